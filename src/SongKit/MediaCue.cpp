@@ -1,0 +1,212 @@
+#include "MediaCue.h"
+
+#include <QFileInfo>
+#include <QHashFunctions>
+
+namespace vesperon {
+
+MediaCue::MediaCue(QUrl url_, std::optional<Kind> kind_, bool isMuted_, double volume_,
+                   EndBehavior endBehavior_, Fit fit_)
+    : url(std::move(url_)),
+      kind(kind_ ? *kind_ : kindOf(url)),
+      isMuted(isMuted_),
+      volume(volume_),
+      endBehavior(endBehavior_),
+      fit(fit_)
+{
+}
+
+bool MediaCue::exists() const
+{
+    if (!url.isLocalFile())
+        return false;
+    return QFileInfo::exists(url.toLocalFile());
+}
+
+const QSet<QString>& MediaCue::videoExtensions()
+{
+    static const QSet<QString> set{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
+                                   QStringLiteral("avi"), QStringLiteral("mkv"), QStringLiteral("mpg"),
+                                   QStringLiteral("mpeg"), QStringLiteral("webm")};
+    return set;
+}
+
+const QSet<QString>& MediaCue::imageExtensions()
+{
+    static const QSet<QString> set{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                   QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("tiff"),
+                                   QStringLiteral("tif"), QStringLiteral("bmp"), QStringLiteral("webp")};
+    return set;
+}
+
+const QSet<QString>& MediaCue::audioExtensions()
+{
+    static const QSet<QString> set{QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("wav"),
+                                   QStringLiteral("aac"), QStringLiteral("aiff"), QStringLiteral("aif"),
+                                   QStringLiteral("flac"), QStringLiteral("caf")};
+    return set;
+}
+
+QString MediaCue::extension(const QUrl& url)
+{
+    const QString name = url.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    return name.mid(dot + 1).toLower();
+}
+
+MediaCue::Kind MediaCue::kindOf(const QUrl& url)
+{
+    const QString ext = extension(url);
+    if (audioExtensions().contains(ext))
+        return Kind::audio;
+    if (imageExtensions().contains(ext))
+        return Kind::image;
+    return Kind::video;
+}
+
+bool MediaCue::isSupported(const QUrl& url)
+{
+    const QString ext = extension(url);
+    return videoExtensions().contains(ext) || imageExtensions().contains(ext)
+        || audioExtensions().contains(ext);
+}
+
+MediaCue MediaCue::background(const QUrl& url)
+{
+    return MediaCue(url, std::nullopt, true, 1.0, EndBehavior::loop, Fit::fit);
+}
+
+MediaCue MediaCue::standalone(const QUrl& url)
+{
+    return MediaCue(url, std::nullopt, false, 1.0, EndBehavior::holdLastFrame, Fit::fit);
+}
+
+size_t qHash(const MediaCue& cue, size_t seed) noexcept
+{
+    return qHashMulti(seed, cue.url, MediaCueKinds::toString(cue.kind), cue.isMuted, cue.volume + 0.0,
+                      EndBehaviors::toString(cue.endBehavior), Fits::toString(cue.fit));
+}
+
+namespace MediaCueKinds {
+
+QString toString(MediaCue::Kind kind)
+{
+    switch (kind) {
+    case MediaCue::Kind::video:
+        return QStringLiteral("video");
+    case MediaCue::Kind::image:
+        return QStringLiteral("image");
+    case MediaCue::Kind::audio:
+        return QStringLiteral("audio");
+    }
+    return {};
+}
+
+std::optional<MediaCue::Kind> fromString(const QString& raw)
+{
+    for (MediaCue::Kind k : {MediaCue::Kind::video, MediaCue::Kind::image, MediaCue::Kind::audio})
+        if (toString(k) == raw)
+            return k;
+    return std::nullopt;
+}
+
+} // namespace MediaCueKinds
+
+namespace EndBehaviors {
+
+const QList<MediaCue::EndBehavior>& allCases()
+{
+    static const QList<MediaCue::EndBehavior> cases{MediaCue::EndBehavior::loop,
+                                                    MediaCue::EndBehavior::holdLastFrame,
+                                                    MediaCue::EndBehavior::black};
+    return cases;
+}
+
+QString toString(MediaCue::EndBehavior behavior)
+{
+    switch (behavior) {
+    case MediaCue::EndBehavior::loop:
+        return QStringLiteral("loop");
+    case MediaCue::EndBehavior::holdLastFrame:
+        return QStringLiteral("holdLastFrame");
+    case MediaCue::EndBehavior::black:
+        return QStringLiteral("black");
+    }
+    return {};
+}
+
+std::optional<MediaCue::EndBehavior> fromString(const QString& raw)
+{
+    for (MediaCue::EndBehavior b : allCases())
+        if (toString(b) == raw)
+            return b;
+    return std::nullopt;
+}
+
+QString label(MediaCue::EndBehavior behavior)
+{
+    switch (behavior) {
+    case MediaCue::EndBehavior::loop:
+        return QStringLiteral("반복");
+    case MediaCue::EndBehavior::holdLastFrame:
+        return QStringLiteral("마지막 프레임 유지");
+    case MediaCue::EndBehavior::black:
+        return QStringLiteral("블랙");
+    }
+    return {};
+}
+
+} // namespace EndBehaviors
+
+namespace Fits {
+
+const QList<MediaCue::Fit>& allCases()
+{
+    static const QList<MediaCue::Fit> cases{MediaCue::Fit::fill, MediaCue::Fit::fit,
+                                            MediaCue::Fit::stretch, MediaCue::Fit::actualSize};
+    return cases;
+}
+
+QString toString(MediaCue::Fit fit)
+{
+    switch (fit) {
+    case MediaCue::Fit::fill:
+        return QStringLiteral("fill");
+    case MediaCue::Fit::fit:
+        return QStringLiteral("fit");
+    case MediaCue::Fit::stretch:
+        return QStringLiteral("stretch");
+    case MediaCue::Fit::actualSize:
+        return QStringLiteral("actualSize");
+    }
+    return {};
+}
+
+std::optional<MediaCue::Fit> fromString(const QString& raw)
+{
+    for (MediaCue::Fit f : allCases())
+        if (toString(f) == raw)
+            return f;
+    return std::nullopt;
+}
+
+QString label(MediaCue::Fit fit)
+{
+    switch (fit) {
+    case MediaCue::Fit::fill:
+        return QStringLiteral("화면 채우기");
+    case MediaCue::Fit::fit:
+        return QStringLiteral("전체 보이기");
+    case MediaCue::Fit::stretch:
+        return QStringLiteral("비율 무시하고 늘이기");
+    case MediaCue::Fit::actualSize:
+        return QStringLiteral("원본 크기");
+    }
+    return {};
+}
+
+} // namespace Fits
+
+} // namespace vesperon

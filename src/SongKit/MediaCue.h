@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace vesperon {
+
+// One media file (video, still image or audio) with the playback settings an
+// output needs to show or play it. Backgrounds, foreground media and the
+// transport all travel as cues.
+struct MediaCue {
+    enum class Kind { video, image, audio };
+    enum class EndBehavior { loop, holdLastFrame, black };
+    enum class Fit { fill, fit, stretch, actualSize };
+
+    QUrl url;
+    Kind kind = Kind::video;
+    bool isMuted = false;
+    double volume = 1.0;
+    EndBehavior endBehavior = EndBehavior::loop;
+    Fit fit = Fit::fit;
+
+    // kind absent: taken from the URL's extension.
+    MediaCue(QUrl url, std::optional<Kind> kind, bool isMuted, double volume, EndBehavior endBehavior,
+             Fit fit);
+    MediaCue() = default;
+
+    bool operator==(const MediaCue&) const = default;
+
+    bool isStill() const { return kind == Kind::image; }
+    // A file URL whose file exists; any other URL is false without touching the disk.
+    bool exists() const;
+
+    static const QSet<QString>& videoExtensions();
+    static const QSet<QString>& imageExtensions();
+    static const QSet<QString>& audioExtensions();
+
+    // The lower-cased path extension of a URL, empty when it has none.
+    static QString extension(const QUrl& url);
+    static Kind kindOf(const QUrl& url);
+    static bool isSupported(const QUrl& url);
+    // Muted, looping, fitted: the cue for background media.
+    static MediaCue background(const QUrl& url);
+    // With sound, holding its last frame, fitted: the cue for foreground media.
+    static MediaCue standalone(const QUrl& url);
+};
+
+size_t qHash(const MediaCue& cue, size_t seed = 0) noexcept;
+
+namespace MediaCueKinds {
+QString toString(MediaCue::Kind kind);
+std::optional<MediaCue::Kind> fromString(const QString& raw);
+} // namespace MediaCueKinds
+
+namespace EndBehaviors {
+const QList<MediaCue::EndBehavior>& allCases();
+QString toString(MediaCue::EndBehavior behavior);
+std::optional<MediaCue::EndBehavior> fromString(const QString& raw);
+QString label(MediaCue::EndBehavior behavior);
+} // namespace EndBehaviors
+
+namespace Fits {
+const QList<MediaCue::Fit>& allCases();
+QString toString(MediaCue::Fit fit);
+std::optional<MediaCue::Fit> fromString(const QString& raw);
+QString label(MediaCue::Fit fit);
+} // namespace Fits
+
+} // namespace vesperon

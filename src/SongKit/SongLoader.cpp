@@ -1,0 +1,81 @@
+#include "SongLoader.h"
+
+#include "Song.h"
+#include "SongCodec.h"
+
+namespace vesperon::SongLoader {
+
+namespace {
+
+QString lowerExtension(const QUrl& url)
+{
+    const QString name = url.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+const QStringList& pro6Extensions()
+{
+    static const QStringList extensions{QStringLiteral("pro6")};
+    return extensions;
+}
+
+const QStringList& pro7Extensions()
+{
+    static const QStringList extensions{QStringLiteral("pro")};
+    return extensions;
+}
+
+} // namespace
+
+QString Error::description() const
+{
+    switch (m_case) {
+    case Case::unsupported:
+        return m_url.fileName() + QStringLiteral(": 열 수 있는 형식이 아닙니다");
+    case Case::readerMissing:
+        return m_url.fileName() + QStringLiteral(": 이 버전에서는 아직 이 형식의 곡을 열 수 없습니다");
+    }
+    return {};
+}
+
+const QStringList& songExtensions()
+{
+    static const QStringList extensions = QStringList{SongCodec::fileExtension()} + pro6Extensions() + pro7Extensions();
+    return extensions;
+}
+
+bool isSongFile(const QUrl& url)
+{
+    return songExtensions().contains(lowerExtension(url));
+}
+
+SongPtr load(const QUrl& url)
+{
+    const QString ext = lowerExtension(url);
+    if (ext == SongCodec::fileExtension())
+        return SongCodec::read(url);
+    // TODO(#4, #5): the ProPresenter readers take over these two branches.
+    if (pro6Extensions().contains(ext) || pro7Extensions().contains(ext))
+        throw Error(Error::Case::readerMissing, url);
+    throw Error(Error::Case::unsupported, url);
+}
+
+std::optional<QUrl> saveURL(const Song& song)
+{
+    if (!song.fileURL)
+        return std::nullopt;
+    const QUrl& url = *song.fileURL;
+    if (lowerExtension(url) == SongCodec::fileExtension())
+        return url;
+    QString path = url.path();
+    const QString name = url.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        path.chop(name.size() - dot);
+    QUrl result = url;
+    result.setPath(path + QLatin1Char('.') + SongCodec::fileExtension());
+    return result;
+}
+
+} // namespace vesperon::SongLoader

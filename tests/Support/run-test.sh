@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs one test program headless, with HOME and the XDG folders in a fresh
+# temporary folder, so that no test ever touches the real user's files.
+set -u
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vesperon-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/data" "$scratch/config" "$scratch/cache" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+export HOME="$scratch/home"
+export XDG_DATA_HOME="$scratch/data"
+export XDG_CONFIG_HOME="$scratch/config"
+export XDG_CACHE_HOME="$scratch/cache"
+export XDG_RUNTIME_DIR="$scratch/runtime"
+export QT_QPA_PLATFORM=offscreen
+export LC_ALL=C.UTF-8
+"$@"
