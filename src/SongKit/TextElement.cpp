@@ -45,4 +45,10 @@ void TextElement::setPlacedByHand(bool placed)
         placedByHand.reset();
 }
 
+void TextElement::setPlainText(const QString& text)
+{
+    const TextStyle kept = style();
+    runs = {StyledRun{text, kept}};
+}
+
 } // namespace vesperon
