@@ -50,6 +50,18 @@ private Q_SLOTS:
         }
     }
 
+    // No ProPresenter 7 reader in this build yet: such a file fails with its own clear text.
+    void proPresenter7FileSaysItCannotBeOpenedYet()
+    {
+        try {
+            SongLoader::load(QUrl::fromLocalFile(QStringLiteral("/nowhere/Hymn.pro")));
+            QFAIL("no error");
+        } catch (const SongLoader::Error& e) {
+            QCOMPARE(e.errorCase(), SongLoader::Error::Case::readerMissing);
+            QCOMPARE(e.description(), QStringLiteral("Hymn.pro: 이 버전에서는 아직 이 형식의 곡을 열 수 없습니다"));
+        }
+    }
+
     void missingNativeFileIsUnreadable()
     {
         QTemporaryDir dir;
