@@ -58,16 +58,24 @@ char32_t firstScalar(QStringView character)
     return character.front().unicode();
 }
 
-// Code units whose grapheme-cluster class never joins them to a neighbour:
-// Latin up to the combining marks, general punctuation without the joiners and
-// format controls, CJK punctuation without its tone marks, compatibility jamo
-// and precomposed syllables (which only join conjoining jamo, not listed here).
-// A text made of these alone is one character per unit, CR LF aside; most
-// titles are, and they are spared the boundary finder's work.
-bool standsAlone(char16_t u)
+// Code units that never join a neighbour into one character and never change
+// or compose under canonical normalization: Latin up to the combining marks,
+// general punctuation without the spaces, joiners and format controls, CJK
+// punctuation without its tone marks, compatibility jamo and precomposed
+// syllables (which only join and compose with conjoining jamo, not listed
+// here). A text made of these alone is one character per unit (CR LF aside)
+// and already composed; most titles are, and they skip the boundary finder
+// and the normalizer.
+inline bool standsAlone(char16_t u)
 {
-    return u < 0x0300 || (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205E) || (u >= 0x3000 && u <= 0x3029) ||
-           (u >= 0x3130 && u <= 0x318F) || (u >= firstSyllable && u <= lastSyllable);
+    // Most frequent first: Latin, then syllables.
+    return u < 0x0300 || (u >= firstSyllable && u <= lastSyllable) || (u >= 0x3130 && u <= 0x318F) ||
+           (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205E) || (u >= 0x3000 && u <= 0x3029);
+}
+
+bool isPlain(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return standsAlone(c.unicode()); });
 }
 
 // Calls visit with each user-perceived character (extended grapheme cluster) of text.
@@ -76,7 +84,7 @@ template <typename Visit> void forEachCharacter(QStringView text, Visit&& visit)
     const qsizetype length = text.size();
     if (length == 0)
         return;
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return standsAlone(c.unicode()); })) {
+    if (isPlain(text)) {
         for (qsizetype i = 0; i < length;) {
             const qsizetype size = (text[i] == u'\r' && i + 1 < length && text[i + 1] == u'\n') ? 2 : 1;
             visit(text.sliced(i, size));
@@ -92,13 +100,34 @@ template <typename Visit> void forEachCharacter(QStringView text, Visit&& visit)
     }
 }
 
+// Builds a string no longer than its source without append's bookkeeping per character.
+class Writer {
+public:
+    explicit Writer(qsizetype capacity) : m_result(capacity, Qt::Uninitialized), m_out(m_result.data()) {}
+    void put(QChar c) { m_out[m_size++] = c; }
+    void put(QStringView text)
+    {
+        std::copy(text.begin(), text.end(), m_out + m_size);
+        m_size += text.size();
+    }
+    QString take()
+    {
+        m_result.truncate(m_size);
+        return std::move(m_result);
+    }
+
+private:
+    QString m_result;
+    QChar* m_out;
+    qsizetype m_size = 0;
+};
+
 // Lower-cased, every white-space character dropped (inner ones too), tense
 // consonants folded.
 QString normalForm(const QString& text)
 {
     const QString lower = text.toLower();
-    QString result;
-    result.reserve(lower.size());
+    Writer result(lower.size()); // dropping and folding never lengthen the text
     forEachCharacter(lower, [&result](QStringView character) {
         // A character counts as white space by its first scalar, so a space
         // carrying a combining mark goes with its mark.
@@ -106,22 +135,26 @@ QString normalForm(const QString& text)
             return;
         if (character.size() == 1) {
             if (const char16_t plain = plainForm(character.front().unicode())) {
-                result.append(QChar(plain));
+                result.put(QChar(plain));
                 return;
             }
         }
-        result.append(character);
+        result.put(character);
     });
-    return result;
+    return result.take();
+}
+
+QString composed(const QString& text)
+{
+    return isPlain(text) ? text : text.normalized(QString::NormalizationForm_C);
 }
 
 // Substring search that treats canonically equivalent sequences as equal (a
-// syllable typed precomposed finds the same syllable stored decomposed). Both
-// sides in NFC make that a plain search; Qt returns an ASCII or already
-// composed string without copying it.
+// syllable typed precomposed finds the same syllable stored decomposed): both
+// sides in NFC make it a plain search.
 bool containsCanonically(const QString& haystack, const QString& needle)
 {
-    return haystack.normalized(QString::NormalizationForm_C).contains(needle.normalized(QString::NormalizationForm_C));
+    return composed(haystack).contains(composed(needle));
 }
 
 bool allJamo(const QString& text)
@@ -181,15 +214,14 @@ bool matchesAny(const QString& query, const QStringList& texts)
 
 QString initialConsonants(const QString& text)
 {
-    QString result;
-    result.reserve(text.size());
+    Writer result(text.size()); // one unit for one unit
     forEachCharacter(text, [&result](QStringView character) {
         if (isSingleUnitIn(character, firstSyllable, lastSyllable))
-            result.append(QChar(initialJamo[(character.front().unicode() - firstSyllable) / syllablesPerInitial]));
+            result.put(QChar(initialJamo[(character.front().unicode() - firstSyllable) / syllablesPerInitial]));
         else
-            result.append(character);
+            result.put(character);
     });
-    return result;
+    return result.take();
 }
 
 bool isJamo(QStringView character)
