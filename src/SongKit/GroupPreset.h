@@ -31,6 +31,7 @@ struct GroupPreset {
     static std::optional<GroupPreset> matching(const QString& name);
 
     // The stored form in the group-kinds file: {"name": …, "color": {"red", "green", "blue", "alpha"}}.
+    // Components are written unchanged; JSON has no form for NaN or infinity.
     QJsonObject toJson() const;
     // None when "name" is missing or not a string, or "color" is missing, not an
     // object, or lacks one of its four numbers. Other keys are ignored.

@@ -125,10 +125,8 @@ void TestGroupPreset::defaultPreset()
 {
     const GroupPreset& preset = GroupPreset::defaultPreset();
     QCOMPARE(preset.name, u"Group"_s);
-    QCOMPARE(preset.color.red, 67 / 255.0);
-    QCOMPARE(preset.color.green, 67 / 255.0);
-    QCOMPARE(preset.color.blue, 67 / 255.0);
-    QCOMPARE(preset.color.alpha, 1.0);
+    QVERIFY((preset.color == RVColor{67 / 255.0, 67 / 255.0, 67 / 255.0, 1.0}));
+    QCOMPARE(&preset, &GroupPreset::standard().last());
 }
 
 void TestGroupPreset::matching_data()
