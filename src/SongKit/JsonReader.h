@@ -1,0 +1,71 @@
+#pragma once
+
+#include <SongKit/JsonValue.h>
+
+#include <Platform/Error.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+namespace vesperon {
+
+// Strict reading of one JSON object of a stored record. Required keys must be
+// present, not null and of their JSON type; optional keys may be missing or
+// null; unknown keys are ignored. Every failure names, in Korean, what was
+// wrong and the key path where ("groups[0].slides[2].uuid"). Plain helper over
+// a parsed value that must outlive it; any thread.
+class JsonReader {
+public:
+    class Failure : public Error {
+    public:
+        explicit Failure(QString text) : m_text(std::move(text)) {}
+        QString description() const override { return m_text; }
+
+    private:
+        QString m_text;
+    };
+
+    // Parses bytes whose top level must be an object. Throws Failure.
+    static JsonValue parseObject(const QByteArray& bytes);
+
+    // The value must be an object; path names it ("" for the top level). Throws Failure.
+    JsonReader(const JsonValue& value, QString path);
+
+    const QString& path() const { return m_path; }
+    QString pathOf(std::string_view key) const;
+
+    QString string(std::string_view key) const;
+    std::optional<QString> optionalString(std::string_view key) const;
+    bool boolean(std::string_view key) const;
+    std::optional<bool> optionalBoolean(std::string_view key) const;
+    double number(std::string_view key) const;
+    std::optional<double> optionalNumber(std::string_view key) const;
+    // A whole number within 64 bits (1 and 1.0 alike).
+    qint64 integer(std::string_view key) const;
+    const JsonValue::Array& array(std::string_view key) const;
+    JsonReader object(std::string_view key) const;
+    std::optional<JsonReader> optionalObject(std::string_view key) const;
+
+    // The same checks for a value already in hand (an array's item).
+    static QString string(const JsonValue& value, const QString& path);
+    static double number(const JsonValue& value, const QString& path);
+    static qint64 integer(const JsonValue& value, const QString& path);
+    static QString itemPath(const QString& arrayPath, std::size_t index);
+
+    [[noreturn]] static void fail(const QString& path, const QString& problem);
+
+private:
+    // The value of a required key: present and not null.
+    const JsonValue& required(std::string_view key) const;
+    // The value of an optional key, or null when missing or null.
+    const JsonValue* optional(std::string_view key) const;
+    static void expect(const JsonValue& value, JsonValue::Type type, const QString& path);
+
+    const JsonValue* m_value;
+    QString m_path;
+};
+
+} // namespace vesperon

@@ -1,0 +1,177 @@
+#include "JsonWriter.h"
+
+#include <Platform/Assert.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace vesperon {
+
+QString JsonWriter::NonFiniteNumber::description() const
+{
+    const QString where = m_path.isEmpty() ? QStringLiteral("(최상위)") : m_path;
+    return QStringLiteral("숫자가 아닌 값(NaN 또는 무한대)은 저장할 수 없습니다: ") + where;
+}
+
+void JsonWriter::beforeValue()
+{
+    if (m_frames.empty())
+        return;
+    Frame& top = m_frames.back();
+    if (top.isArray) {
+        if (top.count > 0)
+            m_out.append(',');
+        ++top.count;
+    }
+}
+
+void JsonWriter::beginObject()
+{
+    beforeValue();
+    m_out.append('{');
+    m_frames.push_back(Frame{false, 0, {}});
+}
+
+void JsonWriter::endObject()
+{
+    VESPERON_ASSERT(!m_frames.empty() && !m_frames.back().isArray);
+    m_frames.pop_back();
+    m_out.append('}');
+}
+
+void JsonWriter::beginArray()
+{
+    beforeValue();
+    m_out.append('[');
+    m_frames.push_back(Frame{true, 0, {}});
+}
+
+void JsonWriter::endArray()
+{
+    VESPERON_ASSERT(!m_frames.empty() && m_frames.back().isArray);
+    m_frames.pop_back();
+    m_out.append(']');
+}
+
+void JsonWriter::key(std::string_view name)
+{
+    if (!VESPERON_ASSERT(!m_frames.empty() && !m_frames.back().isArray))
+        return;
+    Frame& top = m_frames.back();
+    // Sorted keys are what make the bytes unique; a slip here would change files silently.
+    VESPERON_ASSERT(top.count == 0 || top.key < name);
+    if (top.count > 0)
+        m_out.append(',');
+    ++top.count;
+    top.key = name;
+    m_out.append('"');
+    m_out.append(name.data(), qsizetype(name.size()));
+    m_out.append("\":", 2);
+}
+
+void JsonWriter::value(const QString& text)
+{
+    beforeValue();
+    appendString(m_out, text);
+}
+
+void JsonWriter::value(bool flag)
+{
+    beforeValue();
+    m_out.append(flag ? "true" : "false");
+}
+
+void JsonWriter::value(qint64 integer)
+{
+    beforeValue();
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, integer);
+    m_out.append(buffer, result.ptr - buffer);
+}
+
+void JsonWriter::value(double number)
+{
+    if (!std::isfinite(number))
+        throw NonFiniteNumber(path());
+    beforeValue();
+    appendNumber(m_out, number);
+}
+
+QString JsonWriter::path() const
+{
+    QString result;
+    for (std::size_t i = 0; i < m_frames.size(); ++i) {
+        const Frame& frame = m_frames[i];
+        if (frame.isArray) {
+            // An enclosing array has already counted the item we are inside; the
+            // innermost one has not yet counted the value about to be written.
+            const qsizetype index = i + 1 == m_frames.size() ? frame.count : frame.count - 1;
+            result += QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
+        } else if (frame.count > 0) {
+            if (!result.isEmpty())
+                result += QLatin1Char('.');
+            result += QLatin1StringView(frame.key.data(), qsizetype(frame.key.size()));
+        }
+    }
+    return result;
+}
+
+void JsonWriter::appendString(QByteArray& out, const QString& text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out.append('"');
+    const char* begin = utf8.constData();
+    const char* end = begin + utf8.size();
+    const char* plain = begin;
+    for (const char* p = begin; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(plain, p - plain);
+        plain = p + 1;
+        switch (c) {
+        case '"':
+            out.append("\\\"", 2);
+            break;
+        case '\\':
+            out.append("\\\\", 2);
+            break;
+        case '\b':
+            out.append("\\b", 2);
+            break;
+        case '\f':
+            out.append("\\f", 2);
+            break;
+        case '\n':
+            out.append("\\n", 2);
+            break;
+        case '\r':
+            out.append("\\r", 2);
+            break;
+        case '\t':
+            out.append("\\t", 2);
+            break;
+        default: {
+            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(escape, 6);
+        }
+        }
+    }
+    out.append(plain, end - plain);
+    out.append('"');
+}
+
+bool JsonWriter::appendNumber(QByteArray& out, double number)
+{
+    if (!std::isfinite(number))
+        return false;
+    // The plain overload is the shortest form that reads back exactly, fixed
+    // notation on a tie: 1920, 0.1, 57.333333333333336, 1e+21, -0.
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    out.append(buffer, result.ptr - buffer);
+    return true;
+}
+
+} // namespace vesperon
