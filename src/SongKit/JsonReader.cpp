@@ -1,5 +1,7 @@
 #include "JsonReader.h"
 
+#include "JsonWriter.h"
+
 #include <cmath>
 
 namespace vesperon {
@@ -27,7 +29,9 @@ QString typeName(JsonValue::Type type)
 
 QString numberText(double value)
 {
-    return QString::number(value, 'g', 17);
+    QByteArray text;
+    JsonWriter::appendNumber(text, value);
+    return QString::fromLatin1(text);
 }
 
 } // namespace
