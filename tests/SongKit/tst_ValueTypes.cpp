@@ -87,12 +87,12 @@ private slots:
         const RVColor color{0.2, 0.4, 0.6, 0.8};
         // The platform colour keeps 16 bits per component.
         const RVColor back = RVColor::fromQColor(color.qColor());
-        QVERIFY(std::abs(back.red - 0.2) < 1e-4 && std::abs(back.green - 0.4) < 1e-4);
-        QVERIFY(std::abs(back.blue - 0.6) < 1e-4 && std::abs(back.alpha - 0.8) < 1e-4);
+        QVERIFY(std::abs(back.red - 0.2) < 1e-5 && std::abs(back.green - 0.4) < 1e-5);
+        QVERIFY(std::abs(back.blue - 0.6) < 1e-5 && std::abs(back.alpha - 0.8) < 1e-5);
 
         // Another colour model converts to its sRGB components; no colour at all is opaque black.
         const RVColor grey = RVColor::fromQColor(QColor::fromHslF(0, 0, 0.5));
-        QVERIFY(std::abs(grey.red - 0.5) < 1e-4 && grey.red == grey.green && grey.green == grey.blue);
+        QVERIFY(std::abs(grey.red - 0.5) < 1e-5 && grey.red == grey.green && grey.green == grey.blue);
         QVERIFY(RVColor::fromQColor(QColor()) == RVColor::black);
     }
 
