@@ -15,8 +15,11 @@ namespace vesperon {
 // Strict reading of one JSON object of a stored record. Required keys must be
 // present, not null and of their JSON type; optional keys may be missing or
 // null; unknown keys are ignored. Every failure names, in Korean, what was
-// wrong and the key path where ("groups[0].slides[2].uuid"). Plain helper over
-// a parsed value that must outlive it; any thread.
+// wrong and the key path where ("groups[0].slides[2].uuid").
+//
+// A reader refers to its value and to the reader it came from (the path is
+// only spelled out on failure), so both must outlive it: use readers as locals
+// of nested calls, as the decoders do. Keys are string literals. Any thread.
 class JsonReader {
 public:
     class Failure : public Error {
@@ -34,7 +37,7 @@ public:
     // The value must be an object; path names it ("" for the top level). Throws Failure.
     JsonReader(const JsonValue& value, QString path);
 
-    const QString& path() const { return m_path; }
+    QString path() const;
     QString pathOf(std::string_view key) const;
 
     QString string(std::string_view key) const;
@@ -49,23 +52,35 @@ public:
     JsonReader object(std::string_view key) const;
     std::optional<JsonReader> optionalObject(std::string_view key) const;
 
-    // The same checks for a value already in hand (an array's item).
+    // Items of the array under key.
+    JsonReader objectAt(std::string_view key, std::size_t index) const;
+    QString stringAt(std::string_view key, std::size_t index) const;
+    double numberAt(std::string_view key, std::size_t index) const;
+
+    // The same checks for a value that has no reader.
     static QString string(const JsonValue& value, const QString& path);
     static double number(const JsonValue& value, const QString& path);
     static qint64 integer(const JsonValue& value, const QString& path);
-    static QString itemPath(const QString& arrayPath, std::size_t index);
 
     [[noreturn]] static void fail(const QString& path, const QString& problem);
 
 private:
-    // The value of a required key: present and not null.
+    JsonReader(const JsonValue& value, const JsonReader* parent, std::string_view key, qsizetype index);
+
+    // The value of a required key: present (it may still be null).
     const JsonValue& required(std::string_view key) const;
     // The value of an optional key, or null when missing or null.
     const JsonValue* optional(std::string_view key) const;
-    static void expect(const JsonValue& value, JsonValue::Type type, const QString& path);
+    const JsonValue& item(std::string_view key, std::size_t index) const;
+    QString itemPath(std::string_view key, std::size_t index) const;
 
     const JsonValue* m_value;
-    QString m_path;
+    // Where the value sits: under m_key of the parent (item m_index of that array
+    // when m_index >= 0); the root names itself with m_rootPath.
+    const JsonReader* m_parent = nullptr;
+    std::string_view m_key;
+    qsizetype m_index = -1;
+    QString m_rootPath;
 };
 
 } // namespace vesperon

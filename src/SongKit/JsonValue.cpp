@@ -86,6 +86,7 @@ private:
             fail(QStringLiteral("너무 깊게 중첩되어 있습니다"));
         ++m_p; // {
         JsonValue::Object members;
+        members.reserve(8); // most stored records have a handful of keys
         skipSpace();
         if (m_p != m_end && *m_p == '}') {
             ++m_p;

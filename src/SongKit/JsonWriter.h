@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,10 @@ public:
         QString m_path;
     };
 
+    // Room for the whole document up front: growing a large buffer step by step
+    // costs more than writing it.
+    void reserve(qsizetype bytes) { m_out.reserve(std::size_t(bytes)); }
+
     void beginObject();
     void endObject();
     void beginArray();
@@ -50,11 +56,13 @@ public:
     // Where the next value goes, as a key path ("" at the top).
     QString path() const;
 
-    const QByteArray& bytes() const { return m_out; }
-    QByteArray take() { return std::move(m_out); }
+    // The document written so far; the writer is empty afterwards.
+    QByteArray take();
 
-    static void appendString(QByteArray& out, const QString& text);
+    static void appendString(std::string& out, QStringView text);
     // Shortest text that reads back as the same double; false when not finite.
+    static bool appendNumber(std::string& out, double number);
+    static void appendString(QByteArray& out, QStringView text);
     static bool appendNumber(QByteArray& out, double number);
 
 private:
@@ -66,7 +74,8 @@ private:
 
     void beforeValue();
 
-    QByteArray m_out;
+    // A plain string: appending to it is far cheaper than to a QByteArray.
+    std::string m_out;
     std::vector<Frame> m_frames;
 };
 

@@ -3,6 +3,7 @@
 #include "JsonReader.h"
 #include "JsonWriter.h"
 #include "Slide.h"
+#include "SlideGroup.h"
 #include "Song.h"
 #include "SongDecoder.h"
 #include "SongEncoder.h"
@@ -48,9 +49,31 @@ QUrl nativeTarget(const QUrl& url)
     return QUrl::fromLocalFile(folder + stem + QLatin1Char('.') + fileExtension());
 }
 
+// About what one slide with two text boxes takes in the file.
+constexpr qsizetype bytesPerSlide = 1536;
+
+qsizetype expectedSize(const Song& song)
+{
+    qsizetype slides = 0;
+    for (const SlideGroupPtr& group : song.groups)
+        slides += group->slides.size();
+    return 1024 + slides * bytesPerSlide;
+}
+
+qsizetype expectedSize(const Slide&)
+{
+    return bytesPerSlide;
+}
+
+qsizetype expectedSize(const TextElement&)
+{
+    return bytesPerSlide / 2;
+}
+
 template <typename Value> QByteArray encodeValue(const Value& value)
 {
     JsonWriter out;
+    out.reserve(expectedSize(value));
     try {
         SongEncoder::write(out, value);
     } catch (const JsonWriter::NonFiniteNumber& error) {

@@ -15,12 +15,11 @@ namespace {
 
 template <typename Item, typename Read> QList<Item> readArray(const JsonReader& in, std::string_view key, Read read)
 {
-    const JsonValue::Array& items = in.array(key);
-    const QString path = in.pathOf(key);
+    const std::size_t count = in.array(key).size();
     QList<Item> result;
-    result.reserve(qsizetype(items.size()));
-    for (std::size_t i = 0; i < items.size(); ++i)
-        result.append(read(JsonReader(items[i], JsonReader::itemPath(path, i))));
+    result.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i)
+        result.append(read(in.objectAt(key, i)));
     return result;
 }
 
@@ -74,12 +73,11 @@ SongPtr song(const JsonReader& in)
     const QList<SongArrangement> arrangements = readArray<SongArrangement>(in, "arrangements", arrangement);
 
     const JsonValue::Array& size = in.array("authoredSize");
-    const QString sizePath = in.pathOf("authoredSize");
     if (size.size() < 2)
-        JsonReader::fail(sizePath, QStringLiteral("숫자가 두 개(너비, 높이) 있어야 합니다 (") +
-                                       QString::number(size.size()) + QStringLiteral("개)"));
-    const double width = JsonReader::number(size[0], JsonReader::itemPath(sizePath, 0));
-    const double height = JsonReader::number(size[1], JsonReader::itemPath(sizePath, 1));
+        JsonReader::fail(in.pathOf("authoredSize"), QStringLiteral("숫자가 두 개(너비, 높이) 있어야 합니다 (") +
+                                                        QString::number(size.size()) + QStringLiteral("개)"));
+    const double width = in.numberAt("authoredSize", 0);
+    const double height = in.numberAt("authoredSize", 1);
 
     std::optional<QString> category = in.optionalString("category");
     CCLIInfo credits = ccli(in.object("ccli"));
@@ -112,11 +110,10 @@ CCLIInfo ccli(const JsonReader& in)
 SongArrangement arrangement(const JsonReader& in)
 {
     SongArrangement result;
-    const JsonValue::Array& ids = in.array("groupIDs");
-    const QString path = in.pathOf("groupIDs");
-    result.groupIDs.reserve(qsizetype(ids.size()));
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        result.groupIDs.append(JsonReader::string(ids[i], JsonReader::itemPath(path, i)));
+    const std::size_t count = in.array("groupIDs").size();
+    result.groupIDs.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i)
+        result.groupIDs.append(in.stringAt("groupIDs", i));
     result.name = in.string("name");
     result.uuid = in.string("uuid");
     return result;
