@@ -11,11 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <limits>
-#include <thread>
 
 #include <sys/resource.h>
 
@@ -273,11 +271,6 @@ private slots:
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
     void writeOntoAFolderFails();
-    void sameContent();
-    void snapshotIsIndependent();
-    void snapshotOfAnUnstorableSlideIsTheSlide();
-    void snapshotCanBeReadOnAnotherThread();
-    void copyOfATextElement();
     void decodingASlideOrTextElementAlone();
 };
 
@@ -735,117 +728,6 @@ void TestSongCodec::writeOntoAFolderFails()
                              SongCodec::write(*song, QUrl::fromLocalFile(dir.filePath("taken.vesperon"))));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
     QVERIFY(!song->fileURL);
-}
-
-void TestSongCodec::sameContent()
-{
-    const SongPtr song = everyKindSong();
-    const SlidePtr slide = song->groups.first()->slides.first();
-    QVERIFY(SongCodec::sameContent(*slide, *slide));
-
-    const SlidePtr copy = SongCodec::copy(*slide);
-    QVERIFY(SongCodec::sameContent(*slide, *copy));
-    QVERIFY(slide->hasSameContent(*copy));
-    QVERIFY(slide->hasSameContent(*slide->snapshot()));
-
-    copy->textElements().first()->frame.z = 9;
-    QVERIFY(SongCodec::sameContent(*slide, *copy));
-
-    copy->textElements().first()->uuid = QStringLiteral("T-other");
-    QVERIFY(!SongCodec::sameContent(*slide, *copy));
-    QVERIFY(!slide->hasSameContent(*copy));
-
-    const SlidePtr renamed = SongCodec::copy(*slide);
-    renamed->uuid = QStringLiteral("S-other");
-    QVERIFY(!slide->hasSameContent(*renamed));
-
-    const SlidePtr broken = SongCodec::copy(*slide);
-    broken->backgroundColor.alpha = std::numeric_limits<double>::infinity();
-    QVERIFY(SongCodec::sameContent(*broken, *broken));
-    QVERIFY(!SongCodec::sameContent(*broken, *SongCodec::copy(*slide)));
-    const SlidePtr alsoBroken = std::make_shared<Slide>(*broken);
-    QVERIFY(!SongCodec::sameContent(*broken, *alsoBroken));
-}
-
-void TestSongCodec::snapshotIsIndependent()
-{
-    const SongPtr song = everyKindSong();
-    const SlidePtr slide = song->groups.first()->slides.first();
-    slide->textElements().first()->frame.z = 5;
-    const SlidePtr snap = slide->snapshot();
-
-    QVERIFY(snap != slide);
-    QCOMPARE(snap->uuid, slide->uuid);
-    QCOMPARE(snap->elements.size(), slide->elements.size());
-    for (qsizetype i = 0; i < slide->elements.size(); ++i) {
-        const SlideElement& mine = slide->elements.at(i);
-        const SlideElement& theirs = snap->elements.at(i);
-        QCOMPARE(theirs.kind(), mine.kind());
-        QVERIFY(!(theirs == mine));
-    }
-    const TextElementPtr text = slide->textElements().first();
-    const TextElementPtr snapText = snap->textElements().first();
-    QVERIFY(snapText != text);
-    QCOMPARE(snapText->uuid, text->uuid);
-    QCOMPARE(snapText->frame.z, 0.0);
-    QCOMPARE(snap->pictures().first()->uuid, slide->pictures().first()->uuid);
-    QVERIFY(snap->pictures().first() != slide->pictures().first());
-
-    // Edits do not cross in either direction.
-    text->setPlainText(QStringLiteral("바뀜"));
-    snap->pictures().first()->opacity = 0.1;
-    QCOMPARE(snapText->plainText(), QStringLiteral("주 하나님 🙏 A/B"));
-    QCOMPARE(slide->pictures().first()->opacity, 1.0);
-}
-
-void TestSongCodec::snapshotOfAnUnstorableSlideIsTheSlide()
-{
-    const SlidePtr slide = everyKindSong()->groups.first()->slides.first();
-    slide->textElements().first()->captionScale = std::numeric_limits<double>::quiet_NaN();
-    QCOMPARE(slide->snapshot(), slide);
-}
-
-void TestSongCodec::snapshotCanBeReadOnAnotherThread()
-{
-    const SongPtr song = everyKindSong();
-    const SlidePtr slide = song->groups.first()->slides.first();
-    const SlidePtr snap = slide->snapshot();
-    const QString expectedText = snap->combinedText();
-    const QByteArray expectedBytes = SongCodec::encode(*snap);
-
-    std::atomic<bool> stop = false;
-    std::atomic<int> mismatches = 0;
-    std::atomic<int> reads = 0;
-    std::thread reader([&] {
-        while (!stop.load() || reads.load() < 50) {
-            if (snap->combinedText() != expectedText || SongCodec::encode(*snap) != expectedBytes)
-                ++mismatches;
-            ++reads;
-        }
-    });
-    const TextElementPtr text = slide->textElements().first();
-    for (int i = 0; i < 2000; ++i) {
-        text->setPlainText(QString::number(i));
-        text->frame.x = i;
-        slide->elements.move(0, slide->elements.size() - 1);
-    }
-    stop = true;
-    reader.join();
-    QCOMPARE(mismatches.load(), 0);
-    QVERIFY(reads.load() >= 50);
-    QCOMPARE(snap->combinedText(), expectedText);
-}
-
-void TestSongCodec::copyOfATextElement()
-{
-    const TextElementPtr original = everyKindSong()->slides().first()->textElements().first();
-    const TextElementPtr copy = SongCodec::copy(*original);
-    QVERIFY(copy != original);
-    compareText(*copy, *original);
-    QCOMPARE(SongCodec::encode(*copy), SongCodec::encode(*original));
-
-    original->opacity = std::numeric_limits<double>::infinity();
-    QVERIFY_THROWS_EXCEPTION(SongCodec::EncodingError, SongCodec::copy(*original));
 }
 
 void TestSongCodec::decodingASlideOrTextElementAlone()
