@@ -11,6 +11,27 @@
 
 namespace vesperon {
 
+namespace {
+
+void placeCopy(TextElement& element, double offset)
+{
+    element.uuid = newUuidString();
+    element.frame.x += offset;
+    element.frame.y += offset;
+}
+
+qsizetype indexOfText(const QList<SlideElement>& elements, const TextElementPtr& element)
+{
+    if (!element)
+        return -1;
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        if (elements.at(i).text() == element)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 Slide::Slide(QString uuid_, QString label_, QString notes_, QString hotKey_, bool isEnabled_, RVColor backgroundColor_,
              std::optional<MediaCue> background_, QList<SlideElement> elements_)
     : uuid(std::move(uuid_))
@@ -127,27 +148,6 @@ PicturePtr Slide::addImageElement(const QUrl& url, const RVRect3D& frame)
     elements.append(SlideElement(picture));
     return picture;
 }
-
-namespace {
-
-void placeCopy(TextElement& element, double offset)
-{
-    element.uuid = newUuidString();
-    element.frame.x += offset;
-    element.frame.y += offset;
-}
-
-qsizetype indexOfText(const QList<SlideElement>& elements, const TextElementPtr& element)
-{
-    if (!element)
-        return -1;
-    for (qsizetype i = 0; i < elements.size(); ++i)
-        if (elements.at(i).text() == element)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 TextElementPtr Slide::duplicate(const TextElementPtr& element, double offset)
 {
