@@ -18,8 +18,15 @@ bool isParagraphBreak(QChar c)
 
 } // namespace
 
-AttributedString::AttributedString(const QString& text, const TextAttributes& attributes)
-    : m_text(text)
+std::pair<qsizetype, qsizetype> AttributedString::clip(qsizetype start, qsizetype count) const
+{
+    // The part of [start, start + count) that lies within the text.
+    const qsizetype end = std::clamp<qsizetype>(start + std::max<qsizetype>(count, 0), 0, length());
+    start = std::clamp<qsizetype>(start, 0, end);
+    return {start, end};
+}
+
+AttributedString::AttributedString(const QString& text, const TextAttributes& attributes) : m_text(text)
 {
     if (!text.isEmpty())
         m_runs.append(AttributeRun{0, text.size(), attributes});
@@ -43,8 +50,8 @@ const AttributeRun& AttributedString::runAt(qsizetype index) const
 
 AttributedString AttributedString::substring(qsizetype start, qsizetype count) const
 {
-    start = std::clamp<qsizetype>(start, 0, length());
-    const qsizetype end = std::clamp<qsizetype>(start + std::max<qsizetype>(count, 0), start, length());
+    const auto [from, end] = clip(start, count);
+    start = from;
     AttributedString result;
     if (start == end)
         return result;
@@ -104,8 +111,8 @@ void AttributedString::mergeNeighbours()
 void AttributedString::modifyAttributes(qsizetype start, qsizetype count,
                                         const std::function<void(TextAttributes&)>& change)
 {
-    start = std::clamp<qsizetype>(start, 0, length());
-    const qsizetype end = std::clamp<qsizetype>(start + std::max<qsizetype>(count, 0), start, length());
+    const auto [from, end] = clip(start, count);
+    start = from;
     if (start == end)
         return;
     splitAt(start);
@@ -126,8 +133,8 @@ QList<AttributedParagraph> AttributedString::paragraphs() const
     qsizetype start = 0;
     const qsizetype size = length();
     auto add = [&](qsizetype end) {
-        result.append(AttributedParagraph{start, end - start,
-                                          attributes(start).paragraphStyle.value_or(ParagraphStyle{})});
+        result.append(
+            AttributedParagraph{start, end - start, attributes(start).paragraphStyle.value_or(ParagraphStyle{})});
         start = end;
     };
     for (qsizetype i = 0; i < size; ++i) {

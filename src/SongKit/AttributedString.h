@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vesperon {
 
@@ -94,6 +95,7 @@ public:
     bool operator==(const AttributedString&) const = default;
 
 private:
+    std::pair<qsizetype, qsizetype> clip(qsizetype start, qsizetype count) const;
     qsizetype runIndex(qsizetype position) const;
     void splitAt(qsizetype position);
     void mergeNeighbours();

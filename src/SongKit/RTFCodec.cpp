@@ -16,8 +16,8 @@ std::optional<QByteArray> base64Bytes(const QString& text)
         if (c.isSpace())
             continue;
         const char16_t u = c.unicode();
-        const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
-                           || u == u'+' || u == u'/' || u == u'=';
+        const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+                              u == u'+' || u == u'/' || u == u'=';
         if (!alphabet)
             return std::nullopt;
         compact.append(char(u));
@@ -129,12 +129,23 @@ QString Error::description() const
 const QSet<QString>& skippedDestinations()
 {
     static const QSet<QString> words{
-        QStringLiteral("colortbl"),  QStringLiteral("expandedcolortbl"), QStringLiteral("fonttbl"),
-        QStringLiteral("stylesheet"), QStringLiteral("info"),            QStringLiteral("pict"),
-        QStringLiteral("header"),    QStringLiteral("footer"),           QStringLiteral("footnote"),
-        QStringLiteral("listtable"), QStringLiteral("generator"),        QStringLiteral("filetbl"),
-        QStringLiteral("revtbl"),    QStringLiteral("latentstyles"),     QStringLiteral("datastore"),
-        QStringLiteral("themedata"), QStringLiteral("colorschememapping"),
+        QStringLiteral("colortbl"),
+        QStringLiteral("expandedcolortbl"),
+        QStringLiteral("fonttbl"),
+        QStringLiteral("stylesheet"),
+        QStringLiteral("info"),
+        QStringLiteral("pict"),
+        QStringLiteral("header"),
+        QStringLiteral("footer"),
+        QStringLiteral("footnote"),
+        QStringLiteral("listtable"),
+        QStringLiteral("generator"),
+        QStringLiteral("filetbl"),
+        QStringLiteral("revtbl"),
+        QStringLiteral("latentstyles"),
+        QStringLiteral("datastore"),
+        QStringLiteral("themedata"),
+        QStringLiteral("colorschememapping"),
     };
     return words;
 }
@@ -166,8 +177,8 @@ QString encode(const AttributedString& text, const QMap<QString, QString>& renam
     if (!renamingFonts.isEmpty()) {
         if (std::optional<QString> renamed = renameFonts(QString::fromLatin1(bytes), renamingFonts)) {
             // Latin-1 without loss: a new name outside it cannot be written back.
-            const bool latin1 = std::all_of(renamed->cbegin(), renamed->cend(),
-                                            [](QChar c) { return c.unicode() <= 0xFF; });
+            const bool latin1 =
+                std::all_of(renamed->cbegin(), renamed->cend(), [](QChar c) { return c.unicode() <= 0xFF; });
             if (latin1)
                 return QString::fromLatin1(renamed->toLatin1().toBase64());
         }
@@ -330,7 +341,8 @@ QSet<QString> declaredFontNamesBase64(const QString& base64)
     return declaredFontNamesRtf(QString::fromLatin1(*bytes));
 }
 
-QList<StyledRun> styledRuns(const AttributedString& text, const std::optional<std::pair<QString, QString>>& restoringFont)
+QList<StyledRun> styledRuns(const AttributedString& text,
+                            const std::optional<std::pair<QString, QString>>& restoringFont)
 {
     QList<StyledRun> runs;
     for (const AttributeRun& run : text.runs()) {

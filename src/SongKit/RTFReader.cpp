@@ -25,13 +25,13 @@ struct CharState {
     int strike = 0;
     int foreground = 0;
     int background = 0;
-    int expand = 0;       // quarter points
-    int expandTwips = 0;  // twentieths of a point; wins over `expand` when given
+    int expand = 0;      // quarter points
+    int expandTwips = 0; // twentieths of a point; wins over `expand` when given
     bool hasExpandTwips = false;
-    int strokeWidth = 0;  // twentieths of a percent of the font size
+    int strokeWidth = 0; // twentieths of a percent of the font size
     int strokeColor = 0;
     bool shadow = false;
-    int shadowX = 0;      // twips
+    int shadowX = 0; // twips
     int shadowY = 0;
     int shadowRadius = 0;
     int shadowColor = 0;
@@ -112,20 +112,66 @@ struct Paragraph {
     ParagraphStyle style;
 };
 
-const QSet<QString>& readerSkippedDestinations()
+const QSet<QByteArray>& readerSkippedDestinations()
 {
-    static const QSet<QString> words = [] {
-        QSet<QString> set = RTFCodec::skippedDestinations();
-        for (const char* word : {"object",   "objdata",  "nonshppict", "shppict",  "fldinst",   "xmlnstbl",
-                                 "rsidtbl",  "listoverridetable",      "pgdsctbl", "private",   "bkmkstart",
-                                 "bkmkend",  "annotation", "atnid",    "atnauthor", "xe",       "tc",
-                                 "txe",      "pn",       "shp",        "do",       "ftnsep",    "ftnsepc",
-                                 "ftncn",    "aftnsep",  "aftnsepc",   "aftncn",   "headerl",   "headerr",
-                                 "headerf",  "footerl",  "footerr",    "footerf",  "mmathPr",   "docvar",
-                                 "userprops", "template", "title",     "subject",  "author",    "operator",
-                                 "keywords", "comment",  "doccomm",    "company",  "creatim",   "revtim",
-                                 "printim",  "buptim",   "blipuid",    "wgrffmtfilter", "fchars", "lchars"})
-            set.insert(QLatin1String(word));
+    static const QSet<QByteArray> words = [] {
+        QSet<QByteArray> set;
+        for (const QString& word : RTFCodec::skippedDestinations())
+            set.insert(word.toLatin1());
+        for (const char* word : {"object",
+                                 "objdata",
+                                 "nonshppict",
+                                 "shppict",
+                                 "fldinst",
+                                 "xmlnstbl",
+                                 "rsidtbl",
+                                 "listoverridetable",
+                                 "pgdsctbl",
+                                 "private",
+                                 "bkmkstart",
+                                 "bkmkend",
+                                 "annotation",
+                                 "atnid",
+                                 "atnauthor",
+                                 "xe",
+                                 "tc",
+                                 "txe",
+                                 "pn",
+                                 "shp",
+                                 "do",
+                                 "ftnsep",
+                                 "ftnsepc",
+                                 "ftncn",
+                                 "aftnsep",
+                                 "aftnsepc",
+                                 "aftncn",
+                                 "headerl",
+                                 "headerr",
+                                 "headerf",
+                                 "footerl",
+                                 "footerr",
+                                 "footerf",
+                                 "mmathPr",
+                                 "docvar",
+                                 "userprops",
+                                 "template",
+                                 "title",
+                                 "subject",
+                                 "author",
+                                 "operator",
+                                 "keywords",
+                                 "comment",
+                                 "doccomm",
+                                 "company",
+                                 "creatim",
+                                 "revtim",
+                                 "printim",
+                                 "buptim",
+                                 "blipuid",
+                                 "wgrffmtfilter",
+                                 "fchars",
+                                 "lchars"})
+            set.insert(QByteArray(word));
         return set;
     }();
     return words;
@@ -152,6 +198,181 @@ int hexValue(char c)
     return -1;
 }
 
+// The control words this reader acts on.
+enum class Word {
+    unknown,
+    // document
+    ansicpg,
+    mac,
+    pc,
+    pca,
+    deff,
+    uc,
+    u,
+    // destinations
+    fonttbl,
+    colortbl,
+    expandedcolortbl,
+    field,
+    fldrslt,
+    // tables
+    fcharset,
+    cpg,
+    red,
+    green,
+    blue,
+    c,
+    // breaks and characters
+    par,
+    special,
+    // character formatting
+    plain,
+    f,
+    fs,
+    b,
+    i,
+    ul,
+    uldb,
+    ulth,
+    ulnone,
+    strike,
+    striked,
+    cf,
+    cb,
+    expnd,
+    expndtw,
+    strokewidth,
+    strokec,
+    shad,
+    shadx,
+    shady,
+    shadr,
+    shadc,
+    // paragraph formatting
+    pard,
+    ql,
+    qc,
+    qr,
+    qj,
+    qnatural,
+    sl,
+    slmult,
+    slleading,
+    slminimum,
+    slmaximum,
+    sa,
+    sb,
+    li,
+    fi,
+    ri,
+    ltrpar,
+    rtlpar,
+    pardirnatural,
+};
+
+Word wordFor(const QByteArray& name)
+{
+    static const QHash<QByteArray, Word> words = {
+        {"ansicpg", Word::ansicpg},
+        {"mac", Word::mac},
+        {"pc", Word::pc},
+        {"pca", Word::pca},
+        {"deff", Word::deff},
+        {"uc", Word::uc},
+        {"u", Word::u},
+        {"fonttbl", Word::fonttbl},
+        {"colortbl", Word::colortbl},
+        {"expandedcolortbl", Word::expandedcolortbl},
+        {"field", Word::field},
+        {"fldrslt", Word::fldrslt},
+        {"fcharset", Word::fcharset},
+        {"cpg", Word::cpg},
+        {"red", Word::red},
+        {"green", Word::green},
+        {"blue", Word::blue},
+        {"c", Word::c},
+        {"par", Word::par},
+        {"sect", Word::par},
+        {"page", Word::par},
+        {"row", Word::par},
+        {"nestrow", Word::par},
+        {"tab", Word::special},
+        {"cell", Word::special},
+        {"line", Word::special},
+        {"emdash", Word::special},
+        {"endash", Word::special},
+        {"emspace", Word::special},
+        {"enspace", Word::special},
+        {"qmspace", Word::special},
+        {"bullet", Word::special},
+        {"lquote", Word::special},
+        {"rquote", Word::special},
+        {"ldblquote", Word::special},
+        {"rdblquote", Word::special},
+        {"zwj", Word::special},
+        {"zwnj", Word::special},
+        {"ltrmark", Word::special},
+        {"rtlmark", Word::special},
+        {"zwbo", Word::special},
+        {"zwnbo", Word::special},
+        {"plain", Word::plain},
+        {"f", Word::f},
+        {"fs", Word::fs},
+        {"b", Word::b},
+        {"i", Word::i},
+        {"ul", Word::ul},
+        {"uldb", Word::uldb},
+        {"ulth", Word::ulth},
+        {"ulnone", Word::ulnone},
+        {"strike", Word::strike},
+        {"striked", Word::striked},
+        {"cf", Word::cf},
+        {"cb", Word::cb},
+        {"highlight", Word::cb},
+        {"expnd", Word::expnd},
+        {"expndtw", Word::expndtw},
+        {"strokewidth", Word::strokewidth},
+        {"strokec", Word::strokec},
+        {"shad", Word::shad},
+        {"shadx", Word::shadx},
+        {"shady", Word::shady},
+        {"shadr", Word::shadr},
+        {"shadc", Word::shadc},
+        {"pard", Word::pard},
+        {"ql", Word::ql},
+        {"qc", Word::qc},
+        {"qr", Word::qr},
+        {"qj", Word::qj},
+        {"qd", Word::qj},
+        {"qnatural", Word::qnatural},
+        {"sl", Word::sl},
+        {"slmult", Word::slmult},
+        {"slleading", Word::slleading},
+        {"slminimum", Word::slminimum},
+        {"slmaximum", Word::slmaximum},
+        {"sa", Word::sa},
+        {"sb", Word::sb},
+        {"li", Word::li},
+        {"fi", Word::fi},
+        {"ri", Word::ri},
+        {"ltrpar", Word::ltrpar},
+        {"rtlpar", Word::rtlpar},
+        {"pardirnatural", Word::pardirnatural},
+    };
+    return words.value(name, Word::unknown);
+}
+
+char16_t specialCharacter(const QByteArray& name)
+{
+    static const QHash<QByteArray, char16_t> characters = {
+        {"tab", u'\t'},      {"cell", u'\t'},       {"line", 0x2028},      {"emdash", 0x2014}, {"endash", 0x2013},
+        {"emspace", 0x2003}, {"enspace", 0x2002},   {"qmspace", 0x2005},   {"bullet", 0x2022}, {"lquote", 0x2018},
+        {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D},    {"zwnj", 0x200C},
+        {"ltrmark", 0x200E}, {"rtlmark", 0x200F},   {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
+    };
+    return characters.value(name, 0);
+}
+
 class Parser {
 public:
     explicit Parser(QByteArrayView data) : m_data(data) {}
@@ -165,7 +386,7 @@ private:
     bool controlWord();
     void controlSymbol(char symbol);
     void word(const QByteArray& name, bool hasParameter, int parameter);
-    bool textWord(const QByteArray& name, bool hasParameter, int parameter);
+    void textWord(Word w, const QByteArray& name, bool hasParameter, int parameter);
     void textByte(char byte);
     void unicode(int value);
     void skipBinary(int count);
@@ -207,6 +428,7 @@ private:
     ParaState m_lastPara;
     CharState m_attributesFor;
     bool m_attributesValid = false;
+    bool m_lastRunIsCurrent = false; // the last run has exactly the cached attributes
     TextAttributes m_attributes;
 };
 
@@ -215,8 +437,8 @@ std::optional<AttributedString> Parser::parse()
     if (m_data.size() > RTFCodec::maximumRTFSize)
         return std::nullopt;
     // Some writers put white space or a byte-order mark before the group.
-    while (m_pos < m_data.size() && (m_data[m_pos] == ' ' || m_data[m_pos] == '\t' || m_data[m_pos] == '\r'
-                                     || m_data[m_pos] == '\n'))
+    while (m_pos < m_data.size() &&
+           (m_data[m_pos] == ' ' || m_data[m_pos] == '\t' || m_data[m_pos] == '\r' || m_data[m_pos] == '\n'))
         ++m_pos;
     if (m_data.sliced(m_pos).startsWith("\xEF\xBB\xBF"))
         m_pos += 3;
@@ -389,63 +611,57 @@ void Parser::word(const QByteArray& name, bool hasParameter, int parameter)
     g.starred = false;
     if (g.destination == Destination::skip)
         return;
+    const Word w = wordFor(name);
 
+    switch (w) {
     // Document-wide words, wherever they stand.
-    if (name == "ansicpg") {
+    case Word::ansicpg:
         if (hasParameter)
             m_ansiCodePage = parameter;
         return;
-    }
-    if (name == "mac") {
+    case Word::mac:
         m_ansiCodePage = 10000;
         return;
-    }
-    if (name == "pc") {
+    case Word::pc:
         m_ansiCodePage = 437;
         return;
-    }
-    if (name == "pca") {
+    case Word::pca:
         m_ansiCodePage = 850;
         return;
-    }
-    if (name == "deff") {
+    case Word::deff:
         m_defaultFont = parameter;
         return;
-    }
-    if (name == "uc") {
+    case Word::uc:
         g.unicodeSkip = std::clamp(parameter, 0, 16);
         return;
-    }
-    if (name == "u") {
+    case Word::u:
         unicode(parameter);
         return;
-    }
-
     // Destinations.
-    if (name == "fonttbl") {
+    case Word::fonttbl:
         flush();
         g.destination = Destination::fontTable;
         return;
-    }
-    if (name == "colortbl") {
+    case Word::colortbl:
         flush();
         g.destination = Destination::colorTable;
         m_colors.clear();
         m_colorParts = 0;
         return;
-    }
-    if (name == "expandedcolortbl") {
+    case Word::expandedcolortbl:
         flush();
         g.destination = Destination::expandedColorTable;
         m_expandedColors.clear();
         m_colorSpace.clear();
         m_components.clear();
         return;
-    }
-    if (name == "field" || name == "fldrslt")
+    case Word::field:
+    case Word::fldrslt:
         return;
-    const QString latin = QString::fromLatin1(name);
-    if (readerSkippedDestinations().contains(latin) || starred) {
+    default:
+        break;
+    }
+    if (starred || (w == Word::unknown && readerSkippedDestinations().contains(name))) {
         flush();
         g.destination = Destination::skip;
         return;
@@ -453,150 +669,182 @@ void Parser::word(const QByteArray& name, bool hasParameter, int parameter)
 
     switch (g.destination) {
     case Destination::fontTable:
-        if (name == "f") {
+        if (w == Word::f) {
             finishFontEntry();
             m_entry = FontEntry{true, parameter, 0, 0, {}, {}};
-        } else if (name == "fcharset") {
+        } else if (w == Word::fcharset) {
             m_entry.charset = parameter;
-        } else if (name == "cpg") {
+        } else if (w == Word::cpg) {
             m_entry.codePage = parameter;
         }
         return;
     case Destination::colorTable:
-        if (name == "red" || name == "green" || name == "blue") {
+        if (w == Word::red || w == Word::green || w == Word::blue) {
             const int value = std::clamp(parameter, 0, 255);
-            (name == "red" ? m_red : name == "green" ? m_green : m_blue) = value;
+            (w == Word::red ? m_red : w == Word::green ? m_green : m_blue) = value;
             ++m_colorParts;
         }
         return;
     case Destination::expandedColorTable:
-        if (name == "c")
+        if (w == Word::c)
             m_components.push_back(parameter);
         else if (name.startsWith("cs"))
             m_colorSpace = name;
         return;
     case Destination::text:
-        flush();
-        textWord(name, hasParameter, parameter);
+        if (w != Word::unknown) {
+            flush();
+            textWord(w, name, hasParameter, parameter);
+        }
         return;
     case Destination::skip:
         return;
     }
 }
 
-bool Parser::textWord(const QByteArray& name, bool hasParameter, int parameter)
+void Parser::textWord(Word w, const QByteArray& name, bool hasParameter, int parameter)
 {
     Group& g = group();
     CharState& c = g.chr;
     ParaState& p = g.para;
     const bool on = !hasParameter || parameter != 0;
-    static const QHash<QByteArray, char16_t> specials = {
-        {"tab", u'\t'},        {"cell", u'\t'},       {"line", 0x2028},     {"emdash", 0x2014},
-        {"endash", 0x2013},    {"emspace", 0x2003},   {"enspace", 0x2002},  {"qmspace", 0x2005},
-        {"bullet", 0x2022},    {"lquote", 0x2018},    {"rquote", 0x2019},   {"ldblquote", 0x201C},
-        {"rdblquote", 0x201D}, {"zwj", 0x200D},       {"zwnj", 0x200C},     {"ltrmark", 0x200E},
-        {"rtlmark", 0x200F},   {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
-    };
-
-    // Characters and breaks.
-    if (name == "par" || name == "sect" || name == "page" || name == "row" || name == "nestrow") {
+    switch (w) {
+    case Word::par:
         endParagraph();
-    } else if (auto it = specials.constFind(name); it != specials.cend()) {
-        emitText(QString(QChar(*it)));
-    }
+        return;
+    case Word::special:
+        emitText(QString(QChar(specialCharacter(name))));
+        return;
     // Character formatting.
-    else if (name == "plain") {
+    case Word::plain:
         c = CharState{};
-    } else if (name == "f") {
+        return;
+    case Word::f:
         c.font = parameter;
-    } else if (name == "fs") {
+        return;
+    case Word::fs:
         c.halfPoints = hasParameter ? parameter : 24;
-    } else if (name == "b") {
+        return;
+    case Word::b:
         c.bold = on;
-    } else if (name == "i") {
+        return;
+    case Word::i:
         c.italic = on;
-    } else if (name == "ul") {
+        return;
+    case Word::ul:
         c.underline = on ? TextAttributes::single : 0;
-    } else if (name == "uldb") {
+        return;
+    case Word::uldb:
         c.underline = on ? TextAttributes::doubleLine : 0;
-    } else if (name == "ulth") {
+        return;
+    case Word::ulth:
         c.underline = on ? TextAttributes::thick : 0;
-    } else if (name == "ulnone") {
+        return;
+    case Word::ulnone:
         c.underline = 0;
-    } else if (name == "strike") {
+        return;
+    case Word::strike:
         c.strike = on ? TextAttributes::single : 0;
-    } else if (name == "striked") {
+        return;
+    case Word::striked:
         c.strike = on ? TextAttributes::doubleLine : 0;
-    } else if (name == "cf") {
+        return;
+    case Word::cf:
         c.foreground = parameter;
-    } else if (name == "cb" || name == "highlight") {
+        return;
+    case Word::cb:
         c.background = parameter;
-    } else if (name == "expnd") {
+        return;
+    case Word::expnd:
         c.expand = parameter;
-    } else if (name == "expndtw") {
+        return;
+    case Word::expndtw:
         c.expandTwips = parameter;
         c.hasExpandTwips = true;
-    } else if (name == "strokewidth") {
+        return;
+    case Word::strokewidth:
         c.strokeWidth = parameter;
-    } else if (name == "strokec") {
+        return;
+    case Word::strokec:
         c.strokeColor = parameter;
-    } else if (name == "shad") {
+        return;
+    case Word::shad:
         c.shadow = on;
-    } else if (name == "shadx") {
+        return;
+    case Word::shadx:
         c.shadowX = parameter;
-    } else if (name == "shady") {
+        return;
+    case Word::shady:
         c.shadowY = parameter;
-    } else if (name == "shadr") {
+        return;
+    case Word::shadr:
         c.shadowRadius = parameter;
-    } else if (name == "shadc") {
+        return;
+    case Word::shadc:
         c.shadowColor = parameter;
-    }
+        return;
     // Paragraph formatting.
-    else {
-        if (name == "pard") {
-            p = ParaState{};
-        } else if (name == "ql") {
-            p.alignment = TextAlignment::left;
-        } else if (name == "qc") {
-            p.alignment = TextAlignment::center;
-        } else if (name == "qr") {
-            p.alignment = TextAlignment::right;
-        } else if (name == "qj" || name == "qd") {
-            p.alignment = TextAlignment::justified;
-        } else if (name == "qnatural") {
-            p.alignment = TextAlignment::natural;
-        } else if (name == "sl") {
-            p.lineSpacingRule = parameter;
-        } else if (name == "slmult") {
-            p.multiple = parameter != 0;
-        } else if (name == "slleading") {
-            p.leading = parameter;
-        } else if (name == "slminimum") {
-            p.minimum = parameter;
-        } else if (name == "slmaximum") {
-            p.maximum = parameter;
-        } else if (name == "sa") {
-            p.spaceAfter = parameter;
-        } else if (name == "sb") {
-            p.spaceBefore = parameter;
-        } else if (name == "li") {
-            p.leftIndent = parameter;
-        } else if (name == "fi") {
-            p.firstIndent = parameter;
-        } else if (name == "ri") {
-            p.rightIndent = parameter;
-        } else if (name == "ltrpar") {
-            p.direction = ParagraphStyle::Direction::leftToRight;
-        } else if (name == "rtlpar") {
-            p.direction = ParagraphStyle::Direction::rightToLeft;
-        } else if (name == "pardirnatural") {
-            p.direction = ParagraphStyle::Direction::natural;
-        } else {
-            return false; // a word this reader does not use
-        }
-        m_lastPara = p;
+    case Word::pard:
+        p = ParaState{};
+        break;
+    case Word::ql:
+        p.alignment = TextAlignment::left;
+        break;
+    case Word::qc:
+        p.alignment = TextAlignment::center;
+        break;
+    case Word::qr:
+        p.alignment = TextAlignment::right;
+        break;
+    case Word::qj:
+        p.alignment = TextAlignment::justified;
+        break;
+    case Word::qnatural:
+        p.alignment = TextAlignment::natural;
+        break;
+    case Word::sl:
+        p.lineSpacingRule = parameter;
+        break;
+    case Word::slmult:
+        p.multiple = parameter != 0;
+        break;
+    case Word::slleading:
+        p.leading = parameter;
+        break;
+    case Word::slminimum:
+        p.minimum = parameter;
+        break;
+    case Word::slmaximum:
+        p.maximum = parameter;
+        break;
+    case Word::sa:
+        p.spaceAfter = parameter;
+        break;
+    case Word::sb:
+        p.spaceBefore = parameter;
+        break;
+    case Word::li:
+        p.leftIndent = parameter;
+        break;
+    case Word::fi:
+        p.firstIndent = parameter;
+        break;
+    case Word::ri:
+        p.rightIndent = parameter;
+        break;
+    case Word::ltrpar:
+        p.direction = ParagraphStyle::Direction::leftToRight;
+        break;
+    case Word::rtlpar:
+        p.direction = ParagraphStyle::Direction::rightToLeft;
+        break;
+    case Word::pardirnatural:
+        p.direction = ParagraphStyle::Direction::natural;
+        break;
+    default:
+        return; // a word of another destination, or one this reader does not use
     }
-    return true;
+    m_lastPara = p;
 }
 
 void Parser::textByte(char byte)
@@ -637,8 +885,7 @@ void Parser::unicode(int value)
     QString text;
     if (value >= 0 && value <= 0xFFFF)
         text = QString(QChar(char16_t(value)));
-    else if (value > 0xFFFF && value <= 0x10FFFF)
-    {
+    else if (value > 0xFFFF && value <= 0x10FFFF) {
         const char32_t codePoint = char32_t(value);
         text = QString::fromUcs4(&codePoint, 1);
     }
@@ -725,6 +972,7 @@ const TextAttributes& Parser::currentAttributes()
     m_attributes = std::move(a);
     m_attributesFor = c;
     m_attributesValid = true;
+    m_lastRunIsCurrent = false;
     return m_attributes;
 }
 
@@ -742,10 +990,11 @@ void Parser::emitText(const QString& text)
     if (text.isEmpty())
         return;
     const TextAttributes& attributes = currentAttributes();
-    if (!m_runs.empty() && m_runs.back().attributes == attributes)
+    if (!m_runs.empty() && (m_lastRunIsCurrent || m_runs.back().attributes == attributes))
         m_runs.back().length += text.size();
     else
         m_runs.push_back(CharRun{m_text.size(), text.size(), attributes});
+    m_lastRunIsCurrent = true;
     m_text += text;
     m_lastPara = group().para;
 }
@@ -769,6 +1018,7 @@ void Parser::finishFontEntry()
         m_fonts[m_entry.number] = Font{name, codePage};
     m_entry = FontEntry{};
     m_attributesValid = false;
+    m_lastRunIsCurrent = false;
 }
 
 void Parser::pushColor()
@@ -793,6 +1043,7 @@ void Parser::pushColor()
         m_components.clear();
     }
     m_attributesValid = false;
+    m_lastRunIsCurrent = false;
 }
 
 AttributedString Parser::build()

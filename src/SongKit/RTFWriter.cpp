@@ -252,7 +252,10 @@ void Writer::writeCharacterWords(const TextAttributes& a)
     }
     if (const int ul = a.underlineStyle.value_or(0); ul != w.underline) {
         w.underline = ul;
-        word(ul == 0 ? "ulnone" : ul == TextAttributes::doubleLine ? "uldb" : ul == TextAttributes::thick ? "ulth" : "ul");
+        word(ul == 0                            ? "ulnone"
+             : ul == TextAttributes::doubleLine ? "uldb"
+             : ul == TextAttributes::thick      ? "ulth"
+                                                : "ul");
     }
     if (const int st = a.strikethroughStyle.value_or(0); st != w.strike) {
         w.strike = st;

@@ -62,8 +62,7 @@ namespace {
 
 const TextElement::Stroke standardStroke{2, RVColor{0, 0, 0, 1}};
 
-template <typename Change>
-void changeEveryRun(QList<StyledRun>& runs, Change change)
+template <typename Change> void changeEveryRun(QList<StyledRun>& runs, Change change)
 {
     for (StyledRun& run : runs)
         change(run.style);

@@ -16,8 +16,8 @@ struct TextShadow {
 
     bool operator==(const TextShadow& other) const
     {
-        return blurRadius == other.blurRadius && color == other.color && offset.width() == other.offset.width()
-            && offset.height() == other.offset.height();
+        return blurRadius == other.blurRadius && color == other.color && offset.width() == other.offset.width() &&
+               offset.height() == other.offset.height();
     }
 };
 
