@@ -6,6 +6,7 @@
 #include <Platform/Error.h>
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -33,6 +34,7 @@ public:
     Kind kind() const { return m_kind; }
     QString description() const override;
     bool operator==(const Error& other) const { return m_kind == other.m_kind; }
+    friend size_t qHash(const Error& error, size_t seed = 0) noexcept { return qHashMulti(seed, int(error.m_kind)); }
 
 private:
     Kind m_kind;

@@ -1,5 +1,6 @@
 #include "RTFWriter.h"
 
+#include <QHash>
 #include <QList>
 
 #include <cmath>
@@ -54,8 +55,11 @@ private:
     void writeName(const QString& name);
 
     const AttributedString& m_text;
+    // Hashed, so that text of very many fonts or colours is written in linear time.
     QList<QString> m_fonts;
+    QHash<QString, int> m_fontIndex;
     QList<RVColor> m_colors; // index 0 of the table is "auto"; these follow
+    QHash<RVColor, int> m_colorIndex;
     QByteArray m_out;
     Written m_written;
     bool m_wordPending = false;
@@ -70,10 +74,11 @@ const AttributedFont& fontOf(const TextAttributes& attributes)
 
 int Writer::fontIndex(const QString& name)
 {
-    const qsizetype index = m_fonts.indexOf(name);
-    if (index >= 0)
-        return int(index);
+    auto it = m_fontIndex.constFind(name);
+    if (it != m_fontIndex.cend())
+        return *it;
     m_fonts.append(name);
+    m_fontIndex.insert(name, int(m_fonts.size() - 1));
     return int(m_fonts.size() - 1);
 }
 
@@ -81,10 +86,11 @@ int Writer::colorIndex(const std::optional<RVColor>& color)
 {
     if (!color)
         return 0;
-    for (qsizetype i = 0; i < m_colors.size(); ++i)
-        if (m_colors.at(i) == *color)
-            return int(i + 1);
+    auto it = m_colorIndex.constFind(*color);
+    if (it != m_colorIndex.cend())
+        return *it;
     m_colors.append(*color);
+    m_colorIndex.insert(*color, int(m_colors.size()));
     return int(m_colors.size());
 }
 
@@ -144,6 +150,12 @@ void Writer::writeHeader()
     }
     m_out += "}\n{\\*\\expandedcolortbl;";
     for (const RVColor& c : std::as_const(m_colors)) {
+        // A colour the plain table holds exactly needs no expanded entry.
+        const auto exact = [](double v) { return v >= 0 && v <= 1 && std::lround(v * 255) / 255.0 == v; };
+        if (c.alpha == 1 && exact(c.red) && exact(c.green) && exact(c.blue)) {
+            m_out += ';';
+            continue;
+        }
         m_out += "\\cssrgb\\c" + QByteArray::number(component(c.red, 100000));
         m_out += "\\c" + QByteArray::number(component(c.green, 100000));
         m_out += "\\c" + QByteArray::number(component(c.blue, 100000));

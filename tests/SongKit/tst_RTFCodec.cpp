@@ -95,6 +95,8 @@ private Q_SLOTS:
         QTest::newRow("every field set") << QList<StyledRun>{
             {"How sweet the sound",
              style("Helvetica Neue", 72.5, {0.25, 0.5, 0.75, 0.2}, TextAlignment::right, 1.2, 6, 1.5)}};
+        QTest::newRow("components outside 0 to 1")
+            << QList<StyledRun>{{"Bright", style("Georgia", 30, {1.5, -0.25, 0.5, 1}, TextAlignment::left)}};
         QTest::newRow("negative spacing and tracking")
             << QList<StyledRun>{{"That saved", style("Georgia", 40, {0, 0, 0, 1}, TextAlignment::left, 1.1, -4, -2.5)}};
         QTest::newRow("justified and natural paragraphs")

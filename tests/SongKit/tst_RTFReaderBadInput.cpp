@@ -113,6 +113,22 @@ private Q_SLOTS:
         QCOMPARE(text.attributes(0).foregroundColor, std::nullopt);
     }
 
+    void veryManyRunsStayLinear()
+    {
+        // 60,000 runs in 20,000 colours: reading and writing them back must not
+        // cost the square of either.
+        QByteArray rtf = "{\\rtf1{\\fonttbl\\f0 A;}{\\colortbl;";
+        for (int i = 0; i < 20000; ++i)
+            rtf += "\\red" + QByteArray::number(i % 256) + "\\green" + QByteArray::number(i / 256) + "\\blue7;";
+        rtf += "}\\f0 ";
+        for (int i = 0; i < 60000; ++i)
+            rtf += "\\cf" + QByteArray::number(1 + i % 20000) + (i % 2 ? "\\b " : "\\b0 ") + "x";
+        rtf += "}";
+        const AttributedString text = RTFCodec::read(rtf);
+        QCOMPARE(text.runs().size(), 60000);
+        QCOMPARE(RTFCodec::read(RTFCodec::write(text)), text);
+    }
+
     void damagedRtfNeverBreaksTheReader()
     {
         // Seeded, so a failure can be replayed; every result is text or a clean error.
@@ -136,6 +152,12 @@ private Q_SLOTS:
                         damaged[at] = c;
                 }
             }
+            // The scanners read the same text without parsing it.
+            const QString latin1 = QString::fromLatin1(damaged);
+            if (const std::optional<QString> name = RTFCodec::primaryFontNameRtf(latin1))
+                QVERIFY(RTFCodec::fontTable(latin1).values().contains(*name));
+            RTFCodec::declaredFontNamesRtf(latin1);
+            RTFCodec::renameFonts(latin1, {{QStringLiteral("HelveticaNeue"), QStringLiteral("X")}});
             try {
                 const AttributedString text = RTFCodec::read(damaged);
                 QVERIFY(text.length() <= damaged.size());
