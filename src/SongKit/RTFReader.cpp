@@ -118,60 +118,15 @@ const QSet<QByteArray>& readerSkippedDestinations()
         QSet<QByteArray> set;
         for (const QString& word : RTFCodec::skippedDestinations())
             set.insert(word.toLatin1());
-        for (const char* word : {"object",
-                                 "objdata",
-                                 "nonshppict",
-                                 "shppict",
-                                 "fldinst",
-                                 "xmlnstbl",
-                                 "rsidtbl",
-                                 "listoverridetable",
-                                 "pgdsctbl",
-                                 "private",
-                                 "bkmkstart",
-                                 "bkmkend",
-                                 "annotation",
-                                 "atnid",
-                                 "atnauthor",
-                                 "xe",
-                                 "tc",
-                                 "txe",
-                                 "pn",
-                                 "shp",
-                                 "do",
-                                 "ftnsep",
-                                 "ftnsepc",
-                                 "ftncn",
-                                 "aftnsep",
-                                 "aftnsepc",
-                                 "aftncn",
-                                 "headerl",
-                                 "headerr",
-                                 "headerf",
-                                 "footerl",
-                                 "footerr",
-                                 "footerf",
-                                 "mmathPr",
-                                 "docvar",
-                                 "userprops",
-                                 "template",
-                                 "title",
-                                 "subject",
-                                 "author",
-                                 "operator",
-                                 "keywords",
-                                 "comment",
-                                 "doccomm",
-                                 "company",
-                                 "creatim",
-                                 "revtim",
-                                 "printim",
-                                 "buptim",
-                                 "blipuid",
-                                 "wgrffmtfilter",
-                                 "fchars",
-                                 "lchars"})
-            set.insert(QByteArray(word));
+        // Groups of pictures, objects, fields' instructions, notes and document data.
+        static const char* const others =
+            "object objdata nonshppict shppict fldinst xmlnstbl rsidtbl listoverridetable pgdsctbl "
+            "private bkmkstart bkmkend annotation atnid atnauthor xe tc txe pn shp do ftnsep ftnsepc "
+            "ftncn aftnsep aftnsepc aftncn headerl headerr headerf footerl footerr footerf mmathPr "
+            "docvar userprops template title subject author operator keywords comment doccomm company "
+            "creatim revtim printim buptim blipuid wgrffmtfilter fchars lchars NeXTGraphic";
+        for (const QByteArray& word : QByteArray(others).split(' '))
+            set.insert(word);
         return set;
     }();
     return words;
