@@ -2,6 +2,8 @@
 
 #include "RTFCodePage.h"
 #include "RTFCodec.h"
+#include "RTFFormatting.h"
+#include "RTFVocabulary.h"
 
 #include <QHash>
 
@@ -16,72 +18,9 @@ namespace {
 
 enum class Destination { text, skip, fontTable, colorTable, expandedColorTable };
 
-struct CharState {
-    int font = -1; // -1: the document's default font
-    int halfPoints = 24;
-    bool bold = false;
-    bool italic = false;
-    int underline = 0;
-    int strike = 0;
-    int foreground = 0;
-    int background = 0;
-    int expand = 0;      // quarter points
-    int expandTwips = 0; // twentieths of a point; wins over `expand` when given
-    bool hasExpandTwips = false;
-    int strokeWidth = 0; // twentieths of a percent of the font size
-    int strokeColor = 0;
-    bool shadow = false;
-    int shadowX = 0; // twips
-    int shadowY = 0;
-    int shadowRadius = 0;
-    int shadowColor = 0;
-
-    bool operator==(const CharState&) const = default;
-};
-
-struct ParaState {
-    int alignment = TextAlignment::natural;
-    int lineSpacingRule = 0; // \sl, twips
-    bool multiple = false;   // \slmult1: \sl counts 240ths of a line
-    int leading = 0;         // \slleading, twips
-    std::optional<int> minimum;
-    std::optional<int> maximum;
-    int spaceAfter = 0;
-    int spaceBefore = 0;
-    int leftIndent = 0;
-    int firstIndent = 0;
-    int rightIndent = 0;
-    ParagraphStyle::Direction direction = ParagraphStyle::Direction::natural;
-
-    ParagraphStyle style() const
-    {
-        ParagraphStyle s;
-        s.alignment = alignment;
-        if (multiple && lineSpacingRule != 0) {
-            s.lineHeightMultiple = std::abs(lineSpacingRule) / 240.0;
-        } else if (lineSpacingRule > 0) {
-            s.minimumLineHeight = lineSpacingRule / 20.0;
-        } else if (lineSpacingRule < 0) {
-            s.minimumLineHeight = s.maximumLineHeight = -lineSpacingRule / 20.0;
-        }
-        if (minimum)
-            s.minimumLineHeight = *minimum / 20.0;
-        if (maximum)
-            s.maximumLineHeight = *maximum / 20.0;
-        s.lineSpacing = leading / 20.0;
-        s.paragraphSpacing = spaceAfter / 20.0;
-        s.paragraphSpacingBefore = spaceBefore / 20.0;
-        s.headIndent = leftIndent / 20.0;
-        s.firstLineHeadIndent = (leftIndent + firstIndent) / 20.0;
-        s.tailIndent = rightIndent != 0 ? -rightIndent / 20.0 : 0;
-        s.baseWritingDirection = direction;
-        return s;
-    }
-};
-
 struct Group {
-    CharState chr;
-    ParaState para;
+    RTFCharacterState chr;
+    RTFParagraphState para;
     Destination destination = Destination::text;
     int unicodeSkip = 1; // \uc
     bool starred = false;
@@ -112,26 +51,6 @@ struct Paragraph {
     ParagraphStyle style;
 };
 
-const QSet<QByteArray>& readerSkippedDestinations()
-{
-    static const QSet<QByteArray> words = [] {
-        QSet<QByteArray> set;
-        for (const QString& word : RTFCodec::skippedDestinations())
-            set.insert(word.toLatin1());
-        // Groups of pictures, objects, fields' instructions, notes and document data.
-        static const char* const others =
-            "object objdata nonshppict shppict fldinst xmlnstbl rsidtbl listoverridetable pgdsctbl "
-            "private bkmkstart bkmkend annotation atnid atnauthor xe tc txe pn shp do ftnsep ftnsepc "
-            "ftncn aftnsep aftnsepc aftncn headerl headerr headerf footerl footerr footerf mmathPr "
-            "docvar userprops template title subject author operator keywords comment doccomm company "
-            "creatim revtim printim buptim blipuid wgrffmtfilter fchars lchars NeXTGraphic";
-        for (const QByteArray& word : QByteArray(others).split(' '))
-            set.insert(word);
-        return set;
-    }();
-    return words;
-}
-
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -153,181 +72,6 @@ int hexValue(char c)
     return -1;
 }
 
-// The control words this reader acts on.
-enum class Word {
-    unknown,
-    // document
-    ansicpg,
-    mac,
-    pc,
-    pca,
-    deff,
-    uc,
-    u,
-    // destinations
-    fonttbl,
-    colortbl,
-    expandedcolortbl,
-    field,
-    fldrslt,
-    // tables
-    fcharset,
-    cpg,
-    red,
-    green,
-    blue,
-    c,
-    // breaks and characters
-    par,
-    special,
-    // character formatting
-    plain,
-    f,
-    fs,
-    b,
-    i,
-    ul,
-    uldb,
-    ulth,
-    ulnone,
-    strike,
-    striked,
-    cf,
-    cb,
-    expnd,
-    expndtw,
-    strokewidth,
-    strokec,
-    shad,
-    shadx,
-    shady,
-    shadr,
-    shadc,
-    // paragraph formatting
-    pard,
-    ql,
-    qc,
-    qr,
-    qj,
-    qnatural,
-    sl,
-    slmult,
-    slleading,
-    slminimum,
-    slmaximum,
-    sa,
-    sb,
-    li,
-    fi,
-    ri,
-    ltrpar,
-    rtlpar,
-    pardirnatural,
-};
-
-Word wordFor(const QByteArray& name)
-{
-    static const QHash<QByteArray, Word> words = {
-        {"ansicpg", Word::ansicpg},
-        {"mac", Word::mac},
-        {"pc", Word::pc},
-        {"pca", Word::pca},
-        {"deff", Word::deff},
-        {"uc", Word::uc},
-        {"u", Word::u},
-        {"fonttbl", Word::fonttbl},
-        {"colortbl", Word::colortbl},
-        {"expandedcolortbl", Word::expandedcolortbl},
-        {"field", Word::field},
-        {"fldrslt", Word::fldrslt},
-        {"fcharset", Word::fcharset},
-        {"cpg", Word::cpg},
-        {"red", Word::red},
-        {"green", Word::green},
-        {"blue", Word::blue},
-        {"c", Word::c},
-        {"par", Word::par},
-        {"sect", Word::par},
-        {"page", Word::par},
-        {"row", Word::par},
-        {"nestrow", Word::par},
-        {"tab", Word::special},
-        {"cell", Word::special},
-        {"line", Word::special},
-        {"emdash", Word::special},
-        {"endash", Word::special},
-        {"emspace", Word::special},
-        {"enspace", Word::special},
-        {"qmspace", Word::special},
-        {"bullet", Word::special},
-        {"lquote", Word::special},
-        {"rquote", Word::special},
-        {"ldblquote", Word::special},
-        {"rdblquote", Word::special},
-        {"zwj", Word::special},
-        {"zwnj", Word::special},
-        {"ltrmark", Word::special},
-        {"rtlmark", Word::special},
-        {"zwbo", Word::special},
-        {"zwnbo", Word::special},
-        {"plain", Word::plain},
-        {"f", Word::f},
-        {"fs", Word::fs},
-        {"b", Word::b},
-        {"i", Word::i},
-        {"ul", Word::ul},
-        {"uldb", Word::uldb},
-        {"ulth", Word::ulth},
-        {"ulnone", Word::ulnone},
-        {"strike", Word::strike},
-        {"striked", Word::striked},
-        {"cf", Word::cf},
-        {"cb", Word::cb},
-        {"highlight", Word::cb},
-        {"expnd", Word::expnd},
-        {"expndtw", Word::expndtw},
-        {"strokewidth", Word::strokewidth},
-        {"strokec", Word::strokec},
-        {"shad", Word::shad},
-        {"shadx", Word::shadx},
-        {"shady", Word::shady},
-        {"shadr", Word::shadr},
-        {"shadc", Word::shadc},
-        {"pard", Word::pard},
-        {"ql", Word::ql},
-        {"qc", Word::qc},
-        {"qr", Word::qr},
-        {"qj", Word::qj},
-        {"qd", Word::qj},
-        {"qnatural", Word::qnatural},
-        {"sl", Word::sl},
-        {"slmult", Word::slmult},
-        {"slleading", Word::slleading},
-        {"slminimum", Word::slminimum},
-        {"slmaximum", Word::slmaximum},
-        {"sa", Word::sa},
-        {"sb", Word::sb},
-        {"li", Word::li},
-        {"fi", Word::fi},
-        {"ri", Word::ri},
-        {"ltrpar", Word::ltrpar},
-        {"rtlpar", Word::rtlpar},
-        {"pardirnatural", Word::pardirnatural},
-    };
-    return words.value(name, Word::unknown);
-}
-
-char16_t specialCharacter(const QByteArray& name)
-{
-    static const QHash<QByteArray, char16_t> characters = {
-        {"tab", u'\t'},      {"cell", u'\t'},       {"line", 0x2028},      {"emdash", 0x2014}, {"endash", 0x2013},
-        {"emspace", 0x2003}, {"enspace", 0x2002},   {"qmspace", 0x2005},   {"bullet", 0x2022}, {"lquote", 0x2018},
-        {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D},    {"zwnj", 0x200C},
-        {"ltrmark", 0x200E}, {"rtlmark", 0x200F},   {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
-    };
-    return characters.value(name, 0);
-}
-
 class Parser {
 public:
     explicit Parser(QByteArrayView data) : m_data(data) {}
@@ -341,7 +85,7 @@ private:
     bool controlWord();
     void controlSymbol(char symbol);
     void word(const QByteArray& name, bool hasParameter, int parameter);
-    void textWord(Word w, const QByteArray& name, bool hasParameter, int parameter);
+    void textWord(RTFWord w, const QByteArray& name, bool hasParameter, int parameter);
     void textByte(char byte);
     void unicode(int value);
     void skipBinary(int count);
@@ -380,8 +124,8 @@ private:
     std::vector<CharRun> m_runs;
     std::vector<Paragraph> m_paragraphs;
     qsizetype m_paragraphStart = 0;
-    ParaState m_lastPara;
-    CharState m_attributesFor;
+    RTFParagraphState m_lastPara;
+    RTFCharacterState m_attributesFor;
     bool m_attributesValid = false;
     bool m_lastRunIsCurrent = false; // the last run has exactly the cached attributes
     TextAttributes m_attributes;
@@ -566,57 +310,57 @@ void Parser::word(const QByteArray& name, bool hasParameter, int parameter)
     g.starred = false;
     if (g.destination == Destination::skip)
         return;
-    const Word w = wordFor(name);
+    const RTFWord w = RTFVocabulary::word(name);
 
     switch (w) {
     // Document-wide words, wherever they stand.
-    case Word::ansicpg:
+    case RTFWord::ansicpg:
         if (hasParameter)
             m_ansiCodePage = parameter;
         return;
-    case Word::mac:
+    case RTFWord::mac:
         m_ansiCodePage = 10000;
         return;
-    case Word::pc:
+    case RTFWord::pc:
         m_ansiCodePage = 437;
         return;
-    case Word::pca:
+    case RTFWord::pca:
         m_ansiCodePage = 850;
         return;
-    case Word::deff:
+    case RTFWord::deff:
         m_defaultFont = parameter;
         return;
-    case Word::uc:
+    case RTFWord::uc:
         g.unicodeSkip = std::clamp(parameter, 0, 16);
         return;
-    case Word::u:
+    case RTFWord::u:
         unicode(parameter);
         return;
     // Destinations.
-    case Word::fonttbl:
+    case RTFWord::fonttbl:
         flush();
         g.destination = Destination::fontTable;
         return;
-    case Word::colortbl:
+    case RTFWord::colortbl:
         flush();
         g.destination = Destination::colorTable;
         m_colors.clear();
         m_colorParts = 0;
         return;
-    case Word::expandedcolortbl:
+    case RTFWord::expandedcolortbl:
         flush();
         g.destination = Destination::expandedColorTable;
         m_expandedColors.clear();
         m_colorSpace.clear();
         m_components.clear();
         return;
-    case Word::field:
-    case Word::fldrslt:
+    case RTFWord::field:
+    case RTFWord::fldrslt:
         return;
     default:
         break;
     }
-    if (starred || (w == Word::unknown && readerSkippedDestinations().contains(name))) {
+    if (starred || (w == RTFWord::unknown && RTFVocabulary::isSkippedDestination(name))) {
         flush();
         g.destination = Destination::skip;
         return;
@@ -624,30 +368,30 @@ void Parser::word(const QByteArray& name, bool hasParameter, int parameter)
 
     switch (g.destination) {
     case Destination::fontTable:
-        if (w == Word::f) {
+        if (w == RTFWord::f) {
             finishFontEntry();
             m_entry = FontEntry{true, parameter, 0, 0, {}, {}};
-        } else if (w == Word::fcharset) {
+        } else if (w == RTFWord::fcharset) {
             m_entry.charset = parameter;
-        } else if (w == Word::cpg) {
+        } else if (w == RTFWord::cpg) {
             m_entry.codePage = parameter;
         }
         return;
     case Destination::colorTable:
-        if (w == Word::red || w == Word::green || w == Word::blue) {
+        if (w == RTFWord::red || w == RTFWord::green || w == RTFWord::blue) {
             const int value = std::clamp(parameter, 0, 255);
-            (w == Word::red ? m_red : w == Word::green ? m_green : m_blue) = value;
+            (w == RTFWord::red ? m_red : w == RTFWord::green ? m_green : m_blue) = value;
             ++m_colorParts;
         }
         return;
     case Destination::expandedColorTable:
-        if (w == Word::c)
+        if (w == RTFWord::c)
             m_components.push_back(parameter);
         else if (name.startsWith("cs"))
             m_colorSpace = name;
         return;
     case Destination::text:
-        if (w != Word::unknown) {
+        if (w != RTFWord::unknown) {
             flush();
             textWord(w, name, hasParameter, parameter);
         }
@@ -657,149 +401,16 @@ void Parser::word(const QByteArray& name, bool hasParameter, int parameter)
     }
 }
 
-void Parser::textWord(Word w, const QByteArray& name, bool hasParameter, int parameter)
+void Parser::textWord(RTFWord w, const QByteArray& name, bool hasParameter, int parameter)
 {
     Group& g = group();
-    CharState& c = g.chr;
-    ParaState& p = g.para;
-    const bool on = !hasParameter || parameter != 0;
-    switch (w) {
-    case Word::par:
+    if (w == RTFWord::par) {
         endParagraph();
-        return;
-    case Word::special:
-        emitText(QString(QChar(specialCharacter(name))));
-        return;
-    // Character formatting.
-    case Word::plain:
-        c = CharState{};
-        return;
-    case Word::f:
-        c.font = parameter;
-        return;
-    case Word::fs:
-        c.halfPoints = hasParameter ? parameter : 24;
-        return;
-    case Word::b:
-        c.bold = on;
-        return;
-    case Word::i:
-        c.italic = on;
-        return;
-    case Word::ul:
-        c.underline = on ? TextAttributes::single : 0;
-        return;
-    case Word::uldb:
-        c.underline = on ? TextAttributes::doubleLine : 0;
-        return;
-    case Word::ulth:
-        c.underline = on ? TextAttributes::thick : 0;
-        return;
-    case Word::ulnone:
-        c.underline = 0;
-        return;
-    case Word::strike:
-        c.strike = on ? TextAttributes::single : 0;
-        return;
-    case Word::striked:
-        c.strike = on ? TextAttributes::doubleLine : 0;
-        return;
-    case Word::cf:
-        c.foreground = parameter;
-        return;
-    case Word::cb:
-        c.background = parameter;
-        return;
-    case Word::expnd:
-        c.expand = parameter;
-        return;
-    case Word::expndtw:
-        c.expandTwips = parameter;
-        c.hasExpandTwips = true;
-        return;
-    case Word::strokewidth:
-        c.strokeWidth = parameter;
-        return;
-    case Word::strokec:
-        c.strokeColor = parameter;
-        return;
-    case Word::shad:
-        c.shadow = on;
-        return;
-    case Word::shadx:
-        c.shadowX = parameter;
-        return;
-    case Word::shady:
-        c.shadowY = parameter;
-        return;
-    case Word::shadr:
-        c.shadowRadius = parameter;
-        return;
-    case Word::shadc:
-        c.shadowColor = parameter;
-        return;
-    // Paragraph formatting.
-    case Word::pard:
-        p = ParaState{};
-        break;
-    case Word::ql:
-        p.alignment = TextAlignment::left;
-        break;
-    case Word::qc:
-        p.alignment = TextAlignment::center;
-        break;
-    case Word::qr:
-        p.alignment = TextAlignment::right;
-        break;
-    case Word::qj:
-        p.alignment = TextAlignment::justified;
-        break;
-    case Word::qnatural:
-        p.alignment = TextAlignment::natural;
-        break;
-    case Word::sl:
-        p.lineSpacingRule = parameter;
-        break;
-    case Word::slmult:
-        p.multiple = parameter != 0;
-        break;
-    case Word::slleading:
-        p.leading = parameter;
-        break;
-    case Word::slminimum:
-        p.minimum = parameter;
-        break;
-    case Word::slmaximum:
-        p.maximum = parameter;
-        break;
-    case Word::sa:
-        p.spaceAfter = parameter;
-        break;
-    case Word::sb:
-        p.spaceBefore = parameter;
-        break;
-    case Word::li:
-        p.leftIndent = parameter;
-        break;
-    case Word::fi:
-        p.firstIndent = parameter;
-        break;
-    case Word::ri:
-        p.rightIndent = parameter;
-        break;
-    case Word::ltrpar:
-        p.direction = ParagraphStyle::Direction::leftToRight;
-        break;
-    case Word::rtlpar:
-        p.direction = ParagraphStyle::Direction::rightToLeft;
-        break;
-    case Word::pardirnatural:
-        p.direction = ParagraphStyle::Direction::natural;
-        break;
-    default:
-        return; // a word of another destination, or one this reader does not use
+    } else if (w == RTFWord::special) {
+        emitText(QString(QChar(RTFVocabulary::specialCharacter(name))));
+    } else if (!g.chr.apply(w, hasParameter, parameter) && g.para.apply(w, parameter)) {
+        m_lastPara = g.para;
     }
-    m_lastPara = p;
 }
 
 void Parser::textByte(char byte)
@@ -870,7 +481,7 @@ const Font* Parser::font(int number) const
 
 int Parser::codePage() const
 {
-    const CharState& c = m_stack.back().chr;
+    const RTFCharacterState& c = m_stack.back().chr;
     const Font* f = font(c.font >= 0 ? c.font : m_defaultFont);
     return f && f->codePage ? f->codePage : m_ansiCodePage;
 }
@@ -889,7 +500,7 @@ std::optional<RVColor> Parser::color(int index) const
 
 const TextAttributes& Parser::currentAttributes()
 {
-    const CharState& c = m_stack.back().chr;
+    const RTFCharacterState& c = m_stack.back().chr;
     if (m_attributesValid && c == m_attributesFor)
         return m_attributes;
     TextAttributes a;
