@@ -10,18 +10,18 @@ namespace {
 // Standard base64 with padding, after white space is dropped; anything else fails.
 std::optional<QByteArray> base64Bytes(const QString& text)
 {
-    QByteArray compact;
-    compact.reserve(text.size());
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    qsizetype size = 0;
     for (QChar c : text) {
-        if (c.isSpace())
-            continue;
         const char16_t u = c.unicode();
         const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
                               u == u'+' || u == u'/' || u == u'=';
-        if (!alphabet)
+        if (alphabet)
+            compact[size++] = char(u);
+        else if (!c.isSpace())
             return std::nullopt;
-        compact.append(char(u));
     }
+    compact.truncate(size);
     if (compact.size() % 4 != 0)
         return std::nullopt;
     // Padding only at the very end, at most two characters of it.

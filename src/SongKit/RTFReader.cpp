@@ -329,6 +329,7 @@ void Parser::word(const QByteArray& name, bool hasParameter, int parameter)
         return;
     case RTFWord::deff:
         m_defaultFont = parameter;
+        m_attributesValid = false;
         return;
     case RTFWord::uc:
         g.unicodeSkip = std::clamp(parameter, 0, 16);
