@@ -2,7 +2,11 @@
 // forms the renderer lays out with.
 #include <SongKit/AttributedString.h>
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+
+#include <cmath>
 
 using namespace vesperon;
 
@@ -178,6 +182,32 @@ private Q_SLOTS:
         QCOMPARE(first.fontLetterSpacing(), 3.0);
         // A missing font keeps its name for the font configuration to stand in for.
         QCOMPARE(ranges.at(1).format.font().families(), QStringList{"Imaginary Font"});
+    }
+
+    void laysOutWithQTextLayout()
+    {
+        TextAttributes korean = inFont("Noto Sans CJK KR", 40);
+        korean.paragraphStyle = ParagraphStyle{};
+        korean.paragraphStyle->alignment = TextAlignment::center;
+        AttributedString text(QStringLiteral("주 하나님 지으신 모든 세계"), korean);
+        text.append(QStringLiteral(" amen"), inFont("NotoSansCJKkr-Bold", 20));
+
+        QTextLayout layout(text.string());
+        layout.setFormats(text.formatRanges());
+        layout.setTextOption(text.paragraphs().first().style.textOption());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(2000);
+        layout.endLayout();
+        QCOMPARE(line.textLength(), text.length());
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QVERIFY(!runs.isEmpty());
+        QSet<QString> families;
+        for (const QGlyphRun& run : runs)
+            families.insert(run.rawFont().familyName());
+        QCOMPARE(families, QSet<QString>{QStringLiteral("Noto Sans CJK KR")});
+        // The centred line sits in the middle of the width it was given.
+        QVERIFY(std::abs(line.naturalTextRect().center().x() - 1000) < 1);
     }
 
     void paragraphStyleForLayout()
