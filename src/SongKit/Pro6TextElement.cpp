@@ -1,0 +1,183 @@
+#include "Pro6TextElement.h"
+
+#include "Pro6Values.h"
+
+namespace vesperon {
+
+namespace {
+
+constexpr const char* strokeWidthKey = "RVShapeElementStrokeWidthKey";
+constexpr const char* strokeColorKey = "RVShapeElementStrokeColorKey";
+
+std::string_view view(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+QString boolText(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+QString Pro6TextElement::uuid() const
+{
+    return m_xml.attribute("UUID").value_or(QString());
+}
+
+RVRect3D Pro6TextElement::frame() const
+{
+    const XMLElement position = m_xml.childForKey("position");
+    if (!position)
+        return {};
+    return Pro6Values::rect(view(position.stringValueUtf8())).value_or(RVRect3D{});
+}
+
+void Pro6TextElement::setFrame(const RVRect3D& frame)
+{
+    XMLElement position = m_xml.childForKey("position");
+    if (position)
+        position.setStringValue(Pro6Values::rectString(frame));
+}
+
+std::optional<QByteArray> Pro6TextElement::rtfData() const
+{
+    const XMLElement data = m_xml.childForKey("RTFData");
+    if (!data)
+        return std::nullopt;
+    return data.stringValueUtf8();
+}
+
+VerticalAlignment Pro6TextElement::verticalAlignment() const
+{
+    switch (m_xml.intAttribute("verticalAlignment").value_or(0)) {
+    case 1:
+        return VerticalAlignment::middle;
+    case 2:
+        return VerticalAlignment::bottom;
+    default:
+        return VerticalAlignment::top;
+    }
+}
+
+void Pro6TextElement::setVerticalAlignment(VerticalAlignment alignment)
+{
+    m_xml.setAttribute("verticalAlignment", QString::number(VerticalAlignments::rawValue(alignment)));
+}
+
+double Pro6TextElement::opacity() const
+{
+    return m_xml.doubleAttribute("opacity").value_or(1.0);
+}
+
+void Pro6TextElement::setOpacity(double opacity)
+{
+    m_xml.setAttribute("opacity", Pro6Values::fixedSix(opacity));
+}
+
+bool Pro6TextElement::useAllCaps() const
+{
+    return m_xml.boolAttribute("useAllCaps").value_or(false);
+}
+
+void Pro6TextElement::setUseAllCaps(bool on)
+{
+    m_xml.setAttribute("useAllCaps", boolText(on));
+}
+
+bool Pro6TextElement::adjustsHeightToFit() const
+{
+    return m_xml.boolAttribute("adjustsHeightToFit").value_or(false);
+}
+
+void Pro6TextElement::setAdjustsHeightToFit(bool on)
+{
+    m_xml.setAttribute("adjustsHeightToFit", boolText(on));
+}
+
+bool Pro6TextElement::drawingShadow() const
+{
+    return m_xml.boolAttribute("drawingShadow").value_or(false);
+}
+
+void Pro6TextElement::setDrawingShadow(bool on)
+{
+    m_xml.setAttribute("drawingShadow", boolText(on));
+}
+
+bool Pro6TextElement::drawingStroke() const
+{
+    return m_xml.boolAttribute("drawingStroke").value_or(false);
+}
+
+void Pro6TextElement::setDrawingStroke(bool on)
+{
+    m_xml.setAttribute("drawingStroke", boolText(on));
+}
+
+std::optional<RVShadow> Pro6TextElement::shadow() const
+{
+    const XMLElement child = m_xml.firstChild("shadow");
+    if (!child)
+        return std::nullopt;
+    return Pro6Values::shadow(view(child.stringValueUtf8()));
+}
+
+void Pro6TextElement::setShadow(const std::optional<RVShadow>& shadow)
+{
+    if (!shadow)
+        return;
+    XMLElement child = m_xml.firstChild("shadow");
+    if (!child) {
+        child = m_xml.createElement("shadow");
+        child.setAttribute("rvXMLIvarName", QStringLiteral("shadow"));
+        child = m_xml.appendChild(child);
+    }
+    child.setStringValue(Pro6Values::shadowString(*shadow));
+}
+
+XMLElement Pro6TextElement::strokeEntry(const char* key) const
+{
+    const XMLElement dictionary = m_xml.childForKey("stroke");
+    return dictionary ? dictionary.firstChildWithAttribute("rvXMLDictionaryKey", key) : XMLElement();
+}
+
+std::optional<RVColor> Pro6TextElement::strokeColor() const
+{
+    const XMLElement entry = strokeEntry(strokeColorKey);
+    if (!entry)
+        return std::nullopt;
+    return Pro6Values::color(view(entry.stringValueUtf8()));
+}
+
+double Pro6TextElement::strokeWidth() const
+{
+    const XMLElement entry = strokeEntry(strokeWidthKey);
+    if (!entry)
+        return 0;
+    return Pro6Values::parseNumber(view(entry.stringValueUtf8())).value_or(0);
+}
+
+void Pro6TextElement::setStroke(double width, const RVColor& color)
+{
+    XMLElement dictionary = m_xml.childForKey("stroke");
+    if (!dictionary) {
+        dictionary = m_xml.createElement("dictionary");
+        dictionary.setAttribute("rvXMLIvarName", QStringLiteral("stroke"));
+        dictionary = m_xml.appendChild(dictionary);
+    }
+    const auto setEntry = [&](const char* elementName, const char* key, const QString& text) {
+        XMLElement entry = dictionary.firstChildWithAttribute("rvXMLDictionaryKey", key);
+        if (!entry) {
+            entry = dictionary.createElement(elementName);
+            entry.setAttribute("rvXMLDictionaryKey", QString::fromLatin1(key));
+            entry = dictionary.appendChild(entry);
+        }
+        entry.setStringValue(text);
+    };
+    setEntry("NSNumber", strokeWidthKey, Pro6Values::decimalText(width));
+    setEntry("NSColor", strokeColorKey, Pro6Values::colorString(color));
+}
+
+} // namespace vesperon
