@@ -79,8 +79,9 @@ std::optional<MediaCue> MediaElement::mediaCue() const
     if (!location)
         return std::nullopt;
     const MediaCue::Kind kind = m_kind == MediaKind::image ? MediaCue::Kind::image : MediaCue::Kind::video;
-    const MediaCue::EndBehavior end = playbackBehavior() == PlaybackBehavior::loop ? MediaCue::EndBehavior::loop
-                                                                                   : MediaCue::EndBehavior::holdLastFrame;
+    const MediaCue::EndBehavior end = playbackBehavior() == PlaybackBehavior::loop
+                                          ? MediaCue::EndBehavior::loop
+                                          : MediaCue::EndBehavior::holdLastFrame;
     // A background fills the screen whether the document stretches or fills it.
     const std::optional<qint64> scale = m_xml.intAttribute("scaleBehavior");
     const MediaCue::Fit fit = scale && (*scale == 1 || *scale == 3) ? MediaCue::Fit::fill : MediaCue::Fit::fit;

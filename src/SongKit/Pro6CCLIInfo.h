@@ -26,8 +26,8 @@ struct Pro6CCLIInfo {
     // The song model's record of the same data.
     CCLIInfo info() const
     {
-        return CCLIInfo{songTitle(), author(), artistCredits(), publisher(), copyrightYear(), songNumber(),
-                        shouldDisplay()};
+        return CCLIInfo{songTitle(),     author(),     artistCredits(), publisher(),
+                        copyrightYear(), songNumber(), shouldDisplay()};
     }
 
 private:

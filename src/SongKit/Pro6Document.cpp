@@ -55,9 +55,7 @@ QByteArray readFile(const QUrl& url)
 } // namespace
 
 Pro6Document::Error::Error(Case errorCase, QUrl url, QString underlying)
-    : m_case(errorCase)
-    , m_url(std::move(url))
-    , m_underlying(std::move(underlying))
+    : m_case(errorCase), m_url(std::move(url)), m_underlying(std::move(underlying))
 {
 }
 
@@ -83,16 +81,11 @@ QString Pro6Document::Error::description() const
 }
 
 Pro6Document::Pro6Document(const QByteArray& data, std::optional<QUrl> fileURL)
-    : m_xml(parseDocument(data, fileURL.value_or(memoryURL())))
-    , m_root(m_xml.root())
-    , m_fileURL(std::move(fileURL))
+    : m_xml(parseDocument(data, fileURL.value_or(memoryURL()))), m_root(m_xml.root()), m_fileURL(std::move(fileURL))
 {
 }
 
-Pro6Document::Pro6Document(const QUrl& contentsOf)
-    : Pro6Document(readFile(contentsOf), contentsOf)
-{
-}
+Pro6Document::Pro6Document(const QUrl& contentsOf) : Pro6Document(readFile(contentsOf), contentsOf) {}
 
 QList<Pro6Group> Pro6Document::groups() const
 {
@@ -236,8 +229,7 @@ std::optional<qsizetype> Pro6Document::indexOf(const Pro6Group& group) const
     return index < 0 ? std::nullopt : std::optional<qsizetype>(index);
 }
 
-std::optional<Pro6Group> Pro6Document::addGroup(const QString& name, const RVColor& color,
-                                                std::optional<qsizetype> at)
+std::optional<Pro6Group> Pro6Document::addGroup(const QString& name, const RVColor& color, std::optional<qsizetype> at)
 {
     XMLElement array = m_root.arrayElement("groups");
     if (!array)

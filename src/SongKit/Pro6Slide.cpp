@@ -81,8 +81,8 @@ std::optional<MediaElement> Pro6Slide::backgroundMedia() const
 {
     XMLElement cue;
     for (const XMLElement& child : m_xml.childElements()) {
-        if (child.hasName("RVMediaCue") && child.rawAttribute("rvXMLIvarName")
-            && std::string_view(child.rawAttribute("rvXMLIvarName")) == "backgroundMediaCue") {
+        if (child.hasName("RVMediaCue") && child.rawAttribute("rvXMLIvarName") &&
+            std::string_view(child.rawAttribute("rvXMLIvarName")) == "backgroundMediaCue") {
             cue = child;
             break;
         }

@@ -47,8 +47,7 @@ Reading readNumber(std::string_view text, double& value)
 }
 
 // Splits at any of the separators, dropping empty pieces.
-template<typename Visit>
-void split(std::string_view text, std::string_view separators, Visit visit)
+template <typename Visit> void split(std::string_view text, std::string_view separators, Visit visit)
 {
     size_t start = 0;
     while (start <= text.size()) {
@@ -73,7 +72,7 @@ std::string_view trim(std::string_view text, std::string_view characters)
 
 // The numbers among the pieces, pieces that are no number dropped; none when a
 // piece reads as a number that is not finite.
-template<size_t N>
+template <size_t N>
 bool collectNumbers(std::string_view text, std::string_view separators, std::string_view pieceTrim, double (&out)[N])
 {
     size_t count = 0;
@@ -135,19 +134,18 @@ std::optional<bool> parseBool(std::string_view text)
 
 std::optional<qint64> parseInteger(std::string_view text)
 {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
+    const bool hasSign = !text.empty() && (text.front() == '+' || text.front() == '-');
+    const std::string_view digits = hasSign ? text.substr(1) : text;
+    if (digits.empty())
         return std::nullopt;
-    const size_t digitsStart = text.front() == '-' ? 1 : 0;
-    if (digitsStart == text.size())
-        return std::nullopt;
-    for (size_t i = digitsStart; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9')
+    for (const char c : digits)
+        if (c < '0' || c > '9')
             return std::nullopt;
+    // from_chars reads a minus sign but no plus sign.
+    const std::string_view number = hasSign && text.front() == '+' ? digits : text;
     qint64 value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size())
         return std::nullopt;
     return value;
 }
@@ -165,9 +163,9 @@ QString decimalText(double value)
     char buffer[64];
     const double magnitude = std::fabs(value);
     const bool plain = value == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
-    const auto [end, error] = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-                                    : std::to_chars(buffer, buffer + sizeof buffer, value,
-                                                    std::chars_format::scientific);
+    const auto [end, error] = plain
+                                  ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                  : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     if (error != std::errc())
         return {};
     std::string text(buffer, end);
@@ -180,8 +178,8 @@ QString integerOrDecimal(double value, WholeBound bound)
 {
     // Outside the 64-bit range a whole value cannot print as an integer.
     constexpr double limit = 9223372036854775808.0;
-    const bool whole = std::isfinite(value) && value == std::round(value) && value >= -limit && value < limit
-                    && (bound == WholeBound::none || std::fabs(value) < 1e9);
+    const bool whole = std::isfinite(value) && value == std::round(value) && value >= -limit && value < limit &&
+                       (bound == WholeBound::none || std::fabs(value) < 1e9);
     if (whole)
         return QString::number(static_cast<qint64>(value));
     return decimalText(value);
@@ -200,8 +198,8 @@ QString fixedNone(double value)
 QString colorString(const RVColor& color)
 {
     const auto part = [](double v) { return integerOrDecimal(v, WholeBound::colour); };
-    return part(color.red) + QLatin1Char(' ') + part(color.green) + QLatin1Char(' ') + part(color.blue)
-         + QLatin1Char(' ') + part(color.alpha);
+    return part(color.red) + QLatin1Char(' ') + part(color.green) + QLatin1Char(' ') + part(color.blue) +
+           QLatin1Char(' ') + part(color.alpha);
 }
 
 std::optional<RVColor> color(std::string_view text)
@@ -219,9 +217,9 @@ std::optional<RVColor> color(const QString& text)
 
 QString rectString(const RVRect3D& rect)
 {
-    return QLatin1Char('{') + integerOrDecimal(rect.x) + QLatin1Char(' ') + integerOrDecimal(rect.y)
-         + QLatin1Char(' ') + integerOrDecimal(rect.z) + QLatin1Char(' ') + integerOrDecimal(rect.width)
-         + QLatin1Char(' ') + integerOrDecimal(rect.height) + QLatin1Char('}');
+    return QLatin1Char('{') + integerOrDecimal(rect.x) + QLatin1Char(' ') + integerOrDecimal(rect.y) +
+           QLatin1Char(' ') + integerOrDecimal(rect.z) + QLatin1Char(' ') + integerOrDecimal(rect.width) +
+           QLatin1Char(' ') + integerOrDecimal(rect.height) + QLatin1Char('}');
 }
 
 std::optional<RVRect3D> rect(std::string_view text)
@@ -239,9 +237,9 @@ std::optional<RVRect3D> rect(const QString& text)
 
 QString shadowString(const RVShadow& shadow)
 {
-    return fixedSix(shadow.radius) + QLatin1Char('|') + colorString(shadow.color) + QStringLiteral("|{")
-         + decimalText(shadow.offset.width()) + QStringLiteral(", ") + decimalText(shadow.offset.height())
-         + QLatin1Char('}');
+    return fixedSix(shadow.radius) + QLatin1Char('|') + colorString(shadow.color) + QStringLiteral("|{") +
+           decimalText(shadow.offset.width()) + QStringLiteral(", ") + decimalText(shadow.offset.height()) +
+           QLatin1Char('}');
 }
 
 std::optional<RVShadow> shadow(std::string_view text)

@@ -2,17 +2,17 @@
 
 #include "XMLStore.h"
 
-
 namespace vesperon {
 
 namespace {
 
 // White space and CDATA as they stand, comments, processing instructions and
 // the declaration kept; DOCTYPE kept as an inert node (pugixml never reads its
-// declarations, so no entity can expand and nothing is fetched).
-constexpr unsigned parseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute
-                                | pugi::parse_eol | pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi
-                                | pugi::parse_declaration | pugi::parse_doctype;
+// declarations, so no entity can expand and nothing is fetched). Parsed as a
+// fragment so that stray top-level text is kept, and then refused.
+constexpr unsigned parseOptions = pugi::parse_fragment | pugi::parse_cdata | pugi::parse_escapes |
+                                  pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_ws_pcdata |
+                                  pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
 
 // The deepest element nesting below `top`; stops counting once past `limit`.
 int depthBelow(const pugi::xml_node& top, int limit)
@@ -50,8 +50,8 @@ bool isBlankText(const char* text)
     return true;
 }
 
-// pugixml accepts some things at the top level that XML does not: text, and
-// more than one element. Both make the bytes no document.
+// A fragment may hold what a document may not: no element, more than one,
+// or text beside the element.
 QString topLevelProblem(const pugi::xml_document& document)
 {
     int elements = 0;
@@ -71,6 +71,8 @@ QString topLevelProblem(const pugi::xml_document& document)
             break;
         }
     }
+    if (elements == 0)
+        return QStringLiteral("no document element found");
     return {};
 }
 

@@ -44,8 +44,7 @@ QString fromUtf8(const char* text)
 } // namespace
 
 XMLElement::XMLElement(std::shared_ptr<XMLStore> store, pugi::xml_node_struct* node)
-    : m_store(std::move(store))
-    , m_node(node)
+    : m_store(std::move(store)), m_node(node)
 {
 }
 
