@@ -151,6 +151,17 @@ std::optional<QString> Pro6Document::uuid() const
     return m_root.attribute("uuid");
 }
 
+QString Pro6Document::allText() const
+{
+    QStringList texts;
+    for (const Pro6Slide& slide : slides()) {
+        QString text = slide.combinedText();
+        if (!text.isEmpty())
+            texts << std::move(text);
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
 QByteArray Pro6Document::xmlData() const
 {
     return m_xml.data();

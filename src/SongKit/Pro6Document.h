@@ -72,6 +72,8 @@ public:
     void setNotes(const std::optional<QString>& notes);
     std::optional<QString> uuid() const;
     Pro6CCLIInfo ccli() const { return Pro6CCLIInfo{m_root}; }
+    // The non-empty texts of all slides, one line feed between them.
+    QString allText() const;
 
     QByteArray xmlData() const;
     // Atomically to url, else to fileURL (FileSystemError noSuchFile with

@@ -1,6 +1,7 @@
 #include "Pro6Slide.h"
 
 #include "Pro6Values.h"
+#include "TextUtil.h"
 
 namespace vesperon {
 
@@ -110,6 +111,22 @@ std::optional<MediaCue> Pro6Slide::backgroundCue() const
 {
     const std::optional<MediaElement> media = backgroundMedia();
     return media ? media->mediaCue() : std::nullopt;
+}
+
+QString Pro6Slide::combinedText() const
+{
+    QStringList texts;
+    for (const Pro6TextElement& element : textElements()) {
+        QString text = element.text();
+        if (!TextUtil::isBlank(text))
+            texts << std::move(text);
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+bool Pro6Slide::isBlank() const
+{
+    return combinedText().isEmpty() && imageElements().isEmpty() && !backgroundMedia();
 }
 
 Pro6Slide Pro6Slide::snapshot() const

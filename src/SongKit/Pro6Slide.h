@@ -45,6 +45,11 @@ public:
     QList<MediaElement> allMedia() const;
     std::optional<MediaCue> backgroundCue() const;
 
+    // The non-blank texts of the text boxes, untrimmed, one line feed between them.
+    QString combinedText() const;
+    // No text, no picture element and no background media.
+    bool isBlank() const;
+
     // A new slide over a detached deep copy; it belongs to no group until inserted.
     Pro6Slide snapshot() const;
 

@@ -1,6 +1,8 @@
 #include "Pro6TextElement.h"
 
+#include "FontAvailability.h"
 #include "Pro6Values.h"
+#include "RTFCodec.h"
 
 namespace vesperon {
 
@@ -47,6 +49,70 @@ std::optional<QByteArray> Pro6TextElement::rtfData() const
     if (!data)
         return std::nullopt;
     return data.stringValueUtf8();
+}
+
+AttributedString Pro6TextElement::attributedText() const
+{
+    const std::optional<QByteArray> base64 = rtfData();
+    if (!base64)
+        return {};
+    try {
+        return RTFCodec::decode(QString::fromUtf8(*base64));
+    } catch (const RTFCodec::Error&) {
+        return {};
+    }
+}
+
+void Pro6TextElement::setAttributedText(const AttributedString& text, bool preservingMissingFont)
+{
+    XMLElement data = m_xml.childForKey("RTFData");
+    if (!data)
+        return;
+    QMap<QString, QString> renaming;
+    if (preservingMissingFont) {
+        const std::optional<QString> declared = primaryFontName();
+        if (declared && !FontAvailability::isInstalled(*declared)) {
+            const QString current = attributedText().primaryFontName();
+            if (text.primaryFontName() == current && current != *declared)
+                renaming.insert(current, *declared);
+        }
+    }
+    data.setStringValue(RTFCodec::encode(text, renaming));
+}
+
+QString Pro6TextElement::text() const
+{
+    return attributedText().string();
+}
+
+TextStyle Pro6TextElement::style() const
+{
+    return attributedText().pro6Style();
+}
+
+TextStyle Pro6TextElement::visibleStyle() const
+{
+    const AttributedString decoded = attributedText();
+    const std::optional<qsizetype> first = decoded.firstVisibleCharacterIndex();
+    if (first && *first >= 1)
+        return decoded.substring(*first, decoded.length() - *first).pro6Style();
+    return decoded.pro6Style();
+}
+
+std::optional<QString> Pro6TextElement::primaryFontName() const
+{
+    const std::optional<QByteArray> base64 = rtfData();
+    if (!base64)
+        return std::nullopt;
+    return RTFCodec::primaryFontNameBase64(QString::fromUtf8(*base64));
+}
+
+QSet<QString> Pro6TextElement::declaredFontNames() const
+{
+    const std::optional<QByteArray> base64 = rtfData();
+    if (!base64)
+        return {};
+    return RTFCodec::declaredFontNamesBase64(QString::fromUtf8(*base64));
 }
 
 VerticalAlignment Pro6TextElement::verticalAlignment() const

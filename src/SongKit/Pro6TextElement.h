@@ -1,12 +1,15 @@
 #pragma once
 
+#include <SongKit/AttributedString.h>
 #include <SongKit/RVColor.h>
 #include <SongKit/RVRect3D.h>
 #include <SongKit/RVShadow.h>
+#include <SongKit/TextStyle.h>
 #include <SongKit/VerticalAlignment.h>
 #include <SongKit/XMLElement.h>
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -31,6 +34,23 @@ public:
 
     // The base64 RTF text of the RTFData child as stored; none without the child.
     std::optional<QByteArray> rtfData() const;
+
+    // The decoded RTF; empty when the child is missing or does not decode.
+    AttributedString attributedText() const;
+    void setAttributedText(const AttributedString& text) { setAttributedText(text, true); }
+    // Rewrites the RTF. While the new text still uses the font this computer
+    // put in place of a missing one, the RTF names the missing font again
+    // (when preservingMissingFont). Nothing happens without an RTFData child.
+    void setAttributedText(const AttributedString& text, bool preservingMissingFont);
+    QString text() const;
+    // The style at the first character; the fallback for empty text.
+    TextStyle style() const;
+    // The style from the first visible character on.
+    TextStyle visibleStyle() const;
+    // The font the RTF itself names for its first visible character.
+    std::optional<QString> primaryFontName() const;
+    // Every font of the RTF's font table.
+    QSet<QString> declaredFontNames() const;
 
     VerticalAlignment verticalAlignment() const;
     void setVerticalAlignment(VerticalAlignment alignment);
