@@ -45,14 +45,26 @@ RVColor colorAttribute(const XMLElement& element, const char* name, const RVColo
     return Pro6Values::color(std::string_view(raw)).value_or(fallback);
 }
 
-QList<StyledRun> runsOf(const Pro6TextElement& element, const AttributedString& decoded)
+// The text as read from RTF bytes; empty when they are no RTF.
+AttributedString readRTF(const std::optional<QByteArray>& bytes)
+{
+    if (!bytes)
+        return {};
+    try {
+        return RTFCodec::read(*bytes);
+    } catch (const RTFCodec::Error&) {
+        return {};
+    }
+}
+
+QList<StyledRun> runsOf(const QByteArray& bytes, const AttributedString& decoded)
 {
     if (decoded.isEmpty())
         return {};
     // The declared font of the RTF stands in for whatever the reader put in
     // place of a font this computer lacks.
     std::optional<std::pair<QString, QString>> restoring;
-    if (const std::optional<QString> declared = element.primaryFontName()) {
+    if (const std::optional<QString> declared = RTFCodec::primaryFontNameRtf(QString::fromLatin1(bytes))) {
         const QString substituted = decoded.primaryFontName();
         if (!FontAvailability::isInstalled(*declared) && substituted != *declared)
             restoring = std::make_pair(substituted, *declared);
@@ -63,7 +75,9 @@ QList<StyledRun> runsOf(const Pro6TextElement& element, const AttributedString& 
 TextElementPtr textElement(const XMLElement& xml)
 {
     const Pro6TextElement element(xml);
-    const AttributedString decoded = element.attributedText();
+    // The RTF is decoded once, for the text and for the font it declares.
+    const std::optional<QByteArray> bytes = element.rtfBytes();
+    const AttributedString decoded = readRTF(bytes);
 
     std::optional<RVShadow> shadow;
     if (element.drawingShadow())
@@ -77,7 +91,8 @@ TextElementPtr textElement(const XMLElement& xml)
 
     return std::make_shared<TextElement>(identifier(xml, "UUID", Empty::replaced), element.frame(),
                                          element.verticalAlignment(), element.opacity(), element.useAllCaps(),
-                                         element.adjustsHeightToFit(), shadow, stroke, runsOf(element, decoded));
+                                         element.adjustsHeightToFit(), shadow, stroke,
+                                         bytes ? runsOf(*bytes, decoded) : QList<StyledRun>());
 }
 
 PicturePtr picture(const XMLElement& xml)

@@ -51,13 +51,61 @@ std::optional<QByteArray> Pro6TextElement::rtfData() const
     return data.stringValueUtf8();
 }
 
-AttributedString Pro6TextElement::attributedText() const
+std::optional<QByteArray> Pro6TextElement::decodeBase64(const QByteArray& text)
+{
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    char* out = compact.data();
+    qsizetype length = 0;
+    for (const char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+            c == '=') {
+            out[length++] = c;
+        } else if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            continue;
+        } else if (uchar(c) >= 0x80) {
+            // Beyond ASCII only white space may appear, as Unicode counts it.
+            QByteArray ascii;
+            for (const QChar ch : QString::fromUtf8(text)) {
+                if (ch.isSpace())
+                    continue;
+                if (ch.unicode() >= 0x80)
+                    return std::nullopt;
+                ascii.append(char(ch.unicode()));
+            }
+            return decodeBase64(ascii);
+        } else {
+            return std::nullopt;
+        }
+    }
+    compact.resize(length);
+    if (length % 4 != 0)
+        return std::nullopt;
+    // Padding only at the very end, at most two characters of it.
+    if (const qsizetype firstPad = compact.indexOf('='); firstPad >= 0) {
+        const qsizetype pads = length - firstPad;
+        if (pads > 2 || compact.count('=') != pads)
+            return std::nullopt;
+    }
+    QByteArray::FromBase64Result result =
+        QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    return std::move(*result);
+}
+
+std::optional<QByteArray> Pro6TextElement::rtfBytes() const
 {
     const std::optional<QByteArray> base64 = rtfData();
-    if (!base64)
+    return base64 ? decodeBase64(*base64) : std::nullopt;
+}
+
+AttributedString Pro6TextElement::attributedText() const
+{
+    const std::optional<QByteArray> bytes = rtfBytes();
+    if (!bytes)
         return {};
     try {
-        return RTFCodec::decode(QString::fromUtf8(*base64));
+        return RTFCodec::read(*bytes);
     } catch (const RTFCodec::Error&) {
         return {};
     }
@@ -101,18 +149,18 @@ TextStyle Pro6TextElement::visibleStyle() const
 
 std::optional<QString> Pro6TextElement::primaryFontName() const
 {
-    const std::optional<QByteArray> base64 = rtfData();
-    if (!base64)
+    const std::optional<QByteArray> bytes = rtfBytes();
+    if (!bytes)
         return std::nullopt;
-    return RTFCodec::primaryFontNameBase64(QString::fromUtf8(*base64));
+    return RTFCodec::primaryFontNameRtf(QString::fromLatin1(*bytes));
 }
 
 QSet<QString> Pro6TextElement::declaredFontNames() const
 {
-    const std::optional<QByteArray> base64 = rtfData();
-    if (!base64)
+    const std::optional<QByteArray> bytes = rtfBytes();
+    if (!bytes)
         return {};
-    return RTFCodec::declaredFontNamesBase64(QString::fromUtf8(*base64));
+    return RTFCodec::declaredFontNamesRtf(QString::fromLatin1(*bytes));
 }
 
 VerticalAlignment Pro6TextElement::verticalAlignment() const

@@ -35,6 +35,11 @@ public:
     // The base64 RTF text of the RTFData child as stored; none without the child.
     std::optional<QByteArray> rtfData() const;
 
+    // The RTF bytes: the RTFData text without white space, read as strict
+    // base64; none when the child is missing or the text is not base64.
+    std::optional<QByteArray> rtfBytes() const;
+    static std::optional<QByteArray> decodeBase64(const QByteArray& text);
+
     // The decoded RTF; empty when the child is missing or does not decode.
     AttributedString attributedText() const;
     void setAttributedText(const AttributedString& text) { setAttributedText(text, true); }

@@ -12,7 +12,7 @@
 #include <SongKit/SongLoader.h>
 #include <SongKit/TextElement.h>
 
-#include <TestSupport.h>
+#include <Support/TestSupport.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(isNewIdentifier(song->uuid));
         QVERIFY(!song->category);
         QVERIFY(!song->notes);
-        QVERIFY(song->ccli.isEmpty());
+        QCOMPARE(song->ccli.isEmpty(), storedTitle.isEmpty());
         QCOMPARE(song->title(), storedTitle.isEmpty() ? QStringLiteral("Untitled") : storedTitle);
     }
 
