@@ -468,7 +468,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("x.pro6")));
         try {
-            Pro6Importer::song(url);
+            SongLoader::load(url);
             QFAIL("no error");
         } catch (const Pro6Document::Error& e) {
             QCOMPARE(e.errorCase(), Pro6Document::Error::Case::unreadable);
