@@ -5,6 +5,7 @@
 #include <SongKit/Song.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,23 @@ void BM_ParsePro6Document(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ParsePro6Document)->Unit(benchmark::kMicrosecond);
+
+// The real file of the corpus: 28 slides.
+void BM_ImportCorpusAmazingGrace(benchmark::State& state)
+{
+    QFile file(QStringLiteral(VESPERON_CORPUS_DIR "/pro6/Amazing Grace.pro6"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the song corpus is not beside the project");
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        const Pro6Document document(bytes, std::nullopt);
+        SongPtr song = Pro6Importer::song(document);
+        benchmark::DoNotOptimize(song);
+    }
+}
+BENCHMARK(BM_ImportCorpusAmazingGrace)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

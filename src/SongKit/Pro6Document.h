@@ -54,6 +54,9 @@ public:
     Pro6Document(const QByteArray& data, std::optional<QUrl> fileURL);
     // Reads and parses the file. Throws Error.
     explicit Pro6Document(const QUrl& contentsOf);
+    // One document, one tree: a copy would share it, so there are none.
+    Pro6Document(const Pro6Document&) = delete;
+    Pro6Document& operator=(const Pro6Document&) = delete;
 
     const XMLDocument& xml() const { return m_xml; }
     const XMLElement& root() const { return m_root; }
