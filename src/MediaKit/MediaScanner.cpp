@@ -135,7 +135,10 @@ QList<QUrl> storeSubfolders(int limit, const ScanContext& context)
 
 void sortByName(QList<MediaItem>& items)
 {
-    QCollator collator;
+    // The C locale's collator is a plain byte compare that ignores numeric mode;
+    // the program speaks Korean, so that is the order to fall back to.
+    const QLocale system = QLocale::system();
+    QCollator collator(system.language() == QLocale::C ? QLocale(QLocale::Korean, QLocale::SouthKorea) : system);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(items.begin(), items.end(), [&collator](const MediaItem& a, const MediaItem& b) {
