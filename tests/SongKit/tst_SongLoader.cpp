@@ -1,0 +1,120 @@
+// Opening any song file by its extension, and where a song is saved.
+#include <SongKit/CCLIInfo.h>
+#include <SongKit/Song.h>
+#include <SongKit/SongCodec.h>
+#include <SongKit/SongLoader.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vesperon;
+
+class tst_SongLoader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void songExtensionsInOrder()
+    {
+        QCOMPARE(SongLoader::songExtensions(),
+                 (QStringList{QStringLiteral("vesperon"), QStringLiteral("pro6"), QStringLiteral("pro")}));
+    }
+
+    void isSongFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("upper pro6") << "a.PRO6" << true;
+        QTest::newRow("mixed pro") << "b.Pro" << true;
+        QTest::newRow("upper native") << "c.VESPERON" << true;
+        QTest::newRow("pro5") << "d.pro5" << false;
+        QTest::newRow("prop") << "e.prop" << false;
+        QTest::newRow("no extension") << "f" << false;
+        QTest::newRow("dot folder, no extension") << "dir.pro/f" << false;
+    }
+    void isSongFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, expected);
+        QCOMPARE(SongLoader::isSongFile(QUrl::fromLocalFile(QStringLiteral("/songs/") + name)), expected);
+    }
+
+    void unsupportedFileIsNotRead()
+    {
+        try {
+            SongLoader::load(QUrl::fromLocalFile(QStringLiteral("/nowhere/hymn.txt")));
+            QFAIL("no error");
+        } catch (const SongLoader::Error& e) {
+            QCOMPARE(e.errorCase(), SongLoader::Error::Case::unsupported);
+            QCOMPARE(e.description(), QStringLiteral("hymn.txt: 열 수 있는 형식이 아닙니다"));
+        }
+    }
+
+    // No ProPresenter 7 reader in this build yet: such a file fails with its own clear text.
+    void proPresenter7FileSaysItCannotBeOpenedYet()
+    {
+        try {
+            SongLoader::load(QUrl::fromLocalFile(QStringLiteral("/nowhere/Hymn.pro")));
+            QFAIL("no error");
+        } catch (const SongLoader::Error& e) {
+            QCOMPARE(e.errorCase(), SongLoader::Error::Case::readerMissing);
+            QCOMPARE(e.description(), QStringLiteral("Hymn.pro: 이 버전에서는 아직 이 형식의 곡을 열 수 없습니다"));
+        }
+    }
+
+    void missingNativeFileIsUnreadable()
+    {
+        QTemporaryDir dir;
+        const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("x.vesperon")));
+        try {
+            SongLoader::load(url);
+            QFAIL("no error");
+        } catch (const SongCodec::Error& e) {
+            QCOMPARE(e.errorCase(), SongCodec::Error::Case::unreadable);
+            QCOMPARE(e.url(), std::optional<QUrl>(url));
+            QVERIFY(e.description().startsWith(QStringLiteral("x.vesperon: 읽을 수 없습니다 — ")));
+        }
+    }
+
+    void nativeFileLoadsWithItsURL()
+    {
+        QTemporaryDir dir;
+        const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("주님의 은혜.VESPERON")));
+        Song song(QStringLiteral("ID"), QStringLiteral("주님의 은혜"), QStringLiteral("찬양"), std::nullopt,
+                  QSizeF(1920, 1080), CCLIInfo{}, {}, {}, std::nullopt);
+        SongCodec::write(song, url);
+        SongPtr loaded = SongLoader::load(url);
+        QCOMPARE(loaded->title(), QStringLiteral("주님의 은혜"));
+        QCOMPARE(loaded->category, std::optional<QString>(QStringLiteral("찬양")));
+        QCOMPARE(loaded->fileURL, std::optional<QUrl>(url));
+    }
+
+    void saveURL_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pro7 document") << "/Songs/Hymn.PRO" << "/Songs/Hymn.vesperon";
+        QTest::newRow("pro6 document") << "/Songs/Amazing Grace.pro6" << "/Songs/Amazing Grace.vesperon";
+        QTest::newRow("native keeps its case") << "/Songs/Hymn.Vesperon" << "/Songs/Hymn.Vesperon";
+        QTest::newRow("several dots") << "/Songs/a.b.pro" << "/Songs/a.b.vesperon";
+        QTest::newRow("no extension") << "/Songs/Hymn" << "/Songs/Hymn.vesperon";
+    }
+    void saveURL()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        Song song(QStringLiteral("ID"), QString(), std::nullopt, std::nullopt, QSizeF(), CCLIInfo{}, {}, {},
+                  QUrl::fromLocalFile(read));
+        QCOMPARE(SongLoader::saveURL(song), std::optional<QUrl>(QUrl::fromLocalFile(expected)));
+    }
+
+    void saveURLWithoutFileIsNone()
+    {
+        Song song(QStringLiteral("ID"), QString(), std::nullopt, std::nullopt, QSizeF(), CCLIInfo{}, {}, {},
+                  std::nullopt);
+        QVERIFY(!SongLoader::saveURL(song));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SongLoader)
+#include "tst_SongLoader.moc"
