@@ -7,6 +7,8 @@
 #include "MediaScanner.h"
 #include "VesperonStore.h"
 
+#include <SongKit/HangulSearch.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -19,16 +21,6 @@ const QString kLinkedFoldersKey = QStringLiteral("linkedMediaFolders");
 const QString kOldFoldersKey = QStringLiteral("mediaFolders");
 const QString kUnsupported = QStringLiteral("지원하지 않는 형식");
 const QString kAlreadyInStore = QStringLiteral("이미 저장소에 있음");
-
-// TODO(#2): point at HangulSearch::matches once it is in; until then only a
-// plain case-insensitive contains, with a blank query matching everything.
-bool nameMatches(const QString& query, const QString& text)
-{
-    const QString trimmed = query.trimmed();
-    if (trimmed.isEmpty())
-        return true;
-    return text.contains(trimmed, Qt::CaseInsensitive);
-}
 
 QString folderKey(const QUrl& url)
 {
@@ -130,10 +122,14 @@ QList<MediaItem> MediaLibrary::storeItems() const
 
 QList<MediaItem> MediaLibrary::searchResults() const
 {
+    const auto query = HangulSearch::Query::make(m_searchQuery);
+    if (!query)
+        return m_items;
     QList<MediaItem> result;
     for (const MediaItem& item : m_items) {
-        // Names read from disk may be decomposed Hangul; the search sees them composed.
-        if (nameMatches(m_searchQuery, item.name.normalized(QString::NormalizationForm_C)))
+        // Names read from disk may be decomposed Hangul (as macOS writes them);
+        // composed, their syllables also answer to initial consonants.
+        if (query->matches(HangulSearch::prepared(item.name.normalized(QString::NormalizationForm_C))))
             result.append(item);
     }
     return result;

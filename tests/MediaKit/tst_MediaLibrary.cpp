@@ -139,6 +139,7 @@ private slots:
         QTest::newRow("numbers by value") << "Intro" << QStringList({"Intro 2", "Intro 10"});
         QTest::newRow("case-insensitive") << "intro" << QStringList({"Intro 2", "Intro 10"});
         QTest::newRow("decomposed name, composed query") << "찬양" << QStringList({"찬양 배경"});
+        QTest::newRow("initial consonants of a decomposed name") << "ㅊㅇ" << QStringList({"찬양 배경"});
         QTest::newRow("no match") << "없음" << QStringList();
     }
 
