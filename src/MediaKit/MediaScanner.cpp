@@ -141,9 +141,18 @@ void sortByName(QList<MediaItem>& items)
     QCollator collator(system.language() == QLocale::C ? QLocale(QLocale::Korean, QLocale::SouthKorea) : system);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(items.begin(), items.end(), [&collator](const MediaItem& a, const MediaItem& b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    // One sort key per name, so the sort compares prepared keys, not strings.
+    QList<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keys.append({collator.sortKey(items[i].name), i});
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QList<MediaItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : std::as_const(keys))
+        sorted.append(std::move(items[key.second]));
+    items = std::move(sorted);
 }
 
 } // namespace vesperon::MediaScanner
