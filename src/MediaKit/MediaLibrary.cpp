@@ -1,6 +1,7 @@
 #include "MediaLibrary.h"
 
 #include "FileMover.h"
+#include "FutureHandoff.h"
 #include "MediaCopier.h"
 #include "MediaKitLog.h"
 #include "MediaPaths.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSettings>
 #include <QtConcurrent>
 
@@ -58,10 +60,11 @@ void MediaLibrary::rescan()
 
     const QList<QUrl> folders = m_folders;
     const MediaScanner::ScanContext context = MediaScanner::currentContext();
-    QtConcurrent::run([folders, context] {
-        return ScanOutcome{MediaScanner::scanFolders(folders, context),
-                           MediaScanner::storeSubfolders(kWatchedSubfolderLimit, context)};
-    }).then(this, [this](const ScanOutcome& outcome) { finishRescan(outcome); });
+    whenFinished(this, QtConcurrent::run([folders, context] {
+                     return ScanOutcome{MediaScanner::scanFolders(folders, context),
+                                        MediaScanner::storeSubfolders(kWatchedSubfolderLimit, context)};
+                 }),
+                 [this](const ScanOutcome& outcome) { finishRescan(outcome); });
 }
 
 void MediaLibrary::finishRescan(const ScanOutcome& outcome)
@@ -313,18 +316,23 @@ QFuture<MediaLibrary::ImportResult> MediaLibrary::importIntoStore(const QList<QU
 
     const int jobCount = int(jobs.size());
     setImportsInFlight(m_importsInFlight + jobCount);
-    return QtConcurrent::run(&MediaCopier::performCopies, jobs)
-        .then(this, [this, result, reserved, jobCount](const MediaCopier::CopyOutcome& outcome) mutable {
-            for (const QString& key : std::as_const(reserved))
-                m_reservedDestinations.remove(key);
-            result.copied = outcome.copied;
-            for (const MediaCopier::CopyFailure& failure : outcome.failures)
-                result.skipped.append({failure.url, failure.reason});
-            if (!outcome.copied.isEmpty())
-                rescan();
-            setImportsInFlight(std::max(0, m_importsInFlight - jobCount));
-            return result;
-        });
+    // Unfinished when the library goes away first: the future then ends cancelled.
+    auto promise = std::make_shared<QPromise<ImportResult>>();
+    promise->start();
+    whenFinished(this, QtConcurrent::run(&MediaCopier::performCopies, jobs),
+                 [this, promise, result, reserved, jobCount](const MediaCopier::CopyOutcome& outcome) mutable {
+                     for (const QString& key : std::as_const(reserved))
+                         m_reservedDestinations.remove(key);
+                     result.copied = outcome.copied;
+                     for (const MediaCopier::CopyFailure& failure : outcome.failures)
+                         result.skipped.append({failure.url, failure.reason});
+                     if (!outcome.copied.isEmpty())
+                         rescan();
+                     setImportsInFlight(std::max(0, m_importsInFlight - jobCount));
+                     promise->addResult(result);
+                     promise->finish();
+                 });
+    return promise->future();
 }
 
 bool MediaLibrary::move(const QUrl& url, Shelf target)

@@ -1,5 +1,6 @@
 #include "ThumbnailCache.h"
 
+#include "FutureHandoff.h"
 #include "MediaKitLog.h"
 #include "PictureThumbnailer.h"
 #include "VesperonStore.h"
@@ -85,14 +86,13 @@ QImage ThumbnailCache::thumbnail(const MediaItem& item)
 
 void ThumbnailCache::fetch(const MediaItem& item, const QString& key, const QString& file)
 {
-    QtConcurrent::run([file] {
-        return PictureThumbnailer::make(file, kMaximumWidth);
-    }).then(this, [this, item, key, file](const QImage& fromDisk) {
-        if (!fromDisk.isNull())
-            store(key, fromDisk);
-        else
-            makeFromMedia(item, key, file);
-    });
+    whenFinished(this, QtConcurrent::run([file] { return PictureThumbnailer::make(file, kMaximumWidth); }),
+                 [this, item, key, file](const QImage& fromDisk) {
+                     if (!fromDisk.isNull())
+                         store(key, fromDisk);
+                     else
+                         makeFromMedia(item, key, file);
+                 });
 }
 
 void ThumbnailCache::makeFromMedia(const MediaItem& item, const QString& key, const QString& file)
@@ -108,11 +108,11 @@ void ThumbnailCache::makeFromMedia(const MediaItem& item, const QString& key, co
     switch (item.kind) {
     case MediaCue::Kind::image: {
         const QString path = item.url.toLocalFile();
-        QtConcurrent::run([path] { return PictureThumbnailer::make(path, kMaximumWidth); }).then(this, landed);
+        whenFinished(this, QtConcurrent::run([path] { return PictureThumbnailer::make(path, kMaximumWidth); }), landed);
         break;
     }
     case MediaCue::Kind::video:
-        VideoFrameGrabber::grab(item.url, kMaximumWidth).then(this, landed);
+        whenFinished(this, VideoFrameGrabber::grab(item.url, kMaximumWidth), landed);
         break;
     case MediaCue::Kind::audio:
         landed(QImage());
@@ -122,7 +122,8 @@ void ThumbnailCache::makeFromMedia(const MediaItem& item, const QString& key, co
 
 void ThumbnailCache::writeAndStore(const QString& key, const QString& file, const QImage& image)
 {
-    QtConcurrent::run([image, file] { writePng(image, file); }).then(this, [this, key, image] { store(key, image); });
+    whenFinished(this, QtConcurrent::run([image, file] { writePng(image, file); }),
+                 [this, key, image] { store(key, image); });
 }
 
 void ThumbnailCache::store(const QString& key, const QImage& image)

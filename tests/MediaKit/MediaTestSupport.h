@@ -16,6 +16,14 @@
 
 #include <memory>
 
+// Qt Multimedia's GStreamer backend starts PulseAudio and GLib singletons that
+// live until the process ends; the leak checker of sanitizer builds is told
+// to leave those system libraries alone. Read only by LeakSanitizer.
+extern "C" __attribute__((used)) inline const char* __lsan_default_suppressions()
+{
+    return "leak:libpulse.so\nleak:libglib-2.0.so\nleak:libgstreamer-1.0.so\nleak:libgobject-2.0.so\n";
+}
+
 namespace vesperon::test {
 
 // Points HOME and the XDG folders at a fresh temporary folder before anything

@@ -111,6 +111,8 @@ private slots:
         QSignalSpy bumped(box, &MediaThumbnail::versionChanged);
         QVERIFY(cache.thumbnail(item).isNull());
         QVERIFY(cache.thumbnail(item).isNull());
+        // Never lands inside the request, however fast the work.
+        QCOMPARE(box->version(), 0u);
         QTRY_COMPARE(box->version(), 1u);
         QTest::qWait(100);
         QCOMPARE(bumped.count(), 1);
@@ -191,6 +193,7 @@ private slots:
 
         ThumbnailCache cache(5);
         cache.thumbnail(item);
+        QCOMPARE(cache.box(item)->version(), 0u);
         QTRY_COMPARE(cache.box(item)->version(), 1u);
         QVERIFY(near(cache.thumbnail(item).pixelColor(50, 25), Qt::green));
         QCOMPARE(QFileInfo(file).lastModified(), written);
