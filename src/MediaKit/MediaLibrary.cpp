@@ -171,8 +171,10 @@ bool MediaLibrary::isInStore(const QUrl& url)
 
 std::optional<MediaLibrary::Shelf> MediaLibrary::shelf(const QUrl& url)
 {
+    const QString root = storeFolder().toLocalFile();
+    const QString path = url.toLocalFile();
     for (Shelf candidate : MediaShelves::allCases()) {
-        if (MediaPaths::isInside(url, storeSubfolder(candidate)))
+        if (MediaPaths::isInside(path, root + QLatin1Char('/') + MediaShelves::folderName(candidate)))
             return candidate;
     }
     return std::nullopt;

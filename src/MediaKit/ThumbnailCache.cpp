@@ -97,27 +97,44 @@ void ThumbnailCache::fetch(const MediaItem& item, const QString& key, const QStr
 
 void ThumbnailCache::makeFromMedia(const MediaItem& item, const QString& key, const QString& file)
 {
-    auto landed = [this, key, file](const QImage& made) {
-        if (made.isNull()) {
-            // Nothing stored: the next request tries again.
-            m_inFlight.remove(key);
-            return;
-        }
-        writeAndStore(key, file, made);
-    };
     switch (item.kind) {
     case MediaCue::Kind::image: {
         const QString path = item.url.toLocalFile();
-        whenFinished(this, QtConcurrent::run([path] { return PictureThumbnailer::make(path, kMaximumWidth); }), landed);
+        whenFinished(this, QtConcurrent::run([path] { return PictureThumbnailer::make(path, kMaximumWidth); }),
+                     [this, key, file](const QImage& made) { landMade(key, file, made); });
         break;
     }
     case MediaCue::Kind::video:
-        whenFinished(this, VideoFrameGrabber::grab(item.url, kMaximumWidth), landed);
+        m_videoQueue.append({item.url, key, file});
+        startVideoGrabs();
         break;
     case MediaCue::Kind::audio:
-        landed(QImage());
+        landMade(key, file, QImage());
         break;
     }
+}
+
+void ThumbnailCache::startVideoGrabs()
+{
+    while (m_videoGrabsRunning < kConcurrentVideoGrabs && !m_videoQueue.isEmpty()) {
+        const VideoJob job = m_videoQueue.takeFirst();
+        ++m_videoGrabsRunning;
+        whenFinished(this, VideoFrameGrabber::grab(job.url, kMaximumWidth), [this, job](const QImage& made) {
+            --m_videoGrabsRunning;
+            landMade(job.key, job.file, made);
+            startVideoGrabs();
+        });
+    }
+}
+
+void ThumbnailCache::landMade(const QString& key, const QString& file, const QImage& made)
+{
+    if (made.isNull()) {
+        // Nothing stored: the next request tries again.
+        m_inFlight.remove(key);
+        return;
+    }
+    writeAndStore(key, file, made);
 }
 
 void ThumbnailCache::writeAndStore(const QString& key, const QString& file, const QImage& image)

@@ -25,6 +25,9 @@ class ThumbnailCache : public QObject {
 
 public:
     static constexpr int kMaximumWidth = 480;
+    // Each video frame takes a whole player; a grid asking for hundreds at once
+    // gets them this many at a time.
+    static constexpr int kConcurrentVideoGrabs = 2;
 
     explicit ThumbnailCache(int capacity, QObject* parent = nullptr);
 
@@ -55,6 +58,8 @@ signals:
 private:
     void fetch(const MediaItem& item, const QString& key, const QString& file);
     void makeFromMedia(const MediaItem& item, const QString& key, const QString& file);
+    void landMade(const QString& key, const QString& file, const QImage& made);
+    void startVideoGrabs();
     void writeAndStore(const QString& key, const QString& file, const QImage& image);
     void store(const QString& key, const QImage& image);
 
@@ -68,6 +73,14 @@ private:
     QHash<QString, MediaThumbnail*> m_boxes;
     int m_capacity;
     QUrl m_directory;
+
+    struct VideoJob {
+        QUrl url;
+        QString key;
+        QString file;
+    };
+    QList<VideoJob> m_videoQueue;
+    int m_videoGrabsRunning = 0;
 };
 
 } // namespace vesperon

@@ -25,13 +25,20 @@ public:
             if (status == QMediaPlayer::InvalidMedia) {
                 finish({});
             } else if (status == QMediaPlayer::LoadedMedia && m_targetMs < 0) {
+                if (!m_player.hasVideo()) {
+                    finish({});
+                    return;
+                }
                 m_targetMs = frameTimeMs(m_player.duration());
                 if (m_targetMs > 0)
                     m_player.setPosition(m_targetMs);
                 m_player.play();
-            } else if (status == QMediaPlayer::EndOfMedia && m_lastFrame.isValid()) {
-                // A video shorter than the target time: its last frame serves.
-                take(m_lastFrame);
+            } else if (status == QMediaPlayer::EndOfMedia) {
+                // Ended before the target time: its last frame serves, if it showed any.
+                if (m_lastFrame.isValid())
+                    take(m_lastFrame);
+                else
+                    finish({});
             }
         });
         connect(&m_player, &QMediaPlayer::errorOccurred, this, [this] { finish({}); });

@@ -313,6 +313,24 @@ private slots:
         QVERIFY(QFileInfo::exists(diskFile(cache, item)));
     }
 
+    void manyVideosAllLand()
+    {
+        QTemporaryDir dir;
+        QList<MediaItem> items;
+        for (int i = 0; i < 5; ++i) {
+            const QString path = dir.filePath(QString("v%1.avi").arg(i));
+            QVERIFY(test::writeMjpegAvi(path, {QColor::fromHsv(i * 60, 255, 255)}));
+            items << itemFor(path);
+        }
+        ThumbnailCache cache(10);
+        for (const MediaItem& item : items)
+            QVERIFY(cache.thumbnail(item).isNull());
+        for (const MediaItem& item : items) {
+            QTRY_COMPARE_WITH_TIMEOUT(cache.box(item)->version(), 1u, 20000);
+            QCOMPARE(cache.thumbnail(item).size(), QSize(160, 120));
+        }
+    }
+
     void brokenVideoGivesNothing()
     {
         QTemporaryDir dir;
