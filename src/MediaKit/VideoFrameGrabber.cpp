@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kTimeoutMs = 10000;
 constexpr qint64 kToleranceMs = 1000;
+constexpr int kEndGraceMs = 500;
 
 // Owns the player, the sink and the promise; finishes once, then deletes itself.
 class Grab : public QObject {
@@ -24,22 +25,24 @@ public:
         connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::InvalidMedia) {
                 finish({});
-            } else if (status == QMediaPlayer::LoadedMedia && m_targetMs < 0) {
-                if (!m_player.hasVideo()) {
-                    finish({});
-                    return;
+            } else if (status == QMediaPlayer::LoadedMedia) {
+                if (m_player.hasVideo()) {
+                    start();
+                } else {
+                    // The picture track may be reported a moment after loading; a file
+                    // that has none by then (sound only) gives no frame.
+                    QTimer::singleShot(kEndGraceMs, this, [this] {
+                        if (!m_player.hasVideo())
+                            finish({});
+                    });
                 }
-                m_targetMs = frameTimeMs(m_player.duration());
-                if (m_targetMs > 0)
-                    m_player.setPosition(m_targetMs);
-                m_player.play();
             } else if (status == QMediaPlayer::EndOfMedia) {
-                // Ended before the target time: its last frame serves, if it showed any.
-                if (m_lastFrame.isValid())
-                    take(m_lastFrame);
-                else
-                    finish({});
+                endReached();
             }
+        });
+        connect(&m_player, &QMediaPlayer::hasVideoChanged, this, [this](bool hasVideo) {
+            if (hasVideo && m_player.mediaStatus() != QMediaPlayer::LoadingMedia)
+                start();
         });
         connect(&m_player, &QMediaPlayer::errorOccurred, this, [this] { finish({}); });
         connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
@@ -61,6 +64,37 @@ public:
     QFuture<QImage> future() { return m_promise.future(); }
 
 private:
+    void start()
+    {
+        if (m_targetMs >= 0)
+            return;
+        m_targetMs = frameTimeMs(m_player.duration());
+        if (m_targetMs > 0)
+            m_player.setPosition(m_targetMs);
+        m_player.play();
+    }
+
+    // Ended before the target time: its last frame serves. A seek past the only
+    // frames shows none, so such a video is played once more from the start;
+    // frames may also trail the end by a moment, so nothing is given up at once.
+    void endReached()
+    {
+        if (m_lastFrame.isValid()) {
+            take(m_lastFrame);
+        } else if (m_targetMs > 0) {
+            m_targetMs = 0;
+            m_player.setPosition(0);
+            m_player.play();
+        } else {
+            QTimer::singleShot(kEndGraceMs, this, [this] {
+                if (m_lastFrame.isValid())
+                    take(m_lastFrame);
+                else
+                    finish({});
+            });
+        }
+    }
+
     void take(const QVideoFrame& frame)
     {
         QImage image = frame.toImage();
