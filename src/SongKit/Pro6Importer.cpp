@@ -17,8 +17,8 @@ namespace vesperon::Pro6Importer {
 
 namespace {
 
-// The file's identifier; a fresh one when the attribute is missing, and, where
-// `emptyIsMissing`, when it is empty.
+// The file's identifier; a fresh one when the attribute is missing, and also
+// when it is empty where groups, slides and text boxes need one to be found by.
 enum class Empty { kept, replaced };
 QString identifier(const XMLElement& element, const char* name, Empty empty)
 {
