@@ -2,12 +2,15 @@
 
 #include "GroupPreset.h"
 #include "Pro6Values.h"
+#include "SlideResolution.h"
 
 #include <Platform/FileIO.h>
 #include <Platform/Uuid.h>
 
 #include <QFileInfo>
 #include <QHash>
+
+#include <cmath>
 
 namespace vesperon {
 
@@ -112,6 +115,46 @@ void Pro6Document::setAuthoredSize(const QSizeF& size)
 {
     m_root.setAttribute("width", Pro6Values::fixedNone(size.width()));
     m_root.setAttribute("height", Pro6Values::fixedNone(size.height()));
+}
+
+bool Pro6Document::resize(const SlideResolution& resolution)
+{
+    const QSizeF old = authoredSize();
+    const double w = old.width();
+    const double h = old.height();
+    if (!(w > 0) || !(h > 0))
+        return false;
+    // A target without area would collapse every element to nothing.
+    if (resolution.width <= 0 || resolution.height <= 0)
+        return false;
+    const double newWidth = resolution.width;
+    const double newHeight = resolution.height;
+    if (std::trunc(w) == newWidth && std::trunc(h) == newHeight)
+        return false;
+
+    const double scale = newHeight / h;
+    const double offsetX = (newWidth - w * scale) / 2;
+    const QString naturalSize = QLatin1Char('{') + QString::number(resolution.width) + QStringLiteral(", ") +
+                                QString::number(resolution.height) + QLatin1Char('}');
+    for (const Pro6Slide& slide : slides()) {
+        for (Pro6TextElement element : slide.textElements()) {
+            const RVRect3D frame = element.frame();
+            RVRect3D moved{offsetX + scale * frame.x, scale * frame.y, frame.z, scale * frame.width,
+                           scale * frame.height};
+            if (moved.x <= offsetX + 1 && moved.width >= w * scale - 2) {
+                moved.x = 0;
+                moved.width = newWidth;
+            }
+            element.setFrame(moved);
+            element.scaleFontSizes(scale);
+        }
+        if (const std::optional<MediaElement> background = slide.backgroundMedia()) {
+            XMLElement media = background->xml();
+            media.setAttribute("naturalSize", naturalSize);
+        }
+    }
+    setAuthoredSize(QSizeF(newWidth, newHeight));
+    return true;
 }
 
 QString Pro6Document::title() const

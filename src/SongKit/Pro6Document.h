@@ -21,6 +21,7 @@
 namespace vesperon {
 
 struct GroupPreset;
+struct SlideResolution;
 class Pro6Document;
 using Pro6DocumentPtr = std::shared_ptr<Pro6Document>;
 
@@ -67,6 +68,13 @@ public:
     // width and height, 1920 and 1080 each on its own when missing.
     QSizeF authoredSize() const;
     void setAuthoredSize(const QSizeF& size);
+    // Rescales to another slide size: the height ratio scales text positions
+    // and font sizes, the old layout is centred across the new width, and text
+    // that spanned the old width spans the new one; background media get the
+    // new natural size. Pictures and shapes stay. False, with nothing changed,
+    // for a stored size that is not positive, a target without area, or a
+    // target the document already has. Does not save.
+    bool resize(const SlideResolution& resolution);
     // CCLISongTitle, else the file name without extension, else "Untitled".
     QString title() const;
     std::optional<QString> category() const;

@@ -4,6 +4,8 @@
 #include "Pro6Values.h"
 #include "RTFCodec.h"
 
+#include <cmath>
+
 namespace vesperon {
 
 namespace {
@@ -126,6 +128,20 @@ void Pro6TextElement::setAttributedText(const AttributedString& text, bool prese
         }
     }
     data.setStringValue(RTFCodec::encode(text, renaming));
+}
+
+void Pro6TextElement::scaleFontSizes(double factor)
+{
+    if (!(factor > 0) || !(std::abs(factor - 1) > 0.001))
+        return;
+    AttributedString text = attributedText();
+    if (text.isEmpty())
+        return;
+    text.modifyAttributes(0, text.length(), [factor](TextAttributes& attributes) {
+        if (attributes.font)
+            attributes.font->pointSize *= factor;
+    });
+    setAttributedText(text, true);
 }
 
 QString Pro6TextElement::text() const

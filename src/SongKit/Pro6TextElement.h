@@ -47,6 +47,9 @@ public:
     // put in place of a missing one, the RTF names the missing font again
     // (when preservingMissingFont). Nothing happens without an RTFData child.
     void setAttributedText(const AttributedString& text, bool preservingMissingFont);
+    // Multiplies every font size of the text by the factor, for factors above
+    // 0 that differ from 1 by more than 0.001; a missing font keeps its name.
+    void scaleFontSizes(double factor);
     QString text() const;
     // The style at the first character; the fallback for empty text.
     TextStyle style() const;

@@ -1,6 +1,7 @@
 #include "TemplateApplier.h"
 
 #include "AttributedString.h"
+#include "Pro6Document.h"
 #include "Slide.h"
 #include "Song.h"
 #include "SongBackup.h"
@@ -99,6 +100,42 @@ Result applyAndSave(const TextTemplate& textTemplate, const QList<QUrl>& urls,
         }
     }
     return result;
+}
+
+int applyToPro6(const TextTemplate& textTemplate, Pro6Document& document)
+{
+    if (textTemplate.isNoOp())
+        return 0;
+    const QSizeF size = document.authoredSize();
+    int count = 0;
+    for (const Pro6Slide& slide : document.slides()) {
+        for (Pro6TextElement element : slide.textElements()) {
+            const AttributedString text = element.attributedText();
+            if (text.isEmpty())
+                continue;
+            const RVRect3D frame = element.frame();
+            const double factor = textTemplate.boxFontScale(frame.rect(), size);
+            element.setAttributedText(textTemplate.apply(text, factor), true);
+            if (textTemplate.box) {
+                const QRectF box = textTemplate.box->rect(size);
+                element.setFrame(RVRect3D{box.x(), box.y(), 0, box.width(), box.height()});
+            }
+            if (textTemplate.verticalAlignment)
+                element.setVerticalAlignment(*textTemplate.verticalAlignment);
+            if (textTemplate.allCaps)
+                element.setUseAllCaps(*textTemplate.allCaps ? false : element.useAllCaps());
+            if (const std::optional<TextTemplate::ShadowStyle>& shadow = textTemplate.shadow) {
+                element.setDrawingShadow(shadow->isEnabled);
+                if (shadow->isEnabled)
+                    element.setShadow(
+                        RVShadow{shadow->radius, shadow->color, QSizeF(shadow->offsetX, shadow->offsetY)});
+            }
+            if (textTemplate.stroke)
+                element.setDrawingStroke(textTemplate.stroke->isEnabled);
+            ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace vesperon::TemplateApplier

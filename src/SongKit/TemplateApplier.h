@@ -10,6 +10,7 @@
 
 namespace vesperon {
 
+class Pro6Document;
 struct TextTemplate;
 
 // Writes a text template into stored material for good (the renderer applies
@@ -51,6 +52,13 @@ int apply(const TextTemplate& textTemplate, Song& song);
 // backup fails is not written. Never stops early: failures are collected.
 Result applyAndSave(const TextTemplate& textTemplate, const QList<QUrl>& urls,
                     const std::optional<QUrl>& backupDirectory);
+
+// Restyles every text element of a ProPresenter 6 document in memory (the
+// caller reads and saves the file): RTF text, position into the template's
+// box, vertical alignment, capitals, shadow and outline switches. Elements
+// whose text is empty or unreadable are skipped. Answers the number restyled;
+// a no-op template leaves the XML exactly as it was.
+int applyToPro6(const TextTemplate& textTemplate, Pro6Document& document);
 
 } // namespace TemplateApplier
 } // namespace vesperon

@@ -1,4 +1,5 @@
 // Writing a text template into songs, in memory and into song files.
+#include <SongKit/Pro6DocumentBuilder.h>
 #include <SongKit/Slide.h>
 #include <SongKit/SlideGroup.h>
 #include <SongKit/Song.h>
@@ -86,6 +87,7 @@ private slots:
     void applyAndSave();
     void secondRunCopiesNothing();
     void failedBackupLeavesTheFileAlone();
+    void proPresenterDocumentsStayUntouched();
 };
 
 void TestTemplateApplier::noOpChangesNothing()
@@ -302,6 +304,35 @@ void TestTemplateApplier::failedBackupLeavesTheFileAlone()
     QCOMPARE(result.failures.size(), 1);
     QCOMPARE(result.failures.first().fileName, u"Hymn.vesperon"_s);
     QCOMPARE(readFile(path), original);
+}
+
+void TestTemplateApplier::proPresenterDocumentsStayUntouched()
+{
+    QTemporaryDir dir;
+    const QString document = dir.filePath(u"Hymn.pro6"_s);
+    Pro6DocumentBuilder::makeDocument(
+        u"Hymn"_s, std::nullopt, {{u"1절"_s, {{u"주 사랑"_s}, {u"은혜"_s}}}}, QSizeF(1920, 1080),
+        {u"Noto Sans CJK KR"_s, 60, RVColor{1, 1, 1, 1}, TextTemplate::Alignment::center, false},
+        {0.05, 0.08, VerticalAlignment::middle})
+        ->write(QUrl::fromLocalFile(document));
+    const QByteArray documentBytes = readFile(document);
+    // A native file of that name already sits beside the document: another song.
+    const QString beside = dir.filePath(u"Hymn.vesperon"_s);
+    songWith({box(u"다른 곡"_s)})->write(QUrl::fromLocalFile(beside));
+    const QByteArray besideBytes = readFile(beside);
+    const QString backup = dir.filePath(u"backup"_s);
+
+    const TemplateApplier::Result result =
+        TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(document)}, QUrl::fromLocalFile(backup));
+    QCOMPARE(result.failures, QList<TemplateApplier::Failure>{});
+    QCOMPARE(result.documentsChanged, 1);
+    QCOMPARE(result.textElementsChanged, 2);
+    QCOMPARE(readFile(document), documentBytes);
+    QCOMPARE(readFile(QDir(backup).filePath(u"Hymn.pro6"_s)), documentBytes);
+    QCOMPARE(readFile(beside), besideBytes);
+    const SongPtr restyled = SongCodec::read(QUrl::fromLocalFile(dir.filePath(u"Hymn 2.vesperon"_s)));
+    QCOMPARE(restyled->slides().size(), 2);
+    QVERIFY(restyled->slides().first()->textElements().first()->frame == (RVRect3D{96, 86, 0, 1728, 908}));
 }
 
 QTEST_MAIN(TestTemplateApplier)
