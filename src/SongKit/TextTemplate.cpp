@@ -1,7 +1,7 @@
 #include "TextTemplate.h"
 
 #include "AttributedString.h"
-#include "FontCache.h"
+#include "FontAvailability.h"
 #include "JsonReader.h"
 #include "JsonWriter.h"
 #include "SongDecoder.h"
@@ -206,7 +206,7 @@ AttributedString TextTemplate::apply(const AttributedString& text, double sizeSc
             // A named font replaces the face only when this machine has it;
             // otherwise the text keeps its own font, name and traits, at the new
             // size, so that a missing font is never renamed.
-            if (fontName && *fontName != base.name && FontCache::font(*fontName, newSize))
+            if (fontName && *fontName != base.name && FontAvailability::isInstalled(*fontName))
                 attributes.font = AttributedFont{*fontName, newSize, false, false};
             else
                 attributes.font = base.withSize(newSize);
