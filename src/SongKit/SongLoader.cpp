@@ -1,5 +1,6 @@
 #include "SongLoader.h"
 
+#include "Pro7Importer.h"
 #include "Song.h"
 #include "SongCodec.h"
 
@@ -20,12 +21,6 @@ const QStringList& pro6Extensions()
     return extensions;
 }
 
-const QStringList& pro7Extensions()
-{
-    static const QStringList extensions{QStringLiteral("pro")};
-    return extensions;
-}
-
 } // namespace
 
 QString Error::description() const
@@ -41,7 +36,8 @@ QString Error::description() const
 
 const QStringList& songExtensions()
 {
-    static const QStringList extensions = QStringList{SongCodec::fileExtension()} + pro6Extensions() + pro7Extensions();
+    static const QStringList extensions =
+        QStringList{SongCodec::fileExtension()} + pro6Extensions() + Pro7Importer::fileExtensions();
     return extensions;
 }
 
@@ -55,9 +51,11 @@ SongPtr load(const QUrl& url)
     const QString ext = lowerExtension(url);
     if (ext == SongCodec::fileExtension())
         return SongCodec::read(url);
-    // TODO(#4, #5): the ProPresenter readers take over these two branches.
-    if (pro6Extensions().contains(ext) || pro7Extensions().contains(ext))
+    // TODO(#4): the ProPresenter 6 reader takes over this branch.
+    if (pro6Extensions().contains(ext))
         throw Error(Error::Case::readerMissing, url);
+    if (Pro7Importer::fileExtensions().contains(ext))
+        return Pro7Importer::song(url);
     throw Error(Error::Case::unsupported, url);
 }
 
