@@ -2,6 +2,7 @@
 
 #include <Platform/Assert.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -14,6 +15,11 @@ using ErrorCase = ProtoMessage::Error::Case;
 // Reads one varint at p, which stays below end. On success p is moved past it.
 std::optional<ErrorCase> readVarint(const uchar*& p, const uchar* end, quint64& value)
 {
+    // Keys, small numbers and short lengths are one byte.
+    if (p != end && *p < 0x80) {
+        value = *p++;
+        return std::nullopt;
+    }
     value = 0;
     for (int i = 0; i < 10; ++i) {
         if (p == end)
@@ -77,6 +83,8 @@ std::optional<ErrorCase> ProtoMessage::parseRange(const QByteArray& buffer, qsiz
                                                   QList<Field>& fields)
 {
     fields.clear();
+    // Document messages are mostly small; one allocation covers most of them.
+    fields.reserve(std::min<qsizetype>((end - begin) / 2, 16));
     const uchar* const base = reinterpret_cast<const uchar*>(buffer.constData());
     const uchar* p = base + begin;
     const uchar* const stop = base + end;
