@@ -1,0 +1,114 @@
+#include "GroupPreset.h"
+
+#include "GroupPalette.h"
+
+#include <QHashFunctions>
+#include <QJsonValue>
+
+namespace vesperon {
+
+namespace {
+
+QString canonical(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+// Only spaces and tabs: a name that ends in a line break is not a kind's name.
+bool isSpaceOrTab(char16_t c)
+{
+    return c == u'\t' || QChar::category(char32_t(c)) == QChar::Separator_Space;
+}
+
+QString trimmedSpacesAndTabs(const QString& text)
+{
+    // All space separators lie in the Basic Multilingual Plane.
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpaceOrTab(text.at(begin).unicode()))
+        ++begin;
+    while (end > begin && isSpaceOrTab(text.at(end - 1).unicode()))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QJsonObject colorToJson(const RVColor& color)
+{
+    return QJsonObject{{QStringLiteral("red"), color.red},
+                       {QStringLiteral("green"), color.green},
+                       {QStringLiteral("blue"), color.blue},
+                       {QStringLiteral("alpha"), color.alpha}};
+}
+
+std::optional<RVColor> colorFromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const QJsonValue red = object.value(QStringLiteral("red"));
+    const QJsonValue green = object.value(QStringLiteral("green"));
+    const QJsonValue blue = object.value(QStringLiteral("blue"));
+    const QJsonValue alpha = object.value(QStringLiteral("alpha"));
+    // isDouble() is true for every JSON number, integral ones included.
+    if (!red.isDouble() || !green.isDouble() || !blue.isDouble() || !alpha.isDouble())
+        return std::nullopt;
+    return RVColor{red.toDouble(), green.toDouble(), blue.toDouble(), alpha.toDouble()};
+}
+
+} // namespace
+
+bool GroupPreset::operator==(const GroupPreset& other) const
+{
+    return color == other.color && canonical(name) == canonical(other.name);
+}
+
+size_t qHash(const GroupPreset& preset, size_t seed) noexcept
+{
+    return qHashMulti(seed, canonical(preset.name), preset.color);
+}
+
+const QList<GroupPreset>& GroupPreset::standard()
+{
+    static const QList<GroupPreset> kinds{
+        {QStringLiteral("Verse 1"), GroupPalette::blue},   {QStringLiteral("Verse 2"), GroupPalette::green},
+        {QStringLiteral("Verse 3"), GroupPalette::teal},   {QStringLiteral("Verse 4"), GroupPalette::yellow},
+        {QStringLiteral("Pre-Cho"), GroupPalette::orange}, {QStringLiteral("Chorus 1"), GroupPalette::red},
+        {QStringLiteral("Chorus 2"), GroupPalette::plum},  {QStringLiteral("Bridge 1"), GroupPalette::white},
+        {QStringLiteral("Tag"), GroupPalette::black},      {QStringLiteral("Ending"), GroupPalette::brown},
+        {QStringLiteral("Group"), GroupPalette::grey},
+    };
+    return kinds;
+}
+
+const GroupPreset& GroupPreset::defaultPreset()
+{
+    return standard().last();
+}
+
+std::optional<GroupPreset> GroupPreset::matching(const QString& name)
+{
+    const QString wanted = canonical(trimmedSpacesAndTabs(name).toLower());
+    for (const GroupPreset& kind : standard()) {
+        if (canonical(kind.name.toLower()) == wanted)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QJsonObject GroupPreset::toJson() const
+{
+    return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("color"), colorToJson(color)}};
+}
+
+std::optional<GroupPreset> GroupPreset::fromJson(const QJsonObject& object)
+{
+    const QJsonValue nameValue = object.value(QStringLiteral("name"));
+    if (!nameValue.isString())
+        return std::nullopt;
+    const std::optional<RVColor> color = colorFromJson(object.value(QStringLiteral("color")));
+    if (!color)
+        return std::nullopt;
+    return GroupPreset{nameValue.toString(), *color};
+}
+
+} // namespace vesperon
