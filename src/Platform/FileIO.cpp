@@ -4,7 +4,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesperon::FileIO {
 
@@ -22,20 +29,71 @@ QByteArray readAll(const QString& path)
     return bytes;
 }
 
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+// Written with the system calls themselves: QSaveFile commits a shortened file
+// as a success when the system accepts only part of a write (full disk, file
+// size limit), which would replace a good file with half of a new one.
 void writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    // Never fall back to writing the target in place: that is what could leave half a file.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(FileSystemError::Kind::writeFailed, path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileSystemError(FileSystemError::Kind::writeFailed, path, reason);
+    const QFileInfo target(path);
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+
+    int fd = -1;
+    QByteArray tempName;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tempName = folder + '/' + '.' + QFile::encodeName(target.fileName()) + '.' +
+                   QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        // O_EXCL: never write into a file someone else put there; 0666 lets the umask decide.
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
     }
-    if (!file.commit())
-        throw FileSystemError(FileSystemError::Kind::writeFailed, path, file.errorString());
+    if (fd < 0)
+        throw FileSystemError(FileSystemError::Kind::writeFailed, path, systemReason(errno));
+
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        throw FileSystemError(FileSystemError::Kind::writeFailed, path, systemReason(error));
+    };
+
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        data += written;
+        left -= written;
+    }
+    // A replaced file keeps its permissions.
+    struct stat existing;
+    if (::stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
+    if (::fsync(fd) != 0)
+        fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(tempName.constData());
+        throw FileSystemError(FileSystemError::Kind::writeFailed, path, systemReason(error));
+    }
+    if (::rename(tempName.constData(), targetName.constData()) != 0) {
+        const int error = errno;
+        ::unlink(tempName.constData());
+        throw FileSystemError(FileSystemError::Kind::writeFailed, path, systemReason(error));
+    }
 }
 
 } // namespace vesperon::FileIO

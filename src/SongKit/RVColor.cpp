@@ -16,8 +16,11 @@ RVColor RVColor::fromQColor(const QColor& color)
 {
     if (!color.isValid())
         return black;
-    // Extended RGB keeps components outside 0…1 instead of clamping them.
-    const QColor rgb = color.toExtendedRgb();
+    // Extended RGB keeps components outside 0…1 as they are. Every other model
+    // lies inside the sRGB gamut, and converting it to extended RGB would round
+    // the components to half precision (0.2 would come back as 0.19995), so it
+    // goes through 16-bit RGB instead.
+    const QColor rgb = color.spec() == QColor::ExtendedRgb ? color : color.toRgb();
     return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
 }
 

@@ -6,6 +6,8 @@
 
 namespace vesperon {
 
+struct TextAttributes;
+
 // Horizontal text alignment, wherever an integer stands for it.
 namespace TextAlignment {
 constexpr int left = 0;
@@ -29,6 +31,12 @@ struct TextStyle {
 
     // Helvetica 48, opaque white, centred.
     static const TextStyle& fallback();
+
+    // The attributes of text in this style: the font by this name and size
+    // (kept even when the machine lacks it), the colour, a paragraph style with
+    // the alignment, line-height multiple and line spacing, and the tracking as
+    // kern when it is not 0.
+    TextAttributes attributes() const;
 };
 
 } // namespace vesperon

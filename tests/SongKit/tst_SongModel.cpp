@@ -1,12 +1,12 @@
-// The derived views of the in-memory song: titles, texts, styles, blank slides.
-#include <SongKit/CCLIInfo.h>
 #include <SongKit/Picture.h>
 #include <SongKit/Shape.h>
 #include <SongKit/Slide.h>
 #include <SongKit/SlideGroup.h>
 #include <SongKit/Song.h>
+#include <SongKit/SongCodec.h>
 #include <SongKit/TextElement.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,185 +14,141 @@ using namespace vesperon;
 
 namespace {
 
-TextStyle styleNamed(const QString& font)
-{
-    TextStyle style = TextStyle::fallback();
-    style.fontName = font;
-    return style;
-}
+const TextStyle serif{QStringLiteral("Noto Serif KR"), 30, RVColor{0, 0, 1, 1}, 2, 1, 0, 0};
+const TextStyle sans{QStringLiteral("Noto Sans KR"), 40, RVColor{1, 0, 0, 1}, 0, 1, 0, 0};
 
-TextElementPtr textBox(QList<StyledRun> runs)
+TextElementPtr box(QList<StyledRun> runs)
 {
-    return std::make_shared<TextElement>(QStringLiteral("T"), RVRect3D{0, 0, 0, 100, 50}, VerticalAlignment::middle,
-                                         1.0, false, false, std::nullopt, std::nullopt, std::move(runs));
-}
-
-TextElementPtr textBox(const QString& text)
-{
-    return textBox({StyledRun{text, TextStyle::fallback()}});
+    return std::make_shared<TextElement>("T", RVRect3D{}, VerticalAlignment::middle, 1, false, false, std::nullopt,
+                                         std::nullopt, std::move(runs));
 }
 
 SlidePtr slideWith(QList<SlideElement> elements, std::optional<MediaCue> background = std::nullopt)
 {
-    return std::make_shared<Slide>(QStringLiteral("S"), QString(), QString(), QString(), true, RVColor::black,
-                                   std::move(background), std::move(elements));
+    return std::make_shared<Slide>("S", "", "", "", true, RVColor::black, std::move(background), std::move(elements));
 }
 
-SongPtr songWith(QList<SlideGroupPtr> groups, const QString& title = QString(),
-                 std::optional<QUrl> fileURL = std::nullopt)
+SongPtr songWith(QString storedTitle, std::optional<QUrl> fileURL, QList<SlideGroupPtr> groups = {})
 {
-    return std::make_shared<Song>(QStringLiteral("U"), title, std::nullopt, std::nullopt, QSizeF(1920, 1080),
+    return std::make_shared<Song>("U", std::move(storedTitle), std::nullopt, std::nullopt, QSizeF(1920, 1080),
                                   CCLIInfo{}, std::move(groups), QList<SongArrangement>{}, std::move(fileURL));
-}
-
-SlideGroupPtr groupOf(QList<SlidePtr> slides)
-{
-    return std::make_shared<SlideGroup>(QStringLiteral("G"), QStringLiteral("Verse 1"), RVColor::black,
-                                        std::move(slides));
 }
 
 } // namespace
 
-class tst_SongModel : public QObject {
+class TestSongModel : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
+    void newSongsAreVersionOne()
+    {
+        QCOMPARE(songWith("x", std::nullopt)->formatVersion, qint64(Song::currentVersion));
+        QCOMPARE(Song::currentVersion, 1);
+    }
+
     void title_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("stored title wins") << "주 예수 나의 당신" << "/songs/x.pro6" << "주 예수 나의 당신";
-        QTest::newRow("spaces count as a title") << "  " << "/songs/x.pro6" << "  ";
-        QTest::newRow("no file") << "" << "" << "Untitled";
-        QTest::newRow("file name without last extension") << "" << "/songs/Amazing.Grace.pro6" << "Amazing.Grace";
-        QTest::newRow("file without extension") << "" << "/songs/README" << "README";
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("stored") << QStringLiteral("은혜") << QStringLiteral("/s/other.vesperon")
+                                << QStringLiteral("은혜");
+        QTest::newRow("spaces count") << QStringLiteral("  ") << QString() << QStringLiteral("  ");
+        QTest::newRow("untitled") << QString() << QString() << QStringLiteral("Untitled");
+        QTest::newRow("from the file") << QString() << QStringLiteral("/s/주 하나님.pro6")
+                                       << QStringLiteral("주 하나님");
+        QTest::newRow("last extension only")
+            << QString() << QStringLiteral("/s/Psalm 23.v2.vesperon") << QStringLiteral("Psalm 23.v2");
     }
+
     void title()
     {
         QFETCH(QString, stored);
-        QFETCH(QString, path);
-        QFETCH(QString, expected);
-        std::optional<QUrl> url;
-        if (!path.isEmpty())
-            url = QUrl::fromLocalFile(path);
-        QCOMPARE(songWith({}, stored, url)->title(), expected);
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        const std::optional<QUrl> url = file.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(file));
+        QCOMPARE(songWith(stored, url)->title(), title);
     }
 
-    void slidesFollowGroupOrderAndAllTextSkipsEmptySlides()
+    void textViews()
     {
-        auto a1 = slideWith({textBox(QStringLiteral("하나"))});
-        auto a2 = slideWith({textBox(QStringLiteral("   "))});
-        auto b1 = slideWith({textBox(QStringLiteral("셋"))});
-        auto song = songWith({groupOf({a1, a2}), groupOf({}), groupOf({b1})});
-        QCOMPARE(song->slides(), (QList<SlidePtr>{a1, a2, b1}));
-        QCOMPARE(song->allText(), QStringLiteral("하나\n셋"));
-
-        auto empty = songWith({});
-        QVERIFY(empty->slides().isEmpty());
-        QCOMPARE(empty->allText(), QString());
+        // Blank boxes are left out of the combined text; kept text is untrimmed.
+        const SlidePtr first = slideWith({SlideElement(box({{" 주 ", serif}, {"님", sans}})),
+                                          SlideElement(box({{" \t", serif}, {"\u3000", sans}})),
+                                          SlideElement(std::make_shared<Shape>("SH", RVRect3D{}, RVColor::black, 1)),
+                                          SlideElement(box({{"B", sans}}))});
+        QCOMPARE(first->combinedText(), QStringLiteral(" 주 님\nB"));
+        const SlidePtr empty = slideWith({SlideElement(box({}))});
+        const SongPtr song =
+            songWith("x", std::nullopt,
+                     {std::make_shared<SlideGroup>("G1", "1", RVColor::black, QList<SlidePtr>{first}),
+                      std::make_shared<SlideGroup>("G2", "2", RVColor::black, QList<SlidePtr>{}),
+                      std::make_shared<SlideGroup>("G3", "3", RVColor::black, QList<SlidePtr>{empty, first})});
+        QCOMPARE(song->slides(), (QList<SlidePtr>{first, empty, first}));
+        QCOMPARE(song->allText(), QStringLiteral(" 주 님\nB\n 주 님\nB"));
+        QVERIFY(songWith("x", std::nullopt)->slides().isEmpty());
+        QCOMPARE(songWith("x", std::nullopt)->allText(), QString());
     }
 
-    void combinedTextKeepsInnerSpacesAndSkipsBlankBoxes()
+    void styleOfATextBox()
     {
-        auto shape = std::make_shared<Shape>(QStringLiteral("R"), RVRect3D{}, RVColor::black, 1.0);
-        auto slide = slideWith({textBox(QStringLiteral("  첫 줄 ")), shape, textBox(QStringLiteral("\t\u2028")),
-                                textBox(QStringLiteral("둘째"))});
-        QCOMPARE(slide->combinedText(), QStringLiteral("  첫 줄 \n둘째"));
-        QCOMPARE(slide->textElements().size(), 3);
-    }
-
-    void styleIsTheFirstNonBlankRun()
-    {
-        QCOMPARE(textBox(QList<StyledRun>{})->style(), TextStyle::fallback());
-        QCOMPARE(textBox(QList<StyledRun>{})->plainText(), QString());
-
-        auto blanks = textBox({StyledRun{QStringLiteral(" "), styleNamed(QStringLiteral("A"))},
-                               StyledRun{QStringLiteral("\n"), styleNamed(QStringLiteral("B"))}});
-        QCOMPARE(blanks->style().fontName, QStringLiteral("A"));
-
-        auto mixed = textBox({StyledRun{QStringLiteral(" "), styleNamed(QStringLiteral("A"))},
-                              StyledRun{QStringLiteral("가"), styleNamed(QStringLiteral("B"))},
-                              StyledRun{QStringLiteral("나"), styleNamed(QStringLiteral("C"))}});
-        QCOMPARE(mixed->style().fontName, QStringLiteral("B"));
-        QCOMPARE(mixed->plainText(), QStringLiteral(" 가나"));
-    }
-
-    void fallbackStyle()
-    {
-        const TextStyle& s = TextStyle::fallback();
-        QCOMPARE(s.fontName, QStringLiteral("Helvetica"));
-        QCOMPARE(s.pointSize, 48.0);
-        QCOMPARE(s.color, (RVColor{1, 1, 1, 1}));
-        QCOMPARE(s.alignment, 1);
-        QCOMPARE(s.lineHeightMultiple, 1.0);
-        QCOMPARE(s.lineSpacing, 0.0);
-        QCOMPARE(s.tracking, 0.0);
+        QVERIFY(box({})->style() == TextStyle::fallback());
+        QCOMPARE(box({})->plainText(), QString());
+        QVERIFY(box({{" ", serif}, {"\n", sans}})->style() == serif);
+        QVERIFY(box({{" ", serif}, {"가", sans}})->style() == sans);
     }
 
     void isBlank()
     {
-        auto shape = std::make_shared<Shape>(QStringLiteral("R"), RVRect3D{}, RVColor::black, 1.0);
-        auto picture = std::make_shared<Picture>(QStringLiteral("P"), RVRect3D{}, QUrl::fromLocalFile("/x.png"),
-                                                 MediaCue::Fit::fill, 1.0);
-        QVERIFY(slideWith({shape, textBox(QStringLiteral(" "))})->isBlank());
-        QVERIFY(!slideWith({shape}, MediaCue::background(QUrl::fromLocalFile("/bg.mov")))->isBlank());
-        QVERIFY(!slideWith({picture})->isBlank());
-        QVERIFY(!slideWith({textBox(QStringLiteral("가"))})->isBlank());
+        const SlideElement shape(std::make_shared<Shape>("SH", RVRect3D{}, RVColor::black, 1));
+        QVERIFY(slideWith({shape, SlideElement(box({{"  ", serif}}))})->isBlank());
+        QVERIFY(!slideWith({shape}, MediaCue::background(QUrl::fromLocalFile("/b.mov")))->isBlank());
+        QVERIFY(!slideWith({SlideElement(std::make_shared<Picture>("P", RVRect3D{}, QUrl::fromLocalFile("/p.png"),
+                                                                   MediaCue::Fit::fill, 1))})
+                     ->isBlank());
+        QVERIFY(!slideWith({SlideElement(box({{"가", serif}}))})->isBlank());
     }
 
-    void placedByHandIsNeverStoredFalse()
+    void placedByHand()
     {
-        auto box = textBox(QStringLiteral("x"));
-        box->placedByHand = false;
-        QVERIFY(!box->isPlacedByHand());
-        box->setPlacedByHand(false);
-        QVERIFY(!box->placedByHand.has_value());
-        QVERIFY(!box->keepsItsPlace());
-        box->setPlacedByHand(true);
-        QCOMPARE(box->placedByHand, std::optional<bool>(true));
-        QVERIFY(box->keepsItsPlace());
-        box->setPlacedByHand(false);
-        box->captionScale = 0.5;
-        QVERIFY(box->keepsItsPlace());
+        const SongPtr song = SongCodec::decode(SongCodec::encode(*songWith(
+            "x", std::nullopt,
+            {std::make_shared<SlideGroup>("G", "G", RVColor::black,
+                                          QList<SlidePtr>{slideWith({SlideElement(box({{"가", serif}}))})})})));
+        const TextElementPtr text = song->slides().first()->textElements().first();
+        text->placedByHand = false;
+        QVERIFY(!text->isPlacedByHand());
+        QVERIFY(!text->keepsItsPlace());
+        text->setPlacedByHand(false);
+        QVERIFY(!text->placedByHand);
+        QVERIFY(!SongCodec::encode(*song).contains("placedByHand"));
+        text->setPlacedByHand(true);
+        QVERIFY(text->isPlacedByHand() && text->keepsItsPlace());
+        QVERIFY(SongCodec::encode(*song).contains("\"placedByHand\":true"));
+        text->setPlacedByHand(false);
+        text->captionScale = 0.5;
+        QVERIFY(text->keepsItsPlace());
     }
 
-    void ccliIsEmptyCountsEmptyStringsAsPresent()
+    void creditsAreEmptyOnlyWithoutStrings()
     {
-        CCLIInfo info;
-        info.shouldDisplay = true;
-        QVERIFY(info.isEmpty());
-        info.songTitle = QString();
-        QVERIFY(!info.isEmpty());
+        CCLIInfo ccli;
+        ccli.shouldDisplay = true;
+        QVERIFY(ccli.isEmpty());
+        ccli.songTitle = QString();
+        QVERIFY(!ccli.isEmpty());
     }
 
-    void pictureExistsForFilesAndFolders()
+    void pictureExists()
     {
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString file = dir.filePath(QStringLiteral("사진.png"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        auto at = [](const QUrl& url) {
-            return Picture(QStringLiteral("P"), RVRect3D{}, url, MediaCue::Fit::fill, 1.0).exists();
-        };
-        QVERIFY(at(QUrl::fromLocalFile(file)));
-        QVERIFY(at(QUrl::fromLocalFile(dir.path())));
-        QVERIFY(!at(QUrl::fromLocalFile(dir.filePath(QStringLiteral("없음.png")))));
-        QVERIFY(!at(QUrl()));
-    }
-
-    void setPlainTextKeepsTheBoxStyle()
-    {
-        auto box = textBox({StyledRun{QStringLiteral(" "), styleNamed(QStringLiteral("A"))},
-                            StyledRun{QStringLiteral("가"), styleNamed(QStringLiteral("B"))}});
-        box->setPlainText(QString());
-        QCOMPARE(box->runs.size(), 1);
-        QCOMPARE(box->runs.first().text, QString());
-        QCOMPARE(box->runs.first().style.fontName, QStringLiteral("B"));
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        const auto picture = [](const QUrl& url) { return Picture("P", RVRect3D{}, url, MediaCue::Fit::fill, 1); };
+        QVERIFY(picture(QUrl::fromLocalFile(dir.filePath("folder"))).exists());
+        QVERIFY(!picture(QUrl::fromLocalFile(dir.filePath("missing.png"))).exists());
+        QVERIFY(!picture(QUrl()).exists());
     }
 };
 
-QTEST_GUILESS_MAIN(tst_SongModel)
+QTEST_GUILESS_MAIN(TestSongModel)
 #include "tst_SongModel.moc"

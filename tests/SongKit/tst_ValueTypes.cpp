@@ -1,77 +1,186 @@
-// Colours, frames, shadows and the small enumerations shared by every subsystem.
+#include <SongKit/JsonReader.h>
+#include <SongKit/JsonWriter.h>
 #include <SongKit/PlaybackBehavior.h>
 #include <SongKit/RVColor.h>
 #include <SongKit/RVRect3D.h>
 #include <SongKit/RVShadow.h>
 #include <SongKit/ScaleBehavior.h>
+#include <SongKit/SongDecoder.h>
+#include <SongKit/SongEncoder.h>
 #include <SongKit/VerticalAlignment.h>
 
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace vesperon;
 
-class tst_ValueTypes : public QObject {
+namespace {
+
+template <typename Value> QByteArray encoded(const Value& value)
+{
+    JsonWriter out;
+    SongEncoder::write(out, value);
+    return out.take();
+}
+
+RVColor decodeColor(const QByteArray& bytes)
+{
+    const JsonValue root = JsonReader::parseObject(bytes);
+    return SongDecoder::color(JsonReader(root, QStringLiteral("color")));
+}
+
+} // namespace
+
+class TestValueTypes : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
-    void colourEqualityAndHash()
+private slots:
+    void colorJson()
     {
-        QCOMPARE((RVColor{0, 0.5, -0.0, 1}), (RVColor{-0.0, 0.5, 0, 1}));
-        QCOMPARE(qHash(RVColor{0, 0.5, -0.0, 1}), qHash(RVColor{-0.0, 0.5, 0, 1}));
-        const RVColor nan{std::nan(""), 0, 0, 1};
+        const RVColor outOfRange{1.5, 0, 0.25, -1};
+        const QByteArray bytes = encoded(outOfRange);
+        QCOMPARE(bytes, QByteArray("{\"alpha\":-1,\"blue\":0.25,\"green\":0,\"red\":1.5}"));
+        QVERIFY(decodeColor(bytes) == outOfRange);
+        QVERIFY(decodeColor("{\"red\":1,\"green\":0.5,\"blue\":0,\"alpha\":1,\"space\":\"sRGB\"}") ==
+                (RVColor{1, 0.5, 0, 1}));
+    }
+
+    void colorJsonFailures_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no alpha") << QByteArray("{\"red\":1,\"green\":1,\"blue\":1}")
+                                  << QStringLiteral("\"color.alpha\": 필수 키가 없습니다");
+        QTest::newRow("no red") << QByteArray("{\"green\":1,\"blue\":1,\"alpha\":1}")
+                                << QStringLiteral("\"color.red\": 필수 키가 없습니다");
+        QTest::newRow("text component") << QByteArray("{\"red\":1,\"green\":\"1\",\"blue\":1,\"alpha\":1}")
+                                        << QStringLiteral(
+                                               "\"color.green\": 형식이 맞지 않습니다 (기대: 숫자, 실제: 문자열)");
+    }
+
+    void colorJsonFailures()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        try {
+            decodeColor(bytes);
+            QFAIL("decoding did not fail");
+        } catch (const JsonReader::Failure& failure) {
+            QCOMPARE(failure.description(), problem);
+        }
+    }
+
+    void colorEqualityAndHash()
+    {
+        QVERIFY((RVColor{0, 0, 0, 1}) == (RVColor{-0.0, 0, 0, 1}));
+        QCOMPARE(qHash(RVColor{0, 0, 0, 1}), qHash(RVColor{-0.0, -0.0, 0, 1}));
+        const RVColor nan{std::numeric_limits<double>::quiet_NaN(), 0, 0, 1};
         QVERIFY(!(nan == nan));
-        QCOMPARE(RVColor::clear, (RVColor{0, 0, 0, 0}));
-        QCOMPARE(RVColor::black, (RVColor{0, 0, 0, 1}));
+        QVERIFY(RVColor::clear == (RVColor{0, 0, 0, 0}));
+        QVERIFY(RVColor::black == (RVColor{0, 0, 0, 1}));
     }
 
-    void colourThroughThePlatformColour()
+    void platformColor()
     {
-        const RVColor c{0.25, 0.5, 0.75, 0.5};
-        const RVColor back = RVColor::fromQColor(c.qColor());
-        QVERIFY(std::abs(back.red - c.red) < 1e-3);
-        QVERIFY(std::abs(back.green - c.green) < 1e-3);
-        QVERIFY(std::abs(back.blue - c.blue) < 1e-3);
-        QVERIFY(std::abs(back.alpha - c.alpha) < 1e-3);
+        const RVColor color{0.2, 0.4, 0.6, 0.8};
+        // The platform colour keeps 16 bits per component.
+        const RVColor back = RVColor::fromQColor(color.qColor());
+        QVERIFY(std::abs(back.red - 0.2) < 1e-5 && std::abs(back.green - 0.4) < 1e-5);
+        QVERIFY(std::abs(back.blue - 0.6) < 1e-5 && std::abs(back.alpha - 0.8) < 1e-5);
 
-        // A colour of another model comes back as its sRGB components.
-        const RVColor grey = RVColor::fromQColor(QColor::fromCmykF(0, 0, 0, 0.5));
-        QVERIFY(std::abs(grey.red - 0.5) < 1e-2);
-        QCOMPARE(grey.red, grey.green);
-        // No colour at all has no sRGB form: opaque black.
-        QCOMPARE(RVColor::fromQColor(QColor()), RVColor::black);
+        // Another colour model converts to its sRGB components; no colour at all is opaque black.
+        const RVColor grey = RVColor::fromQColor(QColor::fromHslF(0, 0, 0.5));
+        QVERIFY(std::abs(grey.red - 0.5) < 1e-5 && grey.red == grey.green && grey.green == grey.blue);
+        QVERIFY(RVColor::fromQColor(QColor()) == RVColor::black);
     }
 
-    void rectDropsZ()
+    void frame()
     {
-        QCOMPARE((RVRect3D{10, 20, 5, 300, 40}).rect(), QRectF(10, 20, 300, 40));
+        const RVRect3D frame{10, 20, 5, 300, 40};
+        QCOMPARE(frame.rect(), QRectF(10, 20, 300, 40));
+        QCOMPARE(encoded(frame), QByteArray("{\"height\":40,\"width\":300,\"x\":10,\"y\":20}"));
+        QVERIFY(!(frame == RVRect3D{10, 20, 0, 300, 40}));
     }
 
-    void shadows()
+    void shadow()
     {
-        QCOMPARE(RVShadow::standard, (RVShadow{5, RVColor{0, 0, 0, 1}, QSizeF(2, -2)}));
-        QCOMPARE((RVShadow{1, RVColor::black, QSizeF(0.0, -0.0)}), (RVShadow{1, RVColor::black, QSizeF(-0.0, 0.0)}));
+        const RVShadow& standard = RVShadow::standard;
+        QCOMPARE(standard.radius, 5.0);
+        QVERIFY(standard.color == RVColor::black);
+        QCOMPARE(standard.offset, QSizeF(2, -2));
+        QCOMPARE(encoded(standard),
+                 QByteArray("{\"color\":{\"alpha\":1,\"blue\":0,\"green\":0,\"red\":0},\"offsetX\":2,\"offsetY\":-2,"
+                            "\"radius\":5}"));
+
+        RVShadow a{5, RVColor::black, QSizeF(0, 2)};
+        RVShadow b{5, RVColor::black, QSizeF(-0.0, 2)};
+        QVERIFY(a == b);
+        b.offset.setHeight(3);
+        QVERIFY(!(a == b));
     }
 
-    void enumerationsFromRawValues()
+    void verticalAlignment()
     {
-        QCOMPARE(VerticalAlignments::fromRawValue(2), std::optional(VerticalAlignment::bottom));
+        QCOMPARE(
+            VerticalAlignments::allCases(),
+            (QList<VerticalAlignment>{VerticalAlignment::top, VerticalAlignment::middle, VerticalAlignment::bottom}));
+        QStringList labels;
+        for (VerticalAlignment alignment : VerticalAlignments::allCases())
+            labels << VerticalAlignments::label(alignment);
+        QCOMPARE(labels, (QStringList{"위", "가운데", "아래"}));
+        QVERIFY(VerticalAlignments::fromRawValue(2) == VerticalAlignment::bottom);
         QVERIFY(!VerticalAlignments::fromRawValue(3));
         QVERIFY(!VerticalAlignments::fromRawValue(-1));
-        QCOMPARE(VerticalAlignments::allCases(),
-                 (QList<VerticalAlignment>{VerticalAlignment::top, VerticalAlignment::middle, VerticalAlignment::bottom}));
-        QCOMPARE(VerticalAlignments::label(VerticalAlignment::middle), QStringLiteral("가운데"));
+        QCOMPARE(VerticalAlignments::rawValue(VerticalAlignment::middle), 1);
+    }
 
-        QCOMPARE(ScaleBehaviors::fromRawValue(3), std::optional(ScaleBehavior::fill));
-        QCOMPARE(ScaleBehaviors::fromRawValue(1), std::optional(ScaleBehavior::stretch));
+    void mediaElementBehaviours()
+    {
         QVERIFY(!ScaleBehaviors::fromRawValue(2));
+        QVERIFY(ScaleBehaviors::fromRawValue(3) == ScaleBehavior::fill);
+        QVERIFY(ScaleBehaviors::fromRawValue(1) == ScaleBehavior::stretch);
+        QVERIFY(ScaleBehaviors::fromRawValue(0) == ScaleBehavior::fit);
         QCOMPARE(ScaleBehaviors::rawValue(ScaleBehavior::stretch), 1);
-
-        QCOMPARE(PlaybackBehaviors::fromRawValue(2), std::optional(PlaybackBehavior::stopAtEnd));
+        QVERIFY(PlaybackBehaviors::fromRawValue(1) == PlaybackBehavior::loop);
         QVERIFY(!PlaybackBehaviors::fromRawValue(3));
+    }
+
+    void writerNumbersAndStrings_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("whole") << 1920.0 << QByteArray("1920");
+        QTest::newRow("negative zero") << -0.0 << QByteArray("-0");
+        QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
+        QTest::newRow("thirds") << 57.333333333333336 << QByteArray("57.333333333333336");
+        QTest::newRow("large") << 1e21 << QByteArray("1e+21");
+        QTest::newRow("small") << 1e-7 << QByteArray("1e-07");
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << QByteArray("1.7976931348623157e+308");
+        QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << QByteArray("5e-324");
+    }
+
+    void writerNumbersAndStrings()
+    {
+        QFETCH(double, number);
+        QFETCH(QByteArray, text);
+        QByteArray out;
+        QVERIFY(JsonWriter::appendNumber(out, number));
+        QCOMPARE(out, text);
+        // The reader gives back the very same double, sign of zero included.
+        const JsonValue value = JsonValue::parse(text);
+        QCOMPARE(value.number().value, number);
+        QCOMPARE(std::signbit(value.number().value), std::signbit(number));
+    }
+
+    void writerEscapes()
+    {
+        QByteArray out;
+        JsonWriter::appendString(out, QString::fromUtf8("a/b \"q\" \\ \x01\x1f\x7f\t\n\r\b\f 가🙏\u2028"));
+        QCOMPARE(out, QByteArray("\"a/b \\\"q\\\" \\\\ \\u0001\\u001f\x7f\\t\\n\\r\\b\\f 가🙏\u2028\""));
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ValueTypes)
+QTEST_GUILESS_MAIN(TestValueTypes)
 #include "tst_ValueTypes.moc"

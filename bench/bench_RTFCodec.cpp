@@ -1,0 +1,62 @@
+// Decoding and encoding the base64 RTF of one typical slide (about 1 KB):
+// four lines of lyrics, Korean and English, in two styles.
+#include <SongKit/RTFCodec.h>
+
+#include <benchmark/benchmark.h>
+
+using namespace vesperon;
+
+namespace {
+
+AttributedString typicalSlide()
+{
+    TextStyle lyric{QStringLiteral("Noto Sans CJK KR"), 72, {1, 1, 1, 1}, 1, 1.1, 0, 0};
+    TextStyle translation{QStringLiteral("HelveticaNeue-Bold"), 48, {1, 0.9, 0.6, 1}, 1, 1.1, 2, 0.5};
+    TextAttributes outlined = lyric.attributes();
+    outlined.strokeWidth = -3;
+    outlined.strokeColor = RVColor{0, 0, 0, 1};
+    outlined.shadow = TextShadow{2.5, RVColor{0, 0, 0, 0.6}, QSizeF(2, -2)};
+    AttributedString text;
+    text.append(QStringLiteral("주 하나님 지으신 모든 세계\n내 마음 속에 그리어 볼 때\n"), outlined);
+    text.append(QStringLiteral("O Lord my God, when I in awesome wonder\n"
+                               "Consider all the worlds Thy hands have made;\n"
+                               "I see the stars, I hear the rolling thunder,\n"
+                               "Thy power throughout the universe displayed."),
+                translation.attributes());
+    return text;
+}
+
+void decodeSlide(benchmark::State& state)
+{
+    const QString base64 = RTFCodec::encode(typicalSlide());
+    for (auto _ : state) {
+        AttributedString text = RTFCodec::decode(base64);
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["rtfBytes"] = double(RTFCodec::write(typicalSlide()).size());
+}
+
+void encodeSlide(benchmark::State& state)
+{
+    const AttributedString text = typicalSlide();
+    for (auto _ : state) {
+        QString base64 = RTFCodec::encode(text);
+        benchmark::DoNotOptimize(base64);
+    }
+}
+
+void decodeToStyledRuns(benchmark::State& state)
+{
+    const QString base64 = RTFCodec::encode(typicalSlide());
+    for (auto _ : state) {
+        QList<StyledRun> runs = RTFCodec::styledRuns(RTFCodec::decode(base64));
+        benchmark::DoNotOptimize(runs);
+    }
+}
+
+} // namespace
+
+BENCHMARK(decodeSlide);
+BENCHMARK(encodeSlide);
+BENCHMARK(decodeToStyledRuns);
+BENCHMARK_MAIN();

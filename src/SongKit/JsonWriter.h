@@ -1,0 +1,82 @@
+#pragma once
+
+#include <Platform/Error.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesperon {
+
+// Writes compact JSON in exactly one form, so that equal records give equal
+// bytes: no white space, "/" unescaped, only the quotation mark, reverse solidus
+// and U+0000…U+001F escaped (everything else as UTF-8), shortest round-trip
+// doubles with whole numbers written without a fraction. Callers give the keys
+// of each object in ascending order; the writer checks that in debug builds.
+// Not thread-safe; one writer per document.
+class JsonWriter {
+public:
+    // A double that JSON cannot hold (NaN, ±infinity). Nothing usable was written.
+    class NonFiniteNumber : public Error {
+    public:
+        explicit NonFiniteNumber(QString path) : m_path(std::move(path)) {}
+        // The value's place, e.g. "groups[0].slides[2].elements[0].value.opacity".
+        const QString& path() const { return m_path; }
+        QString description() const override;
+
+    private:
+        QString m_path;
+    };
+
+    // Room for the whole document up front: growing a large buffer step by step
+    // costs more than writing it.
+    void reserve(qsizetype bytes) { m_out.reserve(std::size_t(bytes)); }
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+
+    // The next key of the current object: plain ASCII needing no escapes, ascending.
+    void key(std::string_view name);
+
+    void value(const QString& text);
+    void value(bool flag);
+    void value(qint64 integer);
+    void value(int integer) { value(qint64(integer)); }
+    // A string literal would otherwise quietly become a bool.
+    void value(const char*) = delete;
+    // Throws NonFiniteNumber.
+    void value(double number);
+
+    // Where the next value goes, as a key path ("" at the top).
+    QString path() const;
+
+    // The document written so far; the writer is empty afterwards.
+    QByteArray take();
+
+    static void appendString(std::string& out, QStringView text);
+    // Shortest text that reads back as the same double; false when not finite.
+    static bool appendNumber(std::string& out, double number);
+    static void appendString(QByteArray& out, QStringView text);
+    static bool appendNumber(QByteArray& out, double number);
+
+private:
+    struct Frame {
+        bool isArray = false;
+        qsizetype count = 0;
+        std::string_view key;
+    };
+
+    void beforeValue();
+
+    // A plain string: appending to it is far cheaper than to a QByteArray.
+    std::string m_out;
+    std::vector<Frame> m_frames;
+};
+
+} // namespace vesperon

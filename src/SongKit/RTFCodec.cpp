@@ -1,0 +1,361 @@
+#include "RTFCodec.h"
+
+#include "RTFReader.h"
+#include "RTFWriter.h"
+
+namespace vesperon::RTFCodec {
+
+namespace {
+
+// Standard base64 with padding, after white space is dropped; anything else fails.
+std::optional<QByteArray> base64Bytes(const QString& text)
+{
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    qsizetype size = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+                              u == u'+' || u == u'/' || u == u'=';
+        if (alphabet)
+            compact[size++] = char(u);
+        else if (!c.isSpace())
+            return std::nullopt;
+    }
+    compact.truncate(size);
+    if (compact.size() % 4 != 0)
+        return std::nullopt;
+    // Padding only at the very end, at most two characters of it.
+    if (const qsizetype firstPad = compact.indexOf('='); firstPad >= 0) {
+        const qsizetype pads = compact.size() - firstPad;
+        if (pads > 2 || compact.count('=') != pads)
+            return std::nullopt;
+    }
+    auto result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    return *result;
+}
+
+// The span of the font table: from the backslash of "\fonttbl" up to, not
+// including, the brace that closes it (or the end of the text).
+std::optional<std::pair<qsizetype, qsizetype>> fontTableSpan(const QString& rtf)
+{
+    const qsizetype start = rtf.indexOf(QLatin1String("\\fonttbl"));
+    if (start < 0)
+        return std::nullopt;
+    int depth = 1;
+    for (qsizetype i = start; i < rtf.size(); ++i) {
+        const QChar c = rtf.at(i);
+        if (c == u'{') {
+            ++depth;
+        } else if (c == u'}') {
+            if (--depth == 0)
+                return std::make_pair(start, i);
+        }
+    }
+    return std::make_pair(start, rtf.size());
+}
+
+const QString nameTrimCharacters = QStringLiteral(" {}\n\r\t");
+
+QString trimName(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && nameTrimCharacters.contains(text.at(begin)))
+        ++begin;
+    while (end > begin && nameTrimCharacters.contains(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+// The name of one table piece: after its last backslash, after the first space.
+std::optional<QString> pieceName(QStringView piece)
+{
+    const qsizetype backslash = piece.lastIndexOf(u'\\');
+    if (backslash < 0)
+        return std::nullopt;
+    const QStringView rest = piece.mid(backslash + 1);
+    const qsizetype space = rest.indexOf(u' ');
+    if (space < 0)
+        return std::nullopt;
+    QString name = trimName(rest.mid(space + 1));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+bool isLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Whether the "{" at `index` opens a group of no visible text; where it does,
+// the index of the brace that closes it.
+std::optional<qsizetype> skippedGroupEnd(const QString& rtf, qsizetype index)
+{
+    if (index + 2 >= rtf.size() || rtf.at(index + 1) != u'\\')
+        return std::nullopt;
+    if (rtf.at(index + 2) != u'*') {
+        qsizetype end = index + 2;
+        while (end < rtf.size() && isLetter(rtf.at(end)))
+            ++end;
+        if (!skippedDestinations().contains(rtf.mid(index + 2, end - index - 2)))
+            return std::nullopt;
+    }
+    int depth = 0;
+    for (qsizetype i = index; i < rtf.size(); ++i) {
+        if (rtf.at(i) == u'{')
+            ++depth;
+        else if (rtf.at(i) == u'}' && --depth == 0)
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString Error::description() const
+{
+    switch (m_kind) {
+    case Kind::notBase64:
+        return QStringLiteral("RTFData was not valid base64");
+    case Kind::malformedRTF:
+        return QStringLiteral("RTFData did not decode as RTF");
+    }
+    return {};
+}
+
+const QSet<QString>& skippedDestinations()
+{
+    static const QSet<QString> words{
+        QStringLiteral("colortbl"),
+        QStringLiteral("expandedcolortbl"),
+        QStringLiteral("fonttbl"),
+        QStringLiteral("stylesheet"),
+        QStringLiteral("info"),
+        QStringLiteral("pict"),
+        QStringLiteral("header"),
+        QStringLiteral("footer"),
+        QStringLiteral("footnote"),
+        QStringLiteral("listtable"),
+        QStringLiteral("generator"),
+        QStringLiteral("filetbl"),
+        QStringLiteral("revtbl"),
+        QStringLiteral("latentstyles"),
+        QStringLiteral("datastore"),
+        QStringLiteral("themedata"),
+        QStringLiteral("colorschememapping"),
+    };
+    return words;
+}
+
+AttributedString read(const QByteArray& rtf)
+{
+    std::optional<AttributedString> text = RTFReader::read(rtf);
+    if (!text)
+        throw Error(Error::Kind::malformedRTF);
+    return *std::move(text);
+}
+
+QByteArray write(const AttributedString& text)
+{
+    return RTFWriter::write(text);
+}
+
+AttributedString decode(const QString& base64)
+{
+    const std::optional<QByteArray> bytes = base64Bytes(base64);
+    if (!bytes)
+        throw Error(Error::Kind::notBase64);
+    return read(*bytes);
+}
+
+QString encode(const AttributedString& text, const QMap<QString, QString>& renamingFonts)
+{
+    const QByteArray bytes = write(text);
+    if (!renamingFonts.isEmpty()) {
+        if (std::optional<QString> renamed = renameFonts(QString::fromLatin1(bytes), renamingFonts)) {
+            // Latin-1 without loss: a new name outside it cannot be written back.
+            const bool latin1 =
+                std::all_of(renamed->cbegin(), renamed->cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+            if (latin1)
+                return QString::fromLatin1(renamed->toLatin1().toBase64());
+        }
+    }
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+std::optional<QString> renameFonts(const QString& rtf, const QMap<QString, QString>& renaming)
+{
+    const auto span = fontTableSpan(rtf);
+    if (!span)
+        return std::nullopt;
+    QString table = rtf.mid(span->first, span->second - span->first);
+    for (auto it = renaming.cbegin(); it != renaming.cend(); ++it) {
+        const QString old = u' ' + it.key() + u';';
+        const qsizetype found = table.indexOf(old);
+        if (found >= 0)
+            table.replace(found, old.size(), u' ' + it.value() + u';');
+    }
+    return rtf.left(span->first) + table + rtf.mid(span->second);
+}
+
+QMap<int, QString> fontTable(const QString& rtf)
+{
+    QMap<int, QString> table;
+    const auto span = fontTableSpan(rtf);
+    if (!span)
+        return table;
+    const QString text = rtf.mid(span->first, span->second - span->first);
+    int next = 0;
+    for (const QString& piece : text.split(u';', Qt::SkipEmptyParts)) {
+        QString outer;
+        int depth = 0;
+        for (QChar c : piece) {
+            if (c == u'{')
+                ++depth;
+            else if (c == u'}')
+                depth = std::max(0, depth - 1);
+            else if (depth == 0)
+                outer += c;
+        }
+        const std::optional<QString> name = pieceName(outer);
+        if (!name)
+            continue;
+        int number = next;
+        const qsizetype f = outer.indexOf(QLatin1String("\\f"));
+        if (f >= 0) {
+            qsizetype end = f + 2;
+            while (end < outer.size() && outer.at(end).isDigit() && outer.at(end).unicode() < 0x80)
+                ++end;
+            bool ok = false;
+            const int parsed = outer.mid(f + 2, end - f - 2).toInt(&ok);
+            if (ok)
+                number = parsed;
+        }
+        table.insert(number, *name);
+        next = number + 1;
+    }
+    return table;
+}
+
+QSet<QString> declaredFontNamesRtf(const QString& rtf)
+{
+    QSet<QString> names;
+    const auto span = fontTableSpan(rtf);
+    if (!span)
+        return names;
+    const QString text = rtf.mid(span->first, span->second - span->first);
+    for (const QString& piece : text.split(u';', Qt::SkipEmptyParts))
+        if (std::optional<QString> name = pieceName(piece))
+            names.insert(*name);
+    return names;
+}
+
+std::optional<QString> primaryFontNameRtf(const QString& rtf)
+{
+    const QMap<int, QString> table = fontTable(rtf);
+    if (table.isEmpty())
+        return std::nullopt;
+    const auto span = fontTableSpan(rtf);
+    if (!span)
+        return std::nullopt;
+
+    int font = 0;
+    bool fontSet = false;
+    QList<std::pair<int, bool>> saved;
+    qsizetype i = span->second;
+    const qsizetype size = rtf.size();
+    while (i < size) {
+        const QChar c = rtf.at(i);
+        if (c == u'\\') {
+            if (i + 1 < size && rtf.at(i + 1) == u'\'')
+                break; // a hex-escaped byte: visible text
+            if (i + 1 < size && rtf.at(i + 1) == u'u' && !(i + 2 < size && rtf.at(i + 2) == u'c'))
+                break; // a Unicode escape
+            qsizetype end = i + 1;
+            while (end < size && isLetter(rtf.at(end)))
+                ++end;
+            if (end == i + 1) {
+                i += 2; // a control symbol
+                continue;
+            }
+            const QStringView word = QStringView(rtf).mid(i + 1, end - i - 1);
+            qsizetype parameterEnd = end;
+            while (parameterEnd < size && (rtf.at(parameterEnd).isDigit() || rtf.at(parameterEnd) == u'-'))
+                ++parameterEnd;
+            if (word == u"f") {
+                bool ok = false;
+                const int parsed = rtf.mid(end, parameterEnd - end).toInt(&ok);
+                if (ok) {
+                    font = parsed;
+                    fontSet = true;
+                }
+            }
+            i = parameterEnd;
+            if (i < size && rtf.at(i) == u' ')
+                ++i;
+            continue;
+        }
+        if (c == u'{') {
+            if (std::optional<qsizetype> end = skippedGroupEnd(rtf, i)) {
+                i = *end + 1;
+                continue;
+            }
+            saved.append({font, fontSet});
+            ++i;
+            continue;
+        }
+        if (c == u'}') {
+            if (!saved.isEmpty()) {
+                std::tie(font, fontSet) = saved.takeLast();
+            }
+            ++i;
+            continue;
+        }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    if (fontSet && table.contains(font))
+        return table.value(font);
+    return table.first();
+}
+
+std::optional<QString> primaryFontNameBase64(const QString& base64)
+{
+    const std::optional<QByteArray> bytes = base64Bytes(base64);
+    if (!bytes)
+        return std::nullopt;
+    return primaryFontNameRtf(QString::fromLatin1(*bytes));
+}
+
+QSet<QString> declaredFontNamesBase64(const QString& base64)
+{
+    const std::optional<QByteArray> bytes = base64Bytes(base64);
+    if (!bytes)
+        return {};
+    return declaredFontNamesRtf(QString::fromLatin1(*bytes));
+}
+
+QList<StyledRun> styledRuns(const AttributedString& text,
+                            const std::optional<std::pair<QString, QString>>& restoringFont)
+{
+    QList<StyledRun> runs;
+    for (const AttributeRun& run : text.runs()) {
+        TextStyle style = run.attributes.textStyle();
+        if (restoringFont && style.fontName == restoringFont->first)
+            style.fontName = restoringFont->second;
+        const QString piece = text.string().mid(run.start, run.length);
+        if (!runs.isEmpty() && runs.last().style == style)
+            runs.last().text += piece;
+        else
+            runs.append(StyledRun{piece, style});
+    }
+    return runs;
+}
+
+} // namespace vesperon::RTFCodec

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace vesperon {
+
+// The RTF control words the reader acts on; every other word is `unknown`.
+enum class RTFWord {
+    unknown,
+    // document
+    ansicpg,
+    mac,
+    pc,
+    pca,
+    deff,
+    uc,
+    u,
+    // destinations
+    fonttbl,
+    colortbl,
+    expandedcolortbl,
+    field,
+    fldrslt,
+    // tables
+    fcharset,
+    cpg,
+    red,
+    green,
+    blue,
+    c,
+    // breaks and characters
+    par,
+    special,
+    // character formatting
+    plain,
+    f,
+    fs,
+    b,
+    i,
+    ul,
+    uldb,
+    ulth,
+    ulnone,
+    strike,
+    striked,
+    cf,
+    cb,
+    expnd,
+    expndtw,
+    strokewidth,
+    strokec,
+    shad,
+    shadx,
+    shady,
+    shadr,
+    shadc,
+    // paragraph formatting
+    pard,
+    ql,
+    qc,
+    qr,
+    qj,
+    qnatural,
+    sl,
+    slmult,
+    slleading,
+    slminimum,
+    slmaximum,
+    sa,
+    sb,
+    li,
+    fi,
+    ri,
+    ltrpar,
+    rtlpar,
+    pardirnatural,
+};
+
+// The meaning of RTF control words for the reader. Built once, on first use;
+// any thread.
+namespace RTFVocabulary {
+
+RTFWord word(const QByteArray& name);
+// The character a character word stands for (\tab, \emdash ...); 0 for others.
+char16_t specialCharacter(const QByteArray& name);
+// Destinations whose groups carry no text: the codec's skipped destinations
+// and the groups of pictures, objects, fields' instructions, notes and
+// document data.
+bool isSkippedDestination(const QByteArray& name);
+
+} // namespace RTFVocabulary
+
+} // namespace vesperon
