@@ -1,5 +1,8 @@
 #include "Pro7Importer.h"
 
+#include "AttributedString.h"
+#include "FontAvailability.h"
+#include "RTFCodec.h"
 #include "Slide.h"
 #include "SlideGroup.h"
 #include "Song.h"
@@ -121,16 +124,36 @@ struct ReadText {
 // The reader's text of repaired RTF; none when the reader refuses it.
 std::optional<ReadText> readText(const QByteArray& rtf)
 {
-    // TODO(#3): read through the RTF codec once it is in.
-    Q_UNUSED(rtf);
-    return std::nullopt;
+    AttributedString text;
+    try {
+        text = RTFCodec::read(rtf);
+    } catch (const RTFCodec::Error&) {
+        return std::nullopt;
+    }
+    ReadText result;
+    result.stroke = text.pro6Stroke();
+    if (text.isEmpty())
+        return result;
+    // Where the reader put an installed font in place of one the RTF names
+    // but this machine lacks, the runs keep the declared name.
+    std::optional<std::pair<QString, QString>> restoring;
+    if (const auto declared = RTFCodec::primaryFontNameRtf(QString::fromLatin1(rtf));
+        declared && !FontAvailability::isInstalled(*declared)) {
+        const QString substituted = text.primaryFontName();
+        if (substituted != *declared)
+            restoring = std::pair(substituted, *declared);
+    }
+    result.runs = RTFCodec::styledRuns(text, restoring);
+    return result;
 }
 
 std::optional<QString> readRTFPlainText(const QByteArray& rtf)
 {
-    // TODO(#3): read through the RTF codec once it is in.
-    Q_UNUSED(rtf);
-    return std::nullopt;
+    try {
+        return RTFCodec::read(rtf).string();
+    } catch (const RTFCodec::Error&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<ProtoMessage> baseSlide(const ProtoMessage& cue)
