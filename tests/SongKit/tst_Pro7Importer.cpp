@@ -2,6 +2,7 @@
 // by field, and the real files of the corpus.
 #include "ProtoWriter.h"
 
+#include <SongKit/FontAvailability.h>
 #include <SongKit/Pro7Importer.h>
 #include <SongKit/Slide.h>
 #include <SongKit/SlideGroup.h>
@@ -98,6 +99,15 @@ QByteArray rtf(const QByteArray& body)
            body + "}";
 }
 
+// The fonts this machine has, as far as these tests are concerned: the
+// answers must not depend on the fonts of the machine that runs them.
+std::optional<InstalledFont> testFonts(const QString& name)
+{
+    if (name != QStringLiteral("Helvetica Neue") && name != QStringLiteral("HelveticaNeue"))
+        return std::nullopt;
+    return InstalledFont{name, QStringLiteral("Regular"), name, name, 400, false};
+}
+
 bool isFreshUuid(const QString& text)
 {
     static const QRegularExpression form(
@@ -120,6 +130,9 @@ class tst_Pro7Importer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { FontAvailability::setLookup(testFonts); }
+    void cleanupTestCase() { FontAvailability::setLookup({}); }
+
     void fileExtensions() { QCOMPARE(Pro7Importer::fileExtensions(), QStringList{QStringLiteral("pro")}); }
 
     void emptyFile()

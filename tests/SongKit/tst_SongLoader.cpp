@@ -3,6 +3,7 @@
 #include <SongKit/Song.h>
 #include <SongKit/SongCodec.h>
 #include <SongKit/SongLoader.h>
+#include <SongKit/FontAvailability.h>
 #include <SongKit/Pro7Importer.h>
 
 #include <Platform/Error.h>
@@ -85,12 +86,15 @@ private Q_SLOTS:
     void proPresenter7CorpusSongLoads()
     {
         VESPERON_REQUIRE_CORPUS();
+        // Whether the song's font is installed plays no part here; ask no real font service.
+        FontAvailability::setLookup([](const QString&) { return std::optional<InstalledFont>(); });
         const QUrl url = QUrl::fromLocalFile(test::corpusFile(QStringLiteral("pro7/Doxology.pro")));
         const SongPtr song = SongLoader::load(url);
         QCOMPARE(song->title(), QStringLiteral("Doxology"));
         QCOMPARE(song->fileURL, std::optional<QUrl>(url));
         QCOMPARE(SongLoader::saveURL(*song),
                  std::optional<QUrl>(QUrl::fromLocalFile(test::corpusFile(QStringLiteral("pro7/Doxology.vesperon")))));
+        FontAvailability::setLookup({});
     }
 
     void missingNativeFileIsUnreadable()
