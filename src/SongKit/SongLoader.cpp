@@ -1,5 +1,6 @@
 #include "SongLoader.h"
 
+#include "Pro6Importer.h"
 #include "Pro7Importer.h"
 #include "Song.h"
 #include "SongCodec.h"
@@ -15,12 +16,6 @@ QString lowerExtension(const QUrl& url)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
-const QStringList& pro6Extensions()
-{
-    static const QStringList extensions{QStringLiteral("pro6")};
-    return extensions;
-}
-
 } // namespace
 
 QString Error::description() const
@@ -28,8 +23,6 @@ QString Error::description() const
     switch (m_case) {
     case Case::unsupported:
         return m_url.fileName() + QStringLiteral(": 열 수 있는 형식이 아닙니다");
-    case Case::readerMissing:
-        return m_url.fileName() + QStringLiteral(": 이 버전에서는 아직 이 형식의 곡을 열 수 없습니다");
     }
     return {};
 }
@@ -37,7 +30,7 @@ QString Error::description() const
 const QStringList& songExtensions()
 {
     static const QStringList extensions =
-        QStringList{SongCodec::fileExtension()} + pro6Extensions() + Pro7Importer::fileExtensions();
+        QStringList{SongCodec::fileExtension()} + Pro6Importer::fileExtensions() + Pro7Importer::fileExtensions();
     return extensions;
 }
 
@@ -51,9 +44,8 @@ SongPtr load(const QUrl& url)
     const QString ext = lowerExtension(url);
     if (ext == SongCodec::fileExtension())
         return SongCodec::read(url);
-    // TODO(#4): the ProPresenter 6 reader takes over this branch.
-    if (pro6Extensions().contains(ext))
-        throw Error(Error::Case::readerMissing, url);
+    if (Pro6Importer::fileExtensions().contains(ext))
+        return Pro6Importer::song(url);
     if (Pro7Importer::fileExtensions().contains(ext))
         return Pro7Importer::song(url);
     throw Error(Error::Case::unsupported, url);
