@@ -328,8 +328,8 @@ std::optional<Pro6TextElement> Pro6Slide::addTextElement(const QString& text, co
                                                          const std::optional<TextStyle>& style)
 {
     const QList<Pro6TextElement> existing = textElements();
-    // TODO(#5): a slide without a text box takes its first one from the
-    // document builder's template, which is not in this build yet.
+    // TODO(document builder): a slide without a text box takes its first one
+    // from the document builder's template, which this build does not have yet.
     if (existing.isEmpty())
         return std::nullopt;
     XMLElement copy = existing.first().xml().deepCopy();
