@@ -187,8 +187,14 @@ private Q_SLOTS:
         file.close();
         Pro6Document document = slideDocument("");
         Pro6Slide slide = document.slides().first();
-        slide.setBackground(MediaCue::background(QUrl::fromLocalFile(path)));
+        MediaCue cue = MediaCue::background(QUrl::fromLocalFile(path));
+        cue.volume = 0.5;
+        cue.fit = MediaCue::Fit::fill;
+        slide.setBackground(cue);
         const XMLElement media = slide.xml().childElements().first().childElements().first();
+        QCOMPARE(media.attribute("audioVolume"), std::optional(QStringLiteral("0.500000")));
+        QCOMPARE(media.attribute("playbackBehavior"), std::optional(QStringLiteral("1")));
+        QCOMPARE(media.attribute("scaleBehavior"), std::optional(QStringLiteral("3")));
         QCOMPARE(media.name(), QStringLiteral("RVVideoElement"));
         QCOMPARE(media.attribute("naturalSize"), std::optional(QStringLiteral("{1920, 1080}")));
         QCOMPARE(media.attribute("endPoint"), std::optional(QStringLiteral("0")));
@@ -196,6 +202,11 @@ private Q_SLOTS:
         QCOMPARE(media.attribute("frameRate"), std::optional(QStringLiteral("30.000000")));
         QCOMPARE(media.attribute("format"), std::optional(QString()));
         QCOMPARE(media.attribute("timeScale"), std::optional(QStringLiteral("1000")));
+
+        cue.endBehavior = MediaCue::EndBehavior::holdLastFrame;
+        slide.setBackground(cue);
+        QCOMPARE(slide.xml().childElements().first().childElements().first().attribute("playbackBehavior"),
+                 std::optional(QStringLiteral("0")));
         QCOMPARE(media.childForKey("position").stringValue(), Pro6Values::rectString(RVRect3D{0, 0, 0, 1920, 1080}));
     }
 
