@@ -101,6 +101,18 @@ std::optional<QString> usableIdentifier(const std::optional<ProtoMessage>& ident
     return text;
 }
 
+// A new slide object with new element objects and the same values.
+SlidePtr copyOf(const Slide& slide)
+{
+    QList<vesperon::SlideElement> elements;
+    for (const vesperon::SlideElement& element : slide.elements) {
+        if (const TextElementPtr text = element.text())
+            elements.append(vesperon::SlideElement(std::make_shared<TextElement>(*text)));
+    }
+    return std::make_shared<Slide>(slide.uuid, slide.label, slide.notes, slide.hotKey, slide.isEnabled,
+                                   slide.backgroundColor, slide.background, elements);
+}
+
 // A fresh identifier only where the document gives none.
 QString orFreshUuid(std::optional<QString> id)
 {
@@ -273,6 +285,18 @@ SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL)
             cueIndex.insert(*cueIDs.last(), &cue);
     }
 
+    // A cue that several groups list, or one group lists many times, becomes
+    // one slide object per listing. It is read once and copied after that, so
+    // that a document repeating one large cue costs copies, not rereads.
+    QHash<const ProtoMessage*, SlidePtr> readCues;
+    const auto slideFor = [&readCues](const ProtoMessage& cue, const QString& id) {
+        if (const SlidePtr read = readCues.value(&cue))
+            return copyOf(*read);
+        SlidePtr made = slide(cue, id);
+        readCues.insert(&cue, made);
+        return made;
+    };
+
     QList<SlideGroupPtr> groups;
     QSet<QString> used;
     for (const ProtoMessage& cueGroup : presentation.messages(Presentation::cueGroups)) {
@@ -286,7 +310,7 @@ SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL)
             if (found == cueIndex.cend())
                 continue;
             used.insert(*id);
-            slides.append(slide(**found, *id));
+            slides.append(slideFor(**found, *id));
         }
         std::optional<QString> uuid;
         QString name;

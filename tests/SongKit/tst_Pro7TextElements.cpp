@@ -186,6 +186,41 @@ private Q_SLOTS:
         QCOMPARE(slide->backgroundColor, RVColor::black);
         QVERIFY(slide->elements.isEmpty());
     }
+
+    // Every listing of a cue is a slide of its own: no slide or element object
+    // is shared between two places of the song.
+    void cueListedSeveralTimesGivesSeparateObjects()
+    {
+        ProtoWriter base;
+        base.message(1, ProtoWriter().message(1, ProtoWriter()
+                                                     .message(1, identifier(QStringLiteral("E")))
+                                                     .message(13, ProtoWriter().bytes(5, rtf("\\f0\\fs84 Refrain")))));
+        ProtoWriter document = presentation();
+        document.message(12, cueGroup(QStringLiteral("G1"), QStringLiteral("Chorus"), {"C", "C"}))
+            .message(12, cueGroup(QStringLiteral("G2"), QStringLiteral("Chorus again"), {"C"}))
+            .message(13, cue(QStringLiteral("C"), base, QStringLiteral("label")));
+        const SongPtr song = parsed(document);
+        const QList<SlidePtr> slides = song->slides();
+        QCOMPARE(slides.size(), 3);
+        QSet<const Slide*> slideObjects;
+        QSet<const TextElement*> elementObjects;
+        for (const SlidePtr& slide : slides) {
+            slideObjects.insert(slide.get());
+            QCOMPARE(slide->uuid, QStringLiteral("C"));
+            QCOMPARE(slide->label, QStringLiteral("label"));
+            QCOMPARE(slide->textElements().size(), 1);
+            const TextElementPtr text = slide->textElements().first();
+            elementObjects.insert(text.get());
+            QCOMPARE(text->uuid, QStringLiteral("E"));
+            QCOMPARE(text->runs, slides.first()->textElements().first()->runs);
+            QCOMPARE(text->plainText(), QStringLiteral("Refrain"));
+        }
+        QCOMPARE(slideObjects.size(), 3);
+        QCOMPARE(elementObjects.size(), 3);
+        // A change to one place reaches no other.
+        slides[0]->textElements().first()->setPlainText(QStringLiteral("changed"));
+        QCOMPARE(slides[1]->textElements().first()->plainText(), QStringLiteral("Refrain"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Pro7TextElements)
