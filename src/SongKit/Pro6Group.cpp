@@ -61,4 +61,16 @@ void Pro6Group::apply(const GroupPreset& preset)
     setColor(preset.color);
 }
 
+std::optional<Pro6Slide> Pro6Group::insertSlide(const XMLElement& slide, std::optional<qsizetype> at) const
+{
+    if (!slide)
+        return std::nullopt;
+    Pro6Slide copy(slide.deepCopy());
+    if (!copy.xml())
+        return std::nullopt;
+    copy.assignNewIdentity();
+    insert(copy, at);
+    return copy;
+}
+
 } // namespace vesperon

@@ -36,6 +36,9 @@ public:
     // appends. Nothing happens when the group has no slides array. A slide of
     // another document is inserted as a copy.
     void insert(const Pro6Slide& slide, std::optional<qsizetype> at = std::nullopt) const;
+    // Inserts a copy of a slide element with fresh identities (a pasted slide);
+    // none when the copy is not an element.
+    std::optional<Pro6Slide> insertSlide(const XMLElement& slide, std::optional<qsizetype> at = std::nullopt) const;
     // Takes the kind's name and colour.
     void apply(const GroupPreset& preset);
 

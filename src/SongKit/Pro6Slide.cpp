@@ -1,9 +1,130 @@
 #include "Pro6Slide.h"
 
+#include "AttributedString.h"
+#include "FontAvailability.h"
+#include "MediaProbe.h"
 #include "Pro6Values.h"
 #include "TextUtil.h"
 
+#include <Platform/Uuid.h>
+
+#include <QFileInfo>
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
 namespace vesperon {
+
+namespace {
+
+constexpr const char* ivarName = "rvXMLIvarName";
+constexpr const char* elementArrayKey = "displayElements";
+
+bool hasIvar(const XMLElement& element, std::string_view key)
+{
+    const char* raw = element.rawAttribute(ivarName);
+    return raw && key == raw;
+}
+
+void setAttributes(XMLElement& element, std::initializer_list<std::pair<const char*, QString>> attributes)
+{
+    for (const auto& [name, value] : attributes)
+        element.setAttribute(name, value);
+}
+
+// The position, shadow and stroke children that every new element carries.
+void appendStandardChildren(XMLElement& element, const RVRect3D& position)
+{
+    XMLElement rect = element.createElement("RVRect3D");
+    rect.setAttribute(ivarName, QStringLiteral("position"));
+    rect.setStringValue(Pro6Values::rectString(position));
+    element.appendChild(rect);
+
+    XMLElement shadow = element.createElement("shadow");
+    shadow.setAttribute(ivarName, QStringLiteral("shadow"));
+    shadow.setStringValue(QStringLiteral("0.000000|0 0 0 0|{0.0, 0.0}"));
+    element.appendChild(shadow);
+
+    XMLElement stroke = element.createElement("dictionary");
+    stroke.setAttribute(ivarName, QStringLiteral("stroke"));
+    XMLElement color = stroke.createElement("NSColor");
+    color.setAttribute("rvXMLDictionaryKey", QStringLiteral("RVShapeElementStrokeColorKey"));
+    color.setStringValue(Pro6Values::colorString(RVColor::black));
+    stroke.appendChild(color);
+    XMLElement width = stroke.createElement("NSNumber");
+    width.setAttribute("hint", QStringLiteral("float"));
+    width.setAttribute("rvXMLDictionaryKey", QStringLiteral("RVShapeElementStrokeWidthKey"));
+    width.setStringValue(QStringLiteral("0"));
+    stroke.appendChild(width);
+    element.appendChild(stroke);
+}
+
+QString scaleBehaviorText(MediaCue::Fit fit)
+{
+    switch (fit) {
+    case MediaCue::Fit::fill:
+        return QStringLiteral("3");
+    case MediaCue::Fit::stretch:
+        return QStringLiteral("1");
+    case MediaCue::Fit::fit:
+    case MediaCue::Fit::actualSize:
+        break;
+    }
+    return QStringLiteral("0");
+}
+
+// The picture or video element of a background cue, with what the file says of itself.
+XMLElement backgroundMediaElement(const XMLElement& owner, const MediaCue& cue)
+{
+    const bool video = cue.kind == MediaCue::Kind::video;
+    const MediaProbe::Result probed = MediaProbe::probe(cue.url);
+    const QSize size = probed.pixelSize.value_or(QSize(1920, 1080));
+    XMLElement element = owner.createElement(video ? "RVVideoElement" : "RVImageElement");
+    setAttributes(element, {{"UUID", newUuidString()},
+                            {"bezelRadius", QStringLiteral("0.000000")},
+                            {"displayDelay", QStringLiteral("0.000000")},
+                            {"displayName", video ? QStringLiteral("VideoElement") : QStringLiteral("ImageElement")},
+                            {"drawingFill", QStringLiteral("false")},
+                            {"drawingShadow", QStringLiteral("false")},
+                            {"drawingStroke", QStringLiteral("false")},
+                            {"fillColor", Pro6Values::colorString(RVColor::clear)},
+                            {"flippedHorizontally", QStringLiteral("false")},
+                            {"flippedVertically", QStringLiteral("false")},
+                            {"fromTemplate", QStringLiteral("false")},
+                            {"imageOffset", QStringLiteral("{0, 0}")},
+                            {"format", probed.format},
+                            {"locked", QStringLiteral("false")},
+                            {"manufactureName", QString()},
+                            {"manufactureURL", QString()},
+                            {"opacity", QStringLiteral("1.000000")},
+                            {"persistent", QStringLiteral("false")},
+                            {"rotation", QStringLiteral("0.000000")},
+                            {ivarName, QStringLiteral("element")},
+                            {"scaleBehavior", scaleBehaviorText(cue.fit)},
+                            {"scaleSize", QStringLiteral("{1, 1}")},
+                            {"source", QString::fromUtf8(cue.url.toEncoded())},
+                            {"typeID", QStringLiteral("0")}});
+    if (video) {
+        const qint64 milliseconds = probed.durationSeconds ? qint64(*probed.durationSeconds * 1000) : 0;
+        setAttributes(element,
+                      {{"audioVolume", Pro6Values::fixedSix(cue.volume)},
+                       {"naturalSize", QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height())},
+                       {"endPoint", QString::number(milliseconds)},
+                       {"fieldType", QStringLiteral("0")},
+                       {"frameRate", Pro6Values::fixedSix(probed.frameRate)},
+                       {"inPoint", QStringLiteral("0")},
+                       {"outPoint", QString::number(milliseconds)},
+                       {"playRate", QStringLiteral("1.000000")},
+                       {"playbackBehavior",
+                        cue.endBehavior == MediaCue::EndBehavior::loop ? QStringLiteral("1") : QStringLiteral("0")},
+                       {"timeScale", QStringLiteral("1000")}});
+    }
+    appendStandardChildren(element, RVRect3D{0, 0, 0, double(size.width()), double(size.height())});
+    return element;
+}
+
+} // namespace
 
 QString Pro6Slide::uuid() const
 {
@@ -132,6 +253,216 @@ bool Pro6Slide::isBlank() const
 Pro6Slide Pro6Slide::snapshot() const
 {
     return Pro6Slide(m_xml.deepCopy());
+}
+
+XMLElement Pro6Slide::elementArray(bool create)
+{
+    XMLElement array = m_xml.arrayElement(elementArrayKey);
+    if (!array && create) {
+        array = m_xml.createElement("array");
+        array.setAttribute(ivarName, QString::fromLatin1(elementArrayKey));
+        array = m_xml.appendChild(array);
+    }
+    return array;
+}
+
+QString Pro6Slide::lyricText() const
+{
+    QStringList texts;
+    for (const Pro6TextElement& element : textElements())
+        texts << element.attributedText().string();
+    return texts.join(QLatin1Char('\n'));
+}
+
+bool Pro6Slide::supportsQuickEdit() const
+{
+    return textElements().size() == 1;
+}
+
+bool Pro6Slide::setLyricText(const QString& text)
+{
+    QList<Pro6TextElement> elements = textElements();
+    if (elements.size() != 1)
+        return false;
+    elements.first().setPlainText(text);
+    return true;
+}
+
+void Pro6Slide::setBackground(const std::optional<MediaCue>& cue)
+{
+    // Backwards, so that removing one leaves the others where they are.
+    const QList<XMLElement> children = m_xml.childElements();
+    for (auto child = children.crbegin(); child != children.crend(); ++child) {
+        if (child->hasName("RVMediaCue") && hasIvar(*child, "backgroundMediaCue"))
+            m_xml.removeChild(*child);
+    }
+    if (!cue || cue->url.path().isEmpty())
+        return;
+
+    XMLElement mediaCue = m_xml.createElement("RVMediaCue");
+    setAttributes(mediaCue, {{"UUID", newUuidString()},
+                             {"actionType", QStringLiteral("0")},
+                             {"alignment", QStringLiteral("4")},
+                             {"behavior", QStringLiteral("1")},
+                             {"dateAdded", QString()},
+                             {"delayTime", QStringLiteral("0.000000")},
+                             {"displayName", QFileInfo(cue->url.path()).completeBaseName()},
+                             {"enabled", QStringLiteral("false")},
+                             {"nextCueUID", newUuidString()},
+                             {ivarName, QStringLiteral("backgroundMediaCue")},
+                             {"tags", QString()},
+                             {"timeStamp", QStringLiteral("0.000000")}});
+    mediaCue.appendChild(backgroundMediaElement(mediaCue, *cue));
+    const XMLElement array = elementArray(false);
+    m_xml.insertChild(mediaCue, array ? m_xml.childIndex(array) : std::nullopt);
+}
+
+void Pro6Slide::assignNewIdentity()
+{
+    m_xml.setAttribute("UUID", newUuidString());
+    for (XMLElement& element : m_xml.arrayChildren(elementArrayKey))
+        element.setAttribute("UUID", newUuidString());
+}
+
+std::optional<Pro6TextElement> Pro6Slide::addTextElement(const QString& text, const RVRect3D& frame,
+                                                         const std::optional<TextStyle>& style)
+{
+    const QList<Pro6TextElement> existing = textElements();
+    // TODO(document builder): a slide without a text box takes its first one
+    // from the document builder's template, which this build does not have yet.
+    if (existing.isEmpty())
+        return std::nullopt;
+    XMLElement copy = existing.first().xml().deepCopy();
+    if (!copy)
+        return std::nullopt;
+    copy.setAttribute("UUID", newUuidString());
+    Pro6TextElement element(elementArray(true).appendChild(copy));
+    if (XMLElement position = element.xml().childForKey("position"))
+        position.setStringValue(Pro6Values::rectString(frame));
+    if (style) {
+        TextAttributes attributes;
+        attributes.font = FontAvailability::isInstalled(style->fontName)
+                              ? AttributedFont{style->fontName, style->pointSize}
+                              : AttributedFont::systemFont(style->pointSize);
+        attributes.foregroundColor = style->color;
+        ParagraphStyle paragraph;
+        paragraph.alignment = style->alignment;
+        paragraph.lineHeightMultiple = style->lineHeightMultiple;
+        attributes.paragraphStyle = paragraph;
+        element.setAttributedText(AttributedString(text, attributes), true);
+    } else {
+        element.setPlainText(text);
+    }
+    return element;
+}
+
+namespace {
+
+// The copy, with a fresh identifier, appended in front and moved by offset
+// from where the source stands.
+std::optional<Pro6TextElement> appendMovedCopy(XMLElement copy, const XMLElement& source, double offset,
+                                               XMLElement array)
+{
+    if (!copy)
+        return std::nullopt;
+    copy.setAttribute("UUID", newUuidString());
+    Pro6TextElement element(array.appendChild(copy));
+    RVRect3D frame = Pro6Values::rect(source.childForKey("position").stringValue()).value_or(RVRect3D{});
+    frame.x += offset;
+    frame.y += offset;
+    if (XMLElement position = element.xml().childForKey("position"))
+        position.setStringValue(Pro6Values::rectString(frame));
+    return element;
+}
+
+} // namespace
+
+std::optional<Pro6TextElement> Pro6Slide::duplicate(const Pro6TextElement& element, double offset)
+{
+    return appendMovedCopy(element.xml().deepCopy(), element.xml(), offset, elementArray(true));
+}
+
+std::optional<Pro6TextElement> Pro6Slide::paste(const XMLElement& xml, double offset)
+{
+    return appendMovedCopy(xml ? xml.deepCopy() : XMLElement(), xml, offset, elementArray(true));
+}
+
+bool Pro6Slide::remove(const XMLElement& element)
+{
+    XMLElement array = elementArray(false);
+    return array && array.childIndex(element) && array.removeChild(element);
+}
+
+void Pro6Slide::bringToFront(const Pro6TextElement& element)
+{
+    XMLElement array = elementArray(false);
+    if (!array || !array.childIndex(element.xml()))
+        return;
+    array.removeChild(element.xml());
+    array.appendChild(element.xml());
+}
+
+void Pro6Slide::sendToBack(const Pro6TextElement& element)
+{
+    XMLElement array = elementArray(false);
+    if (!array || !array.childIndex(element.xml()))
+        return;
+    array.removeChild(element.xml());
+    array.insertChild(element.xml(), 0);
+}
+
+MediaElement Pro6Slide::addImageElement(const QUrl& url, const RVRect3D& frame)
+{
+    XMLElement image = m_xml.createElement("RVImageElement");
+    setAttributes(image, {{"UUID", newUuidString()},
+                          {"bezelRadius", QStringLiteral("0.000000")},
+                          {"displayDelay", QStringLiteral("0.000000")},
+                          {"displayName", QStringLiteral("ImageElement")},
+                          {"drawingFill", QStringLiteral("false")},
+                          {"drawingShadow", QStringLiteral("false")},
+                          {"drawingStroke", QStringLiteral("false")},
+                          {"fillColor", Pro6Values::colorString(RVColor::clear)},
+                          {"flippedHorizontally", QStringLiteral("false")},
+                          {"flippedVertically", QStringLiteral("false")},
+                          {"format", QString()},
+                          {"fromTemplate", QStringLiteral("false")},
+                          {"imageOffset", QStringLiteral("{0, 0}")},
+                          {"locked", QStringLiteral("false")},
+                          {"manufactureName", QString()},
+                          {"manufactureURL", QString()},
+                          {"opacity", QStringLiteral("1.000000")},
+                          {"persistent", QStringLiteral("false")},
+                          {"rotation", QStringLiteral("0.000000")},
+                          {ivarName, QStringLiteral("element")},
+                          {"scaleBehavior", QStringLiteral("0")},
+                          {"scaleSize", QStringLiteral("{1, 1}")},
+                          {"source", QString::fromUtf8(url.toEncoded())},
+                          {"typeID", QStringLiteral("0")}});
+    appendStandardChildren(image, frame);
+    return MediaElement(elementArray(true).appendChild(image), MediaKind::image);
+}
+
+XMLElement Pro6Slide::addShapeElement(const RVRect3D& frame, const RVColor& fill)
+{
+    XMLElement shape = m_xml.createElement("RVShapeElement");
+    setAttributes(shape, {{"UUID", newUuidString()},
+                          {"bezelRadius", QStringLiteral("0.000000")},
+                          {"displayDelay", QStringLiteral("0.000000")},
+                          {"displayName", QStringLiteral("ShapeElement")},
+                          {"drawingFill", QStringLiteral("true")},
+                          {"drawingShadow", QStringLiteral("false")},
+                          {"drawingStroke", QStringLiteral("false")},
+                          {"fillColor", Pro6Values::colorString(fill)},
+                          {"fromTemplate", QStringLiteral("false")},
+                          {"locked", QStringLiteral("false")},
+                          {"opacity", QStringLiteral("1.000000")},
+                          {"persistent", QStringLiteral("false")},
+                          {"rotation", QStringLiteral("0.000000")},
+                          {ivarName, QStringLiteral("element")},
+                          {"source", QString()},
+                          {"typeID", QStringLiteral("0")}});
+    appendStandardChildren(shape, frame);
+    return elementArray(true).appendChild(shape);
 }
 
 } // namespace vesperon

@@ -4,6 +4,7 @@
 #include "Pro6Values.h"
 #include "RTFCodec.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesperon {
@@ -308,6 +309,109 @@ void Pro6TextElement::setStroke(double width, const RVColor& color)
     };
     setEntry("NSNumber", strokeWidthKey, Pro6Values::decimalText(width));
     setEntry("NSColor", strokeColorKey, Pro6Values::colorString(color));
+}
+
+void Pro6TextElement::setPlainText(const QString& text)
+{
+    const AttributedString old = attributedText();
+    TextAttributes attributes;
+    if (!old.isEmpty())
+        attributes = old.attributes(old.firstVisibleCharacterIndex().value_or(0));
+    setAttributedText(AttributedString(text, attributes), true);
+}
+
+void Pro6TextElement::restyleWholeText(const std::function<void(TextAttributes&)>& change, bool preservingMissingFont)
+{
+    const AttributedString text = attributedText();
+    if (text.isEmpty())
+        return;
+    TextAttributes attributes = text.attributes(text.firstVisibleCharacterIndex().value_or(0));
+    change(attributes);
+    setAttributedText(AttributedString(text.string(), attributes), preservingMissingFont);
+}
+
+bool Pro6TextElement::setFontName(const QString& name)
+{
+    const double size = style().pointSize;
+    QString found = name;
+    if (!FontAvailability::isInstalled(found)) {
+        found.remove(QLatin1Char(' '));
+        if (!FontAvailability::isInstalled(found))
+            return false;
+    }
+    restyleWholeText([&](TextAttributes& attributes) { attributes.font = AttributedFont{found, size}; }, false);
+    return true;
+}
+
+void Pro6TextElement::setFontSize(double pointSize)
+{
+    const double size = std::clamp(pointSize, minimumFontSize, maximumFontSize);
+    restyleWholeText(
+        [size](TextAttributes& attributes) {
+            attributes.font = attributes.font ? attributes.font->withSize(size) : AttributedFont::systemFont(size);
+        },
+        true);
+}
+
+void Pro6TextElement::setColour(const RVColor& colour)
+{
+    restyleWholeText([&](TextAttributes& attributes) { attributes.foregroundColor = colour; }, true);
+}
+
+void Pro6TextElement::setAlignment(int alignment)
+{
+    restyleWholeText(
+        [alignment](TextAttributes& attributes) {
+            ParagraphStyle paragraph = attributes.paragraphStyle.value_or(ParagraphStyle());
+            paragraph.alignment = alignment;
+            attributes.paragraphStyle = paragraph;
+        },
+        true);
+}
+
+void Pro6TextElement::setLineHeightMultiple(double multiple)
+{
+    restyleWholeText(
+        [multiple](TextAttributes& attributes) {
+            ParagraphStyle paragraph = attributes.paragraphStyle.value_or(ParagraphStyle());
+            paragraph.lineHeightMultiple = multiple > 0 ? multiple : 0;
+            attributes.paragraphStyle = paragraph;
+        },
+        true);
+}
+
+void Pro6TextElement::setStroke(bool enabled, double width, const RVColor& colour)
+{
+    setDrawingStroke(enabled);
+    if (enabled)
+        setStroke(width, colour);
+    restyleWholeText(
+        [&](TextAttributes& attributes) {
+            if (enabled) {
+                attributes.strokeColor = colour;
+                // Negative: the outline is drawn around filled letters.
+                attributes.strokeWidth = -width;
+            } else {
+                attributes.strokeColor.reset();
+                attributes.strokeWidth.reset();
+            }
+        },
+        true);
+}
+
+void Pro6TextElement::setShadow(bool enabled, double radius, const RVColor& colour, const QSizeF& offset)
+{
+    setDrawingShadow(enabled);
+    if (enabled)
+        setShadow(RVShadow{radius, colour, offset});
+    restyleWholeText(
+        [&](TextAttributes& attributes) {
+            if (enabled)
+                attributes.shadow = TextShadow{radius / 2, colour, QSizeF(offset.width(), -offset.height())};
+            else
+                attributes.shadow.reset();
+        },
+        true);
 }
 
 } // namespace vesperon

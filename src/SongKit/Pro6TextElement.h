@@ -9,9 +9,11 @@
 #include <SongKit/XMLElement.h>
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vesperon {
@@ -81,7 +83,36 @@ public:
     double strokeWidth() const;
     void setStroke(double width, const RVColor& color);
 
+    // The whole text becomes `text`, every character in the attributes of the
+    // old text's first visible character; a font this machine lacks keeps its name.
+    void setPlainText(const QString& text);
+
+    // Whole-text restyling. Each operation rewrites the whole text as one run
+    // in the attributes of its first visible character, with one change made;
+    // formatting that other parts of the text had is dropped. Empty text is
+    // left alone.
+    static constexpr double minimumFontSize = 6;
+    static constexpr double maximumFontSize = 500;
+    // False, and nothing changed, when no installed font has the name, with or
+    // without its spaces.
+    bool setFontName(const QString& name);
+    // Clamped to minimumFontSize … maximumFontSize.
+    void setFontSize(double pointSize);
+    void setColour(const RVColor& colour);
+    // Left 0, center 1, right 2, justified 3, natural 4.
+    void setAlignment(int alignment);
+    // 0 or below stores 0.
+    void setLineHeightMultiple(double multiple);
+    // Switches the outline in the element (drawingStroke, and its stroke when
+    // enabled) and in the text.
+    void setStroke(bool enabled, double width, const RVColor& colour);
+    // Switches the shadow in the element (drawingShadow, and its shadow when
+    // enabled) and in the text, where blur and vertical offset count as the
+    // text's own shadow does.
+    void setShadow(bool enabled, double radius, const RVColor& colour, const QSizeF& offset);
+
 private:
+    void restyleWholeText(const std::function<void(TextAttributes&)>& change, bool preservingMissingFont);
     XMLElement strokeEntry(const char* key) const;
 
     XMLElement m_xml;

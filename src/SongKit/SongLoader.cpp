@@ -1,6 +1,7 @@
 #include "SongLoader.h"
 
 #include "Pro6Importer.h"
+#include "Pro7Importer.h"
 #include "Song.h"
 #include "SongCodec.h"
 
@@ -15,12 +16,6 @@ QString lowerExtension(const QUrl& url)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
-const QStringList& pro7Extensions()
-{
-    static const QStringList extensions{QStringLiteral("pro")};
-    return extensions;
-}
-
 } // namespace
 
 QString Error::description() const
@@ -28,8 +23,6 @@ QString Error::description() const
     switch (m_case) {
     case Case::unsupported:
         return m_url.fileName() + QStringLiteral(": 열 수 있는 형식이 아닙니다");
-    case Case::readerMissing:
-        return m_url.fileName() + QStringLiteral(": 이 버전에서는 아직 이 형식의 곡을 열 수 없습니다");
     }
     return {};
 }
@@ -37,7 +30,7 @@ QString Error::description() const
 const QStringList& songExtensions()
 {
     static const QStringList extensions =
-        QStringList{SongCodec::fileExtension()} + Pro6Importer::fileExtensions() + pro7Extensions();
+        QStringList{SongCodec::fileExtension()} + Pro6Importer::fileExtensions() + Pro7Importer::fileExtensions();
     return extensions;
 }
 
@@ -53,9 +46,8 @@ SongPtr load(const QUrl& url)
         return SongCodec::read(url);
     if (Pro6Importer::fileExtensions().contains(ext))
         return Pro6Importer::song(url);
-    // TODO(#5): the ProPresenter 7 reader takes over this branch.
-    if (pro7Extensions().contains(ext))
-        throw Error(Error::Case::readerMissing, url);
+    if (Pro7Importer::fileExtensions().contains(ext))
+        return Pro7Importer::song(url);
     throw Error(Error::Case::unsupported, url);
 }
 

@@ -20,8 +20,6 @@ class Error : public vesperon::Error {
 public:
     enum class Case {
         unsupported,
-        // The format is a song format, but this build has no reader for it yet.
-        readerMissing,
     };
 
     Error(Case errorCase, QUrl url) : m_case(errorCase), m_url(std::move(url)) {}

@@ -3,6 +3,12 @@
 #include <SongKit/Song.h>
 #include <SongKit/SongCodec.h>
 #include <SongKit/SongLoader.h>
+#include <SongKit/FontAvailability.h>
+#include <SongKit/Pro7Importer.h>
+
+#include <Platform/Error.h>
+
+#include <Support/TestSupport.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,16 +56,45 @@ private Q_SLOTS:
         }
     }
 
-    // No ProPresenter 7 reader in this build yet: such a file fails with its own clear text.
-    void proPresenter7FileSaysItCannotBeOpenedYet()
+    void missingProPresenter7FileFailsWithTheFileSystemsError()
     {
+        QTemporaryDir dir;
         try {
-            SongLoader::load(QUrl::fromLocalFile(QStringLiteral("/nowhere/Hymn.pro")));
+            SongLoader::load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("x.pro"))));
             QFAIL("no error");
-        } catch (const SongLoader::Error& e) {
-            QCOMPARE(e.errorCase(), SongLoader::Error::Case::readerMissing);
-            QCOMPARE(e.description(), QStringLiteral("Hymn.pro: 이 버전에서는 아직 이 형식의 곡을 열 수 없습니다"));
+        } catch (const FileSystemError& e) {
+            QCOMPARE(e.kind(), FileSystemError::Kind::noSuchFile);
         }
+    }
+
+    void proPresenter7FilesGoToTheirReader()
+    {
+        QTemporaryDir dir;
+        const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("x.PRO")));
+        QFile file(url.toLocalFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        try {
+            SongLoader::load(url);
+            QFAIL("no error");
+        } catch (const Pro7Importer::Error& e) {
+            QCOMPARE(e.errorCase(), Pro7Importer::Error::Case::empty);
+            QCOMPARE(e.description(), QStringLiteral("x.PRO: 빈 파일입니다"));
+        }
+    }
+
+    void proPresenter7CorpusSongLoads()
+    {
+        VESPERON_REQUIRE_CORPUS();
+        // Whether the song's font is installed plays no part here; ask no real font service.
+        FontAvailability::setLookup([](const QString&) { return std::optional<InstalledFont>(); });
+        const QUrl url = QUrl::fromLocalFile(test::corpusFile(QStringLiteral("pro7/Doxology.pro")));
+        const SongPtr song = SongLoader::load(url);
+        QCOMPARE(song->title(), QStringLiteral("Doxology"));
+        QCOMPARE(song->fileURL, std::optional<QUrl>(url));
+        QCOMPARE(SongLoader::saveURL(*song),
+                 std::optional<QUrl>(QUrl::fromLocalFile(test::corpusFile(QStringLiteral("pro7/Doxology.vesperon")))));
+        FontAvailability::setLookup({});
     }
 
     void missingNativeFileIsUnreadable()
@@ -93,11 +128,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("pro7 document") << "/Songs/Hymn.PRO" << "/Songs/Hymn.vesperon";
-        QTest::newRow("pro6 document") << "/Songs/Amazing Grace.pro6" << "/Songs/Amazing Grace.vesperon";
-        QTest::newRow("native keeps its case") << "/Songs/Hymn.Vesperon" << "/Songs/Hymn.Vesperon";
-        QTest::newRow("several dots") << "/Songs/a.b.pro" << "/Songs/a.b.vesperon";
-        QTest::newRow("no extension") << "/Songs/Hymn" << "/Songs/Hymn.vesperon";
+        QTest::newRow("pro7 document") << "/Songs/Hymn.PRO"
+                                       << "/Songs/Hymn.vesperon";
+        QTest::newRow("pro6 document") << "/Songs/Amazing Grace.pro6"
+                                       << "/Songs/Amazing Grace.vesperon";
+        QTest::newRow("native keeps its case") << "/Songs/Hymn.Vesperon"
+                                               << "/Songs/Hymn.Vesperon";
+        QTest::newRow("several dots") << "/Songs/a.b.pro"
+                                      << "/Songs/a.b.vesperon";
+        QTest::newRow("no extension") << "/Songs/Hymn"
+                                      << "/Songs/Hymn.vesperon";
     }
     void saveURL()
     {

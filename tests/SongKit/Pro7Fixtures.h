@@ -1,0 +1,121 @@
+#pragma once
+
+// Building ProPresenter 7 documents field by field for the importer's tests.
+
+#include "ProtoWriter.h"
+
+#include <SongKit/FontAvailability.h>
+#include <SongKit/Pro7Importer.h>
+#include <SongKit/SlideGroup.h>
+#include <SongKit/Slide.h>
+#include <SongKit/Song.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <optional>
+
+namespace vesperon::test {
+
+inline ProtoWriter identifier(const QString& id)
+{
+    return ProtoWriter().string(1, id);
+}
+
+inline ProtoWriter colour(float red, float green, float blue, std::optional<float> alpha = 1.0f)
+{
+    ProtoWriter w;
+    w.floatValue(1, red).floatValue(2, green).floatValue(3, blue);
+    if (alpha)
+        w.floatValue(4, *alpha);
+    return w;
+}
+
+inline ProtoWriter size(double width, double height)
+{
+    return ProtoWriter().doubleValue(1, width).doubleValue(2, height);
+}
+
+// A cue whose one action carries the presentation slide.
+inline ProtoWriter cue(const QString& id, const ProtoWriter& baseSlide = {}, const QString& label = {})
+{
+    ProtoWriter presentationSlide;
+    presentationSlide.message(1, baseSlide);
+    ProtoWriter action;
+    action.message(23, ProtoWriter().message(2, presentationSlide));
+    ProtoWriter w;
+    w.message(1, identifier(id));
+    if (!label.isEmpty())
+        w.string(2, label);
+    w.message(10, action);
+    return w;
+}
+
+inline ProtoWriter cueGroup(const QString& groupID, const QString& name, const QStringList& cueIDs)
+{
+    ProtoWriter group;
+    group.message(1, identifier(groupID)).string(2, name).message(3, colour(0.1f, 0.2f, 0.3f));
+    ProtoWriter w;
+    w.message(1, group);
+    for (const QString& id : cueIDs)
+        w.message(2, identifier(id));
+    return w;
+}
+
+// The top-level message with the field that marks a presentation.
+inline ProtoWriter presentation()
+{
+    return ProtoWriter().message(1, ProtoWriter().varint(1, 1));
+}
+
+inline SongPtr parsed(const ProtoWriter& document,
+                      const QUrl& url = QUrl::fromLocalFile(QStringLiteral("/songs/x.pro")))
+{
+    return Pro7Importer::parse(ProtoMessage(document.data()), url);
+}
+
+inline QStringList slideIDs(const SlideGroupPtr& group)
+{
+    QStringList ids;
+    for (const SlidePtr& slide : group->slides)
+        ids << slide->uuid;
+    return ids;
+}
+
+// An RTF document around a body, as ProPresenter writes it: one font, red as colour 1.
+inline QByteArray rtf(const QByteArray& body)
+{
+    return "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fnil\\fcharset0 Helvetica Neue;}"
+           "{\\colortbl;\\red255\\green0\\blue0;}\\pard\\qc " +
+           body + "}";
+}
+
+// The fonts this machine has, as far as these tests are concerned: the
+// answers must not depend on the fonts of the machine that runs them.
+inline std::optional<InstalledFont> testFonts(const QString& name)
+{
+    if (name != QStringLiteral("Helvetica Neue") && name != QStringLiteral("HelveticaNeue"))
+        return std::nullopt;
+    return InstalledFont{name, QStringLiteral("Regular"), name, name, 400, false};
+}
+
+inline bool isFreshUuid(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    return form.match(text).hasMatch();
+}
+
+inline QUrl writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return QUrl::fromLocalFile(path);
+}
+
+} // namespace vesperon::test

@@ -1,0 +1,167 @@
+// Restyling the whole text of a ProPresenter 6 text box: every operation
+// rewrites the text in the style of its first visible character.
+#include <SongKit/AttributedString.h>
+#include <SongKit/FontAvailability.h>
+#include <SongKit/Pro6Document.h>
+
+#include <QTest>
+
+using namespace vesperon;
+
+namespace {
+
+const QByteArray header = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fnil\\fcharset0 Helvetica;}"
+                          "{\\colortbl;\\red255\\green0\\blue0;\\red255\\green255\\blue255;}\\pard\\qc ";
+
+Pro6Document document(const QByteArray& rtfBody)
+{
+    const QByteArray rtfData = rtfBody.isNull() ? QByteArray() : (header + rtfBody + "}").toBase64();
+    return Pro6Document("<RVPresentationDocument><array rvXMLIvarName=\"groups\"><RVSlideGrouping>"
+                        "<array rvXMLIvarName=\"slides\"><RVDisplaySlide><array rvXMLIvarName=\"displayElements\">"
+                        "<RVTextElement drawingShadow=\"false\" drawingStroke=\"false\">"
+                        "<NSString rvXMLIvarName=\"RTFData\">" +
+                            rtfData +
+                            "</NSString></RVTextElement></array></RVDisplaySlide></array></RVSlideGrouping></array>"
+                            "</RVPresentationDocument>",
+                        std::nullopt);
+}
+
+Pro6TextElement element(const Pro6Document& document)
+{
+    return document.slides().first().textElements().first();
+}
+
+// The machine's fonts, as far as these tests are concerned.
+std::optional<InstalledFont> testFonts(const QString& name)
+{
+    static const QStringList installed{QStringLiteral("Helvetica"), QStringLiteral("NanumGothic"),
+                                       QStringLiteral("Times New Roman")};
+    if (!installed.contains(name))
+        return std::nullopt;
+    return InstalledFont{name, QStringLiteral("Regular"), name, name, 400, false};
+}
+
+} // namespace
+
+class tst_Pro6TextStyling : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { FontAvailability::setLookup(testFonts); }
+    void cleanupTestCase() { FontAvailability::setLookup({}); }
+
+    void everyOperationUsesTheFirstVisibleStyle()
+    {
+        const Pro6Document doc = document("\\fs40\\cf2  \\par \\cf1 Amazing \\cf2 grace");
+        Pro6TextElement text = element(doc);
+        text.setFontSize(60);
+        const AttributedString result = text.attributedText();
+        QCOMPARE(result.string(), QStringLiteral(" \nAmazing grace"));
+        QCOMPARE(result.runs().size(), 1);
+        QCOMPARE(result.pro6Style().color, (RVColor{1, 0, 0, 1}));
+        QCOMPARE(result.pro6Style().pointSize, 60.0);
+    }
+
+    void fontSizeIsClamped_data()
+    {
+        QTest::addColumn<double>("requested");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("3") << 3.0 << 6.0;
+        QTest::newRow("6") << 6.0 << 6.0;
+        QTest::newRow("72.5") << 72.5 << 72.5;
+        QTest::newRow("800") << 800.0 << 500.0;
+    }
+    void fontSizeIsClamped()
+    {
+        QFETCH(double, requested);
+        QFETCH(double, stored);
+        const Pro6Document doc = document("\\fs40 words");
+        Pro6TextElement text = element(doc);
+        text.setFontSize(requested);
+        QCOMPARE(text.attributedText().pro6Style().pointSize, stored);
+    }
+
+    void fontName()
+    {
+        const Pro6Document doc = document("\\fs40 words");
+        Pro6TextElement text = element(doc);
+        QVERIFY(text.setFontName(QStringLiteral("Times New Roman")));
+        QCOMPARE(text.attributedText().pro6Style().fontName, QStringLiteral("Times New Roman"));
+        QCOMPARE(text.attributedText().pro6Style().pointSize, 20.0);
+        // Known only without its spaces.
+        QVERIFY(text.setFontName(QStringLiteral("Nanum Gothic")));
+        QCOMPARE(text.attributedText().pro6Style().fontName, QStringLiteral("NanumGothic"));
+
+        const QByteArray before = doc.xmlData();
+        QVERIFY(!text.setFontName(QStringLiteral("No Such Font")));
+        QCOMPARE(doc.xmlData(), before);
+    }
+
+    void colourAlignmentAndLineHeight()
+    {
+        const Pro6Document doc = document("\\fs40 words");
+        Pro6TextElement text = element(doc);
+        text.setColour(RVColor{0, 0.5, 1, 1});
+        text.setAlignment(TextAlignment::right);
+        text.setLineHeightMultiple(1.25);
+        TextStyle style = text.attributedText().pro6Style();
+        QCOMPARE(style.color.blue, 1.0);
+        QVERIFY(std::abs(style.color.green - 0.5) < 0.01);
+        QCOMPARE(style.alignment, TextAlignment::right);
+        QCOMPARE(style.lineHeightMultiple, 1.25);
+        text.setLineHeightMultiple(-1);
+        QCOMPARE(text.attributedText().attributes(0).paragraphStyle->lineHeightMultiple, 0.0);
+        QCOMPARE(text.attributedText().pro6Style().alignment, TextAlignment::right);
+    }
+
+    void strokeOnEmptyTextWritesOnlyTheFlag()
+    {
+        const Pro6Document doc = document(QByteArray());
+        Pro6TextElement text = element(doc);
+        text.setDrawingStroke(true);
+        const QByteArray rtfBefore = *text.rtfData();
+        text.setStroke(false, 3, RVColor::black);
+        QCOMPARE(text.xml().attribute("drawingStroke"), std::optional(QStringLiteral("false")));
+        QCOMPARE(*text.rtfData(), rtfBefore);
+        QVERIFY(!text.xml().childForKey("stroke"));
+    }
+
+    void strokeOnAndOff()
+    {
+        const Pro6Document doc = document("\\fs40 words");
+        Pro6TextElement text = element(doc);
+        text.setStroke(true, 3, RVColor{1, 0, 0, 1});
+        QVERIFY(text.drawingStroke());
+        QCOMPARE(text.strokeWidth(), 3.0);
+        QCOMPARE(text.strokeColor(), std::optional(RVColor{1, 0, 0, 1}));
+        QCOMPARE(text.attributedText().attributes(0).strokeWidth, std::optional(-3.0));
+        const auto stroke = text.attributedText().pro6Stroke();
+        QVERIFY(stroke);
+        QCOMPARE(stroke->width, 3.0);
+        text.setStroke(false, 9, RVColor::black);
+        QVERIFY(!text.drawingStroke());
+        QCOMPARE(text.strokeWidth(), 3.0);
+        QVERIFY(!text.attributedText().pro6Stroke());
+    }
+
+    void shadowOnAndOff()
+    {
+        const Pro6Document doc = document("\\fs40 words");
+        Pro6TextElement text = element(doc);
+        text.setShadow(true, 10, RVColor::black, QSizeF(4, 4));
+        QVERIFY(text.drawingShadow());
+        QCOMPARE(text.shadow(), std::optional(RVShadow{10, RVColor::black, QSizeF(4, 4)}));
+        const auto shadow = text.attributedText().attributes(0).shadow;
+        QVERIFY(shadow);
+        QCOMPARE(shadow->blurRadius, 5.0);
+        QCOMPARE(shadow->offset, QSizeF(4, -4));
+        QCOMPARE(shadow->color, RVColor::black);
+        text.setShadow(false, 1, RVColor::clear, QSizeF());
+        QVERIFY(!text.drawingShadow());
+        QCOMPARE(text.shadow(), std::optional(RVShadow{10, RVColor::black, QSizeF(4, 4)}));
+        QVERIFY(!text.attributedText().attributes(0).shadow);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Pro6TextStyling)
+#include "tst_Pro6TextStyling.moc"
