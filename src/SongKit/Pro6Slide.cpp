@@ -1,5 +1,7 @@
 #include "Pro6Slide.h"
 
+#include "Pro6DocumentBuilder.h"
+
 #include "AttributedString.h"
 #include "FontAvailability.h"
 #include "MediaProbe.h"
@@ -328,11 +330,23 @@ std::optional<Pro6TextElement> Pro6Slide::addTextElement(const QString& text, co
                                                          const std::optional<TextStyle>& style)
 {
     const QList<Pro6TextElement> existing = textElements();
-    // TODO(document builder): a slide without a text box takes its first one
-    // from the document builder's template, which this build does not have yet.
-    if (existing.isEmpty())
-        return std::nullopt;
-    XMLElement copy = existing.first().xml().deepCopy();
+    XMLElement copy;
+    if (!existing.isEmpty()) {
+        copy = existing.first().xml().deepCopy();
+    } else {
+        // A slide without a text box takes one from a lyric document built for
+        // the text, so the new box has the look of a freshly made song.
+        const Pro6DocumentBuilder::Style look{QStringLiteral("AppleSDGothicNeo-Bold"), 84, RVColor{1, 1, 1, 1},
+                                              TextTemplate::Alignment::center, true};
+        const Pro6DocumentBuilder::Layout layout{0.05, 0.08, VerticalAlignment::middle};
+        const Pro6DocumentPtr source = Pro6DocumentBuilder::makeDocument(
+            QString(), std::nullopt, text, LyricSplitter(2, true), QSizeF(1920, 1080), look, layout);
+        const QList<Pro6Slide> slides = source ? source->slides() : QList<Pro6Slide>{};
+        const QList<Pro6TextElement> boxes = slides.isEmpty() ? QList<Pro6TextElement>{} : slides.first().textElements();
+        if (boxes.isEmpty())
+            return std::nullopt;
+        copy = boxes.first().xml().deepCopy();
+    }
     if (!copy)
         return std::nullopt;
     copy.setAttribute("UUID", newUuidString());

@@ -308,6 +308,30 @@ private Q_SLOTS:
         QCOMPARE(slide.textElements().last(), *styled);
     }
 
+    void addTextElementOnASlideWithoutTextTakesTheNewSongLook()
+    {
+        Pro6Document document = slideDocument("");
+        Pro6Slide slide = document.slides().first();
+        QVERIFY(slide.textElements().isEmpty());
+        const auto box = slide.addTextElement(QStringLiteral("주의 사랑"), RVRect3D{10, 20, 0, 600, 200});
+        QVERIFY(box);
+        QCOMPARE(box->frame(), (RVRect3D{10, 20, 0, 600, 200}));
+        QVERIFY(isFreshUuid(box->uuid()));
+        QCOMPARE(box->attributedText().string(), QStringLiteral("주의 사랑"));
+        const TextStyle look = box->attributedText().pro6Style();
+        QCOMPARE(look.fontName, QStringLiteral("AppleSDGothicNeo-Bold"));
+        QCOMPARE(look.pointSize, 84.0);
+        QCOMPARE(look.color, (RVColor{1, 1, 1, 1}));
+        QCOMPARE(look.alignment, TextAlignment::center);
+        QCOMPARE(slide.textElements().size(), 1);
+
+        // Nothing to put in a box on an empty slide: no lyric document, no box.
+        Pro6Document emptyDocument = slideDocument("");
+        Pro6Slide empty = emptyDocument.slides().first();
+        QVERIFY(!empty.addTextElement(QString(), RVRect3D{}));
+        QVERIFY(empty.textElements().isEmpty());
+    }
+
     void imageAndShapeElementsAreAppended()
     {
         Pro6Document document = slideDocument("");
