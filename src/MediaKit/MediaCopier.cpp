@@ -2,6 +2,8 @@
 
 #include "MediaPaths.h"
 
+#include <Platform/PathName.h>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,11 +12,6 @@ namespace vesperon::MediaCopier {
 QUrl uniqueDestination(const QString& folder, const QUrl& source, const QSet<QString>& reserved)
 {
     const QString fileName = source.fileName();
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const bool hasExtension = dot > 0 && dot < fileName.size() - 1;
-    const QString base = hasExtension ? fileName.left(dot) : fileName;
-    const QString extension = hasExtension ? fileName.mid(dot + 1) : QString();
-
     auto isTaken = [&reserved](const QString& path) {
         return QFileInfo::exists(path) || QFileInfo(path).isSymLink() ||
                reserved.contains(MediaPaths::normalized(path));
@@ -22,10 +19,7 @@ QUrl uniqueDestination(const QString& folder, const QUrl& source, const QSet<QSt
 
     QString candidate = folder + QLatin1Char('/') + fileName;
     for (int n = 2; isTaken(candidate); ++n) {
-        QString name = base + QLatin1Char(' ') + QString::number(n);
-        if (hasExtension)
-            name += QLatin1Char('.') + extension;
-        candidate = folder + QLatin1Char('/') + name;
+        candidate = folder + QLatin1Char('/') + PathName::numbered(fileName, n);
     }
     return QUrl::fromLocalFile(candidate);
 }

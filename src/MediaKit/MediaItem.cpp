@@ -2,6 +2,8 @@
 
 #include "MediaDurationProbe.h"
 
+#include <Platform/PathName.h>
+
 #include <QFileInfo>
 #include <QHashFunctions>
 
@@ -24,13 +26,12 @@ std::optional<MediaItem> MediaItem::make(const QUrl& url, const QFileInfo& info)
         return std::nullopt;
 
     const QString fileName = info.fileName();
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QDateTime modified = info.lastModified().toUTC();
 
     MediaItem item;
     item.id = url.toLocalFile();
     item.url = url;
-    item.name = dot > 0 ? fileName.left(dot) : fileName;
+    item.name = PathName::stem(fileName);
     item.kind = MediaCue::kindOf(url);
     item.fileSize = info.size();
     item.modifiedAt = modified.isValid() ? modified : distantPast();

@@ -1,5 +1,7 @@
 #include "MediaCue.h"
 
+#include <Platform/PathName.h>
+
 #include <QFileInfo>
 #include <QHashFunctions>
 
@@ -49,11 +51,7 @@ const QSet<QString>& MediaCue::audioExtensions()
 
 QString MediaCue::extension(const QUrl& url)
 {
-    const QString name = url.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {};
-    return name.mid(dot + 1).toLower();
+    return PathName::lowerExtension(url);
 }
 
 MediaCue::Kind MediaCue::kindOf(const QUrl& url)

@@ -5,6 +5,7 @@
 #include "SlideResolution.h"
 
 #include <Platform/FileIO.h>
+#include <Platform/PathName.h>
 #include <Platform/Uuid.h>
 
 #include <QFileInfo>
@@ -162,9 +163,7 @@ QString Pro6Document::title() const
     if (std::optional<QString> songTitle = ccli().songTitle())
         return *songTitle;
     if (m_fileURL) {
-        const QString name = m_fileURL->fileName();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        return dot < 0 ? name : name.left(dot);
+        return PathName::stem(m_fileURL->fileName());
     }
     return QStringLiteral("Untitled");
 }

@@ -9,6 +9,7 @@
 
 #include <Platform/Assert.h>
 #include <Platform/Error.h>
+#include <Platform/PathName.h>
 #include <Platform/Uuid.h>
 
 #include <QFileInfo>
@@ -48,9 +49,7 @@ QString Song::title() const
         return storedTitle;
     if (!fileURL)
         return QStringLiteral("Untitled");
-    const QString name = fileURL->fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
+    return PathName::stem(fileURL->fileName());
 }
 
 QString Song::allText() const
@@ -248,8 +247,7 @@ namespace {
 
 bool isNativeName(const QString& fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && fileName.mid(dot + 1).toLower() == SongCodec::fileExtension();
+    return PathName::extension(fileName).toLower() == SongCodec::fileExtension();
 }
 
 // Where a song read from another format is saved: the native name beside its
@@ -259,13 +257,10 @@ QUrl freeNativeTarget(const QUrl& foreign)
 {
     const QFileInfo document(foreign.toLocalFile());
     const QString folder = document.absolutePath() + QLatin1Char('/');
-    const QString name = document.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = QLatin1Char('.') + SongCodec::fileExtension();
-    QString path = folder + stem + extension;
+    const QString name = PathName::stem(document.fileName()) + QLatin1Char('.') + SongCodec::fileExtension();
+    QString path = folder + name;
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder + stem + QLatin1Char(' ') + QString::number(n) + extension;
+        path = folder + PathName::numbered(name, n);
     return QUrl::fromLocalFile(path);
 }
 

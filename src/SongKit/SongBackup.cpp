@@ -2,6 +2,7 @@
 
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
+#include <Platform/PathName.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,13 +54,7 @@ QString sourceKey(const QString& filePath)
 // "Hymn.vesperon", then "Hymn 2.vesperon", "Hymn 3.vesperon", …
 QString candidateName(const QString& fileName, int number)
 {
-    if (number == 1)
-        return fileName;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = QLatin1Char(' ') + QString::number(number);
-    if (dot <= 0)
-        return fileName + suffix;
-    return fileName.left(dot) + suffix + fileName.mid(dot);
+    return PathName::numbered(fileName, number);
 }
 
 } // namespace

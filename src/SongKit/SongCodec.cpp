@@ -9,6 +9,7 @@
 #include "SongEncoder.h"
 #include "TextElement.h"
 
+#include <Platform/PathName.h>
 #include <Platform/FileIO.h>
 
 namespace vesperon::SongCodec {
@@ -25,28 +26,12 @@ QString lastPathComponent(const QUrl& url)
     return slash < 0 || path.size() == 1 ? path : path.mid(slash + 1);
 }
 
-// The extension is the text after the last dot of the file name; a name that
-// only begins with a dot (".vesperon") has none.
-qsizetype extensionDot(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? dot : -1;
-}
-
+// "Song.pro6" becomes "Song.vesperon" beside it; "Song" becomes "Song.vesperon".
 QUrl nativeTarget(const QUrl& url)
 {
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = path.left(slash + 1);
-    const QString name = path.mid(slash + 1);
-    const qsizetype dot = extensionDot(name);
-    if (dot >= 0 && name.mid(dot + 1).toLower() == fileExtension())
+    if (PathName::lowerExtension(url) == fileExtension())
         return url;
-    // "Song.pro6" becomes "Song.vesperon" beside it; "Song" becomes "Song.vesperon".
-    const QString stem = dot >= 0 ? name.left(dot) : name;
-    return QUrl::fromLocalFile(folder + stem + QLatin1Char('.') + fileExtension());
+    return PathName::replacingExtension(url, fileExtension());
 }
 
 // About what one slide with two text boxes takes in the file.

@@ -5,16 +5,11 @@
 #include "Song.h"
 #include "SongCodec.h"
 
+#include <Platform/PathName.h>
+
 namespace vesperon::SongLoader {
 
 namespace {
-
-QString lowerExtension(const QUrl& url)
-{
-    const QString name = url.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
 
 } // namespace
 
@@ -36,12 +31,12 @@ const QStringList& songExtensions()
 
 bool isSongFile(const QUrl& url)
 {
-    return songExtensions().contains(lowerExtension(url));
+    return songExtensions().contains(PathName::lowerExtension(url));
 }
 
 SongPtr load(const QUrl& url)
 {
-    const QString ext = lowerExtension(url);
+    const QString ext = PathName::lowerExtension(url);
     if (ext == SongCodec::fileExtension())
         return SongCodec::read(url);
     if (Pro6Importer::fileExtensions().contains(ext))
@@ -55,17 +50,9 @@ std::optional<QUrl> saveURL(const Song& song)
 {
     if (!song.fileURL)
         return std::nullopt;
-    const QUrl& url = *song.fileURL;
-    if (lowerExtension(url) == SongCodec::fileExtension())
-        return url;
-    QString path = url.path();
-    const QString name = url.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        path.chop(name.size() - dot);
-    QUrl result = url;
-    result.setPath(path + QLatin1Char('.') + SongCodec::fileExtension());
-    return result;
+    if (PathName::lowerExtension(*song.fileURL) == SongCodec::fileExtension())
+        return song.fileURL;
+    return PathName::replacingExtension(*song.fileURL, SongCodec::fileExtension());
 }
 
 } // namespace vesperon::SongLoader
