@@ -21,10 +21,10 @@ namespace {
 bool isHangul(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 0xAC00 && u <= 0xD7A3)    // syllables
-           || (u >= 0x1100 && u <= 0x11FF) // jamo
-           || (u >= 0x3130 && u <= 0x318F) // compatibility jamo
-           || (u >= 0xA960 && u <= 0xA97F) // jamo extended A
+    return (u >= 0xAC00 && u <= 0xD7A3)     // syllables
+           || (u >= 0x1100 && u <= 0x11FF)  // jamo
+           || (u >= 0x3130 && u <= 0x318F)  // compatibility jamo
+           || (u >= 0xA960 && u <= 0xA97F)  // jamo extended A
            || (u >= 0xD7B0 && u <= 0xD7FF); // jamo extended B
 }
 
@@ -135,7 +135,8 @@ void AttributedTextLayout::layOut()
         const TextAttributes& first = m_text.attributes(paragraph.start);
 
         auto layout = std::make_unique<QTextLayout>(body);
-        const AttributedFont baseFont = first.font.value_or(AttributedFont{QStringLiteral("Helvetica"), 12, false, false});
+        const AttributedFont baseFont =
+            first.font.value_or(AttributedFont{QStringLiteral("Helvetica"), 12, false, false});
         layout->setFont(withKoreanFallback(baseFont.qFont(dpi), baseFont.name));
         layout->setTextOption(style.textOption());
         layout->setFormats(layoutFormats(attributed, dpi));
@@ -235,7 +236,8 @@ void AttributedTextLayout::drawWithShadows(QPainter& painter, const QPointF& top
     // The distinct shadows, each with whether every run carries it.
     QList<TextShadow> shadows;
     for (const AttributeRun& run : m_text.runs()) {
-        if (run.attributes.shadow && run.attributes.shadow->color.alpha > 0 && !shadows.contains(*run.attributes.shadow))
+        if (run.attributes.shadow && run.attributes.shadow->color.alpha > 0 &&
+            !shadows.contains(*run.attributes.shadow))
             shadows.append(*run.attributes.shadow);
     }
     const QTransform world = painter.combinedTransform();

@@ -18,8 +18,8 @@ std::array<int, 3> boxRadii(double sigma)
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
-    const double m = (12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) /
-                     (-4.0 * lower - 4.0);
+    const double m =
+        (12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) / (-4.0 * lower - 4.0);
     const int lowerCount = int(std::lround(m));
     std::array<int, 3> radii{};
     for (int i = 0; i < passes; ++i)

@@ -49,8 +49,8 @@ struct LaidOutElement {
     std::unique_ptr<AttributedTextLayout> layout;
 };
 
-std::optional<LaidOutElement> layOut(const AttributedString& text, const TextElement& element,
-                                     const SlideTheme& theme, const QSizeF& documentSize)
+std::optional<LaidOutElement> layOut(const AttributedString& text, const TextElement& element, const SlideTheme& theme,
+                                     const QSizeF& documentSize)
 {
     const QRectF frame = resolvedFrame(element, theme, documentSize);
     if (!(frame.width() > 1 && frame.height() > 1))
@@ -135,8 +135,8 @@ std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, con
         const double imageWidth = background->width();
         const double imageHeight = background->height();
         const double cover = std::max(width / imageWidth, height / imageHeight);
-        const QRectF target((width - imageWidth * cover) / 2, (height - imageHeight * cover) / 2,
-                            imageWidth * cover, imageHeight * cover);
+        const QRectF target((width - imageWidth * cover) / 2, (height - imageHeight * cover) / 2, imageWidth * cover,
+                            imageHeight * cover);
         painter.drawImage(target, *background);
     }
 
@@ -153,8 +153,7 @@ std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, con
     return image;
 }
 
-void drawElement(const TextElement& element, const SlideTheme& theme, const QSizeF& documentSize,
-                 QPainter& painter)
+void drawElement(const TextElement& element, const SlideTheme& theme, const QSizeF& documentSize, QPainter& painter)
 {
     const AttributedString text = element.attributedText();
     if (text.isEmpty() || isBlank(text.string()))
@@ -182,8 +181,7 @@ void drawPictures(const Slide& slide, QPainter& painter, const QSizeF& documentS
     }
 }
 
-std::optional<TextLayout> textLayout(const TextElement& element, const SlideTheme& theme,
-                                     const QSizeF& documentSize)
+std::optional<TextLayout> textLayout(const TextElement& element, const SlideTheme& theme, const QSizeF& documentSize)
 {
     const AttributedString text = element.attributedText();
     if (text.isEmpty())

@@ -57,8 +57,7 @@ std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, con
                              const SlideTheme& theme, const std::optional<QImage>& background = std::nullopt);
 
 // Draws one text element onto a painter set up in document coordinates.
-void drawElement(const TextElement& element, const SlideTheme& theme, const QSizeF& documentSize,
-                 QPainter& painter);
+void drawElement(const TextElement& element, const SlideTheme& theme, const QSizeF& documentSize, QPainter& painter);
 
 // Draws the slide's shapes and file pictures, in slide order, onto a painter
 // set up in document coordinates. Pictures are stretched to their frames; a
@@ -67,8 +66,7 @@ void drawPictures(const Slide& slide, QPainter& painter, const QSizeF& documentS
 
 // The element's frame, styled text and vertical inset; none for empty text or
 // a frame of 1 unit or less on a side. Blank text is laid out.
-std::optional<TextLayout> textLayout(const TextElement& element, const SlideTheme& theme,
-                                     const QSizeF& documentSize);
+std::optional<TextLayout> textLayout(const TextElement& element, const SlideTheme& theme, const QSizeF& documentSize);
 
 // The slide's file pictures the shared cache would still have to decode for
 // that output size (assuming no safe-area inset), in slide order.

@@ -24,8 +24,7 @@ SlideTransform SlideTransform::make(const QSizeF& documentSize, const QSizeF& ou
 
 QRectF SlideTransform::apply(const QRectF& rect) const
 {
-    return QRectF(rect.x() * scale + offsetX, rect.y() * scale + offsetY, rect.width() * scale,
-                  rect.height() * scale);
+    return QRectF(rect.x() * scale + offsetX, rect.y() * scale + offsetY, rect.width() * scale, rect.height() * scale);
 }
 
 QTransform SlideTransform::transform() const

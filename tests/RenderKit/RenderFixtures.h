@@ -37,8 +37,8 @@ inline TextElementPtr textElement(const QString& text, const RVRect3D& frame, co
 
 inline SlidePtr slideWith(QList<SlideElement> elements, RVColor background = RVColor{0.05, 0.1, 0.3, 1})
 {
-    return std::make_shared<Slide>(QStringLiteral("S"), QString(), QString(), QString(), true, background,
-                                   std::nullopt, std::move(elements));
+    return std::make_shared<Slide>(QStringLiteral("S"), QString(), QString(), QString(), true, background, std::nullopt,
+                                   std::move(elements));
 }
 
 // The bounding box of the pixels that differ from `background` by more than

@@ -19,8 +19,7 @@ using SlideRenderer::ImageCache;
 
 namespace {
 
-QString writePicture(const QString& folder, const QString& name, QSize size = QSize(64, 32),
-                     QColor color = Qt::red)
+QString writePicture(const QString& folder, const QString& name, QSize size = QSize(64, 32), QColor color = Qt::red)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
@@ -193,8 +192,8 @@ private Q_SLOTS:
         out.setByteOrder(QDataStream::LittleEndian);
         out.writeRawData("BM", 2);
         out << quint32(54 + 16) << quint32(0) << quint32(54);
-        out << quint32(40) << qint32(40000) << qint32(40000) << quint16(1) << quint16(32) << quint32(0)
-            << quint32(0) << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+        out << quint32(40) << qint32(40000) << qint32(40000) << quint16(1) << quint16(32) << quint32(0) << quint32(0)
+            << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
         out << quint32(0) << quint32(0) << quint32(0) << quint32(0);
         file.close();
         ImageCache cache;

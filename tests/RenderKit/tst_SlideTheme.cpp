@@ -53,8 +53,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("offsetY");
 
         QTest::newRow("same size, 5% inset") << QSizeF(1920, 1080) << QSizeF(1920, 1080) << 0.05 << 0.9 << 96.0 << 54.0;
-        QTest::newRow("letter-boxed 5:4") << QSizeF(1920, 1080) << QSizeF(1280, 1024) << 0.0 << 2.0 / 3.0 << 0.0
-                                          << 152.0;
+        QTest::newRow("letter-boxed 5:4")
+            << QSizeF(1920, 1080) << QSizeF(1280, 1024) << 0.0 << 2.0 / 3.0 << 0.0 << 152.0;
         QTest::newRow("square output") << QSizeF(1920, 1080) << QSizeF(1080, 1080) << 0.0 << 0.5625 << 0.0 << 236.25;
         QTest::newRow("document without width") << QSizeF(0, 1080) << QSizeF(1920, 1080) << 0.1 << 1.0 << 0.0 << 0.0;
         QTest::newRow("document without height") << QSizeF(1920, 0) << QSizeF(1920, 1080) << 0.0 << 1.0 << 0.0 << 0.0;
