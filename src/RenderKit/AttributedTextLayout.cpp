@@ -212,6 +212,14 @@ QStringList AttributedTextLayout::lineTexts() const
     return lines;
 }
 
+QList<QGlyphRun> AttributedTextLayout::glyphRuns() const
+{
+    QList<QGlyphRun> runs;
+    for (const Paragraph& paragraph : m_paragraphs)
+        runs += paragraph.layout->glyphRuns();
+    return runs;
+}
+
 void AttributedTextLayout::drawLines(QPainter& painter, const QPointF& topLeft) const
 {
     for (const Paragraph& paragraph : m_paragraphs)

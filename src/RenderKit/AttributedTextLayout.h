@@ -3,6 +3,7 @@
 #include <SongKit/AttributedString.h>
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QPointF>
 #include <QRectF>
 #include <QStringList>
@@ -45,6 +46,8 @@ public:
     QRectF lineBounds() const;
     // The text of each line as broken, in order.
     QStringList lineTexts() const;
+    // The glyphs as laid out, with the faces that draw them.
+    QList<QGlyphRun> glyphRuns() const;
 
     // Draws with the top left of the layout at `topLeft` in the painter's
     // coordinates. Shadows follow the painter's scale, so a slide looks the
