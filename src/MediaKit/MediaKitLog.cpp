@@ -1,0 +1,3 @@
+#include "MediaKitLog.h"
+
+Q_LOGGING_CATEGORY(lcMedia, "vesperon.media")

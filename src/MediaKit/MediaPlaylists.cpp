@@ -1,0 +1,276 @@
+#include "MediaPlaylists.h"
+
+#include "MediaKitLog.h"
+#include "VesperonStore.h"
+
+#include <Platform/Error.h>
+#include <Platform/FileIO.h>
+
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace vesperon {
+namespace {
+
+QString canonical(const QString& path)
+{
+    return path.normalized(QString::NormalizationForm_C);
+}
+
+QStringList canonicalSorted(const QStringList& paths)
+{
+    QStringList result;
+    result.reserve(paths.size());
+    for (const QString& path : paths)
+        result.append(canonical(path));
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+std::optional<MediaPlaylists::Playlist> decodePlaylist(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    const QJsonValue name = object.value(QStringLiteral("name"));
+    const QJsonValue paths = object.value(QStringLiteral("paths"));
+    if (!id.isString() || !name.isString() || !paths.isArray())
+        return std::nullopt;
+    // Only the bare 36-character form is a UUID text; braces or other spellings are not.
+    const QString idText = id.toString();
+    const QUuid uuid = QUuid::fromString(idText);
+    if (idText.size() != 36 || uuid.isNull())
+        return std::nullopt;
+    MediaPlaylists::Playlist playlist{uuid, name.toString(), {}};
+    for (const QJsonValue path : paths.toArray()) {
+        if (!path.isString())
+            return std::nullopt;
+        playlist.paths.append(path.toString());
+    }
+    return playlist;
+}
+
+} // namespace
+
+QString MediaPlaylists::Entry::displayName() const
+{
+    if (item)
+        return item->name;
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+MediaPlaylists::MediaPlaylists(const std::optional<QUrl>& fileURL, QObject* parent)
+    : QObject(parent), m_fileURL(fileURL ? *fileURL : defaultFileURL())
+{
+}
+
+QUrl MediaPlaylists::defaultFileURL()
+{
+    return QUrl::fromLocalFile(VesperonStore::support().toLocalFile() + QStringLiteral("/media-playlists.json"));
+}
+
+void MediaPlaylists::setSelectedID(const std::optional<QUuid>& id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = id;
+    emit selectedIDChanged();
+}
+
+void MediaPlaylists::load()
+{
+    const QString path = m_fileURL.toLocalFile();
+    if (!QFileInfo::exists(path)) {
+        setIsUnreadable(false);
+        return;
+    }
+    QByteArray bytes;
+    try {
+        bytes = FileIO::readAll(path);
+    } catch (const Error& error) {
+        qCWarning(lcMedia) << "media playlists unreadable:" << error.description();
+        setIsUnreadable(true);
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        qCWarning(lcMedia) << "media playlists undecodable:" << path;
+        setIsUnreadable(true);
+        return;
+    }
+    QList<Playlist> decoded;
+    for (const QJsonValue value : document.array()) {
+        auto playlist = decodePlaylist(value);
+        if (!playlist) {
+            qCWarning(lcMedia) << "media playlists undecodable:" << path;
+            setIsUnreadable(true);
+            return;
+        }
+        decoded.append(*playlist);
+    }
+    setIsUnreadable(false);
+    setPlaylists(decoded);
+}
+
+std::optional<MediaPlaylists::Playlist> MediaPlaylists::selected() const
+{
+    if (!m_selectedID)
+        return std::nullopt;
+    for (const Playlist& playlist : m_playlists) {
+        if (playlist.id == *m_selectedID)
+            return playlist;
+    }
+    return std::nullopt;
+}
+
+MediaPlaylists::Playlist MediaPlaylists::create(const QString& name)
+{
+    const Playlist playlist{QUuid::createUuid(), name, {}};
+    QList<Playlist> playlists = m_playlists;
+    playlists.append(playlist);
+    setPlaylists(playlists);
+    save();
+    return playlist;
+}
+
+void MediaPlaylists::rename(const QUuid& id, const QString& name)
+{
+    QList<Playlist> playlists = m_playlists;
+    for (Playlist& playlist : playlists) {
+        if (playlist.id == id) {
+            playlist.name = name;
+            setPlaylists(playlists);
+            save();
+            return;
+        }
+    }
+}
+
+void MediaPlaylists::remove(const QUuid& id)
+{
+    QList<Playlist> playlists = m_playlists;
+    playlists.removeIf([&id](const Playlist& playlist) { return playlist.id == id; });
+    if (m_selectedID == id)
+        setSelectedID(std::nullopt);
+    setPlaylists(playlists);
+    save();
+}
+
+void MediaPlaylists::add(const MediaItem& item, const QUuid& playlistID)
+{
+    QList<Playlist> playlists = m_playlists;
+    auto it = std::find_if(playlists.begin(), playlists.end(), [&](const Playlist& p) { return p.id == playlistID; });
+    if (it == playlists.end())
+        return;
+    const QString path = item.url.toLocalFile();
+    const QString key = canonical(path);
+    for (const QString& existing : std::as_const(it->paths)) {
+        if (canonical(existing) == key)
+            return;
+    }
+    it->paths.append(path);
+    setPlaylists(playlists);
+    save();
+}
+
+void MediaPlaylists::removePath(const QString& path, const QUuid& playlistID)
+{
+    QList<Playlist> playlists = m_playlists;
+    auto it = std::find_if(playlists.begin(), playlists.end(), [&](const Playlist& p) { return p.id == playlistID; });
+    if (it == playlists.end())
+        return;
+    const QString key = canonical(path);
+    it->paths.removeIf([&key](const QString& stored) { return canonical(stored) == key; });
+    setPlaylists(playlists);
+    save();
+}
+
+void MediaPlaylists::move(const QUuid& playlistID, int from, int to)
+{
+    QList<Playlist> playlists = m_playlists;
+    auto it = std::find_if(playlists.begin(), playlists.end(), [&](const Playlist& p) { return p.id == playlistID; });
+    if (it == playlists.end())
+        return;
+    const int count = int(it->paths.size());
+    if (from < 0 || from >= count || to < 0 || to > count)
+        return;
+    const QString path = it->paths.takeAt(from);
+    it->paths.insert(std::min(to, count - 1), path);
+    setPlaylists(playlists);
+    save();
+}
+
+void MediaPlaylists::reorder(const QUuid& playlistID, const QStringList& paths)
+{
+    QList<Playlist> playlists = m_playlists;
+    auto it = std::find_if(playlists.begin(), playlists.end(), [&](const Playlist& p) { return p.id == playlistID; });
+    if (it == playlists.end() || it->paths == paths)
+        return;
+    if (canonicalSorted(it->paths) != canonicalSorted(paths))
+        return;
+    it->paths = paths;
+    setPlaylists(playlists);
+    save();
+}
+
+QList<MediaPlaylists::Entry> MediaPlaylists::entries(const Playlist& playlist, const QList<MediaItem>& items)
+{
+    QHash<QString, const MediaItem*> lookup;
+    for (const MediaItem& item : items)
+        lookup.insert(canonical(item.url.toLocalFile()), &item);
+
+    QList<Entry> result;
+    result.reserve(playlist.paths.size());
+    for (const QString& path : playlist.paths) {
+        if (const MediaItem* item = lookup.value(canonical(path)))
+            result.append({path, *item});
+        else
+            result.append({path, MediaItem::make(QUrl::fromLocalFile(path))});
+    }
+    return result;
+}
+
+void MediaPlaylists::setPlaylists(const QList<Playlist>& playlists)
+{
+    if (playlists == m_playlists)
+        return;
+    m_playlists = playlists;
+    emit playlistsChanged();
+}
+
+void MediaPlaylists::setIsUnreadable(bool unreadable)
+{
+    if (unreadable == m_isUnreadable)
+        return;
+    m_isUnreadable = unreadable;
+    emit isUnreadableChanged();
+}
+
+void MediaPlaylists::save() const
+{
+    // A file that exists but would not load is the operator's to repair; never replace it.
+    if (m_isUnreadable)
+        return;
+    QJsonArray array;
+    for (const Playlist& playlist : m_playlists) {
+        QJsonObject object;
+        object.insert(QStringLiteral("id"), playlist.id.toString(QUuid::WithoutBraces).toUpper());
+        object.insert(QStringLiteral("name"), playlist.name);
+        object.insert(QStringLiteral("paths"), QJsonArray::fromStringList(playlist.paths));
+        array.append(object);
+    }
+    try {
+        FileIO::writeAtomically(m_fileURL.toLocalFile(), QJsonDocument(array).toJson(QJsonDocument::Compact));
+    } catch (const Error& error) {
+        qCWarning(lcMedia) << "media playlists not saved:" << error.description();
+    }
+}
+
+} // namespace vesperon

@@ -1,0 +1,171 @@
+#include "ThumbnailCache.h"
+
+#include "FutureHandoff.h"
+#include "MediaKitLog.h"
+#include "PictureThumbnailer.h"
+#include "VesperonStore.h"
+#include "VideoFrameGrabber.h"
+
+#include <Platform/Error.h>
+#include <Platform/FileIO.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QtConcurrent>
+
+namespace vesperon {
+namespace {
+
+void writePng(const QImage& image, const QString& file)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return;
+    try {
+        FileIO::writeAtomically(file, bytes);
+    } catch (const Error& error) {
+        // The image is still held in memory; only the disk copy is lost.
+        qCWarning(lcMedia) << "thumbnail not written:" << error.description();
+    }
+}
+
+} // namespace
+
+ThumbnailCache::ThumbnailCache(int capacity, QObject* parent)
+    : QObject(parent), m_capacity(std::max(0, capacity)), m_directory(defaultDirectory())
+{
+    QDir().mkpath(m_directory.toLocalFile());
+}
+
+QUrl ThumbnailCache::defaultDirectory()
+{
+    return QUrl::fromLocalFile(VesperonStore::support().toLocalFile() + QStringLiteral("/Thumbnails"));
+}
+
+QString ThumbnailCache::memoryKey(const QString& cacheKey)
+{
+    return cacheKey.normalized(QString::NormalizationForm_C);
+}
+
+QString ThumbnailCache::hashName(const QString& cacheKey)
+{
+    quint64 hash = 0xcbf29ce484222325ULL;
+    const QByteArray bytes = cacheKey.toUtf8();
+    for (const char byte : bytes) {
+        hash ^= quint64(static_cast<unsigned char>(byte));
+        hash *= 0x100000001b3ULL;
+    }
+    return QString::number(hash, 16);
+}
+
+MediaThumbnail* ThumbnailCache::box(const MediaItem& item)
+{
+    const QString key = memoryKey(item.cacheKey());
+    MediaThumbnail*& box = m_boxes[key];
+    if (!box)
+        box = new MediaThumbnail(this);
+    return box;
+}
+
+QImage ThumbnailCache::thumbnail(const MediaItem& item)
+{
+    box(item);
+    const QString cacheKey = item.cacheKey();
+    const QString key = memoryKey(cacheKey);
+    const auto hit = m_memory.constFind(key);
+    if (hit != m_memory.constEnd())
+        return *hit;
+    if (m_inFlight.contains(key))
+        return {};
+    m_inFlight.insert(key);
+    fetch(item, key, m_directory.toLocalFile() + QLatin1Char('/') + hashName(cacheKey) + QStringLiteral(".png"));
+    return {};
+}
+
+void ThumbnailCache::fetch(const MediaItem& item, const QString& key, const QString& file)
+{
+    whenFinished(this, QtConcurrent::run([file] { return PictureThumbnailer::make(file, kMaximumWidth); }),
+                 [this, item, key, file](const QImage& fromDisk) {
+                     if (!fromDisk.isNull())
+                         store(key, fromDisk);
+                     else
+                         makeFromMedia(item, key, file);
+                 });
+}
+
+void ThumbnailCache::makeFromMedia(const MediaItem& item, const QString& key, const QString& file)
+{
+    switch (item.kind) {
+    case MediaCue::Kind::image: {
+        const QString path = item.url.toLocalFile();
+        whenFinished(this, QtConcurrent::run([path] { return PictureThumbnailer::make(path, kMaximumWidth); }),
+                     [this, key, file](const QImage& made) { landMade(key, file, made); });
+        break;
+    }
+    case MediaCue::Kind::video:
+        m_videoQueue.append({item.url, key, file});
+        startVideoGrabs();
+        break;
+    case MediaCue::Kind::audio:
+        landMade(key, file, QImage());
+        break;
+    }
+}
+
+void ThumbnailCache::startVideoGrabs()
+{
+    while (m_videoGrabsRunning < kConcurrentVideoGrabs && !m_videoQueue.isEmpty()) {
+        const VideoJob job = m_videoQueue.takeFirst();
+        ++m_videoGrabsRunning;
+        whenFinished(this, VideoFrameGrabber::grab(job.url, kMaximumWidth), [this, job](const QImage& made) {
+            --m_videoGrabsRunning;
+            landMade(job.key, job.file, made);
+            startVideoGrabs();
+        });
+    }
+}
+
+void ThumbnailCache::landMade(const QString& key, const QString& file, const QImage& made)
+{
+    if (made.isNull()) {
+        // Nothing stored: the next request tries again.
+        m_inFlight.remove(key);
+        return;
+    }
+    writeAndStore(key, file, made);
+}
+
+void ThumbnailCache::writeAndStore(const QString& key, const QString& file, const QImage& image)
+{
+    whenFinished(this, QtConcurrent::run([image, file] { writePng(image, file); }),
+                 [this, key, image] { store(key, image); });
+}
+
+void ThumbnailCache::store(const QString& key, const QImage& image)
+{
+    if (!m_memory.contains(key))
+        m_order.append(key);
+    m_memory.insert(key, image);
+    m_inFlight.remove(key);
+    while (m_order.size() > m_capacity)
+        m_memory.remove(m_order.takeFirst());
+    if (MediaThumbnail* box = m_boxes.value(key))
+        box->setVersion(box->version() + 1);
+    emit thumbnailStored(key);
+}
+
+void ThumbnailCache::clear()
+{
+    m_memory.clear();
+    m_inFlight.clear();
+    m_order.clear();
+    const QString folder = m_directory.toLocalFile();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (MediaThumbnail* box : std::as_const(m_boxes))
+        box->setVersion(box->version() + 1);
+}
+
+} // namespace vesperon
