@@ -1,4 +1,5 @@
 #include "AttributedTextLayout.h"
+#include "OutlinedGlyphCache.h"
 #include "ShadowBlur.h"
 
 #include <SongKit/FontAvailability.h>
@@ -220,10 +221,72 @@ QList<QGlyphRun> AttributedTextLayout::glyphRuns() const
     return runs;
 }
 
+bool AttributedTextLayout::drawsFromGlyphCache(const Paragraph& paragraph, const QPainter& painter) const
+{
+    if (!OutlinedGlyphCache::canDrawWith(painter))
+        return false;
+    const qsizetype end = paragraph.start + paragraph.layout->text().size();
+    for (const AttributeRun& run : m_text.runs()) {
+        if (run.end() <= paragraph.start || run.start >= end)
+            continue;
+        // Backgrounds and lines are left to QTextLayout.
+        const TextAttributes& a = run.attributes;
+        if (a.backgroundColor || (a.underlineStyle && *a.underlineStyle != 0) ||
+            (a.strikethroughStyle && *a.strikethroughStyle != 0))
+            return false;
+    }
+    return true;
+}
+
+void AttributedTextLayout::forEachGlyphRun(
+    const Paragraph& paragraph, const std::function<void(const TextAttributes&, const QGlyphRun&)>& visit) const
+{
+    const qsizetype end = paragraph.start + paragraph.layout->text().size();
+    for (const AttributeRun& run : m_text.runs()) {
+        const qsizetype from = std::max(run.start, paragraph.start);
+        const qsizetype to = std::min(run.end(), end);
+        if (from >= to)
+            continue;
+        for (const QGlyphRun& glyphs : paragraph.layout->glyphRuns(int(from - paragraph.start), int(to - from)))
+            visit(run.attributes, glyphs);
+    }
+}
+
+namespace {
+
+// Fill, outline width (layout units) and outline colour of a run, as
+// TextAttributes::charFormat draws them.
+struct Ink {
+    QColor fill;
+    double outlineWidth = 0;
+    QColor outline;
+};
+
+Ink inkOf(const TextAttributes& a)
+{
+    const QColor foreground = a.foregroundColor ? a.foregroundColor->qColor() : QColor(Qt::black);
+    const double strokeWidth = a.strokeWidth.value_or(0);
+    const double size = a.font ? a.font->pointSize : 12;
+    return Ink{strokeWidth > 0 ? QColor(Qt::transparent) : foreground, std::abs(strokeWidth) / 100.0 * size,
+               a.strokeColor ? a.strokeColor->qColor() : foreground};
+}
+
+} // namespace
+
 void AttributedTextLayout::drawLines(QPainter& painter, const QPointF& topLeft) const
 {
-    for (const Paragraph& paragraph : m_paragraphs)
-        paragraph.layout->draw(&painter, topLeft);
+    for (const Paragraph& paragraph : m_paragraphs) {
+        if (!drawsFromGlyphCache(paragraph, painter)) {
+            paragraph.layout->draw(&painter, topLeft);
+            continue;
+        }
+        // Glyph pictures from the cache: Qt fills glyphs above 64 pixels as
+        // paths and strokes outlines on every draw.
+        forEachGlyphRun(paragraph, [&](const TextAttributes& attributes, const QGlyphRun& glyphs) {
+            const Ink ink = inkOf(attributes);
+            OutlinedGlyphCache::draw(painter, glyphs, topLeft, ink.fill, ink.outlineWidth, ink.outline);
+        });
+    }
 }
 
 void AttributedTextLayout::draw(QPainter& painter, const QPointF& topLeft) const
@@ -233,10 +296,31 @@ void AttributedTextLayout::draw(QPainter& painter, const QPointF& topLeft) const
     const bool hasShadow = std::any_of(m_text.runs().cbegin(), m_text.runs().cend(), [](const AttributeRun& run) {
         return run.attributes.shadow && run.attributes.shadow->color.alpha > 0;
     });
-    if (hasShadow)
-        drawWithShadows(painter, topLeft);
-    else
+    if (!hasShadow) {
         drawLines(painter, topLeft);
+        return;
+    }
+    const bool fromCache = std::all_of(m_paragraphs.cbegin(), m_paragraphs.cend(), [&](const Paragraph& paragraph) {
+        return drawsFromGlyphCache(paragraph, painter);
+    });
+    if (!fromCache) {
+        drawWithShadows(painter, topLeft);
+        return;
+    }
+    // Every shadow first, then the text over them.
+    for (const Paragraph& paragraph : m_paragraphs) {
+        forEachGlyphRun(paragraph, [&](const TextAttributes& attributes, const QGlyphRun& glyphs) {
+            const std::optional<TextShadow>& shadow = attributes.shadow;
+            if (!shadow || shadow->color.alpha <= 0)
+                return;
+            const Ink ink = inkOf(attributes);
+            // The attribute's offset is y-up.
+            OutlinedGlyphCache::drawShadow(painter, glyphs, topLeft, ink.fill, ink.outlineWidth, ink.outline,
+                                           std::max(shadow->blurRadius, 0.0) * 0.5, shadow->color.qColor(),
+                                           QPointF(shadow->offset.width(), -shadow->offset.height()));
+        });
+    }
+    drawLines(painter, topLeft);
 }
 
 void AttributedTextLayout::drawWithShadows(QPainter& painter, const QPointF& topLeft) const
@@ -303,10 +387,13 @@ void AttributedTextLayout::drawWithShadows(QPainter& painter, const QPointF& top
             mask = paint(AttributedTextLayout(masked, m_width));
         }
         const double sigma = std::max(shadow.blurRadius, 0.0) * 0.5 * scale;
-        const QImage cast = ShadowBlur::shadowOf(mask, sigma, shadow.color.qColor());
+        const int reduction = ShadowBlur::reductionFor(sigma);
+        const QImage cast = ShadowBlur::shadowOf(mask, sigma, shadow.color.qColor(), reduction);
         // The shadow's offset is y-up, as the platform's text shadow keeps it.
         const QPointF offset(shadow.offset.width() * scale, -shadow.offset.height() * scale);
-        painter.drawImage(QPointF(area.topLeft()) + offset, cast);
+        painter.drawImage(
+            QRectF(QPointF(area.topLeft()) + offset, QSizeF(cast.width() * reduction, cast.height() * reduction)),
+            cast);
     }
     painter.drawImage(area.topLeft(), text);
     painter.restore();

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,9 @@ private:
     };
 
     void layOut();
+    bool drawsFromGlyphCache(const Paragraph& paragraph, const QPainter& painter) const;
+    void forEachGlyphRun(const Paragraph& paragraph,
+                         const std::function<void(const TextAttributes&, const QGlyphRun&)>& visit) const;
     void drawWithShadows(QPainter& painter, const QPointF& topLeft) const;
     void drawLines(QPainter& painter, const QPointF& topLeft) const;
 

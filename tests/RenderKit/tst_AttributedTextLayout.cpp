@@ -140,8 +140,18 @@ private Q_SLOTS:
         QVERIFY(pixelsNear(filled, Qt::red, 60) > 100);
     }
 
+    void shadowsFollowTheirOffsetAndScale_data()
+    {
+        // Glyph pictures are copied for plain scaling; other transforms draw
+        // through one layer and one blur.
+        QTest::addColumn<double>("verticalScale");
+        QTest::newRow("uniform scale") << 2.0;
+        QTest::newRow("uneven scale") << 2.004;
+    }
+
     void shadowsFollowTheirOffsetAndScale()
     {
+        QFETCH(double, verticalScale);
         // A red shadow 30 units down (the attribute's offset is y-up), drawn at twice the size.
         AttributedString text = korean(QStringLiteral("■"), QStringLiteral("Noto Sans CJK KR"), 60);
         text.modifyAttributes(0, text.length(), [](TextAttributes& a) {
@@ -150,7 +160,7 @@ private Q_SLOTS:
         QImage image(300, 400, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter painter(&image);
-        painter.scale(2, 2);
+        painter.scale(2, verticalScale);
         const AttributedTextLayout layout(text, 150);
         layout.draw(painter, QPointF(0, 0));
         painter.end();
