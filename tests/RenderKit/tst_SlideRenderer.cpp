@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 using namespace vesperon;
 using namespace vesperon::test;
 
@@ -362,6 +364,33 @@ private Q_SLOTS:
         const std::optional<SlideRenderer::TextLayout> clamped = SlideRenderer::textLayout(*lyric, strict, document);
         QCOMPARE(clamped->text.attributes(0).font->pointSize, 110 * 0.9);
         QCOMPARE(clamped->verticalInset, 0.0);
+    }
+
+    void rendersOnSeveralThreadsAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = writePicture(dir.path(), "stripe.png", QSize(300, 200),
+                                          [](QPainter& p) { p.fillRect(0, 0, 150, 200, Qt::magenta); });
+        const SlidePtr slide = slideWith({
+            std::make_shared<Picture>("P", RVRect3D{0, 0, 0, 960, 540}, QUrl::fromLocalFile(path), MediaCue::Fit::fill,
+                                      1),
+            textElement(koreanLyric(), RVRect3D{160, 140, 0, 1600, 800}),
+        });
+        const SlideTheme theme = lyricTheme();
+        const QImage expected = *SlideRenderer::render(*slide, document, QSizeF(960, 540), theme);
+        QList<QImage> results(6);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 6; ++i) {
+            threads.emplace_back([&, i] {
+                // Each thread draws its own copy, as callers hand slides to other threads.
+                const SlidePtr copy = slide->snapshot();
+                results[i] = SlideRenderer::render(*copy, document, QSizeF(960, 540), theme).value_or(QImage());
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const QImage& result : results)
+            QCOMPARE(result, expected);
     }
 
 private:
