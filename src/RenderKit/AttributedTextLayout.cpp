@@ -1,5 +1,5 @@
 #include "AttributedTextLayout.h"
-#include "OutlinedGlyphCache.h"
+#include "GlyphPictureCache.h"
 #include "ShadowBlur.h"
 
 #include <SongKit/FontAvailability.h>
@@ -223,7 +223,7 @@ QList<QGlyphRun> AttributedTextLayout::glyphRuns() const
 
 bool AttributedTextLayout::drawsFromGlyphCache(const Paragraph& paragraph, const QPainter& painter) const
 {
-    if (!OutlinedGlyphCache::canDrawWith(painter))
+    if (!GlyphPictureCache::canDrawWith(painter))
         return false;
     const qsizetype end = paragraph.start + paragraph.layout->text().size();
     for (const AttributeRun& run : m_text.runs()) {
@@ -284,7 +284,7 @@ void AttributedTextLayout::drawLines(QPainter& painter, const QPointF& topLeft) 
         // paths and strokes outlines on every draw.
         forEachGlyphRun(paragraph, [&](const TextAttributes& attributes, const QGlyphRun& glyphs) {
             const Ink ink = inkOf(attributes);
-            OutlinedGlyphCache::draw(painter, glyphs, topLeft, ink.fill, ink.outlineWidth, ink.outline);
+            GlyphPictureCache::draw(painter, glyphs, topLeft, ink.fill, ink.outlineWidth, ink.outline);
         });
     }
 }
@@ -315,7 +315,7 @@ void AttributedTextLayout::draw(QPainter& painter, const QPointF& topLeft) const
                 return;
             const Ink ink = inkOf(attributes);
             // The attribute's offset is y-up.
-            OutlinedGlyphCache::drawShadow(painter, glyphs, topLeft, ink.fill, ink.outlineWidth, ink.outline,
+            GlyphPictureCache::drawShadow(painter, glyphs, topLeft, ink.fill, ink.outlineWidth, ink.outline,
                                            std::max(shadow->blurRadius, 0.0) * 0.5, shadow->color.qColor(),
                                            QPointF(shadow->offset.width(), -shadow->offset.height()));
         });

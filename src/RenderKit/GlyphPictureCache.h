@@ -8,14 +8,15 @@ class QPainter;
 
 namespace vesperon {
 
-// Outlined glyphs rasterised once and reused. Qt outlines text by stroking
-// each glyph's path on every draw, which costs several milliseconds for a
-// lyric slide; live slides repeat the same glyphs at the same sizes, so each
-// glyph is drawn once per font, size, outline, colours and quarter-pixel
-// position and then copied. Bounded: emptied whole when full.
+// Glyphs rasterised once and then copied. Qt fills glyphs above 64 pixels as
+// paths and strokes text outlines on every draw, which costs milliseconds for
+// one lyric slide; live slides repeat the same glyphs at the same sizes, so each
+// glyph (and each glyph's soft shadow) is drawn once per face, size, outline,
+// colours and quarter-pixel position and then copied. Bounded: emptied whole
+// when full.
 //
 // Any thread; the cache's lock is held only while its table is read or changed.
-namespace OutlinedGlyphCache {
+namespace GlyphPictureCache {
 
 constexpr qsizetype capacity = 4096;
 
@@ -40,6 +41,6 @@ void drawShadow(QPainter& painter, const QGlyphRun& run, const QPointF& origin, 
 // How many glyph pictures the cache holds.
 qsizetype count();
 
-} // namespace OutlinedGlyphCache
+} // namespace GlyphPictureCache
 
 } // namespace vesperon

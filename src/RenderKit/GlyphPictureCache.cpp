@@ -1,4 +1,4 @@
-#include "OutlinedGlyphCache.h"
+#include "GlyphPictureCache.h"
 #include "ShadowBlur.h"
 
 #include <QHash>
@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace vesperon::OutlinedGlyphCache {
+namespace vesperon::GlyphPictureCache {
 
 namespace {
 
@@ -237,4 +237,4 @@ qsizetype count()
     return s.glyphs.size();
 }
 
-} // namespace vesperon::OutlinedGlyphCache
+} // namespace vesperon::GlyphPictureCache
