@@ -1,7 +1,10 @@
 // Drawing a typical lyric slide: four Korean lines restyled by a template with
-// shadow and outline, at 1080p and 2160p; with a picture element decoded anew
-// every time (cold cache) or taken from the shared cache (warm).
+// shadow and outline over a background picture, at 1080p and 2160p, with every
+// cache cold or warm.
+#include <RenderKit/GlyphPictureCache.h>
 #include <RenderKit/SlideRenderer.h>
+
+#include <SongKit/FontCache.h>
 
 #include <SongKit/Picture.h>
 #include <SongKit/Slide.h>
@@ -53,22 +56,11 @@ QSizeF outputSize(const benchmark::State& state)
     return QSizeF(double(state.range(0)), double(state.range(1)));
 }
 
-void BM_RenderLyricSlide(benchmark::State& state)
-{
-    const Slide slide(QStringLiteral("S"), {}, {}, {}, true, RVColor{0.08, 0.12, 0.3, 1}, std::nullopt,
-                      {lyricElement()});
-    const SlideTheme theme = liveTheme();
-    const QSizeF output = outputSize(state);
-    for (auto _ : state) {
-        std::optional<QImage> image = SlideRenderer::render(slide, document, output, theme);
-        benchmark::DoNotOptimize(image->constBits());
-    }
-}
-BENCHMARK(BM_RenderLyricSlide)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// `cold`: the picture's file gets a new modification time before every
-// render, so the shared cache decodes it again.
-void renderWithPicture(benchmark::State& state, bool cold)
+// A lyric slide as a service shows it: a background picture element under
+// the lyric. `cold`: before every render the glyph pictures and fonts are
+// forgotten and the picture gets a new modification time, so everything is
+// made anew; warm: all of it comes from the caches.
+void renderLyricSlide(benchmark::State& state, bool cold)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("background.jpg"));
@@ -92,6 +84,8 @@ void renderWithPicture(benchmark::State& state, bool cold)
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
+            GlyphPictureCache::clear();
+            FontCache::clear();
             stamp = stamp.addSecs(1);
             QFile file(path);
             file.open(QIODevice::ReadWrite);
@@ -103,25 +97,31 @@ void renderWithPicture(benchmark::State& state, bool cold)
     }
 }
 
-void BM_RenderPictureSlideCold(benchmark::State& state)
+void BM_LyricSlideWarm(benchmark::State& state)
 {
-    renderWithPicture(state, true);
+    renderLyricSlide(state, false);
 }
-BENCHMARK(BM_RenderPictureSlideCold)
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_LyricSlideWarm)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_RenderPictureSlideWarm(benchmark::State& state)
+void BM_LyricSlideCold(benchmark::State& state)
 {
-    renderWithPicture(state, false);
+    renderLyricSlide(state, true);
 }
-BENCHMARK(BM_RenderPictureSlideWarm)
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_LyricSlideCold)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lyric alone over the slide's colour, caches warm.
+void BM_LyricTextOnly(benchmark::State& state)
+{
+    const Slide slide(QStringLiteral("S"), {}, {}, {}, true, RVColor{0.08, 0.12, 0.3, 1}, std::nullopt,
+                      {lyricElement()});
+    const SlideTheme theme = liveTheme();
+    const QSizeF output = outputSize(state);
+    for (auto _ : state) {
+        std::optional<QImage> image = SlideRenderer::render(slide, document, output, theme);
+        benchmark::DoNotOptimize(image->constBits());
+    }
+}
+BENCHMARK(BM_LyricTextOnly)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -316,8 +316,8 @@ void AttributedTextLayout::draw(QPainter& painter, const QPointF& topLeft) const
             const Ink ink = inkOf(attributes);
             // The attribute's offset is y-up.
             GlyphPictureCache::drawShadow(painter, glyphs, topLeft, ink.fill, ink.outlineWidth, ink.outline,
-                                           std::max(shadow->blurRadius, 0.0) * 0.5, shadow->color.qColor(),
-                                           QPointF(shadow->offset.width(), -shadow->offset.height()));
+                                          std::max(shadow->blurRadius, 0.0) * 0.5, shadow->color.qColor(),
+                                          QPointF(shadow->offset.width(), -shadow->offset.height()));
         });
     }
     drawLines(painter, topLeft);

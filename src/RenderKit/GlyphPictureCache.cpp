@@ -237,4 +237,11 @@ qsizetype count()
     return s.glyphs.size();
 }
 
+void clear()
+{
+    State& s = state();
+    QMutexLocker lock(&s.lock);
+    s.glyphs.clear();
+}
+
 } // namespace vesperon::GlyphPictureCache

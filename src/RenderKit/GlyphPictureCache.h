@@ -41,6 +41,9 @@ void drawShadow(QPainter& painter, const QGlyphRun& run, const QPointF& origin, 
 // How many glyph pictures the cache holds.
 qsizetype count();
 
+// Forgets every picture.
+void clear();
+
 } // namespace GlyphPictureCache
 
 } // namespace vesperon
