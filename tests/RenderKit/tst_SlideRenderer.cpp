@@ -366,6 +366,36 @@ private Q_SLOTS:
         QCOMPARE(clamped->verticalInset, 0.0);
     }
 
+    void smallPicturesDifferOnlyInResolution()
+    {
+        const SlidePtr slide = slideWith({
+            std::make_shared<Shape>("band", RVRect3D{0, 700, 0, 1920, 300}, RVColor{0.9, 0.6, 0.1, 1}, 1),
+            textElement(koreanLyric(), RVRect3D{160, 140, 0, 1600, 800}),
+        });
+        const SlideTheme theme = lyricTheme();
+        const QImage large = *SlideRenderer::render(*slide, document, document, theme);
+        const QImage small = *SlideRenderer::render(*slide, document, QSizeF(320, 180), theme);
+        const QImage reduced = large.scaled(320, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_ARGB32);
+        const QImage thumbnail = small.convertToFormat(QImage::Format_ARGB32);
+        double difference = 0;
+        for (int y = 0; y < 180; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const QRgb a = reduced.pixel(x, y);
+                const QRgb b = thumbnail.pixel(x, y);
+                difference +=
+                    std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        // On average a few levels of 255 per channel: the same picture, only sharper or softer.
+        const double mean = difference / (320 * 180 * 3);
+        QVERIFY2(mean < 6, qPrintable(QString::number(mean)));
+        QTemporaryDir dir;
+        QVERIFY(savePicture(small, dir.path(), "thumbnail-320.png"));
+        const qsizetype white = pixelsNear(thumbnail, Qt::white, 80);
+        QVERIFY2(white > 50, qPrintable(QString::number(white)));
+    }
+
     void rendersOnSeveralThreadsAtOnce()
     {
         QTemporaryDir dir;
