@@ -3,13 +3,19 @@
 #include "GroupPreset.h"
 #include "Slide.h"
 #include "SlideGroup.h"
+#include "SlideResolution.h"
+#include "SongCodec.h"
+#include "TextElement.h"
 
 #include <Platform/Assert.h>
+#include <Platform/Error.h>
 #include <Platform/Uuid.h>
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vesperon {
 
@@ -236,6 +242,86 @@ QList<Song::GroupSlide> Song::slides(const SongArrangement& arrangement) const
             result << GroupSlide{group, slide};
     }
     return result;
+}
+
+namespace {
+
+bool isNativeName(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && fileName.mid(dot + 1).toLower() == SongCodec::fileExtension();
+}
+
+// Where a song read from another format is saved: the native name beside its
+// document, or the first free numbered name when a native file is already
+// there (it may hold another song, or edits saved earlier).
+QUrl freeNativeTarget(const QUrl& foreign)
+{
+    const QFileInfo document(foreign.toLocalFile());
+    const QString folder = document.absolutePath() + QLatin1Char('/');
+    const QString name = document.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = QLatin1Char('.') + SongCodec::fileExtension();
+    QString path = folder + stem + extension;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder + stem + QLatin1Char(' ') + QString::number(n) + extension;
+    return QUrl::fromLocalFile(path);
+}
+
+} // namespace
+
+bool Song::resize(const SlideResolution& resolution)
+{
+    const double w = authoredSize.width();
+    const double h = authoredSize.height();
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+        return false;
+    // A target without area would collapse every box to nothing.
+    if (resolution.width <= 0 || resolution.height <= 0)
+        return false;
+    const double w2 = resolution.width;
+    const double h2 = resolution.height;
+    if (std::trunc(w) == w2 && std::trunc(h) == h2)
+        return false;
+
+    const double s = h2 / h;
+    const double offX = (w2 - w * s) / 2;
+    for (const SlidePtr& slide : slides()) {
+        for (const TextElementPtr& element : slide->textElements()) {
+            RVRect3D& frame = element->frame;
+            const double x1 = offX + s * frame.x;
+            const double w1 = s * frame.width;
+            if (x1 <= offX + 1 && w1 >= w * s - 2) {
+                frame.x = 0;
+                frame.width = w2;
+            } else {
+                frame.x = x1;
+                frame.width = w1;
+            }
+            frame.y = s * frame.y;
+            frame.height = s * frame.height;
+            element->scaleFontSizes(s);
+        }
+    }
+    authoredSize = QSizeF(w2, h2);
+    return true;
+}
+
+void Song::write(const std::optional<QUrl>& url)
+{
+    const std::optional<QUrl> requested = url ? url : fileURL;
+    if (!requested)
+        throw FileSystemError::noSuchFile();
+    if (requested->isLocalFile() && !isNativeName(QFileInfo(requested->toLocalFile()).fileName()))
+        SongCodec::write(*this, freeNativeTarget(*requested));
+    else
+        SongCodec::write(*this, requested);
+}
+
+QByteArray Song::encoded()
+{
+    return SongCodec::encode(*this);
 }
 
 } // namespace vesperon

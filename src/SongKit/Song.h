@@ -15,6 +15,7 @@
 namespace vesperon {
 
 struct GroupPreset;
+struct SlideResolution;
 
 // One song in memory: groups of slides, credits and arrangements. Shared
 // object; no locks: whoever changes a song keeps other threads from reading it.
@@ -64,6 +65,25 @@ public:
     // Arrangements that are not empty and differ from the song order.
     QList<SongArrangement> meaningfulArrangements() const;
     QList<GroupSlide> slides(const SongArrangement& arrangement) const;
+
+    // Moves the layout to another slide size: the height ratio scales every
+    // text box and its text sizes, the scaled layout is centred across the new
+    // width, and boxes that spanned the old width span the new one. Shapes,
+    // pictures, shadows and outlines stay. False, with nothing changed, for a
+    // song without a positive finite size, for a target without area, and for
+    // a target the song already has.
+    bool resize(const SlideResolution& resolution);
+
+    // Saves the song as the program's own file, atomically: to url when given,
+    // else to where it was read from. A song read from another format goes to a
+    // native file of the same name beside that file, which is never touched;
+    // when such a native file exists already it is not overwritten either: the
+    // song goes to the first free name "Name 2.vesperon", "Name 3.vesperon", …
+    // fileURL becomes the file written. Throws FileSystemError (noSuchFile
+    // without any target) or SongCodec::EncodingError.
+    void write(const std::optional<QUrl>& url = std::nullopt);
+    // The native file's bytes; sets formatVersion to 1. Throws SongCodec::EncodingError.
+    QByteArray encoded();
 
     qint64 formatVersion = currentVersion;
     QString uuid;

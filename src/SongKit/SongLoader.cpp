@@ -1,5 +1,6 @@
 #include "SongLoader.h"
 
+#include "Pro6Importer.h"
 #include "Song.h"
 #include "SongCodec.h"
 
@@ -12,12 +13,6 @@ QString lowerExtension(const QUrl& url)
     const QString name = url.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
-
-const QStringList& pro6Extensions()
-{
-    static const QStringList extensions{QStringLiteral("pro6")};
-    return extensions;
 }
 
 const QStringList& pro7Extensions()
@@ -41,7 +36,8 @@ QString Error::description() const
 
 const QStringList& songExtensions()
 {
-    static const QStringList extensions = QStringList{SongCodec::fileExtension()} + pro6Extensions() + pro7Extensions();
+    static const QStringList extensions =
+        QStringList{SongCodec::fileExtension()} + Pro6Importer::fileExtensions() + pro7Extensions();
     return extensions;
 }
 
@@ -55,8 +51,10 @@ SongPtr load(const QUrl& url)
     const QString ext = lowerExtension(url);
     if (ext == SongCodec::fileExtension())
         return SongCodec::read(url);
-    // TODO(#4, #5): the ProPresenter readers take over these two branches.
-    if (pro6Extensions().contains(ext) || pro7Extensions().contains(ext))
+    if (Pro6Importer::fileExtensions().contains(ext))
+        return Pro6Importer::song(url);
+    // TODO(#5): the ProPresenter 7 reader takes over this branch.
+    if (pro7Extensions().contains(ext))
         throw Error(Error::Case::readerMissing, url);
     throw Error(Error::Case::unsupported, url);
 }

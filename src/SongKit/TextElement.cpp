@@ -4,6 +4,7 @@
 
 #include "AttributedString.h"
 #include "RTFCodec.h"
+#include "TextTemplate.h"
 
 #include <cmath>
 
@@ -12,15 +13,15 @@ namespace vesperon {
 TextElement::TextElement(QString uuid_, RVRect3D frame_, VerticalAlignment verticalAlignment_, double opacity_,
                          bool useAllCaps_, bool adjustsHeightToFit_, std::optional<RVShadow> shadow_,
                          std::optional<Stroke> stroke_, QList<StyledRun> runs_)
-    : uuid(std::move(uuid_)),
-      frame(frame_),
-      verticalAlignment(verticalAlignment_),
-      opacity(opacity_),
-      useAllCaps(useAllCaps_),
-      adjustsHeightToFit(adjustsHeightToFit_),
-      shadow(std::move(shadow_)),
-      stroke(std::move(stroke_)),
-      runs(std::move(runs_))
+    : uuid(std::move(uuid_))
+    , frame(frame_)
+    , verticalAlignment(verticalAlignment_)
+    , opacity(opacity_)
+    , useAllCaps(useAllCaps_)
+    , adjustsHeightToFit(adjustsHeightToFit_)
+    , shadow(std::move(shadow_))
+    , stroke(std::move(stroke_))
+    , runs(std::move(runs_))
 {
 }
 
@@ -48,6 +49,14 @@ void TextElement::setPlacedByHand(bool placed)
         placedByHand = true;
     else
         placedByHand.reset();
+}
+
+TextTemplate TextElement::templateAdapting(const TextTemplate& textTemplate) const
+{
+    TextTemplate adapted = textTemplate;
+    if (captionScale && adapted.fontSize)
+        *adapted.fontSize *= *captionScale;
+    return adapted;
 }
 
 void TextElement::setPlainText(const QString& text)

@@ -18,6 +18,7 @@
 namespace vesperon {
 
 class AttributedString;
+struct TextTemplate;
 
 // A text box on a slide: its text as styled runs, its box, shadow and outline.
 // Shared object: every holder sees every change; found by identity.
@@ -31,9 +32,9 @@ public:
         bool operator==(const Stroke&) const = default;
     };
 
-    TextElement(QString uuid, RVRect3D frame, VerticalAlignment verticalAlignment, double opacity,
-                bool useAllCaps, bool adjustsHeightToFit, std::optional<RVShadow> shadow,
-                std::optional<Stroke> stroke, QList<StyledRun> runs);
+    TextElement(QString uuid, RVRect3D frame, VerticalAlignment verticalAlignment, double opacity, bool useAllCaps,
+                bool adjustsHeightToFit, std::optional<RVShadow> shadow, std::optional<Stroke> stroke,
+                QList<StyledRun> runs);
 
     // The texts of all runs, concatenated.
     QString plainText() const;
@@ -45,6 +46,10 @@ public:
     // Writing false leaves placedByHand absent, never false.
     void setPlacedByHand(bool placed);
     bool keepsItsPlace() const { return isPlacedByHand() || captionScale.has_value(); }
+    // The template as this box follows it: with a captionScale and a template
+    // fontSize, a copy whose fontSize is multiplied by the scale; otherwise the
+    // template unchanged.
+    TextTemplate templateAdapting(const TextTemplate& textTemplate) const;
 
     // The runs become exactly one run of the given text, in the box's style.
     void setPlainText(const QString& text);

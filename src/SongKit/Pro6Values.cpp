@@ -1,0 +1,271 @@
+#include "Pro6Values.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <string>
+
+namespace vesperon::Pro6Values {
+
+namespace {
+
+enum class Reading { number, notANumber, notFinite };
+
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return locale;
+}
+
+bool isLeadingSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// strtod's reading of the whole text in the C locale.
+Reading readNumber(std::string_view text, double& value)
+{
+    if (text.empty() || isLeadingSpace(text.front()))
+        return Reading::notANumber;
+    char buffer[64];
+    std::string longText;
+    const char* start = buffer;
+    if (text.size() < sizeof buffer) {
+        text.copy(buffer, text.size());
+        buffer[text.size()] = '\0';
+    } else {
+        longText.assign(text);
+        start = longText.c_str();
+    }
+    char* end = nullptr;
+    value = strtod_l(start, &end, cLocale());
+    if (end == start || size_t(end - start) != text.size())
+        return Reading::notANumber;
+    return std::isfinite(value) ? Reading::number : Reading::notFinite;
+}
+
+// Splits at any of the separators, dropping empty pieces.
+template <typename Visit> void split(std::string_view text, std::string_view separators, Visit visit)
+{
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find_first_of(separators, start);
+        const size_t stop = end == std::string_view::npos ? text.size() : end;
+        if (stop > start)
+            visit(text.substr(start, stop - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+std::string_view trim(std::string_view text, std::string_view characters)
+{
+    const size_t first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = text.find_last_not_of(characters);
+    return text.substr(first, last - first + 1);
+}
+
+// The numbers among the pieces, pieces that are no number dropped; none when a
+// piece reads as a number that is not finite.
+template <size_t N>
+bool collectNumbers(std::string_view text, std::string_view separators, std::string_view pieceTrim, double (&out)[N])
+{
+    size_t count = 0;
+    bool finite = true;
+    split(text, separators, [&](std::string_view piece) {
+        if (!pieceTrim.empty())
+            piece = trim(piece, pieceTrim);
+        double value = 0;
+        switch (readNumber(piece, value)) {
+        case Reading::number:
+            if (count < N)
+                out[count] = value;
+            ++count;
+            break;
+        case Reading::notFinite:
+            finite = false;
+            break;
+        case Reading::notANumber:
+            break;
+        }
+    });
+    return finite && count == N;
+}
+
+std::string_view view(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+std::optional<QSizeF> offsetPart(std::string_view text)
+{
+    double numbers[2];
+    if (!collectNumbers(trim(text, "{} "), ",", " \t", numbers))
+        return std::nullopt;
+    return QSizeF(numbers[0], numbers[1]);
+}
+
+QString printed(const char* format, double value)
+{
+    char buffer[400];
+    locale_t previous = uselocale(cLocale());
+    const int length = std::snprintf(buffer, sizeof buffer, format, value);
+    uselocale(previous);
+    if (length < 0)
+        return {};
+    return QString::fromLatin1(buffer, std::min<int>(length, int(sizeof buffer) - 1));
+}
+
+} // namespace
+
+std::optional<bool> parseBool(std::string_view text)
+{
+    if (text == "true")
+        return true;
+    if (text == "false")
+        return false;
+    return std::nullopt;
+}
+
+std::optional<qint64> parseInteger(std::string_view text)
+{
+    const bool hasSign = !text.empty() && (text.front() == '+' || text.front() == '-');
+    const std::string_view digits = hasSign ? text.substr(1) : text;
+    if (digits.empty())
+        return std::nullopt;
+    for (const char c : digits)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    // from_chars reads a minus sign but no plus sign.
+    const std::string_view number = hasSign && text.front() == '+' ? digits : text;
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseNumber(std::string_view text)
+{
+    double value = 0;
+    if (readNumber(text, value) != Reading::number)
+        return std::nullopt;
+    return value;
+}
+
+QString decimalText(double value)
+{
+    char buffer[64];
+    const double magnitude = std::fabs(value);
+    const bool plain = value == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
+    const auto [end, error] = plain
+                                  ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                  : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    if (error != std::errc())
+        return {};
+    std::string text(buffer, end);
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString integerOrDecimal(double value, WholeBound bound)
+{
+    // Outside the 64-bit range a whole value cannot print as an integer.
+    constexpr double limit = 9223372036854775808.0;
+    const bool whole = std::isfinite(value) && value == std::round(value) && value >= -limit && value < limit &&
+                       (bound == WholeBound::none || std::fabs(value) < 1e9);
+    if (whole)
+        return QString::number(static_cast<qint64>(value));
+    return decimalText(value);
+}
+
+QString fixedSix(double value)
+{
+    return printed("%f", value);
+}
+
+QString fixedNone(double value)
+{
+    return printed("%.0f", value);
+}
+
+QString colorString(const RVColor& color)
+{
+    const auto part = [](double v) { return integerOrDecimal(v, WholeBound::colour); };
+    return part(color.red) + QLatin1Char(' ') + part(color.green) + QLatin1Char(' ') + part(color.blue) +
+           QLatin1Char(' ') + part(color.alpha);
+}
+
+std::optional<RVColor> color(std::string_view text)
+{
+    double numbers[4];
+    if (!collectNumbers(text, " ", {}, numbers))
+        return std::nullopt;
+    return RVColor{numbers[0], numbers[1], numbers[2], numbers[3]};
+}
+
+std::optional<RVColor> color(const QString& text)
+{
+    return color(view(text.toUtf8()));
+}
+
+QString rectString(const RVRect3D& rect)
+{
+    return QLatin1Char('{') + integerOrDecimal(rect.x) + QLatin1Char(' ') + integerOrDecimal(rect.y) +
+           QLatin1Char(' ') + integerOrDecimal(rect.z) + QLatin1Char(' ') + integerOrDecimal(rect.width) +
+           QLatin1Char(' ') + integerOrDecimal(rect.height) + QLatin1Char('}');
+}
+
+std::optional<RVRect3D> rect(std::string_view text)
+{
+    double numbers[5];
+    if (!collectNumbers(trim(text, "{} \n\t"), " ,", {}, numbers))
+        return std::nullopt;
+    return RVRect3D{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
+}
+
+std::optional<RVRect3D> rect(const QString& text)
+{
+    return rect(view(text.toUtf8()));
+}
+
+QString shadowString(const RVShadow& shadow)
+{
+    return fixedSix(shadow.radius) + QLatin1Char('|') + colorString(shadow.color) + QStringLiteral("|{") +
+           decimalText(shadow.offset.width()) + QStringLiteral(", ") + decimalText(shadow.offset.height()) +
+           QLatin1Char('}');
+}
+
+std::optional<RVShadow> shadow(std::string_view text)
+{
+    const size_t firstBar = text.find('|');
+    if (firstBar == std::string_view::npos)
+        return std::nullopt;
+    const size_t secondBar = text.find('|', firstBar + 1);
+    if (secondBar == std::string_view::npos || text.find('|', secondBar + 1) != std::string_view::npos)
+        return std::nullopt;
+    const std::optional<double> radius = parseNumber(text.substr(0, firstBar));
+    const std::optional<RVColor> shadowColor = color(text.substr(firstBar + 1, secondBar - firstBar - 1));
+    const std::optional<QSizeF> offset = offsetPart(text.substr(secondBar + 1));
+    if (!radius || !shadowColor || !offset)
+        return std::nullopt;
+    return RVShadow{*radius, *shadowColor, *offset};
+}
+
+std::optional<RVShadow> shadow(const QString& text)
+{
+    return shadow(view(text.toUtf8()));
+}
+
+std::optional<QSizeF> sizePair(std::string_view text)
+{
+    return offsetPart(text);
+}
+
+} // namespace vesperon::Pro6Values

@@ -1,0 +1,135 @@
+#include "XMLDocument.h"
+
+#include "XMLStore.h"
+
+namespace vesperon {
+
+namespace {
+
+// White space and CDATA as they stand, comments, processing instructions and
+// the declaration kept; DOCTYPE kept as an inert node (pugixml never reads its
+// declarations, so no entity can expand and nothing is fetched). Parsed as a
+// fragment so that stray top-level text is kept, and then refused.
+constexpr unsigned parseOptions = pugi::parse_fragment | pugi::parse_cdata | pugi::parse_escapes |
+                                  pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_ws_pcdata |
+                                  pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
+
+// The deepest element nesting below `top`; stops counting once past `limit`.
+int depthBelow(const pugi::xml_node& top, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    pugi::xml_node node = top.first_child();
+    if (node)
+        depth = 1;
+    while (node) {
+        deepest = std::max(deepest, depth);
+        if (deepest > limit)
+            return deepest;
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (node != top && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node == top)
+            break;
+        node = node.next_sibling();
+    }
+    return deepest;
+}
+
+bool isBlankText(const char* text)
+{
+    for (; *text; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    return true;
+}
+
+// A fragment may hold what a document may not: no element, more than one,
+// or text beside the element.
+QString topLevelProblem(const pugi::xml_document& document)
+{
+    int elements = 0;
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        switch (node.type()) {
+        case pugi::node_element:
+            if (++elements > 1)
+                return QStringLiteral("extra content at the end of the document");
+            break;
+        case pugi::node_pcdata:
+            if (!isBlankText(node.value()))
+                return QStringLiteral("text outside the document element");
+            break;
+        case pugi::node_cdata:
+            return QStringLiteral("CDATA outside the document element");
+        default:
+            break;
+        }
+    }
+    if (elements == 0)
+        return QStringLiteral("no document element found");
+    return {};
+}
+
+struct ByteWriter : pugi::xml_writer {
+    QByteArray bytes;
+    void write(const void* data, size_t size) override
+    {
+        bytes.append(static_cast<const char*>(data), qsizetype(size));
+    }
+};
+
+} // namespace
+
+XMLDocument XMLDocument::parse(const QByteArray& bytes)
+{
+    if (bytes.size() > maximumBytes)
+        throw ParseError(QStringLiteral("the document is larger than %1 bytes").arg(maximumBytes));
+    auto store = std::make_shared<XMLStore>();
+    const pugi::xml_parse_result result =
+        store->document.load_buffer(bytes.constData(), size_t(bytes.size()), parseOptions, pugi::encoding_auto);
+    if (!result) {
+        throw ParseError(
+            QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(result.description())).arg(result.offset));
+    }
+    if (const QString problem = topLevelProblem(store->document); !problem.isEmpty())
+        throw ParseError(problem);
+    if (depthBelow(store->document, maximumDepth) > maximumDepth)
+        throw ParseError(QStringLiteral("elements are nested more than %1 levels deep").arg(maximumDepth));
+    store->detached = store->document.append_child(pugi::node_element);
+    return XMLDocument(std::move(store));
+}
+
+XMLDocument XMLDocument::withRoot(const char* rootName)
+{
+    auto store = std::make_shared<XMLStore>();
+    pugi::xml_node declaration = store->document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value("utf-8");
+    store->document.append_child(rootName);
+    store->detached = store->document.append_child(pugi::node_element);
+    return XMLDocument(std::move(store));
+}
+
+XMLElement XMLDocument::root() const
+{
+    return XMLElement(m_store, m_store->document.document_element().internal_object());
+}
+
+QByteArray XMLDocument::data() const
+{
+    ByteWriter writer;
+    for (pugi::xml_node node = m_store->document.first_child(); node; node = node.next_sibling()) {
+        if (node == m_store->detached)
+            continue;
+        node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    }
+    return writer.bytes;
+}
+
+} // namespace vesperon

@@ -1,0 +1,166 @@
+// The text of ProPresenter 6 text boxes: base64 RTF read and written through
+// the text box view, the slide's combined text and the document's text.
+#include <SongKit/Pro6Document.h>
+#include <SongKit/TextAttributes.h>
+
+#include <QTest>
+
+using namespace vesperon;
+
+namespace {
+
+QByteArray rtfBase64(const QByteArray& body, const QByteArray& fonts = "\\f0\\fnil\\fcharset0 Helvetica;")
+{
+    return ("{\\rtf1\\ansi\\ansicpg1252\\uc1{\\fonttbl" + fonts +
+            "}{\\colortbl;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}\\pard\\qc" + body + "}")
+        .toBase64();
+}
+
+QByteArray box(const QByteArray& base64)
+{
+    return "<RVTextElement><NSString rvXMLIvarName=\"RTFData\">" + base64 + "</NSString></RVTextElement>";
+}
+
+Pro6Document slideDocument(const QByteArray& displayElements, const QByteArray& background = {})
+{
+    return Pro6Document("<RVPresentationDocument><array rvXMLIvarName=\"groups\"><RVSlideGrouping>"
+                        "<array rvXMLIvarName=\"slides\"><RVDisplaySlide>" +
+                            background + "<array rvXMLIvarName=\"displayElements\">" + displayElements +
+                            "</array></RVDisplaySlide></array></RVSlideGrouping></array></RVPresentationDocument>",
+                        std::nullopt);
+}
+
+Pro6TextElement firstBox(const Pro6Document& document)
+{
+    return document.slides().first().textElements().first();
+}
+
+AttributedString styled(const QString& text, const QString& font, double size)
+{
+    TextStyle style = TextStyle::fallback();
+    style.fontName = font;
+    style.pointSize = size;
+    return AttributedString(text, style.attributes());
+}
+
+} // namespace
+
+class tst_Pro6TextElement : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsTextAndStyle()
+    {
+        const Pro6Document document = slideDocument(box(rtfBase64("\\f0\\fs120\\cf1 Amazing grace")));
+        const Pro6TextElement text = firstBox(document);
+        QCOMPARE(text.text(), QStringLiteral("Amazing grace"));
+        QCOMPARE(text.style().fontName, QStringLiteral("Helvetica"));
+        QCOMPARE(text.style().pointSize, 60.0);
+        QCOMPARE(text.style().color, (RVColor{1, 1, 1, 1}));
+        QCOMPARE(text.primaryFontName(), std::optional<QString>(QStringLiteral("Helvetica")));
+        QCOMPARE(text.declaredFontNames(), QSet<QString>{QStringLiteral("Helvetica")});
+    }
+
+    void withoutRtfData()
+    {
+        const Pro6Document document = slideDocument("<RVTextElement/>");
+        Pro6TextElement text = firstBox(document);
+        QVERIFY(text.attributedText().isEmpty());
+        QCOMPARE(text.style(), TextStyle::fallback());
+        QVERIFY(!text.primaryFontName());
+        QVERIFY(text.declaredFontNames().isEmpty());
+        text.setAttributedText(styled(QStringLiteral("new"), QStringLiteral("Helvetica"), 40));
+        QVERIFY(text.xml().childElements().isEmpty());
+        QVERIFY(text.text().isEmpty());
+    }
+
+    void base64Forms_data()
+    {
+        QTest::addColumn<QByteArray>("base64");
+        QTest::addColumn<QString>("expected");
+        const QByteArray plain = rtfBase64("\\f0\\fs96 Wrapped words");
+        QByteArray wrapped = plain;
+        for (int i = 40; i < wrapped.size(); i += 43)
+            wrapped.insert(i, "\r\n\t ");
+        QTest::newRow("plain") << plain << "Wrapped words";
+        QTest::newRow("wrapped with line breaks") << wrapped << "Wrapped words";
+        QTest::newRow("no-break space inside") << QByteArray(plain).insert(8, "\xc2\xa0") << "Wrapped words";
+        QTest::newRow("letter outside the alphabet") << QByteArray(plain).insert(8, "\xc3\xa9") << "";
+        QTest::newRow("star") << QByteArray(plain).insert(8, "*") << "";
+        QTest::newRow("bad padding") << plain + "="
+                                     << "";
+        QTest::newRow("base64 of no rtf") << QByteArray("hello there").toBase64() << "";
+        QTest::newRow("empty") << QByteArray() << "";
+    }
+    void base64Forms()
+    {
+        QFETCH(QByteArray, base64);
+        QFETCH(QString, expected);
+        QCOMPARE(firstBox(slideDocument(box(base64))).text(), expected);
+    }
+
+    void visibleStyleSkipsLeadingWhiteSpace()
+    {
+        const QByteArray body = "\\f0\\fs20 \\par \\f1\\fs100 Visible";
+        const Pro6Document document =
+            slideDocument(box(rtfBase64(body, "\\f0\\fnil\\fcharset0 Helvetica;\\f1\\fnil\\fcharset0 Georgia;")));
+        const Pro6TextElement text = firstBox(document);
+        QCOMPARE(text.style().pointSize, 10.0);
+        QCOMPARE(text.visibleStyle().pointSize, 50.0);
+        QCOMPARE(text.visibleStyle().fontName, QStringLiteral("Georgia"));
+        QCOMPARE(text.primaryFontName(), std::optional<QString>(QStringLiteral("Georgia")));
+        QCOMPARE(text.declaredFontNames(), (QSet<QString>{QStringLiteral("Helvetica"), QStringLiteral("Georgia")}));
+    }
+
+    void writesKoreanTextBack()
+    {
+        const Pro6Document document = slideDocument(box(rtfBase64("\\f0\\fs96 old")));
+        Pro6TextElement text = firstBox(document);
+        text.setAttributedText(styled(QStringLiteral("주 은혜 놀라워"), QStringLiteral("Helvetica"), 72));
+        const Pro6Document again(document.xmlData(), std::nullopt);
+        QCOMPARE(firstBox(again).text(), QStringLiteral("주 은혜 놀라워"));
+        QCOMPARE(firstBox(again).style().pointSize, 72.0);
+        QCOMPARE(firstBox(again).style().fontName, QStringLiteral("Helvetica"));
+    }
+
+    void missingFontKeepsItsNameWhenRewritten()
+    {
+        const QByteArray fonts = "\\f0\\fnil\\fcharset0 Vesperon Missing Font;";
+        const Pro6Document document = slideDocument(box(rtfBase64("\\f0\\fs96 before", fonts)));
+        Pro6TextElement text = firstBox(document);
+        const QString current = text.attributedText().primaryFontName();
+        text.setAttributedText(styled(QStringLiteral("after"), current, 48));
+        QCOMPARE(text.text(), QStringLiteral("after"));
+        QCOMPARE(text.primaryFontName(), std::optional<QString>(QStringLiteral("Vesperon Missing Font")));
+
+        // A new font chosen on purpose is written as it is.
+        text.setAttributedText(styled(QStringLiteral("after"), QStringLiteral("Helvetica"), 48), false);
+        QCOMPARE(text.primaryFontName(), std::optional<QString>(QStringLiteral("Helvetica")));
+    }
+
+    void slideAndDocumentText()
+    {
+        const QByteArray boxes = box(rtfBase64("\\f0  first line ")) + box(rtfBase64("\\f0 \\par  ")) +
+                                 "<RVTextElement/>" + box("not base64!") + box(rtfBase64("\\f0 second"));
+        const Pro6Document document = slideDocument(boxes);
+        const Pro6Slide slide = document.slides().first();
+        QCOMPARE(slide.combinedText(), QStringLiteral(" first line \nsecond"));
+        QVERIFY(!slide.isBlank());
+        QCOMPARE(document.allText(), QStringLiteral(" first line \nsecond"));
+    }
+
+    void blankSlides()
+    {
+        QVERIFY(slideDocument(box(rtfBase64("\\f0 \\par \\tab "))).slides().first().isBlank());
+        QVERIFY(slideDocument("<RVShapeElement/>").slides().first().isBlank());
+        QVERIFY(!slideDocument("<RVImageElement source=\"/a.png\"/>").slides().first().isBlank());
+        QVERIFY(!slideDocument({}, "<RVMediaCue rvXMLIvarName=\"backgroundMediaCue\"><RVVideoElement/></RVMediaCue>")
+                     .slides()
+                     .first()
+                     .isBlank());
+        QCOMPARE(slideDocument(box(rtfBase64("\\f0 \\par "))).allText(), QString());
+    }
+};
+
+QTEST_MAIN(tst_Pro6TextElement)
+#include "tst_Pro6TextElement.moc"

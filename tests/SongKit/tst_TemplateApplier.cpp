@@ -1,0 +1,339 @@
+// Writing a text template into songs, in memory and into song files.
+#include <SongKit/Pro6DocumentBuilder.h>
+#include <SongKit/Slide.h>
+#include <SongKit/SlideGroup.h>
+#include <SongKit/Song.h>
+#include <SongKit/SongBackup.h>
+#include <SongKit/SongCodec.h>
+#include <SongKit/TemplateApplier.h>
+#include <SongKit/TextElement.h>
+#include <SongKit/TextTemplate.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vesperon;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(vesperon::RVRect3D)
+
+namespace {
+
+const QString missingFont = u"Vesperon Missing Serif"_s;
+
+TextStyle style(double size, const QString& font = missingFont)
+{
+    return TextStyle{font, size, RVColor{1, 1, 1, 1}, TextAlignment::center, 1, 0, 0};
+}
+
+TextElementPtr box(const QString& text, const RVRect3D& frame = {100, 100, 0, 1000, 454}, double size = 40)
+{
+    QList<StyledRun> runs;
+    if (!text.isNull())
+        runs.append(StyledRun{text, style(size)});
+    return std::make_shared<TextElement>(u"T"_s, frame, VerticalAlignment::middle, 1, false, false,
+                                         RVShadow{5, RVColor::black, QSizeF(2, -2)},
+                                         TextElement::Stroke{2, RVColor::black}, runs);
+}
+
+SongPtr songWith(QList<TextElementPtr> boxes, const QSizeF& size = QSizeF(1920, 1080))
+{
+    QList<SlidePtr> slides;
+    for (const TextElementPtr& element : boxes)
+        slides.append(std::make_shared<Slide>(u"S"_s, QString(), QString(), QString(), true, RVColor::black,
+                                              std::nullopt, QList<SlideElement>{element}));
+    auto group = std::make_shared<SlideGroup>(u"G"_s, u"1절"_s, RVColor::clear, slides);
+    return std::make_shared<Song>(u"U"_s, u"곡"_s, std::nullopt, std::nullopt, size, CCLIInfo{},
+                                  QList<SlideGroupPtr>{group}, QList<SongArrangement>{}, std::nullopt);
+}
+
+TextTemplate boxTemplate()
+{
+    TextTemplate t = TextTemplate::empty(u"상자"_s);
+    t.box = TextTemplate::Box::defaultBox();
+    return t;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestTemplateApplier : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noOpChangesNothing();
+    void countsBoxesWithRuns();
+    void movesIntoTheBox_data();
+    void movesIntoTheBox();
+    void fixedSizeAndCaptions();
+    void capitals();
+    void shadowAndOutline();
+    void emptyRunIsCountedAndDropped();
+    void missingFontKeepsItsName();
+    void applyAndSave();
+    void secondRunCopiesNothing();
+    void failedBackupLeavesTheFileAlone();
+    void proPresenterDocumentsStayUntouched();
+};
+
+void TestTemplateApplier::noOpChangesNothing()
+{
+    const SongPtr song = songWith({box(u"주 사랑"_s)});
+    const QByteArray before = SongCodec::encode(*song);
+    QCOMPARE(TemplateApplier::apply(TextTemplate::empty(u"빈"_s), *song), 0);
+    QCOMPARE(SongCodec::encode(*song), before);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Song.vesperon"_s);
+    song->write(QUrl::fromLocalFile(path));
+    const QByteArray file = readFile(path);
+    const QString backup = dir.filePath(u"backup"_s);
+    const TemplateApplier::Result result = TemplateApplier::applyAndSave(
+        TextTemplate::empty(u"빈"_s), {QUrl::fromLocalFile(path)}, QUrl::fromLocalFile(backup));
+    QCOMPARE(result, TemplateApplier::Result{});
+    QVERIFY(!QFileInfo::exists(backup));
+    QCOMPARE(readFile(path), file);
+}
+
+void TestTemplateApplier::countsBoxesWithRuns()
+{
+    const TextElementPtr withoutRuns = box(QString());
+    const SongPtr song = songWith({box(u"하나"_s), withoutRuns, box(u"둘"_s)});
+    TextTemplate bottom = TextTemplate::empty(u"아래"_s);
+    bottom.verticalAlignment = VerticalAlignment::bottom;
+    QCOMPARE(TemplateApplier::apply(bottom, *song), 2);
+    for (const SlidePtr& slide : song->slides()) {
+        const TextElementPtr element = slide->textElements().first();
+        QCOMPARE(element->verticalAlignment,
+                 element == withoutRuns ? VerticalAlignment::middle : VerticalAlignment::bottom);
+    }
+}
+
+void TestTemplateApplier::movesIntoTheBox_data()
+{
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<RVRect3D>("frame");
+    QTest::addColumn<RVRect3D>("expected");
+    QTest::addColumn<double>("pointSize");
+
+    QTest::newRow("1920x1080") << QSizeF(1920, 1080) << RVRect3D{100, 100, 7, 1000, 454}
+                               << RVRect3D{96, 86, 0, 1728, 908} << 80.0;
+    QTest::newRow("1280x720") << QSizeF(1280, 720) << RVRect3D{100, 100, 0, 1000, 454}
+                              << RVRect3D{64, 57.33333333333333, 0, 1152, 605.3333333333333}
+                              << 40 * (605.3333333333333 / 454);
+    // A box too flat to measure takes the template's box without growing its text.
+    QTest::newRow("flat box") << QSizeF(1920, 1080) << RVRect3D{0, 0, 0, 500, 1} << RVRect3D{96, 86, 0, 1728, 908}
+                              << 40.0;
+}
+
+void TestTemplateApplier::movesIntoTheBox()
+{
+    QFETCH(QSizeF, size);
+    QFETCH(RVRect3D, frame);
+    QFETCH(RVRect3D, expected);
+    QFETCH(double, pointSize);
+
+    const TextElementPtr element = box(u"주 하나님"_s, frame);
+    const SongPtr song = songWith({element}, size);
+    QCOMPARE(TemplateApplier::apply(boxTemplate(), *song), 1);
+    QVERIFY(element->frame == expected);
+    QCOMPARE(element->runs.first().style.pointSize, pointSize);
+
+    // Placed by hand: the frame stays and the text keeps its size.
+    const TextElementPtr placed = box(u"주 하나님"_s, frame);
+    placed->setPlacedByHand(true);
+    TemplateApplier::apply(boxTemplate(), *songWith({placed}, size));
+    QVERIFY(placed->frame == frame);
+    QCOMPARE(placed->runs.first().style.pointSize, 40.0);
+}
+
+void TestTemplateApplier::fixedSizeAndCaptions()
+{
+    TextTemplate t = boxTemplate();
+    t.fontSize = 60;
+    const TextElementPtr lyric = box(u"가사"_s);
+    const TextElementPtr caption = box(u"자막"_s, RVRect3D{0, 900, 0, 1920, 180});
+    caption->captionScale = 0.5;
+    QCOMPARE(TemplateApplier::apply(t, *songWith({lyric, caption})), 2);
+    QVERIFY(lyric->frame == (RVRect3D{96, 86, 0, 1728, 908}));
+    QCOMPARE(lyric->runs.first().style.pointSize, 60.0);
+    QVERIFY(caption->frame == (RVRect3D{0, 900, 0, 1920, 180}));
+    QCOMPARE(caption->runs.first().style.pointSize, 30.0);
+}
+
+void TestTemplateApplier::capitals()
+{
+    TextTemplate caps = TextTemplate::empty(u"대문자"_s);
+    caps.allCaps = true;
+    const TextElementPtr element = box(u"Amazing grace"_s);
+    element->useAllCaps = true;
+    TemplateApplier::apply(caps, *songWith({element}));
+    QCOMPARE(element->plainText(), u"AMAZING GRACE"_s);
+    QVERIFY(!element->useAllCaps);
+
+    caps.allCaps = false;
+    const TextElementPtr shown = box(u"Amazing grace"_s);
+    shown->useAllCaps = true;
+    TemplateApplier::apply(caps, *songWith({shown}));
+    QVERIFY(shown->useAllCaps);
+    QCOMPARE(shown->plainText(), u"Amazing grace"_s);
+}
+
+void TestTemplateApplier::shadowAndOutline()
+{
+    TextTemplate t = TextTemplate::empty(u"그림자"_s);
+    t.shadow = TextTemplate::ShadowStyle{false, 0, RVColor::black, 0, 0};
+    const TextElementPtr a = box(u"a"_s);
+    const TextElementPtr b = box(u"b"_s);
+    TemplateApplier::apply(t, *songWith({a, b}));
+    QVERIFY(!a->shadow && !b->shadow);
+    QVERIFY(a->stroke && b->stroke); // outline unset: left alone
+
+    t.shadow = TextTemplate::ShadowStyle{true, 30, RVColor{0, 0, 0, 0.5}, 3, -3};
+    t.stroke = TextTemplate::StrokeStyle{true, 4, RVColor{1, 0, 0, 1}};
+    TemplateApplier::apply(t, *songWith({a}));
+    QCOMPARE(a->shadow, std::optional<RVShadow>(RVShadow{30, RVColor{0, 0, 0, 0.5}, QSizeF(3, -3)}));
+    QCOMPARE(a->stroke, std::optional<TextElement::Stroke>(TextElement::Stroke{4, RVColor{1, 0, 0, 1}}));
+
+    t.stroke = TextTemplate::StrokeStyle{false, 4, RVColor::black};
+    TemplateApplier::apply(t, *songWith({a}));
+    QVERIFY(!a->stroke);
+}
+
+void TestTemplateApplier::emptyRunIsCountedAndDropped()
+{
+    const TextElementPtr element = box(u""_s);
+    TextTemplate t = TextTemplate::empty(u"색"_s);
+    t.textColor = RVColor{1, 0, 0, 1};
+    QCOMPARE(TemplateApplier::apply(t, *songWith({element})), 1);
+    QVERIFY(element->runs.isEmpty());
+}
+
+void TestTemplateApplier::missingFontKeepsItsName()
+{
+    // The song names a font this computer lacks: restyling must not rename it
+    // to the stand-in the machine draws with, or the song loses its font.
+    const TextElementPtr element = box(u"주 사랑"_s);
+    TextTemplate t = TextTemplate::empty(u"색"_s);
+    t.textColor = RVColor{1, 1, 0, 1};
+    TemplateApplier::apply(t, *songWith({element}));
+    QCOMPARE(element->runs.first().style.fontName, missingFont);
+    QCOMPARE(element->runs.first().style.color, (RVColor{1, 1, 0, 1}));
+
+    // An installed template font does replace it.
+    t.fontName = u"Noto Sans CJK KR"_s;
+    TemplateApplier::apply(t, *songWith({element}));
+    QCOMPARE(element->runs.first().style.fontName, u"Noto Sans CJK KR"_s);
+}
+
+void TestTemplateApplier::applyAndSave()
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath(u"Broken.vesperon"_s);
+    writeFile(broken, "{not json");
+    const QString untouched = dir.filePath(u"Blank.vesperon"_s);
+    songWith({box(QString())})->write(QUrl::fromLocalFile(untouched));
+    const QByteArray untouchedBytes = readFile(untouched);
+    const QString changing = dir.filePath(u"Hymn.vesperon"_s);
+    songWith({box(u"주 사랑"_s), box(u"은혜"_s)})->write(QUrl::fromLocalFile(changing));
+    const QByteArray original = readFile(changing);
+    const QString missing = dir.filePath(u"Missing.vesperon"_s);
+    const QString backup = dir.filePath(u"Vesperon 백업"_s);
+
+    const TemplateApplier::Result result =
+        TemplateApplier::applyAndSave(boxTemplate(),
+                                      {QUrl::fromLocalFile(broken), QUrl::fromLocalFile(untouched),
+                                       QUrl::fromLocalFile(changing), QUrl::fromLocalFile(missing)},
+                                      QUrl::fromLocalFile(backup));
+    QCOMPARE(result.documentsChanged, 1);
+    QCOMPARE(result.textElementsChanged, 2);
+    QCOMPARE(result.failures.size(), 2);
+    QCOMPARE(result.failures.at(0).fileName, u"Broken.vesperon"_s);
+    QVERIFY(result.failures.at(0).reason.startsWith(u"Broken.vesperon: 읽을 수 없습니다 — "_s));
+    QCOMPARE(result.failures.at(1).fileName, u"Missing.vesperon"_s);
+
+    QCOMPARE(readFile(untouched), untouchedBytes);
+    QVERIFY(!QFile::exists(QDir(backup).filePath(u"Blank.vesperon"_s)));
+    QCOMPARE(readFile(QDir(backup).filePath(u"Hymn.vesperon"_s)), original);
+    const SongPtr written = SongCodec::read(QUrl::fromLocalFile(changing));
+    QVERIFY(written->slides().first()->textElements().first()->frame == (RVRect3D{96, 86, 0, 1728, 908}));
+}
+
+void TestTemplateApplier::secondRunCopiesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Hymn.vesperon"_s);
+    songWith({box(u"주 사랑"_s)})->write(QUrl::fromLocalFile(path));
+    const QByteArray original = readFile(path);
+    const QUrl backup = QUrl::fromLocalFile(dir.filePath(u"backup"_s));
+
+    QCOMPARE(TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(path)}, backup).documentsChanged, 1);
+    TextTemplate red = TextTemplate::empty(u"빨강"_s);
+    red.textColor = RVColor{1, 0, 0, 1};
+    QCOMPARE(TemplateApplier::applyAndSave(red, {QUrl::fromLocalFile(path)}, backup).documentsChanged, 1);
+    QCOMPARE(readFile(dir.filePath(u"backup/Hymn.vesperon"_s)), original); // the oldest copy
+    QCOMPARE(QDir(dir.filePath(u"backup"_s)).entryList(QDir::Files), QStringList{u"Hymn.vesperon"_s});
+}
+
+void TestTemplateApplier::failedBackupLeavesTheFileAlone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Hymn.vesperon"_s);
+    songWith({box(u"주 사랑"_s)})->write(QUrl::fromLocalFile(path));
+    const QByteArray original = readFile(path);
+    const QString notAFolder = dir.filePath(u"backup"_s);
+    writeFile(notAFolder, "a file");
+
+    const TemplateApplier::Result result =
+        TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(path)}, QUrl::fromLocalFile(notAFolder));
+    QCOMPARE(result.documentsChanged, 0);
+    QCOMPARE(result.failures.size(), 1);
+    QCOMPARE(result.failures.first().fileName, u"Hymn.vesperon"_s);
+    QCOMPARE(readFile(path), original);
+}
+
+void TestTemplateApplier::proPresenterDocumentsStayUntouched()
+{
+    QTemporaryDir dir;
+    const QString document = dir.filePath(u"Hymn.pro6"_s);
+    Pro6DocumentBuilder::makeDocument(
+        u"Hymn"_s, std::nullopt, {{u"1절"_s, {{u"주 사랑"_s}, {u"은혜"_s}}}}, QSizeF(1920, 1080),
+        {u"Noto Sans CJK KR"_s, 60, RVColor{1, 1, 1, 1}, TextTemplate::Alignment::center, false},
+        {0.05, 0.08, VerticalAlignment::middle})
+        ->write(QUrl::fromLocalFile(document));
+    const QByteArray documentBytes = readFile(document);
+    // A native file of that name already sits beside the document: another song.
+    const QString beside = dir.filePath(u"Hymn.vesperon"_s);
+    songWith({box(u"다른 곡"_s)})->write(QUrl::fromLocalFile(beside));
+    const QByteArray besideBytes = readFile(beside);
+    const QString backup = dir.filePath(u"backup"_s);
+
+    const TemplateApplier::Result result =
+        TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(document)}, QUrl::fromLocalFile(backup));
+    QCOMPARE(result.failures, QList<TemplateApplier::Failure>{});
+    QCOMPARE(result.documentsChanged, 1);
+    QCOMPARE(result.textElementsChanged, 2);
+    QCOMPARE(readFile(document), documentBytes);
+    QCOMPARE(readFile(QDir(backup).filePath(u"Hymn.pro6"_s)), documentBytes);
+    QCOMPARE(readFile(beside), besideBytes);
+    const SongPtr restyled = SongCodec::read(QUrl::fromLocalFile(dir.filePath(u"Hymn 2.vesperon"_s)));
+    QCOMPARE(restyled->slides().size(), 2);
+    QVERIFY(restyled->slides().first()->textElements().first()->frame == (RVRect3D{96, 86, 0, 1728, 908}));
+}
+
+QTEST_MAIN(TestTemplateApplier)
+#include "tst_TemplateApplier.moc"

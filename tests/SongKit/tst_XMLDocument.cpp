@@ -1,0 +1,183 @@
+// The XML tree under the ProPresenter 6 layer: what it keeps, how it is
+// edited, and that hostile bytes fail cleanly instead of crashing or expanding.
+#include <SongKit/XMLDocument.h>
+
+#include <QTest>
+
+using namespace vesperon;
+
+class tst_XMLDocument : public QObject {
+    Q_OBJECT
+
+private:
+    static XMLDocument parse(const QByteArray& bytes) { return XMLDocument::parse(bytes); }
+
+private Q_SLOTS:
+    void keepsWhiteSpaceCdataCommentsAndAttributeOrder()
+    {
+        const QByteArray source = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                  "<root z=\"1\" a=\"2\" m=\"3\">\n  <a>x</a>\n  <!-- note -->"
+                                  "<b><![CDATA[<not> & markup]]></b>\n</root>";
+        const XMLDocument document = parse(source);
+        const XMLElement root = document.root();
+        QCOMPARE(root.name(), QStringLiteral("root"));
+        const QList<std::pair<QString, QString>> attributes = root.attributes();
+        QCOMPARE(attributes.size(), 3);
+        QCOMPARE(attributes[0].first, QStringLiteral("z"));
+        QCOMPARE(attributes[2].first, QStringLiteral("m"));
+        // Text, a, text, comment, b, text: every node counts in child indexes.
+        QCOMPARE(root.childCount(), 6);
+        QCOMPARE(root.childElements().size(), 2);
+        QCOMPARE(root.firstChild("b").stringValue(), QStringLiteral("<not> & markup"));
+        // The element's string value is every text inside it, white space included, comments not.
+        QCOMPARE(root.stringValue(), QStringLiteral("\n  x\n  <not> & markup\n"));
+        const XMLDocument again = parse(document.data());
+        QCOMPARE(again.data(), document.data());
+        QVERIFY(document.data().contains("<![CDATA[<not> & markup]]>"));
+        QVERIFY(document.data().contains("<!-- note -->"));
+        QVERIFY(document.data().contains("\n  <a>x</a>"));
+    }
+
+    void lookupsCountElementsAndMatchExactly()
+    {
+        const XMLDocument document = parse("<r><array rvXMLIvarName=\"groups\"><g/> <g/></array>"
+                                           "<array rvXMLIvarName=\"groups\"><h/></array>"
+                                           "<x rvXMLIvarName=\"Groups\"/><d><array rvXMLIvarName=\"slides\"/></d></r>");
+        const XMLElement root = document.root();
+        QCOMPARE(root.arrayChildren("groups").size(), 2); // the first of two arrays wins
+        QVERIFY(root.childForKey("Groups"));
+        QVERIFY(!root.childForKey("groups").isNull());
+        QVERIFY(root.arrayChildren("slides").isEmpty()); // only direct children count
+        QVERIFY(root.arrayChildren("missing").isEmpty());
+    }
+
+    void setAttributeKeepsPositionAndAppendsNewOnes()
+    {
+        const XMLDocument document = parse("<r a=\"1\" b=\"2\" c=\"3\"/>");
+        XMLElement root = document.root();
+        root.setAttribute("b", QStringLiteral("two"));
+        root.setAttribute("d", QStringLiteral("4"));
+        root.setAttribute("a", std::nullopt);
+        QCOMPARE(document.data(), QByteArray("<r b=\"two\" c=\"3\" d=\"4\"/>"));
+    }
+
+    void removedAndCopiedElementsStayUsableAndKeepIdentity()
+    {
+        const XMLDocument document = parse("<r>\n <a n=\"1\"><i/></a>\n <b/>\n</r>");
+        XMLElement root = document.root();
+        XMLElement a = root.firstChild("a");
+        QVERIFY(root.removeChild(a));
+        QVERIFY(a.isDetached());
+        QCOMPARE(root.childElements().size(), 1);
+        a.setAttribute("n", QStringLiteral("2"));
+        const XMLElement inserted = root.insertChild(a, root.childIndex(root.firstChild("b")));
+        QVERIFY(inserted == a);
+        QVERIFY(!a.isDetached());
+        QCOMPARE(root.childElements().first(), a);
+
+        XMLElement copy = a.deepCopy();
+        QVERIFY(copy.isDetached());
+        QVERIFY(!(copy == a));
+        copy.setAttribute("n", QStringLiteral("3"));
+        QCOMPARE(a.attribute("n"), std::optional<QString>(QStringLiteral("2")));
+        QVERIFY(copy.firstChild("i"));
+        // Detached elements are never written out.
+        QVERIFY(!document.data().contains("n=\"3\""));
+        // An element cannot go inside itself.
+        QVERIFY(a.firstChild("i").insertChild(a).isNull());
+    }
+
+    void elementsOfAnotherDocumentAreCopiedIn()
+    {
+        const XMLDocument first = parse("<r/>");
+        const XMLDocument second = parse("<s><t k=\"v\"/></s>");
+        XMLElement root = first.root();
+        const XMLElement inserted = root.appendChild(second.root().firstChild("t"));
+        QVERIFY(inserted);
+        QCOMPARE(first.data(), QByteArray("<r><t k=\"v\"/></r>"));
+        QVERIFY(second.root().firstChild("t"));
+    }
+
+    void badInputFailsCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not xml") << QByteArray("just some text");
+        QTest::newRow("json") << QByteArray("{\"groups\": []}");
+        QTest::newRow("truncated") << QByteArray("<r><a attr=\"1\"><b>text</b");
+        QTest::newRow("unclosed") << QByteArray("<r><a></r>");
+        QTest::newRow("two roots") << QByteArray("<r/><s/>");
+        QTest::newRow("text after root") << QByteArray("<r/>trailing");
+        QTest::newRow("comment only") << QByteArray("<!-- nothing -->");
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe", 5);
+        QByteArray deep;
+        for (int i = 0; i < 100000; ++i)
+            deep += "<a>";
+        QTest::newRow("deep unclosed") << deep;
+        QByteArray deepClosed = deep;
+        for (int i = 0; i < 100000; ++i)
+            deepClosed += "</a>";
+        QTest::newRow("deep closed") << deepClosed;
+    }
+    void badInputFailsCleanly()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(XMLDocument::ParseError, XMLDocument::parse(bytes));
+    }
+
+    void nestingUpToTheBoundLoads()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < XMLDocument::maximumDepth; ++i)
+            bytes += "<a>";
+        for (int i = 0; i < XMLDocument::maximumDepth; ++i)
+            bytes += "</a>";
+        QVERIFY(XMLDocument::parse(bytes).root());
+    }
+
+    void oversizedInputIsRefusedUnread()
+    {
+        QByteArray bytes(XMLDocument::maximumBytes + 1, ' ');
+        bytes.replace(0, 3, "<r>");
+        try {
+            XMLDocument::parse(bytes);
+            QFAIL("no error");
+        } catch (const XMLDocument::ParseError& e) {
+            QVERIFY(e.description().contains(QStringLiteral("larger")));
+        }
+    }
+
+    // Entity declarations are never read: references stay as the literal text.
+    void entitiesNeverExpand()
+    {
+        const QByteArray laughs = "<?xml version=\"1.0\"?>"
+                                  "<!DOCTYPE r [<!ENTITY lol \"lol\">"
+                                  "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+                                  "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">"
+                                  "<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>"
+                                  "<r a=\"&lol3;\">&lol3;&ext;&amp;&#x41;</r>";
+        const XMLDocument document = XMLDocument::parse(laughs);
+        QCOMPARE(document.root().stringValue(), QStringLiteral("&lol3;&ext;&A"));
+        QCOMPARE(document.root().attribute("a"), std::optional<QString>(QStringLiteral("&lol3;")));
+    }
+
+    void setStringValueReplacesChildren()
+    {
+        const XMLDocument document = parse("<r><a/>text<!--c--></r>");
+        XMLElement root = document.root();
+        root.setStringValue(QStringLiteral("새 가사 & <more>"));
+        QCOMPARE(root.childCount(), 1);
+        QCOMPARE(XMLDocument::parse(document.data()).root().stringValue(), QStringLiteral("새 가사 & <more>"));
+    }
+
+    void childNodeStringsCoverEveryKind()
+    {
+        const XMLDocument document = parse("<r>\n  <s>A</s>\n  <s> B </s><![CDATA[C]]></r>");
+        QCOMPARE(document.root().childNodeStrings(),
+                 (QList<QString>{QStringLiteral("\n  "), QStringLiteral("A"), QStringLiteral("\n  "),
+                                 QStringLiteral(" B "), QStringLiteral("C")}));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_XMLDocument)
+#include "tst_XMLDocument.moc"
