@@ -66,8 +66,30 @@ Glyph rasterise(const QRawFont& font, quint32 glyph, double scale, double subpix
     path = QTransform::fromScale(scale, scale).map(path);
     path.translate(subpixelX, 0);
     const double margin = outlineWidth / 2 + 2 + extraMargin;
+    if (path.isEmpty()) {
+        // Bitmap and colour glyphs (emoji) have no outline to fill: Qt draws them.
+        const QRectF box =
+            QTransform::fromScale(scale, scale).mapRect(font.boundingRect(glyph)).translated(subpixelX, 0);
+        const QRect bounds = box.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+        if (box.isEmpty() || bounds.isEmpty())
+            return Glyph{};
+        QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QGlyphRun single;
+        single.setRawFont(font);
+        single.setGlyphIndexes({glyph});
+        single.setPositions({QPointF(0, 0)});
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(QPointF(subpixelX, 0) - QPointF(bounds.topLeft()));
+        painter.scale(scale, scale);
+        painter.setPen(fill.alpha() > 0 ? fill : outline);
+        painter.drawGlyphRun(QPointF(0, 0), single);
+        painter.end();
+        return Glyph{image, bounds.topLeft()};
+    }
     const QRect bounds = path.boundingRect().adjusted(-margin, -margin, margin, margin).toAlignedRect();
-    if (path.isEmpty() || bounds.isEmpty())
+    if (bounds.isEmpty())
         return Glyph{};
     QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
