@@ -126,6 +126,11 @@ std::unique_ptr<AttributedTextLayout> fittedLayout(const AttributedString& text,
     auto layout = std::make_unique<AttributedTextLayout>(text, frame.width());
     if (frame.height() >= layout->height())
         return layout;
+    // A minimum that is not a usable factor shrinks to a hundredth at most, or
+    // not at all when above 1 or not a number.
+    if (std::isnan(minimumScale) || minimumScale > 1)
+        minimumScale = 1;
+    minimumScale = std::max(minimumScale, 0.01);
     // Every candidate is scaled from the text passed in, so rounding never piles up.
     std::unique_ptr<AttributedTextLayout> best;
     double low = minimumScale;

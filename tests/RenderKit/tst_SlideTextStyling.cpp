@@ -194,6 +194,28 @@ private Q_SLOTS:
         QCOMPARE(SlideRenderer::fitText(text, QRectF(0, 0, 1000, 400), 0.4), text);
     }
 
+    void unusableMinimumScales_data()
+    {
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("smallest");
+        QTest::addColumn<double>("largest");
+        QTest::newRow("zero") << 0.0 << 0.01 << 1.0;
+        QTest::newRow("negative") << -3.0 << 0.01 << 1.0;
+        QTest::newRow("above one") << 2.0 << 1.0 << 1.0;
+        QTest::newRow("not a number") << qQNaN() << 1.0 << 1.0;
+    }
+
+    void unusableMinimumScales()
+    {
+        QFETCH(double, minimum);
+        QFETCH(double, smallest);
+        QFETCH(double, largest);
+        const AttributedString text(koreanLyric(), lyricStyle(QStringLiteral("Noto Sans CJK KR"), 100).attributes());
+        const AttributedString fitted = SlideRenderer::fitText(text, QRectF(0, 0, 1800, 200), minimum);
+        const double factor = fitted.attributes(0).font->pointSize / 100;
+        QVERIFY2(factor >= smallest && factor <= largest, qPrintable(QString::number(factor)));
+    }
+
     void fittingShrinksWithinTheMinimum_data()
     {
         QTest::addColumn<double>("frameHeight");
