@@ -75,11 +75,10 @@ std::optional<QImage> decode(const QString& path, std::optional<int> maxPixelSiz
         if (std::max(image.width(), image.height()) > bound)
             image = image.scaled(bound, bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    // Opaque 32-bit pixels already are premultiplied ARGB: no copy needed.
-    if (image.format() == QImage::Format_RGB32)
-        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-    else if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Opaque pictures stay RGB32, which painting copies without blending.
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image =
+            image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     return image;
 }
 

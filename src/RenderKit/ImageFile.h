@@ -32,7 +32,8 @@ QString cacheKey(const QString& path, const QString& sizeClass);
 // The first image of the file, upright as its orientation metadata says, its
 // longer side scaled down to at most `maxPixelSize` (never up); at full size
 // without a bound. None when the file is missing, unreadable, not a picture or
-// beyond the allocation limit. Premultiplied ARGB, ready to draw.
+// beyond the allocation limit. Premultiplied ARGB, or RGB32 when opaque: ready
+// to draw.
 std::optional<QImage> decode(const QString& path, std::optional<int> maxPixelSize);
 
 } // namespace ImageFile
