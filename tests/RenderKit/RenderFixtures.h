@@ -1,0 +1,97 @@
+#pragma once
+
+// Slides and pictures for the rendering tests.
+
+#include <RenderKit/SlideRenderer.h>
+
+#include <SongKit/Shape.h>
+#include <SongKit/Slide.h>
+#include <SongKit/TextElement.h>
+
+#include <QColor>
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <memory>
+
+namespace vesperon::test {
+
+inline const QString koreanLyric()
+{
+    return QStringLiteral("새벽 빛이 창을 열면\n우리 함께 노래하리\n어둠 지나 길이 보여\n주의 사랑 따라가리");
+}
+
+inline TextStyle lyricStyle(const QString& font = QStringLiteral("Noto Sans CJK KR"), double size = 90,
+                            RVColor color = RVColor{1, 1, 1, 1})
+{
+    return TextStyle{font, size, color, TextAlignment::center, 1, 0, 0};
+}
+
+inline TextElementPtr textElement(const QString& text, const RVRect3D& frame, const TextStyle& style = lyricStyle(),
+                                  VerticalAlignment alignment = VerticalAlignment::middle)
+{
+    return std::make_shared<TextElement>(QStringLiteral("T"), frame, alignment, 1, false, false, std::nullopt,
+                                         std::nullopt, QList<StyledRun>{StyledRun{text, style}});
+}
+
+inline SlidePtr slideWith(QList<SlideElement> elements, RVColor background = RVColor{0.05, 0.1, 0.3, 1})
+{
+    return std::make_shared<Slide>(QStringLiteral("S"), QString(), QString(), QString(), true, background, std::nullopt,
+                                   std::move(elements));
+}
+
+// The bounding box of the pixels that differ from `background` by more than
+// `tolerance` in any channel; empty when none do.
+inline QRect inkBounds(const QImage& image, QColor background, int tolerance = 40)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb bg = background.rgba();
+    int left = argb.width(), top = argb.height(), right = -1, bottom = -1;
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = row[x];
+            if (std::abs(qRed(p) - qRed(bg)) > tolerance || std::abs(qGreen(p) - qGreen(bg)) > tolerance ||
+                std::abs(qBlue(p) - qBlue(bg)) > tolerance || std::abs(qAlpha(p) - qAlpha(bg)) > tolerance) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// How many pixels are close to `color`.
+inline qsizetype pixelsNear(const QImage& image, QColor color, int tolerance = 40)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    qsizetype count = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = row[x];
+            if (std::abs(qRed(p) - color.red()) <= tolerance && std::abs(qGreen(p) - color.green()) <= tolerance &&
+                std::abs(qBlue(p) - color.blue()) <= tolerance && std::abs(qAlpha(p) - color.alpha()) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Writes a picture a test made into `folder`, and also into the folder named
+// by VESPERON_RENDER_OUTPUT when that is set, for a person to look at.
+inline bool savePicture(const QImage& image, const QString& folder, const QString& name)
+{
+    const bool saved = image.save(folder + u'/' + name);
+    const QString shown = QProcessEnvironment::systemEnvironment().value(QStringLiteral("VESPERON_RENDER_OUTPUT"));
+    if (!shown.isEmpty())
+        image.save(shown + u'/' + name);
+    return saved;
+}
+
+} // namespace vesperon::test

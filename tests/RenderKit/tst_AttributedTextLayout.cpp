@@ -1,0 +1,185 @@
+// Laying out and drawing attributed text: Korean line breaking, fonts the
+// machine lacks, line spacing, outlines and shadows.
+#include "RenderFixtures.h"
+
+#include <RenderKit/AttributedTextLayout.h>
+
+#include <SongKit/FontAvailability.h>
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRawFont>
+#include <QTest>
+#include <QTextLayout>
+
+using namespace vesperon;
+using namespace vesperon::test;
+
+namespace {
+
+AttributedString korean(const QString& text, const QString& font = QStringLiteral("Noto Sans CJK KR"), double size = 60)
+{
+    return AttributedString(text, lyricStyle(font, size).attributes());
+}
+
+QImage drawn(const AttributedString& text, QSize size, double width)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    AttributedTextLayout(text, width).draw(painter, QPointF(0, 0));
+    return image;
+}
+
+} // namespace
+
+class tst_AttributedTextLayout : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void koreanBreaksBetweenWords_data()
+    {
+        QTest::addColumn<double>("width");
+        for (double width = 250; width <= 1200; width += 23)
+            QTest::addRow("%g", width) << width;
+    }
+
+    void koreanBreaksBetweenWords()
+    {
+        QFETCH(double, width);
+        const QString text = QStringLiteral("하나님의 크신 사랑 온 세상에 넘치네 우리 모두 찬양하세");
+        const QStringList words = text.split(u' ');
+        const AttributedTextLayout layout(korean(text), width);
+        const QStringList lines = layout.lineTexts();
+        QVERIFY(lines.size() > 1);
+        for (const QString& line : lines) {
+            for (const QString& word : line.trimmed().split(u' '))
+                QVERIFY2(words.contains(word), qPrintable(QStringLiteral("line \"%1\" cuts a word").arg(line)));
+        }
+        QCOMPARE(lines.join(QString()), text);
+        QVERIFY(layout.lineBounds().width() <= width + 0.5);
+    }
+
+    void aWordWiderThanTheLineBreaksInside()
+    {
+        const QString word = QStringLiteral("하나님의사랑이온세상에넘치네");
+        const AttributedTextLayout layout(korean(QStringLiteral("주 ") + word), 300);
+        const QStringList lines = layout.lineTexts();
+        QVERIFY(lines.size() >= 3);
+        QCOMPARE(lines.first(), QStringLiteral("주 "));
+        QCOMPARE(lines.mid(1).join(QString()), word);
+    }
+
+    void missingFontsFallBackToKorean_data()
+    {
+        QTest::addColumn<QString>("font");
+        QTest::newRow("missing font") << "Vesperon No Such Font";
+        QTest::newRow("installed font without Hangul") << "DejaVu Sans";
+    }
+
+    void missingFontsFallBackToKorean()
+    {
+        QFETCH(QString, font);
+        const QString text = QStringLiteral("새벽 빛이 창을 열면 Amen");
+        const AttributedTextLayout layout(korean(text, font), 1600);
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QVERIFY(!runs.isEmpty());
+        qsizetype glyphs = 0;
+        for (const QGlyphRun& run : runs) {
+            // Glyph 0 is the box a face draws for a character it lacks.
+            for (quint32 glyph : run.glyphIndexes())
+                QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName()));
+            glyphs += run.glyphIndexes().size();
+        }
+        QCOMPARE(glyphs, text.size());
+        bool koreanFace = false;
+        for (const QGlyphRun& run : runs)
+            koreanFace |= run.rawFont().supportsCharacter(QChar(0xC0C8)); // 새
+        QVERIFY(koreanFace);
+        QVERIFY(pixelsNear(drawn(korean(text, font), QSize(1600, 120), 1600), Qt::white, 40) > 1000);
+    }
+
+    void lineSpacingAndMultiples()
+    {
+        const AttributedString plain = korean(QStringLiteral("주님\n사랑\n은혜"));
+        const double base = AttributedTextLayout::heightOf(plain, 800);
+        QVERIFY(base > 3 * 60);
+
+        AttributedString spaced = plain;
+        spaced.modifyAttributes(0, spaced.length(), [](TextAttributes& a) { a.paragraphStyle->lineSpacing = 20; });
+        QVERIFY(std::abs(AttributedTextLayout::heightOf(spaced, 800) - (base + 40)) < 0.5);
+
+        AttributedString taller = plain;
+        taller.modifyAttributes(0, taller.length(),
+                                [](TextAttributes& a) { a.paragraphStyle->lineHeightMultiple = 1.5; });
+        QVERIFY(std::abs(AttributedTextLayout::heightOf(taller, 800) - base * 1.5) < 1);
+
+        QCOMPARE(AttributedTextLayout::heightOf(AttributedString(), 800), 0.0);
+    }
+
+    void outlineWidthSign()
+    {
+        // A full block: filled and outlined with a negative width, outline alone with a positive one.
+        const auto block = [](double strokeWidth) {
+            AttributedString text = korean(QStringLiteral("■"), QStringLiteral("Noto Sans CJK KR"), 100);
+            text.modifyAttributes(0, text.length(), [strokeWidth](TextAttributes& a) {
+                a.strokeWidth = strokeWidth;
+                a.strokeColor = RVColor{1, 0, 0, 1};
+            });
+            return drawn(text, QSize(200, 200), 200);
+        };
+        const QImage filled = block(-4);
+        const QImage hollow = block(4);
+        const QRect ink = inkBounds(filled, Qt::black);
+        QVERIFY(!ink.isEmpty());
+        const QPoint centre = ink.center();
+        QVERIFY(QColor(filled.pixel(centre)).lightness() > 200);
+        QCOMPARE(QColor(hollow.pixel(centre)), QColor(Qt::black));
+        QVERIFY(pixelsNear(hollow, Qt::red, 60) > 100);
+        QVERIFY(pixelsNear(filled, Qt::red, 60) > 100);
+    }
+
+    void shadowsFollowTheirOffsetAndScale_data()
+    {
+        // Glyph pictures are copied for plain scaling; other transforms draw
+        // through one layer and one blur.
+        QTest::addColumn<double>("verticalScale");
+        QTest::newRow("uniform scale") << 2.0;
+        QTest::newRow("uneven scale") << 2.004;
+    }
+
+    void shadowsFollowTheirOffsetAndScale()
+    {
+        QFETCH(double, verticalScale);
+        // A red shadow 30 units down (the attribute's offset is y-up), drawn at twice the size.
+        AttributedString text = korean(QStringLiteral("■"), QStringLiteral("Noto Sans CJK KR"), 60);
+        text.modifyAttributes(0, text.length(), [](TextAttributes& a) {
+            a.shadow = TextShadow{0, RVColor{1, 0, 0, 1}, QSizeF(0, -30)};
+        });
+        QImage image(300, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.scale(2, verticalScale);
+        const AttributedTextLayout layout(text, 150);
+        layout.draw(painter, QPointF(0, 0));
+        painter.end();
+        const auto bounds = [&](auto matches) {
+            QRect found;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (matches(image.pixelColor(x, y)))
+                        found |= QRect(x, y, 1, 1);
+            return found;
+        };
+        const QRect white = bounds([](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; });
+        const QRect red = bounds([](QColor c) { return c.red() > 200 && c.green() < 60; });
+        QVERIFY(!white.isEmpty());
+        QVERIFY(!red.isEmpty());
+        QVERIFY2(std::abs(red.bottom() - (white.bottom() + 60)) <= 3,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(red.bottom()).arg(white.bottom())));
+    }
+};
+
+QTEST_MAIN(tst_AttributedTextLayout)
+#include "tst_AttributedTextLayout.moc"
