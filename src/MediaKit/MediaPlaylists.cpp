@@ -5,6 +5,7 @@
 
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
+#include <Platform/JsonFile.h>
 
 #include <QFileInfo>
 #include <QHash>
@@ -86,22 +87,14 @@ void MediaPlaylists::setSelectedID(const std::optional<QUuid>& id)
 void MediaPlaylists::load()
 {
     const QString path = m_fileURL.toLocalFile();
-    if (!QFileInfo::exists(path)) {
+    const JsonFile::Reading reading = JsonFile::read(path);
+    if (reading.status == JsonFile::Reading::Status::missing) {
         setIsUnreadable(false);
         return;
     }
-    QByteArray bytes;
-    try {
-        bytes = FileIO::readAll(path);
-    } catch (const Error& error) {
-        qCWarning(lcMedia) << "media playlists unreadable:" << error.description();
-        setIsUnreadable(true);
-        return;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
-        qCWarning(lcMedia) << "media playlists undecodable:" << path;
+    const QJsonDocument& document = reading.document;
+    if (reading.status == JsonFile::Reading::Status::unreadable || !document.isArray()) {
+        qCWarning(lcMedia) << "media playlists unreadable:" << path << reading.problem;
         setIsUnreadable(true);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
+#include <Platform/JsonFile.h>
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -73,22 +74,14 @@ QUrl MediaSettings::defaultFileURL()
 void MediaSettings::load()
 {
     const QString path = m_fileURL.toLocalFile();
-    if (!QFileInfo::exists(path)) {
+    const JsonFile::Reading reading = JsonFile::read(path);
+    if (reading.status == JsonFile::Reading::Status::missing) {
         setIsUnreadable(false);
         return;
     }
-    QByteArray bytes;
-    try {
-        bytes = FileIO::readAll(path);
-    } catch (const Error& error) {
-        qCWarning(lcMedia) << "media settings unreadable:" << error.description();
-        setIsUnreadable(true);
-        return;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        qCWarning(lcMedia) << "media settings undecodable:" << path;
+    const QJsonDocument& document = reading.document;
+    if (reading.status == JsonFile::Reading::Status::unreadable || !document.isObject()) {
+        qCWarning(lcMedia) << "media settings unreadable:" << path << reading.problem;
         setIsUnreadable(true);
         return;
     }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QString>
+
+namespace vesperon {
+
+// Reading a store's JSON file. The stores tell "no file yet" from "a file we
+// cannot read", because the second must never be overwritten by the first save.
+namespace JsonFile {
+
+struct Reading {
+    enum class Status { missing, unreadable, read };
+
+    Status status = Status::missing;
+    QJsonDocument document;
+    // Why the file could not be read, for the log.
+    QString problem;
+};
+
+// Any thread; blocks on the file system.
+Reading read(const QString& path);
+
+} // namespace JsonFile
+} // namespace vesperon
