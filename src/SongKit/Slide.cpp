@@ -100,19 +100,8 @@ bool Slide::hasSameContent(const Slide& other) const
 void Slide::assignNewIdentity()
 {
     uuid = newUuidString();
-    for (const SlideElement& element : elements) {
-        switch (element.kind()) {
-        case SlideElement::Kind::text:
-            element.text()->uuid = newUuidString();
-            break;
-        case SlideElement::Kind::shape:
-            element.shape()->uuid = newUuidString();
-            break;
-        case SlideElement::Kind::image:
-            element.image()->uuid = newUuidString();
-            break;
-        }
-    }
+    for (const SlideElement& element : elements)
+        element.setUuid(newUuidString());
 }
 
 TextElementPtr Slide::addTextElement(const QString& text, const RVRect3D& frame, const std::optional<TextStyle>& style)

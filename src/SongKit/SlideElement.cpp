@@ -1,5 +1,9 @@
 #include "SlideElement.h"
 
+#include "Picture.h"
+#include "Shape.h"
+#include "TextElement.h"
+
 namespace vesperon {
 
 TextElementPtr SlideElement::text() const
@@ -18,6 +22,16 @@ PicturePtr SlideElement::image() const
 {
     const auto* p = std::get_if<PicturePtr>(&m_value);
     return p ? *p : nullptr;
+}
+
+const QString& SlideElement::uuid() const
+{
+    return std::visit([](const auto& element) -> const QString& { return element->uuid; }, m_value);
+}
+
+void SlideElement::setUuid(const QString& uuid) const
+{
+    std::visit([&uuid](const auto& element) { element->uuid = uuid; }, m_value);
 }
 
 QString SlideElement::kindWord(Kind kind)

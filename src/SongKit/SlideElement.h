@@ -26,6 +26,11 @@ public:
     ShapePtr shape() const;
     PicturePtr image() const;
 
+    // The identifier of the element, whatever its kind. Setting it changes the
+    // shared element object, seen by every holder.
+    const QString& uuid() const;
+    void setUuid(const QString& uuid) const;
+
     // Same kind and the very same element object.
     bool operator==(const SlideElement&) const = default;
 

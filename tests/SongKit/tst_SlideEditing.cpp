@@ -31,19 +31,8 @@ TextElementPtr textBox(const QString& uuid, QList<StyledRun> runs, RVRect3D fram
 QStringList stack(const Slide& slide)
 {
     QStringList ids;
-    for (const SlideElement& element : slide.elements) {
-        switch (element.kind()) {
-        case SlideElement::Kind::text:
-            ids << element.text()->uuid;
-            break;
-        case SlideElement::Kind::shape:
-            ids << element.shape()->uuid;
-            break;
-        case SlideElement::Kind::image:
-            ids << element.image()->uuid;
-            break;
-        }
-    }
+    for (const SlideElement& element : slide.elements)
+        ids << element.uuid();
     return ids;
 }
 

@@ -450,19 +450,8 @@ private slots:
         slide->assignNewIdentity();
 
         QStringList ids{slide->uuid};
-        for (const SlideElement& element : slide->elements) {
-            switch (element.kind()) {
-            case SlideElement::Kind::text:
-                ids << element.text()->uuid;
-                break;
-            case SlideElement::Kind::shape:
-                ids << element.shape()->uuid;
-                break;
-            case SlideElement::Kind::image:
-                ids << element.image()->uuid;
-                break;
-            }
-        }
+        for (const SlideElement& element : slide->elements)
+            ids << element.uuid();
         for (const QString& id : ids) {
             QVERIFY2(isFreshIdentifier(id), qPrintable(id));
             QVERIFY(!before.contains(id.toUtf8()));
