@@ -1,5 +1,8 @@
 #include "ControlWindow.h"
 
+#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/SlideTheme.h>
+
 #include <SongKit/Slide.h>
 #include <SongKit/SlideGroup.h>
 #include <SongKit/Song.h>
@@ -8,6 +11,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -23,7 +29,16 @@ ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
     m_tree = new QTreeWidget(this);
     m_tree->setHeaderLabels({QStringLiteral("그룹 / 슬라이드"), QStringLiteral("가사")});
     m_tree->setColumnWidth(0, 260);
-    setCentralWidget(m_tree);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &ControlWindow::showPreview);
+
+    m_preview = new QLabel(this);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setMinimumWidth(640);
+
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(m_tree);
+    splitter->addWidget(m_preview);
+    setCentralWidget(splitter);
 
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
@@ -45,7 +60,6 @@ void ControlWindow::chooseSong()
 
 void ControlWindow::openSong(const QString& path)
 {
-    m_tree->clear();
     SongPtr song;
     try {
         song = SongLoader::load(QUrl::fromLocalFile(path));
@@ -53,6 +67,8 @@ void ControlWindow::openSong(const QString& path)
         m_status->setText(error.description());
         return;
     }
+    m_tree->clear();
+    m_song = song;
     setWindowTitle(song->title() + QStringLiteral(" — Vesperon"));
     for (const SlideGroupPtr& group : song->groups) {
         auto* groupItem = new QTreeWidgetItem(m_tree, {group->name});
@@ -61,11 +77,36 @@ void ControlWindow::openSong(const QString& path)
         for (const SlidePtr& slide : group->slides) {
             QString text = slide->combinedText();
             text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-            new QTreeWidgetItem(groupItem, {QString::number(number++), text});
+            auto* slideItem = new QTreeWidgetItem(groupItem, {QString::number(number++), text});
+            slideItem->setData(0, Qt::UserRole, song->slides().indexOf(slide));
         }
     }
     m_tree->expandAll();
     m_status->setText(QStringLiteral("%1: 슬라이드 %2장").arg(song->title()).arg(song->slides().size()));
+}
+
+void ControlWindow::showPreview(QTreeWidgetItem* item)
+{
+    m_preview->clear();
+    const QVariant index = item ? item->data(0, Qt::UserRole) : QVariant();
+    if (!m_song || !index.isValid())
+        return;
+    const QList<SlidePtr> slides = m_song->slides();
+    const qsizetype at = index.toLongLong();
+    if (at < 0 || at >= slides.size())
+        return;
+    const QSizeF output(m_preview->width(), m_preview->width() * 9.0 / 16.0);
+    const std::optional<QImage> picture =
+        SlideRenderer::render(*slides.at(at), m_song->authoredSize, output, SlideTheme::sanctuary());
+    if (!picture)
+        return;
+    // A projector shows black where a slide is transparent.
+    QPixmap shown(picture->size());
+    shown.fill(Qt::black);
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, *picture);
+    painter.end();
+    m_preview->setPixmap(shown);
 }
 
 } // namespace vesperon

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <SongKit/SongTypes.h>
+
 #include <QMainWindow>
 
 class QLabel;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vesperon {
 
-// The operator's main window. For now it opens a song file and shows its
-// groups and slides; the live controls arrive with the live controller.
+// The operator's main window. For now it opens a song file, lists its groups
+// and slides and previews the chosen slide as the audience would see it; the
+// live controls arrive with the live controller.
 class ControlWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -19,8 +23,11 @@ public:
 
 private:
     void chooseSong();
+    void showPreview(QTreeWidgetItem* item);
 
+    SongPtr m_song;
     QTreeWidget* m_tree = nullptr;
+    QLabel* m_preview = nullptr;
     QLabel* m_status = nullptr;
 };
 
