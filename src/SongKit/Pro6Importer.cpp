@@ -48,13 +48,7 @@ RVColor colorAttribute(const XMLElement& element, const char* name, const RVColo
 // The text as read from RTF bytes; empty when they are no RTF.
 AttributedString readRTF(const std::optional<QByteArray>& bytes)
 {
-    if (!bytes)
-        return {};
-    try {
-        return RTFCodec::read(*bytes);
-    } catch (const RTFCodec::Error&) {
-        return {};
-    }
+    return bytes ? RTFCodec::readOrEmpty(*bytes) : AttributedString();
 }
 
 QList<StyledRun> runsOf(const QByteArray& bytes, const AttributedString& decoded)

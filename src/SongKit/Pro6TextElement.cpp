@@ -105,13 +105,7 @@ std::optional<QByteArray> Pro6TextElement::rtfBytes() const
 AttributedString Pro6TextElement::attributedText() const
 {
     const std::optional<QByteArray> bytes = rtfBytes();
-    if (!bytes)
-        return {};
-    try {
-        return RTFCodec::read(*bytes);
-    } catch (const RTFCodec::Error&) {
-        return {};
-    }
+    return bytes ? RTFCodec::readOrEmpty(*bytes) : AttributedString();
 }
 
 void Pro6TextElement::setAttributedText(const AttributedString& text, bool preservingMissingFont)

@@ -158,6 +158,15 @@ AttributedString read(const QByteArray& rtf)
     return *std::move(text);
 }
 
+AttributedString readOrEmpty(const QByteArray& rtf)
+{
+    try {
+        return read(rtf);
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 QByteArray write(const AttributedString& text)
 {
     return RTFWriter::write(text);

@@ -52,6 +52,9 @@ const QSet<QString>& skippedDestinations();
 // group ("{\rtf"), are too large or nest too deep. Truncated or unbalanced RTF
 // gives the text read up to its end.
 AttributedString read(const QByteArray& rtf);
+// The same, with no text at all for bytes that are not RTF: a document's text
+// box whose RTF cannot be read shows nothing rather than failing the document.
+AttributedString readOrEmpty(const QByteArray& rtf);
 // Writes attributed text as RTF. Never fails.
 QByteArray write(const AttributedString& text);
 
