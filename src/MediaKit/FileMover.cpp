@@ -8,8 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+
 namespace vesperon::FileMover {
 namespace {
+
+// What a symbolic link says, unresolved.
+QString linkText(const QString& path)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(QFile::encodeName(path).toStdString(), error);
+    return error ? QString() : QFile::decodeName(QByteArray::fromStdString(target.string()));
+}
 
 const QString kSourceRemovalFailed = QStringLiteral("옮긴 뒤 원래 위치의 파일을 지우지 못했습니다");
 
@@ -19,7 +29,9 @@ std::optional<QString> copyEntry(const QString& from, const QString& to)
 {
     const QFileInfo info(from);
     if (info.isSymLink()) {
-        if (!QFile::link(info.symLinkTarget(), to))
+        // The link as written: a relative link must stay relative, or it would
+        // point back into the folder that is removed after the move.
+        if (!QFile::link(linkText(from), to))
             return QStringLiteral("링크를 만들지 못했습니다: ") + to;
         return std::nullopt;
     }
@@ -35,6 +47,10 @@ std::optional<QString> copyEntry(const QString& from, const QString& to)
         }
         return std::nullopt;
     }
+    // Pipes, sockets and devices are no media; opening a pipe would wait forever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(QFile::encodeName(from).toStdString(), error)))
+        return QStringLiteral("복사할 수 없는 종류의 파일입니다: ") + from;
     QFile source(from);
     if (!source.copy(to))
         return source.errorString();
@@ -65,7 +81,7 @@ bool sameTree(const QString& a, const QString& b)
     const QFileInfo ia(a);
     const QFileInfo ib(b);
     if (ia.isSymLink() || ib.isSymLink())
-        return ia.isSymLink() && ib.isSymLink() && ia.symLinkTarget() == ib.symLinkTarget();
+        return ia.isSymLink() && ib.isSymLink() && linkText(a) == linkText(b);
     if (ia.isDir() != ib.isDir())
         return false;
     if (!ia.isDir())

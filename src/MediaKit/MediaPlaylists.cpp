@@ -46,7 +46,9 @@ std::optional<MediaPlaylists::Playlist> decodePlaylist(const QJsonValue& value)
     // Only the bare 36-character form is a UUID text; braces or other spellings are not.
     const QString idText = id.toString();
     const QUuid uuid = QUuid::fromString(idText);
-    if (idText.size() != 36 || uuid.isNull())
+    // The all-zero UUID is a UUID text too; only text that is no UUID is refused.
+    static const QString nilText = QUuid().toString(QUuid::WithoutBraces);
+    if (idText.size() != 36 || (uuid.isNull() && idText != nilText))
         return std::nullopt;
     MediaPlaylists::Playlist playlist{uuid, name.toString(), {}};
     for (const QJsonValue path : paths.toArray()) {
@@ -204,9 +206,16 @@ void MediaPlaylists::reorder(const QUuid& playlistID, const QStringList& paths)
 {
     QList<Playlist> playlists = m_playlists;
     auto it = std::find_if(playlists.begin(), playlists.end(), [&](const Playlist& p) { return p.id == playlistID; });
-    if (it == playlists.end() || it->paths == paths)
+    if (it == playlists.end())
         return;
-    if (canonicalSorted(it->paths) != canonicalSorted(paths))
+    QStringList stored;
+    QStringList given;
+    for (const QString& path : it->paths)
+        stored << canonical(path);
+    for (const QString& path : paths)
+        given << canonical(path);
+    // The same order, spelled in another Unicode form, is no change.
+    if (stored == given || canonicalSorted(it->paths) != canonicalSorted(paths))
         return;
     it->paths = paths;
     setPlaylists(playlists);

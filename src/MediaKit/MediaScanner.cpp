@@ -43,12 +43,15 @@ public:
 
     void add(const QFileInfo& info, const QString& normalizedPath)
     {
-        if (!isScannable(normalizedPath) || m_seen.contains(normalizedPath))
+        // Seen by its exact path: on Linux two names that differ only in
+        // Hangul composition are two files, and both belong in the library.
+        const QString id = QDir::cleanPath(info.absoluteFilePath());
+        if (!isScannable(normalizedPath) || m_seen.contains(id))
             return;
         auto item = MediaItem::make(QUrl::fromLocalFile(info.filePath()), info);
         if (!item)
             return;
-        m_seen.insert(normalizedPath);
+        m_seen.insert(id);
         m_items.append(std::move(*item));
     }
 

@@ -1,6 +1,7 @@
 #include "MediaTestSupport.h"
 
 #include <MediaKit/MediaLibrary.h>
+#include <MediaKit/MediaScanner.h>
 #include <MediaKit/VesperonStore.h>
 
 #include <QFileInfo>
@@ -183,6 +184,19 @@ private slots:
         const QString resolved =
             QString(path).replace("%R", m_root).replace("%D", m_root.normalized(QString::NormalizationForm_D));
         QCOMPARE(MediaLibrary::isInStore(url(resolved)), inStore);
+    }
+
+    // On Linux two names that differ only in Hangul composition are two files.
+    void bothSpellingsOfANameAreScanned()
+    {
+        QTemporaryDir dir;
+        const QString composed = QStringLiteral("찬양.mp4");
+        const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+        QVERIFY(test::writeFile(dir.filePath(composed), "c"));
+        QVERIFY(test::writeFile(dir.filePath(decomposed), "d"));
+        const QList<MediaItem> items =
+            MediaScanner::scanFolders({QUrl::fromLocalFile(dir.path())}, MediaScanner::ScanContext{dir.path(), {}});
+        QCOMPARE(items.size(), 2);
     }
 
     void rescanRequestsFoldIntoOne()

@@ -142,6 +142,33 @@ private slots:
         QCOMPARE(test::readFile(file) == json, !accepted);
     }
 
+    // Composed and decomposed spellings of one path are one path: nothing to save.
+    void reorderInAnotherUnicodeFormIsNoChange()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("p.json");
+        MediaPlaylists playlists(QUrl::fromLocalFile(file));
+        const auto list = playlists.create("주일");
+        playlists.add(itemAt(QStringLiteral("/m/찬양.mp4")), list.id);
+        const QByteArray saved = test::readFile(file);
+        QSignalSpy changed(&playlists, &MediaPlaylists::playlistsChanged);
+        playlists.reorder(list.id, {QStringLiteral("/m/찬양.mp4").normalized(QString::NormalizationForm_D)});
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(test::readFile(file), saved);
+    }
+
+    void allZeroIdIsAUuid()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("p.json");
+        QVERIFY(test::writeFile(file, R"([{"id":"00000000-0000-0000-0000-000000000000","name":"a","paths":[]}])"));
+        MediaPlaylists playlists(QUrl::fromLocalFile(file));
+        playlists.load();
+        QVERIFY(!playlists.isUnreadable());
+        QCOMPARE(playlists.playlists().size(), 1);
+        QVERIFY(playlists.playlists()[0].id.isNull());
+    }
+
     void deleteClearsSelection()
     {
         QTemporaryDir dir;

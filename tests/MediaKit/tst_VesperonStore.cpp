@@ -290,6 +290,37 @@ private slots:
                  QStringList());
     }
 
+    void copyingMoveKeepsRelativeLinksRelative()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("행사");
+        QVERIFY(test::writeFile(source + "/sub/a.mp4", "a"));
+        QVERIFY(QFile::link("a.mp4", source + "/sub/link.mp4"));
+        const QString destination = dir.filePath("moved");
+        QCOMPARE(FileMover::moveItem(source, destination, FileMover::Strategy::copyOnly), std::nullopt);
+        QVERIFY(!QFileInfo::exists(source));
+        const QFileInfo link(destination + "/sub/link.mp4");
+        QVERIFY(link.isSymLink());
+        QVERIFY(link.exists());
+        QCOMPARE(test::readFile(link.filePath()), QByteArray("a"));
+    }
+
+    // A pipe is no media file, and opening it would wait for a writer forever.
+    void copyingMoveRefusesAPipeWithoutWaiting()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("행사");
+        QVERIFY(test::writeFile(source + "/a.mp4", "a"));
+        QCOMPARE(::mkfifo(QFile::encodeName(source + "/pipe.mp4").constData(), 0600), 0);
+        const auto failure = FileMover::moveItem(source, dir.filePath("moved"), FileMover::Strategy::copyOnly);
+        QVERIFY(failure.has_value());
+        // Listed, not read: reading the pipe would wait just the same.
+        QCOMPARE(QDir(source).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({"a.mp4", "pipe.mp4"}));
+        QCOMPARE(test::readFile(source + "/a.mp4"), QByteArray("a"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("moved")));
+    }
+
     void copyingMoveNeverReplaces()
     {
         QTemporaryDir dir;
