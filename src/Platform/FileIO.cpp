@@ -50,8 +50,9 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
     int fd = -1;
     QByteArray tempName;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempName = folder + '/' + '.' + QFile::encodeName(target.fileName()) + '.' +
-                   QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        // A short name of its own: the target's name may already be as long as a
+        // name can be, so the temporary file must not be named after it.
+        tempName = folder + "/.vesperon-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
         // O_EXCL: never write into a file someone else put there; 0666 lets the umask decide.
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)

@@ -25,6 +25,16 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("곡.vesperon")});
     }
 
+    // 255 bytes is as long as a file name may be; the write must not need more.
+    void longestFileNameCanBeWritten()
+    {
+        QTemporaryDir dir;
+        const QString name = QString(82, QChar(0xAC00)) + QStringLiteral(".vesperon");
+        QCOMPARE(QFile::encodeName(name).size(), 255);
+        FileIO::writeAtomically(dir.filePath(name), "song");
+        QCOMPARE(FileIO::readAll(dir.filePath(name)), QByteArray("song"));
+    }
+
     void readingAMissingFileSaysSo()
     {
         QTemporaryDir dir;
