@@ -1,4 +1,5 @@
 #include <SongKit/JsonReader.h>
+#include <SongKit/JsonValue.h>
 #include <SongKit/JsonWriter.h>
 #include <SongKit/PlaybackBehavior.h>
 #include <SongKit/RVColor.h>
@@ -145,6 +146,37 @@ private slots:
         QCOMPARE(ScaleBehaviors::rawValue(ScaleBehavior::stretch), 1);
         QVERIFY(PlaybackBehaviors::fromRawValue(1) == PlaybackBehavior::loop);
         QVERIFY(!PlaybackBehaviors::fromRawValue(3));
+    }
+
+    // Beyond a double's range: too large is an error, too small is zero. The
+    // magnitude decides, not the sign of the written exponent.
+    void readerNumbersOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<double>("value");
+        QTest::newRow("huge") << QByteArray("1e999") << false << 0.0;
+        QTest::newRow("huge with a negative exponent") << QByteArray("1" + QByteArray(400, '0') + "e-1") << false
+                                                        << 0.0;
+        QTest::newRow("tiny") << QByteArray("1e-999") << true << 0.0;
+        QTest::newRow("tiny with a positive exponent") << QByteArray("0." + QByteArray(400, '0') + "1e5") << true
+                                                        << 0.0;
+        QTest::newRow("negative tiny") << QByteArray("-2.5e-400") << true << -0.0;
+    }
+    void readerNumbersOutOfRange()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, readable);
+        QFETCH(double, value);
+        try {
+            const JsonValue parsed = JsonValue::parse("[" + text + "]");
+            QVERIFY(readable);
+            const double read = parsed.array().front().number().value;
+            QCOMPARE(read, value);
+            QCOMPARE(std::signbit(read), std::signbit(value));
+        } catch (const JsonValue::SyntaxError&) {
+            QVERIFY(!readable);
+        }
     }
 
     void writerNumbersAndStrings_data()
