@@ -45,6 +45,7 @@ struct Glyph {
 struct State {
     QMutex lock;
     QHash<Key, Glyph> glyphs;
+    qsizetype bytes = 0;
 };
 
 State& state()
@@ -182,10 +183,17 @@ void drawGlyphs(QPainter& painter, const QGlyphRun& run, const QPointF& origin, 
         }
         if (!found) {
             glyph = make(key.glyph, key.quarter / 4.0);
+            const qsizetype size = glyph.image.sizeInBytes();
             QMutexLocker lock(&s.lock);
-            if (s.glyphs.size() >= capacity)
-                s.glyphs.clear();
-            s.glyphs.insert(key, glyph);
+            // A giant glyph is drawn but not kept: one could take megabytes.
+            if (size <= largestPicture && !s.glyphs.contains(key)) {
+                if (s.glyphs.size() >= capacity || s.bytes + size > byteBudget) {
+                    s.glyphs.clear();
+                    s.bytes = 0;
+                }
+                s.glyphs.insert(key, glyph);
+                s.bytes += size;
+            }
         }
         if (glyph.image.isNull())
             continue;
@@ -259,11 +267,19 @@ qsizetype count()
     return s.glyphs.size();
 }
 
+qsizetype bytes()
+{
+    State& s = state();
+    QMutexLocker lock(&s.lock);
+    return s.bytes;
+}
+
 void clear()
 {
     State& s = state();
     QMutexLocker lock(&s.lock);
     s.glyphs.clear();
+    s.bytes = 0;
 }
 
 } // namespace vesperon::GlyphPictureCache

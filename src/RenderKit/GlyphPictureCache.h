@@ -12,13 +12,16 @@ namespace vesperon {
 // paths and strokes text outlines on every draw, which costs milliseconds for
 // one lyric slide; live slides repeat the same glyphs at the same sizes, so each
 // glyph (and each glyph's soft shadow) is drawn once per face, size, outline,
-// colours and quarter-pixel position and then copied. Bounded: emptied whole
-// when full.
+// colours and quarter-pixel position and then copied. Bounded in pictures and
+// in bytes: emptied whole when either is reached; a glyph picture larger than
+// largestPicture is drawn without being kept.
 //
 // Any thread; the cache's lock is held only while its table is read or changed.
 namespace GlyphPictureCache {
 
 constexpr qsizetype capacity = 4096;
+constexpr qsizetype byteBudget = 64 * 1024 * 1024;
+constexpr qsizetype largestPicture = 1024 * 1024;
 
 // Whether the painter's transform lets glyphs be copied as pixels: scaling and
 // shifting only, with the same scale on both axes.
@@ -40,6 +43,9 @@ void drawShadow(QPainter& painter, const QGlyphRun& run, const QPointF& origin, 
 
 // How many glyph pictures the cache holds.
 qsizetype count();
+
+// How many bytes the kept pictures take.
+qsizetype bytes();
 
 // Forgets every picture.
 void clear();
