@@ -2,7 +2,7 @@
 // does on every keystroke (prepared keys) and as the media bin does (direct
 // matching of each raw title).
 
-#include <SongKit/HangulSearch.h>
+#include <SongKit/Text/HangulSearch.h>
 
 #include <benchmark/benchmark.h>
 

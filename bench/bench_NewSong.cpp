@@ -1,10 +1,10 @@
 // A new song end to end, as the new-song sheet makes it: eight stanzas of
 // pasted lyrics split into slides, built as a ProPresenter 6 document,
 // imported, restyled with the active template and saved as a native file.
-#include <SongKit/Song.h>
-#include <SongKit/SongBuilder.h>
-#include <SongKit/TemplateApplier.h>
-#include <SongKit/TextTemplate.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Authoring/SongBuilder.h>
+#include <SongKit/Authoring/TemplateApplier.h>
+#include <SongKit/Model/TextTemplate.h>
 
 #include <QTemporaryDir>
 

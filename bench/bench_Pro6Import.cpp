@@ -1,8 +1,8 @@
 // Importing a typical ProPresenter 6 song: ten slides of two lines each,
 // parsed from bytes, every text's RTF decoded, and the song built.
-#include <SongKit/Pro6Document.h>
-#include <SongKit/Pro6Importer.h>
-#include <SongKit/Song.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
+#include <SongKit/ProPresenter/Pro6Importer.h>
+#include <SongKit/Model/Song.h>
 
 #include <QByteArray>
 #include <QFile>

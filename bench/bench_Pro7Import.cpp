@@ -1,9 +1,9 @@
 // Importing ProPresenter 7 presentations: each song of the corpus, read from
 // its file and turned into a Song, as the library does for every file it
 // indexes. Target: 50 µs or less per file.
-#include <SongKit/Pro7Importer.h>
-#include <SongKit/ProtoMessage.h>
-#include <SongKit/Song.h>
+#include <SongKit/ProPresenter/Pro7Importer.h>
+#include <SongKit/ProPresenter/ProtoMessage.h>
+#include <SongKit/Model/Song.h>
 
 #include <Platform/FileIO.h>
 

@@ -1,6 +1,6 @@
 // Decoding and encoding the base64 RTF of one typical slide (about 1 KB):
 // four lines of lyrics, Korean and English, in two styles.
-#include <SongKit/RTFCodec.h>
+#include <SongKit/Text/RTFCodec.h>
 
 #include <benchmark/benchmark.h>
 

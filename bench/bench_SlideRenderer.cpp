@@ -6,9 +6,9 @@
 
 #include <SongKit/FontCache.h>
 
-#include <SongKit/Picture.h>
-#include <SongKit/Slide.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <QDateTime>
 #include <QFile>

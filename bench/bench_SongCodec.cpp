@@ -1,10 +1,10 @@
 // Encoding and decoding a long song in the native file format, and the slide
 // snapshot that the live controller takes on every slide change.
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
-#include <SongKit/SongCodec.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <Platform/Uuid.h>
 

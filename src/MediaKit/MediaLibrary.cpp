@@ -8,7 +8,7 @@
 #include "MediaScanner.h"
 #include "VesperonStore.h"
 
-#include <SongKit/HangulSearch.h>
+#include <SongKit/Text/HangulSearch.h>
 
 #include <QDir>
 #include <QFileInfo>

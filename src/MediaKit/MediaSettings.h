@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SongKit/MediaCue.h>
+#include <SongKit/Values/MediaCue.h>
 
 #include <QHash>
 #include <QObject>

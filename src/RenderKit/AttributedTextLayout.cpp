@@ -2,7 +2,7 @@
 #include "GlyphPictureCache.h"
 #include "ShadowBlur.h"
 
-#include <SongKit/FontAvailability.h>
+#include <SongKit/Text/FontAvailability.h>
 
 #include <QPaintDevice>
 #include <QPainter>

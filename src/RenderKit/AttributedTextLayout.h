@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SongKit/AttributedString.h>
+#include <SongKit/Text/AttributedString.h>
 
 #include <QFont>
 #include <QGlyphRun>

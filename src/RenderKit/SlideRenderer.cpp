@@ -2,8 +2,8 @@
 #include "AttributedTextLayout.h"
 #include "SlideTransform.h"
 
-#include <SongKit/Picture.h>
-#include <SongKit/Shape.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/Model/Shape.h>
 
 #include <QColorSpace>
 #include <QPainter>

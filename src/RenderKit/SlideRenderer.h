@@ -4,9 +4,9 @@
 #include <RenderKit/SlideTextStyling.h>
 #include <RenderKit/SlideTheme.h>
 
-#include <SongKit/AttributedString.h>
-#include <SongKit/Slide.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <QImage>
 #include <QList>

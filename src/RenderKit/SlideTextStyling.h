@@ -2,8 +2,8 @@
 
 #include <RenderKit/SlideTheme.h>
 
-#include <SongKit/AttributedString.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <QRectF>
 #include <QSizeF>

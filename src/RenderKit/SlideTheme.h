@@ -1,7 +1,7 @@
 #pragma once
 
-#include <SongKit/RVColor.h>
-#include <SongKit/TextTemplate.h>
+#include <SongKit/Values/RVColor.h>
+#include <SongKit/Model/TextTemplate.h>
 
 #include <optional>
 

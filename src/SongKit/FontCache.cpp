@@ -1,6 +1,6 @@
 #include "FontCache.h"
 
-#include "FontAvailability.h"
+#include <SongKit/Text/FontAvailability.h>
 
 #include <QHash>
 #include <QMutex>

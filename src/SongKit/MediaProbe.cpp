@@ -1,6 +1,6 @@
 #include "MediaProbe.h"
 
-#include "MediaCue.h"
+#include <SongKit/Values/MediaCue.h>
 
 #include <QFile>
 #include <QFileInfo>

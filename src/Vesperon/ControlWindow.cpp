@@ -3,10 +3,10 @@
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
 
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
-#include <SongKit/SongLoader.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Authoring/SongLoader.h>
 
 #include <QFileDialog>
 #include <QLabel>

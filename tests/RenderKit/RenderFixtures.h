@@ -4,9 +4,9 @@
 
 #include <RenderKit/SlideRenderer.h>
 
-#include <SongKit/Shape.h>
-#include <SongKit/Slide.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Model/Shape.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <QColor>
 #include <QImage>

@@ -4,7 +4,7 @@
 
 #include <RenderKit/AttributedTextLayout.h>
 
-#include <SongKit/FontAvailability.h>
+#include <SongKit/Text/FontAvailability.h>
 
 #include <QGlyphRun>
 #include <QPainter>

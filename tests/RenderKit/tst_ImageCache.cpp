@@ -4,8 +4,8 @@
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/StillImageCache.h>
 
-#include <SongKit/Picture.h>
-#include <SongKit/Slide.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/Model/Slide.h>
 
 #include <QDataStream>
 #include <QDateTime>

@@ -8,7 +8,7 @@
 
 #include <RenderKit/StillImageCache.h>
 
-#include <SongKit/Picture.h>
+#include <SongKit/Model/Picture.h>
 
 #include <QColorSpace>
 #include <QPainter>

@@ -4,11 +4,11 @@
 
 #include "ProtoWriter.h"
 
-#include <SongKit/FontAvailability.h>
-#include <SongKit/Pro7Importer.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Slide.h>
-#include <SongKit/Song.h>
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/ProPresenter/Pro7Importer.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/Song.h>
 
 #include <QFile>
 #include <QRegularExpression>

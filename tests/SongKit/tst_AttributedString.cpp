@@ -1,6 +1,6 @@
 // Attributed text: runs, paragraphs, the ProPresenter style readings and the
 // forms the renderer lays out with.
-#include <SongKit/AttributedString.h>
+#include <SongKit/Text/AttributedString.h>
 
 #include <QGlyphRun>
 #include <QRawFont>

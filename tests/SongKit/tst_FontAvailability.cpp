@@ -1,5 +1,5 @@
 // Whether named fonts exist here, and the bounded cache of fonts by name and size.
-#include <SongKit/FontAvailability.h>
+#include <SongKit/Text/FontAvailability.h>
 #include <SongKit/FontCache.h>
 
 #include <Platform/InstalledFonts.h>

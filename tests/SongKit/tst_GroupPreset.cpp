@@ -1,5 +1,5 @@
-#include <SongKit/GroupPalette.h>
-#include <SongKit/GroupPreset.h>
+#include <SongKit/Model/GroupPalette.h>
+#include <SongKit/Model/GroupPreset.h>
 
 #include <QJsonDocument>
 #include <QSet>

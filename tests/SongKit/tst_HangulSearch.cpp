@@ -1,4 +1,4 @@
-#include <SongKit/HangulSearch.h>
+#include <SongKit/Text/HangulSearch.h>
 
 #include <QTest>
 

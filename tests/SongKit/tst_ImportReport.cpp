@@ -1,5 +1,5 @@
 // The import report's derived values and its Korean summary, line for line.
-#include <SongKit/ImportReport.h>
+#include <SongKit/ProPresenter/ImportReport.h>
 
 #include <QTest>
 

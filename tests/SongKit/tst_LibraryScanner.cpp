@@ -1,8 +1,8 @@
 // Scanning a folder of ProPresenter 6 songs the test builds: readable songs,
 // a picture-only and an empty document, unreadable files, missing fonts and
 // missing media, and the report's Korean summary line for line.
-#include <SongKit/FontAvailability.h>
-#include <SongKit/LibraryScanner.h>
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/ProPresenter/LibraryScanner.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Splitting pasted lyrics into named groups of slides.
-#include <SongKit/LyricSplitter.h>
+#include <SongKit/Text/LyricSplitter.h>
 
 #include <QTest>
 

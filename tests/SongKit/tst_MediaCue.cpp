@@ -1,8 +1,8 @@
 #include <SongKit/JsonReader.h>
 #include <SongKit/JsonWriter.h>
-#include <SongKit/MediaCue.h>
-#include <SongKit/SongDecoder.h>
-#include <SongKit/SongEncoder.h>
+#include <SongKit/Values/MediaCue.h>
+#include <SongKit/Model/SongDecoder.h>
+#include <SongKit/Model/SongEncoder.h>
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,16 +1,16 @@
 // The whole road of a new song: pasted lyrics split into slides, built as a
 // ProPresenter 6 document, imported, restyled with the active template,
 // saved as a native file and reopened.
-#include <SongKit/Picture.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
-#include <SongKit/SongBuilder.h>
-#include <SongKit/SongCodec.h>
-#include <SongKit/SongLoader.h>
-#include <SongKit/TemplateApplier.h>
-#include <SongKit/TextElement.h>
-#include <SongKit/TextTemplate.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Authoring/SongBuilder.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Authoring/SongLoader.h>
+#include <SongKit/Authoring/TemplateApplier.h>
+#include <SongKit/Model/TextElement.h>
+#include <SongKit/Model/TextTemplate.h>
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Arrangements of a ProPresenter 6 document and the structural edits of its
 // groups and slides; refused edits change nothing.
-#include <SongKit/GroupPreset.h>
-#include <SongKit/Pro6Document.h>
+#include <SongKit/Model/GroupPreset.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
 
 #include <QRegularExpression>
 #include <QTest>

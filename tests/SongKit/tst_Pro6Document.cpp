@@ -1,6 +1,6 @@
 // A ProPresenter 6 document as a live view of its XML: loading and its
 // failures, the document's fields with their defaults, groups, slides and writing.
-#include <SongKit/Pro6Document.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
 
 #include <Platform/Error.h>
 

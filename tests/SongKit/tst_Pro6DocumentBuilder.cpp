@@ -1,12 +1,12 @@
 // The in-memory ProPresenter 6 documents that new songs are built as.
-#include <SongKit/AttributedString.h>
-#include <SongKit/Picture.h>
-#include <SongKit/Pro6DocumentBuilder.h>
-#include <SongKit/Pro6Importer.h>
-#include <SongKit/RTFCodec.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
+#include <SongKit/ProPresenter/Pro6Importer.h>
+#include <SongKit/Text/RTFCodec.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,6 +1,6 @@
 // Text and media element views of a ProPresenter 6 slide: reading with the
 // documented defaults, and writing back in the document's own value strings.
-#include <SongKit/Pro6Document.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
 
 #include <QDir>
 #include <QFile>

@@ -2,15 +2,15 @@
 // documents built here for what it lacks (pictures, shapes, backgrounds,
 // arrangements, broken values, unknown elements, Korean text), failures with
 // their exact texts, and hostile input that must neither crash nor hang.
-#include <SongKit/Picture.h>
-#include <SongKit/Pro6Importer.h>
-#include <SongKit/Shape.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
-#include <SongKit/SongCodec.h>
-#include <SongKit/SongLoader.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/ProPresenter/Pro6Importer.h>
+#include <SongKit/Model/Shape.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Authoring/SongLoader.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <Support/TestSupport.h>
 

@@ -1,10 +1,10 @@
 // Restyling and rescaling ProPresenter 6 documents in memory.
-#include <SongKit/AttributedString.h>
-#include <SongKit/Pro6Document.h>
-#include <SongKit/RTFCodec.h>
-#include <SongKit/SlideResolution.h>
-#include <SongKit/TemplateApplier.h>
-#include <SongKit/TextTemplate.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
+#include <SongKit/Text/RTFCodec.h>
+#include <SongKit/Values/SlideResolution.h>
+#include <SongKit/Authoring/TemplateApplier.h>
+#include <SongKit/Model/TextTemplate.h>
 
 #include <QTest>
 

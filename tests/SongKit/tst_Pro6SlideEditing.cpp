@@ -1,10 +1,10 @@
 // Editing ProPresenter 6 slides in memory: the lyric text of one-box slides,
 // backgrounds, new, copied, moved and removed elements, fresh identities.
-#include <SongKit/AttributedString.h>
-#include <SongKit/FontAvailability.h>
-#include <SongKit/MediaCue.h>
-#include <SongKit/Pro6Document.h>
-#include <SongKit/Pro6Values.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Values/MediaCue.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
+#include <SongKit/ProPresenter/Pro6Values.h>
 
 #include <QFile>
 #include <QImage>

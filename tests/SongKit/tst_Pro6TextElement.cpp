@@ -1,7 +1,7 @@
 // The text of ProPresenter 6 text boxes: base64 RTF read and written through
 // the text box view, the slide's combined text and the document's text.
-#include <SongKit/Pro6Document.h>
-#include <SongKit/TextAttributes.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
+#include <SongKit/Text/TextAttributes.h>
 
 #include <QTest>
 

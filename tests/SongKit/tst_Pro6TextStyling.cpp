@@ -1,8 +1,8 @@
 // Restyling the whole text of a ProPresenter 6 text box: every operation
 // rewrites the text in the style of its first visible character.
-#include <SongKit/AttributedString.h>
-#include <SongKit/FontAvailability.h>
-#include <SongKit/Pro6Document.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The value strings of ProPresenter 6 documents: reading is lenient in exactly
 // the documented ways, printing is C-locale and round-trips.
-#include <SongKit/Pro6Values.h>
+#include <SongKit/ProPresenter/Pro6Values.h>
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // itself, open with their titles, groups, slides and lyrics.
 #include "Pro7Fixtures.h"
 
-#include <SongKit/TextElement.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <Support/TestSupport.h>
 

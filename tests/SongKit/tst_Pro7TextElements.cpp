@@ -3,7 +3,7 @@
 // shadow and outline.
 #include "Pro7Fixtures.h"
 
-#include <SongKit/TextElement.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <QTest>
 

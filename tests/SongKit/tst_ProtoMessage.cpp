@@ -1,6 +1,6 @@
 // The schema-less Protocol Buffers reader: fields, look-ups, and every way the
 // bytes can be wrong.
-#include <SongKit/ProtoMessage.h>
+#include <SongKit/ProPresenter/ProtoMessage.h>
 
 #include <QRandomGenerator>
 #include <QTest>

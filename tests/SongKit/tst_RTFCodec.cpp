@@ -1,9 +1,9 @@
 // RTF reading and writing: round trips of styled runs and attributes, real
 // ProPresenter text, code pages and Unicode escapes, base64 and renaming.
-#include <SongKit/AttributedString.h>
-#include <SongKit/FontAvailability.h>
-#include <SongKit/RTFCodec.h>
-#include <SongKit/TextUtil.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Text/RTFCodec.h>
+#include <SongKit/Text/TextUtil.h>
 
 #include <Support/TestSupport.h>
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
         text.append(QStringLiteral("plain"), plain);
         const AttributedString back = RTFCodec::read(RTFCodec::write(text));
         QCOMPARE(back, text);
-        QCOMPARE(back.pro6Stroke(), (TextElement::Stroke{3, RVColor{1, 0, 0, 1}}));
+        QCOMPARE(back.pro6Stroke(), (TextStroke{3, RVColor{1, 0, 0, 1}}));
     }
 
     void writtenRtfIsAsciiWithUsualFontTable()

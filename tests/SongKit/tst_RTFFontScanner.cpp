@@ -1,7 +1,7 @@
 // The font questions answered from RTF text without reading it: the font
 // table, the declared names, the font of the first visible character, and
 // renaming inside the table.
-#include <SongKit/RTFCodec.h>
+#include <SongKit/Text/RTFCodec.h>
 
 #include <QTest>
 

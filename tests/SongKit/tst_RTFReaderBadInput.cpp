@@ -1,6 +1,6 @@
 // Hostile and damaged RTF: a clean error or a lenient result, never a crash
 // or a hang, with nesting and sizes bounded.
-#include <SongKit/RTFCodec.h>
+#include <SongKit/Text/RTFCodec.h>
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include <SongKit/Picture.h>
-#include <SongKit/Shape.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SongCodec.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/Model/Shape.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,10 +1,10 @@
-#include <SongKit/Picture.h>
-#include <SongKit/Shape.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
-#include <SongKit/SongCodec.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/Model/Shape.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <QDir>
 #include <QFile>

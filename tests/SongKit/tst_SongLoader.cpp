@@ -1,10 +1,10 @@
 // Opening any song file by its extension, and where a song is saved.
-#include <SongKit/CCLIInfo.h>
-#include <SongKit/Song.h>
-#include <SongKit/SongCodec.h>
-#include <SongKit/SongLoader.h>
-#include <SongKit/FontAvailability.h>
-#include <SongKit/Pro7Importer.h>
+#include <SongKit/Values/CCLIInfo.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Authoring/SongLoader.h>
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/ProPresenter/Pro7Importer.h>
 
 #include <Platform/Error.h>
 

@@ -1,11 +1,11 @@
 // Slide resolutions and moving a song's layout to another slide size.
-#include <SongKit/Picture.h>
-#include <SongKit/Shape.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/SlideResolution.h>
-#include <SongKit/Song.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/Model/Shape.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Values/SlideResolution.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // Saving songs as native files, and keeping backups, without losing anything.
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
 #include <SongKit/SongBackup.h>
-#include <SongKit/SongCodec.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <Platform/Error.h>
 

@@ -1,13 +1,13 @@
 // Writing a text template into songs, in memory and into song files.
-#include <SongKit/Pro6DocumentBuilder.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
+#include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
 #include <SongKit/SongBackup.h>
-#include <SongKit/SongCodec.h>
-#include <SongKit/TemplateApplier.h>
-#include <SongKit/TextElement.h>
-#include <SongKit/TextTemplate.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Authoring/TemplateApplier.h>
+#include <SongKit/Model/TextElement.h>
+#include <SongKit/Model/TextTemplate.h>
 
 #include <QDir>
 #include <QFile>

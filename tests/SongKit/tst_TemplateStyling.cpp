@@ -1,8 +1,8 @@
 // Restyling attributed text with a template, the template box on slides of
 // any size, and the size a caption box adapts a template to.
-#include <SongKit/AttributedString.h>
-#include <SongKit/TextElement.h>
-#include <SongKit/TextTemplate.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Model/TextElement.h>
+#include <SongKit/Model/TextTemplate.h>
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Styling a text box: shadow and outline switches, whole-box setters, scaling,
 // the text as attributed string and the font queries.
-#include <SongKit/AttributedString.h>
-#include <SongKit/TextElement.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include <SongKit/JsonReader.h>
 #include <SongKit/JsonValue.h>
-#include <SongKit/TextTemplate.h>
+#include <SongKit/Model/TextTemplate.h>
 
 #include <QSet>
 #include <QTest>

@@ -1,14 +1,14 @@
 #include <SongKit/JsonReader.h>
 #include <SongKit/JsonValue.h>
 #include <SongKit/JsonWriter.h>
-#include <SongKit/PlaybackBehavior.h>
-#include <SongKit/RVColor.h>
-#include <SongKit/RVRect3D.h>
-#include <SongKit/RVShadow.h>
-#include <SongKit/ScaleBehavior.h>
-#include <SongKit/SongDecoder.h>
-#include <SongKit/SongEncoder.h>
-#include <SongKit/VerticalAlignment.h>
+#include <SongKit/ProPresenter/PlaybackBehavior.h>
+#include <SongKit/Values/RVColor.h>
+#include <SongKit/Values/RVRect3D.h>
+#include <SongKit/Values/RVShadow.h>
+#include <SongKit/ProPresenter/ScaleBehavior.h>
+#include <SongKit/Model/SongDecoder.h>
+#include <SongKit/Model/SongEncoder.h>
+#include <SongKit/Values/VerticalAlignment.h>
 
 #include <QTest>
 

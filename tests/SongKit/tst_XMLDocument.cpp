@@ -1,6 +1,6 @@
 // The XML tree under the ProPresenter 6 layer: what it keeps, how it is
 // edited, and that hostile bytes fail cleanly instead of crashing or expanding.
-#include <SongKit/XMLDocument.h>
+#include <SongKit/ProPresenter/XMLDocument.h>
 
 #include <QTest>
 

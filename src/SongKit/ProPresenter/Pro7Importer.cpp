@@ -1,0 +1,537 @@
+#include "Pro7Importer.h"
+
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Text/RTFCodec.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/TextElement.h>
+#include <SongKit/Text/TextUtil.h>
+
+#include <Platform/FileIO.h>
+#include <Platform/Uuid.h>
+
+#include <QHash>
+
+#include <cmath>
+#include <numbers>
+
+namespace vesperon::Pro7Importer {
+
+namespace {
+
+// Field numbers of the presentation document; everything not named is ignored.
+namespace Presentation {
+constexpr qint64 applicationInfo = 1, uuid = 2, name = 3, category = 6, notes = 7, arrangements = 11, cueGroups = 12,
+                 cues = 13, ccli = 14;
+}
+namespace Identifier {
+constexpr qint64 string = 1;
+}
+namespace CueGroup {
+constexpr qint64 group = 1, cueIdentifiers = 2;
+}
+namespace Group {
+constexpr qint64 uuid = 1, name = 2, color = 3;
+}
+namespace Cue {
+constexpr qint64 uuid = 1, name = 2, actions = 10, isEnabled = 12;
+}
+namespace Action {
+constexpr qint64 slide = 23;
+}
+namespace SlideAction {
+constexpr qint64 presentation = 2;
+}
+namespace PresentationSlide {
+constexpr qint64 baseSlide = 1, notes = 2;
+}
+namespace SlideNotes {
+constexpr qint64 rtfData = 1;
+}
+namespace BaseSlide {
+constexpr qint64 elements = 1, drawsBackgroundColor = 4, backgroundColor = 5, size = 6;
+}
+namespace SlideElement {
+constexpr qint64 element = 1;
+}
+namespace GraphicElement {
+constexpr qint64 uuid = 1, bounds = 3, opacity = 5, text = 13, hidden = 15;
+}
+namespace Rect {
+constexpr qint64 origin = 1, size = 2;
+}
+namespace Point {
+constexpr qint64 x = 1, y = 2;
+}
+namespace Size {
+constexpr qint64 width = 1, height = 2;
+}
+namespace Text {
+constexpr qint64 shadow = 4, rtfData = 5, verticalAlignment = 6, scaleBehavior = 7;
+}
+namespace Shadow {
+constexpr qint64 angle = 2, offset = 3, radius = 4, color = 5, opacity = 6, enable = 7;
+}
+namespace Color {
+constexpr qint64 red = 1, green = 2, blue = 3, alpha = 4;
+}
+namespace Arrangement {
+constexpr qint64 uuid = 1, name = 2, groupIdentifiers = 3;
+}
+namespace CCLI {
+constexpr qint64 author = 1, artistCredits = 2, songTitle = 3, publisher = 4, copyrightYear = 5, songNumber = 6,
+                 display = 7;
+}
+
+// The scale behaviour that makes a text box's height follow its text.
+constexpr quint64 scaleBehaviorAdjustContainerHeight = 1;
+
+const QSizeF defaultSlideSize(1920, 1080);
+
+// The identifier text of an Identifier message; absent when not usable.
+std::optional<QString> usableIdentifier(const std::optional<ProtoMessage>& identifier)
+{
+    if (!identifier)
+        return std::nullopt;
+    std::optional<QString> text = identifier->string(Identifier::string);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// A new slide object with new element objects and the same values.
+SlidePtr copyOf(const Slide& slide)
+{
+    QList<vesperon::SlideElement> elements;
+    for (const vesperon::SlideElement& element : slide.elements) {
+        if (const TextElementPtr text = element.text())
+            elements.append(vesperon::SlideElement(std::make_shared<TextElement>(*text)));
+    }
+    return std::make_shared<Slide>(slide.uuid, slide.label, slide.notes, slide.hotKey, slide.isEnabled,
+                                   slide.backgroundColor, slide.background, elements);
+}
+
+// A fresh identifier only where the document gives none.
+QString orFreshUuid(std::optional<QString> id)
+{
+    return id ? std::move(*id) : newUuidString();
+}
+
+std::optional<QString> nonEmptyString(const ProtoMessage& message, qint64 number)
+{
+    std::optional<QString> text = message.string(number);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// What the RTF reader makes of a text: its runs and outline.
+struct ReadText {
+    QList<StyledRun> runs;
+    std::optional<TextElement::Stroke> stroke;
+};
+
+// The reader's text of repaired RTF; none when the reader refuses it.
+std::optional<ReadText> readText(const QByteArray& rtf)
+{
+    AttributedString text;
+    try {
+        text = RTFCodec::read(rtf);
+    } catch (const RTFCodec::Error&) {
+        return std::nullopt;
+    }
+    ReadText result;
+    result.stroke = text.pro6Stroke();
+    if (text.isEmpty())
+        return result;
+    // Where the reader put an installed font in place of one the RTF names
+    // but this machine lacks, the runs keep the declared name.
+    std::optional<std::pair<QString, QString>> restoring;
+    if (const auto declared = RTFCodec::primaryFontNameRtf(QString::fromLatin1(rtf));
+        declared && !FontAvailability::isInstalled(*declared)) {
+        const QString substituted = text.primaryFontName();
+        if (substituted != *declared)
+            restoring = std::pair(substituted, *declared);
+    }
+    result.runs = RTFCodec::styledRuns(text, restoring);
+    return result;
+}
+
+std::optional<QString> readRTFPlainText(const QByteArray& rtf)
+{
+    try {
+        return RTFCodec::read(rtf).string();
+    } catch (const RTFCodec::Error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<ProtoMessage> baseSlide(const ProtoMessage& cue)
+{
+    if (const auto slide = presentationSlide(cue))
+        return slide->message(PresentationSlide::baseSlide);
+    return std::nullopt;
+}
+
+QString notesText(const ProtoMessage& presentationSlide)
+{
+    const auto notes = presentationSlide.message(PresentationSlide::notes);
+    if (!notes)
+        return {};
+    const auto rtf = notes->data(SlideNotes::rtfData);
+    if (!rtf)
+        return {};
+    const auto text = readRTFPlainText(repairRTF(*rtf));
+    return text ? TextUtil::trimmed(*text) : QString();
+}
+
+// Appends the UTF-8 sequence starting at p as one code point, or fails on
+// anything that is not well-formed UTF-8 (overlong forms, surrogates, values
+// above U+10FFFF, cut sequences).
+bool decodeUTF8(const uchar*& p, const uchar* end, char32_t& scalar)
+{
+    const uchar lead = *p;
+    int extra = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        scalar = lead;
+        ++p;
+        return true;
+    }
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        extra = 1;
+        scalar = lead & 0x1f;
+        minimum = 0x80;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        extra = 2;
+        scalar = lead & 0x0f;
+        minimum = 0x800;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        extra = 3;
+        scalar = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return false;
+    }
+    if (end - p <= extra)
+        return false;
+    for (int i = 1; i <= extra; ++i) {
+        const uchar next = p[i];
+        if ((next & 0xc0) != 0x80)
+            return false;
+        scalar = (scalar << 6) | (next & 0x3f);
+    }
+    if (scalar < minimum || scalar > 0x10ffff || (scalar >= 0xd800 && scalar <= 0xdfff))
+        return false;
+    p += extra + 1;
+    return true;
+}
+
+void appendEscape(QByteArray& out, char16_t unit)
+{
+    out += "\\uc0\\u";
+    out += QByteArray::number(int(qint16(unit)));
+    out += ' ';
+}
+
+} // namespace
+
+QString Error::description() const
+{
+    switch (m_case) {
+    case Case::empty:
+        return m_url.fileName() + QStringLiteral(": 빈 파일입니다");
+    case Case::notAPresentation:
+        return m_url.fileName() + QStringLiteral(": ProPresenter 7 곡 파일이 아닙니다");
+    }
+    return {};
+}
+
+const QStringList& fileExtensions()
+{
+    static const QStringList extensions{QStringLiteral("pro")};
+    return extensions;
+}
+
+SongPtr song(const QUrl& url)
+{
+    const QByteArray bytes = FileIO::readAll(url.toLocalFile());
+    if (bytes.isEmpty())
+        throw Error(Error::Case::empty, url);
+    const auto presentation = ProtoMessage::parse(bytes);
+    if (!presentation)
+        throw Error(Error::Case::notAPresentation, url);
+    SongPtr result = parse(*presentation, url);
+    if (!result)
+        throw Error(Error::Case::notAPresentation, url);
+    return result;
+}
+
+SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL)
+{
+    // Field 1 tells a presentation from other data; its content is not read.
+    if (!presentation.message(Presentation::applicationInfo))
+        return nullptr;
+
+    const QList<ProtoMessage> cues = presentation.messages(Presentation::cues);
+    QHash<QString, const ProtoMessage*> cueIndex;
+    QList<std::optional<QString>> cueIDs;
+    cueIDs.reserve(cues.size());
+    for (const ProtoMessage& cue : cues) {
+        cueIDs.append(usableIdentifier(cue.message(Cue::uuid)));
+        if (cueIDs.last())
+            cueIndex.insert(*cueIDs.last(), &cue);
+    }
+
+    // A cue that several groups list, or one group lists many times, becomes
+    // one slide object per listing. It is read once and copied after that, so
+    // that a document repeating one large cue costs copies, not rereads.
+    QHash<const ProtoMessage*, SlidePtr> readCues;
+    const auto slideFor = [&readCues](const ProtoMessage& cue, const QString& id) {
+        if (const SlidePtr read = readCues.value(&cue))
+            return copyOf(*read);
+        SlidePtr made = slide(cue, id);
+        readCues.insert(&cue, made);
+        return made;
+    };
+
+    QList<SlideGroupPtr> groups;
+    QSet<QString> used;
+    for (const ProtoMessage& cueGroup : presentation.messages(Presentation::cueGroups)) {
+        const std::optional<ProtoMessage> group = cueGroup.message(CueGroup::group);
+        QList<SlidePtr> slides;
+        for (const ProtoMessage& identifier : cueGroup.messages(CueGroup::cueIdentifiers)) {
+            const std::optional<QString> id = usableIdentifier(identifier);
+            if (!id)
+                continue;
+            const auto found = cueIndex.constFind(*id);
+            if (found == cueIndex.cend())
+                continue;
+            used.insert(*id);
+            slides.append(slideFor(**found, *id));
+        }
+        std::optional<QString> uuid;
+        QString name;
+        RVColor groupColor = RVColor::clear;
+        if (group) {
+            uuid = usableIdentifier(group->message(Group::uuid));
+            name = group->string(Group::name).value_or(QString());
+            if (const auto colour = group->message(Group::color))
+                groupColor = color(*colour);
+        }
+        groups.append(std::make_shared<SlideGroup>(orFreshUuid(std::move(uuid)), name, groupColor, slides));
+    }
+
+    QList<SlidePtr> ungrouped;
+    for (qsizetype i = 0; i < cues.size(); ++i) {
+        if (cueIDs[i] && !used.contains(*cueIDs[i]))
+            ungrouped.append(slide(cues[i], *cueIDs[i]));
+    }
+    if (!ungrouped.isEmpty())
+        groups.append(std::make_shared<SlideGroup>(newUuidString(), QString(), RVColor::clear, ungrouped));
+
+    QSet<QString> groupIDs;
+    for (const SlideGroupPtr& group : groups)
+        groupIDs.insert(group->uuid);
+    QList<SongArrangement> arrangements;
+    for (const ProtoMessage& message : presentation.messages(Presentation::arrangements)) {
+        if (auto kept = arrangement(message, groupIDs))
+            arrangements.append(std::move(*kept));
+    }
+
+    CCLIInfo credits;
+    if (const auto message = presentation.message(Presentation::ccli))
+        credits = ccli(*message);
+
+    auto result = std::make_shared<Song>(orFreshUuid(usableIdentifier(presentation.message(Presentation::uuid))),
+                                         presentation.string(Presentation::name).value_or(QString()),
+                                         nonEmptyString(presentation, Presentation::category),
+                                         nonEmptyString(presentation, Presentation::notes), slideSize(cues), credits,
+                                         groups, arrangements, fileURL);
+    result->formatVersion = 1;
+    return result;
+}
+
+std::optional<ProtoMessage> presentationSlide(const ProtoMessage& cue)
+{
+    for (const ProtoMessage& action : cue.messages(Cue::actions)) {
+        const auto slideAction = action.message(Action::slide);
+        if (!slideAction)
+            continue;
+        if (auto slide = slideAction->message(SlideAction::presentation))
+            return slide;
+    }
+    return std::nullopt;
+}
+
+SlidePtr slide(const ProtoMessage& cue, const QString& uuid)
+{
+    RVColor background = RVColor::black;
+    QList<vesperon::SlideElement> elements;
+    QString notes;
+    if (const auto presentation = presentationSlide(cue)) {
+        notes = notesText(*presentation);
+        if (const auto base = presentation->message(PresentationSlide::baseSlide)) {
+            if (base->boolValue(BaseSlide::drawsBackgroundColor).value_or(false) &&
+                base->field(BaseSlide::backgroundColor, ProtoMessage::wireLengthDelimited)) {
+                if (const auto colour = base->message(BaseSlide::backgroundColor))
+                    background = color(*colour);
+            }
+            for (const ProtoMessage& element : base->messages(BaseSlide::elements)) {
+                if (TextElementPtr text = textElement(element))
+                    elements.append(vesperon::SlideElement(std::move(text)));
+            }
+        }
+    }
+    return std::make_shared<Slide>(uuid, cue.string(Cue::name).value_or(QString()), notes, QString(),
+                                   cue.boolValue(Cue::isEnabled).value_or(true), background, std::nullopt, elements);
+}
+
+TextElementPtr textElement(const ProtoMessage& slideElement)
+{
+    const auto element = slideElement.message(SlideElement::element);
+    if (!element || element->boolValue(GraphicElement::hidden).value_or(false))
+        return nullptr;
+    const auto text = element->message(GraphicElement::text);
+    if (!text)
+        return nullptr;
+    const auto rtf = text->data(Text::rtfData);
+    if (!rtf || rtf->isEmpty())
+        return nullptr;
+    std::optional<ReadText> read = readText(repairRTF(*rtf));
+    if (!read)
+        return nullptr;
+
+    RVRect3D frame;
+    if (const auto bounds = element->message(GraphicElement::bounds))
+        frame = rect(*bounds);
+    VerticalAlignment alignment = VerticalAlignment::top;
+    if (const auto raw = text->varint(Text::verticalAlignment); raw && *raw == 1)
+        alignment = VerticalAlignment::middle;
+    else if (raw && *raw == 2)
+        alignment = VerticalAlignment::bottom;
+    const std::optional<double> opacity = element->doubleValue(GraphicElement::opacity);
+    std::optional<RVShadow> textShadow;
+    if (const auto message = text->message(Text::shadow))
+        textShadow = shadow(*message);
+
+    return std::make_shared<TextElement>(orFreshUuid(usableIdentifier(element->message(GraphicElement::uuid))), frame,
+                                         alignment, opacity && *opacity > 0 ? *opacity : 1.0, false,
+                                         text->varint(Text::scaleBehavior) == scaleBehaviorAdjustContainerHeight,
+                                         textShadow, read->stroke, std::move(read->runs));
+}
+
+RVRect3D rect(const ProtoMessage& rectangle)
+{
+    RVRect3D frame;
+    if (const auto origin = rectangle.message(Rect::origin)) {
+        frame.x = origin->doubleValue(Point::x).value_or(0);
+        frame.y = origin->doubleValue(Point::y).value_or(0);
+    }
+    if (const auto size = rectangle.message(Rect::size)) {
+        frame.width = size->doubleValue(Size::width).value_or(0);
+        frame.height = size->doubleValue(Size::height).value_or(0);
+    }
+    return frame;
+}
+
+std::optional<RVShadow> shadow(const ProtoMessage& message)
+{
+    if (!message.boolValue(Shadow::enable).value_or(false))
+        return std::nullopt;
+    RVColor shadowColor = RVColor::black;
+    if (const auto colour = message.message(Shadow::color))
+        shadowColor = color(*colour);
+    shadowColor.alpha *= message.doubleValue(Shadow::opacity).value_or(1);
+    const double distance = message.doubleValue(Shadow::offset).value_or(0);
+    const double radians = message.doubleValue(Shadow::angle).value_or(0) * std::numbers::pi / 180;
+    return RVShadow{message.doubleValue(Shadow::radius).value_or(0), shadowColor,
+                    QSizeF(distance * std::cos(radians), distance * std::sin(radians))};
+}
+
+RVColor color(const ProtoMessage& message)
+{
+    return RVColor{message.floatValue(Color::red).value_or(0), message.floatValue(Color::green).value_or(0),
+                   message.floatValue(Color::blue).value_or(0), message.floatValue(Color::alpha).value_or(0)};
+}
+
+QSizeF slideSize(const QList<ProtoMessage>& cues)
+{
+    for (const ProtoMessage& cue : cues) {
+        const auto base = baseSlide(cue);
+        if (!base)
+            continue;
+        const auto size = base->message(BaseSlide::size);
+        if (!size)
+            continue;
+        const auto width = size->doubleValue(Size::width);
+        const auto height = size->doubleValue(Size::height);
+        if (width && height && *width > 0 && *height > 0)
+            return QSizeF(*width, *height);
+    }
+    return defaultSlideSize;
+}
+
+CCLIInfo ccli(const ProtoMessage& message)
+{
+    CCLIInfo info;
+    info.songTitle = nonEmptyString(message, CCLI::songTitle);
+    info.author = nonEmptyString(message, CCLI::author);
+    info.artistCredits = nonEmptyString(message, CCLI::artistCredits);
+    info.publisher = nonEmptyString(message, CCLI::publisher);
+    if (const auto year = message.varint(CCLI::copyrightYear))
+        info.copyrightYear = QString::number(*year);
+    if (const auto number = message.varint(CCLI::songNumber))
+        info.songNumber = QString::number(*number);
+    info.shouldDisplay = message.boolValue(CCLI::display).value_or(false);
+    return info;
+}
+
+std::optional<SongArrangement> arrangement(const ProtoMessage& message, const QSet<QString>& groupIDs)
+{
+    QStringList kept;
+    for (const ProtoMessage& identifier : message.messages(Arrangement::groupIdentifiers)) {
+        if (const auto id = usableIdentifier(identifier); id && groupIDs.contains(*id))
+            kept.append(*id);
+    }
+    if (kept.isEmpty())
+        return std::nullopt;
+    return SongArrangement{message.string(Arrangement::name).value_or(QString()),
+                           orFreshUuid(usableIdentifier(message.message(Arrangement::uuid))), kept};
+}
+
+QByteArray repairRTF(const QByteArray& rtf)
+{
+    const auto* p = reinterpret_cast<const uchar*>(rtf.constData());
+    const auto* const end = p + rtf.size();
+    const auto* firstHigh = p;
+    while (firstHigh < end && *firstHigh < 0x80)
+        ++firstHigh;
+    if (firstHigh == end)
+        return rtf;
+
+    QByteArray out;
+    out.reserve(rtf.size() + rtf.size() / 2);
+    out.append(rtf.constData(), firstHigh - p);
+    p = firstHigh;
+    while (p < end) {
+        if (*p < 0x80) {
+            out.append(char(*p++));
+            continue;
+        }
+        char32_t scalar = 0;
+        if (!decodeUTF8(p, end, scalar))
+            return rtf;
+        if (scalar > 0xffff) {
+            appendEscape(out, QChar::highSurrogate(scalar));
+            appendEscape(out, QChar::lowSurrogate(scalar));
+        } else {
+            appendEscape(out, char16_t(scalar));
+        }
+    }
+    return out;
+}
+
+} // namespace vesperon::Pro7Importer

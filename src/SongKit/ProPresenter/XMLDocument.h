@@ -1,0 +1,49 @@
+#pragma once
+
+#include <SongKit/ProPresenter/XMLElement.h>
+
+#include <Platform/Error.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace vesperon {
+
+// One mutable XML tree, parsed keeping white space, CDATA, comments and
+// attribute order, and written back compactly (no indentation added).
+// A document is data: no DTD is processed, no entity is expanded beyond the
+// five predefined ones and character references, nothing is ever fetched, and
+// both the input size and the nesting depth are bounded. Not thread-safe.
+class XMLDocument {
+public:
+    // Bytes that are not a well-formed document, or exceed the bounds.
+    class ParseError : public vesperon::Error {
+    public:
+        explicit ParseError(QString message) : m_message(std::move(message)) {}
+        QString description() const override { return m_message; }
+
+    private:
+        QString m_message;
+    };
+
+    static constexpr qsizetype maximumBytes = 64 * 1024 * 1024;
+    static constexpr int maximumDepth = 256;
+
+    // Throws ParseError.
+    static XMLDocument parse(const QByteArray& bytes);
+    // A document holding only an empty root element of that name.
+    static XMLDocument withRoot(const char* rootName);
+
+    // The document element.
+    XMLElement root() const;
+    // The whole document as UTF-8 bytes, without indentation or line breaks added.
+    QByteArray data() const;
+
+private:
+    explicit XMLDocument(std::shared_ptr<XMLStore> store) : m_store(std::move(store)) {}
+    std::shared_ptr<XMLStore> m_store;
+};
+
+} // namespace vesperon
