@@ -2,10 +2,11 @@
 
 #include "AttributedString.h"
 #include "FontAvailability.h"
-#include "JsonReader.h"
-#include "JsonWriter.h"
 #include "SongDecoder.h"
 #include "SongEncoder.h"
+
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
 
 #include <QHash>
 #include <QHashFunctions>

@@ -1,5 +1,5 @@
-#include <SongKit/JsonReader.h>
-#include <SongKit/JsonWriter.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
 #include <SongKit/MediaCue.h>
 #include <SongKit/SongDecoder.h>
 #include <SongKit/SongEncoder.h>
