@@ -142,7 +142,7 @@ std::optional<QString> moveItem(const QString& from, const QString& to, Strategy
     if (!removed) {
         // Both copies exist now; nothing is lost, but the operator must know the
         // old place still holds (part of) it.
-        qCWarning(lcMedia) << "moved" << from << "to" << to << "but could not remove the source";
+        qCWarning(lcMediaKit) << "moved" << from << "to" << to << "but could not remove the source";
         return kSourceRemovalFailed;
     }
     return std::nullopt;

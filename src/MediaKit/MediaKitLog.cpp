@@ -1,3 +1,3 @@
 #include "MediaKitLog.h"
 
-Q_LOGGING_CATEGORY(lcMedia, "vesperon.media")
+Q_LOGGING_CATEGORY(lcMediaKit, "vesperon.mediakit")

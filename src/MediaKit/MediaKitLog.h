@@ -2,4 +2,5 @@
 
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcMedia)
+// The module's one logging category: every fallback it takes on purpose says so here.
+Q_DECLARE_LOGGING_CATEGORY(lcMediaKit)

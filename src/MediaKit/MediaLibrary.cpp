@@ -10,10 +10,11 @@
 
 #include <SongKit/Text/HangulSearch.h>
 
+#include <Platform/Settings.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
-#include <QSettings>
 #include <QtConcurrent>
 
 namespace vesperon {
@@ -183,11 +184,11 @@ std::optional<MediaLibrary::Shelf> MediaLibrary::shelf(const QUrl& url)
 void MediaLibrary::loadFolders()
 {
     VesperonStore::ensureExists();
-    QSettings settings;
-    settings.remove(kOldFoldersKey);
+    if (!Settings::remove(kOldFoldersKey))
+        qCDebug(lcMediaKit) << "the retired key" << kOldFoldersKey << "stays in the settings for now";
 
     QList<QUrl> linked;
-    const QVariant stored = settings.value(kLinkedFoldersKey);
+    const QVariant stored = Settings::value(kLinkedFoldersKey);
     if (stored.typeId() == QMetaType::QString) {
         // The settings file cannot tell a one-element list from a plain string.
         linked.append(QUrl::fromLocalFile(stored.toString()));
@@ -286,7 +287,8 @@ void MediaLibrary::saveLinkedFolders() const
     QStringList paths;
     for (const QUrl& url : m_linkedFolders)
         paths.append(url.toLocalFile());
-    QSettings().setValue(kLinkedFoldersKey, paths);
+    if (!Settings::set(kLinkedFoldersKey, paths))
+        qCWarning(lcMediaKit) << "linked folders kept for this run only: the settings could not store them";
 }
 
 QFuture<MediaLibrary::ImportResult> MediaLibrary::importIntoStore(const QList<QUrl>& urls, std::optional<Shelf> shelf)
@@ -349,7 +351,7 @@ bool MediaLibrary::move(const QUrl& url, Shelf target)
     const QUrl destination =
         MediaCopier::uniqueDestination(storeSubfolder(target).toLocalFile(), url, m_reservedDestinations);
     if (auto failure = FileMover::moveItem(url.toLocalFile(), destination.toLocalFile())) {
-        qCWarning(lcMedia) << "could not move" << url << "to" << destination << ":" << *failure;
+        qCWarning(lcMediaKit) << "could not move" << url << "to" << destination << ":" << *failure;
         return false;
     }
     rescan();

@@ -1,13 +1,7 @@
 #include "MediaPlaylists.h"
 
-#include "MediaKitLog.h"
 #include "VesperonStore.h"
 
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
-#include <Platform/JsonFile.h>
-
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,7 +63,7 @@ QString MediaPlaylists::Entry::displayName() const
 }
 
 MediaPlaylists::MediaPlaylists(const std::optional<QUrl>& fileURL, QObject* parent)
-    : QObject(parent), m_fileURL(fileURL ? *fileURL : defaultFileURL())
+    : QObject(parent), m_fileURL(fileURL ? *fileURL : defaultFileURL()), m_file(m_fileURL.toLocalFile())
 {
 }
 
@@ -88,30 +82,23 @@ void MediaPlaylists::setSelectedID(const std::optional<QUuid>& id)
 
 void MediaPlaylists::load()
 {
-    const QString path = m_fileURL.toLocalFile();
-    const JsonFile::Reading reading = JsonFile::read(path);
-    if (reading.status == JsonFile::Reading::Status::missing) {
-        setIsUnreadable(false);
-        return;
-    }
-    const QJsonDocument& document = reading.document;
-    if (reading.status == JsonFile::Reading::Status::unreadable || !document.isArray()) {
-        qCWarning(lcMedia) << "media playlists unreadable:" << path << reading.problem;
-        setIsUnreadable(true);
-        return;
-    }
+    const bool wasUnreadable = m_file.isUnreadable();
     QList<Playlist> decoded;
-    for (const QJsonValue value : document.array()) {
-        auto playlist = decodePlaylist(value);
-        if (!playlist) {
-            qCWarning(lcMedia) << "media playlists undecodable:" << path;
-            setIsUnreadable(true);
-            return;
+    const StoreFile::State state = m_file.load([&decoded](const QJsonDocument& document) {
+        if (!document.isArray())
+            return false;
+        for (const QJsonValue value : document.array()) {
+            auto playlist = decodePlaylist(value);
+            if (!playlist)
+                return false;
+            decoded.append(*playlist);
         }
-        decoded.append(*playlist);
-    }
-    setIsUnreadable(false);
-    setPlaylists(decoded);
+        return true;
+    });
+    if (m_file.isUnreadable() != wasUnreadable)
+        emit isUnreadableChanged();
+    if (state == StoreFile::State::present)
+        setPlaylists(decoded);
 }
 
 std::optional<MediaPlaylists::Playlist> MediaPlaylists::selected() const
@@ -247,19 +234,8 @@ void MediaPlaylists::setPlaylists(const QList<Playlist>& playlists)
     emit playlistsChanged();
 }
 
-void MediaPlaylists::setIsUnreadable(bool unreadable)
-{
-    if (unreadable == m_isUnreadable)
-        return;
-    m_isUnreadable = unreadable;
-    emit isUnreadableChanged();
-}
-
 void MediaPlaylists::save() const
 {
-    // A file that exists but would not load is the operator's to repair; never replace it.
-    if (m_isUnreadable)
-        return;
     QJsonArray array;
     for (const Playlist& playlist : m_playlists) {
         QJsonObject object;
@@ -268,11 +244,7 @@ void MediaPlaylists::save() const
         object.insert(QStringLiteral("paths"), QJsonArray::fromStringList(playlist.paths));
         array.append(object);
     }
-    try {
-        FileIO::writeAtomically(m_fileURL.toLocalFile(), QJsonDocument(array).toJson(QJsonDocument::Compact));
-    } catch (const Error& error) {
-        qCWarning(lcMedia) << "media playlists not saved:" << error.description();
-    }
+    m_file.save(QJsonDocument(array));
 }
 
 } // namespace vesperon

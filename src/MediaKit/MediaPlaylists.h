@@ -2,6 +2,8 @@
 
 #include "MediaItem.h"
 
+#include <Platform/StoreFile.h>
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -47,7 +49,7 @@ public:
     const QList<Playlist>& playlists() const { return m_playlists; }
     const std::optional<QUuid>& selectedID() const { return m_selectedID; }
     void setSelectedID(const std::optional<QUuid>& id);
-    bool isUnreadable() const { return m_isUnreadable; }
+    bool isUnreadable() const { return m_file.isUnreadable(); }
     const QUrl& fileURL() const { return m_fileURL; }
 
     void load();
@@ -72,13 +74,12 @@ signals:
 
 private:
     void setPlaylists(const QList<Playlist>& playlists);
-    void setIsUnreadable(bool unreadable);
     void save() const;
 
     QList<Playlist> m_playlists;
     std::optional<QUuid> m_selectedID;
-    bool m_isUnreadable = false;
     QUrl m_fileURL;
+    StoreFile m_file;
 };
 
 } // namespace vesperon

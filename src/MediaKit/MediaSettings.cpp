@@ -3,11 +3,6 @@
 #include "MediaKitLog.h"
 #include "VesperonStore.h"
 
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
-#include <Platform/JsonFile.h>
-
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -62,7 +57,7 @@ QJsonObject encodeEntry(const MediaSettings::Entry& entry)
 } // namespace
 
 MediaSettings::MediaSettings(const std::optional<QUrl>& fileURL, QObject* parent)
-    : QObject(parent), m_fileURL(fileURL ? *fileURL : defaultFileURL())
+    : QObject(parent), m_fileURL(fileURL ? *fileURL : defaultFileURL()), m_file(m_fileURL.toLocalFile())
 {
 }
 
@@ -73,31 +68,25 @@ QUrl MediaSettings::defaultFileURL()
 
 void MediaSettings::load()
 {
-    const QString path = m_fileURL.toLocalFile();
-    const JsonFile::Reading reading = JsonFile::read(path);
-    if (reading.status == JsonFile::Reading::Status::missing) {
-        setIsUnreadable(false);
-        return;
-    }
-    const QJsonDocument& document = reading.document;
-    if (reading.status == JsonFile::Reading::Status::unreadable || !document.isObject()) {
-        qCWarning(lcMedia) << "media settings unreadable:" << path << reading.problem;
-        setIsUnreadable(true);
-        return;
-    }
+    const bool wasUnreadable = m_file.isUnreadable();
     QHash<QString, Entry> decoded;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        auto entry = decodeEntry(it.value());
-        if (!entry) {
-            qCWarning(lcMedia) << "media settings undecodable at" << it.key();
-            setIsUnreadable(true);
-            return;
+    const StoreFile::State state = m_file.load([&decoded](const QJsonDocument& document) {
+        if (!document.isObject())
+            return false;
+        const QJsonObject object = document.object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            auto entry = decodeEntry(it.value());
+            if (!entry) {
+                qCWarning(lcMediaKit) << "media settings undecodable at" << it.key();
+                return false;
+            }
+            decoded.insert(it.key(), *entry);
         }
-        decoded.insert(it.key(), *entry);
-    }
-    setIsUnreadable(false);
-    if (decoded != m_entries) {
+        return true;
+    });
+    if (m_file.isUnreadable() != wasUnreadable)
+        emit isUnreadableChanged();
+    if (state == StoreFile::State::present && decoded != m_entries) {
         m_entries = decoded;
         emit entriesChanged();
     }
@@ -150,25 +139,10 @@ void MediaSettings::update(const QUrl& url, const std::function<void(Entry&)>& c
 
 void MediaSettings::save() const
 {
-    // A file that exists but would not load is the operator's to repair; never replace it.
-    if (m_isUnreadable)
-        return;
     QJsonObject object;
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it)
         object.insert(it.key(), encodeEntry(it.value()));
-    try {
-        FileIO::writeAtomically(m_fileURL.toLocalFile(), QJsonDocument(object).toJson(QJsonDocument::Compact));
-    } catch (const Error& error) {
-        qCWarning(lcMedia) << "media settings not saved:" << error.description();
-    }
-}
-
-void MediaSettings::setIsUnreadable(bool unreadable)
-{
-    if (unreadable == m_isUnreadable)
-        return;
-    m_isUnreadable = unreadable;
-    emit isUnreadableChanged();
+    m_file.save(QJsonDocument(object));
 }
 
 } // namespace vesperon

@@ -2,6 +2,8 @@
 
 #include <SongKit/Values/MediaCue.h>
 
+#include <Platform/StoreFile.h>
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -32,7 +34,7 @@ public:
 
     const QHash<QString, Entry>& entries() const { return m_entries; }
     const QUrl& fileURL() const { return m_fileURL; }
-    bool isUnreadable() const { return m_isUnreadable; }
+    bool isUnreadable() const { return m_file.isUnreadable(); }
 
     void load();
     std::optional<Entry> entry(const QUrl& url) const;
@@ -51,11 +53,10 @@ signals:
 private:
     void update(const QUrl& url, const std::function<void(Entry&)>& change);
     void save() const;
-    void setIsUnreadable(bool unreadable);
 
     QHash<QString, Entry> m_entries;
     QUrl m_fileURL;
-    bool m_isUnreadable = false;
+    StoreFile m_file;
 };
 
 } // namespace vesperon

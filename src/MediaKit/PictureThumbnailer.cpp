@@ -17,7 +17,7 @@ QImage make(const QString& path, int maxSide)
         const qint64 pixels = qint64(size.width()) * size.height();
         const bool scalesWhileDecoding = reader.supportsOption(QImageIOHandler::ScaledSize);
         if (pixels > (scalesWhileDecoding ? kMaxScaledDecodePixels : kMaxFullDecodePixels)) {
-            qCWarning(lcMedia) << "picture too large for a thumbnail:" << path << size;
+            qCWarning(lcMediaKit) << "picture too large for a thumbnail:" << path << size;
             return {};
         }
         if (size.width() > maxSide || size.height() > maxSide)

@@ -27,7 +27,7 @@ void writePng(const QImage& image, const QString& file)
         FileIO::writeAtomically(file, bytes);
     } catch (const Error& error) {
         // The image is still held in memory; only the disk copy is lost.
-        qCWarning(lcMedia) << "thumbnail not written:" << error.description();
+        qCWarning(lcMediaKit) << "thumbnail not written:" << error.description();
     }
 }
 

@@ -4,10 +4,11 @@
 #include "MediaKitLog.h"
 #include "MediaPaths.h"
 
+#include <Platform/Settings.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace vesperon::VesperonStore {
@@ -17,6 +18,7 @@ const QString kMediaRootKey = QStringLiteral("quorelMediaRoot");
 const QString kUnwritable = QStringLiteral("쓸 수 없는 위치입니다");
 const QString kNameTaken = QStringLiteral("같은 이름이 이미 있음");
 const QString kInsideCurrentRoot = QStringLiteral("지금의 미디어 폴더 안으로는 옮길 수 없습니다");
+const QString kNotStored = QStringLiteral("새 미디어 폴더 위치를 설정에 저장할 수 없습니다");
 
 QString rootPath()
 {
@@ -28,7 +30,7 @@ QString rootPath()
 
 QString mediaRootPath()
 {
-    const QString stored = QSettings().value(kMediaRootKey).toString();
+    const QString stored = Settings::value(kMediaRootKey).toString();
     if (stored.isEmpty())
         return rootPath();
     return QDir::cleanPath(stored);
@@ -50,7 +52,8 @@ QUrl support()
 {
     const QString path =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vesperon");
-    QDir().mkpath(path);
+    if (!QDir().mkpath(path))
+        qCWarning(lcMediaKit) << "support folder could not be made, handed out anyway:" << path;
     return QUrl::fromLocalFile(path);
 }
 
@@ -64,13 +67,11 @@ QUrl mediaRoot()
     return QUrl::fromLocalFile(mediaRootPath());
 }
 
-void setMediaRoot(const QUrl& folder)
+bool setMediaRoot(const QUrl& folder)
 {
-    QSettings settings;
     if (MediaPaths::same(folder.toLocalFile(), rootPath()))
-        settings.remove(kMediaRootKey);
-    else
-        settings.setValue(kMediaRootKey, QDir::cleanPath(QFileInfo(folder.toLocalFile()).absoluteFilePath()));
+        return Settings::remove(kMediaRootKey);
+    return Settings::set(kMediaRootKey, QDir::cleanPath(QFileInfo(folder.toLocalFile()).absoluteFilePath()));
 }
 
 bool usesExternalMedia()
@@ -121,7 +122,7 @@ bool ensureExists()
         if (existsAt(folder))
             continue;
         if (!QDir().mkpath(folder)) {
-            qCWarning(lcMedia) << "could not create" << folder;
+            qCWarning(lcMediaKit) << "could not create" << folder;
             return false;
         }
     }
@@ -154,6 +155,12 @@ MigrationResult moveMedia(const QUrl& target)
     probeFile.close();
     QFile::remove(probe);
 
+    // The new place is kept before anything moves there.
+    if (!setMediaRoot(QUrl::fromLocalFile(targetPath))) {
+        result.failed.append({lastComponent(target), kNotStored});
+        return result;
+    }
+
     QStringList names = shelfFolderNames();
     names << QStringLiteral("슬라이드 이미지");
     for (const QString& name : names) {
@@ -180,7 +187,6 @@ MigrationResult moveMedia(const QUrl& target)
         }
     }
 
-    setMediaRoot(QUrl::fromLocalFile(targetPath));
     ensureExists();
     result.didRun = true;
     return result;

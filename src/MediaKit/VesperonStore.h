@@ -18,7 +18,8 @@ namespace VesperonStore {
 QUrl support();
 QUrl root();
 QUrl mediaRoot();
-void setMediaRoot(const QUrl& folder);
+// False when the settings could not store the choice; the media root is then unchanged.
+bool setMediaRoot(const QUrl& folder);
 bool usesExternalMedia();
 bool mediaRootIsMissing();
 QUrl songs();
@@ -32,9 +33,11 @@ const QStringList& shelfFolderNames();
 bool ensureExists();
 
 // Moves the shelves and the slide images into `target` and makes it the media
-// root. Across disks every entry is copied and checked before its original is
-// removed, so a failure never loses a file. A target inside the current media
-// root is refused.
+// root. The new media root is stored first: when the settings cannot keep it,
+// nothing moves (the media would otherwise sit where the next start does not
+// look) and the one failure says so. Across disks every entry is copied and
+// checked before its original is removed, so a failure never loses a file. A
+// target inside the current media root is refused.
 MigrationResult moveMedia(const QUrl& target);
 
 } // namespace VesperonStore

@@ -54,7 +54,7 @@ public:
         });
         m_timeout.setSingleShot(true);
         connect(&m_timeout, &QTimer::timeout, this, [this] {
-            qCWarning(lcMedia) << "no video frame in time for" << m_player.source();
+            qCWarning(lcMediaKit) << "no video frame in time for" << m_player.source();
             finish({});
         });
         m_timeout.start(kTimeoutMs);

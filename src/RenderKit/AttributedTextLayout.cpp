@@ -1,5 +1,6 @@
 #include "AttributedTextLayout.h"
 #include "GlyphPictureCache.h"
+#include "RenderKitLog.h"
 #include "ShadowBlur.h"
 
 #include <SongKit/Text/FontAvailability.h>
@@ -71,6 +72,8 @@ QFont withKoreanFallback(QFont font, const QString& requested)
     if (!requested.isEmpty() && !FontAvailability::isInstalled(requested)) {
         // A missing font must not leave its text to a face without Hangul:
         // the Korean face takes the name's place.
+        qCDebug(lcRenderKit) << "font" << requested << "not installed, drawn in"
+                             << AttributedTextLayout::koreanFallbackFamily();
         families = {AttributedTextLayout::koreanFallbackFamily()};
     } else if (!families.contains(AttributedTextLayout::koreanFallbackFamily())) {
         families.append(AttributedTextLayout::koreanFallbackFamily());

@@ -1,5 +1,5 @@
 #include "ImageFile.h"
-#include "RenderLog.h"
+#include "RenderKitLog.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 #include "SlideRenderer.h"
 #include "AttributedTextLayout.h"
+#include "RenderKitLog.h"
 #include "SlideTransform.h"
 
 #include <SongKit/Model/Picture.h>
@@ -81,8 +82,10 @@ void drawPicture(const Picture& picture, QPainter& painter, const QSizeF& docume
     const QRectF pixels = painter.worldTransform().mapRect(frame);
     const double side = std::ceil(std::max(std::abs(pixels.width()), std::abs(pixels.height())));
     // A frame too large to name in pixels is left out.
-    if (!std::isfinite(side) || side > double(std::numeric_limits<int>::max()))
+    if (!std::isfinite(side) || side > double(std::numeric_limits<int>::max())) {
+        qCDebug(lcRenderKit) << "picture left out, its frame is too large to draw:" << picture.url << frame;
         return;
+    }
     const std::optional<QImage> image = ImageCache::shared().image(picture.url, int(side));
     if (!image)
         return;
@@ -108,15 +111,16 @@ std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, con
 {
     const double width = outputSize.width();
     const double height = outputSize.height();
-    if (!(width >= 1 && height >= 1) || !std::isfinite(width) || !std::isfinite(height))
-        return std::nullopt;
     const double pixelWidth = std::round(width);
     const double pixelHeight = std::round(height);
-    if (pixelWidth > std::numeric_limits<int>::max() || pixelHeight > std::numeric_limits<int>::max())
+    QImage image;
+    if (width >= 1 && height >= 1 && std::isfinite(width) && std::isfinite(height)
+        && pixelWidth <= std::numeric_limits<int>::max() && pixelHeight <= std::numeric_limits<int>::max())
+        image = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        qCDebug(lcRenderKit) << "slide" << slide.uuid << "not drawn at output size" << outputSize;
         return std::nullopt;
-    QImage image(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return std::nullopt;
+    }
     image.setColorSpace(QColorSpace::SRgb);
 
     const RVColor fill = theme.showsBackground ? slide.backgroundColor : theme.fallbackBackgroundColor;

@@ -3,6 +3,7 @@
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
 #include <Platform/PathName.h>
+#include <Platform/StoreFile.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,30 +19,28 @@ namespace {
 // Backup name → the absolute path of the file it is a copy of.
 using Index = QMap<QString, QString>;
 
-Index readIndex(const QString& path)
+// The index as the folder's file has it: {"files": [{"name": …, "source": …}, …]}.
+bool decodeIndex(const QJsonDocument& document, Index& index)
 {
-    Index index;
-    if (!QFileInfo::exists(path))
-        return index;
-    const QJsonDocument document = QJsonDocument::fromJson(FileIO::readAll(path));
-    const QJsonArray files = document.object().value(QStringLiteral("files")).toArray();
-    for (const QJsonValue& entry : files) {
-        const QJsonObject object = entry.toObject();
-        const QString name = object.value(QStringLiteral("name")).toString();
-        const QString source = object.value(QStringLiteral("source")).toString();
-        if (!name.isEmpty() && !source.isEmpty())
-            index.insert(name, source);
+    const QJsonValue files = document.object().value(QStringLiteral("files"));
+    if (!document.isObject() || !files.isArray())
+        return false;
+    for (const QJsonValue entry : files.toArray()) {
+        const QJsonValue name = entry.toObject().value(QStringLiteral("name"));
+        const QJsonValue source = entry.toObject().value(QStringLiteral("source"));
+        if (!name.isString() || !source.isString())
+            return false;
+        index.insert(name.toString(), source.toString());
     }
-    return index;
+    return true;
 }
 
-void writeIndex(const QString& path, const Index& index)
+QJsonDocument encodeIndex(const Index& index)
 {
     QJsonArray files;
     for (auto it = index.begin(); it != index.end(); ++it)
         files.append(QJsonObject{{QStringLiteral("name"), it.key()}, {QStringLiteral("source"), it.value()}});
-    const QJsonObject root{{QStringLiteral("files"), files}};
-    FileIO::writeAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+    return QJsonDocument(QJsonObject{{QStringLiteral("files"), files}});
 }
 
 QString sourceKey(const QString& filePath)
@@ -74,13 +73,15 @@ Outcome backUp(const QString& filePath, const QString& backupFolder)
     const QString source = sourceKey(filePath);
     const QString fileName = QFileInfo(filePath).fileName();
 
+    // Which copy belongs to which file is known only from the index: one that
+    // cannot be read would let the copy of another song of the same name pass
+    // for this one's, and the song would then be rewritten with no copy of it.
+    StoreFile indexFile(indexPath);
     Index index;
-    try {
-        index = readIndex(indexPath);
-    } catch (const FileSystemError&) {
-        // An index that cannot be read is rebuilt from what follows; the
-        // copies themselves are never touched.
-    }
+    if (indexFile.load([&index](const QJsonDocument& document) { return decodeIndex(document, index); })
+        == StoreFile::State::unreadable)
+        throw FileSystemError(FileSystemError::Kind::readFailed, indexPath,
+                              QStringLiteral("백업 목록을 읽을 수 없어 이 곡을 백업하지 않았습니다"));
 
     for (int number = 1;; ++number) {
         const QString name = candidateName(fileName, number);
@@ -90,7 +91,7 @@ Outcome backUp(const QString& filePath, const QString& backupFolder)
             const QByteArray bytes = FileIO::readAll(filePath);
             FileIO::writeAtomically(path, bytes);
             index.insert(name, source);
-            writeIndex(indexPath, index);
+            indexFile.write(encodeIndex(index));
             return Outcome{path, true};
         }
         // A copy the index does not know predates it: it counts as this

@@ -26,8 +26,10 @@ QString indexFileName();
 
 // Copies the file into the folder (created with its parents when missing)
 // unless it holds a copy of that file already. Throws FileSystemError when the
-// file cannot be read or the copy or the index cannot be written; then the
-// caller must not rewrite the file.
+// file cannot be read, the copy or the index cannot be written, or the folder's
+// index exists but cannot be read (then no copy can be told to be this file's:
+// nothing is copied or claimed and the index stays as it is for repair); then
+// the caller must not rewrite the file.
 Outcome backUp(const QString& filePath, const QString& backupFolder);
 
 } // namespace SongBackup

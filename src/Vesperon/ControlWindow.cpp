@@ -1,5 +1,7 @@
 #include "ControlWindow.h"
 
+#include "VesperonLog.h"
+
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
 
@@ -98,8 +100,10 @@ void ControlWindow::showPreview(QTreeWidgetItem* item)
     const QSizeF output(m_preview->width(), m_preview->width() * 9.0 / 16.0);
     const std::optional<QImage> picture =
         SlideRenderer::render(*slides.at(at), m_song->authoredSize, output, SlideTheme::sanctuary());
-    if (!picture)
+    if (!picture) {
+        qCDebug(lcVesperon) << "preview of slide" << at << "of" << m_song->title() << "could not be drawn";
         return;
+    }
     // A projector shows black where a slide is transparent.
     QPixmap shown(picture->size());
     shown.fill(Qt::black);

@@ -1,5 +1,7 @@
 #include "MediaTestSupport.h"
 
+#include <Support/FileSizeLimit.h>
+
 #include <MediaKit/FileMover.h>
 #include <MediaKit/VesperonStore.h>
 
@@ -188,6 +190,32 @@ private slots:
         QVERIFY(!QSettings().contains("quorelMediaRoot"));
         QCOMPARE(tree(rootPath()), before);
         QVERIFY(!QFileInfo::exists(path + "/.quorel-write-test"));
+    }
+
+    // A move whose new place the settings cannot keep would leave the media in
+    // a folder that the next start does not look in: nothing moves.
+    void moveWhenTheNewPlaceCannotBeStored()
+    {
+        QVERIFY(VesperonStore::ensureExists());
+        QVERIFY(test::writeFile(rootPath() + "/배경/a.mp4", "a"));
+        const QString target = m_sandbox.path() + "/external/미디어";
+        const QStringList before = tree(rootPath());
+
+        MigrationResult result;
+        {
+            test::FileSizeLimit settingsCannotBeWritten(0);
+            QVERIFY(settingsCannotBeWritten.isActive());
+            result = VesperonStore::moveMedia(QUrl::fromLocalFile(target));
+        }
+
+        QCOMPARE(result.didRun, false);
+        QCOMPARE(result.moved, QStringList());
+        QCOMPARE(result.failed,
+                 QList<MigrationResult::Failure>({{"미디어", "새 미디어 폴더 위치를 설정에 저장할 수 없습니다"}}));
+        QCOMPARE(tree(rootPath()), before);
+        QVERIFY(!QSettings().contains("quorelMediaRoot"));
+        QCOMPARE(VesperonStore::mediaRoot(), VesperonStore::root());
+        QVERIFY(!QFileInfo::exists(target + "/배경/a.mp4"));
     }
 
     void moveCarriesShelvesOver()

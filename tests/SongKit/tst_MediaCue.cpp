@@ -1,5 +1,5 @@
-#include <SongKit/JsonReader.h>
-#include <SongKit/JsonWriter.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/Model/SongDecoder.h>
 #include <SongKit/Model/SongEncoder.h>

@@ -51,6 +51,22 @@ QString plainText(const QString& path)
     return SongCodec::read(QUrl::fromLocalFile(path))->slides().first()->combinedText();
 }
 
+// Two songs of one name in different folders, and the backup folder they share.
+struct SameNamedSongs {
+    QString a;
+    QString b;
+    QString folder;
+};
+
+SameNamedSongs sameNamedSongs(const QTemporaryDir& dir)
+{
+    SameNamedSongs songs{dir.filePath(u"예배/Hymn.vesperon"_s), dir.filePath(u"수련회/Hymn.vesperon"_s),
+                         dir.filePath(u"backup"_s)};
+    writeFile(songs.a, "song A");
+    writeFile(songs.b, "song B");
+    return songs;
+}
+
 } // namespace
 
 class TestSongSave : public QObject {
@@ -71,6 +87,8 @@ private slots:
     void olderCopiesWithoutIndexCountAsTheFiles();
     void backupPassesFoldersBy();
     void backupFailures();
+    void damagedIndexClaimsNoCopy_data();
+    void damagedIndexClaimsNoCopy();
 };
 
 void TestSongSave::withoutTargetFails()
@@ -210,11 +228,7 @@ void TestSongSave::backupCopiesOnce()
 void TestSongSave::sameNameFromAnotherFolderKeepsItsOwnCopy()
 {
     QTemporaryDir dir;
-    const QString a = dir.filePath(u"예배/Hymn.vesperon"_s);
-    const QString b = dir.filePath(u"수련회/Hymn.vesperon"_s);
-    writeFile(a, "song A");
-    writeFile(b, "song B");
-    const QString folder = dir.filePath(u"backup"_s);
+    const auto [a, b, folder] = sameNamedSongs(dir);
 
     QCOMPARE(SongBackup::backUp(a, folder).backupPath, dir.filePath(u"backup/Hymn.vesperon"_s));
     const SongBackup::Outcome forB = SongBackup::backUp(b, folder);
@@ -266,6 +280,40 @@ void TestSongSave::backupFailures()
     QVERIFY_THROWS_EXCEPTION(FileSystemError,
                              SongBackup::backUp(dir.filePath(u"missing.vesperon"_s), dir.filePath(u"backup"_s)));
     QVERIFY(!QFile::exists(dir.filePath(u"backup/missing.vesperon"_s)));
+}
+
+
+void TestSongSave::damagedIndexClaimsNoCopy_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::newRow("not JSON") << QByteArray("{\"files\":[{\"name\":\"Hymn.vesperon\",");
+    QTest::newRow("not an object") << QByteArray("[]");
+    QTest::newRow("files not a list") << QByteArray("{\"files\":\"Hymn.vesperon\"}");
+    QTest::newRow("entry without source") << QByteArray("{\"files\":[{\"name\":\"Hymn.vesperon\"}]}");
+}
+
+// Which copy belongs to which file is known only from the index: without it,
+// the copy of another song of the same name must not pass for this song's.
+void TestSongSave::damagedIndexClaimsNoCopy()
+{
+    QFETCH(QByteArray, index);
+    QTemporaryDir dir;
+    const auto [a, b, folder] = sameNamedSongs(dir);
+    QVERIFY(SongBackup::backUp(a, folder).copied);
+    const QString indexPath = QDir(folder).filePath(SongBackup::indexFileName());
+    writeFile(indexPath, index);
+
+    bool refused = false;
+    try {
+        SongBackup::backUp(b, folder);
+    } catch (const FileSystemError& error) {
+        refused = error.description().contains(u"백업 목록을 읽을 수 없어"_s);
+    }
+
+    QVERIFY(refused);
+    QCOMPARE(readFile(indexPath), index);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"Hymn.vesperon"_s});
+    QCOMPARE(readFile(QDir(folder).filePath(u"Hymn.vesperon"_s)), QByteArray("song A"));
 }
 
 QTEST_GUILESS_MAIN(TestSongSave)

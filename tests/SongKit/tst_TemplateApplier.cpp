@@ -86,6 +86,7 @@ private slots:
     void missingFontKeepsItsName();
     void applyAndSave();
     void secondRunCopiesNothing();
+    void failedBackupLeavesTheFileAlone_data();
     void failedBackupLeavesTheFileAlone();
     void proPresenterDocumentsStayUntouched();
 };
@@ -289,21 +290,37 @@ void TestTemplateApplier::secondRunCopiesNothing()
     QCOMPARE(QDir(dir.filePath(u"backup"_s)).entryList(QDir::Files), QStringList{u"Hymn.vesperon"_s});
 }
 
+void TestTemplateApplier::failedBackupLeavesTheFileAlone_data()
+{
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("backup folder is a file") << u"backup"_s << QByteArray("a file");
+    // Another folder's "Hymn.vesperon" is in the backup folder, and the index
+    // that would tell whose copy it is cannot be read.
+    QTest::newRow("damaged backup index") << u"backup/.vesperon-backups.json"_s << QByteArray("{\"files\":[");
+}
+
 void TestTemplateApplier::failedBackupLeavesTheFileAlone()
 {
+    QFETCH(QString, blocker);
+    QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Hymn.vesperon"_s);
     songWith({box(u"주 사랑"_s)})->write(QUrl::fromLocalFile(path));
     const QByteArray original = readFile(path);
-    const QString notAFolder = dir.filePath(u"backup"_s);
-    writeFile(notAFolder, "a file");
+    const QString backup = dir.filePath(u"backup"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(blocker)).absolutePath()));
+    writeFile(dir.filePath(blocker), bytes);
+    if (QFileInfo(backup).isDir())
+        writeFile(QDir(backup).filePath(u"Hymn.vesperon"_s), "another song");
 
     const TemplateApplier::Result result =
-        TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(path)}, QUrl::fromLocalFile(notAFolder));
+        TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(path)}, QUrl::fromLocalFile(backup));
     QCOMPARE(result.documentsChanged, 0);
     QCOMPARE(result.failures.size(), 1);
     QCOMPARE(result.failures.first().fileName, u"Hymn.vesperon"_s);
     QCOMPARE(readFile(path), original);
+    QCOMPARE(readFile(dir.filePath(blocker)), bytes);
 }
 
 void TestTemplateApplier::proPresenterDocumentsStayUntouched()

@@ -1,5 +1,5 @@
-#include <SongKit/JsonReader.h>
-#include <SongKit/JsonValue.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonValue.h>
 #include <SongKit/Model/TextTemplate.h>
 
 #include <QSet>

@@ -1,6 +1,6 @@
-#include <SongKit/JsonReader.h>
-#include <SongKit/JsonValue.h>
-#include <SongKit/JsonWriter.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonValue.h>
+#include <Platform/JsonWriter.h>
 #include <SongKit/ProPresenter/PlaybackBehavior.h>
 #include <SongKit/Values/RVColor.h>
 #include <SongKit/Values/RVRect3D.h>
@@ -10,12 +10,15 @@
 #include <SongKit/Model/SongEncoder.h>
 #include <SongKit/Values/VerticalAlignment.h>
 
+#include <QJsonDocument>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
 
 using namespace vesperon;
+
+Q_DECLARE_METATYPE(vesperon::RVColor)
 
 namespace {
 
@@ -71,6 +74,29 @@ private slots:
         } catch (const JsonReader::Failure& failure) {
             QCOMPARE(failure.description(), problem);
         }
+        // The stores' reader refuses the same colours.
+        QVERIFY(!RVColor::fromJson(QJsonDocument::fromJson(bytes).object()));
+    }
+
+    void colorHasOneJsonForm_data()
+    {
+        QTest::addColumn<RVColor>("color");
+        QTest::newRow("opaque black") << RVColor::black;
+        QTest::newRow("fractions") << RVColor{0.2, 1.0 / 3, 254 / 255.0, 0.5};
+        QTest::newRow("outside 0 to 1") << RVColor{1.5, -0.25, 0, -1};
+    }
+
+    // What the song writer writes, the stores read, and the other way round.
+    void colorHasOneJsonForm()
+    {
+        QFETCH(RVColor, color);
+        const QByteArray songForm = encoded(color);
+        const QByteArray storeForm = QJsonDocument(color.toJson()).toJson(QJsonDocument::Compact);
+
+        const QJsonObject songObject = QJsonDocument::fromJson(songForm).object();
+        QCOMPARE(songObject.keys(), color.toJson().keys());
+        QCOMPARE(RVColor::fromJson(songObject), std::optional<RVColor>(color));
+        QVERIFY(decodeColor(storeForm) == color);
     }
 
     void colorEqualityAndHash()

@@ -5,6 +5,7 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/SongBackup.h>
+#include "SongKitLog.h"
 #include "SongLoader.h"
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Model/TextTemplate.h>
@@ -80,8 +81,8 @@ Result applyAndSave(const TextTemplate& textTemplate, const QList<QUrl>& urls,
     if (textTemplate.isNoOp())
         return result;
     // A folder that cannot be made fails each file's backup instead.
-    if (backupDirectory)
-        QDir().mkpath(backupDirectory->toLocalFile());
+    if (backupDirectory && !QDir().mkpath(backupDirectory->toLocalFile()))
+        qCDebug(lcSongKit) << "backup folder not made, each backup will fail:" << *backupDirectory;
 
     for (const QUrl& url : urls) {
         const QString fileName = url.fileName();

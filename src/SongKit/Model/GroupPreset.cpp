@@ -32,29 +32,6 @@ QString trimmedSpacesAndTabs(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QJsonObject colorToJson(const RVColor& color)
-{
-    return QJsonObject{{QStringLiteral("red"), color.red},
-                       {QStringLiteral("green"), color.green},
-                       {QStringLiteral("blue"), color.blue},
-                       {QStringLiteral("alpha"), color.alpha}};
-}
-
-std::optional<RVColor> colorFromJson(const QJsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const QJsonValue red = object.value(QStringLiteral("red"));
-    const QJsonValue green = object.value(QStringLiteral("green"));
-    const QJsonValue blue = object.value(QStringLiteral("blue"));
-    const QJsonValue alpha = object.value(QStringLiteral("alpha"));
-    // isDouble() is true for every JSON number, integral ones included.
-    if (!red.isDouble() || !green.isDouble() || !blue.isDouble() || !alpha.isDouble())
-        return std::nullopt;
-    return RVColor{red.toDouble(), green.toDouble(), blue.toDouble(), alpha.toDouble()};
-}
-
 } // namespace
 
 bool GroupPreset::operator==(const GroupPreset& other) const
@@ -97,7 +74,7 @@ std::optional<GroupPreset> GroupPreset::matching(const QString& name)
 
 QJsonObject GroupPreset::toJson() const
 {
-    return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("color"), colorToJson(color)}};
+    return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("color"), color.toJson()}};
 }
 
 std::optional<GroupPreset> GroupPreset::fromJson(const QJsonObject& object)
@@ -105,7 +82,7 @@ std::optional<GroupPreset> GroupPreset::fromJson(const QJsonObject& object)
     const QJsonValue nameValue = object.value(QStringLiteral("name"));
     if (!nameValue.isString())
         return std::nullopt;
-    const std::optional<RVColor> color = colorFromJson(object.value(QStringLiteral("color")));
+    const std::optional<RVColor> color = RVColor::fromJson(object.value(QStringLiteral("color")));
     if (!color)
         return std::nullopt;
     return GroupPreset{nameValue.toString(), *color};

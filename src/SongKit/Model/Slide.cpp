@@ -3,6 +3,7 @@
 #include "Picture.h"
 #include "Shape.h"
 #include "SongCodec.h"
+#include "SongKitLog.h"
 #include "TextElement.h"
 #include <SongKit/Text/TextUtil.h>
 
@@ -83,8 +84,9 @@ SlidePtr Slide::snapshot() const
 {
     try {
         return SongCodec::copy(*this);
-    } catch (const vesperon::Error&) {
+    } catch (const vesperon::Error& error) {
         // A slide that cannot be stored (a number that is not finite) is handed on as it is.
+        qCDebug(lcSongKit) << "slide" << uuid << "handed on uncopied:" << error.description();
     }
     if (SlidePtr self = std::const_pointer_cast<Slide>(weak_from_this().lock()))
         return self;

@@ -1,16 +1,19 @@
 #include "SongCodec.h"
 
-#include <SongKit/JsonReader.h>
-#include <SongKit/JsonWriter.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
 #include "Slide.h"
 #include "SlideGroup.h"
 #include "Song.h"
 #include "SongDecoder.h"
 #include "SongEncoder.h"
+#include "SongKitLog.h"
 #include "TextElement.h"
 
-#include <Platform/PathName.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
 #include <Platform/FileIO.h>
+#include <Platform/PathName.h>
 
 namespace vesperon::SongCodec {
 
@@ -224,7 +227,8 @@ bool sameContent(const Slide& a, const Slide& b)
         return true;
     try {
         return encode(a) == encode(b);
-    } catch (const EncodingError&) {
+    } catch (const EncodingError& error) {
+        qCDebug(lcSongKit) << "slides" << a.uuid << b.uuid << "counted as different:" << error.description();
         return false;
     }
 }

@@ -1,11 +1,13 @@
 #include "SongDecoder.h"
 
-#include <SongKit/JsonReader.h>
+#include <Platform/JsonReader.h>
 #include "Picture.h"
 #include "Shape.h"
 #include "Slide.h"
 #include "SlideGroup.h"
 #include "Song.h"
+
+#include <Platform/JsonReader.h>
 
 #include <limits>
 
@@ -227,12 +229,7 @@ TextElement::Stroke stroke(const JsonReader& in)
 
 RVColor color(const JsonReader& in)
 {
-    RVColor result;
-    result.alpha = in.number("alpha");
-    result.blue = in.number("blue");
-    result.green = in.number("green");
-    result.red = in.number("red");
-    return result;
+    return RVColor::read(in);
 }
 
 RVRect3D frame(const JsonReader& in)

@@ -1,11 +1,13 @@
 #include "SongEncoder.h"
 
-#include <SongKit/JsonWriter.h>
+#include <Platform/JsonWriter.h>
 #include "Picture.h"
 #include "Shape.h"
 #include "Slide.h"
 #include "SlideGroup.h"
 #include "Song.h"
+
+#include <Platform/JsonWriter.h>
 
 namespace vesperon::SongEncoder {
 
@@ -263,16 +265,7 @@ void write(JsonWriter& out, const TextElement::Stroke& stroke)
 
 void write(JsonWriter& out, const RVColor& color)
 {
-    out.beginObject();
-    out.key("alpha");
-    out.value(color.alpha);
-    out.key("blue");
-    out.value(color.blue);
-    out.key("green");
-    out.value(color.green);
-    out.key("red");
-    out.value(color.red);
-    out.endObject();
+    color.write(out);
 }
 
 void write(JsonWriter& out, const RVRect3D& frame)

@@ -2,10 +2,13 @@
 
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/FontAvailability.h>
-#include <SongKit/JsonReader.h>
-#include <SongKit/JsonWriter.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
 #include "SongDecoder.h"
 #include "SongEncoder.h"
+
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
 
 #include <QHash>
 #include <QHashFunctions>

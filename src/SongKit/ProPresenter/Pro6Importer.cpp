@@ -10,6 +10,7 @@
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
+#include "SongKitLog.h"
 
 #include <Platform/Uuid.h>
 
@@ -42,7 +43,10 @@ RVColor colorAttribute(const XMLElement& element, const char* name, const RVColo
     const char* raw = element.rawAttribute(name);
     if (!raw)
         return fallback;
-    return Pro6Values::color(std::string_view(raw)).value_or(fallback);
+    const std::optional<RVColor> color = Pro6Values::color(std::string_view(raw));
+    if (!color)
+        qCDebug(lcSongKit) << "colour attribute" << name << "unreadable, default used:" << raw;
+    return color.value_or(fallback);
 }
 
 // The text as read from RTF bytes; empty when they are no RTF.

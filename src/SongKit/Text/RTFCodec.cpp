@@ -2,6 +2,7 @@
 
 #include "RTFReader.h"
 #include "RTFWriter.h"
+#include "SongKitLog.h"
 
 namespace vesperon::RTFCodec {
 
@@ -162,7 +163,8 @@ AttributedString readOrEmpty(const QByteArray& rtf)
 {
     try {
         return read(rtf);
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        qCDebug(lcSongKit) << "RTF read as empty text:" << error.description();
         return {};
     }
 }

@@ -1,8 +1,35 @@
 #include "RVColor.h"
 
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
+
 #include <QHashFunctions>
 
+#include <array>
+#include <string_view>
+
 namespace vesperon {
+namespace {
+
+struct Component {
+    std::string_view key;
+    double RVColor::*member;
+};
+
+// The stored form's keys, in the ascending order the writer wants.
+constexpr std::array<Component, 4> kComponents{{
+    {"alpha", &RVColor::alpha},
+    {"blue", &RVColor::blue},
+    {"green", &RVColor::green},
+    {"red", &RVColor::red},
+}};
+
+QString keyText(std::string_view key)
+{
+    return QString::fromLatin1(key.data(), qsizetype(key.size()));
+}
+
+} // namespace
 
 const RVColor RVColor::clear{0, 0, 0, 0};
 const RVColor RVColor::black{0, 0, 0, 1};
@@ -22,6 +49,48 @@ RVColor RVColor::fromQColor(const QColor& color)
     // goes through 16-bit RGB instead.
     const QColor rgb = color.spec() == QColor::ExtendedRgb ? color : color.toRgb();
     return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+}
+
+void RVColor::write(JsonWriter& out) const
+{
+    out.beginObject();
+    for (const Component& component : kComponents) {
+        out.key(component.key);
+        out.value(this->*component.member);
+    }
+    out.endObject();
+}
+
+RVColor RVColor::read(const JsonReader& in)
+{
+    RVColor color;
+    for (const Component& component : kComponents)
+        color.*component.member = in.number(component.key);
+    return color;
+}
+
+QJsonObject RVColor::toJson() const
+{
+    QJsonObject object;
+    for (const Component& component : kComponents)
+        object.insert(keyText(component.key), this->*component.member);
+    return object;
+}
+
+std::optional<RVColor> RVColor::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    RVColor color;
+    for (const Component& component : kComponents) {
+        const QJsonValue number = object.value(keyText(component.key));
+        // isDouble() is true for every JSON number, integral ones included.
+        if (!number.isDouble())
+            return std::nullopt;
+        color.*component.member = number.toDouble();
+    }
+    return color;
 }
 
 size_t qHash(const RVColor& color, size_t seed) noexcept

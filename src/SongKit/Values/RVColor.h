@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QColor>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <cstddef>
+#include <optional>
 
 namespace vesperon {
+
+class JsonReader;
+class JsonWriter;
 
 // A colour as four sRGB components, nominally 0 to 1 and never clamped.
 struct RVColor {
@@ -22,6 +28,18 @@ struct RVColor {
     QColor qColor() const;
     // The sRGB components of a platform colour; opaque black when it has no sRGB form.
     static RVColor fromQColor(const QColor& color);
+
+    // The one stored form of a colour in every JSON file (songs, text
+    // templates, group kinds): {"alpha", "blue", "green", "red"}, four numbers
+    // written unchanged. Each pair below writes and reads that same form.
+    // Throws JsonWriter::NonFiniteNumber for a component JSON cannot hold.
+    void write(JsonWriter& out) const;
+    // Throws JsonReader::Failure when a component is missing or not a number.
+    static RVColor read(const JsonReader& in);
+    QJsonObject toJson() const;
+    // None when the value is not an object or lacks one of the four numbers;
+    // other keys are ignored.
+    static std::optional<RVColor> fromJson(const QJsonValue& value);
 };
 
 size_t qHash(const RVColor& color, size_t seed = 0) noexcept;

@@ -1,3 +1,3 @@
-#include "RenderLog.h"
+#include "RenderKitLog.h"
 
 Q_LOGGING_CATEGORY(lcRenderKit, "vesperon.renderkit")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SongKit/JsonValue.h>
+#include "JsonValue.h"
 
 #include <Platform/Error.h>
 

@@ -1,6 +1,6 @@
 #include "JsonWriter.h"
 
-#include <Platform/Assert.h>
+#include "Assert.h"
 
 #include <charconv>
 #include <cmath>

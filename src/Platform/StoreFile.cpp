@@ -1,0 +1,54 @@
+#include "StoreFile.h"
+
+#include "Error.h"
+#include "FileIO.h"
+#include "JsonFile.h"
+#include "Log.h"
+
+namespace vesperon {
+
+StoreFile::StoreFile(QString path) : m_path(std::move(path)) {}
+
+StoreFile::State StoreFile::load(const std::function<bool(const QJsonDocument&)>& decode)
+{
+    const JsonFile::Reading reading = JsonFile::read(m_path);
+    switch (reading.status) {
+    case JsonFile::Reading::Status::missing:
+        m_isUnreadable = false;
+        return State::missing;
+    case JsonFile::Reading::Status::unreadable:
+        qCWarning(lcPlatform) << "store file unreadable, kept as it is:" << m_path << reading.problem;
+        m_isUnreadable = true;
+        return State::unreadable;
+    case JsonFile::Reading::Status::read:
+        break;
+    }
+    if (!decode(reading.document)) {
+        qCWarning(lcPlatform) << "store file holds what its store cannot decode, kept as it is:" << m_path;
+        m_isUnreadable = true;
+        return State::unreadable;
+    }
+    m_isUnreadable = false;
+    return State::present;
+}
+
+bool StoreFile::save(const QJsonDocument& document) const
+{
+    try {
+        write(document);
+    } catch (const Error& error) {
+        qCWarning(lcPlatform) << "store file not written:" << error.description();
+        return false;
+    }
+    return true;
+}
+
+void StoreFile::write(const QJsonDocument& document) const
+{
+    if (m_isUnreadable)
+        throw FileSystemError(FileSystemError::Kind::writeFailed, m_path,
+                              QStringLiteral("읽지 못한 파일은 고칠 수 있도록 덮어쓰지 않습니다"));
+    FileIO::writeAtomically(m_path, document.toJson(QJsonDocument::Compact));
+}
+
+} // namespace vesperon

@@ -1,0 +1,3 @@
+#include "SongKitLog.h"
+
+Q_LOGGING_CATEGORY(lcSongKit, "vesperon.songkit")
