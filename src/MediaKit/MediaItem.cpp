@@ -1,11 +1,12 @@
 #include "MediaItem.h"
 
-#include "MediaDurationProbe.h"
+#include "MediaProbe.h"
 
 #include <Platform/PathName.h>
 
 #include <QFileInfo>
 #include <QHashFunctions>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -49,7 +50,7 @@ QFuture<std::optional<double>> MediaItem::duration() const
 {
     if (kind == MediaCue::Kind::image)
         return QtFuture::makeReadyFuture(std::optional<double>());
-    return MediaDurationProbe::probe(url);
+    return QtConcurrent::run([url = url] { return MediaProbe::duration(url); });
 }
 
 QString MediaItem::timecode(double seconds)

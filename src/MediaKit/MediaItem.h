@@ -37,8 +37,8 @@ struct MediaItem {
     QString cacheKey() const;
 
     // The playing time in seconds, or nothing for pictures, damaged files and
-    // zero-length media. Asks Qt Multimedia, so the calling thread needs a
-    // running event loop; the future finishes on that thread.
+    // zero-length media. Read by the media probe on the shared thread pool;
+    // a picture's future is finished at once, without opening the file.
     QFuture<std::optional<double>> duration() const;
 
     // "m:ss" below an hour, "h:mm:ss" from there; "--:--" for negative or

@@ -34,7 +34,9 @@ void writePng(const QImage& image, const QString& file)
 } // namespace
 
 ThumbnailCache::ThumbnailCache(int capacity, QObject* parent)
-    : QObject(parent), m_capacity(std::max(0, capacity)), m_directory(defaultDirectory())
+    : QObject(parent)
+    , m_memory(CacheEviction::firstStoredFirst, CacheLimits{std::max(0, capacity)})
+    , m_directory(defaultDirectory())
 {
     QDir().mkpath(m_directory.toLocalFile());
 }
@@ -74,9 +76,8 @@ QImage ThumbnailCache::thumbnail(const MediaItem& item)
     box(item);
     const QString cacheKey = item.cacheKey();
     const QString key = memoryKey(cacheKey);
-    const auto hit = m_memory.constFind(key);
-    if (hit != m_memory.constEnd())
-        return *hit;
+    if (std::optional<QImage> held = m_memory.value(key))
+        return *held;
     if (m_inFlight.contains(key))
         return {};
     m_inFlight.insert(key);
@@ -145,12 +146,8 @@ void ThumbnailCache::writeAndStore(const QString& key, const QString& file, cons
 
 void ThumbnailCache::store(const QString& key, const QImage& image)
 {
-    if (!m_memory.contains(key))
-        m_order.append(key);
     m_memory.insert(key, image);
     m_inFlight.remove(key);
-    while (m_order.size() > m_capacity)
-        m_memory.remove(m_order.takeFirst());
     if (MediaThumbnail* box = m_boxes.value(key))
         box->setVersion(box->version() + 1);
     emit thumbnailStored(key);
@@ -160,7 +157,6 @@ void ThumbnailCache::clear()
 {
     m_memory.clear();
     m_inFlight.clear();
-    m_order.clear();
     const QString folder = m_directory.toLocalFile();
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);

@@ -3,6 +3,8 @@
 #include "MediaItem.h"
 #include "MediaThumbnail.h"
 
+#include <Platform/BoundedCache.h>
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -31,7 +33,7 @@ public:
 
     explicit ThumbnailCache(int capacity, QObject* parent = nullptr);
 
-    int capacity() const { return m_capacity; }
+    int capacity() const { return int(m_memory.limits().maxCount); }
     int maximumWidth() const { return kMaximumWidth; }
     const QUrl& directory() const { return m_directory; }
 
@@ -44,7 +46,7 @@ public:
     void clear();
 
     // How many images memory holds now.
-    int memoryCount() const { return int(m_memory.size()); }
+    int memoryCount() const { return int(m_memory.count()); }
 
     // The disk file name stem of a key: 64-bit FNV-1a of its UTF-8 bytes in
     // lower-case hexadecimal without leading zeros.
@@ -67,11 +69,10 @@ private:
     // composed or decomposed Hangul shares one entry.
     static QString memoryKey(const QString& cacheKey);
 
-    QHash<QString, QImage> m_memory;
+    // Evicted strictly by first-store order: reading an image does not protect it.
+    BoundedCache<QString, QImage> m_memory;
     QSet<QString> m_inFlight;
-    QStringList m_order;
     QHash<QString, MediaThumbnail*> m_boxes;
-    int m_capacity;
     QUrl m_directory;
 
     struct VideoJob {

@@ -1,9 +1,9 @@
 #include "GlyphPictureCache.h"
 #include "ShadowBlur.h"
 
-#include <QHash>
+#include <Platform/BoundedCache.h>
+
 #include <QImage>
-#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace vesperon::GlyphPictureCache {
 
@@ -42,16 +43,13 @@ struct Glyph {
     QPoint offset; // of the image's top left from the glyph's pixel origin
 };
 
-struct State {
-    QMutex lock;
-    QHash<Key, Glyph> glyphs;
-    qsizetype bytes = 0;
-};
-
-State& state()
+// Emptied whole: glyphs are many, small and alike, and the ones a service
+// needs come back within a slide or two.
+BoundedCache<Key, Glyph>& glyphs()
 {
-    static State s;
-    return s;
+    static BoundedCache<Key, Glyph> cache(CacheEviction::wholeCache,
+                                          CacheLimits{capacity, byteBudget, largestPicture});
+    return cache;
 }
 
 QString faceKey(const QRawFont& font)
@@ -160,7 +158,7 @@ void drawGlyphs(QPainter& painter, const QGlyphRun& run, const QPointF& origin, 
     const QTransform world = painter.combinedTransform();
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
-    State& s = state();
+    BoundedCache<Key, Glyph>& cache = glyphs();
     QImage* target = plainTarget(painter);
     const double opacity = painter.opacity();
     painter.save();
@@ -171,30 +169,13 @@ void drawGlyphs(QPainter& painter, const QGlyphRun& run, const QPointF& origin, 
         key.quarter = std::min(3, int((device.x() - floorX) * 4));
         key.glyph = indexes.at(i);
         const QPoint pixel(int(floorX), int(std::lround(device.y())));
-        Glyph glyph;
-        bool found = false;
-        {
-            QMutexLocker lock(&s.lock);
-            auto it = s.glyphs.constFind(key);
-            if (it != s.glyphs.cend()) {
-                glyph = *it;
-                found = true;
-            }
-        }
-        if (!found) {
-            glyph = make(key.glyph, key.quarter / 4.0);
-            const qsizetype size = glyph.image.sizeInBytes();
-            QMutexLocker lock(&s.lock);
+        std::optional<Glyph> held = cache.value(key);
+        if (!held) {
+            held = make(key.glyph, key.quarter / 4.0);
             // A giant glyph is drawn but not kept: one could take megabytes.
-            if (size <= largestPicture && !s.glyphs.contains(key)) {
-                if (s.glyphs.size() >= capacity || s.bytes + size > byteBudget) {
-                    s.glyphs.clear();
-                    s.bytes = 0;
-                }
-                s.glyphs.insert(key, glyph);
-                s.bytes += size;
-            }
+            cache.insert(key, *held, held->image.sizeInBytes());
         }
+        const Glyph& glyph = *held;
         if (glyph.image.isNull())
             continue;
         if (target)
@@ -262,24 +243,17 @@ void drawShadow(QPainter& painter, const QGlyphRun& run, const QPointF& origin, 
 
 qsizetype count()
 {
-    State& s = state();
-    QMutexLocker lock(&s.lock);
-    return s.glyphs.size();
+    return glyphs().count();
 }
 
 qsizetype bytes()
 {
-    State& s = state();
-    QMutexLocker lock(&s.lock);
-    return s.bytes;
+    return glyphs().bytes();
 }
 
 void clear()
 {
-    State& s = state();
-    QMutexLocker lock(&s.lock);
-    s.glyphs.clear();
-    s.bytes = 0;
+    glyphs().clear();
 }
 
 } // namespace vesperon::GlyphPictureCache

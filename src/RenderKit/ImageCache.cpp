@@ -3,7 +3,11 @@
 
 namespace vesperon::SlideRenderer {
 
-ImageCache::ImageCache(qsizetype capacity) : m_capacity(std::max<qsizetype>(capacity, 1)) {}
+ImageCache::ImageCache(qsizetype capacity)
+    : m_images(CacheEviction::firstStoredFirst, CacheLimits{std::max<qsizetype>(capacity, 1)})
+    , m_failures(CacheEviction::firstStoredFirst, CacheLimits{std::max<qsizetype>(capacity, 1)})
+{
+}
 
 ImageCache& ImageCache::shared()
 {
@@ -27,14 +31,10 @@ std::optional<QImage> ImageCache::image(const QUrl& url, int maxPixelSize)
         return std::nullopt;
     const QString sizeClass = ImageCache::sizeClass(maxPixelSize);
     const QString key = ImageFile::cacheKey(path, sizeClass);
-    {
-        QMutexLocker lock(&m_lock);
-        auto found = m_images.constFind(key);
-        if (found != m_images.cend())
-            return *found;
-        if (m_failures.contains(key))
-            return std::nullopt;
-    }
+    if (std::optional<QImage> held = m_images.value(key))
+        return held;
+    if (m_failures.contains(key))
+        return std::nullopt;
     const std::optional<int> bound =
         sizeClass == QLatin1String("full") ? std::nullopt : std::optional<int>(sizeClass.toInt());
     const std::optional<QImage> decoded = ImageFile::decode(path, bound);
@@ -42,23 +42,13 @@ std::optional<QImage> ImageCache::image(const QUrl& url, int maxPixelSize)
         markFailed(key);
         return std::nullopt;
     }
-    QMutexLocker lock(&m_lock);
-    if (!m_images.contains(key))
-        m_order.push_back(key);
     m_images.insert(key, *decoded);
-    while (qsizetype(m_order.size()) > m_capacity) {
-        m_images.remove(m_order.front());
-        m_order.pop_front();
-    }
     return decoded;
 }
 
 void ImageCache::markFailed(const QString& key)
 {
-    QMutexLocker lock(&m_lock);
-    if (m_failures.size() >= m_capacity && !m_failures.contains(key))
-        m_failures.erase(m_failures.begin());
-    m_failures.insert(key);
+    m_failures.insert(key, true);
 }
 
 bool ImageCache::isKnown(const QUrl& url, int maxPixelSize) const
@@ -67,20 +57,7 @@ bool ImageCache::isKnown(const QUrl& url, int maxPixelSize) const
     if (path.isEmpty())
         return false;
     const QString key = ImageFile::cacheKey(path, sizeClass(maxPixelSize));
-    QMutexLocker lock(&m_lock);
     return m_images.contains(key) || m_failures.contains(key);
-}
-
-qsizetype ImageCache::imageCount() const
-{
-    QMutexLocker lock(&m_lock);
-    return m_images.size();
-}
-
-qsizetype ImageCache::failureCount() const
-{
-    QMutexLocker lock(&m_lock);
-    return m_failures.size();
 }
 
 } // namespace vesperon::SlideRenderer

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QHash>
+#include <Platform/BoundedCache.h>
+
 #include <QImage>
-#include <QMutex>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 
-#include <deque>
 #include <optional>
 
 namespace vesperon::SlideRenderer {
@@ -19,8 +17,8 @@ namespace vesperon::SlideRenderer {
 // used since; remembers up to `capacity` undecodable files so that a broken
 // picture costs one attempt. Only file URLs are read.
 //
-// Every method may be called from any thread and blocks only while the cache's
-// own lock is held; decoding happens outside the lock.
+// Every method may be called from any thread and blocks only while one of the
+// cache's locks is held; decoding happens outside them.
 class ImageCache {
 public:
     static constexpr qsizetype defaultCapacity = 200;
@@ -46,16 +44,14 @@ public:
     // Whether the key of that picture and size is decoded or remembered as failed.
     bool isKnown(const QUrl& url, int maxPixelSize) const;
 
-    qsizetype capacity() const { return m_capacity; }
-    qsizetype imageCount() const;
-    qsizetype failureCount() const;
+    qsizetype capacity() const { return m_images.limits().maxCount; }
+    qsizetype imageCount() const { return m_images.count(); }
+    qsizetype failureCount() const { return m_failures.count(); }
 
 private:
-    qsizetype m_capacity;
-    mutable QMutex m_lock;
-    QHash<QString, QImage> m_images;
-    std::deque<QString> m_order;
-    QSet<QString> m_failures;
+    BoundedCache<QString, QImage> m_images;
+    // Failures have no order of their own; the first remembered is forgotten first.
+    BoundedCache<QString, bool> m_failures;
 };
 
 } // namespace vesperon::SlideRenderer

@@ -1,27 +1,19 @@
 #include "StillImageCache.h"
 #include "ImageFile.h"
 
-#include <QHash>
-#include <QMutex>
+#include <Platform/BoundedCache.h>
 
 #include <cmath>
-#include <deque>
 #include <limits>
 
 namespace vesperon::StillImageCache {
 
 namespace {
 
-struct State {
-    QMutex lock;
-    QHash<QString, QImage> images;
-    std::deque<QString> order;
-};
-
-State& state()
+BoundedCache<QString, QImage>& images()
 {
-    static State s;
-    return s;
+    static BoundedCache<QString, QImage> cache(CacheEviction::firstStoredFirst, CacheLimits{capacity});
+    return cache;
 }
 
 // The size class as a pixel count; sizes beyond what an image can hold are
@@ -47,24 +39,12 @@ std::optional<QImage> image(const QUrl& url, double maxPixelSize)
         return std::nullopt;
     const qint64 pixels = classPixels(maxPixelSize);
     const QString key = ImageFile::cacheKey(path, QString::number(pixels));
-    State& s = state();
-    {
-        QMutexLocker lock(&s.lock);
-        auto found = s.images.constFind(key);
-        if (found != s.images.cend())
-            return *found;
-    }
+    if (std::optional<QImage> held = images().value(key))
+        return held;
     const std::optional<QImage> decoded = ImageFile::decode(path, int(pixels));
     if (!decoded)
         return std::nullopt;
-    QMutexLocker lock(&s.lock);
-    if (!s.images.contains(key))
-        s.order.push_back(key);
-    s.images.insert(key, *decoded);
-    while (qsizetype(s.order.size()) >= capacity + 1) {
-        s.images.remove(s.order.front());
-        s.order.pop_front();
-    }
+    images().insert(key, *decoded);
     return decoded;
 }
 
@@ -74,16 +54,12 @@ bool contains(const QUrl& url, double maxPixelSize)
     if (path.isEmpty())
         return false;
     const QString key = ImageFile::cacheKey(path, sizeClass(maxPixelSize));
-    State& s = state();
-    QMutexLocker lock(&s.lock);
-    return s.images.contains(key);
+    return images().contains(key);
 }
 
 qsizetype count()
 {
-    State& s = state();
-    QMutexLocker lock(&s.lock);
-    return s.images.size();
+    return images().count();
 }
 
 } // namespace vesperon::StillImageCache

@@ -2,24 +2,20 @@
 
 #include <SongKit/Text/FontAvailability.h>
 
-#include <QHash>
-#include <QMutex>
+#include <Platform/BoundedCache.h>
 
 namespace vesperon::FontCache {
 
 namespace {
 
+// Emptied whole once it holds more than 1,024 fonts, that is when the 1,026th
+// distinct font is stored.
 constexpr qsizetype maximumCount = 1024;
 
-struct State {
-    QMutex mutex;
-    QHash<QString, QFont> fonts;
-};
-
-State& state()
+BoundedCache<QString, QFont>& fonts()
 {
-    static State s;
-    return s;
+    static BoundedCache<QString, QFont> cache(CacheEviction::wholeCache, CacheLimits{maximumCount + 1});
+    return cache;
 }
 
 QFont makeFont(const InstalledFont& face, double size)
@@ -42,36 +38,24 @@ std::optional<QFont> font(const QString& name, double size)
     if (!FontAvailability::isInstalled(name))
         return std::nullopt;
     const QString key = name + u'|' + QString::number(size, 'g', 17);
-    State& s = state();
-    {
-        QMutexLocker lock(&s.mutex);
-        auto it = s.fonts.constFind(key);
-        if (it != s.fonts.cend())
-            return *it;
-    }
+    if (std::optional<QFont> held = fonts().value(key))
+        return held;
     const std::optional<InstalledFont> face = FontAvailability::installedFont(name);
     if (!face)
         return std::nullopt;
     const QFont made = makeFont(*face, size);
-    QMutexLocker lock(&s.mutex);
-    if (s.fonts.size() > maximumCount)
-        s.fonts.clear();
-    s.fonts.insert(key, made);
+    fonts().insert(key, made);
     return made;
 }
 
 qsizetype count()
 {
-    State& s = state();
-    QMutexLocker lock(&s.mutex);
-    return s.fonts.size();
+    return fonts().count();
 }
 
 void clear()
 {
-    State& s = state();
-    QMutexLocker lock(&s.mutex);
-    s.fonts.clear();
+    fonts().clear();
 }
 
 } // namespace vesperon::FontCache

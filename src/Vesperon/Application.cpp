@@ -2,6 +2,8 @@
 
 #include "ControlWindow.h"
 
+#include <MediaKit/MediaProbe.h>
+
 #include <QApplication>
 
 namespace vesperon {
@@ -12,6 +14,9 @@ int runApplication(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesperon"));
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));
+
+    // The song layer reads media headers through the media layer's probe.
+    MediaProbe::install();
 
     ControlWindow window;
     window.show();

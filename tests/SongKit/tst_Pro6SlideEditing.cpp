@@ -5,12 +5,15 @@
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/ProPresenter/Pro6Values.h>
+#include <SongKit/MediaProbing.h>
 
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <Support/FixedMediaProber.h>
 
 using namespace vesperon;
 
@@ -149,8 +152,12 @@ private Q_SLOTS:
                                               textElementXML("A", "x") + "</array><notes/>");
         Pro6Slide slide = document.slides().first();
         const MediaCue cue = MediaCue::background(QUrl::fromLocalFile(picture));
+        // The media layer reads pictures; here a prober answers as it would for this one.
+        MediaProbing::install(
+            std::make_shared<test::FixedMediaProber>(MediaFacts{QSize(64, 48), QStringLiteral("PNG image")}));
         slide.setBackground(cue);
         slide.setBackground(cue);
+        MediaProbing::install(nullptr);
         QCOMPARE(childNames(slide.xml()),
                  (QStringList{"cues/", "RVMediaCue/backgroundMediaCue", "array/displayElements", "notes/"}));
         const XMLElement mediaCue = slide.xml().childElements()[1];

@@ -5,6 +5,7 @@
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/FontAvailability.h>
 #include <SongKit/MediaProbe.h>
+#include "MediaProbing.h"
 #include "Pro6Values.h"
 #include <SongKit/Text/TextUtil.h>
 
@@ -80,7 +81,7 @@ QString scaleBehaviorText(MediaCue::Fit fit)
 XMLElement backgroundMediaElement(const XMLElement& owner, const MediaCue& cue)
 {
     const bool video = cue.kind == MediaCue::Kind::video;
-    const MediaProbe::Result probed = MediaProbe::probe(cue.url);
+    const MediaFacts probed = MediaProbing::probe(cue.url);
     const QSize size = probed.pixelSize.value_or(QSize(1920, 1080));
     XMLElement element = owner.createElement(video ? "RVVideoElement" : "RVImageElement");
     setAttributes(element, {{"UUID", newUuidString()},

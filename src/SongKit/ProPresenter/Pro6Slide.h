@@ -70,7 +70,8 @@ public:
     // slide has none.
 
     // None, or a cue whose URL has an empty path, only removes the background.
-    // The media file is probed for its size, format, duration and frame rate.
+    // The media file is probed for its size, format, duration and frame rate
+    // through the installed media prober (MediaProbing); blocks while it reads.
     void setBackground(const std::optional<MediaCue>& cue);
     // Fresh identifiers for the slide and its display elements; the
     // background cue keeps its own.
