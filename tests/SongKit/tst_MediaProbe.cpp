@@ -3,6 +3,8 @@
 // with libavformat.
 #include <SongKit/MediaProbe.h>
 
+#include <Support/TestFiles.h>
+
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -94,13 +96,6 @@ bool writeVideo(const QString& path, int width, int height, int fps, int frames,
     return ok;
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 MediaProbe::Result result(std::optional<QSize> size, const QString& format, std::optional<double> duration,
                           double frameRate)
 {
@@ -173,7 +168,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
-        writeBytes(dir.filePath(name), bytes);
+        QVERIFY(test::writeFile(dir.filePath(name), bytes));
         QCOMPARE(MediaProbe::probe(QUrl::fromLocalFile(dir.filePath(name))), MediaProbe::Result());
     }
 
@@ -201,10 +196,10 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.m3u8"));
-        writeBytes(path, QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nhttp://127.0.0.1:%1/a.ts\n"
-                                        "#EXT-X-ENDLIST\n")
-                             .arg(ntohs(address.sin_port))
-                             .toUtf8());
+        QVERIFY(test::writeFile(path, QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
+                                                     "http://127.0.0.1:%1/a.ts\n#EXT-X-ENDLIST\n")
+                                          .arg(ntohs(address.sin_port))
+                                          .toUtf8()));
         auto probed = std::async(std::launch::async, [&] { return MediaProbe::probe(QUrl::fromLocalFile(path)); });
         bool contacted = false;
         // Hang up on any caller, so that a probe that did connect still returns.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vesperon::test {
 
@@ -42,8 +43,17 @@ QByteArray corpusMissingMessage()
 {
     const QByteArray where = QDir::cleanPath(configuredCorpusDir()).toUtf8();
     if (runsInCI())
-        return "the song corpus is missing at " + where + ": continuous integration (CI is set) must run the real-file tests";
-    return "the song corpus is missing at " + where + " (skipped outside continuous integration; set VESPERON_CORPUS_DIR to run these tests)";
+        return "the song corpus is missing at " + where +
+               ": continuous integration (CI is set) must run the real-file tests";
+    return "the song corpus is missing at " + where +
+           " (skipped outside continuous integration; set VESPERON_CORPUS_DIR to run these tests)";
+}
+
+bool isFreshUuid(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    return form.match(text).hasMatch();
 }
 
 } // namespace vesperon::test

@@ -21,17 +21,21 @@ bool runsInCI();
 // What a test that needs the corpus says when it is missing.
 QByteArray corpusMissingMessage();
 
+// Whether `text` has the form of an identifier the program makes afresh: an
+// upper-case UUID without braces.
+bool isFreshUuid(const QString& text);
+
 } // namespace vesperon::test
 
 // Stops the current test when the shared corpus is missing: a failure in
 // continuous integration, where the corpus must be present and a silent skip
 // would hide that the real-file tests never ran; a skip elsewhere, saying so.
-#define VESPERON_REQUIRE_CORPUS()                                                                                     \
-    do {                                                                                                              \
-        if (::vesperon::test::corpusDir().isEmpty()) {                                                                \
-            if (::vesperon::test::runsInCI())                                                                         \
-                QFAIL(::vesperon::test::corpusMissingMessage().constData());                                         \
-            else                                                                                                      \
-                QSKIP(::vesperon::test::corpusMissingMessage().constData());                                         \
-        }                                                                                                             \
+#define VESPERON_REQUIRE_CORPUS()                                                                                      \
+    do {                                                                                                               \
+        if (::vesperon::test::corpusDir().isEmpty()) {                                                                 \
+            if (::vesperon::test::runsInCI())                                                                          \
+                QFAIL(::vesperon::test::corpusMissingMessage().constData());                                           \
+            else                                                                                                       \
+                QSKIP(::vesperon::test::corpusMissingMessage().constData());                                           \
+        }                                                                                                              \
     } while (false)
