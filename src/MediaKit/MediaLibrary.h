@@ -49,6 +49,8 @@ public:
 
     const QList<MediaItem>& items() const { return m_items; }
     bool isScanning() const { return m_isScanning; }
+    // Whether a change was seen and its rescan waits for the burst to end.
+    bool isRescanPending() const { return m_rescanDebounce.isActive(); }
     const QList<QUrl>& folders() const { return m_folders; }
     const QList<QUrl>& linkedFolders() const { return m_linkedFolders; }
     const QString& searchQuery() const { return m_searchQuery; }

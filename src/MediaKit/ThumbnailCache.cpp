@@ -85,6 +85,11 @@ QImage ThumbnailCache::thumbnail(const MediaItem& item)
     return {};
 }
 
+bool ThumbnailCache::isFetching(const MediaItem& item) const
+{
+    return m_inFlight.contains(memoryKey(item.cacheKey()));
+}
+
 void ThumbnailCache::fetch(const MediaItem& item, const QString& key, const QString& file)
 {
     whenFinished(this, QtConcurrent::run([file] { return PictureThumbnailer::make(file, kMaximumWidth); }),

@@ -47,6 +47,9 @@ public:
 
     // How many images memory holds now.
     int memoryCount() const { return int(m_memory.count()); }
+    // Whether a fetch for the item is still running: when it is not, the item's
+    // box will not be bumped again until the next request or clear().
+    bool isFetching(const MediaItem& item) const;
 
     // The disk file name stem of a key: 64-bit FNV-1a of its UTF-8 bytes in
     // lower-case hexadecimal without leading zeros.

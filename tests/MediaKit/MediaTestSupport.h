@@ -1,7 +1,8 @@
 #pragma once
 
-// Fixtures shared by the MediaKit tests: a sandboxed home, small files, and a
-// short Motion-JPEG AVI that Qt Multimedia can play.
+// Fixtures shared by the MediaKit tests: a sandboxed home and a short
+// Motion-JPEG AVI that Qt Multimedia can play (files and pictures come from
+// Support/TestFiles.h).
 
 #include <QBuffer>
 #include <QColor>
@@ -13,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <Support/TestFiles.h>
 
 #include <memory>
 
@@ -61,32 +64,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-inline bool writeFile(const QString& path, const QByteArray& bytes = QByteArray("x"))
-{
-    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeImage(const QString& path, const QImage& image, const char* format = nullptr)
-{
-    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    return image.save(path, format);
-}
-
-inline QImage solidImage(int width, int height, const QColor& color)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
 
 // Writes a Motion-JPEG AVI of one frame per second, each frame filled with the
 // next colour of `colors`. Enough for GStreamer's AVI demuxer and JPEG decoder.
@@ -187,9 +164,7 @@ inline bool writeMjpegAvi(const QString& path, const QList<QColor>& colors, int 
     u32(riff, quint32(body.size()));
     riff += body;
 
-    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(riff) == riff.size();
+    return writeFile(path, riff);
 }
 
 } // namespace vesperon::test

@@ -251,11 +251,17 @@ private slots:
         const QStringList targets{m_root + "/배경", m_root + "/이미지", m_root + "/배경/행사", m_outside};
         for (int i = 0; i < 10; ++i) {
             QVERIFY(test::writeFile(targets[i % targets.size()] + QString("/new %1.png").arg(i)));
-            QTest::qWait(30);
+            // The rescan waits for the burst to end: none runs in the middle of it.
+            QTRY_VERIFY(library.isRescanPending());
+            QCOMPARE(finished.count(), 0);
         }
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
         QCOMPARE(library.items().size(), 19);
-        QTest::qWait(MediaLibrary::kRescanDebounceMs * 2);
+        // Whatever the burst left in the event queue is handled now; with no
+        // rescan waiting and none running, no second one can follow.
+        QCoreApplication::processEvents();
+        QVERIFY(!library.isRescanPending());
+        QVERIFY(!library.isScanning());
         QCOMPARE(finished.count(), 1);
     }
 

@@ -12,11 +12,8 @@ using namespace vesperon;
 
 namespace {
 
-bool near(const QColor& a, const QColor& b, int tolerance = 40)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
+// Thumbnails are JPEG-decoded and scaled: colours within this of the original.
+constexpr int kTolerance = 40;
 
 MediaItem itemFor(const QString& path)
 {
@@ -114,12 +111,13 @@ private slots:
         // Never lands inside the request, however fast the work.
         QCOMPARE(box->version(), 0u);
         QTRY_COMPARE(box->version(), 1u);
-        QTest::qWait(100);
+        // The second request started no fetch of its own: with none running, no bump can follow.
+        QVERIFY(!cache.isFetching(item));
         QCOMPARE(bumped.count(), 1);
 
         const QImage thumbnail = cache.thumbnail(item);
         QCOMPARE(thumbnail.size(), QSize(480, 360));
-        QVERIFY(near(thumbnail.pixelColor(240, 180), Qt::red));
+        QVERIFY(test::near(thumbnail.pixelColor(240, 180), Qt::red, kTolerance));
         QCOMPARE(cache.box(item), box);
         QCOMPARE(QImage(diskFile(cache, item)).size(), QSize(480, 360));
     }
@@ -144,8 +142,8 @@ private slots:
         QTRY_COMPARE(cache.box(item)->version(), 1u);
         const QImage thumbnail = cache.thumbnail(item);
         QCOMPARE(thumbnail.size(), QSize(360, 480));
-        QVERIFY(near(thumbnail.pixelColor(180, 60), Qt::red));
-        QVERIFY(near(thumbnail.pixelColor(180, 420), Qt::blue));
+        QVERIFY(test::near(thumbnail.pixelColor(180, 60), Qt::red, kTolerance));
+        QVERIFY(test::near(thumbnail.pixelColor(180, 420), Qt::blue, kTolerance));
     }
 
     void evictsFirstStoredAndRefetchesFromDisk()
@@ -187,15 +185,16 @@ private slots:
             QTRY_COMPARE(earlier.box(item)->version(), 1u);
         }
         const QString file = diskFile(ThumbnailCache(1), item);
-        const QDateTime written = QFileInfo(file).lastModified();
+        // Dated well in the past, so that writing it again would show in its time.
+        const QDateTime written = QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        QVERIFY(test::setModified(file, written));
         QVERIFY(QFile::remove(path));
-        QTest::qWait(20);
 
         ThumbnailCache cache(5);
         cache.thumbnail(item);
         QCOMPARE(cache.box(item)->version(), 0u);
         QTRY_COMPARE(cache.box(item)->version(), 1u);
-        QVERIFY(near(cache.thumbnail(item).pixelColor(50, 25), Qt::green));
+        QVERIFY(test::near(cache.thumbnail(item).pixelColor(50, 25), Qt::green, kTolerance));
         QCOMPARE(QFileInfo(file).lastModified(), written);
     }
 
@@ -250,7 +249,7 @@ private slots:
         QSignalSpy stored(&cache, &ThumbnailCache::thumbnailStored);
         for (int attempt = 0; attempt < 2; ++attempt) {
             QVERIFY(cache.thumbnail(item).isNull());
-            QTest::qWait(200);
+            QTRY_VERIFY(!cache.isFetching(item));
         }
         QCOMPARE(stored.count(), 0);
         QCOMPARE(cache.box(item)->version(), 0u);
@@ -309,7 +308,7 @@ private slots:
         const QImage thumbnail = cache.thumbnail(item);
         QCOMPARE(thumbnail.size(), QSize(480, 270));
         // Taken near one second in: within a second of it, never the last frame.
-        QVERIFY(!near(thumbnail.pixelColor(240, 135), Qt::blue));
+        QVERIFY(!test::near(thumbnail.pixelColor(240, 135), Qt::blue, kTolerance));
         QVERIFY(QFileInfo::exists(diskFile(cache, item)));
     }
 
@@ -342,8 +341,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000);
         QVERIFY(future.result().isNull());
         QVERIFY(cache.thumbnail(itemFor(path)).isNull());
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(!cache.isFetching(itemFor(path)), 15000);
         QCOMPARE(stored.count(), 0);
+        QCOMPARE(cache.box(itemFor(path))->version(), 0u);
     }
 
 private:

@@ -8,6 +8,9 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/TextElement.h>
 
+#include <Support/SongFixtures.h>
+#include <Support/TestFiles.h>
+
 #include <QColor>
 #include <QImage>
 #include <QProcessEnvironment>
@@ -22,23 +25,20 @@ inline const QString koreanLyric()
     return QStringLiteral("새벽 빛이 창을 열면\n우리 함께 노래하리\n어둠 지나 길이 보여\n주의 사랑 따라가리");
 }
 
+// The blue behind the lyrics of these tests' slides.
+inline const RVColor stageBlue{0.05, 0.1, 0.3, 1};
+
 inline TextStyle lyricStyle(const QString& font = QStringLiteral("Noto Sans CJK KR"), double size = 90,
                             RVColor color = RVColor{1, 1, 1, 1})
 {
-    return TextStyle{font, size, color, TextAlignment::center, 1, 0, 0};
+    return textStyle(font, size, color);
 }
 
+// A box of one run of text in one style.
 inline TextElementPtr textElement(const QString& text, const RVRect3D& frame, const TextStyle& style = lyricStyle(),
                                   VerticalAlignment alignment = VerticalAlignment::middle)
 {
-    return std::make_shared<TextElement>(QStringLiteral("T"), frame, alignment, 1, false, false, std::nullopt,
-                                         std::nullopt, QList<StyledRun>{StyledRun{text, style}});
-}
-
-inline SlidePtr slideWith(QList<SlideElement> elements, RVColor background = RVColor{0.05, 0.1, 0.3, 1})
-{
-    return std::make_shared<Slide>(QStringLiteral("S"), QString(), QString(), QString(), true, background, std::nullopt,
-                                   std::move(elements));
+    return textBox(QList<StyledRun>{StyledRun{text, style}}, frame, QStringLiteral("T"), alignment);
 }
 
 // The bounding box of the pixels that differ from `background` by more than

@@ -7,6 +7,8 @@
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 
+#include <Support/TestFiles.h>
+
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
@@ -21,23 +23,15 @@ namespace {
 
 QString writePicture(const QString& folder, const QString& name, QSize size = QSize(64, 32), QColor color = Qt::red)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
     const QString path = folder + u'/' + name;
-    image.save(path);
+    if (!test::writeImage(path, test::solidImage(size.width(), size.height(), color)))
+        qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
 QUrl fileUrl(const QString& path)
 {
     return QUrl::fromLocalFile(path);
-}
-
-void setModified(const QString& path, const QDateTime& time)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
 } // namespace
@@ -127,12 +121,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         ImageCache cache;
         const QString path = dir.filePath("broken.png");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("not a picture at all");
-        }
-        setModified(path, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+        QVERIFY(test::writeFile(path, "not a picture at all"));
+        QVERIFY(test::setModified(path, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC)));
         QVERIFY(!cache.image(fileUrl(path), 300));
         QVERIFY(cache.isKnown(fileUrl(path), 300));
         QCOMPARE(cache.failureCount(), 1);
@@ -141,11 +131,11 @@ private Q_SLOTS:
         // broken one: the failure is not tried again.
         QFile::remove(path);
         writePicture(dir.path(), "broken.png");
-        setModified(path, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+        QVERIFY(test::setModified(path, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC)));
         QVERIFY(!cache.image(fileUrl(path), 300));
 
         // A repaired file has a new modification time and so a new key.
-        setModified(path, QDateTime(QDate(2024, 5, 2), QTime(10, 0), Qt::UTC));
+        QVERIFY(test::setModified(path, QDateTime(QDate(2024, 5, 2), QTime(10, 0), Qt::UTC)));
         QVERIFY(cache.image(fileUrl(path), 300));
 
         for (int i = 0; i < 250; ++i)
@@ -219,17 +209,13 @@ private Q_SLOTS:
 
         // Undecodable stills are not remembered: the same name and time decode once the file is good.
         const QString path = dir.filePath("late.png");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("garbage");
-        }
+        QVERIFY(test::writeFile(path, "garbage"));
         const QDateTime time(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC);
-        setModified(path, time);
+        QVERIFY(test::setModified(path, time));
         QVERIFY(!StillImageCache::image(fileUrl(path), 600));
         QFile::remove(path);
         writePicture(dir.path(), "late.png");
-        setModified(path, time);
+        QVERIFY(test::setModified(path, time));
         QVERIFY(StillImageCache::image(fileUrl(path), 600));
         QCOMPARE(StillImageCache::count(), 24);
     }

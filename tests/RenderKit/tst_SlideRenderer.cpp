@@ -29,16 +29,8 @@ QColor at(const QImage& image, int x, int y)
     return QColor::fromRgba(image.pixel(x, y));
 }
 
-bool near(QColor a, QColor b, int tolerance = 6)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
-}
-
-QString describe(QColor c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
+// Flat areas of a rendered slide: colours within this of what was asked for.
+constexpr int kTolerance = 6;
 
 SlideTheme lyricTheme()
 {
@@ -90,7 +82,8 @@ private Q_SLOTS:
     {
         QFETCH(QSizeF, output);
         QFETCH(QSize, pixels);
-        const SlidePtr slide = slideWith({textElement(QStringLiteral("주님"), RVRect3D{100, 100, 0, 800, 300})});
+        const SlidePtr slide =
+            slideWith({textElement(QStringLiteral("주님"), RVRect3D{100, 100, 0, 800, 300})}, stageBlue);
         const std::optional<QImage> image = SlideRenderer::render(*slide, document, output, SlideTheme::sanctuary());
         QCOMPARE(image.has_value(), pixels.isValid());
         if (image) {
@@ -103,11 +96,11 @@ private Q_SLOTS:
     {
         const SlidePtr slide = slideWith({}, RVColor{1, 0, 0, 1});
         const QImage image = *SlideRenderer::render(*slide, document, QSizeF(1919.5, 1080.4), SlideTheme::sanctuary());
-        QVERIFY(near(at(image, 0, 0), Qt::red));
-        QVERIFY(near(at(image, 1918, 1079), Qt::red));
+        QVERIFY(test::near(at(image, 0, 0), Qt::red, kTolerance));
+        QVERIFY(test::near(at(image, 1918, 1079), Qt::red, kTolerance));
         // The last column is covered by half.
         QVERIFY2(at(image, 1919, 500).alpha() > 100 && at(image, 1919, 500).alpha() < 155,
-                 qPrintable(describe(at(image, 1919, 500))));
+                 qPrintable(test::describe(at(image, 1919, 500))));
     }
 
     void transparentThemeShowsOnlyTheContent()
@@ -127,7 +120,7 @@ private Q_SLOTS:
         background.fill(Qt::blue);
         const QImage image = *SlideRenderer::render(*slide, document, QSizeF(480, 270), theme, background);
         // The picture is drawn opaque although its element asks for half.
-        QVERIFY2(near(at(image, 100, 60), Qt::green), qPrintable(describe(at(image, 100, 60))));
+        QVERIFY2(test::near(at(image, 100, 60), Qt::green, kTolerance), qPrintable(test::describe(at(image, 100, 60))));
         QCOMPARE(at(image, 300, 30).alpha(), 0);
         QCOMPARE(pixelsNear(image, Qt::blue, 30), 0);
         QVERIFY(pixelsNear(image, Qt::white, 60) > 20);
@@ -142,10 +135,10 @@ private Q_SLOTS:
         const SlidePtr slide = slideWith({}, RVColor{1, 0, 0, 1});
         const QImage image =
             *SlideRenderer::render(*slide, document, QSizeF(1920, 1080), SlideTheme::sanctuary(), background);
-        QVERIFY(near(at(image, 0, 540), Qt::green));
-        QVERIFY(near(at(image, 90, 540), Qt::green));
-        QVERIFY(near(at(image, 100, 540), Qt::blue));
-        QVERIFY(near(at(image, 1919, 0), Qt::blue));
+        QVERIFY(test::near(at(image, 0, 540), Qt::green, kTolerance));
+        QVERIFY(test::near(at(image, 90, 540), Qt::green, kTolerance));
+        QVERIFY(test::near(at(image, 100, 540), Qt::blue, kTolerance));
+        QVERIFY(test::near(at(image, 1919, 0), Qt::blue, kTolerance));
         QCOMPARE(pixelsNear(image, Qt::red, 30), 0);
     }
 
@@ -155,18 +148,20 @@ private Q_SLOTS:
         const QString path = writePicture(dir.path(), "yellow.png", QSize(64, 36),
                                           [](QPainter& p) { p.fillRect(0, 0, 64, 36, Qt::yellow); });
         const QUrl url = QUrl::fromLocalFile(path);
-        const SlidePtr slide = slideWith({
-            std::make_shared<Picture>("zero", RVRect3D{}, url, MediaCue::Fit::fill, 1),
-            std::make_shared<Shape>("shape", RVRect3D{0, 0, 0, 960, 1080}, RVColor{0, 0, 1, 1}, 0.5),
-            std::make_shared<Picture>("web", RVRect3D{960, 0, 0, 960, 1080}, QUrl("https://example.com/x.png"),
-                                      MediaCue::Fit::fill, 1),
-        });
+        const SlidePtr slide = slideWith(
+            {
+                std::make_shared<Picture>("zero", RVRect3D{}, url, MediaCue::Fit::fill, 1),
+                std::make_shared<Shape>("shape", RVRect3D{0, 0, 0, 960, 1080}, RVColor{0, 0, 1, 1}, 0.5),
+                std::make_shared<Picture>("web", RVRect3D{960, 0, 0, 960, 1080}, QUrl("https://example.com/x.png"),
+                                          MediaCue::Fit::fill, 1),
+            },
+            stageBlue);
         const QImage image = *SlideRenderer::render(*slide, document, QSizeF(192, 108), SlideTheme::sanctuary());
         // A zero frame covers the document; the half-transparent shape tints its half;
         // the web picture is left out.
-        QVERIFY(near(at(image, 150, 50), Qt::yellow));
+        QVERIFY(test::near(at(image, 150, 50), Qt::yellow, kTolerance));
         const QColor tinted = at(image, 40, 50);
-        QVERIFY2(near(tinted, QColor(128, 128, 128), 4), qPrintable(describe(tinted)));
+        QVERIFY2(test::near(tinted, QColor(128, 128, 128), 4), qPrintable(test::describe(tinted)));
     }
 
     void blankTextDrawsNothingButLaysOut()
@@ -261,10 +256,10 @@ private Q_SLOTS:
                       RVColor{1, 0, 0, 1});
         const QImage image = *SlideRenderer::render(*slide, document, QSizeF(1080, 1080), SlideTheme::sanctuary());
         // The document's band: 607.5 high from 236.25; the background colour fills everything.
-        QVERIFY(near(at(image, 540, 235), Qt::red));
-        QVERIFY(near(at(image, 540, 237), Qt::white));
-        QVERIFY(near(at(image, 540, 842), Qt::white));
-        QVERIFY(near(at(image, 540, 845), Qt::red));
+        QVERIFY(test::near(at(image, 540, 235), Qt::red, kTolerance));
+        QVERIFY(test::near(at(image, 540, 237), Qt::white, kTolerance));
+        QVERIFY(test::near(at(image, 540, 842), Qt::white, kTolerance));
+        QVERIFY(test::near(at(image, 540, 845), Qt::red, kTolerance));
     }
 
     void koreanLyricSlides_data()
@@ -321,18 +316,20 @@ private Q_SLOTS:
         });
         const std::optional<QImage> background = StillImageCache::image(QUrl::fromLocalFile(path), 1920);
         QVERIFY(background);
-        const SlidePtr slide = slideWith({
-            std::make_shared<Shape>("band", RVRect3D{0, 760, 0, 1920, 240}, RVColor{0, 0, 0, 1}, 0.6),
-            textElement(QStringLiteral("주의 사랑 따라가리"), RVRect3D{100, 780, 0, 1720, 200},
-                        lyricStyle(QStringLiteral("Noto Sans CJK KR"), 80)),
-        });
+        const SlidePtr slide = slideWith(
+            {
+                std::make_shared<Shape>("band", RVRect3D{0, 760, 0, 1920, 240}, RVColor{0, 0, 0, 1}, 0.6),
+                textElement(QStringLiteral("주의 사랑 따라가리"), RVRect3D{100, 780, 0, 1720, 200},
+                            lyricStyle(QStringLiteral("Noto Sans CJK KR"), 80)),
+            },
+            stageBlue);
         const QImage image = *SlideRenderer::render(*slide, document, document, SlideTheme::sanctuary(), background);
         QVERIFY(savePicture(image, dir.path(), "background-and-shape.png"));
         // The sky shows above the band, darkened under it, text on the band.
         QVERIFY(std::abs(at(image, 960, 20).blue() - 140) < 20);
         const QColor band = at(image, 20, 990);
         const QColor sky = at(image, 20, 700);
-        QVERIFY2(band.lightness() < sky.lightness() * 0.6, qPrintable(describe(band) + describe(sky)));
+        QVERIFY2(band.lightness() < sky.lightness() * 0.6, qPrintable(test::describe(band) + test::describe(sky)));
         const QRect ink = inkBounds(image.copy(0, 760, 1920, 240), QColor(0, 0, 0), 200);
         QVERIFY(!ink.isEmpty());
         QVERIFY(pixelsNear(image.copy(0, 760, 1920, 240), Qt::white, 30) > 5000);
@@ -351,7 +348,7 @@ private Q_SLOTS:
         QVERIFY2(fitted < 110 && fitted >= 110 * theme.minimumAutoFitScale, qPrintable(QString::number(fitted)));
         QVERIFY(AttributedTextLayout::heightOf(layout->text, frame.width) <= frame.height);
 
-        const QImage image = *SlideRenderer::render(*slideWith({lyric}), document, document, theme);
+        const QImage image = *SlideRenderer::render(*slideWith({lyric}, stageBlue), document, document, theme);
         QVERIFY(savePicture(image, dir.path(), "shrunk-to-fit.png"));
         const QRect ink = inkBounds(image, QColor::fromRgbF(0.05, 0.1, 0.3), 30);
         QVERIFY2(
@@ -368,10 +365,12 @@ private Q_SLOTS:
 
     void smallPicturesDifferOnlyInResolution()
     {
-        const SlidePtr slide = slideWith({
-            std::make_shared<Shape>("band", RVRect3D{0, 700, 0, 1920, 300}, RVColor{0.9, 0.6, 0.1, 1}, 1),
-            textElement(koreanLyric(), RVRect3D{160, 140, 0, 1600, 800}),
-        });
+        const SlidePtr slide = slideWith(
+            {
+                std::make_shared<Shape>("band", RVRect3D{0, 700, 0, 1920, 300}, RVColor{0.9, 0.6, 0.1, 1}, 1),
+                textElement(koreanLyric(), RVRect3D{160, 140, 0, 1600, 800}),
+            },
+            stageBlue);
         const SlideTheme theme = lyricTheme();
         const QImage large = *SlideRenderer::render(*slide, document, document, theme);
         const QImage small = *SlideRenderer::render(*slide, document, QSizeF(320, 180), theme);
@@ -401,11 +400,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = writePicture(dir.path(), "stripe.png", QSize(300, 200),
                                           [](QPainter& p) { p.fillRect(0, 0, 150, 200, Qt::magenta); });
-        const SlidePtr slide = slideWith({
-            std::make_shared<Picture>("P", RVRect3D{0, 0, 0, 960, 540}, QUrl::fromLocalFile(path), MediaCue::Fit::fill,
-                                      1),
-            textElement(koreanLyric(), RVRect3D{160, 140, 0, 1600, 800}),
-        });
+        const SlidePtr slide = slideWith(
+            {
+                std::make_shared<Picture>("P", RVRect3D{0, 0, 0, 960, 540}, QUrl::fromLocalFile(path),
+                                          MediaCue::Fit::fill, 1),
+                textElement(koreanLyric(), RVRect3D{160, 140, 0, 1600, 800}),
+            },
+            stageBlue);
         const SlideTheme theme = lyricTheme();
         const QImage expected = *SlideRenderer::render(*slide, document, QSizeF(960, 540), theme);
         QList<QImage> results(6);

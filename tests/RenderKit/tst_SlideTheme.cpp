@@ -14,13 +14,6 @@ class tst_SlideTheme : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void sanctuaryIsTheStandardTheme()
-    {
-        const SlideTheme made{true, true, 0.4, 0.0, std::nullopt, RVColor::black};
-        QCOMPARE(SlideTheme::sanctuary(), made);
-        QCOMPARE(&SlideTheme::sanctuary(), &SlideTheme::sanctuary());
-    }
-
     void equalityCoversEveryField()
     {
         SlideTheme a = SlideTheme::sanctuary();

@@ -9,9 +9,11 @@
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/Song.h>
+#include <Support/Pro6Xml.h>
+#include <Support/SongFixtures.h>
+#include <Support/TestFiles.h>
+#include <Support/TestSupport.h>
 
-#include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -88,32 +90,17 @@ inline QStringList slideIDs(const SlideGroupPtr& group)
 // An RTF document around a body, as ProPresenter writes it: one font, red as colour 1.
 inline QByteArray rtf(const QByteArray& body)
 {
-    return "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fnil\\fcharset0 Helvetica Neue;}"
-           "{\\colortbl;\\red255\\green0\\blue0;}\\pard\\qc " +
-           body + "}";
+    return pro6::rtf(" " + body, pro6::fontTable("Helvetica Neue"), "\\red255\\green0\\blue0;");
 }
 
 // The fonts this machine has, as far as these tests are concerned: the
 // answers must not depend on the fonts of the machine that runs them.
-inline std::optional<InstalledFont> testFonts(const QString& name)
-{
-    if (name != QStringLiteral("Helvetica Neue") && name != QStringLiteral("HelveticaNeue"))
-        return std::nullopt;
-    return InstalledFont{name, QStringLiteral("Regular"), name, name, 400, false};
-}
-
-inline bool isFreshUuid(const QString& text)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    return form.match(text).hasMatch();
-}
+inline const QStringList testFontNames{QStringLiteral("Helvetica Neue"), QStringLiteral("HelveticaNeue")};
 
 inline QUrl writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!writeFile(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
     return QUrl::fromLocalFile(path);
 }

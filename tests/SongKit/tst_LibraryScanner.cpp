@@ -4,66 +4,42 @@
 #include <SongKit/Text/FontAvailability.h>
 #include <SongKit/ProPresenter/LibraryScanner.h>
 
+#include <Support/Pro6Xml.h>
+#include <Support/SongFixtures.h>
+#include <Support/TestFiles.h>
+
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vesperon;
+namespace pro6 = vesperon::test::pro6;
 
 namespace {
 
-QByteArray rtf(const QByteArray& font, const QByteArray& text)
-{
-    return ("{\\rtf1\\ansi{\\fonttbl\\f0\\fnil\\fcharset0 " + font + ";}\\f0\\fs60 " + text + "}").toBase64();
-}
-
+// A text box of one paragraph in one font.
 QByteArray textElement(const QByteArray& font, const QByteArray& text)
 {
-    return "<RVTextElement><NSString rvXMLIvarName=\"RTFData\">" + rtf(font, text) + "</NSString></RVTextElement>";
+    return pro6::textElement({}, pro6::rtfData(pro6::rtf("\\f0\\fs60 " + text, pro6::fontTable(font)).toBase64()));
 }
 
 QByteArray image(const QString& source)
 {
-    return "<RVImageElement source=\"" + source.toUtf8() + "\"/>";
+    return pro6::mediaElement("RVImageElement", source);
 }
 
-QByteArray background(const char* kind, const QString& source)
+QByteArray slide(const QByteArray& background, const QByteArray& elements)
 {
-    return QByteArray("<RVMediaCue rvXMLIvarName=\"backgroundMediaCue\"><") + kind + " source=\"" + source.toUtf8() +
-           "\"/></RVMediaCue>";
+    return pro6::slide({}, background + pro6::displayElements(elements));
 }
 
-QByteArray slide(const QByteArray& content, const QByteArray& elements)
-{
-    return "<RVDisplaySlide>" + content + "<array rvXMLIvarName=\"displayElements\">" + elements +
-           "</array></RVDisplaySlide>";
-}
-
+// A document of groups, each given as its slides.
 QByteArray document(const QByteArray& rootAttributes, const QList<QList<QByteArray>>& groups)
 {
-    QByteArray xml = "<RVPresentationDocument " + rootAttributes + "><array rvXMLIvarName=\"groups\">";
-    for (const QList<QByteArray>& slides : groups) {
-        xml += "<RVSlideGrouping><array rvXMLIvarName=\"slides\">";
-        for (const QByteArray& s : slides)
-            xml += s;
-        xml += "</array></RVSlideGrouping>";
-    }
-    return xml + "</array></RVPresentationDocument>";
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-std::optional<InstalledFont> testFonts(const QString& name)
-{
-    if (name != QStringLiteral("Helvetica"))
-        return std::nullopt;
-    return InstalledFont{name, QStringLiteral("Regular"), name, name, 400, false};
+    QByteArray inside;
+    for (const QList<QByteArray>& slides : groups)
+        inside += pro6::group({}, slides.join());
+    return pro6::presentation(rootAttributes, pro6::groups(inside));
 }
 
 } // namespace
@@ -72,7 +48,7 @@ class tst_LibraryScanner : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { FontAvailability::setLookup(testFonts); }
+    void initTestCase() { FontAvailability::setLookup(test::installedFonts({QStringLiteral("Helvetica")})); }
     void cleanupTestCase() { FontAvailability::setLookup({}); }
 
     void missingFolderGivesAnEmptyReport()
@@ -87,34 +63,37 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString present = dir.filePath(QStringLiteral("present.jpg"));
-        write(present, "jpeg bytes");
+        QVERIFY(test::writeFile(present, "jpeg bytes"));
         const QString presentURL = QString::fromUtf8(QUrl::fromLocalFile(present).toEncoded());
 
         // Two groups, three slides; one font this machine lacks, used twice; a
         // picture that is there and a video background that is not.
-        write(dir.filePath(QStringLiteral("A.pro6")),
-              document("CCLISongTitle=\"Amazing Grace\" category=\"Hymn\" width=\"1024\" height=\"768\"",
-                       {{slide("", textElement("Helvetica", "Amazing grace") + image(presentURL)),
-                         slide(background("RVVideoElement", QStringLiteral("file:///gone/Loop%20One.mov")),
-                               textElement("Zapfino", "how sweet"))},
-                        {slide("", textElement("Zapfino", "the sound") + textElement("Missing Sans", " \\par  "))}}));
+        QVERIFY(test::writeFile(
+            dir.filePath(QStringLiteral("A.pro6")),
+            document("CCLISongTitle=\"Amazing Grace\" category=\"Hymn\" width=\"1024\" height=\"768\"",
+                     {{slide("", textElement("Helvetica", "Amazing grace") + image(presentURL)),
+                       slide(pro6::backgroundCue("RVVideoElement", QStringLiteral("file:///gone/Loop%20One.mov")),
+                             textElement("Zapfino", "how sweet"))},
+                      {slide("", textElement("Zapfino", "the sound") + textElement("Missing Sans", " \\par  "))}})));
         // Pictures only: a web picture and a missing local one count as missing media.
-        write(dir.filePath(QStringLiteral("b.pro6")),
-              document("category=\"\"",
-                       {{slide("", image(QStringLiteral("https://example.org/x.jpg"))),
-                         slide(background("RVImageElement", QStringLiteral("file:///gone/My%20Song.jpg")),
-                               textElement("Helvetica", "\\par "))}}));
+        QVERIFY(test::writeFile(
+            dir.filePath(QStringLiteral("b.pro6")),
+            document("category=\"\"",
+                     {{slide("", image(QStringLiteral("https://example.org/x.jpg"))),
+                       slide(pro6::backgroundCue("RVImageElement", QStringLiteral("file:///gone/My%20Song.jpg")),
+                             textElement("Helvetica", "\\par "))}})));
         // No text and no pictures: a video background and a shape.
-        write(dir.filePath(QStringLiteral("C.PRO6")),
-              document("width=\"wide\"",
-                       {{slide(background("RVVideoElement", QStringLiteral("file:///gone/Loop%20One.mov")),
-                               "<RVShapeElement/>")}}));
-        write(dir.filePath(QStringLiteral("Broken.pro6")), "this is not XML");
-        write(dir.filePath(QStringLiteral("Other.pro6")), "<RVSomethingElse/>");
-        write(dir.filePath(QStringLiteral(".Hidden.pro6")), document("", {{slide("", "")}}));
-        write(dir.filePath(QStringLiteral("notes.txt")), "not a song");
+        QVERIFY(test::writeFile(
+            dir.filePath(QStringLiteral("C.PRO6")),
+            document("width=\"wide\"",
+                     {{slide(pro6::backgroundCue("RVVideoElement", QStringLiteral("file:///gone/Loop%20One.mov")),
+                             "<RVShapeElement/>")}})));
+        QVERIFY(test::writeFile(dir.filePath(QStringLiteral("Broken.pro6")), "this is not XML"));
+        QVERIFY(test::writeFile(dir.filePath(QStringLiteral("Other.pro6")), "<RVSomethingElse/>"));
+        QVERIFY(test::writeFile(dir.filePath(QStringLiteral(".Hidden.pro6")), document("", {{slide("", "")}})));
+        QVERIFY(test::writeFile(dir.filePath(QStringLiteral("notes.txt")), "not a song"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-        write(dir.filePath(QStringLiteral("sub/Inner.pro6")), document("", {{slide("", "")}}));
+        QVERIFY(test::writeFile(dir.filePath(QStringLiteral("sub/Inner.pro6")), document("", {{slide("", "")}})));
 
         const ImportReport report = LibraryScanner::scan(QUrl::fromLocalFile(dir.path()));
 

@@ -4,29 +4,24 @@
 
 #include <Platform/Error.h>
 
+#include <Support/Pro6Xml.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vesperon;
+namespace pro6 = vesperon::test::pro6;
 
 namespace {
 
+using pro6::group;
+using pro6::groups;
+
+// A document as a file begins.
 QByteArray presentation(const QByteArray& rootAttributes, const QByteArray& body = {})
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<RVPresentationDocument " + rootAttributes + ">" + body +
-           "</RVPresentationDocument>";
-}
-
-QByteArray groups(const QByteArray& inside)
-{
-    return "<array rvXMLIvarName=\"groups\">" + inside + "</array>";
-}
-
-QByteArray group(const QByteArray& attributes, const QByteArray& slides)
-{
-    return "<RVSlideGrouping " + attributes + "><array rvXMLIvarName=\"slides\">" + slides +
-           "</array></RVSlideGrouping>";
+    return pro6::withDeclaration(pro6::presentation(rootAttributes, body));
 }
 
 Pro6Document load(const QByteArray& bytes, std::optional<QUrl> url = std::nullopt)

@@ -2,22 +2,21 @@
 // documented defaults, and writing back in the document's own value strings.
 #include <SongKit/ProPresenter/Pro6Document.h>
 
+#include <Support/Pro6Xml.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vesperon;
+namespace pro6 = vesperon::test::pro6;
 
 namespace {
 
 Pro6Document slideDocument(const QByteArray& displayElements)
 {
-    return Pro6Document("<RVPresentationDocument><array rvXMLIvarName=\"groups\"><RVSlideGrouping>"
-                        "<array rvXMLIvarName=\"slides\"><RVDisplaySlide><array rvXMLIvarName=\"displayElements\">" +
-                            displayElements +
-                            "</array></RVDisplaySlide></array></RVSlideGrouping></array></RVPresentationDocument>",
-                        std::nullopt);
+    return Pro6Document(pro6::oneSlide(pro6::displayElements(displayElements)), std::nullopt);
 }
 
 Pro6TextElement textElement(const Pro6Document& document)

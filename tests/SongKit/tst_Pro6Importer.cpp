@@ -12,66 +12,45 @@
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/TextElement.h>
 
+#include <Support/Pro6Xml.h>
+#include <Support/TestFiles.h>
 #include <Support/TestSupport.h>
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vesperon;
+namespace pro6 = vesperon::test::pro6;
 
 namespace {
+
+using pro6::group;
+using pro6::rtfData;
+using pro6::textElement;
 
 // Base64 RTF of one paragraph in one font, size and colour.
 QByteArray rtf(const QByteArray& font, int halfPoints, const QByteArray& text, const QByteArray& extra = {})
 {
-    const QByteArray source = "{\\rtf1\\ansi\\ansicpg1252\\uc1{\\fonttbl\\f0\\fnil\\fcharset0 " + font +
-                              ";}{\\colortbl;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}\\pard\\qc\\f0\\fs" +
-                              QByteArray::number(halfPoints) + "\\cf1 " + extra + text + "}";
-    return source.toBase64();
-}
-
-QByteArray textElement(const QByteArray& attributes, const QByteArray& children)
-{
-    return "<RVTextElement " + attributes + ">" + children + "</RVTextElement>";
-}
-
-QByteArray rtfChild(const QByteArray& base64)
-{
-    return "<NSString rvXMLIvarName=\"RTFData\">" + base64 + "</NSString>";
+    return pro6::rtf("\\f0\\fs" + QByteArray::number(halfPoints) + "\\cf1 " + extra + text, pro6::fontTable(font))
+        .toBase64();
 }
 
 QByteArray slide(const QByteArray& attributes, const QByteArray& elements, const QByteArray& background = {})
 {
-    return "<RVDisplaySlide " + attributes + "><array rvXMLIvarName=\"cues\"/>" + background +
-           "<array rvXMLIvarName=\"displayElements\">" + elements + "</array></RVDisplaySlide>";
-}
-
-QByteArray group(const QByteArray& attributes, const QByteArray& slides)
-{
-    return "<RVSlideGrouping " + attributes + "><array rvXMLIvarName=\"slides\">" + slides +
-           "</array></RVSlideGrouping>";
+    return pro6::slide(attributes, "<array rvXMLIvarName=\"cues\"/>" + background + pro6::displayElements(elements));
 }
 
 QByteArray document(const QByteArray& rootAttributes, const QByteArray& groups, const QByteArray& arrangements = {})
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<RVPresentationDocument " + rootAttributes +
-           ">\n<array rvXMLIvarName=\"groups\">" + groups + "</array><array rvXMLIvarName=\"arrangements\">" +
-           arrangements + "</array></RVPresentationDocument>";
+    return pro6::withDeclaration(
+        pro6::presentation(rootAttributes, pro6::groups(groups) + pro6::arrangements(arrangements)));
 }
 
 SongPtr import(const QByteArray& bytes, std::optional<QUrl> url = std::nullopt)
 {
     return Pro6Importer::song(Pro6Document(bytes, std::move(url)));
-}
-
-bool isNewIdentifier(const QString& id)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    return pattern.match(id).hasMatch();
 }
 
 TextElementPtr onlyText(const SongPtr& song)
@@ -171,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(song->storedTitle, storedTitle);
         QCOMPARE(song->authoredSize, size);
         QVERIFY(song->groups.isEmpty());
-        QVERIFY(isNewIdentifier(song->uuid));
+        QVERIFY(test::isFreshUuid(song->uuid));
         QVERIFY(!song->category);
         QVERIFY(!song->notes);
         QCOMPARE(song->ccli.isEmpty(), storedTitle.isEmpty());
@@ -204,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(verse->name, QStringLiteral("Verse"));
         QCOMPARE(verse->color, (RVColor{0, 0.5, 1, 1}));
         QCOMPARE(verse->slides.size(), 3);
-        QVERIFY(isNewIdentifier(song->groups[1]->uuid));
+        QVERIFY(test::isFreshUuid(song->groups[1]->uuid));
         QVERIFY(song->groups[1]->slides.isEmpty());
         QCOMPARE(song->groups[2]->color, RVColor::clear);
         QCOMPARE(song->groups[2]->name, QString());
@@ -216,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(disabled->hotKey, QStringLiteral("Q"));
         QVERIFY(!disabled->isEnabled);
         QCOMPARE(disabled->backgroundColor, (RVColor{0.2, 0.4, 0.6, 1}));
-        QVERIFY(isNewIdentifier(verse->slides[1]->uuid));
+        QVERIFY(test::isFreshUuid(verse->slides[1]->uuid));
         QVERIFY(verse->slides[1]->isEnabled);
         QCOMPARE(verse->slides[1]->backgroundColor, RVColor::black);
         QVERIFY(verse->slides[2]->isEnabled);
@@ -231,7 +210,7 @@ private Q_SLOTS:
                                     "<NSColor rvXMLDictionaryKey=\"RVShapeElementStrokeColorKey\">1 0 0 1</NSColor>"
                                     "<NSNumber rvXMLDictionaryKey=\"RVShapeElementStrokeWidthKey\">2.5</NSNumber>"
                                     "</dictionary>" +
-                                    rtfChild(rtf("Helvetica", 96, "Hello"));
+                                    rtfData(rtf("Helvetica", 96, "Hello"));
         const SongPtr song = import(document(
             {},
             group({}, slide({}, textElement("UUID=\"T1\" verticalAlignment=\"2\" opacity=\"0.75\" useAllCaps=\"true\" "
@@ -268,15 +247,15 @@ private Q_SLOTS:
             << textElement("drawingShadow=\"true\"", "<shadow rvXMLIvarName=\"shadow\">5|0 0 0|{2, -2}</shadow>");
         QTest::newRow("shadow switched on, none there")
             << textElement("drawingShadow=\"true\" verticalAlignment=\"7\"", {});
-        QTest::newRow("broken base64") << textElement("", rtfChild("not*base64!"));
-        QTest::newRow("base64, not rtf") << textElement("", rtfChild(QByteArray("plain words").toBase64()));
-        QTest::newRow("empty rtf data") << textElement("", rtfChild({}));
+        QTest::newRow("broken base64") << textElement("", rtfData("not*base64!"));
+        QTest::newRow("base64, not rtf") << textElement("", rtfData(QByteArray("plain words").toBase64()));
+        QTest::newRow("empty rtf data") << textElement("", rtfData({}));
     }
     void textElementDefaults()
     {
         QFETCH(QByteArray, element);
         const TextElementPtr text = onlyText(import(document({}, group({}, slide({}, element)))));
-        QVERIFY(isNewIdentifier(text->uuid));
+        QVERIFY(test::isFreshUuid(text->uuid));
         QCOMPARE(text->frame, RVRect3D{});
         QCOMPARE(text->verticalAlignment, VerticalAlignment::top);
         QCOMPARE(text->opacity, 1.0);
@@ -298,7 +277,7 @@ private Q_SLOTS:
     {
         const QByteArray base64 = rtf("Helvetica", 96, "Outlined", "\\outl0\\strokewidth-60\\strokec2 ");
         const TextElementPtr text =
-            onlyText(import(document({}, group({}, slide({}, textElement({}, rtfChild(base64)))))));
+            onlyText(import(document({}, group({}, slide({}, textElement({}, rtfData(base64)))))));
         QVERIFY(text->stroke);
         QVERIFY(text->stroke->width > 0);
     }
@@ -311,7 +290,7 @@ private Q_SLOTS:
         for (int i = 60; i < base64.size(); i += 61)
             base64.insert(i, "\n   ");
         const TextElementPtr text =
-            onlyText(import(document({}, group({}, slide({}, textElement({}, rtfChild(base64)))))));
+            onlyText(import(document({}, group({}, slide({}, textElement({}, rtfData(base64)))))));
         QCOMPARE(text->plainText().trimmed(), QStringLiteral("주님의 은혜"));
         QCOMPARE(text->style().fontName, QStringLiteral("Apple SD Gothic Neo"));
         QCOMPARE(text->style().pointSize, 40.0);
@@ -321,7 +300,7 @@ private Q_SLOTS:
     {
         const QByteArray base64 = rtf("NoSuchFont Vesperon Test", 72, "Text");
         const TextElementPtr text =
-            onlyText(import(document({}, group({}, slide({}, textElement({}, rtfChild(base64)))))));
+            onlyText(import(document({}, group({}, slide({}, textElement({}, rtfData(base64)))))));
         for (const StyledRun& run : text->runs)
             QCOMPARE(run.style.fontName, QStringLiteral("NoSuchFont Vesperon Test"));
     }
@@ -353,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(all[1].image()->fit, MediaCue::Fit::fill);
         QCOMPARE(all[1].image()->url, QUrl::fromLocalFile(QStringLiteral("/media/b.jpg")));
         QCOMPARE(all[2].image()->fit, MediaCue::Fit::fit);
-        QVERIFY(isNewIdentifier(all[2].image()->uuid));
+        QVERIFY(test::isFreshUuid(all[2].image()->uuid));
         QCOMPARE(all[2].image()->opacity, 1.0);
         const ShapePtr shape = all[3].shape();
         QVERIFY(shape);
@@ -447,10 +426,7 @@ private Q_SLOTS:
         QFETCH(bool, unreadable);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Song.pro6"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+        QVERIFY(test::writeFile(path, bytes));
         try {
             SongLoader::load(QUrl::fromLocalFile(path));
             QFAIL("no error");
@@ -492,7 +468,7 @@ private Q_SLOTS:
         QTest::newRow("deep, closed") << deepClosed << false;
         const QByteArray full =
             document("CCLISongTitle=\"T\"",
-                     group("uuid=\"G\"", slide({}, textElement({}, rtfChild(rtf("Helvetica", 96, "Hi"))))));
+                     group("uuid=\"G\"", slide({}, textElement({}, rtfData(rtf("Helvetica", 96, "Hi"))))));
         QTest::newRow("truncated mid-way") << full.left(full.size() / 2) << false;
         QTest::newRow("laughs") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE RVPresentationDocument ["
                                               "<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
@@ -517,7 +493,7 @@ private Q_SLOTS:
                     "</RVPresentationDocument>";
         QTest::newRow("huge rtf of junk") << hugeText << true;
         QTest::newRow("broken base64 in a real slide")
-            << document({}, group({}, slide({}, textElement({}, rtfChild(rtf("Helvetica", 96, "Hi").left(7) + "%%%")))))
+            << document({}, group({}, slide({}, textElement({}, rtfData(rtf("Helvetica", 96, "Hi").left(7) + "%%%")))))
             << true;
     }
     void hostileInputFailsOrDegradesCleanly()

@@ -7,61 +7,45 @@
 #include <SongKit/ProPresenter/Pro6Values.h>
 #include <SongKit/MediaProbing.h>
 
-#include <QFile>
+#include <Support/Pro6Xml.h>
+#include <Support/SongFixtures.h>
+#include <Support/TestFiles.h>
+#include <Support/TestSupport.h>
+
 #include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <Support/FixedMediaProber.h>
 
 using namespace vesperon;
+namespace pro6 = vesperon::test::pro6;
 
 namespace {
 
-const QByteArray header =
-    "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fnil\\fcharset0 Helvetica;\\f1\\fnil\\fcharset0 "
-    "Helvetica-Bold;}{\\colortbl;\\red255\\green0\\blue0;\\red255\\green255\\blue255;}\\pard\\qc ";
+// Helvetica as font 0 and its bold face as font 1; red as colour 1, white as 2.
+QByteArray rtf(const QByteArray& body)
+{
+    return pro6::rtf(" " + body, pro6::fontTable("Helvetica") + "\\f1\\fnil\\fcharset0 Helvetica-Bold;",
+                     pro6::kRedThenWhite);
+}
 
 QByteArray textElementXML(const QString& uuid, const QByteArray& rtfBody,
                           const QByteArray& position = "{100 200 0 400 300}")
 {
-    return "<RVTextElement UUID=\"" + uuid.toUtf8() +
-           "\" drawingShadow=\"false\" drawingStroke=\"false\">"
-           "<RVRect3D rvXMLIvarName=\"position\">" +
-           position +
-           "</RVRect3D>"
-           "<NSString rvXMLIvarName=\"RTFData\">" +
-           (header + rtfBody + "}").toBase64() + "</NSString></RVTextElement>";
+    return pro6::textElement("UUID=\"" + uuid.toUtf8() + "\" drawingShadow=\"false\" drawingStroke=\"false\"",
+                             "<RVRect3D rvXMLIvarName=\"position\">" + position + "</RVRect3D>" +
+                                 pro6::rtfData(rtf(rtfBody).toBase64()));
 }
 
 Pro6Document slideDocument(const QByteArray& slideContent)
 {
-    return Pro6Document("<RVPresentationDocument><array rvXMLIvarName=\"groups\"><RVSlideGrouping uuid=\"G\">"
-                        "<array rvXMLIvarName=\"slides\"><RVDisplaySlide UUID=\"S\">" +
-                            slideContent +
-                            "</RVDisplaySlide></array></RVSlideGrouping></array></RVPresentationDocument>",
-                        std::nullopt);
+    return Pro6Document(pro6::oneSlide(slideContent, "uuid=\"G\"", "UUID=\"S\""), std::nullopt);
 }
 
 Pro6Document elementsDocument(const QByteArray& displayElements)
 {
-    return slideDocument("<array rvXMLIvarName=\"displayElements\">" + displayElements + "</array>");
-}
-
-// The fonts this machine has, as far as these tests are concerned.
-std::optional<InstalledFont> testFonts(const QString& name)
-{
-    if (name != QStringLiteral("Helvetica") && name != QStringLiteral("Helvetica-Bold"))
-        return std::nullopt;
-    return InstalledFont{name, QStringLiteral("Regular"), name, name, 400, false};
-}
-
-bool isFreshUuid(const QString& text)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    return form.match(text).hasMatch();
+    return slideDocument(pro6::displayElements(displayElements));
 }
 
 QStringList childNames(const XMLElement& element)
@@ -86,7 +70,11 @@ class tst_Pro6SlideEditing : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { FontAvailability::setLookup(testFonts); }
+    void initTestCase()
+    {
+        FontAvailability::setLookup(
+            test::installedFonts({QStringLiteral("Helvetica"), QStringLiteral("Helvetica-Bold")}));
+    }
     void cleanupTestCase() { FontAvailability::setLookup({}); }
 
     void lyricTextJoinsEveryBox()
@@ -163,8 +151,8 @@ private Q_SLOTS:
         const XMLElement mediaCue = slide.xml().childElements()[1];
         QCOMPARE(mediaCue.attribute("displayName"), std::optional(QStringLiteral("Sunrise")));
         QCOMPARE(mediaCue.attribute("rvXMLIvarName"), std::optional(QStringLiteral("backgroundMediaCue")));
-        QVERIFY(isFreshUuid(*mediaCue.attribute("UUID")));
-        QVERIFY(isFreshUuid(*mediaCue.attribute("nextCueUID")));
+        QVERIFY(test::isFreshUuid(*mediaCue.attribute("UUID")));
+        QVERIFY(test::isFreshUuid(*mediaCue.attribute("nextCueUID")));
         const XMLElement media = mediaCue.childElements().first();
         QCOMPARE(media.name(), QStringLiteral("RVImageElement"));
         QCOMPARE(media.attribute("format"), std::optional(QStringLiteral("PNG image")));
@@ -188,10 +176,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Loop.mov"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a video");
-        file.close();
+        QVERIFY(test::writeFile(path, "not a video"));
         Pro6Document document = slideDocument("");
         Pro6Slide slide = document.slides().first();
         MediaCue cue = MediaCue::background(QUrl::fromLocalFile(path));
@@ -226,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(copy);
         QCOMPARE(copy->frame(), (RVRect3D{110, 210, 0, 400, 300}));
         QCOMPARE(source.frame(), (RVRect3D{100, 200, 0, 400, 300}));
-        QVERIFY(copy->uuid() != QStringLiteral("A") && isFreshUuid(copy->uuid()));
+        QVERIFY(copy->uuid() != QStringLiteral("A") && test::isFreshUuid(copy->uuid()));
         QCOMPARE(slide.textElements().last(), *copy);
         QCOMPARE(copy->attributedText().string(), QStringLiteral("one"));
 
@@ -263,10 +248,10 @@ private Q_SLOTS:
         const QString cueID = *cue.attribute("UUID");
         const QString next = *cue.attribute("nextCueUID");
         slide.assignNewIdentity();
-        QVERIFY(isFreshUuid(slide.uuid()));
+        QVERIFY(test::isFreshUuid(slide.uuid()));
         const QStringList ids = elementUUIDs(slide);
         QCOMPARE(ids.size(), 2);
-        QVERIFY(isFreshUuid(ids[0]) && isFreshUuid(ids[1]) && ids[0] != ids[1]);
+        QVERIFY(test::isFreshUuid(ids[0]) && test::isFreshUuid(ids[1]) && ids[0] != ids[1]);
         QCOMPARE(*cue.attribute("UUID"), cueID);
         QCOMPARE(*cue.attribute("nextCueUID"), next);
     }
@@ -294,7 +279,7 @@ private Q_SLOTS:
         const auto plain = slide.addTextElement(QStringLiteral("second"), RVRect3D{1, 2, 0, 3, 4});
         QVERIFY(plain);
         QCOMPARE(plain->frame(), (RVRect3D{1, 2, 0, 3, 4}));
-        QVERIFY(isFreshUuid(plain->uuid()));
+        QVERIFY(test::isFreshUuid(plain->uuid()));
         QCOMPARE(plain->attributedText().string(), QStringLiteral("second"));
         QCOMPARE(plain->attributedText().pro6Style().color, (RVColor{1, 0, 0, 1}));
 
@@ -323,7 +308,7 @@ private Q_SLOTS:
         const auto box = slide.addTextElement(QStringLiteral("주의 사랑"), RVRect3D{10, 20, 0, 600, 200});
         QVERIFY(box);
         QCOMPARE(box->frame(), (RVRect3D{10, 20, 0, 600, 200}));
-        QVERIFY(isFreshUuid(box->uuid()));
+        QVERIFY(test::isFreshUuid(box->uuid()));
         QCOMPARE(box->attributedText().string(), QStringLiteral("주의 사랑"));
         const TextStyle look = box->attributedText().pro6Style();
         QCOMPARE(look.fontName, QStringLiteral("AppleSDGothicNeo-Bold"));

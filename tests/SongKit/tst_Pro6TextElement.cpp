@@ -3,31 +3,28 @@
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/Text/TextAttributes.h>
 
+#include <Support/Pro6Xml.h>
+
 #include <QTest>
 
 using namespace vesperon;
+namespace pro6 = vesperon::test::pro6;
 
 namespace {
 
-QByteArray rtfBase64(const QByteArray& body, const QByteArray& fonts = "\\f0\\fnil\\fcharset0 Helvetica;")
+QByteArray rtfBase64(const QByteArray& body, const QByteArray& fonts = pro6::kHelvetica)
 {
-    return ("{\\rtf1\\ansi\\ansicpg1252\\uc1{\\fonttbl" + fonts +
-            "}{\\colortbl;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}\\pard\\qc" + body + "}")
-        .toBase64();
+    return pro6::rtf(body, fonts).toBase64();
 }
 
 QByteArray box(const QByteArray& base64)
 {
-    return "<RVTextElement><NSString rvXMLIvarName=\"RTFData\">" + base64 + "</NSString></RVTextElement>";
+    return pro6::textElement({}, pro6::rtfData(base64));
 }
 
 Pro6Document slideDocument(const QByteArray& displayElements, const QByteArray& background = {})
 {
-    return Pro6Document("<RVPresentationDocument><array rvXMLIvarName=\"groups\"><RVSlideGrouping>"
-                        "<array rvXMLIvarName=\"slides\"><RVDisplaySlide>" +
-                            background + "<array rvXMLIvarName=\"displayElements\">" + displayElements +
-                            "</array></RVDisplaySlide></array></RVSlideGrouping></array></RVPresentationDocument>",
-                        std::nullopt);
+    return Pro6Document(pro6::oneSlide(background + pro6::displayElements(displayElements)), std::nullopt);
 }
 
 Pro6TextElement firstBox(const Pro6Document& document)

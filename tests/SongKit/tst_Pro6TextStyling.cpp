@@ -4,25 +4,23 @@
 #include <SongKit/Text/FontAvailability.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
 
+#include <Support/Pro6Xml.h>
+#include <Support/SongFixtures.h>
+
 #include <QTest>
 
 using namespace vesperon;
+namespace pro6 = vesperon::test::pro6;
 
 namespace {
 
-const QByteArray header = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fnil\\fcharset0 Helvetica;}"
-                          "{\\colortbl;\\red255\\green0\\blue0;\\red255\\green255\\blue255;}\\pard\\qc ";
-
 Pro6Document document(const QByteArray& rtfBody)
 {
-    const QByteArray rtfData = rtfBody.isNull() ? QByteArray() : (header + rtfBody + "}").toBase64();
-    return Pro6Document("<RVPresentationDocument><array rvXMLIvarName=\"groups\"><RVSlideGrouping>"
-                        "<array rvXMLIvarName=\"slides\"><RVDisplaySlide><array rvXMLIvarName=\"displayElements\">"
-                        "<RVTextElement drawingShadow=\"false\" drawingStroke=\"false\">"
-                        "<NSString rvXMLIvarName=\"RTFData\">" +
-                            rtfData +
-                            "</NSString></RVTextElement></array></RVDisplaySlide></array></RVSlideGrouping></array>"
-                            "</RVPresentationDocument>",
+    // A null body leaves the box without RTF data.
+    const QByteArray rtfData =
+        rtfBody.isNull() ? QByteArray() : pro6::rtf(" " + rtfBody, pro6::kHelvetica, pro6::kRedThenWhite).toBase64();
+    return Pro6Document(pro6::oneSlide(pro6::displayElements(pro6::textElement(
+                            "drawingShadow=\"false\" drawingStroke=\"false\"", pro6::rtfData(rtfData)))),
                         std::nullopt);
 }
 
@@ -31,23 +29,17 @@ Pro6TextElement element(const Pro6Document& document)
     return document.slides().first().textElements().first();
 }
 
-// The machine's fonts, as far as these tests are concerned.
-std::optional<InstalledFont> testFonts(const QString& name)
-{
-    static const QStringList installed{QStringLiteral("Helvetica"), QStringLiteral("NanumGothic"),
-                                       QStringLiteral("Times New Roman")};
-    if (!installed.contains(name))
-        return std::nullopt;
-    return InstalledFont{name, QStringLiteral("Regular"), name, name, 400, false};
-}
-
 } // namespace
 
 class tst_Pro6TextStyling : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { FontAvailability::setLookup(testFonts); }
+    void initTestCase()
+    {
+        FontAvailability::setLookup(test::installedFonts(
+            {QStringLiteral("Helvetica"), QStringLiteral("NanumGothic"), QStringLiteral("Times New Roman")}));
+    }
     void cleanupTestCase() { FontAvailability::setLookup({}); }
 
     void everyOperationUsesTheFirstVisibleStyle()

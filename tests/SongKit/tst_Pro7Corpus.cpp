@@ -15,7 +15,7 @@ class tst_Pro7Corpus : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { FontAvailability::setLookup(testFonts); }
+    void initTestCase() { FontAvailability::setLookup(installedFonts(testFontNames)); }
     void cleanupTestCase() { FontAvailability::setLookup({}); }
 
     void corpusSongs_data()

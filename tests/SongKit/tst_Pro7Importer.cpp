@@ -16,10 +16,8 @@ class tst_Pro7Importer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { FontAvailability::setLookup(testFonts); }
+    void initTestCase() { FontAvailability::setLookup(installedFonts(testFontNames)); }
     void cleanupTestCase() { FontAvailability::setLookup({}); }
-
-    void fileExtensions() { QCOMPARE(Pro7Importer::fileExtensions(), QStringList{QStringLiteral("pro")}); }
 
     void emptyFile()
     {

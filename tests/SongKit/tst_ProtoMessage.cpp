@@ -1,6 +1,7 @@
 // The schema-less Protocol Buffers reader: fields, look-ups, and every way the
 // bytes can be wrong.
 #include <SongKit/ProPresenter/ProtoMessage.h>
+#include "ProtoWriter.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -15,48 +16,37 @@ Q_DECLARE_METATYPE(std::optional<ErrorCase>)
 
 namespace {
 
+using test::ProtoWriter;
+
+// Single fields, for tests that splice bytes together by hand.
 QByteArray varint(quint64 value)
 {
-    QByteArray out;
-    do {
-        uchar byte = value & 0x7f;
-        value >>= 7;
-        if (value)
-            byte |= 0x80;
-        out.append(char(byte));
-    } while (value);
-    return out;
+    return ProtoWriter::encodeVarint(value);
 }
 
 QByteArray key(quint64 number, int wireType)
 {
-    return varint((number << 3) | quint64(wireType));
+    return ProtoWriter::key(number, wireType);
 }
 
 QByteArray varintField(quint64 number, quint64 value)
 {
-    return key(number, 0) + varint(value);
+    return ProtoWriter().varint(number, value).data();
 }
 
 QByteArray bytesField(quint64 number, const QByteArray& payload)
 {
-    return key(number, 2) + varint(quint64(payload.size())) + payload;
+    return ProtoWriter().bytes(number, payload).data();
 }
 
 QByteArray fixed32Field(quint64 number, quint32 value)
 {
-    QByteArray out = key(number, 5);
-    for (int i = 0; i < 4; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-    return out;
+    return ProtoWriter().fixed32(number, value).data();
 }
 
 QByteArray fixed64Field(quint64 number, quint64 value)
 {
-    QByteArray out = key(number, 1);
-    for (int i = 0; i < 8; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-    return out;
+    return ProtoWriter().fixed64(number, value).data();
 }
 
 std::optional<ErrorCase> failureOf(const QByteArray& bytes)

@@ -6,6 +6,7 @@
 #include <SongKit/Text/TextUtil.h>
 
 #include <Support/TestSupport.h>
+#include <Support/SongFixtures.h>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -15,12 +16,6 @@
 using namespace vesperon;
 
 namespace {
-
-TextStyle style(const QString& font, double size, RVColor color = {1, 1, 1, 1}, int alignment = TextAlignment::center,
-                double lineHeightMultiple = 1, double lineSpacing = 0, double tracking = 0)
-{
-    return TextStyle{font, size, color, alignment, lineHeightMultiple, lineSpacing, tracking};
-}
 
 AttributedString attributed(const QList<StyledRun>& runs)
 {
@@ -94,29 +89,30 @@ private Q_SLOTS:
         QTest::newRow("fallback style") << QList<StyledRun>{{"Amazing grace", TextStyle::fallback()}};
         QTest::newRow("every field set") << QList<StyledRun>{
             {"How sweet the sound",
-             style("Helvetica Neue", 72.5, {0.25, 0.5, 0.75, 0.2}, TextAlignment::right, 1.2, 6, 1.5)}};
+             test::textStyle("Helvetica Neue", 72.5, {0.25, 0.5, 0.75, 0.2}, TextAlignment::right, 1.2, 6, 1.5)}};
         QTest::newRow("components outside 0 to 1")
-            << QList<StyledRun>{{"Bright", style("Georgia", 30, {1.5, -0.25, 0.5, 1}, TextAlignment::left)}};
-        QTest::newRow("negative spacing and tracking")
-            << QList<StyledRun>{{"That saved", style("Georgia", 40, {0, 0, 0, 1}, TextAlignment::left, 1.1, -4, -2.5)}};
-        QTest::newRow("justified and natural paragraphs")
-            << QList<StyledRun>{{"I once was lost\n", style("Georgia", 40, {1, 0, 0, 1}, TextAlignment::justified)},
-                                {"but now am found", style("Georgia", 40, {1, 0, 0, 1}, TextAlignment::natural, 0)}};
+            << QList<StyledRun>{{"Bright", test::textStyle("Georgia", 30, {1.5, -0.25, 0.5, 1}, TextAlignment::left)}};
+        QTest::newRow("negative spacing and tracking") << QList<StyledRun>{
+            {"That saved", test::textStyle("Georgia", 40, {0, 0, 0, 1}, TextAlignment::left, 1.1, -4, -2.5)}};
+        QTest::newRow("justified and natural paragraphs") << QList<StyledRun>{
+            {"I once was lost\n", test::textStyle("Georgia", 40, {1, 0, 0, 1}, TextAlignment::justified)},
+            {"but now am found", test::textStyle("Georgia", 40, {1, 0, 0, 1}, TextAlignment::natural, 0)}};
         QTest::newRow("runs in several fonts and colours")
-            << QList<StyledRun>{{"Was blind, ", style("Arial", 48, {1, 1, 0, 1})},
-                                {"but now ", style("Times New Roman", 36, {0, 1, 1, 0.5})},
-                                {"I see.\nAmen", style("Arial", 48, {1, 1, 0, 1})}};
+            << QList<StyledRun>{{"Was blind, ", test::textStyle("Arial", 48, {1, 1, 0, 1})},
+                                {"but now ", test::textStyle("Times New Roman", 36, {0, 1, 1, 0.5})},
+                                {"I see.\nAmen", test::textStyle("Arial", 48, {1, 1, 0, 1})}};
         QTest::newRow("Korean lines") << QList<StyledRun>{
             {QStringLiteral("주 하나님 지으신 모든 세계\n내 마음 속에 그리어 볼 때"),
-             style("Noto Sans CJK KR", 60, {1, 1, 1, 1}, TextAlignment::center, 1.3, 2, 0)}};
+             test::textStyle("Noto Sans CJK KR", 60, {1, 1, 1, 1}, TextAlignment::center, 1.3, 2, 0)}};
         QTest::newRow("emoji beyond the basic plane")
-            << QList<StyledRun>{{QStringLiteral("Praise 🙌🏽 God 😀 𝄞"), style("Helvetica", 44)}};
+            << QList<StyledRun>{{QStringLiteral("Praise 🙌🏽 God 😀 𝄞"), test::textStyle("Helvetica", 44)}};
         QTest::newRow("characters RTF escapes") << QList<StyledRun>{
-            {QStringLiteral("a\\b {c} d\te é € ¿ ÿ line\u2028next \u00A0 \u2029"), style("Helvetica", 44)}};
+            {QStringLiteral("a\\b {c} d\te é € ¿ ÿ line\u2028next \u00A0 \u2029"), test::textStyle("Helvetica", 44)}};
         QTest::newRow("font names outside ASCII")
-            << QList<StyledRun>{{QStringLiteral("가나"), style(QStringLiteral("나눔고딕"), 50)},
-                                {QStringLiteral("Café"), style(QStringLiteral("Café Sans;Bold"), 50)}};
-        QTest::newRow("font this machine lacks") << QList<StyledRun>{{"Zeile", style("Imaginary Font Pro-Black", 91)}};
+            << QList<StyledRun>{{QStringLiteral("가나"), test::textStyle(QStringLiteral("나눔고딕"), 50)},
+                                {QStringLiteral("Café"), test::textStyle(QStringLiteral("Café Sans;Bold"), 50)}};
+        QTest::newRow("font this machine lacks")
+            << QList<StyledRun>{{"Zeile", test::textStyle("Imaginary Font Pro-Black", 91)}};
     }
     void styledRunsSurviveRoundTrip()
     {
@@ -127,7 +123,8 @@ private Q_SLOTS:
     void everyAttributeSurvivesRoundTrip()
     {
         TextAttributes a =
-            style("Imaginary Serif", 64, {0.2, 0.4, 0.6, 0.8}, TextAlignment::right, 1.25, 3, 0.5).attributes();
+            test::textStyle("Imaginary Serif", 64, {0.2, 0.4, 0.6, 0.8}, TextAlignment::right, 1.25, 3, 0.5)
+                .attributes();
         a.font->bold = true;
         a.font->italic = true;
         a.strokeWidth = -3;
@@ -158,8 +155,8 @@ private Q_SLOTS:
 
     void writtenRtfIsAsciiWithUsualFontTable()
     {
-        const AttributedString text = attributed(
-            {{QStringLiteral("가 é"), style("Noto Sans CJK KR", 50)}, {QStringLiteral(" x"), style("Imaginary", 50)}});
+        const AttributedString text = attributed({{QStringLiteral("가 é"), test::textStyle("Noto Sans CJK KR", 50)},
+                                                  {QStringLiteral(" x"), test::textStyle("Imaginary", 50)}});
         const QByteArray rtf = RTFCodec::write(text);
         QVERIFY(rtf.startsWith("{\\rtf1"));
         QVERIFY(std::all_of(rtf.cbegin(), rtf.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
@@ -226,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(!chunks.isEmpty());
         const AttributedString text = RTFCodec::read(chunks.first());
         QCOMPARE(text.string(), firstText);
-        QCOMPARE(text.pro6Style(), style("HelveticaNeue", 42, {1, 1, 1, 1}, TextAlignment::center, 0));
+        QCOMPARE(text.pro6Style(), test::textStyle("HelveticaNeue", 42, {1, 1, 1, 1}, TextAlignment::center, 0));
         QCOMPARE(RTFCodec::primaryFontNameRtf(QString::fromLatin1(chunks.first())), QStringLiteral("HelveticaNeue"));
     }
 
@@ -340,7 +337,8 @@ private Q_SLOTS:
 
     void encodeRenamesFontsInTheTableOnly()
     {
-        const AttributedString text = attributed({{"Substitute; stays in the text", style("Substitute", 40)}});
+        const AttributedString text =
+            attributed({{"Substitute; stays in the text", test::textStyle("Substitute", 40)}});
         const AttributedString renamed =
             RTFCodec::decode(RTFCodec::encode(text, {{QStringLiteral("Substitute"), QStringLiteral("Declared")},
                                                      {QStringLiteral("Absent"), QStringLiteral("Other")}}));
@@ -354,11 +352,11 @@ private Q_SLOTS:
     void styledRunsMergeAndRestoreFonts()
     {
         AttributedString text;
-        TextAttributes substituted = style("DejaVu Sans", 40).attributes();
+        TextAttributes substituted = test::textStyle("DejaVu Sans", 40).attributes();
         text.append(QStringLiteral("Under"), substituted);
         substituted.underlineStyle = TextAttributes::single; // not part of a TextStyle
         text.append(QStringLiteral("lined"), substituted);
-        text.append(QStringLiteral(" other"), style("Noto Sans CJK KR", 40).attributes());
+        text.append(QStringLiteral(" other"), test::textStyle("Noto Sans CJK KR", 40).attributes());
         QCOMPARE(text.runs().size(), 3);
 
         const QList<StyledRun> plain = RTFCodec::styledRuns(text);

@@ -4,7 +4,9 @@
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Model/TextElement.h>
 
-#include <QRegularExpression>
+#include <Support/SongFixtures.h>
+#include <Support/TestSupport.h>
+
 #include <QTest>
 
 #include <limits>
@@ -18,13 +20,12 @@ const TextStyle serif{QStringLiteral("Noto Serif KR"), 30, RVColor{0, 0, 1, 1}, 
 
 SlidePtr emptySlide()
 {
-    return std::make_shared<Slide>("S", "", "", "", true, RVColor::black, std::nullopt, QList<SlideElement>{});
+    return test::slideWith({});
 }
 
 TextElementPtr textBox(const QString& uuid, QList<StyledRun> runs, RVRect3D frame = RVRect3D{0, 0, 0, 100, 50})
 {
-    return std::make_shared<TextElement>(uuid, frame, VerticalAlignment::middle, 1, false, false, std::nullopt,
-                                         std::nullopt, std::move(runs));
+    return test::textBox(std::move(runs), frame, uuid);
 }
 
 // Kinds and identities of a slide's elements, back to front, for order checks.
@@ -34,13 +35,6 @@ QStringList stack(const Slide& slide)
     for (const SlideElement& element : slide.elements)
         ids << element.uuid();
     return ids;
-}
-
-bool isFreshIdentifier(const QString& id)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    return form.match(id).hasMatch();
 }
 
 // A slide with a styled first box (bottom, shadow, outline, caps, half opaque,
@@ -76,7 +70,7 @@ private slots:
         const TextElementPtr box = slide->addTextElement(QStringLiteral("주 하나님"), frame);
 
         QCOMPARE(slide->elements.last().text(), box);
-        QVERIFY(isFreshIdentifier(box->uuid));
+        QVERIFY(test::isFreshUuid(box->uuid));
         QVERIFY(box->frame == frame);
         QCOMPARE(box->runs, (QList<StyledRun>{{QStringLiteral("주 하나님"), TextStyle::fallback()}}));
         QCOMPARE(TextStyle::fallback().fontName, QStringLiteral("Helvetica"));
@@ -123,7 +117,7 @@ private slots:
         QCOMPARE(slide->elements.size(), 2);
         QCOMPARE(slide->elements.at(0).shape(), shape);
         QCOMPARE(slide->elements.at(1).image(), picture);
-        QVERIFY(isFreshIdentifier(shape->uuid) && isFreshIdentifier(picture->uuid));
+        QVERIFY(test::isFreshUuid(shape->uuid) && test::isFreshUuid(picture->uuid));
         QVERIFY(shape->uuid != picture->uuid);
         QVERIFY(shape->frame == frame && picture->frame == frame);
         QVERIFY(shape->fillColor == (RVColor{1, 0, 0, 0.5}));
@@ -145,7 +139,7 @@ private slots:
         QVERIFY(copy && copy != original);
         QCOMPARE(slide->elements.last().text(), copy);
         QCOMPARE(stack(*slide), before + QStringList{copy->uuid});
-        QVERIFY(isFreshIdentifier(copy->uuid));
+        QVERIFY(test::isFreshUuid(copy->uuid));
         QVERIFY(copy->frame == (RVRect3D{124, 74, 0, 300, 40}));
         QCOMPARE(copy->runs, original->runs);
         QVERIFY(copy->shadow == original->shadow && copy->stroke == original->stroke);
@@ -180,7 +174,7 @@ private slots:
         const TextElementPtr pasted = slide->paste(SongCodec::encode(*source), 10);
         QVERIFY(pasted);
         QCOMPARE(slide->elements.last().text(), pasted);
-        QVERIFY(isFreshIdentifier(pasted->uuid));
+        QVERIFY(test::isFreshUuid(pasted->uuid));
         QVERIFY(pasted->frame == (RVRect3D{11, 12, 0, 3, 4}));
         QCOMPARE(pasted->runs, source->runs);
     }

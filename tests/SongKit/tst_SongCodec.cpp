@@ -6,6 +6,9 @@
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Model/TextElement.h>
 
+#include <Support/SongFixtures.h>
+#include <Support/TestFiles.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,12 +29,6 @@ namespace {
 const RVColor black{0, 0, 0, 1};
 const RVColor white{1, 1, 1, 1};
 
-TextStyle style(QString font, double size, RVColor color, int alignment, double lineHeight, double lineSpacing,
-                double tracking)
-{
-    return TextStyle{std::move(font), size, color, alignment, lineHeight, lineSpacing, tracking};
-}
-
 // A song that uses every record, every optional field both present and absent,
 // Korean text, emoji, "/", control characters and awkward doubles.
 SongPtr everyKindSong()
@@ -39,8 +36,9 @@ SongPtr everyKindSong()
     auto first = std::make_shared<TextElement>(
         "T-1", RVRect3D{86.4, 57.333333333333336, 0, 1747.2, 0.1}, VerticalAlignment::bottom, 1, true, false,
         RVShadow{5, black, QSizeF(2, -2)}, TextElement::Stroke{1.5, RVColor{1, 0, 0, 1}},
-        QList<StyledRun>{{QStringLiteral("주 하나님 "), style("Noto Sans CJK KR", 72, white, 1, 1, 0, 0)},
-                         {QStringLiteral("🙏 A/B"), style("Helvetica", 48, RVColor{1, 1, 0, 0.5}, 4, 1.2, 1.5, -0.0)}});
+        QList<StyledRun>{
+            {QStringLiteral("주 하나님 "), test::textStyle("Noto Sans CJK KR", 72, white, 1, 1, 0, 0)},
+            {QStringLiteral("🙏 A/B"), test::textStyle("Helvetica", 48, RVColor{1, 1, 0, 0.5}, 4, 1.2, 1.5, -0.0)}});
     first->placedByHand = true;
     first->captionScale = 0.5;
     auto shape = std::make_shared<Shape>("SH-1", RVRect3D{0, 0, 0, 1920, 1080}, RVColor{0, 0, 0, 0.5}, 0.25);
@@ -55,7 +53,7 @@ SongPtr everyKindSong()
 
     auto second = std::make_shared<TextElement>(
         "T-2", RVRect3D{-0.0, 0, 0, 100, 50}, VerticalAlignment::top, 0.75, false, true, std::nullopt, std::nullopt,
-        QList<StyledRun>{{"Line1\nLine2", style("Apple SD Gothic Neo", 60, black, 0, 1, -0.0, 2)}});
+        QList<StyledRun>{{"Line1\nLine2", test::textStyle("Apple SD Gothic Neo", 60, black, 0, 1, -0.0, 2)}});
     auto slide2 = std::make_shared<Slide>("S-2", "", "", "", false, RVColor{-0.0, 1e21, 0.1, 1}, std::nullopt,
                                           QList<SlideElement>{SlideElement(second)});
 
@@ -232,14 +230,6 @@ SongCodec::Error decodeError(const QByteArray& bytes, const std::optional<QUrl>&
         return error;
     }
     qFatal("decoding did not fail");
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 } // namespace
@@ -574,16 +564,11 @@ void TestSongCodec::readSetsFileURLAndNamesTheFileInErrors()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("주님의 은혜.vesperon"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(baseJson);
-    file.close();
+    QVERIFY(test::writeFile(path, baseJson));
     const QUrl url = QUrl::fromLocalFile(path);
     QCOMPARE(SongCodec::read(url)->fileURL.value_or(QUrl()), url);
 
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(R"({"formatVersion":1})");
-    file.close();
+    QVERIFY(test::writeFile(path, R"({"formatVersion":1})"));
     try {
         SongCodec::read(url);
         QFAIL("reading did not fail");
@@ -634,28 +619,24 @@ void TestSongCodec::writeTargets()
     QFETCH(QString, written);
     QTemporaryDir dir;
     const QString givenPath = dir.filePath(given);
-    QFile document(givenPath);
     const bool foreign = given != written;
-    if (foreign) {
-        QVERIFY(document.open(QIODevice::WriteOnly));
-        document.write("<RVPresentationDocument/>");
-        document.close();
-    }
+    if (foreign)
+        QVERIFY(test::writeFile(givenPath, "<RVPresentationDocument/>"));
     const SongPtr song = bareSong();
     song->formatVersion = 0;
     SongCodec::write(*song, QUrl::fromLocalFile(givenPath));
 
     QCOMPARE(song->fileURL.value_or(QUrl()), QUrl::fromLocalFile(dir.filePath(written)));
     QCOMPARE(song->formatVersion, qint64(1));
-    QCOMPARE(fileBytes(dir.filePath(written)), QByteArray(bareJson));
+    QCOMPARE(test::readFile(dir.filePath(written)), QByteArray(bareJson));
     if (foreign)
-        QCOMPARE(fileBytes(givenPath), QByteArray("<RVPresentationDocument/>"));
+        QCOMPARE(test::readFile(givenPath), QByteArray("<RVPresentationDocument/>"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), foreign ? 2 : 1);
 
     // Without a URL the song goes where it came from.
     song->storedTitle = QStringLiteral("다시");
     SongCodec::write(*song);
-    QVERIFY(fileBytes(dir.filePath(written)).contains("\"storedTitle\":\"다시\""));
+    QVERIFY(test::readFile(dir.filePath(written)).contains("\"storedTitle\":\"다시\""));
 }
 
 void TestSongCodec::writeWithoutTargetIsNoSuchFile()
@@ -713,7 +694,7 @@ void TestSongCodec::failedWriteKeepsTheOldFile()
         std::signal(SIGXFSZ, previousHandler);
         QVERIFY(refused);
     }
-    QCOMPARE(fileBytes(path), QByteArray(bareJson));
+    QCOMPARE(test::readFile(path), QByteArray(bareJson));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList{QStringLiteral("song.vesperon")});
     QCOMPARE(song->fileURL.value_or(QUrl()), elsewhere);

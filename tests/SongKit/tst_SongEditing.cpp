@@ -7,6 +7,8 @@
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Model/TextElement.h>
 
+#include <Support/TestSupport.h>
+
 #include <QRegularExpression>
 #include <QTest>
 
@@ -81,13 +83,6 @@ SlidePtr slideNamed(const Song& song, const QString& uuid)
     qFatal("no slide %s", qPrintable(uuid));
 }
 
-bool isFreshIdentifier(const QString& id)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    return form.match(id).hasMatch();
-}
-
 } // namespace
 
 class TestSongEditing : public QObject {
@@ -128,7 +123,7 @@ private slots:
         QCOMPARE(added->name, QStringLiteral("간주"));
         QVERIFY(added->color == grey);
         QVERIFY(added->slides.isEmpty());
-        QVERIFY(isFreshIdentifier(added->uuid));
+        QVERIFY(test::isFreshUuid(added->uuid));
 
         const SlideGroupPtr fromPreset = song->addGroup(chorus);
         QCOMPARE(song->groups.last(), fromPreset);
@@ -161,7 +156,7 @@ private slots:
         QCOMPARE(started->slides, tail);
         QCOMPARE(started->name, chorus.name);
         QVERIFY(started->color == chorus.color);
-        QVERIFY(isFreshIdentifier(started->uuid));
+        QVERIFY(test::isFreshUuid(started->uuid));
         QCOMPARE(song->groups.at(2)->uuid, QStringLiteral("B"));
         QCOMPARE(a->uuid, QStringLiteral("A"));
         QCOMPARE(a->name, QStringLiteral("A"));
@@ -433,10 +428,10 @@ private slots:
         const SlidePtr pasted = group->insertSlide(bytes, 1);
         QVERIFY(pasted);
         QCOMPARE(group->slides.at(1), pasted);
-        QVERIFY(isFreshIdentifier(pasted->uuid));
+        QVERIFY(test::isFreshUuid(pasted->uuid));
         QCOMPARE(pasted->elements.size(), 2);
-        QVERIFY(isFreshIdentifier(pasted->elements.at(0).text()->uuid));
-        QVERIFY(isFreshIdentifier(pasted->elements.at(1).shape()->uuid));
+        QVERIFY(test::isFreshUuid(pasted->elements.at(0).text()->uuid));
+        QVERIFY(test::isFreshUuid(pasted->elements.at(1).shape()->uuid));
         QVERIFY(!bytes.contains(pasted->uuid.toUtf8()));
         QVERIFY(!bytes.contains(pasted->elements.at(0).text()->uuid.toUtf8()));
         QCOMPARE(pasted->combinedText(), QStringLiteral("copied"));
@@ -453,7 +448,7 @@ private slots:
         for (const SlideElement& element : slide->elements)
             ids << element.uuid();
         for (const QString& id : ids) {
-            QVERIFY2(isFreshIdentifier(id), qPrintable(id));
+            QVERIFY2(test::isFreshUuid(id), qPrintable(id));
             QVERIFY(!before.contains(id.toUtf8()));
         }
         QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());

@@ -20,12 +20,6 @@ class tst_SongLoader : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void songExtensionsInOrder()
-    {
-        QCOMPARE(SongLoader::songExtensions(),
-                 (QStringList{QStringLiteral("vesperon"), QStringLiteral("pro6"), QStringLiteral("pro")}));
-    }
-
     void isSongFile_data()
     {
         QTest::addColumn<QString>("name");

@@ -6,6 +6,8 @@
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Model/TextElement.h>
 
+#include <Support/SongFixtures.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,19 +21,17 @@ const TextStyle sans{QStringLiteral("Noto Sans KR"), 40, RVColor{1, 0, 0, 1}, 0,
 
 TextElementPtr box(QList<StyledRun> runs)
 {
-    return std::make_shared<TextElement>("T", RVRect3D{}, VerticalAlignment::middle, 1, false, false, std::nullopt,
-                                         std::nullopt, std::move(runs));
+    return test::textBox(std::move(runs));
 }
 
 SlidePtr slideWith(QList<SlideElement> elements, std::optional<MediaCue> background = std::nullopt)
 {
-    return std::make_shared<Slide>("S", "", "", "", true, RVColor::black, std::move(background), std::move(elements));
+    return test::slideWith(std::move(elements), RVColor::black, std::move(background));
 }
 
 SongPtr songWith(QString storedTitle, std::optional<QUrl> fileURL, QList<SlideGroupPtr> groups = {})
 {
-    return std::make_shared<Song>("U", std::move(storedTitle), std::nullopt, std::nullopt, QSizeF(1920, 1080),
-                                  CCLIInfo{}, std::move(groups), QList<SongArrangement>{}, std::move(fileURL));
+    return test::songWith(std::move(groups), QSizeF(1920, 1080), storedTitle, std::move(fileURL));
 }
 
 } // namespace

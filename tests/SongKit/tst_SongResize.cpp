@@ -7,6 +7,8 @@
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
 
+#include <Support/SongFixtures.h>
+
 #include <QTest>
 
 using namespace vesperon;
@@ -18,7 +20,7 @@ namespace {
 
 TextStyle style(double size)
 {
-    return TextStyle{u"Noto Sans CJK KR"_s, size, RVColor{1, 1, 1, 1}, TextAlignment::center, 1.1, 4, 2};
+    return test::textStyle(u"Noto Sans CJK KR"_s, size, RVColor{1, 1, 1, 1}, TextAlignment::center, 1.1, 4, 2);
 }
 
 TextElementPtr textBox(const RVRect3D& frame, double pointSize = 40)
@@ -30,11 +32,7 @@ TextElementPtr textBox(const RVRect3D& frame, double pointSize = 40)
 
 SongPtr songWith(const QSizeF& size, QList<SlideElement> elements)
 {
-    auto slide = std::make_shared<Slide>(u"S"_s, QString(), QString(), QString(), true, RVColor::black, std::nullopt,
-                                         std::move(elements));
-    auto group = std::make_shared<SlideGroup>(u"G"_s, u"1절"_s, RVColor::clear, QList<SlidePtr>{slide});
-    return std::make_shared<Song>(u"U"_s, u"곡"_s, std::nullopt, std::nullopt, size, CCLIInfo{},
-                                  QList<SlideGroupPtr>{group}, QList<SongArrangement>{}, std::nullopt);
+    return test::songWith({test::groupWith({test::slideWith(std::move(elements))})}, size);
 }
 
 QByteArray text(const RVRect3D& r)

@@ -8,6 +8,9 @@
 
 #include <Platform/Error.h>
 
+#include <Support/SongFixtures.h>
+#include <Support/TestFiles.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,30 +23,9 @@ namespace {
 
 SongPtr makeSong(const QString& text, std::optional<QUrl> fileURL = std::nullopt)
 {
-    auto box = std::make_shared<TextElement>(u"T"_s, RVRect3D{96, 86, 0, 1728, 908}, VerticalAlignment::middle, 1,
-                                             false, false, std::nullopt, std::nullopt,
-                                             QList<StyledRun>{{text, TextStyle::fallback()}});
-    auto slide = std::make_shared<Slide>(u"S"_s, QString(), QString(), QString(), true, RVColor::black, std::nullopt,
-                                         QList<SlideElement>{box});
-    auto group = std::make_shared<SlideGroup>(u"G"_s, u"후렴"_s, RVColor::clear, QList<SlidePtr>{slide});
-    return std::make_shared<Song>(u"U"_s, u"곡"_s, std::nullopt, std::nullopt, QSizeF(1920, 1080), CCLIInfo{},
-                                  QList<SlideGroupPtr>{group}, QList<SongArrangement>{}, std::move(fileURL));
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    const TextElementPtr box = test::textBox({{text, TextStyle::fallback()}}, RVRect3D{96, 86, 0, 1728, 908});
+    return test::songWith({test::groupWith({test::slideWith({box})}, u"후렴"_s)}, QSizeF(1920, 1080), u"곡"_s,
+                          std::move(fileURL));
 }
 
 QString plainText(const QString& path)
@@ -62,8 +44,8 @@ SameNamedSongs sameNamedSongs(const QTemporaryDir& dir)
 {
     SameNamedSongs songs{dir.filePath(u"예배/Hymn.vesperon"_s), dir.filePath(u"수련회/Hymn.vesperon"_s),
                          dir.filePath(u"backup"_s)};
-    writeFile(songs.a, "song A");
-    writeFile(songs.b, "song B");
+    if (!test::writeFile(songs.a, "song A") || !test::writeFile(songs.b, "song B"))
+        qFatal("could not write the test songs");
     return songs;
 }
 
@@ -139,12 +121,12 @@ void TestSongSave::besideADocument()
 {
     QTemporaryDir dir;
     const QString document = dir.filePath(u"Hymn.pro6"_s);
-    writeFile(document, "<RVPresentationDocument/>");
+    QVERIFY(test::writeFile(document, "<RVPresentationDocument/>"));
     const SongPtr song = makeSong(u"가사"_s, QUrl::fromLocalFile(document));
     song->write();
     const QString native = dir.filePath(u"Hymn.vesperon"_s);
     QCOMPARE(song->fileURL, QUrl::fromLocalFile(native));
-    QCOMPARE(readFile(document), QByteArray("<RVPresentationDocument/>"));
+    QCOMPARE(test::readFile(document), QByteArray("<RVPresentationDocument/>"));
     // Later saves go to the native file.
     song->slides().first()->textElements().first()->setPlainText(u"고친 가사"_s);
     song->write();
@@ -156,27 +138,27 @@ void TestSongSave::neverOverwritesANativeFileBesideADocument()
 {
     QTemporaryDir dir;
     const QString document = dir.filePath(u"Hymn.pro6"_s);
-    writeFile(document, "<RVPresentationDocument/>");
+    QVERIFY(test::writeFile(document, "<RVPresentationDocument/>"));
     // A native file of the same name already holds another song (or edits saved before).
     const QString existing = dir.filePath(u"Hymn.vesperon"_s);
     makeSong(u"먼저 저장한 곡"_s)->write(QUrl::fromLocalFile(existing));
-    const QByteArray before = readFile(existing);
-    writeFile(dir.filePath(u"Hymn 2.vesperon"_s), "taken too");
+    const QByteArray before = test::readFile(existing);
+    QVERIFY(test::writeFile(dir.filePath(u"Hymn 2.vesperon"_s), "taken too"));
 
     const SongPtr song = makeSong(u"새 곡"_s, QUrl::fromLocalFile(document));
     song->write();
     const QString third = dir.filePath(u"Hymn 3.vesperon"_s);
     QCOMPARE(song->fileURL, QUrl::fromLocalFile(third));
     QCOMPARE(plainText(third), u"새 곡"_s);
-    QCOMPARE(readFile(existing), before);
-    QCOMPARE(readFile(dir.filePath(u"Hymn 2.vesperon"_s)), QByteArray("taken too"));
-    QCOMPARE(readFile(document), QByteArray("<RVPresentationDocument/>"));
+    QCOMPARE(test::readFile(existing), before);
+    QCOMPARE(test::readFile(dir.filePath(u"Hymn 2.vesperon"_s)), QByteArray("taken too"));
+    QCOMPARE(test::readFile(document), QByteArray("<RVPresentationDocument/>"));
 
     // The same through an explicit target with a foreign extension.
     const SongPtr other = makeSong(u"다른 곡"_s);
     other->write(QUrl::fromLocalFile(document));
     QCOMPARE(other->fileURL, QUrl::fromLocalFile(dir.filePath(u"Hymn 4.vesperon"_s)));
-    QCOMPARE(readFile(existing), before);
+    QCOMPARE(test::readFile(existing), before);
 }
 
 void TestSongSave::failedEncodingKeepsTheOldFile()
@@ -185,13 +167,13 @@ void TestSongSave::failedEncodingKeepsTheOldFile()
     const QString path = dir.filePath(u"Song.vesperon"_s);
     const SongPtr song = makeSong(u"a"_s, QUrl::fromLocalFile(path));
     song->write();
-    const QByteArray before = readFile(path);
+    const QByteArray before = test::readFile(path);
     song->slides().first()->textElements().first()->opacity = qQNaN();
     QVERIFY_THROWS_EXCEPTION(SongCodec::EncodingError,
                              song->write(QUrl::fromLocalFile(dir.filePath(u"New.vesperon"_s))));
     QCOMPARE(song->fileURL, QUrl::fromLocalFile(path));
     QVERIFY_THROWS_EXCEPTION(SongCodec::EncodingError, song->write());
-    QCOMPARE(readFile(path), before);
+    QCOMPARE(test::readFile(path), before);
     QVERIFY(!QFile::exists(dir.filePath(u"New.vesperon"_s)));
 }
 
@@ -209,20 +191,20 @@ void TestSongSave::backupCopiesOnce()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"곡/Hymn.vesperon"_s);
-    writeFile(file, "first");
+    QVERIFY(test::writeFile(file, "first"));
     const QString folder = dir.filePath(u"Vesperon 백업/nested"_s); // made with its parents
 
     const SongBackup::Outcome first = SongBackup::backUp(file, folder);
     QVERIFY(first.copied);
     QCOMPARE(first.backupPath, QDir(folder).filePath(u"Hymn.vesperon"_s));
-    QCOMPARE(readFile(first.backupPath), QByteArray("first"));
+    QCOMPARE(test::readFile(first.backupPath), QByteArray("first"));
 
     // The oldest copy stays.
-    writeFile(file, "second");
+    QVERIFY(test::writeFile(file, "second"));
     const SongBackup::Outcome again = SongBackup::backUp(file, folder);
     QVERIFY(!again.copied);
     QCOMPARE(again.backupPath, first.backupPath);
-    QCOMPARE(readFile(first.backupPath), QByteArray("first"));
+    QCOMPARE(test::readFile(first.backupPath), QByteArray("first"));
 }
 
 void TestSongSave::sameNameFromAnotherFolderKeepsItsOwnCopy()
@@ -234,17 +216,17 @@ void TestSongSave::sameNameFromAnotherFolderKeepsItsOwnCopy()
     const SongBackup::Outcome forB = SongBackup::backUp(b, folder);
     QVERIFY(forB.copied);
     QCOMPARE(forB.backupPath, dir.filePath(u"backup/Hymn 2.vesperon"_s));
-    QCOMPARE(readFile(dir.filePath(u"backup/Hymn.vesperon"_s)), QByteArray("song A"));
-    QCOMPARE(readFile(forB.backupPath), QByteArray("song B"));
+    QCOMPARE(test::readFile(dir.filePath(u"backup/Hymn.vesperon"_s)), QByteArray("song A"));
+    QCOMPARE(test::readFile(forB.backupPath), QByteArray("song B"));
 
     // Each file finds its own copy again.
-    writeFile(a, "song A edited");
-    writeFile(b, "song B edited");
+    QVERIFY(test::writeFile(a, "song A edited"));
+    QVERIFY(test::writeFile(b, "song B edited"));
     QVERIFY(!SongBackup::backUp(a, folder).copied);
     const SongBackup::Outcome bAgain = SongBackup::backUp(b, folder);
     QVERIFY(!bAgain.copied);
     QCOMPARE(bAgain.backupPath, forB.backupPath);
-    QCOMPARE(readFile(forB.backupPath), QByteArray("song B"));
+    QCOMPARE(test::readFile(forB.backupPath), QByteArray("song B"));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2); // the index file is hidden
 }
 
@@ -252,18 +234,18 @@ void TestSongSave::olderCopiesWithoutIndexCountAsTheFiles()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"songs/Hymn.pro6"_s);
-    writeFile(file, "now");
-    writeFile(dir.filePath(u"backup/Hymn.pro6"_s), "long ago");
+    QVERIFY(test::writeFile(file, "now"));
+    QVERIFY(test::writeFile(dir.filePath(u"backup/Hymn.pro6"_s), "long ago"));
     const SongBackup::Outcome outcome = SongBackup::backUp(file, dir.filePath(u"backup"_s));
     QVERIFY(!outcome.copied);
-    QCOMPARE(readFile(outcome.backupPath), QByteArray("long ago"));
+    QCOMPARE(test::readFile(outcome.backupPath), QByteArray("long ago"));
 }
 
 void TestSongSave::backupPassesFoldersBy()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"songs/Hymn.vesperon"_s);
-    writeFile(file, "song");
+    QVERIFY(test::writeFile(file, "song"));
     QVERIFY(QDir().mkpath(dir.filePath(u"backup/Hymn.vesperon"_s)));
     const SongBackup::Outcome outcome = SongBackup::backUp(file, dir.filePath(u"backup"_s));
     QVERIFY(outcome.copied);
@@ -274,8 +256,8 @@ void TestSongSave::backupFailures()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"Hymn.vesperon"_s);
-    writeFile(file, "song");
-    writeFile(dir.filePath(u"not a folder"_s), "x");
+    QVERIFY(test::writeFile(file, "song"));
+    QVERIFY(test::writeFile(dir.filePath(u"not a folder"_s), "x"));
     QVERIFY_THROWS_EXCEPTION(FileSystemError, SongBackup::backUp(file, dir.filePath(u"not a folder"_s)));
     QVERIFY_THROWS_EXCEPTION(FileSystemError,
                              SongBackup::backUp(dir.filePath(u"missing.vesperon"_s), dir.filePath(u"backup"_s)));

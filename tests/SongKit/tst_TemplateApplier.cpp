@@ -9,6 +9,9 @@
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Model/TextTemplate.h>
 
+#include <Support/SongFixtures.h>
+#include <Support/TestFiles.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,7 +28,7 @@ const QString missingFont = u"Vesperon Missing Serif"_s;
 
 TextStyle style(double size, const QString& font = missingFont)
 {
-    return TextStyle{font, size, RVColor{1, 1, 1, 1}, TextAlignment::center, 1, 0, 0};
+    return test::textStyle(font, size);
 }
 
 TextElementPtr box(const QString& text, const RVRect3D& frame = {100, 100, 0, 1000, 454}, double size = 40)
@@ -38,15 +41,13 @@ TextElementPtr box(const QString& text, const RVRect3D& frame = {100, 100, 0, 10
                                          TextElement::Stroke{2, RVColor::black}, runs);
 }
 
+// A song of one slide for each box.
 SongPtr songWith(QList<TextElementPtr> boxes, const QSizeF& size = QSizeF(1920, 1080))
 {
     QList<SlidePtr> slides;
     for (const TextElementPtr& element : boxes)
-        slides.append(std::make_shared<Slide>(u"S"_s, QString(), QString(), QString(), true, RVColor::black,
-                                              std::nullopt, QList<SlideElement>{element}));
-    auto group = std::make_shared<SlideGroup>(u"G"_s, u"1절"_s, RVColor::clear, slides);
-    return std::make_shared<Song>(u"U"_s, u"곡"_s, std::nullopt, std::nullopt, size, CCLIInfo{},
-                                  QList<SlideGroupPtr>{group}, QList<SongArrangement>{}, std::nullopt);
+        slides.append(test::slideWith({element}));
+    return test::songWith({test::groupWith(slides)}, size);
 }
 
 TextTemplate boxTemplate()
@@ -54,19 +55,6 @@ TextTemplate boxTemplate()
     TextTemplate t = TextTemplate::empty(u"상자"_s);
     t.box = TextTemplate::Box::defaultBox();
     return t;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace
@@ -101,13 +89,13 @@ void TestTemplateApplier::noOpChangesNothing()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Song.vesperon"_s);
     song->write(QUrl::fromLocalFile(path));
-    const QByteArray file = readFile(path);
+    const QByteArray file = test::readFile(path);
     const QString backup = dir.filePath(u"backup"_s);
     const TemplateApplier::Result result = TemplateApplier::applyAndSave(
         TextTemplate::empty(u"빈"_s), {QUrl::fromLocalFile(path)}, QUrl::fromLocalFile(backup));
     QCOMPARE(result, TemplateApplier::Result{});
     QVERIFY(!QFileInfo::exists(backup));
-    QCOMPARE(readFile(path), file);
+    QCOMPARE(test::readFile(path), file);
 }
 
 void TestTemplateApplier::countsBoxesWithRuns()
@@ -245,13 +233,13 @@ void TestTemplateApplier::applyAndSave()
 {
     QTemporaryDir dir;
     const QString broken = dir.filePath(u"Broken.vesperon"_s);
-    writeFile(broken, "{not json");
+    QVERIFY(test::writeFile(broken, "{not json"));
     const QString untouched = dir.filePath(u"Blank.vesperon"_s);
     songWith({box(QString())})->write(QUrl::fromLocalFile(untouched));
-    const QByteArray untouchedBytes = readFile(untouched);
+    const QByteArray untouchedBytes = test::readFile(untouched);
     const QString changing = dir.filePath(u"Hymn.vesperon"_s);
     songWith({box(u"주 사랑"_s), box(u"은혜"_s)})->write(QUrl::fromLocalFile(changing));
-    const QByteArray original = readFile(changing);
+    const QByteArray original = test::readFile(changing);
     const QString missing = dir.filePath(u"Missing.vesperon"_s);
     const QString backup = dir.filePath(u"Vesperon 백업"_s);
 
@@ -267,9 +255,9 @@ void TestTemplateApplier::applyAndSave()
     QVERIFY(result.failures.at(0).reason.startsWith(u"Broken.vesperon: 읽을 수 없습니다 — "_s));
     QCOMPARE(result.failures.at(1).fileName, u"Missing.vesperon"_s);
 
-    QCOMPARE(readFile(untouched), untouchedBytes);
+    QCOMPARE(test::readFile(untouched), untouchedBytes);
     QVERIFY(!QFile::exists(QDir(backup).filePath(u"Blank.vesperon"_s)));
-    QCOMPARE(readFile(QDir(backup).filePath(u"Hymn.vesperon"_s)), original);
+    QCOMPARE(test::readFile(QDir(backup).filePath(u"Hymn.vesperon"_s)), original);
     const SongPtr written = SongCodec::read(QUrl::fromLocalFile(changing));
     QVERIFY(written->slides().first()->textElements().first()->frame == (RVRect3D{96, 86, 0, 1728, 908}));
 }
@@ -279,14 +267,14 @@ void TestTemplateApplier::secondRunCopiesNothing()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Hymn.vesperon"_s);
     songWith({box(u"주 사랑"_s)})->write(QUrl::fromLocalFile(path));
-    const QByteArray original = readFile(path);
+    const QByteArray original = test::readFile(path);
     const QUrl backup = QUrl::fromLocalFile(dir.filePath(u"backup"_s));
 
     QCOMPARE(TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(path)}, backup).documentsChanged, 1);
     TextTemplate red = TextTemplate::empty(u"빨강"_s);
     red.textColor = RVColor{1, 0, 0, 1};
     QCOMPARE(TemplateApplier::applyAndSave(red, {QUrl::fromLocalFile(path)}, backup).documentsChanged, 1);
-    QCOMPARE(readFile(dir.filePath(u"backup/Hymn.vesperon"_s)), original); // the oldest copy
+    QCOMPARE(test::readFile(dir.filePath(u"backup/Hymn.vesperon"_s)), original); // the oldest copy
     QCOMPARE(QDir(dir.filePath(u"backup"_s)).entryList(QDir::Files), QStringList{u"Hymn.vesperon"_s});
 }
 
@@ -307,20 +295,20 @@ void TestTemplateApplier::failedBackupLeavesTheFileAlone()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Hymn.vesperon"_s);
     songWith({box(u"주 사랑"_s)})->write(QUrl::fromLocalFile(path));
-    const QByteArray original = readFile(path);
+    const QByteArray original = test::readFile(path);
     const QString backup = dir.filePath(u"backup"_s);
     QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(blocker)).absolutePath()));
-    writeFile(dir.filePath(blocker), bytes);
+    test::writeFile(dir.filePath(blocker), bytes);
     if (QFileInfo(backup).isDir())
-        writeFile(QDir(backup).filePath(u"Hymn.vesperon"_s), "another song");
+        test::writeFile(QDir(backup).filePath(u"Hymn.vesperon"_s), "another song");
 
     const TemplateApplier::Result result =
         TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(path)}, QUrl::fromLocalFile(backup));
     QCOMPARE(result.documentsChanged, 0);
     QCOMPARE(result.failures.size(), 1);
     QCOMPARE(result.failures.first().fileName, u"Hymn.vesperon"_s);
-    QCOMPARE(readFile(path), original);
-    QCOMPARE(readFile(dir.filePath(blocker)), bytes);
+    QCOMPARE(test::readFile(path), original);
+    QCOMPARE(test::readFile(dir.filePath(blocker)), bytes);
 }
 
 void TestTemplateApplier::proPresenterDocumentsStayUntouched()
@@ -332,11 +320,11 @@ void TestTemplateApplier::proPresenterDocumentsStayUntouched()
         {u"Noto Sans CJK KR"_s, 60, RVColor{1, 1, 1, 1}, TextTemplate::Alignment::center, false},
         {0.05, 0.08, VerticalAlignment::middle})
         ->write(QUrl::fromLocalFile(document));
-    const QByteArray documentBytes = readFile(document);
+    const QByteArray documentBytes = test::readFile(document);
     // A native file of that name already sits beside the document: another song.
     const QString beside = dir.filePath(u"Hymn.vesperon"_s);
     songWith({box(u"다른 곡"_s)})->write(QUrl::fromLocalFile(beside));
-    const QByteArray besideBytes = readFile(beside);
+    const QByteArray besideBytes = test::readFile(beside);
     const QString backup = dir.filePath(u"backup"_s);
 
     const TemplateApplier::Result result =
@@ -344,9 +332,9 @@ void TestTemplateApplier::proPresenterDocumentsStayUntouched()
     QCOMPARE(result.failures, QList<TemplateApplier::Failure>{});
     QCOMPARE(result.documentsChanged, 1);
     QCOMPARE(result.textElementsChanged, 2);
-    QCOMPARE(readFile(document), documentBytes);
-    QCOMPARE(readFile(QDir(backup).filePath(u"Hymn.pro6"_s)), documentBytes);
-    QCOMPARE(readFile(beside), besideBytes);
+    QCOMPARE(test::readFile(document), documentBytes);
+    QCOMPARE(test::readFile(QDir(backup).filePath(u"Hymn.pro6"_s)), documentBytes);
+    QCOMPARE(test::readFile(beside), besideBytes);
     const SongPtr restyled = SongCodec::read(QUrl::fromLocalFile(dir.filePath(u"Hymn 2.vesperon"_s)));
     QCOMPARE(restyled->slides().size(), 2);
     QVERIFY(restyled->slides().first()->textElements().first()->frame == (RVRect3D{96, 86, 0, 1728, 908}));

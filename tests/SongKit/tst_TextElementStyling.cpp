@@ -3,6 +3,8 @@
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Model/TextElement.h>
 
+#include <Support/SongFixtures.h>
+
 #include <QTest>
 
 #include <cmath>
@@ -11,20 +13,14 @@ using namespace vesperon;
 
 namespace {
 
-TextStyle style(const QString& font, double size = 40)
-{
-    return TextStyle{font, size, {1, 1, 1, 1}, TextAlignment::center, 1, 0, 0};
-}
-
 TextElement box(QList<StyledRun> runs = {})
 {
-    return TextElement(QStringLiteral("E"), RVRect3D{10, 20, 0, 300, 40}, VerticalAlignment::middle, 1, false, false,
-                       std::nullopt, std::nullopt, std::move(runs));
+    return *test::textBox(std::move(runs), RVRect3D{10, 20, 0, 300, 40}, QStringLiteral("E"));
 }
 
 QList<StyledRun> twoRuns()
 {
-    return {{"Amazing ", style("A", 40)}, {"grace", style("B", 50)}};
+    return {{"Amazing ", test::textStyle("A", 40)}, {"grace", test::textStyle("B", 50)}};
 }
 
 } // namespace
@@ -156,7 +152,7 @@ private Q_SLOTS:
     {
         QFETCH(double, factor);
         QFETCH(bool, scales);
-        TextStyle s = style("A", 40);
+        TextStyle s = test::textStyle("A", 40);
         s.lineSpacing = 6;
         s.tracking = 1;
         s.lineHeightMultiple = 1.2;
@@ -174,12 +170,15 @@ private Q_SLOTS:
 
     void attributedTextMergesEqualNeighbours()
     {
-        TextElement e = box({{"Amazing ", style("A")}, {"grace", style("A")}, {" how sweet", style("B")}});
+        TextElement e = box({{"Amazing ", test::textStyle("A")},
+                             {"grace", test::textStyle("A")},
+                             {" how sweet", test::textStyle("B")}});
         const AttributedString text = e.attributedText();
         QCOMPARE(text.string(), QStringLiteral("Amazing grace how sweet"));
-        QCOMPARE(text.attributes(0), style("A").attributes());
+        QCOMPARE(text.attributes(0), test::textStyle("A").attributes());
         e.setAttributedText(text);
-        QCOMPARE(e.runs, (QList<StyledRun>{{"Amazing grace", style("A")}, {" how sweet", style("B")}}));
+        QCOMPARE(e.runs,
+                 (QList<StyledRun>{{"Amazing grace", test::textStyle("A")}, {" how sweet", test::textStyle("B")}}));
         QCOMPARE(TextElement::runsOf(AttributedString()), QList<StyledRun>{});
         QVERIFY(box().attributedText().isEmpty());
 
@@ -191,13 +190,14 @@ private Q_SLOTS:
 
     void fontQueries()
     {
-        TextElement e = box({{"   ", style("A")}, {"Words", style("B")}, {"more", style("A")}});
+        TextElement e =
+            box({{"   ", test::textStyle("A")}, {"Words", test::textStyle("B")}, {"more", test::textStyle("A")}});
         QCOMPARE(e.primaryFontName(), QStringLiteral("B"));
-        QCOMPARE(e.visibleStyle(), style("B"));
+        QCOMPARE(e.visibleStyle(), test::textStyle("B"));
         QCOMPARE(e.declaredFontNames(), (QSet<QString>{"A", "B"}));
         QCOMPARE(box().primaryFontName(), std::nullopt);
         QCOMPARE(box().visibleStyle(), TextStyle::fallback());
-        QCOMPARE(box({{" ", style("")}}).declaredFontNames(), QSet<QString>{QString()});
+        QCOMPARE(box({{" ", test::textStyle("")}}).declaredFontNames(), QSet<QString>{QString()});
     }
 };
 

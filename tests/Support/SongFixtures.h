@@ -1,0 +1,70 @@
+#pragma once
+
+// Songs, slides and styled text built in a line for tests, with plain
+// defaults: a box with no shadow or outline, centred in the middle, fully
+// opaque; a slide enabled, with no background media; a song of 1920 × 1080.
+// Header only, so that only the tests that use song types link the song library.
+
+#include <SongKit/FontAvailability.h>
+#include <SongKit/Slide.h>
+#include <SongKit/SlideGroup.h>
+#include <SongKit/Song.h>
+#include <SongKit/TextElement.h>
+#include <SongKit/TextStyle.h>
+
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace vesperon::test {
+
+inline TextStyle textStyle(const QString& font, double pointSize = 40, RVColor color = RVColor{1, 1, 1, 1},
+                           int alignment = TextAlignment::center, double lineHeightMultiple = 1, double lineSpacing = 0,
+                           double tracking = 0)
+{
+    return TextStyle{font, pointSize, color, alignment, lineHeightMultiple, lineSpacing, tracking};
+}
+
+inline TextElementPtr textBox(QList<StyledRun> runs, const RVRect3D& frame = RVRect3D{},
+                              const QString& uuid = QStringLiteral("T"),
+                              VerticalAlignment alignment = VerticalAlignment::middle)
+{
+    return std::make_shared<TextElement>(uuid, frame, alignment, 1, false, false, std::nullopt, std::nullopt,
+                                         std::move(runs));
+}
+
+inline SlidePtr slideWith(QList<SlideElement> elements, RVColor backgroundColor = RVColor::black,
+                          std::optional<MediaCue> background = std::nullopt, const QString& uuid = QStringLiteral("S"))
+{
+    return std::make_shared<Slide>(uuid, QString(), QString(), QString(), true, backgroundColor, std::move(background),
+                                   std::move(elements));
+}
+
+inline SlideGroupPtr groupWith(QList<SlidePtr> slides, const QString& name = QStringLiteral("1절"),
+                               const QString& uuid = QStringLiteral("G"))
+{
+    return std::make_shared<SlideGroup>(uuid, name, RVColor::clear, std::move(slides));
+}
+
+inline SongPtr songWith(QList<SlideGroupPtr> groups, const QSizeF& authoredSize = QSizeF(1920, 1080),
+                        const QString& storedTitle = QStringLiteral("곡"), std::optional<QUrl> fileURL = std::nullopt)
+{
+    return std::make_shared<Song>(QStringLiteral("U"), storedTitle, std::nullopt, std::nullopt, authoredSize,
+                                  CCLIInfo{}, std::move(groups), QList<SongArrangement>{}, std::move(fileURL));
+}
+
+// The fonts "installed", as far as a test is concerned: exactly these names,
+// each a regular face, so that answers never depend on the machine's fonts.
+inline FontAvailability::Lookup installedFonts(const QStringList& names)
+{
+    return [names](const QString& name) -> std::optional<InstalledFont> {
+        if (!names.contains(name))
+            return std::nullopt;
+        return InstalledFont{name, QStringLiteral("Regular"), name, name, 400, false};
+    };
+}
+
+} // namespace vesperon::test
