@@ -58,7 +58,7 @@ Pro6DocumentPtr document(const QString& lyrics, const QSizeF& size)
                                              Pro6DocumentBuilder::Layout{0.05, 0.1, VerticalAlignment::middle});
 }
 
-void songs()
+void songSeeds()
 {
     const SongPtr song = SongBuilder::makeSong(QStringLiteral("How Great Thou Art"), std::nullopt, hymn,
                                                LyricSplitter(2, true), QSizeF(1920, 1080), style(), {});
@@ -75,7 +75,7 @@ void songs()
          "[null,true,false,-0,0.1,1e+21,-9223372036854775808,\"\\u00e9\\ud83c\\udfb5\\n\",{\"a\":{\"b\":[]}}]");
 }
 
-void rtf()
+void rtfSeeds()
 {
     // A hand-made document in the shapes ProPresenter writes, read and then
     // written by our own writer: the seeds are the writer's form.
@@ -96,17 +96,17 @@ void rtf()
     }
 }
 
-void pro6()
+void pro6Seeds()
 {
     const QByteArray big = document(hymn, QSizeF(1920, 1080))->xmlData();
     const QByteArray small = document(QStringLiteral("하나\n\n둘"), QSizeF(1024, 768))->xmlData();
-    for (const QString target : {QStringLiteral("Pro6Document"), QStringLiteral("Pro6Importer")}) {
+    for (const QString& target : {QStringLiteral("Pro6Document"), QStringLiteral("Pro6Importer")}) {
         seed(target, QStringLiteral("hymn.pro6"), big);
         seed(target, QStringLiteral("short.pro6"), small);
     }
 }
 
-void pro7()
+void pro7Seeds()
 {
     using namespace vesperon::test;
     ProtoWriter element;
@@ -148,11 +148,11 @@ void pro7()
                          .string(3, QStringLiteral("How Great Thou Art"))
                          .varint(5, 1885)
                          .varint(6, 14181));
-    for (const QString target : {QStringLiteral("ProtoMessage"), QStringLiteral("Pro7Importer")})
+    for (const QString& target : {QStringLiteral("ProtoMessage"), QStringLiteral("Pro7Importer")})
         seed(target, QStringLiteral("hymn.pro"), document.data());
 }
 
-void templates()
+void templateSeeds()
 {
     TextTemplate full = TextTemplate::empty(QStringLiteral("주일 예배"));
     full.fontName = QStringLiteral("Noto Sans CJK KR");
@@ -173,7 +173,7 @@ void templates()
     seed(QStringLiteral("TextTemplate"), QStringLiteral("scaled.json"), scaled.toJson());
 }
 
-void lyrics()
+void lyricSeeds()
 {
     // The first byte holds the splitter's settings: 4 lines, long slides split.
     seed(QStringLiteral("LyricSplitter"), QStringLiteral("hymn.txt"), QByteArray(1, char(0x14)) + hymn.toUtf8());
@@ -181,7 +181,7 @@ void lyrics()
          QByteArray(1, char(0x02)) + QStringLiteral("(3절)\r\n가\r\n나\r\n\r\nChorus:\n다\n라\n마\n").toUtf8());
 }
 
-void stores()
+void storeSeeds()
 {
     QTemporaryDir scratch;
     const QUrl settingsURL = QUrl::fromLocalFile(scratch.filePath(QStringLiteral("media-settings.json")));
@@ -195,8 +195,8 @@ void stores()
     const QUrl playlistsURL = QUrl::fromLocalFile(scratch.filePath(QStringLiteral("media-playlists.json")));
     MediaPlaylists playlists(playlistsURL);
     const MediaPlaylists::Playlist sunday = playlists.create(QStringLiteral("주일 예배"));
-    for (const QString path : {QStringLiteral("/home/교회/영상/Dawn.mp4"), QStringLiteral("/home/교회/이미지/Cross.png")})
-        playlists.add(MediaItem{path, QUrl::fromLocalFile(path), QFileInfo(path).completeBaseName()}, sunday.id);
+    for (const QString& path : {QStringLiteral("/home/교회/영상/Dawn.mp4"), QStringLiteral("/home/교회/이미지/Cross.png")})
+        playlists.add(MediaItem{path, QUrl::fromLocalFile(path), QFileInfo(path).completeBaseName(), MediaCue::Kind::video, 0, QDateTime()}, sunday.id);
     playlists.create(QStringLiteral("Empty"));
     seed(QStringLiteral("MediaPlaylists"), QStringLiteral("playlists.json"),
          FileIO::readAll(playlistsURL.toLocalFile()));
@@ -208,7 +208,7 @@ void stores()
          QJsonDocument(presets).toJson(QJsonDocument::Compact));
 
     const QString backups = scratch.filePath(QStringLiteral("backups"));
-    for (const QString folder : {QStringLiteral("a"), QStringLiteral("b")}) {
+    for (const QString& folder : {QStringLiteral("a"), QStringLiteral("b")}) {
         QDir().mkpath(scratch.filePath(folder));
         const QString song = scratch.filePath(folder + QStringLiteral("/Hymn.vesperon"));
         FileIO::writeAtomically(song, folder.toUtf8());
@@ -231,12 +231,12 @@ int main(int argc, char** argv)
         return 2;
     }
     root = QString::fromLocal8Bit(argv[1]);
-    songs();
-    rtf();
-    pro6();
-    pro7();
-    templates();
-    lyrics();
-    stores();
+    songSeeds();
+    rtfSeeds();
+    pro6Seeds();
+    pro7Seeds();
+    templateSeeds();
+    lyricSeeds();
+    storeSeeds();
     return 0;
 }

@@ -22,8 +22,6 @@ namespace vesperon::MediaProbe {
 
 namespace {
 
-constexpr double defaultFrameRate = 30;
-
 QString imageFormatText(const QByteArray& format, const QString& extension)
 {
     if (format.isEmpty())
