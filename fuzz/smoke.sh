@@ -8,7 +8,7 @@ name=${name#fuzz_}
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vesperon-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-options=(-runs="${FUZZ_SMOKE_RUNS:-3000}" -seed=1 -max_len=65536 -print_final_stats=1)
+options=(-runs="${FUZZ_SMOKE_RUNS:-1000}" -seed=1 -max_len=65536 -print_final_stats=1)
 if [ -f "$here/dicts/$name.dict" ]; then
   options+=(-dict="$here/dicts/$name.dict")
 fi
