@@ -25,7 +25,9 @@ void write(const JsonValue& value, QByteArray& out)
         break;
     case JsonValue::Type::number: {
         const JsonValue::Number& number = value.number();
-        if (number.integer && !std::signbit(number.value))
+        if (number.integer && *number.integer == 0 && std::signbit(number.value))
+            out += "-0";
+        else if (number.integer)
             out += QByteArray::number(*number.integer);
         else
             fuzz::check(JsonWriter::appendNumber(out, number.value), "a parsed number is not finite");
