@@ -7,6 +7,15 @@ if(VESPERON_SANITIZE)
   target_compile_options(vesperon_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vesperon_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VESPERON_FUZZ)
+  # Coverage feedback for libFuzzer in every library the targets reach; the
+  # tests of the same build link it too, without libFuzzer's main.
+  target_compile_options(vesperon_options INTERFACE -fsanitize=fuzzer-no-link)
+  target_link_options(vesperon_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+if(VESPERON_WERROR)
+  target_compile_options(vesperon_options INTERFACE -Werror)
+endif()
 
 # vesperon_module(<Name> [DEPENDS <targets>...])
 function(vesperon_module name)

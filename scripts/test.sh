@@ -2,10 +2,34 @@
 # Installs what is missing, builds everything (tests and benchmarks included)
 # and runs the whole test suite. Extra arguments go to CMake's configure step,
 # e.g. scripts/test.sh -DVESPERON_SANITIZE=ON with BUILD_DIR=build-asan.
+#
+# scripts/test.sh --ci is the whole CI run (.ci/run calls it):
+#   1. g++, warnings as errors: build everything and run the suite (build-ci-gcc);
+#   2. clang with AddressSanitizer and UndefinedBehaviorSanitizer: build the
+#      tests and the fuzz targets and run the suite, which includes a short
+#      smoke run of every fuzz target on its seeds (build-ci-clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-build_dir="${BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja "$@"
-cmake --build "$build_dir"
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+
+jobs=$(nproc)
+
+build_and_test() {
+  local build_dir=$1
+  shift
+  cmake -S . -B "$build_dir" -G Ninja "$@"
+  cmake --build "$build_dir"
+  ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+}
+
+if [ "${1:-}" = "--ci" ]; then
+  shift
+  started=$SECONDS
+  build_and_test build-ci-gcc -DCMAKE_CXX_COMPILER=g++ -DVESPERON_WERROR=ON "$@"
+  echo "ci: g++ build and tests took $((SECONDS - started)) s"
+  build_and_test build-ci-clang -DCMAKE_CXX_COMPILER=clang++-14 -DVESPERON_FUZZ=ON -DVESPERON_BUILD_BENCH=OFF "$@"
+  echo "ci: all done in $((SECONDS - started)) s"
+  exit 0
+fi
+
+build_and_test "${BUILD_DIR:-build}" "$@"

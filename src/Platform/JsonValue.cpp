@@ -1,5 +1,7 @@
 #include "JsonValue.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -154,7 +156,10 @@ private:
     {
         std::string utf8;
         parseStringInto(utf8);
-        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        // QString::fromUtf8 drops a leading U+FEFF as a byte-order mark; in a
+        // string value it is a character of the text and must be kept.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
     }
 
     static void appendUtf8(std::string& out, char32_t c)

@@ -34,12 +34,14 @@ public:
         qsizetype offset = 0;
     };
 
-    JsonValue() = default;
-    explicit JsonValue(bool flag) : m_value(flag) {}
-    explicit JsonValue(Number number) : m_value(number) {}
-    explicit JsonValue(QString text) : m_value(std::move(text)) {}
-    explicit JsonValue(Array array) : m_value(std::move(array)) {}
-    explicit JsonValue(Object object) : m_value(std::move(object)) {}
+    // Defined below Member: building the variant needs every alternative
+    // complete, and clang checks that where the constructor is written.
+    JsonValue();
+    explicit JsonValue(bool flag);
+    explicit JsonValue(Number number);
+    explicit JsonValue(QString text);
+    explicit JsonValue(Array array);
+    explicit JsonValue(Object object);
 
     // Throws SyntaxError.
     static JsonValue parse(const QByteArray& bytes);
@@ -65,5 +67,12 @@ struct JsonValue::Member {
     std::string key; // UTF-8
     JsonValue value;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::JsonValue(bool flag) : m_value(flag) {}
+inline JsonValue::JsonValue(Number number) : m_value(number) {}
+inline JsonValue::JsonValue(QString text) : m_value(std::move(text)) {}
+inline JsonValue::JsonValue(Array array) : m_value(std::move(array)) {}
+inline JsonValue::JsonValue(Object object) : m_value(std::move(object)) {}
 
 } // namespace vesperon

@@ -279,6 +279,24 @@ private Q_SLOTS:
         QCOMPARE(again.groups().first().name(), QStringLiteral("V"));
         QCOMPARE(again.xmlData(), document.xmlData());
     }
+
+    void latin1DocumentWritesBackTheSameTexts()
+    {
+        // Older ProPresenter 6 libraries declare ISO-8859-1; what is written is
+        // UTF-8 and must say so, or "Café" would come back as "CafÃ©".
+        QTemporaryDir dir;
+        const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                                  "<RVPresentationDocument CCLISongTitle=\"Caf\xE9\">"
+                                  + groups(group("name=\"Gr\xFC\xDF" "e\"", "")) + "</RVPresentationDocument>";
+        Pro6Document document = load(latin1);
+        QCOMPARE(document.title(), QStringLiteral("Café"));
+        const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("Café.pro6")));
+        document.write(url);
+        const Pro6Document again(url);
+        QCOMPARE(again.title(), QStringLiteral("Café"));
+        QCOMPARE(again.groups().first().name(), QStringLiteral("Grüße"));
+        QCOMPARE(again.xmlData(), document.xmlData());
+    }
 };
 
 QTEST_APPLESS_MAIN(tst_Pro6Document)

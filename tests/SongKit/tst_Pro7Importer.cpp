@@ -144,6 +144,46 @@ private Q_SLOTS:
         QCOMPARE(slideIDs(song->groups[3]), QStringList{QStringLiteral("C3")});
     }
 
+    void repeatedCuesStayWithinTheWorkBudget_data()
+    {
+        QTest::addColumn<int>("textBoxes");
+        QTest::addColumn<int>("listings");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a chorus listed twelve times") << 4 << 12 << false;
+        QTest::newRow("a large slide listed often") << 40 << 200 << false;
+        // About 60 KB that would build a million text boxes.
+        QTest::newRow("many boxes listed many times") << 500 << 2000 << true;
+    }
+    void repeatedCuesStayWithinTheWorkBudget()
+    {
+        QFETCH(int, textBoxes);
+        QFETCH(int, listings);
+        QFETCH(bool, refused);
+        ProtoWriter base;
+        for (int i = 0; i < textBoxes; ++i)
+            base.message(1, ProtoWriter().message(1, ProtoWriter().message(13, ProtoWriter().bytes(5, rtf("x")))));
+        QStringList listed;
+        for (int i = 0; i < listings; ++i)
+            listed << QStringLiteral("C");
+        ProtoWriter document = presentation();
+        document.message(12, cueGroup(QStringLiteral("G"), QStringLiteral("Chorus"), listed))
+            .message(13, cue(QStringLiteral("C"), base));
+        QTemporaryDir dir;
+        const QUrl url = writeFile(dir, QStringLiteral("Chorus.pro"), document.data());
+        const qsizetype work = qsizetype(listings) * (1 + textBoxes);
+        QCOMPARE(work > Pro7Importer::workBudget(document.data().size()), refused);
+        try {
+            const SongPtr song = Pro7Importer::song(url);
+            QVERIFY(!refused);
+            QCOMPARE(song->groups.first()->slides.size(), listings);
+            QCOMPARE(song->groups.first()->slides.last()->elements.size(), textBoxes);
+        } catch (const Pro7Importer::Error& e) {
+            QVERIFY(refused);
+            QCOMPARE(e.errorCase(), Pro7Importer::Error::Case::tooRepetitive);
+            QCOMPARE(e.description(), QStringLiteral("Chorus.pro: 같은 슬라이드가 너무 많이 반복되어 가져올 수 없습니다"));
+        }
+    }
+
     void groupWithoutItsGroupMessage()
     {
         ProtoWriter broken;

@@ -307,6 +307,32 @@ private Q_SLOTS:
         QCOMPARE(text.substring(6, 4).pro6Style().color, TextStyle::fallback().color);
     }
 
+    void coloursAlikeWhenWrittenShareOneEntry_data()
+    {
+        QTest::addColumn<RVColor>("first");
+        QTest::addColumn<RVColor>("second");
+        QTest::newRow("alpha below five decimals") << RVColor{0, 0, 0, 1.0 / 3.0} << RVColor{0, 0, 0, 0.33333};
+        QTest::newRow("plain and nearly plain") << RVColor{1, 0, 0, 1} << RVColor{0.9999999, 0, 0, 1};
+        QTest::newRow("negative zero") << RVColor{-0.0, 0, 1, 1} << RVColor{0, 0, 1, 1};
+    }
+    void coloursAlikeWhenWrittenShareOneEntry()
+    {
+        QFETCH(RVColor, first);
+        QFETCH(RVColor, second);
+        TextAttributes a;
+        a.foregroundColor = first;
+        TextAttributes b;
+        b.foregroundColor = second;
+        AttributedString text(QStringLiteral("ab"), a);
+        text.setAttributes(b, 1, 1);
+        const QByteArray written = RTFCodec::write(text);
+        // The written tables cannot tell the two apart, so they hold one entry,
+        // and what is read back is written the same again.
+        const QByteArray table = written.mid(written.indexOf("{\\colortbl;"));
+        QCOMPARE(table.left(table.indexOf('}')).count(';'), 2);
+        QCOMPARE(RTFCodec::write(RTFCodec::read(written)), written);
+    }
+
     void base64Input_data()
     {
         QTest::addColumn<QString>("base64");

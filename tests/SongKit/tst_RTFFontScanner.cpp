@@ -9,6 +9,8 @@ using namespace vesperon;
 
 namespace {
 
+using FontTable = QMap<int, QString>;
+
 const QString twoFonts =
     QStringLiteral("{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;\\f1\\fnil\\fcharset0 "
                    "NanumGothic;}\n{\\colortbl;\\red255\\green255\\blue255;}\n");
@@ -34,6 +36,26 @@ private Q_SLOTS:
                      {0, QStringLiteral("Arial")}, {1, QStringLiteral("Courier")}, {7, QStringLiteral("Times")}}));
         QCOMPARE(RTFCodec::declaredFontNamesRtf(rtf),
                  (QSet<QString>{QStringLiteral("Arial"), QStringLiteral("Courier"), QStringLiteral("Times")}));
+    }
+
+    void fontTableNumbersAtTheLimit_data()
+    {
+        QTest::addColumn<QString>("rtf");
+        QTest::addColumn<FontTable>("expected");
+        QTest::newRow("largest number, then an entry")
+            << QStringLiteral("{\\rtf1{\\fonttbl\\f0 A;\\f2147483647 B;\\f4 C;}x}")
+            << FontTable{{0, QStringLiteral("A")}, {2147483647, QStringLiteral("B")}, {4, QStringLiteral("C")}};
+        // No number follows the largest: an entry that would take the next one has none.
+        QTest::newRow("largest number, then an entry without one")
+            << QStringLiteral("{\\rtf1{\\fonttbl\\f0 A;\\f2147483647 B;\\fnil C;\\fnil D;\\f5 E;}x}")
+            << FontTable{{0, QStringLiteral("A")}, {2147483647, QStringLiteral("B")}, {5, QStringLiteral("E")}};
+    }
+    void fontTableNumbersAtTheLimit()
+    {
+        QFETCH(QString, rtf);
+        QFETCH(FontTable, expected);
+        QCOMPARE(RTFCodec::fontTable(rtf), expected);
+        QCOMPARE(RTFCodec::primaryFontNameRtf(rtf), QStringLiteral("A"));
     }
 
     void bracedEntriesLieBelowTheTable()

@@ -113,6 +113,31 @@ private Q_SLOTS:
         QCOMPARE(text.attributes(0).foregroundColor, std::nullopt);
     }
 
+    void indentsNearTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<double>("headIndent");
+        QTest::addColumn<double>("firstLineHeadIndent");
+        // The first line's indent is the left indent plus \fi: beyond an int, not wrapped around.
+        QTest::newRow("largest left indent, positive first line")
+            << QByteArray("{\\rtf1\\li2147483647\\fi1 x\\par}") << 2147483647 / 20.0 << 2147483648 / 20.0;
+        QTest::newRow("smallest left indent, negative first line")
+            << QByteArray("{\\rtf1\\li-2147483647\\fi-2147483647 x\\par}") << -2147483647 / 20.0
+            << -4294967294 / 20.0;
+    }
+    void indentsNearTheLimit()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(double, headIndent);
+        QFETCH(double, firstLineHeadIndent);
+        const AttributedString text = RTFCodec::read(rtf);
+        QCOMPARE(text.paragraphs().size(), 1);
+        const ParagraphStyle style = text.paragraphs().first().style;
+        QCOMPARE(style.headIndent, headIndent);
+        QCOMPARE(style.firstLineHeadIndent, firstLineHeadIndent);
+        QCOMPARE(RTFCodec::read(RTFCodec::write(text)).paragraphs().first().style, style);
+    }
+
     void veryManyRunsStayLinear()
     {
         // 60,000 runs in 20,000 colours: reading and writing them back must not

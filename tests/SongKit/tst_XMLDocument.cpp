@@ -98,6 +98,37 @@ private Q_SLOTS:
         QVERIFY(second.root().firstChild("t"));
     }
 
+    void writtenDocumentsReadBackTheSameTexts_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("declaration");
+        const QString body = QStringLiteral("<song title=\"Café\">Grüße</song>");
+        QTest::newRow("ISO-8859-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+                                               + body.toLatin1()
+                                    << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        QByteArray utf16("\xFF\xFE");
+        const QString withDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + body;
+        for (QChar c : withDeclaration)
+            utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+        QTest::newRow("UTF-16 with byte-order mark")
+            << utf16 << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        // UTF-8 documents are written back byte for byte, declaration as it was.
+        QTest::newRow("utf-8") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + body.toUtf8()
+                               << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    }
+    void writtenDocumentsReadBackTheSameTexts()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, declaration);
+        const XMLDocument original = parse(source);
+        QCOMPARE(original.root().attributes().first().second, QStringLiteral("Café"));
+        const QByteArray written = original.data();
+        QCOMPARE(written, declaration + QStringLiteral("<song title=\"Café\">Grüße</song>").toUtf8());
+        const XMLDocument again = parse(written);
+        QCOMPARE(again.root().attributes().first().second, QStringLiteral("Café"));
+        QCOMPARE(again.root().stringValue(), QStringLiteral("Grüße"));
+    }
+
     void badInputFailsCleanly_data()
     {
         QTest::addColumn<QByteArray>("bytes");

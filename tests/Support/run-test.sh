@@ -2,6 +2,8 @@
 # Runs one test program headless, with HOME and the XDG folders in a fresh
 # temporary folder, so that no test ever touches the real user's files.
 set -u
+# Harmless in a plain build; a sanitizer build needs them.
+source "$(dirname "${BASH_SOURCE[0]}")/sanitizer-options.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vesperon-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/data" "$scratch/config" "$scratch/cache" "$scratch/runtime"

@@ -245,6 +245,8 @@ QString Error::description() const
         return m_url.fileName() + QStringLiteral(": 빈 파일입니다");
     case Case::notAPresentation:
         return m_url.fileName() + QStringLiteral(": ProPresenter 7 곡 파일이 아닙니다");
+    case Case::tooRepetitive:
+        return m_url.fileName() + QStringLiteral(": 같은 슬라이드가 너무 많이 반복되어 가져올 수 없습니다");
     }
     return {};
 }
@@ -269,6 +271,11 @@ SongPtr song(const QUrl& url)
     return result;
 }
 
+qsizetype workBudget(qsizetype fileBytes)
+{
+    return 10'000 + fileBytes;
+}
+
 SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL)
 {
     // Field 1 tells a presentation from other data; its content is not read.
@@ -287,14 +294,25 @@ SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL)
 
     // A cue that several groups list, or one group lists many times, becomes
     // one slide object per listing. It is read once and copied after that, so
-    // that a document repeating one large cue costs copies, not rereads.
+    // that a document repeating one large cue costs copies, not rereads. The
+    // copies still cost their elements: a few bytes of listing can repeat a
+    // slide of many elements, so the import stops at a budget set by the
+    // file's size rather than grow with the square of it.
+    const qsizetype budget = workBudget(presentation.size());
+    qsizetype work = 0;
+    const auto spend = [&](const SlidePtr& made) {
+        work += 1 + made->elements.size();
+        if (work > budget)
+            throw Error(Error::Case::tooRepetitive, fileURL);
+        return made;
+    };
     QHash<const ProtoMessage*, SlidePtr> readCues;
-    const auto slideFor = [&readCues](const ProtoMessage& cue, const QString& id) {
+    const auto slideFor = [&readCues, &spend](const ProtoMessage& cue, const QString& id) {
         if (const SlidePtr read = readCues.value(&cue))
-            return copyOf(*read);
+            return spend(copyOf(*read));
         SlidePtr made = slide(cue, id);
         readCues.insert(&cue, made);
-        return made;
+        return spend(made);
     };
 
     QList<SlideGroupPtr> groups;
@@ -327,7 +345,7 @@ SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL)
     QList<SlidePtr> ungrouped;
     for (qsizetype i = 0; i < cues.size(); ++i) {
         if (cueIDs[i] && !used.contains(*cueIDs[i]))
-            ungrouped.append(slide(cues[i], *cueIDs[i]));
+            ungrouped.append(spend(slide(cues[i], *cueIDs[i])));
     }
     if (!ungrouped.isEmpty())
         groups.append(std::make_shared<SlideGroup>(newUuidString(), QString(), RVColor::clear, ungrouped));

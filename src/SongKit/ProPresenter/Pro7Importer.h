@@ -32,12 +32,16 @@ public:
     enum class Case {
         empty,
         notAPresentation,
+        // Listing the same slides over and over would build far more than
+        // the file holds (a handful of bytes can repeat a large slide).
+        tooRepetitive,
     };
 
     Error(Case errorCase, QUrl url) : m_case(errorCase), m_url(std::move(url)) {}
     Case errorCase() const { return m_case; }
     const QUrl& url() const { return m_url; }
-    // The file name, then ": 빈 파일입니다" or ": ProPresenter 7 곡 파일이 아닙니다".
+    // The file name, then ": 빈 파일입니다", ": ProPresenter 7 곡 파일이 아닙니다"
+    // or ": 같은 슬라이드가 너무 많이 반복되어 가져올 수 없습니다".
     QString description() const override;
 
 private:
@@ -53,7 +57,13 @@ SongPtr song(const QUrl& url);
 
 // The steps of song(), each on one message of the document.
 
-// The presentation to a song; null when it is not a presentation.
+// The work one import may do: slides and slide elements built, counting every
+// copy of a repeated cue. A budget of one per byte of the file, above a floor,
+// leaves real songs far below it.
+qsizetype workBudget(qsizetype fileBytes);
+
+// The presentation to a song; null when it is not a presentation. Throws
+// Error tooRepetitive when building it would exceed the work budget.
 SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL);
 // The presentation slide of the first action of a cue that carries one.
 std::optional<ProtoMessage> presentationSlide(const ProtoMessage& cue);

@@ -65,6 +65,7 @@ ProtoMessage::ProtoMessage(const QByteArray& buffer, qsizetype offset, qsizetype
         throw Error(*failure);
     m_buffer = buffer;
     m_fields = std::move(fields);
+    m_size = length;
 }
 
 std::optional<ProtoMessage> ProtoMessage::parse(const QByteArray& bytes, Error::Case* failure)
@@ -76,6 +77,7 @@ std::optional<ProtoMessage> ProtoMessage::parse(const QByteArray& bytes, Error::
         return std::nullopt;
     }
     message.m_buffer = bytes;
+    message.m_size = bytes.size();
     return message;
 }
 
@@ -155,6 +157,7 @@ std::optional<ProtoMessage> ProtoMessage::nested(QByteArrayView payload) const
     if (parseRange(m_buffer, begin, begin + payload.size(), message.m_fields))
         return std::nullopt;
     message.m_buffer = m_buffer;
+    message.m_size = payload.size();
     return message;
 }
 

@@ -72,6 +72,8 @@ public:
 
     // Every field in the order of the bytes; repeated numbers all stay.
     const QList<Field>& fields() const { return m_fields; }
+    // The number of bytes the message was parsed from.
+    qsizetype size() const { return m_size; }
 
     // Each look-up answers from the last field with that number and the wire
     // type it expects; fields of that number with another wire type are ignored.
@@ -101,6 +103,7 @@ private:
     // Keeps the bytes that every payload view points into alive.
     QByteArray m_buffer;
     QList<Field> m_fields;
+    qsizetype m_size = 0;
 };
 
 } // namespace vesperon

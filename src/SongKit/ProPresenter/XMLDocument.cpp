@@ -101,6 +101,14 @@ XMLDocument XMLDocument::parse(const QByteArray& bytes)
         throw ParseError(problem);
     if (depthBelow(store->document, maximumDepth) > maximumDepth)
         throw ParseError(QStringLiteral("elements are nested more than %1 levels deep").arg(maximumDepth));
+    if (result.encoding != pugi::encoding_utf8) {
+        // The text now held is UTF-8 and is written as UTF-8, so a declaration
+        // naming the old encoding (ISO-8859-1, UTF-16) would make readers
+        // decode it wrongly.
+        const pugi::xml_node declaration = store->document.child("xml");
+        if (pugi::xml_attribute encoding = declaration.attribute("encoding"))
+            encoding.set_value("UTF-8");
+    }
     store->detached = store->document.append_child(pugi::node_element);
     return XMLDocument(std::move(store));
 }

@@ -4,6 +4,8 @@
 #include "RTFWriter.h"
 #include "SongKitLog.h"
 
+#include <limits>
+
 namespace vesperon::RTFCodec {
 
 namespace {
@@ -219,7 +221,10 @@ QMap<int, QString> fontTable(const QString& rtf)
     if (!span)
         return table;
     const QString text = rtf.mid(span->first, span->second - span->first);
-    int next = 0;
+    // An entry without a number of its own follows the one before. Counted
+    // wider than int: after the largest number there is no next one, and such
+    // an entry is left out.
+    qint64 next = 0;
     for (const QString& piece : text.split(u';', Qt::SkipEmptyParts)) {
         QString outer;
         int depth = 0;
@@ -234,7 +239,7 @@ QMap<int, QString> fontTable(const QString& rtf)
         const std::optional<QString> name = pieceName(outer);
         if (!name)
             continue;
-        int number = next;
+        qint64 number = next;
         const qsizetype f = outer.indexOf(QLatin1String("\\f"));
         if (f >= 0) {
             qsizetype end = f + 2;
@@ -245,7 +250,9 @@ QMap<int, QString> fontTable(const QString& rtf)
             if (ok)
                 number = parsed;
         }
-        table.insert(number, *name);
+        if (number > std::numeric_limits<int>::max())
+            continue;
+        table.insert(int(number), *name);
         next = number + 1;
     }
     return table;

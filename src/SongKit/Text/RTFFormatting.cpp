@@ -166,7 +166,8 @@ ParagraphStyle RTFParagraphState::style() const
     s.paragraphSpacing = spaceAfter / 20.0;
     s.paragraphSpacingBefore = spaceBefore / 20.0;
     s.headIndent = leftIndent / 20.0;
-    s.firstLineHeadIndent = (leftIndent + firstIndent) / 20.0;
+    // Each word's value fits an int; their sum need not.
+    s.firstLineHeadIndent = (double(leftIndent) + firstIndent) / 20.0;
     s.tailIndent = rightIndent != 0 ? -rightIndent / 20.0 : 0;
     s.baseWritingDirection = direction;
     return s;

@@ -37,6 +37,43 @@ int component(double value, double scale)
     return int(std::lround(std::clamp(value, -20000.0, 20000.0) * scale));
 }
 
+// Whether the plain table (0…255 per component, opaque) holds the colour exactly.
+bool plainIsExact(const RVColor& c)
+{
+    const auto exact = [](double v) { return v >= 0 && v <= 1 && std::lround(v * 255) / 255.0 == v; };
+    return c.alpha == 1 && exact(c.red) && exact(c.green) && exact(c.blue);
+}
+
+// The colour a reader takes from the entries below.
+RVColor readBack(const RVColor& c)
+{
+    if (plainIsExact(c))
+        return RVColor{c.red + 0.0, c.green + 0.0, c.blue + 0.0, 1}; // -0 is 0 here
+    return RVColor{component(c.red, 100000) / 100000.0, component(c.green, 100000) / 100000.0,
+                   component(c.blue, 100000) / 100000.0, c.alpha != 1 ? component(c.alpha, 100000) / 100000.0 : 1.0};
+}
+
+// A colour's entry in the plain colour table.
+QByteArray plainEntry(const RVColor& c)
+{
+    return "\\red" + QByteArray::number(std::clamp(component(c.red, 255), 0, 255)) + "\\green" +
+           QByteArray::number(std::clamp(component(c.green, 255), 0, 255)) + "\\blue" +
+           QByteArray::number(std::clamp(component(c.blue, 255), 0, 255)) + ';';
+}
+
+// A colour's entry in the expanded table: empty when the plain table holds it exactly.
+QByteArray expandedEntry(const RVColor& c)
+{
+    if (plainIsExact(c))
+        return ";";
+    QByteArray entry = "\\cssrgb\\c" + QByteArray::number(component(c.red, 100000)) + "\\c" +
+                       QByteArray::number(component(c.green, 100000)) + "\\c" +
+                       QByteArray::number(component(c.blue, 100000));
+    if (c.alpha != 1)
+        entry += "\\c" + QByteArray::number(component(c.alpha, 100000));
+    return entry + ';';
+}
+
 class Writer {
 public:
     explicit Writer(const AttributedString& text) : m_text(text) {}
@@ -59,7 +96,7 @@ private:
     QList<QString> m_fonts;
     QHash<QString, int> m_fontIndex;
     QList<RVColor> m_colors; // index 0 of the table is "auto"; these follow
-    QHash<RVColor, int> m_colorIndex;
+    QHash<RVColor, int> m_colorIndex; // by the colour as the tables give it back
     QByteArray m_out;
     Written m_written;
     bool m_wordPending = false;
@@ -86,11 +123,14 @@ int Writer::colorIndex(const std::optional<RVColor>& color)
 {
     if (!color)
         return 0;
-    auto it = m_colorIndex.constFind(*color);
+    // Colours are told apart as the tables write them: two that differ only
+    // below the written precision would be two entries that read back as one.
+    const RVColor entry = readBack(*color);
+    auto it = m_colorIndex.constFind(entry);
     if (it != m_colorIndex.cend())
         return *it;
     m_colors.append(*color);
-    m_colorIndex.insert(*color, int(m_colors.size()));
+    m_colorIndex.insert(entry, int(m_colors.size()));
     return int(m_colors.size());
 }
 
@@ -143,26 +183,11 @@ void Writer::writeHeader()
         m_out += ';';
     }
     m_out += "}\n{\\colortbl;";
-    for (const RVColor& c : std::as_const(m_colors)) {
-        m_out += "\\red" + QByteArray::number(std::clamp(component(c.red, 255), 0, 255));
-        m_out += "\\green" + QByteArray::number(std::clamp(component(c.green, 255), 0, 255));
-        m_out += "\\blue" + QByteArray::number(std::clamp(component(c.blue, 255), 0, 255)) + ';';
-    }
+    for (const RVColor& c : std::as_const(m_colors))
+        m_out += plainEntry(c);
     m_out += "}\n{\\*\\expandedcolortbl;";
-    for (const RVColor& c : std::as_const(m_colors)) {
-        // A colour the plain table holds exactly needs no expanded entry.
-        const auto exact = [](double v) { return v >= 0 && v <= 1 && std::lround(v * 255) / 255.0 == v; };
-        if (c.alpha == 1 && exact(c.red) && exact(c.green) && exact(c.blue)) {
-            m_out += ';';
-            continue;
-        }
-        m_out += "\\cssrgb\\c" + QByteArray::number(component(c.red, 100000));
-        m_out += "\\c" + QByteArray::number(component(c.green, 100000));
-        m_out += "\\c" + QByteArray::number(component(c.blue, 100000));
-        if (c.alpha != 1)
-            m_out += "\\c" + QByteArray::number(component(c.alpha, 100000));
-        m_out += ';';
-    }
+    for (const RVColor& c : std::as_const(m_colors))
+        m_out += expandedEntry(c);
     m_out += "}\n";
 }
 

@@ -1,0 +1,242 @@
+// Writes the fuzz targets' seed corpora with the project's own writers, so
+// that every seed is a well-formed file of its kind to mutate from.
+// Usage: fuzz_seed_writer <fuzz/seeds>
+#include <MediaKit/MediaPlaylists.h>
+#include <MediaKit/MediaSettings.h>
+#include <Platform/FileIO.h>
+#include <SongKit/AttributedString.h>
+#include <SongKit/GroupPreset.h>
+#include <SongKit/LyricSplitter.h>
+#include <SongKit/Pro6Document.h>
+#include <SongKit/Pro6DocumentBuilder.h>
+#include <SongKit/RTFCodec.h>
+#include <SongKit/Slide.h>
+#include <SongKit/SlideGroup.h>
+#include <SongKit/Song.h>
+#include <SongKit/SongBackup.h>
+#include <SongKit/SongBuilder.h>
+#include <SongKit/SongCodec.h>
+#include <SongKit/TextElement.h>
+#include <SongKit/TextTemplate.h>
+
+#include <SongKit/Pro7Fixtures.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+using namespace vesperon;
+
+namespace {
+
+QString root;
+
+void seed(const QString& target, const QString& name, const QByteArray& bytes)
+{
+    QDir().mkpath(root + QLatin1Char('/') + target);
+    FileIO::writeAtomically(root + QLatin1Char('/') + target + QLatin1Char('/') + name, bytes);
+}
+
+const QString hymn = QStringLiteral("1절\n주 하나님 지으신 모든 세계\n내 마음 속에 그리어 볼 때\n"
+                                    "하늘의 별 울려 퍼지는 뇌성\n주님의 권능 우주에 찼네\n\n"
+                                    "후렴\n주님의 높고 위대하심을\n내 영혼이 찬양하네\n\n"
+                                    "Verse 2\nO Lord my God, when I in awesome wonder\n"
+                                    "Consider all the worlds thy hands have made\n\n[Bridge]\nCafé, naïve, Größe\n");
+
+Pro6DocumentBuilder::Style style()
+{
+    return Pro6DocumentBuilder::Style{QStringLiteral("Noto Sans CJK KR"), 72, RVColor{1, 1, 1, 1},
+                                      TextTemplate::Alignment::center, true};
+}
+
+Pro6DocumentPtr document(const QString& lyrics, const QSizeF& size)
+{
+    return Pro6DocumentBuilder::makeDocument(QStringLiteral("주 하나님 지으신 모든 세계"), QStringLiteral("찬송가"),
+                                             lyrics, LyricSplitter(4, true), size, style(),
+                                             Pro6DocumentBuilder::Layout{0.05, 0.1, VerticalAlignment::middle});
+}
+
+void songSeeds()
+{
+    const SongPtr song = SongBuilder::makeSong(QStringLiteral("How Great Thou Art"), std::nullopt, hymn,
+                                               LyricSplitter(2, true), QSizeF(1920, 1080), style(), {});
+    const QByteArray bytes = SongCodec::encode(*song);
+    seed(QStringLiteral("SongCodec"), QStringLiteral("hymn.vesperon"), bytes);
+    const SlidePtr slide = song->groups.first()->slides.first();
+    seed(QStringLiteral("SongCodec"), QStringLiteral("slide.json"), SongCodec::encode(*slide));
+    const SongPtr small = SongBuilder::makeSong(QStringLiteral("짧은 노래"), QStringLiteral("예배"),
+                                                QStringLiteral("하나\n둘"), LyricSplitter(1, false),
+                                                QSizeF(1280, 720), style(), {});
+    seed(QStringLiteral("SongCodec"), QStringLiteral("short.vesperon"), SongCodec::encode(*small));
+    seed(QStringLiteral("Json"), QStringLiteral("song.json"), SongCodec::encode(*small));
+    seed(QStringLiteral("Json"), QStringLiteral("values.json"),
+         "[null,true,false,-0,0.1,1e+21,-9223372036854775808,\"\\u00e9\\ud83c\\udfb5\\n\",{\"a\":{\"b\":[]}}]");
+}
+
+void rtfSeeds()
+{
+    // A hand-made document in the shapes ProPresenter writes, read and then
+    // written by our own writer: the seeds are the writer's form.
+    const QList<QByteArray> inputs = {
+        "{\\rtf1\\ansi\\ansicpg1252\\cocoartf1671{\\fonttbl\\f0\\fnil\\fcharset0 HelveticaNeue;"
+        "\\f1\\fnil\\fcharset129 AppleSDGothicNeo-Regular;}{\\colortbl;\\red255\\green255\\blue255;"
+        "\\red255\\green0\\blue0;}{\\*\\expandedcolortbl;;\\csgenericrgb\\c100000\\c100000\\c100000;}"
+        "\\pard\\tx560\\pardirnatural\\qc\\partightenfactor0\\f0\\fs120\\cf1 \\outl0\\strokewidth-40 "
+        "\\strokec2 Caf\\'e9 \\b bold\\b0 \\i it\\i0 \\ul under\\ulnone\\par\\pard\\li200\\fi-100\\sl-360\\slmult0"
+        "\\ql\\f1 \\uc0\\u51452 \\u54616 \\u45208 \\u45784 }",
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs48\\expnd20\\expndtw100\\kerning1 "
+        "\\shad\\shadx40\\shady-40\\shadr60\\shadc1 words\\line more\\par\\qr right\\par\\strike x\\strike0}",
+    };
+    int number = 0;
+    for (const QByteArray& input : inputs) {
+        const QByteArray written = RTFCodec::write(RTFCodec::read(input));
+        seed(QStringLiteral("RTF"), QStringLiteral("written-%1.rtf").arg(++number), written);
+    }
+}
+
+void pro6Seeds()
+{
+    const QByteArray big = document(hymn, QSizeF(1920, 1080))->xmlData();
+    const QByteArray small = document(QStringLiteral("하나\n\n둘"), QSizeF(1024, 768))->xmlData();
+    for (const QString& target : {QStringLiteral("Pro6Document"), QStringLiteral("Pro6Importer")}) {
+        seed(target, QStringLiteral("hymn.pro6"), big);
+        seed(target, QStringLiteral("short.pro6"), small);
+    }
+}
+
+void pro7Seeds()
+{
+    using namespace vesperon::test;
+    ProtoWriter element;
+    element.message(1, ProtoWriter()
+                           .message(1, identifier(QStringLiteral("E1")))
+                           .message(3, ProtoWriter()
+                                           .message(1, ProtoWriter().doubleValue(1, 96).doubleValue(2, 86))
+                                           .message(2, size(1728, 908)))
+                           .doubleValue(5, 1)
+                           .message(13, ProtoWriter()
+                                            .message(4, ProtoWriter()
+                                                            .doubleValue(2, 315)
+                                                            .doubleValue(3, 5)
+                                                            .doubleValue(4, 4)
+                                                            .message(5, colour(0, 0, 0))
+                                                            .doubleValue(6, 0.75)
+                                                            .boolean(7, true))
+                                            .bytes(5, rtf("\\f0\\fs120 \\cf1 Caf\\'e9 \\uc0\\u51452 "))
+                                            .varint(6, 1)
+                                            .varint(7, 1)));
+    ProtoWriter base;
+    base.message(1, element).boolean(4, true).message(5, colour(0, 0, 0)).message(6, size(1920, 1080));
+    ProtoWriter document = presentation();
+    document.message(2, identifier(QStringLiteral("P1")))
+        .string(3, QStringLiteral("주 하나님 지으신 모든 세계"))
+        .string(6, QStringLiteral("찬송가"))
+        .message(11, ProtoWriter()
+                         .message(1, identifier(QStringLiteral("A1")))
+                         .string(2, QStringLiteral("Main"))
+                         .message(3, identifier(QStringLiteral("G2")))
+                         .message(3, identifier(QStringLiteral("G1"))))
+        .message(12, cueGroup(QStringLiteral("G1"), QStringLiteral("Verse 1"), {QStringLiteral("C1")}))
+        .message(12, cueGroup(QStringLiteral("G2"), QStringLiteral("Chorus"),
+                              {QStringLiteral("C2"), QStringLiteral("C1")}))
+        .message(13, cue(QStringLiteral("C1"), base, QStringLiteral("first")))
+        .message(13, cue(QStringLiteral("C2"), base))
+        .message(14, ProtoWriter()
+                         .string(1, QStringLiteral("Carl Boberg"))
+                         .string(3, QStringLiteral("How Great Thou Art"))
+                         .varint(5, 1885)
+                         .varint(6, 14181));
+    for (const QString& target : {QStringLiteral("ProtoMessage"), QStringLiteral("Pro7Importer")})
+        seed(target, QStringLiteral("hymn.pro"), document.data());
+}
+
+void templateSeeds()
+{
+    TextTemplate full = TextTemplate::empty(QStringLiteral("주일 예배"));
+    full.fontName = QStringLiteral("Noto Sans CJK KR");
+    full.fontSize = 64;
+    full.textColor = RVColor{1, 0.9, 0.2, 1};
+    full.alignment = TextTemplate::Alignment::left;
+    full.verticalAlignment = VerticalAlignment::bottom;
+    full.lineSpacingScale = 1.2;
+    full.lineSpacing = 4;
+    full.allCaps = true;
+    full.shadow = TextTemplate::ShadowStyle{true, 6, RVColor{0, 0, 0, 0.8}, 3, -3};
+    full.stroke = TextTemplate::StrokeStyle{true, 2, RVColor{0, 0, 0, 1}};
+    full.box = TextTemplate::Box{0, 300, 1600, 300};
+    seed(QStringLiteral("TextTemplate"), QStringLiteral("full.json"), full.toJson());
+    TextTemplate scaled = TextTemplate::empty(QStringLiteral("Scaled"));
+    scaled.fontSizeScale = 0.8;
+    scaled.alignment = TextTemplate::Alignment::right;
+    seed(QStringLiteral("TextTemplate"), QStringLiteral("scaled.json"), scaled.toJson());
+}
+
+void lyricSeeds()
+{
+    // The first byte holds the splitter's settings: 4 lines, long slides split.
+    seed(QStringLiteral("LyricSplitter"), QStringLiteral("hymn.txt"), QByteArray(1, char(0x14)) + hymn.toUtf8());
+    seed(QStringLiteral("LyricSplitter"), QStringLiteral("headers.txt"),
+         QByteArray(1, char(0x02)) + QStringLiteral("(3절)\r\n가\r\n나\r\n\r\nChorus:\n다\n라\n마\n").toUtf8());
+}
+
+void storeSeeds()
+{
+    QTemporaryDir scratch;
+    const QUrl settingsURL = QUrl::fromLocalFile(scratch.filePath(QStringLiteral("media-settings.json")));
+    MediaSettings settings(settingsURL);
+    const QUrl video = QUrl::fromLocalFile(QStringLiteral("/home/교회/영상/Dawn.mp4"));
+    settings.setFit(MediaCue::Fit::fill, video);
+    settings.setEndBehavior(MediaCue::EndBehavior::holdLastFrame, video);
+    settings.setMuted(true, QUrl::fromLocalFile(QStringLiteral("/home/교회/음악/Hymn.mp3")));
+    seed(QStringLiteral("MediaSettings"), QStringLiteral("settings.json"), FileIO::readAll(settingsURL.toLocalFile()));
+
+    const QUrl playlistsURL = QUrl::fromLocalFile(scratch.filePath(QStringLiteral("media-playlists.json")));
+    MediaPlaylists playlists(playlistsURL);
+    const MediaPlaylists::Playlist sunday = playlists.create(QStringLiteral("주일 예배"));
+    for (const QString& path : {QStringLiteral("/home/교회/영상/Dawn.mp4"), QStringLiteral("/home/교회/이미지/Cross.png")})
+        playlists.add(MediaItem{path, QUrl::fromLocalFile(path), QFileInfo(path).completeBaseName(), MediaCue::Kind::video, 0, QDateTime()}, sunday.id);
+    playlists.create(QStringLiteral("Empty"));
+    seed(QStringLiteral("MediaPlaylists"), QStringLiteral("playlists.json"),
+         FileIO::readAll(playlistsURL.toLocalFile()));
+
+    QJsonArray presets;
+    for (const GroupPreset& preset : GroupPreset::standard())
+        presets.append(preset.toJson());
+    seed(QStringLiteral("GroupPreset"), QStringLiteral("standard.json"),
+         QJsonDocument(presets).toJson(QJsonDocument::Compact));
+
+    const QString backups = scratch.filePath(QStringLiteral("backups"));
+    for (const QString& folder : {QStringLiteral("a"), QStringLiteral("b")}) {
+        QDir().mkpath(scratch.filePath(folder));
+        const QString song = scratch.filePath(folder + QStringLiteral("/Hymn.vesperon"));
+        FileIO::writeAtomically(song, folder.toUtf8());
+        SongBackup::backUp(song, backups);
+    }
+    QByteArray index = FileIO::readAll(backups + QLatin1Char('/') + SongBackup::indexFileName());
+    // The index names the scratch folder; the seed names a fixed one instead.
+    index.replace(QDir(scratch.path()).canonicalPath().toUtf8(), "/home/교회/songs");
+    seed(QStringLiteral("SongBackup"), QStringLiteral("index.json"), index);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seed_writer <seeds folder>\n");
+        return 2;
+    }
+    root = QString::fromLocal8Bit(argv[1]);
+    songSeeds();
+    rtfSeeds();
+    pro6Seeds();
+    pro7Seeds();
+    templateSeeds();
+    lyricSeeds();
+    storeSeeds();
+    return 0;
+}

@@ -1,0 +1,42 @@
+// RTF as ProPresenter documents carry it: the reader, the writer on what was
+// read, and the font-table scanners that work on the raw text.
+#include "FuzzSupport.h"
+
+#include <SongKit/AttributedString.h>
+#include <SongKit/RTFCodec.h>
+
+using namespace vesperon;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::startQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input = fuzz::bytes(data, size);
+
+    const QString latin1 = QString::fromLatin1(input);
+    (void)RTFCodec::fontTable(latin1);
+    (void)RTFCodec::primaryFontNameRtf(latin1);
+    const QSet<QString> declared = RTFCodec::declaredFontNamesRtf(latin1);
+    if (!declared.isEmpty()) {
+        QMap<QString, QString> renaming;
+        renaming.insert(*declared.begin(), QStringLiteral("Noto Sans CJK KR"));
+        (void)RTFCodec::renameFonts(latin1, renaming);
+    }
+
+    AttributedString text;
+    if (!fuzz::attempt<RTFCodec::Error>([&] { text = RTFCodec::read(input); }))
+        return 0;
+    (void)RTFCodec::styledRuns(text);
+
+    // What the writer makes of the text reads back as the same characters,
+    // and the writer gives the same RTF for it again.
+    const QByteArray written = RTFCodec::write(text);
+    const AttributedString again = RTFCodec::read(written);
+    fuzz::check(again.string() == text.string(), "written RTF reads back other text");
+    fuzz::check(RTFCodec::write(again) == written, "written RTF is not written the same again");
+    return 0;
+}
