@@ -74,11 +74,21 @@ CursorConcealer::~CursorConcealer() = default;
 
 void CursorConcealer::setWindow(DisplayID display, QWindow* window)
 {
+    QWindow* previous = m_windows.value(display);
+    if (previous == window)
+        return;
+    // A display that is hidden stays hidden whichever window covers it: the
+    // old window gets its pointer back, the new one hides it.
+    const bool hidden = m_hiddenDisplays.contains(display);
+    if (hidden && previous)
+        m_backend->showCursor(display, previous);
     if (window)
         m_windows.insert(display, window);
     else
         m_windows.remove(display);
     publish();
+    if (hidden && window)
+        m_backend->hideCursor(display, window);
 }
 
 void CursorConcealer::hide(DisplayID display)

@@ -54,7 +54,8 @@ public:
                              QObject* parent = nullptr);
     ~CursorConcealer() override;
 
-    // The output window on a display (nullptr: none any more). A hidden display keeps its state.
+    // The output window on a display (nullptr: none any more). On a hidden
+    // display the old window shows the pointer again and the new one hides it.
     void setWindow(DisplayID display, QWindow* window);
 
     // Hides once: nothing when the display is already hidden.

@@ -62,7 +62,7 @@ QList<ClockOverlay::Placement> ClockOverlay::placements(const ClockState& state,
 
 void ClockOverlay::draw(QPainter& painter, const QSizeF& size, const QDateTime& now)
 {
-    if (size.width() <= 1 || size.height() <= 1)
+    if (!(size.width() > 1) || !(size.height() > 1))
         return;
     m_drawnText = displayedText(now);
     m_needsDisplay = false;

@@ -153,6 +153,8 @@ private slots:
         QWindow late;
         late.setProperty("fakeNative", 1008u);
         rig.concealer->setWindow(8, &late);
+        rig.concealer->setWindow(8, &late);
+        QCOMPARE(rig.calls, (QStringList{"hide 8", "hide 8"}));
         QCOMPARE(rig.concealer->emergencyShowAll(), displays({8}));
         QCOMPARE(rig.restored, (QList<std::uint32_t>{1008}));
     }
@@ -185,7 +187,14 @@ private slots:
         QCOMPARE(output.cursor().shape(), Qt::ArrowCursor);
         concealer.hide(11);
         QCOMPARE(output.cursor().shape(), Qt::BlankCursor);
+
+        // A new window on a hidden display hides the pointer; the old one shows it again.
+        QWindow replacement;
+        concealer.setWindow(11, &replacement);
+        QCOMPARE(replacement.cursor().shape(), Qt::BlankCursor);
+        QCOMPARE(output.cursor().shape(), Qt::ArrowCursor);
         concealer.showAll();
+        QCOMPARE(replacement.cursor().shape(), Qt::ArrowCursor);
     }
 
     void pointerIsOver()
