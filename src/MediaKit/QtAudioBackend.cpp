@@ -18,8 +18,10 @@ public:
     {
         m_player.setAudioOutput(&m_output);
         QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            // Through the event loop: the engine releases this player when it hears
+            // of the end, which must not happen inside QMediaPlayer's own signal.
             if (status == QMediaPlayer::EndOfMedia)
-                emit ended();
+                QMetaObject::invokeMethod(this, [this] { emit ended(); }, Qt::QueuedConnection);
             else if (status == QMediaPlayer::InvalidMedia)
                 fail(m_player.errorString());
         });
@@ -75,7 +77,8 @@ private:
             return;
         m_failed = true;
         qCWarning(lcMedia) << "cannot play" << m_player.source().toLocalFile() << reason;
-        // Through the event loop: the engine may still be inside the call that made this player.
+        // Through the event loop, for the same reason as the end, and because the
+        // engine may still be inside the call that made this player.
         QMetaObject::invokeMethod(this, [this, reason] { emit failed(reason); }, Qt::QueuedConnection);
     }
 

@@ -55,7 +55,11 @@ public:
         m_volume = volume;
         volumes.append(volume);
     }
-    void setOutputDevice(const std::optional<QString>& uid) override { device = uid; }
+    void setOutputDevice(const std::optional<QString>& uid) override
+    {
+        routed = true;
+        device = uid;
+    }
     double position() const override { return m_position; }
     std::optional<double> duration() const override { return m_duration; }
 
@@ -70,8 +74,9 @@ public:
     QList<double> volumes;
     QList<double> seeks;
     int playCalls = 0;
-    // Unset until the engine routes the player; then the device or none for the default.
-    std::optional<std::optional<QString>> device;
+    // Whether the engine routed the player at all, and to which device (none: the default).
+    bool routed = false;
+    std::optional<QString> device;
 
 private:
     QUrl m_url;

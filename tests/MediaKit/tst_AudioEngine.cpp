@@ -574,11 +574,14 @@ private slots:
         m_engine->setOutputDeviceUID(chosen);
         QCOMPARE(m_engine->outputDeviceUID(), chosen);
         QCOMPARE(m_engine->outputDeviceMissing(), missing);
-        QCOMPARE(player()->device, std::optional(routedTo.isEmpty() ? std::nullopt : std::optional(routedTo)));
+        const std::optional<QString> expected = routedTo.isEmpty() ? std::nullopt : std::optional(routedTo);
+        QVERIFY(player()->routed);
+        QCOMPARE(player()->device, expected);
 
         // The next loaded track routes the same way.
         m_engine->next();
-        QCOMPARE(player()->device, std::optional(routedTo.isEmpty() ? std::nullopt : std::optional(routedTo)));
+        QVERIFY(player()->routed);
+        QCOMPARE(player()->device, expected);
     }
 
     void deviceBackBeforeTheNextTrackIsUsedAgain()
@@ -587,14 +590,15 @@ private slots:
         m_engine->setOutputDeviceUID(QStringLiteral("usb-sink"));
         QVERIFY(m_engine->outputDeviceMissing());
         m_engine->play(false);
-        QCOMPARE(player()->device, std::optional<std::optional<QString>>(std::nullopt));
+        QVERIFY(player()->routed);
+        QCOMPARE(player()->device, std::nullopt);
 
         m_world->availableDevices = {QStringLiteral("usb-sink")};
         QSignalSpy flag(m_engine.get(), &AudioEngine::outputDeviceMissingChanged);
         m_engine->next();
         QVERIFY(!m_engine->outputDeviceMissing());
         QCOMPARE(flag.count(), 1);
-        QCOMPARE(player()->device, std::optional(std::optional(QStringLiteral("usb-sink"))));
+        QCOMPARE(player()->device, std::optional(QStringLiteral("usb-sink")));
     }
 
     // A track that cannot be played is reported and never shown as playing.
