@@ -115,9 +115,9 @@ void writeStore(const QString& path, const QHash<QString, AudioDetails::Details>
 } // namespace
 
 AudioDetails::AudioDetails(const std::optional<QUrl>& fileURL, Reader reader, QObject* parent)
-    : QObject(parent),
-      m_fileURL(fileURL ? *fileURL : defaultFileURL()),
-      m_reader(reader ? std::move(reader) : Reader(&AudioDetails::readTitleAndArtist))
+    : QObject(parent)
+    , m_fileURL(fileURL ? *fileURL : defaultFileURL())
+    , m_reader(reader ? std::move(reader) : Reader(&AudioDetails::readTitleAndArtist))
 {
     m_pendingSave.setSingleShot(true);
     m_pendingSave.setInterval(saveDelayMs);

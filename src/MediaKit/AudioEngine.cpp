@@ -353,9 +353,9 @@ void AudioEngine::playerFailed(const QString& reason)
 
     // A track that was meant to play gives way to the next one the repeat mode
     // allows; repeating the same track would only fail again.
-    const bool movesOn = wasPlaying && m_repeatMode != RepeatMode::one && m_currentIndex
-                         && m_failuresInARow < m_queue.size()
-                         && (*m_currentIndex + 1 < m_queue.size() || m_repeatMode == RepeatMode::all);
+    const bool movesOn = wasPlaying && m_repeatMode != RepeatMode::one && m_currentIndex &&
+                         m_failuresInARow < m_queue.size() &&
+                         (*m_currentIndex + 1 < m_queue.size() || m_repeatMode == RepeatMode::all);
     if (movesOn) {
         setCurrentIndex(*m_currentIndex + 1 < m_queue.size() ? *m_currentIndex + 1 : 0);
         loadCurrent(true);

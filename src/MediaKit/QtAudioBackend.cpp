@@ -21,7 +21,8 @@ public:
             // Through the event loop: the engine releases this player when it hears
             // of the end, which must not happen inside QMediaPlayer's own signal.
             if (status == QMediaPlayer::EndOfMedia)
-                QMetaObject::invokeMethod(this, [this] { emit ended(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { emit ended(); }, Qt::QueuedConnection);
             else if (status == QMediaPlayer::InvalidMedia)
                 fail(m_player.errorString());
         });
@@ -79,7 +80,8 @@ private:
         qCWarning(lcMedia) << "cannot play" << m_player.source().toLocalFile() << reason;
         // Through the event loop, for the same reason as the end, and because the
         // engine may still be inside the call that made this player.
-        QMetaObject::invokeMethod(this, [this, reason] { emit failed(reason); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, reason] { emit failed(reason); }, Qt::QueuedConnection);
     }
 
     QAudioOutput m_output;

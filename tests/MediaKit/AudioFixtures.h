@@ -102,7 +102,8 @@ inline bool writeWav(const QString& path, double seconds, const WavTags& tags = 
     pcm.reserve(samples * 2);
     for (int i = 0; i < samples; ++i)
         wav::u16(pcm, quint16(qint16(8000 * std::sin(2 * std::numbers::pi * 440.0 * i / sampleRate))));
-    const QByteArray body = QByteArray("WAVE", 4) + wav::chunk("fmt ", fmt) + wav::chunk("data", pcm) + wav::tagChunk(tags);
+    const QByteArray body =
+        QByteArray("WAVE", 4) + wav::chunk("fmt ", fmt) + wav::chunk("data", pcm) + wav::tagChunk(tags);
     QByteArray riff("RIFF", 4);
     wav::u32(riff, quint32(body.size()));
     riff += body;

@@ -41,7 +41,8 @@ public:
         m_playing = true;
         ++playCalls;
         if (m_world->brokenFiles.contains(m_url))
-            QMetaObject::invokeMethod(this, [this] { emit failed(QStringLiteral("cannot decode")); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { emit failed(QStringLiteral("cannot decode")); }, Qt::QueuedConnection);
     }
     void pause() override { m_playing = false; }
     void seek(double seconds) override

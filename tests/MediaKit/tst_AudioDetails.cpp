@@ -116,7 +116,8 @@ private slots:
 
     void storedEntryWithoutTitleIsReadAgainKeepingItsNote()
     {
-        QVERIFY(writeFile(m_path, QJsonDocument(QJsonObject{{song("intro").id, QJsonObject{{"note", "느리게"}}}}).toJson()));
+        QVERIFY(writeFile(m_path,
+                          QJsonDocument(QJsonObject{{song("intro").id, QJsonObject{{"note", "느리게"}}}}).toJson()));
         auto store = makeStore();
         store->load();
         QVERIFY(!store->isUnreadable());
@@ -125,7 +126,8 @@ private slots:
         QCOMPARE(first, (AudioDetails::Details{std::nullopt, std::nullopt, QStringLiteral("느리게")}));
         QTRY_COMPARE(store->generation(), quint64(1));
         QCOMPARE(store->details(song("intro")),
-                 (AudioDetails::Details{QStringLiteral("Amazing Grace"), QStringLiteral("Choir"), QStringLiteral("느리게")}));
+                 (AudioDetails::Details{QStringLiteral("Amazing Grace"), QStringLiteral("Choir"),
+                                        QStringLiteral("느리게")}));
     }
 
     void noteTypedWhileReadingSurvives()
@@ -137,7 +139,8 @@ private slots:
         m_reader->gate.release();
         QTRY_COMPARE(store->generation(), quint64(1));
         QCOMPARE(store->details(song("intro")).note, QStringLiteral("2절 생략"));
-        QCOMPARE(fileObject(m_path).value(song("intro").id).toObject().value("note").toString(), QStringLiteral("2절 생략"));
+        QCOMPARE(fileObject(m_path).value(song("intro").id).toObject().value("note").toString(),
+                 QStringLiteral("2절 생략"));
     }
 
     void noteTypedFirstStillLetsTheTagsBeRead()
@@ -150,7 +153,8 @@ private slots:
         store->details(song("intro"));
         QTRY_COMPARE(store->generation(), quint64(1));
         QCOMPARE(store->details(song("intro")),
-                 (AudioDetails::Details{QStringLiteral("Amazing Grace"), QStringLiteral("Choir"), QStringLiteral("입장곡")}));
+                 (AudioDetails::Details{QStringLiteral("Amazing Grace"), QStringLiteral("Choir"),
+                                        QStringLiteral("입장곡")}));
         QCOMPARE(m_reader->calls.load(), 1);
     }
 
@@ -187,7 +191,8 @@ private slots:
     void fileRoundTrip()
     {
         const QJsonObject stored{
-            {song("a").id, QJsonObject{{"title", "주 하나님 지으신 모든 세계"}, {"artist", "찬양대"}, {"note", "전주 길게"}}},
+            {song("a").id,
+             QJsonObject{{"title", "주 하나님 지으신 모든 세계"}, {"artist", "찬양대"}, {"note", "전주 길게"}}},
             {song("b").id, QJsonObject{{"title", QJsonValue::Null}, {"note", ""}, {"tempo", 72}}},
         };
         QVERIFY(writeFile(m_path, QJsonDocument(stored).toJson()));

@@ -92,7 +92,8 @@ private slots:
 
         const MediaItem video = itemNamed("v", MediaCue::Kind::video);
         const MediaItem picture = itemNamed("p", MediaCue::Kind::image);
-        QTest::newRow("keeps audio in order") << QList{video, itemNamed("a"), picture, itemNamed("b")} << 1 << "a,b" << 1;
+        QTest::newRow("keeps audio in order")
+            << QList{video, itemNamed("a"), picture, itemNamed("b")} << 1 << "a,b" << 1;
         QTest::newRow("no audio") << QList{video, picture} << 0 << "" << -1;
         QTest::newRow("negative start") << threeTracks() << -3 << "a,b,c" << 0;
         QTest::newRow("start past the end") << threeTracks() << 3 << "a,b,c" << 2;
@@ -638,7 +639,8 @@ private slots:
         player()->fail();
 
         QCOMPARE(failures.size(), 1);
-        QCOMPARE(failures.at(0).description(), QStringLiteral("“%1” 파일을 재생할 수 없습니다.").arg(tracks.at(start).name));
+        QCOMPARE(failures.at(0).description(),
+                 QStringLiteral("“%1” 파일을 재생할 수 없습니다.").arg(tracks.at(start).name));
         QCOMPARE(m_engine->currentIndex(), std::optional(index));
         QCOMPARE(m_engine->isPlaying(), movesOn);
         QCOMPARE(bool(player()), movesOn);

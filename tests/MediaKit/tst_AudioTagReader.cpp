@@ -34,9 +34,8 @@ private slots:
                                     << OptionalText("주 하나님 지으신 모든 세계") << OptionalText("찬양대");
         QTest::newRow("id3 blank texts count as absent")
             << WavTags{"  ", "", Form::id3} << OptionalText() << OptionalText();
-        QTest::newRow("id3 texts are trimmed")
-            << WavTags{" Be Thou My Vision\n", " Choir ", Form::id3} << OptionalText("Be Thou My Vision")
-            << OptionalText("Choir");
+        QTest::newRow("id3 texts are trimmed") << WavTags{" Be Thou My Vision\n", " Choir ", Form::id3}
+                                               << OptionalText("Be Thou My Vision") << OptionalText("Choir");
         QTest::newRow("no tags") << WavTags{} << OptionalText() << OptionalText();
     }
     void readsTheFilesOwnTags()
