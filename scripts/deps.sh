@@ -8,7 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev qt6-pdf-dev qt6-svg-dev
   qtkeychain-qt6-dev libqrencode-dev libpugixml-dev libbenchmark-dev libavformat-dev
-  libfontconfig-dev libxcb1-dev fonts-noto-cjk
+  libfontconfig-dev libxcb1-dev libtag1-dev fonts-noto-cjk
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   gnome-keyring dbus xvfb
 )

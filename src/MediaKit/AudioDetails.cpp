@@ -1,0 +1,239 @@
+#include "AudioDetails.h"
+
+#include "AudioTagReader.h"
+#include "FutureHandoff.h"
+#include "MediaKitLog.h"
+#include "VesperonStore.h"
+
+#include <Platform/Error.h>
+#include <Platform/FileIO.h>
+#include <Platform/JsonFile.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtConcurrent>
+
+namespace vesperon {
+namespace {
+
+const QString titleKey = QStringLiteral("title");
+const QString artistKey = QStringLiteral("artist");
+const QString noteKey = QStringLiteral("note");
+
+// An optional text member: missing or null is none; any other type spoils the file.
+bool decodeOptionalText(const QJsonObject& object, const QString& key, std::optional<QString>& out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return true;
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
+}
+
+std::optional<AudioDetails::Details> decodeDetails(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    AudioDetails::Details details;
+    const QJsonValue note = object.value(noteKey);
+    if (!note.isString())
+        return std::nullopt;
+    details.note = note.toString();
+    if (!decodeOptionalText(object, titleKey, details.title) || !decodeOptionalText(object, artistKey, details.artist))
+        return std::nullopt;
+    return details;
+}
+
+QJsonObject encodeDetails(const AudioDetails::Details& details)
+{
+    QJsonObject object;
+    if (details.title)
+        object.insert(titleKey, *details.title);
+    if (details.artist)
+        object.insert(artistKey, *details.artist);
+    object.insert(noteKey, details.note);
+    return object;
+}
+
+// The store file's reading and writing, in one place: a missing file is the
+// empty store, a file that exists but does not decode is "unreadable" (and is
+// then never written over), a save replaces the file atomically.
+struct StoreReading {
+    JsonFile::Reading::Status status = JsonFile::Reading::Status::missing;
+    QHash<QString, AudioDetails::Details> entries;
+    QString problem;
+};
+
+void ensureFolderOf(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+}
+
+StoreReading readStore(const QString& path)
+{
+    ensureFolderOf(path);
+    const JsonFile::Reading reading = JsonFile::read(path);
+    StoreReading result{reading.status, {}, reading.problem};
+    if (reading.status != JsonFile::Reading::Status::read)
+        return result;
+    result.status = JsonFile::Reading::Status::unreadable;
+    if (!reading.document.isObject()) {
+        result.problem = QStringLiteral("the top level is not an object");
+        return result;
+    }
+    const QJsonObject object = reading.document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const auto details = decodeDetails(it.value());
+        if (!details) {
+            result.problem = QStringLiteral("the entry of %1 does not decode").arg(it.key());
+            return result;
+        }
+        result.entries.insert(it.key(), *details);
+    }
+    result.status = JsonFile::Reading::Status::read;
+    return result;
+}
+
+void writeStore(const QString& path, const QHash<QString, AudioDetails::Details>& entries)
+{
+    QJsonObject object;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+        object.insert(it.key(), encodeDetails(it.value()));
+    ensureFolderOf(path);
+    try {
+        FileIO::writeAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    } catch (const Error& error) {
+        qCWarning(lcMedia) << "audio details not saved:" << path << error.description();
+    }
+}
+
+} // namespace
+
+AudioDetails::AudioDetails(const std::optional<QUrl>& fileURL, Reader reader, QObject* parent)
+    : QObject(parent)
+    , m_fileURL(fileURL ? *fileURL : defaultFileURL())
+    , m_reader(reader ? std::move(reader) : Reader(&AudioDetails::readTitleAndArtist))
+{
+    m_pendingSave.setSingleShot(true);
+    m_pendingSave.setInterval(saveDelayMs);
+    connect(&m_pendingSave, &QTimer::timeout, this, &AudioDetails::save);
+}
+
+AudioDetails::~AudioDetails()
+{
+    if (m_pendingSave.isActive())
+        save();
+}
+
+QUrl AudioDetails::defaultFileURL()
+{
+    return QUrl::fromLocalFile(VesperonStore::support().toLocalFile() + QStringLiteral("/audio-details.json"));
+}
+
+void AudioDetails::load()
+{
+    const QString path = m_fileURL.toLocalFile();
+    StoreReading reading = readStore(path);
+    switch (reading.status) {
+    case JsonFile::Reading::Status::missing:
+        setIsUnreadable(false);
+        return;
+    case JsonFile::Reading::Status::unreadable:
+        qCWarning(lcMedia) << "audio details unreadable:" << path << reading.problem;
+        setIsUnreadable(true);
+        return;
+    case JsonFile::Reading::Status::read:
+        break;
+    }
+    setIsUnreadable(false);
+    if (reading.entries != m_entries) {
+        m_entries = std::move(reading.entries);
+        emit entriesChanged();
+    }
+}
+
+AudioDetails::Details AudioDetails::details(const MediaItem& item)
+{
+    const auto it = m_entries.constFind(item.id);
+    if (it != m_entries.constEnd()) {
+        const Details stored = *it;
+        if (!stored.title && !m_loading.contains(item.id))
+            beginTitleRead(item);
+        return stored;
+    }
+    beginTitleRead(item);
+    return Details{item.name, std::nullopt, QString()};
+}
+
+void AudioDetails::setNote(const QString& note, const MediaItem& item)
+{
+    const auto it = m_entries.constFind(item.id);
+    // A note typed before the tags were read leaves the title unknown, so that
+    // the next details() still reads the file's own title and artist.
+    Details updated = it != m_entries.constEnd() ? *it : Details{};
+    updated.note = note;
+    m_entries.insert(item.id, updated);
+    emit entriesChanged();
+    scheduleSave();
+}
+
+void AudioDetails::beginTitleRead(const MediaItem& item)
+{
+    if (m_loading.contains(item.id))
+        return;
+    m_loading.insert(item.id);
+    emit loadingChanged();
+    const QString key = item.id;
+    whenFinished(this, QtConcurrent::run(m_reader, item.url, item.name),
+                 [this, key](const TitleAndArtist& read) { titleReadLanded(key, read); });
+}
+
+void AudioDetails::titleReadLanded(const QString& key, const TitleAndArtist& read)
+{
+    // The note as it is now: one typed while the read ran survives.
+    const QString note = m_entries.value(key).note;
+    m_entries.insert(key, Details{read.title, read.artist, note});
+    emit entriesChanged();
+    m_loading.remove(key);
+    emit loadingChanged();
+    ++m_generation;
+    emit generationChanged();
+    save();
+}
+
+AudioDetails::TitleAndArtist AudioDetails::readTitleAndArtist(const QUrl& url, const QString& fallbackTitle)
+{
+    const auto tags = AudioTagReader::read(url.toLocalFile());
+    if (!tags)
+        return TitleAndArtist{fallbackTitle, std::nullopt};
+    return TitleAndArtist{tags->title.value_or(fallbackTitle), tags->artist};
+}
+
+void AudioDetails::scheduleSave()
+{
+    m_pendingSave.start();
+}
+
+void AudioDetails::save()
+{
+    m_pendingSave.stop();
+    // A file that exists but would not load is the operator's to repair; never replace it.
+    if (m_isUnreadable)
+        return;
+    writeStore(m_fileURL.toLocalFile(), m_entries);
+}
+
+void AudioDetails::setIsUnreadable(bool unreadable)
+{
+    if (unreadable == m_isUnreadable)
+        return;
+    m_isUnreadable = unreadable;
+    emit isUnreadableChanged();
+}
+
+} // namespace vesperon
