@@ -1,0 +1,145 @@
+#include "MessageState.h"
+
+#include <SongKit/TextUtil.h>
+
+namespace vesperon {
+
+QString MessageState::drawnText() const
+{
+    return TextUtil::trimmed(text);
+}
+
+bool MessageState::isShowing() const
+{
+    return isVisible && !drawnText().isEmpty();
+}
+
+QRectF MessageState::frame(const QRectF& bounds) const
+{
+    const double w = bounds.width();
+    const double h = bounds.height();
+    switch (style) {
+    case Style::overlay: {
+        QRectF card(0, 0, 0.76 * w, 0.44 * h);
+        card.moveCenter(bounds.center());
+        return card;
+    }
+    case Style::lowerThird: {
+        const double height = 0.16 * h;
+        const double inset = 0.05 * w;
+        // The band's bottom edge sits 7 % of the height above the bottom.
+        return QRectF(bounds.x() + inset, bounds.y() + h - height - 0.07 * h, w - 2 * inset, height);
+    }
+    }
+    return {};
+}
+
+namespace MessageStyles {
+
+const QList<MessageState::Style>& allCases()
+{
+    static const QList<MessageState::Style> cases{MessageState::Style::overlay, MessageState::Style::lowerThird};
+    return cases;
+}
+
+QString toString(MessageState::Style style)
+{
+    switch (style) {
+    case MessageState::Style::overlay:
+        return QStringLiteral("overlay");
+    case MessageState::Style::lowerThird:
+        return QStringLiteral("lowerThird");
+    }
+    return {};
+}
+
+std::optional<MessageState::Style> fromString(const QString& raw)
+{
+    for (MessageState::Style s : allCases())
+        if (toString(s) == raw)
+            return s;
+    return std::nullopt;
+}
+
+QString label(MessageState::Style style)
+{
+    switch (style) {
+    case MessageState::Style::overlay:
+        return QStringLiteral("공지 오버레이");
+    case MessageState::Style::lowerThird:
+        return QStringLiteral("하단 자막바");
+    }
+    return {};
+}
+
+QString hint(MessageState::Style style)
+{
+    switch (style) {
+    case MessageState::Style::overlay:
+        return QStringLiteral("화면 가운데 카드. 가사를 덮습니다");
+    case MessageState::Style::lowerThird:
+        return QStringLiteral("화면 아래 띠. 가사는 그대로 보입니다");
+    }
+    return {};
+}
+
+} // namespace MessageStyles
+
+namespace MessageDestinations {
+
+const QList<MessageState::Destination>& allCases()
+{
+    using D = MessageState::Destination;
+    static const QList<D> cases{D::audience, D::stage, D::both};
+    return cases;
+}
+
+QString toString(MessageState::Destination destination)
+{
+    using D = MessageState::Destination;
+    switch (destination) {
+    case D::audience:
+        return QStringLiteral("audience");
+    case D::stage:
+        return QStringLiteral("stage");
+    case D::both:
+        return QStringLiteral("both");
+    }
+    return {};
+}
+
+std::optional<MessageState::Destination> fromString(const QString& raw)
+{
+    for (MessageState::Destination d : allCases())
+        if (toString(d) == raw)
+            return d;
+    return std::nullopt;
+}
+
+QString label(MessageState::Destination destination)
+{
+    using D = MessageState::Destination;
+    switch (destination) {
+    case D::audience:
+        return QStringLiteral("회중 화면");
+    case D::stage:
+        return QStringLiteral("스테이지");
+    case D::both:
+        return QStringLiteral("양쪽");
+    }
+    return {};
+}
+
+bool reachesAudience(MessageState::Destination destination)
+{
+    return destination != MessageState::Destination::stage;
+}
+
+bool reachesStage(MessageState::Destination destination)
+{
+    return destination != MessageState::Destination::audience;
+}
+
+} // namespace MessageDestinations
+
+} // namespace vesperon

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+namespace vesperon {
+
+// A notice the operator puts on screen during the service: its text, whether
+// it is a card over the lyrics or a band below them, whether it is switched
+// on and which outputs show it. A plain value inside every OutputState.
+struct MessageState {
+    enum class Style { overlay, lowerThird };
+    enum class Destination { audience, stage, both };
+
+    // As typed; drawnText() is what is shown.
+    QString text;
+    Style style = Style::overlay;
+    bool isVisible = false;
+    Destination destination = Destination::audience;
+
+    bool operator==(const MessageState&) const = default;
+
+    // The text without white space and line breaks at either end; inner line breaks stay.
+    QString drawnText() const;
+    // Switched on and with something to show.
+    bool isShowing() const;
+    // The card (overlay) or band (lowerThird) inside bounds, y growing downwards.
+    QRectF frame(const QRectF& bounds) const;
+};
+
+namespace MessageStyles {
+const QList<MessageState::Style>& allCases();
+QString toString(MessageState::Style style);
+std::optional<MessageState::Style> fromString(const QString& raw);
+QString label(MessageState::Style style);
+QString hint(MessageState::Style style);
+} // namespace MessageStyles
+
+namespace MessageDestinations {
+const QList<MessageState::Destination>& allCases();
+QString toString(MessageState::Destination destination);
+std::optional<MessageState::Destination> fromString(const QString& raw);
+QString label(MessageState::Destination destination);
+bool reachesAudience(MessageState::Destination destination);
+bool reachesStage(MessageState::Destination destination);
+} // namespace MessageDestinations
+
+} // namespace vesperon

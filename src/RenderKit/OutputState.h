@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ClockState.h"
+#include "MessageState.h"
+
+#include <SongKit/MediaCue.h>
+#include <SongKit/SongTypes.h>
+
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace vesperon {
+
+// What every output shows at one moment. The live controller builds a fresh
+// record for each change of the live picture; every audience, share, mirror
+// and stage view receives the same record and decides from the derived
+// properties below what to draw, so that all outputs agree on what blackout,
+// clearing and a shown notice mean. A value: a copy carries its own flags,
+// cues, clock and notice; the two slides are shared with the song model and
+// never copied or changed through the record. Built and read on the main
+// thread; another thread gets its own copy.
+struct OutputState {
+    SlidePtr slide;
+    // The space the slides were made for; each output scales it.
+    QSizeF documentSize{1920, 1080};
+    SlidePtr nextSlide;
+    std::optional<MediaCue> backgroundMedia;
+    std::optional<MediaCue> foregroundMedia;
+    bool showsCapture = false;
+    bool showsWebPage = false;
+    bool isBlack = false;
+    // The slide text is cleared; media stay.
+    bool isCleared = false;
+    bool showsLogo = false;
+    ClockState clock;
+    MessageState message;
+
+    // The record with every field at the value above: nothing on air.
+    static const OutputState empty;
+
+    bool drawsAnything() const { return !isBlack; }
+    bool drawsSlideText() const { return !isBlack && !isCleared && slide; }
+    bool drawsBackground() const { return !isBlack && backgroundMedia.has_value(); }
+    bool drawsForeground() const { return !isBlack && foregroundMedia.has_value(); }
+    bool drawsCapture() const { return !isBlack && !isCleared && showsCapture; }
+    bool drawsWebPage() const { return !isBlack && !isCleared && showsWebPage; }
+    // A visible, non-blank notice meant for the audience, unless the picture is black.
+    bool drawsMessage() const;
+    // The trimmed notice for the stage displays, or ""; blackout does not affect it.
+    QString stageMessage() const;
+    // The cue the media transport controls act on: the foreground, else the background.
+    std::optional<MediaCue> transportMedia() const;
+
+    std::optional<QUrl> backgroundURL() const;
+    // Nothing removes the background; a URL replaces the whole cue with
+    // MediaCue::background(url), dropping any earlier mute, volume, fit or end setting.
+    void setBackgroundURL(const std::optional<QUrl>& url);
+
+    // Each is called on the new record with the previous one.
+    // Neither draws slide text, or both draw slides of the same uuid and content.
+    bool showsSameSlide(const OutputState& previous) const;
+    bool hasSameBackground(const OutputState& previous) const;
+    bool hasSameForeground(const OutputState& previous) const;
+};
+
+} // namespace vesperon
