@@ -47,7 +47,7 @@ LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* pa
     : QObject(parent)
     , m_outputs(std::move(outputs))
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
-    , m_state(OutputState::empty())
+    , m_state(OutputState::empty)
 {
     VESPERON_ASSERT(m_outputs);
     const Settle settle(*this);
@@ -812,7 +812,7 @@ void LiveController::showMessage()
     const Settle settle(*this);
     if (refusedByLock())
         return;
-    if (m_message.text.trimmed().isEmpty())
+    if (m_message.drawnText().isEmpty())
         return;
     MessageState shown = m_message;
     shown.isVisible = true;
