@@ -1,0 +1,1079 @@
+#include "LiveController.h"
+
+#include "ClockEdits.h"
+#include "LiveKitLog.h"
+#include "LiveSettings.h"
+
+#include <MediaKit/MediaSettings.h>
+#include <Platform/Assert.h>
+#include <Platform/Error.h>
+#include <SongKit/Slide.h>
+#include <SongKit/SlideGroup.h>
+#include <SongKit/SongLoader.h>
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace vesperon {
+
+namespace {
+
+constexpr int kTransportPollMs = 250;
+constexpr int kMinTransitionTenths = 0;
+constexpr int kMaxTransitionTenths = 30;
+
+bool sameCue(const std::optional<MediaCue>& a, const std::optional<MediaCue>& b)
+{
+    return a == b;
+}
+
+// OutputState has no equality of its own; for observers two states are the
+// same when every field is, slides compared by identity.
+bool sameState(const OutputState& a, const OutputState& b)
+{
+    return a.slide == b.slide && a.nextSlide == b.nextSlide && a.documentSize == b.documentSize
+        && sameCue(a.backgroundMedia, b.backgroundMedia) && sameCue(a.foregroundMedia, b.foregroundMedia)
+        && a.showsCapture == b.showsCapture && a.showsWebPage == b.showsWebPage && a.isBlack == b.isBlack
+        && a.isCleared == b.isCleared && a.showsLogo == b.showsLogo && a.clock == b.clock
+        && a.message == b.message;
+}
+
+} // namespace
+
+// MARK: construction
+
+LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* parent)
+    : QObject(parent)
+    , m_outputs(std::move(outputs))
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+    , m_state(OutputState::empty)
+{
+    VESPERON_ASSERT(m_outputs);
+    const Settle settle(*this);
+
+    if (const std::optional<int> stored = LiveSettings::transitionTenths())
+        setTransitionTenths(*stored);
+    if (const std::optional<QString> raw = LiveSettings::outputMode()) {
+        if (const std::optional<OutputMode> mode = OutputModes::fromString(*raw))
+            setOutputMode(*mode);
+    }
+    m_outputs->setCrossfadeDuration(m_transitionTenths / 10.0);
+
+    // The outputs belong to this controller, but their callbacks may be queued
+    // behind its destruction; a guarded pointer makes a late one do nothing.
+    const QPointer<LiveController> self(this);
+    m_outputs->onMediaEndedRequestingBlack = [self] {
+        if (self)
+            self->handleMediaEndedBlack();
+    };
+
+    m_transportPoll.setInterval(kTransportPollMs);
+    m_transportPoll.setTimerType(Qt::PreciseTimer);
+    connect(&m_transportPoll, &QTimer::timeout, this, &LiveController::pollTransport);
+}
+
+LiveController::~LiveController()
+{
+    // The outputs must not call back into a controller that is going away.
+    m_outputs->onMediaEndedRequestingBlack = nullptr;
+}
+
+void LiveController::setTimeSource(std::function<QDateTime()> now)
+{
+    if (VESPERON_ASSERT(now))
+        m_now = std::move(now);
+}
+
+QDateTime LiveController::now() const
+{
+    return m_now();
+}
+
+// MARK: observation and batching
+
+LiveController::Settle::Settle(LiveController& controller)
+    : m_controller(controller)
+{
+    ++m_controller.m_settleDepth;
+}
+
+LiveController::Settle::~Settle()
+{
+    if (--m_controller.m_settleDepth == 0)
+        m_controller.emitChanges();
+}
+
+void LiveController::changed(Change group)
+{
+    m_pendingChanges |= group;
+    if (m_settleDepth == 0)
+        emitChanges();
+}
+
+void LiveController::emitChanges()
+{
+    // A slot may call back into the controller; it starts from a clean slate.
+    const unsigned pending = std::exchange(m_pendingChanges, 0u);
+    if (pending & openSongGroup)
+        emit openSongChanged();
+    if (pending & outputModeGroup)
+        emit outputModeChanged();
+    if (pending & stagingGroup)
+        emit stagingChanged();
+    if (pending & onAirGroup)
+        emit onAirChanged();
+    if (pending & clockGroup)
+        emit clockChanged();
+    if (pending & messageGroup)
+        emit messageChanged();
+    if (pending & stateGroup)
+        emit stateChanged();
+    if (pending & lockGroup)
+        emit lockChanged();
+    if (pending & transitionGroup)
+        emit transitionChanged();
+    if (pending & transportGroup)
+        emit transportChanged();
+    if (pending & webPageGroup)
+        emit webPageChanged();
+}
+
+void LiveController::batch(const std::function<void()>& changes)
+{
+    const bool outer = m_isBatching;
+    m_isBatching = true;
+    changes();
+    m_isBatching = outer;
+    if (!m_isBatching)
+        pushOutput(true);
+}
+
+bool LiveController::refusedByLock()
+{
+    if (!m_isOutputLocked)
+        return false;
+    m_lockRefusedAt = now();
+    changed(lockGroup);
+    qCDebug(lcLiveKit) << "LiveController: refused while the output is locked";
+    return true;
+}
+
+void LiveController::pushOutput(bool animated)
+{
+    if (m_isBatching)
+        return;
+    const Settle settle(*this);
+    if (mediaOnAirIsVideo())
+        startTransportPolling();
+    else
+        stopTransportPolling();
+
+    const OutputState before = m_state;
+    m_state.backgroundMedia = m_backgroundMedia;
+    m_state.foregroundMedia = m_foregroundMedia;
+    m_state.showsCapture = m_captureLive;
+    m_state.showsWebPage = m_webPageLive;
+    m_state.clock = m_clock;
+    m_state.isBlack = m_isBlack;
+    m_state.isCleared = m_isCleared;
+    m_state.showsLogo = m_showsLogo;
+    m_state.message = m_message;
+    if (!sameState(before, m_state))
+        changed(stateGroup);
+
+    m_outputs->apply(m_state, animated);
+    if (onLivePositionChanged)
+        onLivePositionChanged();
+}
+
+// MARK: open song
+
+void LiveController::open(const LibraryItemPtr& item)
+{
+    if (!VESPERON_ASSERT(item))
+        return;
+    const Settle settle(*this);
+    if (m_openItem != item) {
+        m_openItem = item;
+        changed(openSongGroup);
+    }
+
+    SongPtr song = item->loaded;
+    if (!song) {
+        try {
+            song = SongLoader::load(item->info.url);
+        } catch (const Error& error) {
+            qCWarning(lcLiveKit) << "LiveController: cannot open" << item->info.url << error.what();
+        }
+        item->loaded = song;
+    }
+    if (!song) {
+        m_openDocument.reset();
+        m_openSlides.clear();
+        changed(openSongGroup);
+        return;
+    }
+
+    m_openDocument = song;
+    m_openSlides.clear();
+    for (const SlideGroupPtr& group : std::as_const(song->groups)) {
+        for (const SlidePtr& slide : std::as_const(group->slides))
+            m_openSlides.append({group, slide});
+    }
+    changed(openSongGroup);
+
+    // What is on air stays on air; only the position in the new song is unknown.
+    setLiveIndex(std::nullopt);
+    setPreviewIndex(m_outputMode == OutputMode::previewProgram && !m_openSlides.isEmpty() ? std::optional<int>(0)
+                                                                                           : std::nullopt);
+    if (onLivePositionChanged)
+        onLivePositionChanged();
+}
+
+// MARK: settings
+
+void LiveController::setOutputMode(OutputMode mode)
+{
+    const Settle settle(*this);
+    assign(m_outputMode, mode, outputModeGroup);
+    LiveSettings::setOutputMode(OutputModes::toString(mode));
+    // Entering preview/program stages what is on air; leaving it drops the staged slide.
+    setPreviewIndex(mode == OutputMode::previewProgram ? m_liveIndex : std::nullopt);
+}
+
+void LiveController::setTransitionTenths(int tenths)
+{
+    const Settle settle(*this);
+    const int clamped = std::clamp(tenths, kMinTransitionTenths, kMaxTransitionTenths);
+    assign(m_transitionTenths, clamped, transitionGroup);
+    m_outputs->setCrossfadeDuration(clamped / 10.0);
+    LiveSettings::setTransitionTenths(clamped);
+}
+
+// MARK: plain on-air and staged fields
+
+void LiveController::setPreviewIndex(std::optional<int> index)
+{
+    const Settle settle(*this);
+    assign(m_previewIndex, index, stagingGroup);
+    if (index) {
+        setStagedBlank(false);
+        setStagedCapture(false);
+        setStagedWebPage(false);
+    }
+}
+
+void LiveController::setLiveIndex(std::optional<int> index)
+{
+    assign(m_liveIndex, index, onAirGroup);
+}
+
+void LiveController::setStagedBlank(bool staged)
+{
+    assign(m_stagedBlank, staged, stagingGroup);
+}
+
+void LiveController::setStagedMedia(const std::optional<MediaCue>& cue)
+{
+    assign(m_stagedMedia, cue, stagingGroup);
+}
+
+void LiveController::setStagedBackground(const std::optional<MediaCue>& cue)
+{
+    assign(m_stagedBackground, cue, stagingGroup);
+}
+
+void LiveController::setStagedCapture(bool staged)
+{
+    assign(m_stagedCapture, staged, stagingGroup);
+}
+
+void LiveController::setStagedWebPage(bool staged)
+{
+    const bool old = m_stagedWebPage;
+    assign(m_stagedWebPage, staged, stagingGroup);
+    if (old != staged)
+        m_outputs->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
+}
+
+void LiveController::setCaptureLive(bool live)
+{
+    assign(m_captureLive, live, onAirGroup);
+}
+
+void LiveController::setWebPageLive(bool live)
+{
+    const bool old = m_webPageLive;
+    assign(m_webPageLive, live, onAirGroup);
+    if (old != live)
+        m_outputs->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
+}
+
+void LiveController::setBackgroundMedia(const std::optional<MediaCue>& cue)
+{
+    const Settle settle(*this);
+    assign(m_backgroundMedia, cue, onAirGroup);
+}
+
+void LiveController::setForegroundMedia(const std::optional<MediaCue>& cue)
+{
+    const Settle settle(*this);
+    assign(m_foregroundMedia, cue, onAirGroup);
+}
+
+void LiveController::setStateSlides(SlidePtr slide, SlidePtr next)
+{
+    if (m_state.slide == slide && m_state.nextSlide == next)
+        return;
+    m_state.slide = std::move(slide);
+    m_state.nextSlide = std::move(next);
+    changed(stateGroup);
+}
+
+void LiveController::setBlack(bool black)
+{
+    const Settle settle(*this);
+    assign(m_isBlack, black, onAirGroup);
+    pushOutput(true);
+}
+
+void LiveController::setCleared(bool cleared)
+{
+    const Settle settle(*this);
+    assign(m_isCleared, cleared, onAirGroup);
+    pushOutput(true);
+}
+
+void LiveController::setShowsLogo(bool shows)
+{
+    const Settle settle(*this);
+    assign(m_showsLogo, shows, onAirGroup);
+    pushOutput(true);
+}
+
+// MARK: slides
+
+bool LiveController::isValidIndex(std::optional<int> index) const
+{
+    return index && *index >= 0 && *index < m_openSlides.size();
+}
+
+SlidePtr LiveController::slideAt(int index) const
+{
+    return isValidIndex(index) ? m_openSlides.at(index).slide : nullptr;
+}
+
+SlidePtr LiveController::slideAfter(int index) const
+{
+    return slideAt(index + 1);
+}
+
+void LiveController::selectSlide(int index)
+{
+    if (!isValidIndex(index))
+        return;
+    if (m_outputMode == OutputMode::previewProgram)
+        stageSlide(index);
+    else
+        goLive(index);
+}
+
+void LiveController::goLive(int index)
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    if (!isValidIndex(index) || !m_openDocument)
+        return;
+    const SongPtr song = m_openDocument;
+    batch([&] { applyGoLive(index, song); });
+}
+
+void LiveController::applyGoLive(int index, const SongPtr& song)
+{
+    setLiveIndex(index);
+    setCaptureLive(false);
+    setWebPageLive(false);
+    setBlack(false);
+    setCleared(false);
+    // The outputs get copies: editing the open song must not change the picture on air.
+    const SlidePtr next = slideAfter(index);
+    setStateSlides(slideAt(index)->snapshot(), next ? next->snapshot() : nullptr);
+    if (m_state.documentSize != song->authoredSize) {
+        m_state.documentSize = song->authoredSize;
+        changed(stateGroup);
+    }
+}
+
+void LiveController::advance()
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    if (m_outputMode == OutputMode::previewProgram) {
+        take();
+        return;
+    }
+    if (m_openSlides.isEmpty())
+        return;
+    const int target = m_liveIndex ? *m_liveIndex + 1 : 0;
+    if (target >= m_openSlides.size())
+        return;
+    goLive(target);
+}
+
+void LiveController::goBack()
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    if (m_outputMode == OutputMode::direct) {
+        if (m_liveIndex && isValidIndex(*m_liveIndex - 1))
+            goLive(*m_liveIndex - 1);
+        return;
+    }
+    if (!m_liveIndex) {
+        stepPreview(-1);
+        return;
+    }
+    const int live = *m_liveIndex;
+    if (!isValidIndex(live - 1))
+        return;
+    goLive(live - 1);
+    // The slide that was live is staged again, to go forward with TAKE.
+    setPreviewIndex(isValidIndex(live) ? live : live - 1);
+}
+
+void LiveController::stepPreview(int step)
+{
+    if (m_outputMode != OutputMode::previewProgram)
+        return;
+    const Settle settle(*this);
+    const int base = m_previewIndex.value_or(m_liveIndex.value_or(-1));
+    if (isValidIndex(base + step))
+        setPreviewIndex(base + step);
+    else if (!m_previewIndex && !m_openSlides.isEmpty())
+        setPreviewIndex(0);
+}
+
+void LiveController::jumpToSlide(int index)
+{
+    if (!isValidIndex(index))
+        return;
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    goLive(index);
+    if (m_outputMode == OutputMode::previewProgram)
+        setPreviewIndex(isValidIndex(index + 1) ? index + 1 : index);
+}
+
+void LiveController::stageSlide(int index)
+{
+    if (isValidIndex(index))
+        setPreviewIndex(index);
+}
+
+void LiveController::stageBlank()
+{
+    if (m_outputMode != OutputMode::previewProgram)
+        return;
+    const Settle settle(*this);
+    setPreviewIndex(std::nullopt);
+    setStagedMedia(std::nullopt);
+    setStagedCapture(false);
+    setStagedWebPage(false);
+    setStagedBlank(true);
+}
+
+bool LiveController::hasStaged() const
+{
+    if (m_outputMode != OutputMode::previewProgram)
+        return false;
+    return m_previewIndex || m_stagedMedia || m_stagedBackground || m_stagedClock || m_stagedBlank || m_stagedCapture
+        || m_stagedWebPage;
+}
+
+void LiveController::take()
+{
+    if (m_outputMode == OutputMode::direct)
+        return;
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    batch([this] { applyStaged(); });
+    if (m_previewIndex) {
+        const int staged = *m_previewIndex;
+        setPreviewIndex(isValidIndex(staged + 1) ? staged + 1 : staged);
+    }
+}
+
+void LiveController::takeSlideOffAir()
+{
+    setCaptureLive(false);
+    setWebPageLive(false);
+    setCleared(true);
+    setStateSlides(nullptr, nullptr);
+    setLiveIndex(std::nullopt);
+}
+
+void LiveController::applyStaged()
+{
+    if (m_stagedBackground) {
+        const MediaCue background = *m_stagedBackground;
+        setStagedBackground(std::nullopt);
+        setBackgroundMedia(background);
+        if (!m_stagedMedia)
+            setForegroundMedia(std::nullopt);
+    }
+
+    const bool countdownStaged = m_stagedClock && m_stagedClock->showsCountdown;
+    if (m_stagedClock) {
+        const ClockState live = ClockEdits::takenLive(*m_stagedClock, now());
+        setStagedClock(std::nullopt);
+        setClock(live);
+    }
+
+    if (m_stagedMedia) {
+        const MediaCue media = *m_stagedMedia;
+        setStagedMedia(std::nullopt);
+        setForegroundMedia(media);
+        takeSlideOffAir();
+    } else if (m_stagedCapture) {
+        setStagedCapture(false);
+        commitStagedCapture();
+    } else if (m_stagedWebPage) {
+        setStagedWebPage(false);
+        commitStagedWebPage();
+    } else if (countdownStaged) {
+        // The countdown goes out on a cleared screen; a staged blank waits.
+        takeSlideOffAir();
+    } else if (m_stagedBlank) {
+        setStagedBlank(false);
+        takeSlideOffAir();
+    } else if (m_previewIndex) {
+        goLive(*m_previewIndex);
+    }
+}
+
+SlidePtr LiveController::nextSlide() const
+{
+    if (m_outputMode == OutputMode::previewProgram)
+        return isValidIndex(m_previewIndex) ? slideAt(*m_previewIndex) : nullptr;
+    if (!m_liveIndex)
+        return slideAt(0);
+    return slideAt(*m_liveIndex + 1);
+}
+
+bool LiveController::liveSlideIsOutdated() const
+{
+    if (!m_state.slide || !isValidIndex(m_liveIndex))
+        return false;
+    const SlidePtr current = slideAt(*m_liveIndex);
+    return current->uuid == m_state.slide->uuid && current->lyricText() != m_state.slide->lyricText();
+}
+
+OutputState LiveController::previewState() const
+{
+    OutputState preview = m_state;
+    if (m_stagedBackground) {
+        preview.backgroundMedia = m_stagedBackground;
+        preview.foregroundMedia.reset();
+    }
+    const auto showsNoSlide = [&preview] {
+        preview.slide.reset();
+        preview.nextSlide.reset();
+        preview.isBlack = false;
+    };
+    if (m_stagedWebPage) {
+        showsNoSlide();
+        preview.showsWebPage = true;
+        preview.showsCapture = false;
+        preview.foregroundMedia.reset();
+        preview.isCleared = false;
+    } else if (m_stagedCapture) {
+        showsNoSlide();
+        preview.showsCapture = true;
+        preview.showsWebPage = false;
+        preview.foregroundMedia.reset();
+        preview.isCleared = false;
+    } else if (m_stagedMedia) {
+        showsNoSlide();
+        preview.foregroundMedia = m_stagedMedia;
+        preview.showsCapture = false;
+        preview.showsWebPage = false;
+        preview.isCleared = false;
+    } else if (m_stagedBlank) {
+        showsNoSlide();
+        preview.showsCapture = false;
+        preview.showsWebPage = false;
+        preview.isCleared = true;
+    } else if (isValidIndex(m_previewIndex)) {
+        preview.slide = stagedSlideCopy(slideAt(*m_previewIndex));
+        preview.nextSlide.reset();
+        preview.showsCapture = false;
+        preview.showsWebPage = false;
+        preview.isCleared = false;
+        preview.isBlack = false;
+    } else {
+        preview.slide.reset();
+    }
+    return preview;
+}
+
+SlidePtr LiveController::stagedSlideCopy(const SlidePtr& slide) const
+{
+    if (!VESPERON_ASSERT(slide))
+        return nullptr;
+    if (m_stagedCopy && m_stagedCopy->source == slide && m_stagedCopy->revision == m_contentRevision)
+        return m_stagedCopy->copy;
+    m_stagedCopy = StagedCopy{slide, slide->snapshot(), m_contentRevision};
+    return m_stagedCopy->copy;
+}
+
+// MARK: black, clear and the lock
+
+void LiveController::toggleBlack()
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    setBlack(!m_isBlack);
+}
+
+void LiveController::clearText()
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    setCleared(true);
+}
+
+void LiveController::toggleClearText()
+{
+    const Settle settle(*this);
+    if (m_isCleared && isValidIndex(m_liveIndex))
+        goLive(*m_liveIndex);
+    else
+        clearText();
+}
+
+void LiveController::clearAll()
+{
+    const Settle settle(*this);
+    batch([this] {
+        setBlack(false);
+        setCleared(true);
+        setShowsLogo(false);
+        setLiveIndex(std::nullopt);
+        setPreviewIndex(std::nullopt);
+        setStateSlides(nullptr, nullptr);
+        setBackgroundMedia(std::nullopt);
+        setForegroundMedia(std::nullopt);
+        setCaptureLive(false);
+        setWebPageLive(false);
+        MessageState hidden = m_message;
+        hidden.isVisible = false;
+        setMessage(hidden);
+    });
+}
+
+void LiveController::toggleOutputLock()
+{
+    const Settle settle(*this);
+    m_isOutputLocked = !m_isOutputLocked;
+    if (!m_isOutputLocked)
+        m_lockRefusedAt.reset();
+    changed(lockGroup);
+}
+
+// MARK: clock, countdown and notice
+
+void LiveController::setClock(const ClockState& clock)
+{
+    const Settle settle(*this);
+    assign(m_clock, clock, clockGroup);
+    pushOutput(false);
+}
+
+void LiveController::setStagedClock(const std::optional<ClockState>& clock)
+{
+    const Settle settle(*this);
+    assign(m_stagedClock, clock, stagingGroup);
+}
+
+void LiveController::editClock(const std::function<void(ClockState&)>& edit)
+{
+    const Settle settle(*this);
+    if (m_stagedClock) {
+        ClockState staged = *m_stagedClock;
+        edit(staged);
+        setStagedClock(staged);
+        return;
+    }
+    ClockState live = m_clock;
+    edit(live);
+    setClock(live);
+}
+
+void LiveController::setCountdownZeroBehavior(ClockState::ZeroBehavior behavior)
+{
+    editClock([behavior](ClockState& clock) { clock.zeroBehavior = behavior; });
+}
+
+void LiveController::setShows(bool shows, bool ClockState::*part, bool ClockState::*otherPart)
+{
+    const Settle settle(*this);
+    if (shows && m_outputMode == OutputMode::previewProgram) {
+        ClockState staged = m_stagedClock.value_or(m_clock);
+        staged.*part = true;
+        setStagedClock(staged);
+        return;
+    }
+    if (refusedByLock())
+        return;
+    if (m_stagedClock) {
+        ClockState staged = *m_stagedClock;
+        staged.*part = shows;
+        if (shows || staged.*otherPart) {
+            // A staged clock that still shows something keeps the change for TAKE.
+            setStagedClock(staged);
+            return;
+        }
+        setStagedClock(std::nullopt);
+    }
+    ClockState live = m_clock;
+    live.*part = shows;
+    setClock(live);
+}
+
+void LiveController::setShowsClock(bool shows)
+{
+    setShows(shows, &ClockState::showsClock, &ClockState::showsCountdown);
+}
+
+void LiveController::setShowsCountdown(bool shows)
+{
+    setShows(shows, &ClockState::showsCountdown, &ClockState::showsClock);
+}
+
+void LiveController::startCountdown(int minutes)
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    const double seconds = minutes * 60.0;
+    if (m_outputMode == OutputMode::previewProgram) {
+        setStagedClock(ClockEdits::waitingCountdown(m_stagedClock.value_or(m_clock), seconds));
+        return;
+    }
+    batch([this, seconds] {
+        setClock(ClockEdits::runningCountdown(m_clock, seconds, now()));
+        // The slide stays on air; only its text is hidden while the countdown runs.
+        setCleared(true);
+    });
+}
+
+void LiveController::pauseCountdown()
+{
+    if (const std::optional<ClockState> paused = ClockEdits::pausedCountdown(m_clock, now()))
+        setClock(*paused);
+}
+
+void LiveController::resumeCountdown()
+{
+    if (const std::optional<ClockState> resumed = ClockEdits::resumedCountdown(m_clock, now()))
+        setClock(*resumed);
+}
+
+void LiveController::stopCountdown()
+{
+    setClock(ClockEdits::stoppedCountdown(m_clock));
+}
+
+void LiveController::startCountdownUntil(const QDateTime& target, const QString& label)
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    setClock(ClockEdits::countdownUntil(m_clock, target, label));
+}
+
+void LiveController::setMessage(const MessageState& message)
+{
+    const Settle settle(*this);
+    assign(m_message, message, messageGroup);
+    pushOutput(true);
+}
+
+void LiveController::showMessage()
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    if (m_message.drawnText().isEmpty())
+        return;
+    MessageState shown = m_message;
+    shown.isVisible = true;
+    setMessage(shown);
+}
+
+void LiveController::hideMessage()
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    MessageState hidden = m_message;
+    hidden.isVisible = false;
+    setMessage(hidden);
+}
+
+// MARK: media
+
+MediaCue LiveController::backgroundCue(const MediaItem& item) const
+{
+    MediaCue cue = MediaCue::background(item.url);
+    if (m_mediaSettings) {
+        // A background always loops: a stored end behaviour is not used.
+        if (const std::optional<MediaSettings::Entry> entry = m_mediaSettings->entry(item.url)) {
+            if (entry->fit)
+                cue.fit = *entry->fit;
+            if (entry->isMuted)
+                cue.isMuted = *entry->isMuted;
+        }
+    }
+    return cue;
+}
+
+MediaCue LiveController::foregroundCue(const MediaItem& item, MediaCue::EndBehavior endBehavior) const
+{
+    MediaCue cue = MediaCue::standalone(item.url);
+    cue.endBehavior = endBehavior;
+    return m_mediaSettings ? m_mediaSettings->apply(cue) : cue;
+}
+
+std::optional<MediaCue> LiveController::mediaOnAir() const
+{
+    return m_foregroundMedia ? m_foregroundMedia : m_backgroundMedia;
+}
+
+bool LiveController::mediaOnAirIsVideo() const
+{
+    const std::optional<MediaCue> media = mediaOnAir();
+    return media && media->kind == MediaCue::Kind::video;
+}
+
+void LiveController::setBackground(const MediaItem& item)
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    if (item.kind == MediaCue::Kind::audio)
+        return;
+    const MediaCue cue = backgroundCue(item);
+    batch([this, &cue] {
+        setBackgroundMedia(cue);
+        setForegroundMedia(std::nullopt);
+    });
+}
+
+void LiveController::stageBackground(const MediaItem& item)
+{
+    if (item.kind == MediaCue::Kind::audio)
+        return;
+    const Settle settle(*this);
+    setStagedBackground(backgroundCue(item));
+    m_outputs->prewarm(item.url);
+}
+
+void LiveController::stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
+{
+    if (item.kind == MediaCue::Kind::audio)
+        return;
+    const Settle settle(*this);
+    setStagedMedia(foregroundCue(item, endBehavior));
+    setStagedBlank(false);
+    setStagedCapture(false);
+    setStagedWebPage(false);
+    m_outputs->prewarm(item.url);
+}
+
+void LiveController::showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    if (item.kind == MediaCue::Kind::audio)
+        return;
+    batch([&] { applyShowMedia(item, endBehavior); });
+}
+
+void LiveController::applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
+{
+    setForegroundMedia(foregroundCue(item, endBehavior));
+    setCaptureLive(false);
+    setWebPageLive(false);
+    // liveIndex stays: showing the text again brings that slide back.
+    setCleared(true);
+    setBlack(false);
+    setStateSlides(nullptr, nullptr);
+}
+
+void LiveController::handleMediaEndedBlack()
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    setForegroundMedia(std::nullopt);
+    pushOutput(true);
+}
+
+void LiveController::startTransportPolling()
+{
+    if (m_transportPoll.isActive())
+        return;
+    m_transportPoll.start();
+    // The first pass runs as soon as the current operation has finished.
+    QMetaObject::invokeMethod(this, &LiveController::pollTransport, Qt::QueuedConnection);
+}
+
+void LiveController::stopTransportPolling()
+{
+    m_transportPoll.stop();
+    assign(m_mediaCurrentTime, 0.0, transportGroup);
+    assign(m_mediaDuration, 0.0, transportGroup);
+    assign(m_isMediaPlaying, false, transportGroup);
+}
+
+void LiveController::pollTransport()
+{
+    // A pass queued before polling stopped finds the timer idle and ends.
+    if (!m_transportPoll.isActive())
+        return;
+    const Settle settle(*this);
+    if (const std::optional<LiveOutputs::PlaybackPosition> position = m_outputs->mediaPlaybackPosition()) {
+        assign(m_mediaCurrentTime, position->currentSeconds, transportGroup);
+        assign(m_mediaDuration, position->durationSeconds, transportGroup);
+    }
+    assign(m_isMediaPlaying, m_outputs->isMediaPlaying(), transportGroup);
+    m_outputs->refreshFrameSource();
+}
+
+// MARK: capture and web page
+
+void LiveController::stageCapture()
+{
+    if (m_outputMode != OutputMode::previewProgram)
+        return;
+    const Settle settle(*this);
+    setPreviewIndex(std::nullopt);
+    setStagedMedia(std::nullopt);
+    setStagedBlank(false);
+    setStagedWebPage(false);
+    setStagedCapture(true);
+}
+
+void LiveController::showCaptureLive()
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    batch([this] { commitStagedCapture(); });
+}
+
+void LiveController::commitStagedCapture()
+{
+    const Settle settle(*this);
+    setCaptureLive(true);
+    setWebPageLive(false);
+    setForegroundMedia(std::nullopt);
+    setCleared(false);
+    setBlack(false);
+    setStateSlides(nullptr, nullptr);
+    setLiveIndex(std::nullopt);
+}
+
+void LiveController::stopCapture()
+{
+    const Settle settle(*this);
+    setStagedCapture(false);
+    if (m_captureLive)
+        batch([this] { setCaptureLive(false); });
+}
+
+void LiveController::stageWebPage()
+{
+    if (m_outputMode != OutputMode::previewProgram)
+        return;
+    const Settle settle(*this);
+    setPreviewIndex(std::nullopt);
+    setStagedMedia(std::nullopt);
+    setStagedBlank(false);
+    setStagedCapture(false);
+    setStagedWebPage(true);
+}
+
+void LiveController::showWebPageLive()
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    batch([this] { commitStagedWebPage(); });
+}
+
+void LiveController::commitStagedWebPage()
+{
+    const Settle settle(*this);
+    setWebPageLive(true);
+    setCaptureLive(false);
+    setForegroundMedia(std::nullopt);
+    setCleared(false);
+    setBlack(false);
+    setStateSlides(nullptr, nullptr);
+    setLiveIndex(std::nullopt);
+}
+
+void LiveController::setWebPageURL(const std::optional<QUrl>& url)
+{
+    const Settle settle(*this);
+    const std::optional<QUrl> old = m_webPageURL;
+    assign(m_webPageURL, url, webPageGroup);
+    // The same address again does not reload the page.
+    if (old == url)
+        return;
+    if (!url) {
+        setStagedWebPage(false);
+        if (m_webPageLive)
+            batch([this] { setWebPageLive(false); });
+    }
+    m_outputs->setWebPage(url);
+}
+
+// MARK: output modes
+
+namespace OutputModes {
+
+QString toString(LiveController::OutputMode mode)
+{
+    switch (mode) {
+    case LiveController::OutputMode::direct:
+        return QStringLiteral("direct");
+    case LiveController::OutputMode::previewProgram:
+        return QStringLiteral("previewProgram");
+    }
+    return QStringLiteral("direct");
+}
+
+std::optional<LiveController::OutputMode> fromString(const QString& raw)
+{
+    if (raw == QLatin1String("direct"))
+        return LiveController::OutputMode::direct;
+    if (raw == QLatin1String("previewProgram"))
+        return LiveController::OutputMode::previewProgram;
+    return std::nullopt;
+}
+
+} // namespace OutputModes
+
+} // namespace vesperon

@@ -1,0 +1,317 @@
+#pragma once
+
+#include <LiveKit/LiveOutputs.h>
+
+#include <MediaKit/MediaItem.h>
+#include <RenderKit/ClockState.h>
+#include <RenderKit/MessageState.h>
+#include <RenderKit/OutputState.h>
+#include <SongKit/LibraryItem.h>
+#include <SongKit/MediaCue.h>
+#include <SongKit/Song.h>
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vesperon {
+
+class MediaSettings;
+
+// The one owner of what the outputs show. Windows, the phone remote, the
+// panel cards and the service aids change the picture only by calling it; it
+// keeps the on-air and staged items, decides every change under the output
+// lock and hands the outputs exactly one OutputState per on-air operation.
+//
+// Guarantees: an operation refused by the output lock records the moment in
+// lockRefusedAt and changes nothing else; the slides on air are independent
+// copies, so edits of the open song never change the picture by themselves;
+// observers hear of a field group only after a batch of changes has settled.
+// Lives on the main thread; nothing here is called from another thread.
+class LiveController : public QObject {
+    Q_OBJECT
+
+public:
+    enum class OutputMode { direct, previewProgram };
+
+    struct OpenSlide {
+        SlideGroupPtr group;
+        SlidePtr slide;
+        bool operator==(const OpenSlide&) const = default;
+    };
+
+    // Takes ownership of the outputs and installs its callbacks on them; reads
+    // the stored output mode and crossfade length. Opens no window, pushes nothing.
+    explicit LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* parent = nullptr);
+    ~LiveController() override;
+
+    LiveOutputs& outputs() const { return *m_outputs; }
+    // The clock the controller reads "now" from (UTC); tests fix it.
+    void setTimeSource(std::function<QDateTime()> now);
+    QDateTime now() const;
+
+    // Open song.
+    void open(const LibraryItemPtr& item);
+    LibraryItemPtr openItem() const { return m_openItem; }
+    SongPtr openDocument() const { return m_openDocument; }
+    const QList<OpenSlide>& openSlides() const { return m_openSlides; }
+
+    // Output mode, stored under "outputMode"; every assignment re-bases the staged slide.
+    OutputMode outputMode() const { return m_outputMode; }
+    void setOutputMode(OutputMode mode);
+
+    // Crossfade length in tenths of a second, 0…30, stored under "transitionTenths".
+    int transitionTenths() const { return m_transitionTenths; }
+    void setTransitionTenths(int tenths);
+
+    // Navigation, preview and TAKE.
+    void selectSlide(int index);
+    void goLive(int index);
+    void advance();
+    void goBack();
+    void jumpToSlide(int index);
+    void stepPreview(int step);
+    void stageSlide(int index);
+    void stageBlank();
+    bool hasStaged() const;
+    void take();
+    SlidePtr nextSlide() const;
+    bool liveSlideIsOutdated() const;
+    OutputState previewState() const;
+    SlidePtr stagedSlideCopy(const SlidePtr& slide) const;
+
+    std::optional<int> liveIndex() const { return m_liveIndex; }
+    std::optional<int> previewIndex() const { return m_previewIndex; }
+    void setPreviewIndex(std::optional<int> index);
+    bool stagedBlank() const { return m_stagedBlank; }
+
+    // Black, clear and clear-all.
+    void toggleBlack();
+    void clearText();
+    void toggleClearText();
+    void clearAll();
+    bool isBlack() const { return m_isBlack; }
+    bool isCleared() const { return m_isCleared; }
+    bool showsLogo() const { return m_showsLogo; }
+    // Each assignment pushes, changed or not; the lock is not consulted.
+    void setBlack(bool black);
+    void setCleared(bool cleared);
+    void setShowsLogo(bool shows);
+
+    // Output lock.
+    void toggleOutputLock();
+    bool isOutputLocked() const { return m_isOutputLocked; }
+    std::optional<QDateTime> lockRefusedAt() const { return m_lockRefusedAt; }
+
+    // Clock, countdown and notice.
+    const ClockState& clock() const { return m_clock; }
+    // Pushes, not animated, changed or not.
+    void setClock(const ClockState& clock);
+    const std::optional<ClockState>& stagedClock() const { return m_stagedClock; }
+    // Stores without a push: the preview shows the live clock.
+    void setStagedClock(const std::optional<ClockState>& clock);
+    void editClock(const std::function<void(ClockState&)>& edit);
+    void setCountdownZeroBehavior(ClockState::ZeroBehavior behavior);
+    void setShowsClock(bool shows);
+    void setShowsCountdown(bool shows);
+    void startCountdown(int minutes);
+    void pauseCountdown();
+    void resumeCountdown();
+    void stopCountdown();
+    void startCountdownUntil(const QDateTime& target, const QString& label);
+    const MessageState& message() const { return m_message; }
+    // Pushes, animated, changed or not; the lock is not consulted.
+    void setMessage(const MessageState& message);
+    void showMessage();
+    void hideMessage();
+
+    // Media on air and staged.
+    void setMediaSettings(MediaSettings* settings) { m_mediaSettings = settings; }
+    void setBackground(const MediaItem& item);
+    void stageBackground(const MediaItem& item);
+    void stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
+    void showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
+    void handleMediaEndedBlack();
+    const std::optional<MediaCue>& backgroundMedia() const { return m_backgroundMedia; }
+    const std::optional<MediaCue>& foregroundMedia() const { return m_foregroundMedia; }
+    void setBackgroundMedia(const std::optional<MediaCue>& cue);
+    void setForegroundMedia(const std::optional<MediaCue>& cue);
+    const std::optional<MediaCue>& stagedBackground() const { return m_stagedBackground; }
+    const std::optional<MediaCue>& stagedMedia() const { return m_stagedMedia; }
+    std::optional<MediaCue> mediaOnAir() const;
+    bool mediaOnAirIsVideo() const;
+    double mediaCurrentTime() const { return m_mediaCurrentTime; }
+    double mediaDuration() const { return m_mediaDuration; }
+    bool isMediaPlaying() const { return m_isMediaPlaying; }
+    bool isTransportPolling() const { return m_transportPoll.isActive(); }
+
+    // Window capture and web page on air.
+    void stageCapture();
+    void showCaptureLive();
+    void commitStagedCapture();
+    void stopCapture();
+    void stageWebPage();
+    void showWebPageLive();
+    void commitStagedWebPage();
+    bool captureLive() const { return m_captureLive; }
+    bool stagedCapture() const { return m_stagedCapture; }
+    bool webPageLive() const { return m_webPageLive; }
+    bool stagedWebPage() const { return m_stagedWebPage; }
+    const std::optional<QUrl>& webPageURL() const { return m_webPageURL; }
+    void setWebPageURL(const std::optional<QUrl>& url);
+
+    // The picture last handed to the outputs.
+    const OutputState& state() const { return m_state; }
+    bool isBatching() const { return m_isBatching; }
+    // The central output update: copies the on-air fields into state and hands
+    // it to the outputs; does nothing inside a batch.
+    void pushOutput(bool animated);
+
+    // Told after every output update (the start-up saves the session from it).
+    std::function<void()> onLivePositionChanged;
+
+signals:
+    void openSongChanged();
+    void outputModeChanged();
+    // previewIndex and every staged item.
+    void stagingChanged();
+    // liveIndex, black, cleared, logo, media, capture and web page on air.
+    void onAirChanged();
+    void stateChanged();
+    void clockChanged();
+    void messageChanged();
+    // isOutputLocked and lockRefusedAt.
+    void lockChanged();
+    void transitionChanged();
+    // mediaCurrentTime, mediaDuration, isMediaPlaying.
+    void transportChanged();
+    void webPageChanged();
+
+private:
+    enum Change : unsigned {
+        openSongGroup = 1u << 0,
+        outputModeGroup = 1u << 1,
+        stagingGroup = 1u << 2,
+        onAirGroup = 1u << 3,
+        stateGroup = 1u << 4,
+        clockGroup = 1u << 5,
+        messageGroup = 1u << 6,
+        lockGroup = 1u << 7,
+        transitionGroup = 1u << 8,
+        transportGroup = 1u << 9,
+        webPageGroup = 1u << 10,
+    };
+
+    template <typename T>
+    void assign(T& field, const T& value, Change group)
+    {
+        if (field == value)
+            return;
+        field = value;
+        changed(group);
+    }
+    // Records a changed group; observers hear of it when the outermost
+    // operation has settled, so they never see half an operation.
+    void changed(Change group);
+    void emitChanges();
+    class Settle {
+    public:
+        explicit Settle(LiveController& controller);
+        ~Settle();
+        Settle(const Settle&) = delete;
+        Settle& operator=(const Settle&) = delete;
+
+    private:
+        LiveController& m_controller;
+    };
+
+    // Runs changes as one batch: pushes made meanwhile do nothing, and the
+    // outermost batch pushes once, animated.
+    void batch(const std::function<void()>& changes);
+    // True, after recording the refusal, when the output lock forbids the operation.
+    bool refusedByLock();
+
+    bool isValidIndex(std::optional<int> index) const;
+    SlidePtr slideAt(int index) const;
+    SlidePtr slideAfter(int index) const;
+    void applyGoLive(int index, const SongPtr& song);
+    void applyStaged();
+    void takeSlideOffAir();
+    void applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
+    MediaCue backgroundCue(const MediaItem& item) const;
+    MediaCue foregroundCue(const MediaItem& item, MediaCue::EndBehavior endBehavior) const;
+    void setCaptureLive(bool live);
+    void setWebPageLive(bool live);
+    void setStagedCapture(bool staged);
+    void setStagedWebPage(bool staged);
+    void setStagedBlank(bool staged);
+    void setStagedMedia(const std::optional<MediaCue>& cue);
+    void setStagedBackground(const std::optional<MediaCue>& cue);
+    void setLiveIndex(std::optional<int> index);
+    void setStateSlides(SlidePtr slide, SlidePtr next);
+    void setShows(bool shows, bool ClockState::*part, bool ClockState::*otherPart);
+    void startTransportPolling();
+    void stopTransportPolling();
+    void pollTransport();
+
+    std::unique_ptr<LiveOutputs> m_outputs;
+    std::function<QDateTime()> m_now;
+    MediaSettings* m_mediaSettings = nullptr;
+
+    LibraryItemPtr m_openItem;
+    SongPtr m_openDocument;
+    QList<OpenSlide> m_openSlides;
+    int m_contentRevision = 0;
+
+    OutputMode m_outputMode = OutputMode::direct;
+    std::optional<int> m_previewIndex;
+    bool m_stagedBlank = false;
+    bool m_captureLive = false;
+    bool m_stagedCapture = false;
+    std::optional<QUrl> m_webPageURL;
+    bool m_webPageLive = false;
+    bool m_stagedWebPage = false;
+    std::optional<MediaCue> m_stagedMedia;
+    std::optional<MediaCue> m_stagedBackground;
+    std::optional<int> m_liveIndex;
+    OutputState m_state;
+    ClockState m_clock;
+    std::optional<ClockState> m_stagedClock;
+    std::optional<MediaCue> m_backgroundMedia;
+    std::optional<MediaCue> m_foregroundMedia;
+    int m_transitionTenths = 4;
+    bool m_isBlack = false;
+    bool m_isCleared = false;
+    bool m_showsLogo = false;
+    double m_mediaCurrentTime = 0;
+    double m_mediaDuration = 0;
+    bool m_isMediaPlaying = false;
+    QTimer m_transportPoll;
+    bool m_isBatching = false;
+    MessageState m_message;
+    bool m_isOutputLocked = false;
+    std::optional<QDateTime> m_lockRefusedAt;
+
+    struct StagedCopy {
+        SlidePtr source;
+        SlidePtr copy;
+        int revision = 0;
+    };
+    mutable std::optional<StagedCopy> m_stagedCopy;
+
+    unsigned m_pendingChanges = 0;
+    int m_settleDepth = 0;
+};
+
+namespace OutputModes {
+QString toString(LiveController::OutputMode mode);
+std::optional<LiveController::OutputMode> fromString(const QString& raw);
+} // namespace OutputModes
+
+} // namespace vesperon

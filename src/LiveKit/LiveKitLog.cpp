@@ -1,0 +1,3 @@
+#include "LiveKitLog.h"
+
+Q_LOGGING_CATEGORY(lcLiveKit, "vesperon.livekit")

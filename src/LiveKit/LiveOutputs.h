@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace vesperon {
+
+struct OutputState;
+
+// The outputs as the live controller drives them: every output window, the
+// share and broadcast windows, NDI and the web-page host. The output window
+// controller implements it; the live controller owns the one instance and is
+// the only caller, so that nothing else decides what is on air. Main thread only.
+//
+// The callbacks are raised by the outputs on the main thread; the live
+// controller installs them at construction.
+class LiveOutputs {
+public:
+    virtual ~LiveOutputs() = default;
+
+    // The one path of the on-air picture: every open output takes it.
+    // animated: audience views, share view and mirror crossfade to it.
+    virtual void apply(const OutputState& state, bool animated) = 0;
+    // Crossfade length of the audience outputs, in seconds.
+    virtual void setCrossfadeDuration(double seconds) = 0;
+
+    // Output windows on the displays.
+    virtual void removeOutput(quint32 displayID) = 0;
+    virtual bool hasOpenOutputs() const = 0;
+
+    // Media transport of the media on air.
+    // (current time, duration) in seconds; none without a playing item of finite length.
+    struct PlaybackPosition {
+        double currentSeconds = 0;
+        double durationSeconds = 0;
+    };
+    virtual std::optional<PlaybackPosition> mediaPlaybackPosition() const = 0;
+    virtual bool isMediaPlaying() const = 0;
+    // Attaches the frame relay to the player that now feeds the outputs.
+    virtual void refreshFrameSource() = 0;
+    // Loads a medium before it goes on air, so TAKE shows it without a gap.
+    virtual void prewarm(const QUrl& url) = 0;
+
+    // Share window, broadcast window and NDI source.
+    virtual void setShowsShareWindow(bool shows) = 0;
+    virtual void setShowsBroadcastWindow(bool shows) = 0;
+    virtual void setSendsNDI(bool sends) = 0;
+
+    // The web-page host: the page to load (none unloads it), and fast
+    // snapshots while the page is live or staged.
+    virtual void setWebPage(const std::optional<QUrl>& url) = 0;
+    virtual void setWebPageSnapshotting(bool fast) = 0;
+
+    std::function<void()> onMainThreadRecovered;
+    std::function<void()> onMediaEndedRequestingBlack;
+    std::function<void(quint32 displayID)> onRequestStop;
+    std::function<void()> onShareWindowClosed;
+    std::function<void()> onBroadcastWindowClosed;
+    std::function<void(const QString& description)> onNDIFailed;
+    std::function<void()> onScreensChanged;
+};
+
+} // namespace vesperon

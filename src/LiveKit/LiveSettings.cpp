@@ -1,0 +1,62 @@
+#include "LiveSettings.h"
+
+#include <QSettings>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace vesperon::LiveSettings {
+
+namespace {
+const QString kOutputModeKey = QStringLiteral("outputMode");
+const QString kTransitionTenthsKey = QStringLiteral("transitionTenths");
+} // namespace
+
+std::optional<QString> outputMode()
+{
+    const QVariant stored = QSettings().value(kOutputModeKey);
+    if (!stored.isValid() || stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return stored.toString();
+}
+
+void setOutputMode(const QString& raw)
+{
+    QSettings().setValue(kOutputModeKey, raw);
+}
+
+std::optional<int> transitionTenths()
+{
+    const QVariant stored = QSettings().value(kTransitionTenthsKey);
+    switch (stored.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qlonglong value = stored.toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        // Far outside the clamp range either way; keep the sign.
+        return int(std::clamp<qlonglong>(value, -1000, 1000));
+    }
+    case QMetaType::QString: {
+        // The settings file keeps numbers as text, so a whole number written as
+        // text is the integer it was; "4.5" or "abc" are of another kind.
+        bool ok = false;
+        const qlonglong value = stored.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return int(std::clamp<qlonglong>(value, -1000, 1000));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void setTransitionTenths(int tenths)
+{
+    QSettings().setValue(kTransitionTenthsKey, tenths);
+}
+
+} // namespace vesperon::LiveSettings

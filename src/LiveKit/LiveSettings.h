@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vesperon::LiveSettings {
+
+// The live controller's user defaults, kept in the program's one QSettings
+// under the keys "outputMode" and "transitionTenths". Main thread.
+
+// The stored output mode's raw text, none when nothing is stored.
+std::optional<QString> outputMode();
+void setOutputMode(const QString& raw);
+
+// The stored crossfade length when it is a whole number; none when missing or
+// of another kind.
+std::optional<int> transitionTenths();
+void setTransitionTenths(int tenths);
+
+} // namespace vesperon::LiveSettings

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <LiveKit/LiveOutputs.h>
+#include <RenderKit/OutputState.h>
+
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+namespace vesperon::test {
+
+// Outputs that record what the live controller asks of them, so a test can
+// count the pictures handed out and read the last one.
+class RecordingOutputs : public LiveOutputs {
+public:
+    struct Applied {
+        OutputState state;
+        bool animated = false;
+    };
+
+    void apply(const OutputState& state, bool animated) override { applied.append({state, animated}); }
+    void setCrossfadeDuration(double seconds) override { crossfadeSeconds.append(seconds); }
+    void removeOutput(quint32 displayID) override { removed.append(displayID); }
+    bool hasOpenOutputs() const override { return openOutputs; }
+    std::optional<PlaybackPosition> mediaPlaybackPosition() const override { return position; }
+    bool isMediaPlaying() const override { return playing; }
+    void refreshFrameSource() override { ++frameSourceRefreshes; }
+    void prewarm(const QUrl& url) override { prewarmed.append(url); }
+    void setShowsShareWindow(bool shows) override { shareWindow = shows; }
+    void setShowsBroadcastWindow(bool shows) override { broadcastWindow = shows; }
+    void setSendsNDI(bool sends) override { ndi = sends; }
+    void setWebPage(const std::optional<QUrl>& url) override { webPages.append(url); }
+    void setWebPageSnapshotting(bool fast) override { snapshotting.append(fast); }
+
+    const OutputState& last() const { return applied.last().state; }
+
+    QList<Applied> applied;
+    QList<double> crossfadeSeconds;
+    QList<quint32> removed;
+    QList<QUrl> prewarmed;
+    QList<std::optional<QUrl>> webPages;
+    QList<bool> snapshotting;
+    bool openOutputs = false;
+    std::optional<PlaybackPosition> position;
+    bool playing = false;
+    int frameSourceRefreshes = 0;
+    bool shareWindow = false;
+    bool broadcastWindow = false;
+    bool ndi = false;
+};
+
+} // namespace vesperon::test

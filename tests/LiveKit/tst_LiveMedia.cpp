@@ -1,0 +1,155 @@
+#include "LiveFixtures.h"
+
+#include <MediaKit/MediaSettings.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vesperon;
+using namespace vesperon::test;
+using Mode = LiveController::OutputMode;
+
+class tst_LiveMedia : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+    void init() { clearSettings(); }
+
+    // What each on-air operation leaves of the others, after a slide over a
+    // background with a foreground medium staged aside.
+    void exclusions_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("expected");
+
+        const QString base = "setbg:bg.mp4 go:2";
+        QTest::newRow("show media") << base << "show:clip.mp4"
+                                    << "live=2 black=0 cleared=1 bg=bg.mp4 fg=clip.mp4 capture=00 web=00 slide=-";
+        QTest::newRow("set background") << base + " show:clip.mp4" << "setbg:other.mov"
+                                        << "live=2 black=0 cleared=1 bg=other.mov fg=- capture=00 web=00 slide=-";
+        QTest::newRow("capture") << base + " show:clip.mp4 black" << "capture"
+                                 << "live=- black=0 cleared=0 bg=bg.mp4 fg=- capture=10 web=00 slide=-";
+        QTest::newRow("web page") << base + " capture" << "web"
+                                  << "live=- black=0 cleared=0 bg=bg.mp4 fg=- capture=00 web=10 slide=-";
+        QTest::newRow("slide over media") << base + " show:clip.mp4" << "go:3"
+                                          << "live=3 black=0 cleared=0 bg=bg.mp4 fg=clip.mp4 capture=00 web=00 slide=s3";
+        QTest::newRow("slide over capture") << base + " capture" << "go:1"
+                                            << "live=1 black=0 cleared=0 bg=bg.mp4 fg=- capture=00 web=00 slide=s1";
+        QTest::newRow("capture ends") << base + " capture" << "stopcapture"
+                                      << "live=- black=0 cleared=0 bg=bg.mp4 fg=- capture=00 web=00 slide=-";
+        QTest::newRow("media ended black") << base + " show:clip.mp4" << "ended"
+                                           << "live=2 black=0 cleared=1 bg=bg.mp4 fg=- capture=00 web=00 slide=-";
+        QTest::newRow("audio shown: nothing") << base << "show:hymn.mp3 setbg:hymn.m4a"
+                                              << "live=2 black=0 cleared=0 bg=bg.mp4 fg=- capture=00 web=00 slide=s2";
+    }
+
+    void exclusions()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, operation);
+        QFETCH(QString, expected);
+
+        LiveRig rig(5);
+        RUN_SCRIPT(rig, setup);
+        RUN_SCRIPT(rig, operation);
+        QStringList kept;
+        const QStringList wanted{"live", "black", "cleared", "bg", "fg", "capture", "web", "slide"};
+        for (const QString& field : fingerprint(*rig.live).split(u' ')) {
+            if (wanted.contains(field.section(u'=', 0, 0)))
+                kept.append(field);
+        }
+        QCOMPARE(kept.join(u' '), expected);
+        // The outputs show the same.
+        QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->backgroundMedia());
+        QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->foregroundMedia());
+        QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureLive());
+    }
+
+    void storedSettingsShapeTheCues()
+    {
+        QTemporaryDir dir;
+        MediaSettings settings(QUrl::fromLocalFile(dir.filePath("media-settings.json")));
+        const MediaItem loop = mediaItem("loop.mp4");
+        settings.setFit(MediaCue::Fit::fill, loop.url);
+        settings.setMuted(false, loop.url);
+        settings.setEndBehavior(MediaCue::EndBehavior::black, loop.url);
+
+        LiveRig rig(5, Mode::previewProgram);
+        rig.live->setMediaSettings(&settings);
+        rig.live->stageBackground(loop);
+        rig.live->stageMedia(loop, MediaCue::EndBehavior::loop);
+
+        // A background always loops; the stored fit and mute apply.
+        const MediaCue background = *rig.live->stagedBackground();
+        QCOMPARE(background.fit, MediaCue::Fit::fill);
+        QVERIFY(!background.isMuted);
+        QCOMPARE(background.endBehavior, MediaCue::EndBehavior::loop);
+        // A foreground medium: the stored end behaviour wins over the caller's.
+        QCOMPARE(rig.live->stagedMedia()->endBehavior, MediaCue::EndBehavior::black);
+        QCOMPARE(rig.live->stagedMedia()->fit, MediaCue::Fit::fill);
+        QCOMPARE(rig.outputs->prewarmed, (QList<QUrl>{loop.url, loop.url}));
+    }
+
+    void transportPollingFollowsTheVideoOnAir()
+    {
+        LiveRig rig(5);
+        QSignalSpy transport(rig.live.get(), &LiveController::transportChanged);
+        rig.outputs->position = LiveOutputs::PlaybackPosition{12.5, 60};
+        rig.outputs->playing = true;
+
+        rig.live->setBackground(mediaItem("still.png"));
+        QVERIFY(!rig.live->isTransportPolling());
+        rig.live->showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
+        QVERIFY(rig.live->isTransportPolling());
+        QTRY_COMPARE(rig.live->mediaCurrentTime(), 12.5);
+        QCOMPARE(rig.live->mediaDuration(), 60.0);
+        QVERIFY(rig.live->isMediaPlaying());
+        QVERIFY(rig.outputs->frameSourceRefreshes > 0);
+
+        // The foreground medium ends: the still background is left, polling stops and resets.
+        rig.live->handleMediaEndedBlack();
+        QVERIFY(!rig.live->isTransportPolling());
+        QCOMPARE(rig.live->mediaCurrentTime(), 0.0);
+        QCOMPARE(rig.live->mediaDuration(), 0.0);
+        QVERIFY(!rig.live->isMediaPlaying());
+        QVERIFY(transport.count() >= 2);
+    }
+
+    void mediaEndedCallbackFromTheOutputs()
+    {
+        LiveRig rig(5);
+        rig.live->showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
+        QVERIFY(rig.outputs->onMediaEndedRequestingBlack);
+        rig.outputs->onMediaEndedRequestingBlack();
+        QVERIFY(!rig.outputs->last().foregroundMedia);
+    }
+
+    void webPageAddress()
+    {
+        LiveRig rig(5, Mode::previewProgram);
+        const QUrl page("https://example.org/order");
+        rig.live->setWebPageURL(page);
+        rig.live->setWebPageURL(page);
+        QCOMPARE(rig.outputs->webPages, (QList<std::optional<QUrl>>{page}));
+
+        rig.live->stageWebPage();
+        QCOMPARE(rig.outputs->snapshotting, QList<bool>{true});
+        rig.live->take();
+        QVERIFY(rig.outputs->last().showsWebPage);
+        QVERIFY(!rig.live->stagedWebPage());
+        rig.outputs->applied.clear();
+
+        // Removing the address takes the page off air in one update.
+        rig.live->setWebPageURL(std::nullopt);
+        QCOMPARE(rig.pushes(), 1);
+        QVERIFY(!rig.outputs->last().showsWebPage);
+        QCOMPARE(rig.outputs->webPages.last(), std::optional<QUrl>());
+        QCOMPARE(rig.outputs->snapshotting.last(), false);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_LiveMedia)
+#include "tst_LiveMedia.moc"
