@@ -5,11 +5,11 @@
 #include <LiveKit/LiveOutputs.h>
 
 #include <RenderKit/OutputState.h>
-#include <SongKit/CCLIInfo.h>
-#include <SongKit/LibraryItem.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
+#include <SongKit/Values/CCLIInfo.h>
+#include <SongKit/Model/LibraryItem.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

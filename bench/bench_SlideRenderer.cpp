@@ -4,7 +4,7 @@
 #include <RenderKit/GlyphPictureCache.h>
 #include <RenderKit/SlideRenderer.h>
 
-#include <SongKit/FontCache.h>
+#include <SongKit/Text/FontCache.h>
 
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>

@@ -4,20 +4,20 @@
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaSettings.h>
 #include <Platform/FileIO.h>
-#include <SongKit/AttributedString.h>
-#include <SongKit/GroupPreset.h>
-#include <SongKit/LyricSplitter.h>
-#include <SongKit/Pro6Document.h>
-#include <SongKit/Pro6DocumentBuilder.h>
-#include <SongKit/RTFCodec.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
-#include <SongKit/SongBackup.h>
-#include <SongKit/SongBuilder.h>
-#include <SongKit/SongCodec.h>
-#include <SongKit/TextElement.h>
-#include <SongKit/TextTemplate.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Model/GroupPreset.h>
+#include <SongKit/Text/LyricSplitter.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
+#include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
+#include <SongKit/Text/RTFCodec.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongBackup.h>
+#include <SongKit/Authoring/SongBuilder.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Model/TextElement.h>
+#include <SongKit/Model/TextTemplate.h>
 
 #include <SongKit/Pro7Fixtures.h>
 

@@ -2,7 +2,7 @@
 // that reads is written again and must read back equal.
 #include "FuzzSupport.h"
 
-#include <SongKit/GroupPreset.h>
+#include <SongKit/Model/GroupPreset.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,9 +3,9 @@
 // number and string writers and must parse to the same value.
 #include "FuzzSupport.h"
 
-#include <SongKit/JsonReader.h>
-#include <SongKit/JsonValue.h>
-#include <SongKit/JsonWriter.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonValue.h>
+#include <Platform/JsonWriter.h>
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 // splitter's settings; the rest is the text. Checks what split() promises.
 #include "FuzzSupport.h"
 
-#include <SongKit/LyricSplitter.h>
+#include <SongKit/Text/LyricSplitter.h>
 
 using namespace vesperon;
 

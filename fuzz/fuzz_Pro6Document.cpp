@@ -2,7 +2,7 @@
 // again with the same bytes and the same texts.
 #include "FuzzSupport.h"
 
-#include <SongKit/Pro6Document.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
 
 using namespace vesperon;
 

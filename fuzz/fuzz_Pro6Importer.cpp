@@ -2,11 +2,11 @@
 // the document, and the song it makes saves and reads back the same.
 #include "FuzzSupport.h"
 
-#include <SongKit/JsonWriter.h>
-#include <SongKit/Pro6Document.h>
-#include <SongKit/Pro6Importer.h>
-#include <SongKit/Song.h>
-#include <SongKit/SongCodec.h>
+#include <Platform/JsonWriter.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
+#include <SongKit/ProPresenter/Pro6Importer.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongCodec.h>
 
 using namespace vesperon;
 

@@ -2,10 +2,10 @@
 // and the song it makes saves and reads back the same.
 #include "FuzzSupport.h"
 
-#include <SongKit/Pro7Importer.h>
-#include <SongKit/ProtoMessage.h>
-#include <SongKit/Song.h>
-#include <SongKit/SongCodec.h>
+#include <SongKit/ProPresenter/Pro7Importer.h>
+#include <SongKit/ProPresenter/ProtoMessage.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongCodec.h>
 
 #include <QUrl>
 

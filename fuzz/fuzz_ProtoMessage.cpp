@@ -3,7 +3,7 @@
 // gives, and nested messages follow the same rules.
 #include "FuzzSupport.h"
 
-#include <SongKit/ProtoMessage.h>
+#include <SongKit/ProPresenter/ProtoMessage.h>
 
 using namespace vesperon;
 

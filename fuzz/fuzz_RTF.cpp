@@ -2,8 +2,8 @@
 // read, and the font-table scanners that work on the raw text.
 #include "FuzzSupport.h"
 
-#include <SongKit/AttributedString.h>
-#include <SongKit/RTFCodec.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Text/RTFCodec.h>
 
 using namespace vesperon;
 

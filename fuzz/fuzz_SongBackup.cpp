@@ -5,7 +5,7 @@
 
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
-#include <SongKit/SongBackup.h>
+#include <SongKit/Model/SongBackup.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // must decode without error and write the very same bytes.
 #include "FuzzSupport.h"
 
-#include <SongKit/Song.h>
-#include <SongKit/SongCodec.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongCodec.h>
 
 using namespace vesperon;
 

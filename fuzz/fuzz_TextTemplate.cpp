@@ -2,10 +2,10 @@
 // and applying it to styled text must hold.
 #include "FuzzSupport.h"
 
-#include <SongKit/AttributedString.h>
-#include <SongKit/JsonReader.h>
-#include <SongKit/JsonWriter.h>
-#include <SongKit/TextTemplate.h>
+#include <SongKit/Text/AttributedString.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
+#include <SongKit/Model/TextTemplate.h>
 
 using namespace vesperon;
 

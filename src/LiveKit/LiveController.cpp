@@ -7,9 +7,9 @@
 #include <MediaKit/MediaSettings.h>
 #include <Platform/Assert.h>
 #include <Platform/Error.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/SongLoader.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Authoring/SongLoader.h>
 
 #include <QPointer>
 

@@ -6,9 +6,9 @@
 #include <RenderKit/ClockState.h>
 #include <RenderKit/MessageState.h>
 #include <RenderKit/OutputState.h>
-#include <SongKit/LibraryItem.h>
-#include <SongKit/MediaCue.h>
-#include <SongKit/Song.h>
+#include <SongKit/Model/LibraryItem.h>
+#include <SongKit/Values/MediaCue.h>
+#include <SongKit/Model/Song.h>
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "LoopDurations.h"
 
-#include <SongKit/MediaProbe.h>
+#include <MediaKit/MediaProbe.h>
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "MediaProbe.h"
 
 #include <SongKit/Values/MediaCue.h>
-#include <SongKit/MediaProbing.h>
+#include <SongKit/Values/MediaProbing.h>
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <SongKit/MediaFacts.h>
-#include <SongKit/MediaProber.h>
+#include <SongKit/Values/MediaFacts.h>
+#include <SongKit/Values/MediaProber.h>
 
 #include <QUrl>
 

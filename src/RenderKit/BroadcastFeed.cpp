@@ -1,7 +1,7 @@
 #include "BroadcastFeed.h"
 
-#include <SongKit/Slide.h>
-#include <SongKit/TextUtil.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Text/TextUtil.h>
 
 namespace vesperon::BroadcastFeed {
 

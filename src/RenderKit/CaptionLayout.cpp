@@ -2,7 +2,7 @@
 
 #include "OverlayText.h"
 
-#include <SongKit/TextUtil.h>
+#include <SongKit/Text/TextUtil.h>
 
 #include <QPainter>
 #include <QStringList>

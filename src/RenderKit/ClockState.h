@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SongKit/RVColor.h>
+#include <SongKit/Values/RVColor.h>
 
 #include <QDateTime>
 #include <QList>

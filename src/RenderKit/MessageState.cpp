@@ -1,6 +1,6 @@
 #include "MessageState.h"
 
-#include <SongKit/TextUtil.h>
+#include <SongKit/Text/TextUtil.h>
 
 namespace vesperon {
 

@@ -1,7 +1,7 @@
 #include "OutputState.h"
 
-#include <SongKit/Slide.h>
-#include <SongKit/SongCodec.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SongCodec.h>
 
 namespace vesperon {
 

@@ -3,8 +3,8 @@
 #include "ClockState.h"
 #include "MessageState.h"
 
-#include <SongKit/MediaCue.h>
-#include <SongKit/SongTypes.h>
+#include <SongKit/Values/MediaCue.h>
+#include <SongKit/Model/SongTypes.h>
 
 #include <QSizeF>
 #include <QString>

@@ -4,12 +4,12 @@
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/MediaItem.h>
-#include <SongKit/CCLIInfo.h>
-#include <SongKit/LibraryItem.h>
-#include <SongKit/RVColor.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
+#include <SongKit/Values/CCLIInfo.h>
+#include <SongKit/Model/LibraryItem.h>
+#include <SongKit/Values/RVColor.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
 
 #include <QDateTime>
 #include <QSettings>

@@ -3,9 +3,9 @@
 // libavformat; and the song layer asking through the installed probe.
 #include <MediaKit/MediaProbe.h>
 
-#include <SongKit/MediaCue.h>
-#include <SongKit/MediaProbing.h>
-#include <SongKit/Pro6Document.h>
+#include <SongKit/Values/MediaCue.h>
+#include <SongKit/Values/MediaProbing.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
 
 #include <Support/FixedMediaProber.h>
 

@@ -1,6 +1,6 @@
 // Whether named fonts exist here, and the bounded cache of fonts by name and size.
 #include <SongKit/Text/FontAvailability.h>
-#include <SongKit/FontCache.h>
+#include <SongKit/Text/FontCache.h>
 
 #include <Platform/InstalledFonts.h>
 

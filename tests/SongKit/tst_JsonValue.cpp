@@ -1,7 +1,7 @@
 // The JSON parser under every stored file: string values keep every
 // character they hold, a leading U+FEFF included; only the document's own
 // byte-order mark is skipped.
-#include <SongKit/JsonValue.h>
+#include <Platform/JsonValue.h>
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/ProPresenter/Pro6Values.h>
-#include <SongKit/MediaProbing.h>
+#include <SongKit/Values/MediaProbing.h>
 
 #include <Support/Pro6Xml.h>
 #include <Support/SongFixtures.h>

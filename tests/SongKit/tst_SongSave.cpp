@@ -2,7 +2,7 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
-#include <SongKit/SongBackup.h>
+#include <SongKit/Model/SongBackup.h>
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Model/TextElement.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SongKit/MediaProber.h>
+#include <SongKit/Values/MediaProber.h>
 
 #include <atomic>
 

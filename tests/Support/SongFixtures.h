@@ -5,12 +5,12 @@
 // opaque; a slide enabled, with no background media; a song of 1920 × 1080.
 // Header only, so that only the tests that use song types link the song library.
 
-#include <SongKit/FontAvailability.h>
-#include <SongKit/Slide.h>
-#include <SongKit/SlideGroup.h>
-#include <SongKit/Song.h>
-#include <SongKit/TextElement.h>
-#include <SongKit/TextStyle.h>
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/TextElement.h>
+#include <SongKit/Text/TextStyle.h>
 
 #include <QSizeF>
 #include <QString>

@@ -4,8 +4,8 @@
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/Song.h>
-#include <SongKit/SongBackup.h>
-#include "SongKitLog.h"
+#include <SongKit/Model/SongBackup.h>
+#include <SongKit/Values/SongKitLog.h>
 #include "SongLoader.h"
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Model/TextTemplate.h>

@@ -3,7 +3,7 @@
 #include "Picture.h"
 #include "Shape.h"
 #include "SongCodec.h"
-#include "SongKitLog.h"
+#include <SongKit/Values/SongKitLog.h>
 #include "TextElement.h"
 #include <SongKit/Text/TextUtil.h>
 

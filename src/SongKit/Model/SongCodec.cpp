@@ -7,7 +7,7 @@
 #include "Song.h"
 #include "SongDecoder.h"
 #include "SongEncoder.h"
-#include "SongKitLog.h"
+#include <SongKit/Values/SongKitLog.h>
 #include "TextElement.h"
 
 #include <Platform/JsonReader.h>

@@ -10,7 +10,7 @@
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
-#include "SongKitLog.h"
+#include <SongKit/Values/SongKitLog.h>
 
 #include <Platform/Uuid.h>
 

@@ -4,8 +4,8 @@
 
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/FontAvailability.h>
-#include <SongKit/MediaProbe.h>
-#include "MediaProbing.h"
+#include <MediaKit/MediaProbe.h>
+#include <SongKit/Values/MediaProbing.h>
 #include "Pro6Values.h"
 #include <SongKit/Text/TextUtil.h>
 

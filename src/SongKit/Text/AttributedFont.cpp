@@ -1,6 +1,6 @@
 #include "AttributedFont.h"
 
-#include <SongKit/FontCache.h>
+#include <SongKit/Text/FontCache.h>
 
 #include <QGuiApplication>
 

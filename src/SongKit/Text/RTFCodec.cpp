@@ -2,7 +2,7 @@
 
 #include "RTFReader.h"
 #include "RTFWriter.h"
-#include "SongKitLog.h"
+#include <SongKit/Values/SongKitLog.h>
 
 #include <limits>
 

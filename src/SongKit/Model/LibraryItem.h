@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SongKit/SongTypes.h>
+#include <SongKit/Model/SongTypes.h>
 
 #include <QString>
 #include <QUrl>
