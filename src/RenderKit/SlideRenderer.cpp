@@ -114,8 +114,8 @@ std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, con
     const double pixelWidth = std::round(width);
     const double pixelHeight = std::round(height);
     QImage image;
-    if (width >= 1 && height >= 1 && std::isfinite(width) && std::isfinite(height)
-        && pixelWidth <= std::numeric_limits<int>::max() && pixelHeight <= std::numeric_limits<int>::max())
+    if (width >= 1 && height >= 1 && std::isfinite(width) && std::isfinite(height) &&
+        pixelWidth <= std::numeric_limits<int>::max() && pixelHeight <= std::numeric_limits<int>::max())
         image = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         qCDebug(lcRenderKit) << "slide" << slide.uuid << "not drawn at output size" << outputSize;

@@ -1,5 +1,7 @@
 #include "MediaTestSupport.h"
 
+#include <Support/FileSizeLimit.h>
+
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/MediaScanner.h>
 #include <MediaKit/VesperonStore.h>
@@ -317,6 +319,25 @@ private slots:
         library.unlinkFolder(url(m_outside + "/never"));
         QCOMPARE(QSettings().value("linkedMediaFolders").toStringList(), QStringList());
         QTRY_COMPARE(finished.count(), scans + 1);
+    }
+
+    // A link the settings cannot keep serves this run and is not taken for stored.
+    void linkThatCannotBeStored()
+    {
+        QSettings().setValue("linkedMediaFolders", QStringList{m_outside + "/a"});
+        QSettings().sync();
+        MediaLibrary library;
+        loadAndWait(library);
+
+        {
+            test::FileSizeLimit settingsCannotBeWritten(0);
+            QVERIFY(settingsCannotBeWritten.isActive());
+            library.linkFolder(url(m_outside + "/b"));
+        }
+
+        QCOMPARE(library.linkedFolders(), QList<QUrl>({url(m_outside + "/a"), url(m_outside + "/b")}));
+        QCOMPARE(QSettings().value("linkedMediaFolders").toStringList(), QStringList({m_outside + "/a"}));
+        QTRY_VERIFY(!library.isScanning());
     }
 
     void loadingStoredFolders_data()

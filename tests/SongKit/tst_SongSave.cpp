@@ -264,7 +264,6 @@ void TestSongSave::backupFailures()
     QVERIFY(!QFile::exists(dir.filePath(u"backup/missing.vesperon"_s)));
 }
 
-
 void TestSongSave::damagedIndexClaimsNoCopy_data()
 {
     QTest::addColumn<QByteArray>("index");

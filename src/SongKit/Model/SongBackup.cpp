@@ -78,8 +78,8 @@ Outcome backUp(const QString& filePath, const QString& backupFolder)
     // for this one's, and the song would then be rewritten with no copy of it.
     StoreFile indexFile(indexPath);
     Index index;
-    if (indexFile.load([&index](const QJsonDocument& document) { return decodeIndex(document, index); })
-        == StoreFile::State::unreadable)
+    if (indexFile.load([&index](const QJsonDocument& document) { return decodeIndex(document, index); }) ==
+        StoreFile::State::unreadable)
         throw FileSystemError(FileSystemError::Kind::readFailed, indexPath,
                               QStringLiteral("백업 목록을 읽을 수 없어 이 곡을 백업하지 않았습니다"));
 
