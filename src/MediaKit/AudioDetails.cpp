@@ -108,7 +108,7 @@ void writeStore(const QString& path, const QHash<QString, AudioDetails::Details>
     try {
         FileIO::writeAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
     } catch (const Error& error) {
-        qCWarning(lcMedia) << "audio details not saved:" << path << error.description();
+        qCWarning(lcMediaKit) << "audio details not saved:" << path << error.description();
     }
 }
 
@@ -144,7 +144,7 @@ void AudioDetails::load()
         setIsUnreadable(false);
         return;
     case JsonFile::Reading::Status::unreadable:
-        qCWarning(lcMedia) << "audio details unreadable:" << path << reading.problem;
+        qCWarning(lcMediaKit) << "audio details unreadable:" << path << reading.problem;
         setIsUnreadable(true);
         return;
     case JsonFile::Reading::Status::read:

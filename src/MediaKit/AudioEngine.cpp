@@ -349,7 +349,7 @@ void AudioEngine::playerFailed(const QString& reason)
     stop();
     ++m_failuresInARow;
     const Error error(Error::Kind::cannotPlay, item ? item->name : QString(), reason);
-    qCWarning(lcMedia) << "music player:" << error.description() << reason;
+    qCWarning(lcMediaKit) << "music player:" << error.description() << reason;
 
     // A track that was meant to play gives way to the next one the repeat mode
     // allows; repeating the same track would only fail again.

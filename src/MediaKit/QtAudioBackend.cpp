@@ -77,7 +77,7 @@ private:
         if (m_failed)
             return;
         m_failed = true;
-        qCWarning(lcMedia) << "cannot play" << m_player.source().toLocalFile() << reason;
+        qCWarning(lcMediaKit) << "cannot play" << m_player.source().toLocalFile() << reason;
         // Through the event loop, for the same reason as the end, and because the
         // engine may still be inside the call that made this player.
         QMetaObject::invokeMethod(
