@@ -4,7 +4,6 @@
 
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/FontAvailability.h>
-#include <MediaKit/MediaProbe.h>
 #include <SongKit/Values/MediaProbing.h>
 #include "Pro6Values.h"
 #include <SongKit/Text/TextUtil.h>
