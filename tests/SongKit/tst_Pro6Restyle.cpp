@@ -7,6 +7,7 @@
 #include <SongKit/TextTemplate.h>
 
 #include <Support/Pro6Xml.h>
+#include <Support/SongFixtures.h>
 
 #include <QTest>
 
@@ -96,13 +97,6 @@ QString position(const Pro6TextElement& element)
     return element.xml().childForKey("position").stringValue();
 }
 
-TextTemplate boxTemplate()
-{
-    TextTemplate t = TextTemplate::empty(u"상자"_s);
-    t.box = TextTemplate::Box::defaultBox();
-    return t;
-}
-
 } // namespace
 
 class TestPro6Restyle : public QObject {
@@ -147,7 +141,7 @@ void TestPro6Restyle::countsElementsWithText()
 void TestPro6Restyle::boxAndSizes()
 {
     const auto doc = document({{Element{}}}, u"width=\"1920\" height=\"1080\""_s);
-    QCOMPARE(TemplateApplier::applyToPro6(boxTemplate(), *doc), 1);
+    QCOMPARE(TemplateApplier::applyToPro6(test::standardBoxTemplate(), *doc), 1);
     const Pro6TextElement element = firstElement(*doc);
     QCOMPARE(position(element), u"{96 86 0 1728 908}"_s);
     QCOMPARE(sizes(element), (QList<double>{halfPoints(40 * 908.0 / 300), halfPoints(50 * 908.0 / 300)}));
@@ -156,7 +150,7 @@ void TestPro6Restyle::boxAndSizes()
 
 void TestPro6Restyle::fixedSize()
 {
-    TextTemplate t = boxTemplate();
+    TextTemplate t = test::standardBoxTemplate();
     t.fontSize = 80;
     const auto doc = document({{Element{}}}, u"width=\"1920\" height=\"1080\""_s);
     TemplateApplier::applyToPro6(t, *doc);
@@ -167,7 +161,7 @@ void TestPro6Restyle::fixedSize()
 void TestPro6Restyle::smallerDocument()
 {
     const auto doc = document({{Element{}}}, u"width=\"1280\" height=\"720\""_s);
-    TemplateApplier::applyToPro6(boxTemplate(), *doc);
+    TemplateApplier::applyToPro6(test::standardBoxTemplate(), *doc);
     QCOMPARE(position(firstElement(*doc)), u"{64 57.33333333333333 0 1152 605.3333333333333}"_s);
 }
 
@@ -176,7 +170,7 @@ void TestPro6Restyle::elementWithoutPosition()
     Element e;
     e.position.reset();
     const auto doc = document({{e}}, u"width=\"1920\" height=\"1080\""_s);
-    QCOMPARE(TemplateApplier::applyToPro6(boxTemplate(), *doc), 1);
+    QCOMPARE(TemplateApplier::applyToPro6(test::standardBoxTemplate(), *doc), 1);
     QVERIFY(firstElement(*doc).xml().childForKey("position").isNull());
     QCOMPARE(sizes(firstElement(*doc)), (QList<double>{40, 50})); // scale 1
 }
