@@ -3,10 +3,11 @@
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/VesperonStore.h>
 
+#include <Support/TestSupport.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,9 +74,7 @@ private slots:
         const QJsonArray written = QJsonDocument::fromJson(test::readFile(file.toLocalFile())).array();
         QCOMPARE(written.size(), 2);
         const QString idText = written[0].toObject()["id"].toString();
-        QVERIFY(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
-                    .match(idText)
-                    .hasMatch());
+        QVERIFY(test::isFreshUuid(idText));
         MediaPlaylists reread(file);
         reread.load();
         QCOMPARE(reread.playlists(), playlists.playlists());

@@ -3,7 +3,8 @@
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
 
-#include <QRegularExpression>
+#include <Support/TestSupport.h>
+
 #include <QTest>
 
 using namespace vesperon;
@@ -153,9 +154,7 @@ private Q_SLOTS:
         QVERIFY(appended);
         QCOMPARE(groupNames(document), QStringLiteral("A,B,C,Bridge"));
         QCOMPARE(document.indexOf(*appended), std::optional<qsizetype>(3));
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
-                    .match(appended->uuid())
-                    .hasMatch());
+        QVERIFY(test::isFreshUuid(appended->uuid()));
         QCOMPARE(appended->xml().attributes().first().first, QStringLiteral("color"));
         QCOMPARE(appended->color(), (RVColor{1, 0, 0, 1}));
         QVERIFY(appended->slides().isEmpty());

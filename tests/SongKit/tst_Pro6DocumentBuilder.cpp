@@ -8,6 +8,8 @@
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 
+#include <Support/TestSupport.h>
+
 #include <QRegularExpression>
 #include <QTest>
 
@@ -15,8 +17,6 @@ using namespace vesperon;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QRegularExpression uuidPattern(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s);
 
 Pro6DocumentBuilder::Style style()
 {
@@ -107,7 +107,7 @@ void TestPro6DocumentBuilder::root()
     QCOMPARE(attribute(root, "versionNumber"), u"600"_s);
     QCOMPARE(attribute(root, "width"), u"1919"_s);
     QCOMPARE(attribute(root, "height"), u"1080"_s);
-    QVERIFY(uuidPattern.match(attribute(root, "uuid")).hasMatch());
+    QVERIFY(test::isFreshUuid(attribute(root, "uuid")));
     QVERIFY(QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z$"_s)
                 .match(attribute(root, "lastDateUsed"))
                 .hasMatch());

@@ -6,11 +6,15 @@
 #include <SongKit/Authoring/TemplateApplier.h>
 #include <SongKit/Model/TextTemplate.h>
 
+#include <Support/Pro6Xml.h>
+#include <Support/SongFixtures.h>
+
 #include <QTest>
 
 #include <cmath>
 
 using namespace vesperon;
+namespace pro6 = vesperon::test::pro6;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,29 +48,28 @@ QString base64Text(const QString& text, double firstSize = 40, double restSize =
 std::unique_ptr<Pro6Document> document(const QList<QList<Element>>& slides, const QString& size,
                                        bool background = false)
 {
-    QString xml = u"<RVPresentationDocument "_s + size +
-                  u"><array rvXMLIvarName=\"groups\"><RVSlideGrouping name=\"1절\">"
-                  u"<array rvXMLIvarName=\"slides\">"_s;
+    QByteArray slidesXML;
     for (const QList<Element>& elements : slides) {
-        xml += u"<RVDisplaySlide UUID=\"S\">"_s;
-        if (background)
-            xml += u"<RVMediaCue rvXMLIvarName=\"backgroundMediaCue\"><RVImageElement source=\"file:///bg.png\" "
-                   u"naturalSize=\"{1024, 768}\"><RVRect3D rvXMLIvarName=\"position\">{5 5 0 10 10}</RVRect3D>"
-                   u"</RVImageElement></RVMediaCue>"_s;
-        xml += u"<array rvXMLIvarName=\"displayElements\">"_s;
+        QByteArray elementsXML;
         for (const Element& e : elements) {
-            xml += u"<RVTextElement UUID=\"T\" "_s + e.attributes + u">"_s;
+            QByteArray children;
             if (e.position)
-                xml += u"<RVRect3D rvXMLIvarName=\"position\">"_s + *e.position + u"</RVRect3D>"_s;
-            xml += u"<shadow rvXMLIvarName=\"shadow\">5.000000|0 0 0 1|{1.0, -1.0}</shadow>"
-                   u"<NSString rvXMLIvarName=\"RTFData\">"_s +
-                   base64Text(e.text) + u"</NSString></RVTextElement>"_s;
+                children += "<RVRect3D rvXMLIvarName=\"position\">" + e.position->toUtf8() + "</RVRect3D>";
+            children += "<shadow rvXMLIvarName=\"shadow\">5.000000|0 0 0 1|{1.0, -1.0}</shadow>" +
+                        pro6::rtfData(base64Text(e.text).toUtf8());
+            elementsXML += pro6::textElement(("UUID=\"T\" " + e.attributes).toUtf8(), children);
         }
-        xml += u"<RVImageElement source=\"file:///logo.png\"><RVRect3D rvXMLIvarName=\"position\">{1 2 0 30 40}"
-               u"</RVRect3D></RVImageElement></array></RVDisplaySlide>"_s;
+        elementsXML += "<RVImageElement source=\"file:///logo.png\"><RVRect3D rvXMLIvarName=\"position\">{1 2 0 30 40}"
+                       "</RVRect3D></RVImageElement>";
+        const QByteArray backgroundXML =
+            background ? "<RVMediaCue rvXMLIvarName=\"backgroundMediaCue\"><RVImageElement source=\"file:///bg.png\" "
+                         "naturalSize=\"{1024, 768}\"><RVRect3D rvXMLIvarName=\"position\">{5 5 0 10 10}</RVRect3D>"
+                         "</RVImageElement></RVMediaCue>"
+                       : "";
+        slidesXML += pro6::slide("UUID=\"S\"", backgroundXML + pro6::displayElements(elementsXML));
     }
-    xml += u"</array></RVSlideGrouping></array></RVPresentationDocument>"_s;
-    return std::make_unique<Pro6Document>(xml.toUtf8(), std::nullopt);
+    const QByteArray xml = pro6::presentation(size.toUtf8(), pro6::groups(pro6::group("name=\"1절\"", slidesXML)));
+    return std::make_unique<Pro6Document>(xml, std::nullopt);
 }
 
 Pro6TextElement firstElement(const Pro6Document& doc)
@@ -92,13 +95,6 @@ double halfPoints(double size)
 QString position(const Pro6TextElement& element)
 {
     return element.xml().childForKey("position").stringValue();
-}
-
-TextTemplate boxTemplate()
-{
-    TextTemplate t = TextTemplate::empty(u"상자"_s);
-    t.box = TextTemplate::Box::defaultBox();
-    return t;
 }
 
 } // namespace
@@ -145,7 +141,7 @@ void TestPro6Restyle::countsElementsWithText()
 void TestPro6Restyle::boxAndSizes()
 {
     const auto doc = document({{Element{}}}, u"width=\"1920\" height=\"1080\""_s);
-    QCOMPARE(TemplateApplier::applyToPro6(boxTemplate(), *doc), 1);
+    QCOMPARE(TemplateApplier::applyToPro6(test::standardBoxTemplate(), *doc), 1);
     const Pro6TextElement element = firstElement(*doc);
     QCOMPARE(position(element), u"{96 86 0 1728 908}"_s);
     QCOMPARE(sizes(element), (QList<double>{halfPoints(40 * 908.0 / 300), halfPoints(50 * 908.0 / 300)}));
@@ -154,7 +150,7 @@ void TestPro6Restyle::boxAndSizes()
 
 void TestPro6Restyle::fixedSize()
 {
-    TextTemplate t = boxTemplate();
+    TextTemplate t = test::standardBoxTemplate();
     t.fontSize = 80;
     const auto doc = document({{Element{}}}, u"width=\"1920\" height=\"1080\""_s);
     TemplateApplier::applyToPro6(t, *doc);
@@ -165,7 +161,7 @@ void TestPro6Restyle::fixedSize()
 void TestPro6Restyle::smallerDocument()
 {
     const auto doc = document({{Element{}}}, u"width=\"1280\" height=\"720\""_s);
-    TemplateApplier::applyToPro6(boxTemplate(), *doc);
+    TemplateApplier::applyToPro6(test::standardBoxTemplate(), *doc);
     QCOMPARE(position(firstElement(*doc)), u"{64 57.33333333333333 0 1152 605.3333333333333}"_s);
 }
 
@@ -174,7 +170,7 @@ void TestPro6Restyle::elementWithoutPosition()
     Element e;
     e.position.reset();
     const auto doc = document({{e}}, u"width=\"1920\" height=\"1080\""_s);
-    QCOMPARE(TemplateApplier::applyToPro6(boxTemplate(), *doc), 1);
+    QCOMPARE(TemplateApplier::applyToPro6(test::standardBoxTemplate(), *doc), 1);
     QVERIFY(firstElement(*doc).xml().childForKey("position").isNull());
     QCOMPARE(sizes(firstElement(*doc)), (QList<double>{40, 50})); // scale 1
 }

@@ -50,13 +50,6 @@ SongPtr songWith(QList<TextElementPtr> boxes, const QSizeF& size = QSizeF(1920, 
     return test::songWith({test::groupWith(slides)}, size);
 }
 
-TextTemplate boxTemplate()
-{
-    TextTemplate t = TextTemplate::empty(u"상자"_s);
-    t.box = TextTemplate::Box::defaultBox();
-    return t;
-}
-
 } // namespace
 
 class TestTemplateApplier : public QObject {
@@ -138,21 +131,21 @@ void TestTemplateApplier::movesIntoTheBox()
 
     const TextElementPtr element = box(u"주 하나님"_s, frame);
     const SongPtr song = songWith({element}, size);
-    QCOMPARE(TemplateApplier::apply(boxTemplate(), *song), 1);
+    QCOMPARE(TemplateApplier::apply(test::standardBoxTemplate(), *song), 1);
     QVERIFY(element->frame == expected);
     QCOMPARE(element->runs.first().style.pointSize, pointSize);
 
     // Placed by hand: the frame stays and the text keeps its size.
     const TextElementPtr placed = box(u"주 하나님"_s, frame);
     placed->setPlacedByHand(true);
-    TemplateApplier::apply(boxTemplate(), *songWith({placed}, size));
+    TemplateApplier::apply(test::standardBoxTemplate(), *songWith({placed}, size));
     QVERIFY(placed->frame == frame);
     QCOMPARE(placed->runs.first().style.pointSize, 40.0);
 }
 
 void TestTemplateApplier::fixedSizeAndCaptions()
 {
-    TextTemplate t = boxTemplate();
+    TextTemplate t = test::standardBoxTemplate();
     t.fontSize = 60;
     const TextElementPtr lyric = box(u"가사"_s);
     const TextElementPtr caption = box(u"자막"_s, RVRect3D{0, 900, 0, 1920, 180});
@@ -244,7 +237,7 @@ void TestTemplateApplier::applyAndSave()
     const QString backup = dir.filePath(u"Vesperon 백업"_s);
 
     const TemplateApplier::Result result =
-        TemplateApplier::applyAndSave(boxTemplate(),
+        TemplateApplier::applyAndSave(test::standardBoxTemplate(),
                                       {QUrl::fromLocalFile(broken), QUrl::fromLocalFile(untouched),
                                        QUrl::fromLocalFile(changing), QUrl::fromLocalFile(missing)},
                                       QUrl::fromLocalFile(backup));
@@ -270,7 +263,9 @@ void TestTemplateApplier::secondRunCopiesNothing()
     const QByteArray original = test::readFile(path);
     const QUrl backup = QUrl::fromLocalFile(dir.filePath(u"backup"_s));
 
-    QCOMPARE(TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(path)}, backup).documentsChanged, 1);
+    QCOMPARE(TemplateApplier::applyAndSave(test::standardBoxTemplate(), {QUrl::fromLocalFile(path)}, backup)
+                 .documentsChanged,
+             1);
     TextTemplate red = TextTemplate::empty(u"빨강"_s);
     red.textColor = RVColor{1, 0, 0, 1};
     QCOMPARE(TemplateApplier::applyAndSave(red, {QUrl::fromLocalFile(path)}, backup).documentsChanged, 1);
@@ -298,12 +293,12 @@ void TestTemplateApplier::failedBackupLeavesTheFileAlone()
     const QByteArray original = test::readFile(path);
     const QString backup = dir.filePath(u"backup"_s);
     QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(blocker)).absolutePath()));
-    test::writeFile(dir.filePath(blocker), bytes);
+    QVERIFY(test::writeFile(dir.filePath(blocker), bytes));
     if (QFileInfo(backup).isDir())
-        test::writeFile(QDir(backup).filePath(u"Hymn.vesperon"_s), "another song");
+        QVERIFY(test::writeFile(QDir(backup).filePath(u"Hymn.vesperon"_s), "another song"));
 
     const TemplateApplier::Result result =
-        TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(path)}, QUrl::fromLocalFile(backup));
+        TemplateApplier::applyAndSave(test::standardBoxTemplate(), {QUrl::fromLocalFile(path)}, QUrl::fromLocalFile(backup));
     QCOMPARE(result.documentsChanged, 0);
     QCOMPARE(result.failures.size(), 1);
     QCOMPARE(result.failures.first().fileName, u"Hymn.vesperon"_s);
@@ -327,8 +322,8 @@ void TestTemplateApplier::proPresenterDocumentsStayUntouched()
     const QByteArray besideBytes = test::readFile(beside);
     const QString backup = dir.filePath(u"backup"_s);
 
-    const TemplateApplier::Result result =
-        TemplateApplier::applyAndSave(boxTemplate(), {QUrl::fromLocalFile(document)}, QUrl::fromLocalFile(backup));
+    const TemplateApplier::Result result = TemplateApplier::applyAndSave(
+        test::standardBoxTemplate(), {QUrl::fromLocalFile(document)}, QUrl::fromLocalFile(backup));
     QCOMPARE(result.failures, QList<TemplateApplier::Failure>{});
     QCOMPARE(result.documentsChanged, 1);
     QCOMPARE(result.textElementsChanged, 2);

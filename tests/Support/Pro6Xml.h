@@ -1,8 +1,9 @@
 #pragma once
 
-// ProPresenter 6 documents built piece by piece for tests: the XML elements a
-// document is made of, and the base64 RTF its text boxes carry. Pieces compose
-// by concatenation, so that a test can also slip in what no real writer makes.
+// ProPresenter 6 documents built element by element for tests: the XML
+// elements a document is made of, and the base64 RTF its text boxes carry. They
+// compose by concatenation, so that a test can also slip in what no real
+// writer makes.
 
 #include <QByteArray>
 #include <QString>

@@ -11,6 +11,7 @@
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Text/TextStyle.h>
+#include <SongKit/Model/TextTemplate.h>
 
 #include <QSizeF>
 #include <QString>
@@ -54,6 +55,14 @@ inline SongPtr songWith(QList<SlideGroupPtr> groups, const QSizeF& authoredSize 
 {
     return std::make_shared<Song>(QStringLiteral("U"), storedTitle, std::nullopt, std::nullopt, authoredSize,
                                   CCLIInfo{}, std::move(groups), QList<SongArrangement>{}, std::move(fileURL));
+}
+
+// A template named "상자" that sets only the standard text box.
+inline TextTemplate standardBoxTemplate()
+{
+    TextTemplate boxed = TextTemplate::empty(QStringLiteral("상자"));
+    boxed.box = TextTemplate::Box::defaultBox();
+    return boxed;
 }
 
 // The fonts "installed", as far as a test is concerned: exactly these names,
