@@ -116,22 +116,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<double>>("width");
         QTest::addColumn<std::optional<RVColor>>("color");
-        QTest::addColumn<std::optional<TextElement::Stroke>>("expected");
+        QTest::addColumn<std::optional<TextStroke>>("expected");
         const RVColor red{1, 0, 0, 1};
         QTest::newRow("negative width") << std::optional<double>(-3) << std::optional<RVColor>(red)
-                                        << std::optional<TextElement::Stroke>(TextElement::Stroke{3, red});
+                                        << std::optional<TextStroke>(TextStroke{3, red});
         QTest::newRow("zero width") << std::optional<double>(0) << std::optional<RVColor>(red)
-                                    << std::optional<TextElement::Stroke>();
+                                    << std::optional<TextStroke>();
         QTest::newRow("no width") << std::optional<double>() << std::optional<RVColor>(red)
-                                  << std::optional<TextElement::Stroke>();
+                                  << std::optional<TextStroke>();
         QTest::newRow("no colour") << std::optional<double>(2) << std::optional<RVColor>()
-                                   << std::optional<TextElement::Stroke>(TextElement::Stroke{2, RVColor::black});
+                                   << std::optional<TextStroke>(TextStroke{2, RVColor::black});
     }
     void pro6Stroke()
     {
         QFETCH(std::optional<double>, width);
         QFETCH(std::optional<RVColor>, color);
-        QFETCH(std::optional<TextElement::Stroke>, expected);
+        QFETCH(std::optional<TextStroke>, expected);
         TextAttributes outlined = inFont("A");
         outlined.strokeWidth = width;
         outlined.strokeColor = color;
