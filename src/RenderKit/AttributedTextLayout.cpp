@@ -2,6 +2,7 @@
 #include "GlyphPictureCache.h"
 #include "RenderKitLog.h"
 #include "ShadowBlur.h"
+#include "TextFormats.h"
 
 #include <SongKit/Text/FontAvailability.h>
 
@@ -84,7 +85,7 @@ QFont withKoreanFallback(QFont font, const QString& requested)
 
 QList<QTextLayout::FormatRange> layoutFormats(const AttributedString& paragraph, double dpi)
 {
-    QList<QTextLayout::FormatRange> ranges = paragraph.formatRanges(dpi);
+    QList<QTextLayout::FormatRange> ranges = TextFormats::formatRanges(paragraph, dpi);
     const QList<AttributeRun>& runs = paragraph.runs();
     for (qsizetype i = 0; i < ranges.size() && i < runs.size(); ++i) {
         const std::optional<AttributedFont>& font = runs.at(i).attributes.font;
@@ -141,8 +142,8 @@ void AttributedTextLayout::layOut()
         auto layout = std::make_unique<QTextLayout>(body);
         const AttributedFont baseFont =
             first.font.value_or(AttributedFont{QStringLiteral("Helvetica"), 12, false, false});
-        layout->setFont(withKoreanFallback(baseFont.qFont(dpi), baseFont.name));
-        layout->setTextOption(style.textOption());
+        layout->setFont(withKoreanFallback(TextFormats::font(baseFont, dpi), baseFont.name));
+        layout->setTextOption(TextFormats::textOption(style));
         layout->setFormats(layoutFormats(attributed, dpi));
         layout->setCacheEnabled(true);
 
@@ -258,7 +259,7 @@ void AttributedTextLayout::forEachGlyphRun(
 namespace {
 
 // Fill, outline width (layout units) and outline colour of a run, as
-// TextAttributes::charFormat draws them.
+// TextFormats::charFormat draws them.
 struct Ink {
     QColor fill;
     double outlineWidth = 0;

@@ -1,12 +1,8 @@
-// Attributed text: runs, paragraphs, the ProPresenter style readings and the
-// forms the renderer lays out with.
+// Attributed text: runs, paragraphs and the ProPresenter style readings.
 #include <SongKit/Text/AttributedString.h>
 
-#include <QGlyphRun>
-#include <QRawFont>
 #include <QTest>
 
-#include <cmath>
 
 using namespace vesperon;
 
@@ -120,22 +116,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<double>>("width");
         QTest::addColumn<std::optional<RVColor>>("color");
-        QTest::addColumn<std::optional<TextElement::Stroke>>("expected");
+        QTest::addColumn<std::optional<TextStroke>>("expected");
         const RVColor red{1, 0, 0, 1};
         QTest::newRow("negative width") << std::optional<double>(-3) << std::optional<RVColor>(red)
-                                        << std::optional<TextElement::Stroke>(TextElement::Stroke{3, red});
+                                        << std::optional<TextStroke>(TextStroke{3, red});
         QTest::newRow("zero width") << std::optional<double>(0) << std::optional<RVColor>(red)
-                                    << std::optional<TextElement::Stroke>();
+                                    << std::optional<TextStroke>();
         QTest::newRow("no width") << std::optional<double>() << std::optional<RVColor>(red)
-                                  << std::optional<TextElement::Stroke>();
+                                  << std::optional<TextStroke>();
         QTest::newRow("no colour") << std::optional<double>(2) << std::optional<RVColor>()
-                                   << std::optional<TextElement::Stroke>(TextElement::Stroke{2, RVColor::black});
+                                   << std::optional<TextStroke>(TextStroke{2, RVColor::black});
     }
     void pro6Stroke()
     {
         QFETCH(std::optional<double>, width);
         QFETCH(std::optional<RVColor>, color);
-        QFETCH(std::optional<TextElement::Stroke>, expected);
+        QFETCH(std::optional<TextStroke>, expected);
         TextAttributes outlined = inFont("A");
         outlined.strokeWidth = width;
         outlined.strokeColor = color;
@@ -157,74 +153,6 @@ private Q_SLOTS:
         QCOMPARE(text.primaryFontName(), QStringLiteral("Visible"));
         QCOMPARE(text.referencedFontNames(), (QSet<QString>{"Blank", "Visible"}));
         QCOMPARE(AttributedString(QStringLiteral("x")).primaryFontName(), QStringLiteral("Helvetica"));
-    }
-
-    void formatRangesForLayout()
-    {
-        TextAttributes outlined = inFont("Noto Sans CJK KR", 48);
-        outlined.foregroundColor = RVColor{1, 0, 0, 1};
-        outlined.strokeWidth = -5;
-        outlined.strokeColor = RVColor{0, 0, 1, 1};
-        outlined.kern = 3;
-        AttributedString text(QStringLiteral("가나"), outlined);
-        text.append(QStringLiteral(" plain"), inFont("Imaginary Font", 24));
-        const QList<QTextLayout::FormatRange> ranges = text.formatRanges(72);
-        QCOMPARE(ranges.size(), 2);
-        QCOMPARE(ranges.at(0).start, 0);
-        QCOMPARE(ranges.at(0).length, 2);
-        QCOMPARE(ranges.at(1).start, 2);
-        const QTextCharFormat first = ranges.at(0).format;
-        QCOMPARE(first.font().family(), QStringLiteral("Noto Sans CJK KR"));
-        QCOMPARE(first.font().pointSizeF(), 48.0);
-        QCOMPARE(first.foreground().color(), QColor(Qt::red));
-        QCOMPARE(first.textOutline().color(), QColor(Qt::blue));
-        QCOMPARE(first.textOutline().widthF(), 2.4); // 5 % of 48
-        QCOMPARE(first.fontLetterSpacing(), 3.0);
-        // A missing font keeps its name for the font configuration to stand in for.
-        QCOMPARE(ranges.at(1).format.font().families(), QStringList{"Imaginary Font"});
-    }
-
-    void laysOutWithQTextLayout()
-    {
-        TextAttributes korean = inFont("Noto Sans CJK KR", 40);
-        korean.paragraphStyle = ParagraphStyle{};
-        korean.paragraphStyle->alignment = TextAlignment::center;
-        AttributedString text(QStringLiteral("주 하나님 지으신 모든 세계"), korean);
-        text.append(QStringLiteral(" amen"), inFont("NotoSansCJKkr-Bold", 20));
-
-        QTextLayout layout(text.string());
-        layout.setFormats(text.formatRanges());
-        layout.setTextOption(text.paragraphs().first().style.textOption());
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(2000);
-        layout.endLayout();
-        QCOMPARE(line.textLength(), text.length());
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        QVERIFY(!runs.isEmpty());
-        QSet<QString> families;
-        for (const QGlyphRun& run : runs)
-            families.insert(run.rawFont().familyName());
-        QCOMPARE(families, QSet<QString>{QStringLiteral("Noto Sans CJK KR")});
-        // The centred line sits in the middle of the width it was given.
-        QVERIFY(std::abs(line.naturalTextRect().center().x() - 1000) < 1);
-    }
-
-    void paragraphStyleForLayout()
-    {
-        ParagraphStyle style;
-        QCOMPARE(style.textOption().alignment(), Qt::AlignLeading);
-        style.alignment = TextAlignment::center;
-        style.lineHeightMultiple = 1.5;
-        QCOMPARE(style.textOption().alignment(), Qt::AlignHCenter);
-        QCOMPARE(style.blockFormat().lineHeight(), 150.0);
-        QCOMPARE(style.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
-        style.alignment = TextAlignment::right;
-        style.lineHeightMultiple = 0;
-        style.lineSpacing = 8;
-        QCOMPARE(style.textOption().alignment(), Qt::AlignRight | Qt::AlignAbsolute);
-        QCOMPARE(style.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
-        QCOMPARE(style.blockFormat().lineHeight(), 8.0);
     }
 };
 

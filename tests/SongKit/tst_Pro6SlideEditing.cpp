@@ -4,6 +4,7 @@
 #include <SongKit/Text/FontAvailability.h>
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
+#include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
 #include <SongKit/ProPresenter/Pro6Values.h>
 #include <SongKit/Values/MediaProbing.h>
 
@@ -46,6 +47,31 @@ Pro6Document slideDocument(const QByteArray& slideContent)
 Pro6Document elementsDocument(const QByteArray& displayElements)
 {
     return slideDocument(pro6::displayElements(displayElements));
+}
+
+// An element's attributes and, depth first, those of its descendants, as
+// "path@name=value" lines (a leaf's text as "path#text"); the paths name each
+// descendant with its key.
+QStringList describe(const XMLElement& element, const QString& path = QString())
+{
+    QString here = path + QLatin1Char('/') + element.name();
+    if (const std::optional<QString> key = element.attribute("rvXMLIvarName"); key && !path.isEmpty())
+        here += QLatin1Char(':') + *key;
+    QStringList lines;
+    for (const auto& [name, value] : element.attributes())
+        lines << here + QLatin1Char('@') + name + QLatin1Char('=') + value;
+    if (element.childElements().isEmpty())
+        lines << here + QStringLiteral("#") + element.stringValue();
+    for (const XMLElement& child : element.childElements())
+        lines << describe(child, here);
+    return lines;
+}
+
+bool isFreshUuid(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    return form.match(text).hasMatch();
 }
 
 QStringList childNames(const XMLElement& element)
@@ -341,6 +367,49 @@ private Q_SLOTS:
         QCOMPARE(childNames(slide.xml()), QStringList{"array/displayElements"});
         QCOMPARE(slide.xml().arrayChildren("displayElements").size(), 2);
         QCOMPARE(slide.imageElements(), QList<MediaElement>{image});
+    }
+
+    // New pictures written by the document builder and by slide editing differ
+    // only where the two are meant to: slide editing keys its element, carries
+    // an empty format and fits the picture; the builder names it "Image",
+    // fills with it and marks the stroke width as double rather than float.
+    void builderAndSlideEditingWriteTheSameDefaults()
+    {
+        const QUrl url = QUrl::fromLocalFile(QStringLiteral("/pics/한 장.png"));
+        const Pro6DocumentPtr built =
+            Pro6DocumentBuilder::makeImageDocument(QString(), std::nullopt, {url}, {}, QSizeF(1920, 1080));
+        QVERIFY(built);
+        const QList<MediaElement> builtImages = built->slides().first().imageElements();
+        QCOMPARE(builtImages.size(), 1);
+
+        Pro6Document document = slideDocument("");
+        Pro6Slide slide = document.slides().first();
+        const MediaElement added = slide.addImageElement(url, RVRect3D{0, 0, 0, 1920, 1080});
+
+        const auto withoutUuid = [](QStringList lines) {
+            lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("/RVImageElement@UUID=")); });
+            return lines;
+        };
+        QStringList fromBuilder = withoutUuid(describe(builtImages.first().xml()));
+        QStringList fromEditing = withoutUuid(describe(added.xml()));
+        const QStringList builderOnly{
+            "/RVImageElement@displayName=Image",
+            "/RVImageElement@scaleBehavior=3",
+            "/RVImageElement/dictionary:stroke/NSNumber@hint=double",
+        };
+        const QStringList editingOnly{
+            "/RVImageElement@displayName=ImageElement",
+            "/RVImageElement@format=",
+            "/RVImageElement@rvXMLIvarName=element",
+            "/RVImageElement@scaleBehavior=0",
+            "/RVImageElement/dictionary:stroke/NSNumber@hint=float",
+        };
+        for (const QString& line : builderOnly)
+            QVERIFY2(fromBuilder.removeOne(line), qPrintable(line));
+        for (const QString& line : editingOnly)
+            QVERIFY2(fromEditing.removeOne(line), qPrintable(line));
+        QCOMPARE(fromEditing, fromBuilder);
+        QVERIFY(fromBuilder.contains(QStringLiteral("/RVImageElement/shadow:shadow#0.000000|0 0 0 0|{0.0, 0.0}")));
     }
 };
 

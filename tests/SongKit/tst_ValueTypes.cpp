@@ -5,6 +5,8 @@
 #include <SongKit/Values/RVColor.h>
 #include <SongKit/Values/RVRect3D.h>
 #include <SongKit/Values/RVShadow.h>
+#include <SongKit/Values/SlideResize.h>
+#include <SongKit/Values/SongArrangement.h>
 #include <SongKit/ProPresenter/ScaleBehavior.h>
 #include <SongKit/Model/SongDecoder.h>
 #include <SongKit/Model/SongEncoder.h>
@@ -19,6 +21,7 @@
 using namespace vesperon;
 
 Q_DECLARE_METATYPE(vesperon::RVColor)
+Q_DECLARE_METATYPE(vesperon::RVRect3D)
 
 namespace {
 
@@ -237,6 +240,74 @@ private slots:
         QByteArray out;
         JsonWriter::appendString(out, QString::fromUtf8("a/b \"q\" \\ \x01\x1f\x7f\t\n\r\b\f 가🙏\u2028"));
         QCOMPARE(out, QByteArray("\"a/b \\\"q\\\" \\\\ \\u0001\\u001f\x7f\\t\\n\\r\\b\\f 가🙏\u2028\""));
+    }
+
+    void arrangementGroups_data()
+    {
+        QTest::addColumn<QStringList>("groupOrder");
+        QTest::addColumn<QStringList>("played");
+        QTest::addColumn<QList<qsizetype>>("indices");
+        QTest::addColumn<bool>("meaningful");
+
+        const QStringList abc{"A", "B", "C"};
+        QTest::newRow("own order") << abc << abc << QList<qsizetype>{0, 1, 2} << false;
+        QTest::newRow("repeats") << abc << QStringList{"A", "B", "A", "C", "C"} << QList<qsizetype>{0, 1, 0, 2, 2}
+                                 << true;
+        QTest::newRow("unknown ids skipped") << abc << QStringList{"X", "C", "Y"} << QList<qsizetype>{2} << true;
+        QTest::newRow("shared id plays the first") << QStringList{"A", "B", "A"} << QStringList{"A", "B"}
+                                                   << QList<qsizetype>{0, 1} << true;
+        QTest::newRow("empty") << abc << QStringList{} << QList<qsizetype>{} << false;
+        QTest::newRow("no groups") << QStringList{} << QStringList{"A"} << QList<qsizetype>{} << true;
+    }
+
+    void arrangementGroups()
+    {
+        QFETCH(QStringList, groupOrder);
+        QFETCH(QStringList, played);
+        QFETCH(QList<qsizetype>, indices);
+        QFETCH(bool, meaningful);
+
+        const SongArrangement arrangement{QStringLiteral("순서"), QStringLiteral("R"), played};
+        QCOMPARE(arrangement.groupIndices(groupOrder), indices);
+        QCOMPARE(arrangement.isMeaningful(groupOrder), meaningful);
+        QCOMPARE(SongArrangement::meaningful({arrangement}, groupOrder).size(), meaningful ? 1 : 0);
+    }
+
+    void slideResize_data()
+    {
+        QTest::addColumn<QSizeF>("from");
+        QTest::addColumn<SlideResolution>("to");
+        QTest::addColumn<RVRect3D>("frame");
+        QTest::addColumn<RVRect3D>("moved");
+
+        // 4:3 to 16:9 at the same height: the layout is centred, a box across
+        // the whole width spans the new width.
+        QTest::newRow("centred") << QSizeF(1024, 768) << SlideResolution{1366, 768} << RVRect3D{100, 50, 7, 200, 100}
+                                 << RVRect3D{271, 50, 7, 200, 100};
+        QTest::newRow("spanning") << QSizeF(1024, 768) << SlideResolution{1366, 768} << RVRect3D{0, 10, 0, 1024, 100}
+                                  << RVRect3D{0, 10, 0, 1366, 100};
+        QTest::newRow("nearly spanning") << QSizeF(1024, 768) << SlideResolution{1366, 768}
+                                         << RVRect3D{1, 10, 0, 1022, 100} << RVRect3D{0, 10, 0, 1366, 100};
+        QTest::newRow("halved") << QSizeF(1920, 1080) << SlideResolution{960, 540} << RVRect3D{100, 200, 0, 400, 300}
+                                << RVRect3D{50, 100, 0, 200, 150};
+    }
+
+    void slideResize()
+    {
+        QFETCH(QSizeF, from);
+        QFETCH(SlideResolution, to);
+        QFETCH(RVRect3D, frame);
+        QFETCH(RVRect3D, moved);
+
+        const std::optional<SlideResize> resize = SlideResize::between(from, to);
+        QVERIFY(resize);
+        QCOMPARE(resize->newSize, to.size());
+        const RVRect3D result = resize->frame(frame);
+        QCOMPARE(result.x, moved.x);
+        QCOMPARE(result.y, moved.y);
+        QCOMPARE(result.z, moved.z);
+        QCOMPARE(result.width, moved.width);
+        QCOMPARE(result.height, moved.height);
     }
 };
 

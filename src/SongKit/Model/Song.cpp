@@ -3,7 +3,7 @@
 #include "GroupPreset.h"
 #include "Slide.h"
 #include "SlideGroup.h"
-#include <SongKit/Values/SlideResolution.h>
+#include <SongKit/Values/SlideResize.h>
 #include "SongCodec.h"
 #include "TextElement.h"
 
@@ -213,30 +213,29 @@ bool Song::deleteSlide(const SlidePtr& slide)
     return true;
 }
 
-QList<SongArrangement> Song::meaningfulArrangements() const
+namespace {
+
+QStringList groupOrderOf(const QList<SlideGroupPtr>& groups)
 {
     QStringList order;
     order.reserve(groups.size());
     for (const SlideGroupPtr& group : groups)
         order << group->uuid;
-    QList<SongArrangement> result;
-    for (const SongArrangement& arrangement : arrangements)
-        if (!arrangement.groupIDs.isEmpty() && arrangement.groupIDs != order)
-            result << arrangement;
-    return result;
+    return order;
+}
+
+} // namespace
+
+QList<SongArrangement> Song::meaningfulArrangements() const
+{
+    return SongArrangement::meaningful(arrangements, groupOrderOf(groups));
 }
 
 QList<Song::GroupSlide> Song::slides(const SongArrangement& arrangement) const
 {
-    QHash<QString, SlideGroupPtr> byID;
-    for (const SlideGroupPtr& group : groups)
-        if (!byID.contains(group->uuid)) // the first group of a uuid wins
-            byID.insert(group->uuid, group);
     QList<GroupSlide> result;
-    for (const QString& id : arrangement.groupIDs) {
-        const SlideGroupPtr group = byID.value(id);
-        if (!group)
-            continue;
+    for (const qsizetype index : arrangement.groupIndices(groupOrderOf(groups))) {
+        const SlideGroupPtr& group = groups.at(index);
         for (const SlidePtr& slide : group->slides)
             result << GroupSlide{group, slide};
     }
@@ -268,38 +267,16 @@ QUrl freeNativeTarget(const QUrl& foreign)
 
 bool Song::resize(const SlideResolution& resolution)
 {
-    const double w = authoredSize.width();
-    const double h = authoredSize.height();
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    const std::optional<SlideResize> resize = SlideResize::between(authoredSize, resolution);
+    if (!resize)
         return false;
-    // A target without area would collapse every box to nothing.
-    if (resolution.width <= 0 || resolution.height <= 0)
-        return false;
-    const double w2 = resolution.width;
-    const double h2 = resolution.height;
-    if (std::trunc(w) == w2 && std::trunc(h) == h2)
-        return false;
-
-    const double s = h2 / h;
-    const double offX = (w2 - w * s) / 2;
     for (const SlidePtr& slide : slides()) {
         for (const TextElementPtr& element : slide->textElements()) {
-            RVRect3D& frame = element->frame;
-            const double x1 = offX + s * frame.x;
-            const double w1 = s * frame.width;
-            if (x1 <= offX + 1 && w1 >= w * s - 2) {
-                frame.x = 0;
-                frame.width = w2;
-            } else {
-                frame.x = x1;
-                frame.width = w1;
-            }
-            frame.y = s * frame.y;
-            frame.height = s * frame.height;
-            element->scaleFontSizes(s);
+            element->frame = resize->frame(element->frame);
+            element->scaleFontSizes(resize->scale);
         }
     }
-    authoredSize = QSizeF(w2, h2);
+    authoredSize = resize->newSize;
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <SongKit/Model/GroupPreset.h>
 #include "Pro6Values.h"
-#include <SongKit/Values/SlideResolution.h>
+#include <SongKit/Values/SlideResize.h>
 
 #include <Platform/FileIO.h>
 #include <Platform/PathName.h>
@@ -120,41 +120,22 @@ void Pro6Document::setAuthoredSize(const QSizeF& size)
 
 bool Pro6Document::resize(const SlideResolution& resolution)
 {
-    const QSizeF old = authoredSize();
-    const double w = old.width();
-    const double h = old.height();
-    if (!(w > 0) || !(h > 0))
+    const std::optional<SlideResize> resize = SlideResize::between(authoredSize(), resolution);
+    if (!resize)
         return false;
-    // A target without area would collapse every element to nothing.
-    if (resolution.width <= 0 || resolution.height <= 0)
-        return false;
-    const double newWidth = resolution.width;
-    const double newHeight = resolution.height;
-    if (std::trunc(w) == newWidth && std::trunc(h) == newHeight)
-        return false;
-
-    const double scale = newHeight / h;
-    const double offsetX = (newWidth - w * scale) / 2;
     const QString naturalSize = QLatin1Char('{') + QString::number(resolution.width) + QStringLiteral(", ") +
                                 QString::number(resolution.height) + QLatin1Char('}');
     for (const Pro6Slide& slide : slides()) {
         for (Pro6TextElement element : slide.textElements()) {
-            const RVRect3D frame = element.frame();
-            RVRect3D moved{offsetX + scale * frame.x, scale * frame.y, frame.z, scale * frame.width,
-                           scale * frame.height};
-            if (moved.x <= offsetX + 1 && moved.width >= w * scale - 2) {
-                moved.x = 0;
-                moved.width = newWidth;
-            }
-            element.setFrame(moved);
-            element.scaleFontSizes(scale);
+            element.setFrame(resize->frame(element.frame()));
+            element.scaleFontSizes(resize->scale);
         }
         if (const std::optional<MediaElement> background = slide.backgroundMedia()) {
             XMLElement media = background->xml();
             media.setAttribute("naturalSize", naturalSize);
         }
     }
-    setAuthoredSize(QSizeF(newWidth, newHeight));
+    setAuthoredSize(resize->newSize);
     return true;
 }
 
@@ -244,28 +225,19 @@ QList<SongArrangement> Pro6Document::meaningfulArrangements() const
     QStringList order;
     for (const Pro6Group& group : groups())
         order.append(group.uuid());
-    QList<SongArrangement> meaningful;
-    for (SongArrangement& arrangement : arrangements())
-        if (!arrangement.groupIDs.isEmpty() && arrangement.groupIDs != order)
-            meaningful.append(std::move(arrangement));
-    return meaningful;
+    return SongArrangement::meaningful(arrangements(), order);
 }
 
 QList<Pro6Document::GroupSlide> Pro6Document::slides(const SongArrangement& arrangement) const
 {
     const QList<Pro6Group> all = groups();
-    QHash<QString, qsizetype> byID;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const QString id = all[i].uuid();
-        if (!byID.contains(id)) // of groups sharing an id, the first wins
-            byID.insert(id, i);
-    }
+    QStringList order;
+    order.reserve(all.size());
+    for (const Pro6Group& group : all)
+        order.append(group.uuid());
     QList<GroupSlide> played;
-    for (const QString& id : arrangement.groupIDs) {
-        const auto found = byID.constFind(id);
-        if (found == byID.constEnd())
-            continue;
-        const Pro6Group& group = all[*found];
+    for (const qsizetype index : arrangement.groupIndices(order)) {
+        const Pro6Group& group = all.at(index);
         for (const Pro6Slide& slide : group.slides())
             played.append(GroupSlide{group, slide});
     }

@@ -1,7 +1,9 @@
 #include "Pro6DocumentBuilder.h"
 
-#include <SongKit/Text/AttributedString.h>
+#include "Pro6ElementDefaults.h"
 #include "Pro6Values.h"
+
+#include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/RTFCodec.h>
 
 #include <Platform/Uuid.h>
@@ -224,16 +226,17 @@ void closeSlide(XmlWriter& xml)
     xml.close(); // RVDisplaySlide
 }
 
-void writeStroke(XmlWriter& xml)
+void writeChildren(XmlWriter& xml, const QList<Pro6ElementDefaults::Child>& children)
 {
-    xml.open("dictionary", {{"rvXMLIvarName", QStringLiteral("stroke")}});
-    xml.textElement("NSColor", {{"rvXMLDictionaryKey", QStringLiteral("RVShapeElementStrokeColorKey")}},
-                    Pro6Values::colorString(opaqueBlack));
-    xml.textElement(
-        "NSNumber",
-        {{"hint", QStringLiteral("double")}, {"rvXMLDictionaryKey", QStringLiteral("RVShapeElementStrokeWidthKey")}},
-        QStringLiteral("0"));
-    xml.close();
+    for (const Pro6ElementDefaults::Child& child : children) {
+        if (child.children.isEmpty()) {
+            xml.textElement(child.name, child.attributes, child.text);
+        } else {
+            xml.open(child.name, child.attributes);
+            writeChildren(xml, child.children);
+            xml.close();
+        }
+    }
 }
 
 // The attributes every slide's text shares; only the lines differ.
@@ -258,39 +261,11 @@ TextAttributes textAttributes(const Style& style)
 }
 
 void writeTextElement(XmlWriter& xml, const QStringList& lines, const TextAttributes& attributes,
-                      const QString& position, const Style& style, const Layout& layout)
+                      const RVRect3D& position, const Style& style, const Layout& layout)
 {
-    xml.open("RVTextElement",
-             {
-                 {"UUID", newUuidString()},
-                 {"additionalLineFillHeight", QStringLiteral("0.000000")},
-                 {"adjustsHeightToFit", QStringLiteral("false")},
-                 {"bezelRadius", QStringLiteral("0.000000")},
-                 {"displayDelay", QStringLiteral("0.000000")},
-                 {"displayName", QStringLiteral("Default")},
-                 {"drawLineBackground", QStringLiteral("false")},
-                 {"drawingFill", QStringLiteral("false")},
-                 {"drawingShadow", style.drawsShadow ? QStringLiteral("true") : QStringLiteral("false")},
-                 {"drawingStroke", QStringLiteral("false")},
-                 {"fillColor", Pro6Values::colorString(clearColor)},
-                 {"fromTemplate", QStringLiteral("false")},
-                 {"lineBackgroundType", QStringLiteral("0")},
-                 {"lineFillVerticalOffset", QStringLiteral("0.000000")},
-                 {"locked", QStringLiteral("false")},
-                 {"opacity", QStringLiteral("1.000000")},
-                 {"persistent", QStringLiteral("false")},
-                 {"revealType", QStringLiteral("0")},
-                 {"rotation", QStringLiteral("0.000000")},
-                 {"source", QString()},
-                 {"textSourceRemoveLineReturnsOption", QStringLiteral("false")},
-                 {"typeID", QStringLiteral("0")},
-                 {"useAllCaps", QStringLiteral("false")},
-                 {"verticalAlignment", QString::number(VerticalAlignments::rawValue(layout.verticalAlignment))},
-             });
-    xml.textElement("RVRect3D", {{"rvXMLIvarName", QStringLiteral("position")}}, position);
-    xml.textElement("shadow", {{"rvXMLIvarName", QStringLiteral("shadow")}},
-                    Pro6Values::shadowString(RVShadow{30, opaqueBlack, QSizeF(3.0, -3.0)}));
-    writeStroke(xml);
+    xml.open("RVTextElement", Pro6ElementDefaults::textElement(style.drawsShadow, layout.verticalAlignment));
+    writeChildren(xml, Pro6ElementDefaults::standardChildren(Pro6ElementDefaults::Writer::documentBuilder, position,
+                                                             Pro6ElementDefaults::textShadow()));
     xml.textElement("NSString", {{"rvXMLIvarName", QStringLiteral("RTFData")}},
                     RTFCodec::encode(AttributedString(lines.join(QLatin1Char('\n')), attributes)));
     xml.close();
@@ -298,35 +273,11 @@ void writeTextElement(XmlWriter& xml, const QStringList& lines, const TextAttrib
 
 void writeImageElement(XmlWriter& xml, const QUrl& url, const QSizeF& size)
 {
-    xml.open("RVImageElement", {
-                                   {"UUID", newUuidString()},
-                                   {"bezelRadius", QStringLiteral("0.000000")},
-                                   {"displayDelay", QStringLiteral("0.000000")},
-                                   {"displayName", QStringLiteral("Image")},
-                                   {"drawingFill", QStringLiteral("false")},
-                                   {"drawingShadow", QStringLiteral("false")},
-                                   {"drawingStroke", QStringLiteral("false")},
-                                   {"fillColor", Pro6Values::colorString(clearColor)},
-                                   {"flippedHorizontally", QStringLiteral("false")},
-                                   {"flippedVertically", QStringLiteral("false")},
-                                   {"fromTemplate", QStringLiteral("false")},
-                                   {"imageOffset", QStringLiteral("{0, 0}")},
-                                   {"locked", QStringLiteral("false")},
-                                   {"manufactureName", QString()},
-                                   {"manufactureURL", QString()},
-                                   {"opacity", QStringLiteral("1.000000")},
-                                   {"persistent", QStringLiteral("false")},
-                                   {"rotation", QStringLiteral("0.000000")},
-                                   {"scaleBehavior", QStringLiteral("3")},
-                                   {"scaleSize", QStringLiteral("{1, 1}")},
-                                   {"source", QString::fromUtf8(url.toEncoded())},
-                                   {"typeID", QStringLiteral("0")},
-                               });
-    xml.textElement("RVRect3D", {{"rvXMLIvarName", QStringLiteral("position")}},
-                    Pro6Values::rectString(RVRect3D{0, 0, 0, size.width(), size.height()}));
-    xml.textElement("shadow", {{"rvXMLIvarName", QStringLiteral("shadow")}},
-                    Pro6Values::shadowString(RVShadow{0, clearColor, QSizeF(0.0, 0.0)}));
-    writeStroke(xml);
+    xml.open("RVImageElement", Pro6ElementDefaults::mediaElement(QStringLiteral("Image"), QStringLiteral("3"),
+                                                                 QString::fromUtf8(url.toEncoded())));
+    writeChildren(xml, Pro6ElementDefaults::standardChildren(Pro6ElementDefaults::Writer::documentBuilder,
+                                                             RVRect3D{0, 0, 0, size.width(), size.height()},
+                                                             Pro6ElementDefaults::plainShadow()));
     xml.close();
 }
 
@@ -345,7 +296,7 @@ Pro6DocumentPtr makeDocument(const QString& title, const std::optional<QString>&
     const QSizeF size = usableSize(requestedSize);
     const double x = size.width() * layout.horizontalInset;
     const double y = size.height() * layout.verticalInset;
-    const QString position = Pro6Values::rectString(RVRect3D{x, y, 0, size.width() - 2 * x, size.height() - 2 * y});
+    const RVRect3D position{x, y, 0, size.width() - 2 * x, size.height() - 2 * y};
     const TextAttributes attributes = textAttributes(style);
 
     XmlWriter xml;

@@ -1,6 +1,7 @@
 #include "Pro6Slide.h"
 
 #include "Pro6DocumentBuilder.h"
+#include "Pro6ElementDefaults.h"
 
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/FontAvailability.h>
@@ -12,7 +13,6 @@
 
 #include <QFileInfo>
 
-#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -29,37 +29,31 @@ bool hasIvar(const XMLElement& element, std::string_view key)
     return raw && key == raw;
 }
 
-void setAttributes(XMLElement& element, std::initializer_list<std::pair<const char*, QString>> attributes)
+void setAttributes(XMLElement& element, const Pro6ElementDefaults::Attributes& attributes)
 {
     for (const auto& [name, value] : attributes)
         element.setAttribute(name, value);
 }
 
+void appendChildren(XMLElement& element, const QList<Pro6ElementDefaults::Child>& children)
+{
+    for (const Pro6ElementDefaults::Child& child : children) {
+        XMLElement made = element.createElement(child.name);
+        setAttributes(made, child.attributes);
+        if (child.children.isEmpty())
+            made.setStringValue(child.text);
+        else
+            appendChildren(made, child.children);
+        element.appendChild(made);
+    }
+}
+
 // The position, shadow and stroke children that every new element carries.
 void appendStandardChildren(XMLElement& element, const RVRect3D& position)
 {
-    XMLElement rect = element.createElement("RVRect3D");
-    rect.setAttribute(ivarName, QStringLiteral("position"));
-    rect.setStringValue(Pro6Values::rectString(position));
-    element.appendChild(rect);
-
-    XMLElement shadow = element.createElement("shadow");
-    shadow.setAttribute(ivarName, QStringLiteral("shadow"));
-    shadow.setStringValue(QStringLiteral("0.000000|0 0 0 0|{0.0, 0.0}"));
-    element.appendChild(shadow);
-
-    XMLElement stroke = element.createElement("dictionary");
-    stroke.setAttribute(ivarName, QStringLiteral("stroke"));
-    XMLElement color = stroke.createElement("NSColor");
-    color.setAttribute("rvXMLDictionaryKey", QStringLiteral("RVShapeElementStrokeColorKey"));
-    color.setStringValue(Pro6Values::colorString(RVColor::black));
-    stroke.appendChild(color);
-    XMLElement width = stroke.createElement("NSNumber");
-    width.setAttribute("hint", QStringLiteral("float"));
-    width.setAttribute("rvXMLDictionaryKey", QStringLiteral("RVShapeElementStrokeWidthKey"));
-    width.setStringValue(QStringLiteral("0"));
-    stroke.appendChild(width);
-    element.appendChild(stroke);
+    appendChildren(element,
+                   Pro6ElementDefaults::standardChildren(Pro6ElementDefaults::Writer::slideEditing, position,
+                                                         Pro6ElementDefaults::plainShadow()));
 }
 
 QString scaleBehaviorText(MediaCue::Fit fit)
@@ -83,30 +77,10 @@ XMLElement backgroundMediaElement(const XMLElement& owner, const MediaCue& cue)
     const MediaFacts probed = MediaProbing::probe(cue.url);
     const QSize size = probed.pixelSize.value_or(QSize(1920, 1080));
     XMLElement element = owner.createElement(video ? "RVVideoElement" : "RVImageElement");
-    setAttributes(element, {{"UUID", newUuidString()},
-                            {"bezelRadius", QStringLiteral("0.000000")},
-                            {"displayDelay", QStringLiteral("0.000000")},
-                            {"displayName", video ? QStringLiteral("VideoElement") : QStringLiteral("ImageElement")},
-                            {"drawingFill", QStringLiteral("false")},
-                            {"drawingShadow", QStringLiteral("false")},
-                            {"drawingStroke", QStringLiteral("false")},
-                            {"fillColor", Pro6Values::colorString(RVColor::clear)},
-                            {"flippedHorizontally", QStringLiteral("false")},
-                            {"flippedVertically", QStringLiteral("false")},
-                            {"fromTemplate", QStringLiteral("false")},
-                            {"imageOffset", QStringLiteral("{0, 0}")},
-                            {"format", probed.format},
-                            {"locked", QStringLiteral("false")},
-                            {"manufactureName", QString()},
-                            {"manufactureURL", QString()},
-                            {"opacity", QStringLiteral("1.000000")},
-                            {"persistent", QStringLiteral("false")},
-                            {"rotation", QStringLiteral("0.000000")},
-                            {ivarName, QStringLiteral("element")},
-                            {"scaleBehavior", scaleBehaviorText(cue.fit)},
-                            {"scaleSize", QStringLiteral("{1, 1}")},
-                            {"source", QString::fromUtf8(cue.url.toEncoded())},
-                            {"typeID", QStringLiteral("0")}});
+    setAttributes(element, Pro6ElementDefaults::mediaElement(
+                               video ? QStringLiteral("VideoElement") : QStringLiteral("ImageElement"),
+                               scaleBehaviorText(cue.fit), QString::fromUtf8(cue.url.toEncoded()),
+                               Pro6ElementDefaults::FormatPlace::afterImageOffset, probed.format));
     if (video) {
         const qint64 milliseconds = probed.durationSeconds ? qint64(*probed.durationSeconds * 1000) : 0;
         setAttributes(element,
@@ -428,30 +402,9 @@ void Pro6Slide::sendToBack(const Pro6TextElement& element)
 MediaElement Pro6Slide::addImageElement(const QUrl& url, const RVRect3D& frame)
 {
     XMLElement image = m_xml.createElement("RVImageElement");
-    setAttributes(image, {{"UUID", newUuidString()},
-                          {"bezelRadius", QStringLiteral("0.000000")},
-                          {"displayDelay", QStringLiteral("0.000000")},
-                          {"displayName", QStringLiteral("ImageElement")},
-                          {"drawingFill", QStringLiteral("false")},
-                          {"drawingShadow", QStringLiteral("false")},
-                          {"drawingStroke", QStringLiteral("false")},
-                          {"fillColor", Pro6Values::colorString(RVColor::clear)},
-                          {"flippedHorizontally", QStringLiteral("false")},
-                          {"flippedVertically", QStringLiteral("false")},
-                          {"format", QString()},
-                          {"fromTemplate", QStringLiteral("false")},
-                          {"imageOffset", QStringLiteral("{0, 0}")},
-                          {"locked", QStringLiteral("false")},
-                          {"manufactureName", QString()},
-                          {"manufactureURL", QString()},
-                          {"opacity", QStringLiteral("1.000000")},
-                          {"persistent", QStringLiteral("false")},
-                          {"rotation", QStringLiteral("0.000000")},
-                          {ivarName, QStringLiteral("element")},
-                          {"scaleBehavior", QStringLiteral("0")},
-                          {"scaleSize", QStringLiteral("{1, 1}")},
-                          {"source", QString::fromUtf8(url.toEncoded())},
-                          {"typeID", QStringLiteral("0")}});
+    setAttributes(image, Pro6ElementDefaults::mediaElement(QStringLiteral("ImageElement"), QStringLiteral("0"),
+                                                           QString::fromUtf8(url.toEncoded()),
+                                                           Pro6ElementDefaults::FormatPlace::beforeFromTemplate));
     appendStandardChildren(image, frame);
     return MediaElement(elementArray(true).appendChild(image), MediaKind::image);
 }
@@ -459,22 +412,7 @@ MediaElement Pro6Slide::addImageElement(const QUrl& url, const RVRect3D& frame)
 XMLElement Pro6Slide::addShapeElement(const RVRect3D& frame, const RVColor& fill)
 {
     XMLElement shape = m_xml.createElement("RVShapeElement");
-    setAttributes(shape, {{"UUID", newUuidString()},
-                          {"bezelRadius", QStringLiteral("0.000000")},
-                          {"displayDelay", QStringLiteral("0.000000")},
-                          {"displayName", QStringLiteral("ShapeElement")},
-                          {"drawingFill", QStringLiteral("true")},
-                          {"drawingShadow", QStringLiteral("false")},
-                          {"drawingStroke", QStringLiteral("false")},
-                          {"fillColor", Pro6Values::colorString(fill)},
-                          {"fromTemplate", QStringLiteral("false")},
-                          {"locked", QStringLiteral("false")},
-                          {"opacity", QStringLiteral("1.000000")},
-                          {"persistent", QStringLiteral("false")},
-                          {"rotation", QStringLiteral("0.000000")},
-                          {ivarName, QStringLiteral("element")},
-                          {"source", QString()},
-                          {"typeID", QStringLiteral("0")}});
+    setAttributes(shape, Pro6ElementDefaults::shapeElement(fill));
     appendStandardChildren(shape, frame);
     return elementArray(true).appendChild(shape);
 }

@@ -1,7 +1,6 @@
 #include "AttributedFont.h"
 
 #include <SongKit/Text/FontCache.h>
-
 #include <QGuiApplication>
 
 namespace vesperon {
@@ -19,23 +18,6 @@ AttributedFont AttributedFont::systemFont(double pointSize)
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         family = QGuiApplication::font().family();
     return AttributedFont{family, pointSize, false, false};
-}
-
-QFont AttributedFont::qFont(double logicalDpi) const
-{
-    QFont font;
-    if (std::optional<QFont> installed = FontCache::font(name, pointSize)) {
-        font = *installed;
-    } else {
-        font.setFamilies({name});
-    }
-    if (logicalDpi > 0 && pointSize > 0)
-        font.setPointSizeF(pointSize * 72.0 / logicalDpi);
-    if (bold)
-        font.setBold(true);
-    if (italic)
-        font.setItalic(true);
-    return font;
 }
 
 } // namespace vesperon

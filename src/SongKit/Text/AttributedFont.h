@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QString>
 
 namespace vesperon {
@@ -9,7 +8,7 @@ namespace vesperon {
 // names it (family, full or PostScript name), its size and the bold and italic
 // traits that RTF carries beside the name. The name is kept even when this
 // machine lacks the font, so text that passes through keeps naming it; only
-// drawing picks a stand-in (qFont). Plain value, any thread.
+// drawing picks a stand-in. Plain value, any thread.
 struct AttributedFont {
     QString name;
     double pointSize = 12;
@@ -23,13 +22,6 @@ struct AttributedFont {
 
     // The platform's user-interface font at that size.
     static AttributedFont systemFont(double pointSize);
-
-    // The font to lay out with: the installed face of that name, or, when the
-    // machine lacks it, the face the font configuration picks for the name.
-    // Sizes are points of the song's coordinate space, one point per
-    // device-independent pixel; `logicalDpi` is that of the paint device the
-    // text is laid out for (96 for Qt's offscreen and most screens).
-    QFont qFont(double logicalDpi = 96) const;
 };
 
 } // namespace vesperon

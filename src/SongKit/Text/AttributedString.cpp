@@ -192,13 +192,4 @@ QSet<QString> AttributedString::referencedFontNames() const
     return names;
 }
 
-QList<QTextLayout::FormatRange> AttributedString::formatRanges(double logicalDpi) const
-{
-    QList<QTextLayout::FormatRange> ranges;
-    ranges.reserve(m_runs.size());
-    for (const AttributeRun& run : m_runs)
-        ranges.append(QTextLayout::FormatRange{int(run.start), int(run.length), run.attributes.charFormat(logicalDpi)});
-    return ranges;
-}
-
 } // namespace vesperon

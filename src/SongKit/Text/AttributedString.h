@@ -7,7 +7,6 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QTextLayout>
 
 #include <functional>
 #include <optional>
@@ -87,10 +86,6 @@ public:
     QString primaryFontName() const;
     // The names of all fonts the runs use.
     QSet<QString> referencedFontNames() const;
-
-    // The runs as QTextLayout formats, for laying the text out with
-    // QTextLayout::setFormats over string().
-    QList<QTextLayout::FormatRange> formatRanges(double logicalDpi = 96) const;
 
     bool operator==(const AttributedString&) const = default;
 

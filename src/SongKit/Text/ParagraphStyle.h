@@ -2,9 +2,6 @@
 
 #include <SongKit/Text/TextStyle.h>
 
-#include <QTextBlockFormat>
-#include <QTextOption>
-
 namespace vesperon {
 
 // The paragraph attribute of attributed text: alignment (the integer numbering
@@ -29,14 +26,6 @@ struct ParagraphStyle {
     Direction baseWritingDirection = Direction::natural;
 
     bool operator==(const ParagraphStyle&) const = default;
-
-    // Horizontal alignment for Qt's layout; natural follows the writing direction.
-    Qt::Alignment qtAlignment() const;
-    // Alignment, direction and word wrapping for a QTextLayout.
-    QTextOption textOption() const;
-    // The block format of a QTextDocument paragraph: alignment, margins and line
-    // height (the multiple when there is one, else the extra line spacing).
-    QTextBlockFormat blockFormat() const;
 };
 
 } // namespace vesperon

@@ -6,8 +6,6 @@
 #include <SongKit/Text/TextShadow.h>
 #include <SongKit/Text/TextStyle.h>
 
-#include <QTextCharFormat>
-
 #include <optional>
 
 namespace vesperon {
@@ -41,10 +39,6 @@ struct TextAttributes {
     // paragraph's alignment, line-height multiple and line spacing (centred, 1
     // and 0 without a paragraph style) and the kern as tracking (0 without).
     TextStyle textStyle() const;
-
-    // For QTextLayout::FormatRange: font, colours, letter spacing, outline and
-    // lines. The shadow has no character-format form; draw it from `shadow`.
-    QTextCharFormat charFormat(double logicalDpi = 96) const;
 };
 
 } // namespace vesperon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,18 @@ struct SongArrangement {
     QStringList groupIDs;
 
     bool operator==(const SongArrangement&) const = default;
+
+    // Whether the arrangement plays something other than the groups in their
+    // own order (`groupOrder`, the groups' uuids): not empty and not that order.
+    bool isMeaningful(const QStringList& groupOrder) const;
+    // The positions in `groupOrder` of the groups the arrangement plays, in
+    // playing order. Of groups sharing an id the first is played; an id of no
+    // group is skipped.
+    QList<qsizetype> groupIndices(const QStringList& groupOrder) const;
+
+    // The meaningful ones of `arrangements`, in their order.
+    static QList<SongArrangement> meaningful(const QList<SongArrangement>& arrangements,
+                                             const QStringList& groupOrder);
 };
 
 } // namespace vesperon
