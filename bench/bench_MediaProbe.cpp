@@ -21,10 +21,10 @@ const QUrl& clip()
     static QTemporaryDir dir;
     static const QUrl url = [] {
         const QString path = dir.path() + "/clip.webm";
-        const int status = QProcess::execute(
-            "gst-launch-1.0", {"-q", "videotestsrc", "num-buffers=150", "!",
-                               "video/x-raw,width=1280,height=720,framerate=30/1", "!", "vp8enc", "deadline=1", "!",
-                               "webmmux", "!", "filesink", "location=" + path});
+        const int status =
+            QProcess::execute("gst-launch-1.0", {"-q", "videotestsrc", "num-buffers=150", "!",
+                                                 "video/x-raw,width=1280,height=720,framerate=30/1", "!", "vp8enc",
+                                                 "deadline=1", "!", "webmmux", "!", "filesink", "location=" + path});
         return status == 0 ? QUrl::fromLocalFile(path) : QUrl();
     }();
     return url;

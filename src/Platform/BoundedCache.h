@@ -40,8 +40,7 @@ struct CacheLimits {
 //
 // Every method may be called from any thread; each takes the cache's one lock
 // for a table look-up or change only, so callers make values outside it.
-template <typename Key, typename Value>
-class BoundedCache {
+template <typename Key, typename Value> class BoundedCache {
 public:
     BoundedCache(CacheEviction eviction, CacheLimits limits) : m_eviction(eviction), m_limits(limits) {}
 

@@ -47,8 +47,7 @@ struct Glyph {
 // needs come back within a slide or two.
 BoundedCache<Key, Glyph>& glyphs()
 {
-    static BoundedCache<Key, Glyph> cache(CacheEviction::wholeCache,
-                                          CacheLimits{capacity, byteBudget, largestPicture});
+    static BoundedCache<Key, Glyph> cache(CacheEviction::wholeCache, CacheLimits{capacity, byteBudget, largestPicture});
     return cache;
 }
 

@@ -113,7 +113,12 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 
 MediaFacts facts(std::optional<QSize> size, const QString& format, std::optional<double> duration, double frameRate)
 {
-    return MediaFacts{size, format, duration, frameRate};
+    MediaFacts made;
+    made.pixelSize = size;
+    made.format = format;
+    made.durationSeconds = duration;
+    made.frameRate = frameRate;
+    return made;
 }
 
 Pro6Document oneSlideDocument()
@@ -281,7 +286,8 @@ private Q_SLOTS:
                              .arg(ntohs(address.sin_port))
                              .toUtf8());
         auto probed = std::async(std::launch::async, [&] {
-            return std::pair(MediaProbe::probe(QUrl::fromLocalFile(path)), MediaProbe::duration(QUrl::fromLocalFile(path)));
+            return std::pair(MediaProbe::probe(QUrl::fromLocalFile(path)),
+                             MediaProbe::duration(QUrl::fromLocalFile(path)));
         });
         bool contacted = false;
         // Hang up on any caller, so that a probe that did connect still returns.
@@ -299,8 +305,8 @@ private Q_SLOTS:
         }
         close(listener);
         QVERIFY(!contacted);
-        const auto [facts, duration] = probed.get();
-        QVERIFY(!facts.pixelSize);
+        const auto [read, duration] = probed.get();
+        QVERIFY(!read.pixelSize);
         QVERIFY(!duration);
     }
 
@@ -335,10 +341,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("endPoint");
         QTest::addColumn<QString>("frameRate");
-        QTest::newRow("none installed") << false << MediaFacts() << "{1920, 1080}" << "" << "0" << "30.000000";
-        QTest::newRow("nothing known") << true << MediaFacts() << "{1920, 1080}" << "" << "0" << "30.000000";
-        QTest::newRow("everything known") << true << facts(QSize(1280, 720), "'avc1'", 12.3456, 29.97)
-                                          << "{1280, 720}" << "'avc1'" << "12345" << "29.970000";
+        QTest::newRow("none installed") << false << MediaFacts() << "{1920, 1080}"
+                                        << ""
+                                        << "0"
+                                        << "30.000000";
+        QTest::newRow("nothing known") << true << MediaFacts() << "{1920, 1080}"
+                                       << ""
+                                       << "0"
+                                       << "30.000000";
+        QTest::newRow("everything known") << true << facts(QSize(1280, 720), "'avc1'", 12.3456, 29.97) << "{1280, 720}"
+                                          << "'avc1'"
+                                          << "12345"
+                                          << "29.970000";
     }
     void slideBackgroundsTakeWhatTheProberSays()
     {

@@ -71,41 +71,56 @@ private Q_SLOTS:
         const auto first = CacheEviction::firstStoredFirst;
         const auto whole = CacheEviction::wholeCache;
         QTest::newRow("count: the first stored leaves first")
-            << first << qsizetype(3) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1 c:1 d:1" << "1111"
+            << first << qsizetype(3) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1 c:1 d:1"
+            << "1111"
             << "b:1 c:1 d:1";
         QTest::newRow("count: reading does not protect")
-            << first << qsizetype(3) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1 c:1 ?a ?a d:1" << "1111"
+            << first << qsizetype(3) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1 c:1 ?a ?a d:1"
+            << "1111"
             << "b:1 c:1 d:1";
         QTest::newRow("count: replacing keeps the place and evicts nothing")
-            << first << qsizetype(3) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1 c:1 a:7" << "1111"
+            << first << qsizetype(3) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1 c:1 a:7"
+            << "1111"
             << "a:7 b:1 c:1";
         QTest::newRow("bytes: as many old entries leave as the new one needs")
-            << first << qsizetype(10) << qsizetype(100) << qsizetype(-1) << "a:40 b:30 c:20 d:50" << "1111"
+            << first << qsizetype(10) << qsizetype(100) << qsizetype(-1) << "a:40 b:30 c:20 d:50"
+            << "1111"
             << "b:30 c:20 d:50";
         QTest::newRow("bytes: a replacement that grows evicts others, never itself")
-            << first << qsizetype(10) << qsizetype(100) << qsizetype(-1) << "a:40 b:30 c:20 b:70" << "1111"
+            << first << qsizetype(10) << qsizetype(100) << qsizetype(-1) << "a:40 b:30 c:20 b:70"
+            << "1111"
             << "b:70 c:20";
         QTest::newRow("bytes: exactly at the limit fits")
-            << first << qsizetype(10) << qsizetype(100) << qsizetype(-1) << "a:60 b:40" << "11" << "a:60 b:40";
+            << first << qsizetype(10) << qsizetype(100) << qsizetype(-1) << "a:60 b:40"
+            << "11"
+            << "a:60 b:40";
         QTest::newRow("bytes: larger than the whole limit is not kept and changes nothing")
-            << first << qsizetype(10) << qsizetype(100) << qsizetype(-1) << "a:60 b:101 c:30" << "101"
+            << first << qsizetype(10) << qsizetype(100) << qsizetype(-1) << "a:60 b:101 c:30"
+            << "101"
             << "a:60 c:30";
         QTest::newRow("bytes: larger than one entry may be is not kept")
-            << first << qsizetype(10) << qsizetype(100) << qsizetype(25) << "a:20 b:26 c:25" << "101"
+            << first << qsizetype(10) << qsizetype(100) << qsizetype(25) << "a:20 b:26 c:25"
+            << "101"
             << "a:20 c:25";
         QTest::newRow("count zero keeps nothing")
-            << first << qsizetype(0) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1" << "00" << "";
+            << first << qsizetype(0) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1"
+            << "00"
+            << "";
         QTest::newRow("whole: the entry beyond the count empties the cache")
-            << whole << qsizetype(3) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1 c:1 d:1 e:1" << "11111"
+            << whole << qsizetype(3) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1 c:1 d:1 e:1"
+            << "11111"
             << "d:1 e:1";
         QTest::newRow("whole: a replacement is no new entry")
-            << whole << qsizetype(3) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1 c:1 b:2" << "1111"
+            << whole << qsizetype(3) << qsizetype(-1) << qsizetype(-1) << "a:1 b:1 c:1 b:2"
+            << "1111"
             << "a:1 b:2 c:1";
         QTest::newRow("whole: bytes beyond the limit empty the cache")
-            << whole << qsizetype(10) << qsizetype(100) << qsizetype(-1) << "a:40 b:30 c:31 d:5" << "1111"
+            << whole << qsizetype(10) << qsizetype(100) << qsizetype(-1) << "a:40 b:30 c:31 d:5"
+            << "1111"
             << "c:31 d:5";
         QTest::newRow("whole: a giant is drawn but not kept, the rest stays")
-            << whole << qsizetype(10) << qsizetype(100) << qsizetype(50) << "a:40 b:60 c:10" << "101"
+            << whole << qsizetype(10) << qsizetype(100) << qsizetype(50) << "a:40 b:60 c:10"
+            << "101"
             << "a:40 c:10";
     }
     void limits()

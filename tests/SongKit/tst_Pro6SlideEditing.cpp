@@ -167,8 +167,10 @@ private Q_SLOTS:
         Pro6Slide slide = document.slides().first();
         const MediaCue cue = MediaCue::background(QUrl::fromLocalFile(picture));
         // The media layer reads pictures; here a prober answers as it would for this one.
-        MediaProbing::install(
-            std::make_shared<test::FixedMediaProber>(MediaFacts{QSize(64, 48), QStringLiteral("PNG image")}));
+        MediaFacts png;
+        png.pixelSize = QSize(64, 48);
+        png.format = QStringLiteral("PNG image");
+        MediaProbing::install(std::make_shared<test::FixedMediaProber>(png));
         slide.setBackground(cue);
         slide.setBackground(cue);
         MediaProbing::install(nullptr);
