@@ -83,8 +83,8 @@ bool same(const JsonValue& a, const JsonValue& b)
         return a.boolean() == b.boolean();
     case JsonValue::Type::number:
         // Bit for bit: -0 stays -0. An integer literal stays one.
-        return std::memcmp(&a.number().value, &b.number().value, sizeof(double)) == 0
-            && (!a.number().integer || a.number().integer == b.number().integer);
+        return std::memcmp(&a.number().value, &b.number().value, sizeof(double)) == 0 &&
+               (!a.number().integer || a.number().integer == b.number().integer);
     case JsonValue::Type::string:
         return a.string() == b.string();
     case JsonValue::Type::array:
