@@ -38,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the same.
     const QByteArray written = RTFCodec::write(text);
     const AttributedString again = RTFCodec::read(written);
-    fuzz::check(again.string() == text.string(), "written RTF reads back other text");
+    // A carriage return (with the line feed after it, if any) is written as
+    // one paragraph break, which reads as a line feed.
+    QString expected = text.string();
+    expected.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    fuzz::check(again.string() == expected, "written RTF reads back other text");
     fuzz::check(RTFCodec::read(RTFCodec::write(again)) == again, "written RTF reads back different");
     return 0;
 }
