@@ -58,15 +58,13 @@ inline void check(bool condition, const char* what)
 
 // Runs body. An exception of one of the Allowed types is an ordinary answer to
 // bad input (false); any other exception escapes as a finding.
-template <typename Body>
-bool attempt(Body&& body)
+template <typename Body> bool attempt(Body&& body)
 {
     body();
     return true;
 }
 
-template <typename First, typename... Rest, typename Body>
-bool attempt(Body&& body)
+template <typename First, typename... Rest, typename Body> bool attempt(Body&& body)
 {
     try {
         return attempt<Rest...>(body);

@@ -66,9 +66,9 @@ void songSeeds()
     seed(QStringLiteral("SongCodec"), QStringLiteral("hymn.vesperon"), bytes);
     const SlidePtr slide = song->groups.first()->slides.first();
     seed(QStringLiteral("SongCodec"), QStringLiteral("slide.json"), SongCodec::encode(*slide));
-    const SongPtr small = SongBuilder::makeSong(QStringLiteral("짧은 노래"), QStringLiteral("예배"),
-                                                QStringLiteral("하나\n둘"), LyricSplitter(1, false),
-                                                QSizeF(1280, 720), style(), {});
+    const SongPtr small =
+        SongBuilder::makeSong(QStringLiteral("짧은 노래"), QStringLiteral("예배"), QStringLiteral("하나\n둘"),
+                              LyricSplitter(1, false), QSizeF(1280, 720), style(), {});
     seed(QStringLiteral("SongCodec"), QStringLiteral("short.vesperon"), SongCodec::encode(*small));
     seed(QStringLiteral("Json"), QStringLiteral("song.json"), SongCodec::encode(*small));
     seed(QStringLiteral("Json"), QStringLiteral("values.json"),
@@ -139,8 +139,8 @@ void pro7Seeds()
                          .message(3, identifier(QStringLiteral("G2")))
                          .message(3, identifier(QStringLiteral("G1"))))
         .message(12, cueGroup(QStringLiteral("G1"), QStringLiteral("Verse 1"), {QStringLiteral("C1")}))
-        .message(12, cueGroup(QStringLiteral("G2"), QStringLiteral("Chorus"),
-                              {QStringLiteral("C2"), QStringLiteral("C1")}))
+        .message(12,
+                 cueGroup(QStringLiteral("G2"), QStringLiteral("Chorus"), {QStringLiteral("C2"), QStringLiteral("C1")}))
         .message(13, cue(QStringLiteral("C1"), base, QStringLiteral("first")))
         .message(13, cue(QStringLiteral("C2"), base))
         .message(14, ProtoWriter()
@@ -195,8 +195,11 @@ void storeSeeds()
     const QUrl playlistsURL = QUrl::fromLocalFile(scratch.filePath(QStringLiteral("media-playlists.json")));
     MediaPlaylists playlists(playlistsURL);
     const MediaPlaylists::Playlist sunday = playlists.create(QStringLiteral("주일 예배"));
-    for (const QString& path : {QStringLiteral("/home/교회/영상/Dawn.mp4"), QStringLiteral("/home/교회/이미지/Cross.png")})
-        playlists.add(MediaItem{path, QUrl::fromLocalFile(path), QFileInfo(path).completeBaseName(), MediaCue::Kind::video, 0, QDateTime()}, sunday.id);
+    for (const QString& path :
+         {QStringLiteral("/home/교회/영상/Dawn.mp4"), QStringLiteral("/home/교회/이미지/Cross.png")})
+        playlists.add(MediaItem{path, QUrl::fromLocalFile(path), QFileInfo(path).completeBaseName(),
+                                MediaCue::Kind::video, 0, QDateTime()},
+                      sunday.id);
     playlists.create(QStringLiteral("Empty"));
     seed(QStringLiteral("MediaPlaylists"), QStringLiteral("playlists.json"),
          FileIO::readAll(playlistsURL.toLocalFile()));

@@ -7,12 +7,21 @@
 #include <Platform/JsonValue.h>
 #include <Platform/JsonWriter.h>
 
+#include <QStringDecoder>
+
 #include <cmath>
 #include <cstring>
 
 using namespace vesperon;
 
 namespace {
+
+// Keys as the parser decodes its strings: a leading U+FEFF is a character.
+QString utf8(const std::string& text)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text.data(), qsizetype(text.size())));
+}
 
 void write(const JsonValue& value, QByteArray& out)
 {
@@ -53,7 +62,7 @@ void write(const JsonValue& value, QByteArray& out)
         for (const JsonValue::Member& member : value.object()) {
             if (!std::exchange(first, false))
                 out += ',';
-            JsonWriter::appendString(out, QString::fromStdString(member.key));
+            JsonWriter::appendString(out, utf8(member.key));
             out += ':';
             write(member.value, out);
         }
@@ -74,8 +83,8 @@ bool same(const JsonValue& a, const JsonValue& b)
         return a.boolean() == b.boolean();
     case JsonValue::Type::number:
         // Bit for bit: -0 stays -0. An integer literal stays one.
-        return std::memcmp(&a.number().value, &b.number().value, sizeof(double)) == 0
-            && (!a.number().integer || a.number().integer == b.number().integer);
+        return std::memcmp(&a.number().value, &b.number().value, sizeof(double)) == 0 &&
+               (!a.number().integer || a.number().integer == b.number().integer);
     case JsonValue::Type::string:
         return a.string() == b.string();
     case JsonValue::Type::array:

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 fuzz::check(slide.size() <= splitter.maxLinesPerSlide, "a slide longer than the limit");
             for (const QString& line : slide) {
                 fuzz::check(!line.isEmpty(), "an empty line on a slide");
-                fuzz::check(!line.startsWith(QLatin1Char(' ')) && !line.endsWith(QLatin1Char(' '))
-                                && !line.startsWith(QLatin1Char('\t')) && !line.endsWith(QLatin1Char('\t')),
+                fuzz::check(!line.startsWith(QLatin1Char(' ')) && !line.endsWith(QLatin1Char(' ')) &&
+                                !line.startsWith(QLatin1Char('\t')) && !line.endsWith(QLatin1Char('\t')),
                             "a line not trimmed");
                 // Header lines open groups; they never end up as lyrics.
                 fuzz::check(LyricSplitter::headerName(line).isEmpty(), "a header line on a slide");

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input = fuzz::bytes(data, size);
     std::unique_ptr<Pro6Document> document;
-    if (!fuzz::attempt<Pro6Document::Error>(
-            [&] { document = std::make_unique<Pro6Document>(input, std::nullopt); }))
+    if (!fuzz::attempt<Pro6Document::Error>([&] { document = std::make_unique<Pro6Document>(input, std::nullopt); }))
         return 0;
 
     const SongPtr song = Pro6Importer::song(*document);

@@ -32,11 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     (void)RTFCodec::styledRuns(text);
 
-    // What the writer makes of the text reads back as the same characters,
-    // and the writer gives the same RTF for it again.
+    // What the writer makes of the text reads back as the same characters.
+    // Written once, values are rounded to what RTF holds (half points,
+    // twentieths, five decimals); from then on, what is written reads back
+    // the same.
     const QByteArray written = RTFCodec::write(text);
     const AttributedString again = RTFCodec::read(written);
-    fuzz::check(again.string() == text.string(), "written RTF reads back other text");
-    fuzz::check(RTFCodec::write(again) == written, "written RTF is not written the same again");
+    // A carriage return (with the line feed after it, if any) is written as
+    // one paragraph break, which reads as a line feed.
+    QString expected = text.string();
+    expected.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    fuzz::check(again.string() == expected, "written RTF reads back other text");
+    fuzz::check(RTFCodec::read(RTFCodec::write(again)) == again, "written RTF reads back different");
     return 0;
 }

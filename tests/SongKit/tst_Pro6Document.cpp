@@ -286,8 +286,11 @@ private Q_SLOTS:
         // UTF-8 and must say so, or "Café" would come back as "CafÃ©".
         QTemporaryDir dir;
         const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
-                                  "<RVPresentationDocument CCLISongTitle=\"Caf\xE9\">"
-                                  + groups(group("name=\"Gr\xFC\xDF" "e\"", "")) + "</RVPresentationDocument>";
+                                  "<RVPresentationDocument CCLISongTitle=\"Caf\xE9\">" +
+                                  groups(group("name=\"Gr\xFC\xDF"
+                                               "e\"",
+                                               "")) +
+                                  "</RVPresentationDocument>";
         Pro6Document document = load(latin1);
         QCOMPARE(document.title(), QStringLiteral("Café"));
         const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("Café.pro6")));

@@ -180,7 +180,8 @@ private Q_SLOTS:
         } catch (const Pro7Importer::Error& e) {
             QVERIFY(refused);
             QCOMPARE(e.errorCase(), Pro7Importer::Error::Case::tooRepetitive);
-            QCOMPARE(e.description(), QStringLiteral("Chorus.pro: 같은 슬라이드가 너무 많이 반복되어 가져올 수 없습니다"));
+            QCOMPARE(e.description(),
+                     QStringLiteral("Chorus.pro: 같은 슬라이드가 너무 많이 반복되어 가져올 수 없습니다"));
         }
     }
 

@@ -122,8 +122,7 @@ private Q_SLOTS:
         QTest::newRow("largest left indent, positive first line")
             << QByteArray("{\\rtf1\\li2147483647\\fi1 x\\par}") << 2147483647 / 20.0 << 2147483648 / 20.0;
         QTest::newRow("smallest left indent, negative first line")
-            << QByteArray("{\\rtf1\\li-2147483647\\fi-2147483647 x\\par}") << -2147483647 / 20.0
-            << -4294967294 / 20.0;
+            << QByteArray("{\\rtf1\\li-2147483647\\fi-2147483647 x\\par}") << -2147483647 / 20.0 << -4294967294 / 20.0;
     }
     void indentsNearTheLimit()
     {

@@ -103,8 +103,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QByteArray>("declaration");
         const QString body = QStringLiteral("<song title=\"Café\">Grüße</song>");
-        QTest::newRow("ISO-8859-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
-                                               + body.toLatin1()
+        QTest::newRow("ISO-8859-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + body.toLatin1()
                                     << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
         QByteArray utf16("\xFF\xFE");
         const QString withDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + body;
