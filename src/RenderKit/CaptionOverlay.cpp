@@ -5,6 +5,13 @@
 
 namespace vesperon {
 
+QString CaptionOverlay::shownText(const OutputState& state, const QString& liveCaption)
+{
+    if (state.isBlack || (state.drawsMessage() && state.message.style == MessageState::Style::lowerThird))
+        return {};
+    return liveCaption;
+}
+
 std::optional<CaptionOverlay::Band> CaptionOverlay::band(const QString& text, const QSizeF& size)
 {
     if (text.isEmpty() || !(size.width() > 1) || !(size.height() > 1))

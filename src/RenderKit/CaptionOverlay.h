@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptionLayout.h"
+#include "OutputState.h"
 
 #include <QImage>
 #include <QRectF>
@@ -33,6 +34,11 @@ public:
 
     void draw(QPainter& painter, const QSizeF& size) const;
     QImage picture(const QSize& size) const;
+
+    // The text the band shows for an output: the live caption (which the host
+    // passes only while captions are on for the audience), but nothing while
+    // the picture is black or a lower-third notice takes the bottom of it.
+    static QString shownText(const OutputState& state, const QString& liveCaption);
 
     // Nothing when the text has no non-blank line or the size is 1 or less either way.
     static std::optional<Band> band(const QString& text, const QSizeF& size);

@@ -92,8 +92,8 @@ std::optional<QDateTime> ClockState::today(int hour, int minute, const QDateTime
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || !after.isValid())
         return std::nullopt;
     const QDateTime local = after.toLocalTime();
-    // A time that falls in a daylight-saving gap is moved forward by Qt, which
-    // is the next existing moment, as the pre-service countdown wants.
+    // A time that does not exist that day (a daylight-saving gap) is what Qt
+    // makes of it, or nothing when Qt calls it invalid.
     const QDateTime candidate(local.date(), QTime(hour, minute, 0), Qt::LocalTime);
     if (!candidate.isValid() || candidate <= after)
         return std::nullopt;

@@ -14,6 +14,8 @@ using namespace vesperon::test;
 Q_DECLARE_METATYPE(vesperon::CaptionPriority)
 Q_DECLARE_METATYPE(vesperon::CaptionLayout::Position)
 Q_DECLARE_METATYPE(vesperon::CaptionLayout::Size)
+Q_DECLARE_METATYPE(vesperon::MessageState::Style)
+Q_DECLARE_METATYPE(vesperon::MessageState::Destination)
 
 namespace {
 
@@ -241,6 +243,33 @@ private slots:
         QVERIFY(band->plate.adjusted(-1, -1, 1, 1).contains(QRectF(ink)));
         QVERIFY(QRectF(ink).adjusted(-2, -2, 2, 2).contains(band->plate.adjusted(2, 2, -2, -2)));
         QVERIFY(pixelsNear(picture, Qt::white, 30) > 200);
+    }
+
+    void captionGivesWayToBlackAndTheLowerBand_data()
+    {
+        QTest::addColumn<bool>("isBlack");
+        QTest::addColumn<MessageState::Style>("style");
+        QTest::addColumn<MessageState::Destination>("destination");
+        QTest::addColumn<bool>("shown");
+        using S = MessageState::Style;
+        using D = MessageState::Destination;
+        QTest::newRow("plain") << false << S::lowerThird << D::stage << true;
+        QTest::newRow("black") << true << S::overlay << D::stage << false;
+        QTest::newRow("lower band on the audience") << false << S::lowerThird << D::both << false;
+        QTest::newRow("card on the audience") << false << S::overlay << D::audience << true;
+    }
+
+    void captionGivesWayToBlackAndTheLowerBand()
+    {
+        QFETCH(bool, isBlack);
+        QFETCH(MessageState::Style, style);
+        QFETCH(MessageState::Destination, destination);
+        QFETCH(bool, shown);
+        OutputState state;
+        state.isBlack = isBlack;
+        state.message = MessageState{QStringLiteral("주차 안내"), style, true, destination};
+        const QString caption = QStringLiteral("오늘 말씀은");
+        QCOMPARE(CaptionOverlay::shownText(state, caption), shown ? caption : QString());
     }
 
     void blankCaptionDrawsNoBand_data()
