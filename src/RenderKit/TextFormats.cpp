@@ -1,6 +1,6 @@
 #include "TextFormats.h"
 
-#include <SongKit/FontCache.h>
+#include <SongKit/Text/FontCache.h>
 
 #include <QPen>
 
