@@ -61,10 +61,9 @@ CursorConcealer& CursorConcealer::shared()
 CursorConcealer::CursorConcealer(std::unique_ptr<Backend> backend, EmergencyRestore restore, QObject* parent)
     : QObject(parent)
     , m_backend(backend ? std::move(backend) : std::make_unique<WindowCursorBackend>())
-    , m_restore(restore ? std::move(restore)
-                        : EmergencyRestore([](const QList<std::uint32_t>& windows) {
-                              PointerRestore::restoreDefaultPointer(windows);
-                          }))
+    , m_restore(restore ? std::move(restore) : EmergencyRestore([](const QList<std::uint32_t>& windows) {
+        PointerRestore::restoreDefaultPointer(windows);
+    }))
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &CursorConcealer::showAll);

@@ -58,8 +58,7 @@ public:
     static QList<Placement> placements(const ClockState& state, const QSizeF& size, const QDateTime& now);
     // One text at a corner with a font height of fraction × the picture's height in whole pixels,
     // at least 12, shrunk to fit between the margins but never below 12.
-    static Placement place(const QString& text, ClockState::Corner corner, double heightFraction,
-                           const QSizeF& size);
+    static Placement place(const QString& text, ClockState::Corner corner, double heightFraction, const QSizeF& size);
     static QFont font(double size);
 
 private:

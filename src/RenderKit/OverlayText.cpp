@@ -106,4 +106,3 @@ QPainterPath outlines(const QString& text, const QFont& font, const QRectF& rect
 }
 
 } // namespace vesperon::OverlayText
-

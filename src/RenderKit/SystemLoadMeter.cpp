@@ -14,9 +14,7 @@ SystemLoadMeter::Sources SystemLoadMeter::Sources::machine()
 
 SystemLoadMeter::SystemLoadMeter(QObject* parent) : SystemLoadMeter(Sources::machine(), parent) {}
 
-SystemLoadMeter::SystemLoadMeter(Sources sources, QObject* parent)
-    : QObject(parent)
-    , m_sources(std::move(sources))
+SystemLoadMeter::SystemLoadMeter(Sources sources, QObject* parent) : QObject(parent), m_sources(std::move(sources))
 {
     m_load.physicalBytes = m_sources.installedMemory();
     m_timer.setInterval(1000);

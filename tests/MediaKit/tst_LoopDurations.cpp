@@ -99,8 +99,7 @@ private slots:
         QTest::addColumn<QDateTime>("modified");
         QTest::addColumn<QString>("suffix");
         QTest::newRow("whole second") << QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC) << "|1767225600";
-        QTest::newRow("milliseconds") << QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0, 250), Qt::UTC)
-                                      << "|1767225600.25";
+        QTest::newRow("milliseconds") << QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0, 250), Qt::UTC) << "|1767225600.25";
     }
 
     void cacheKeys()
@@ -172,9 +171,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("clip.webm");
         QProcess maker;
-        maker.start(gst, {"-q", "videotestsrc", "num-buffers=60", "!",
-                          "video/x-raw,width=160,height=90,framerate=30/1", "!", "vp8enc", "deadline=1", "!",
-                          "webmmux", "!", "filesink", "location=" + path});
+        maker.start(gst, {"-q", "videotestsrc", "num-buffers=60", "!", "video/x-raw,width=160,height=90,framerate=30/1",
+                          "!", "vp8enc", "deadline=1", "!", "webmmux", "!", "filesink", "location=" + path});
         QVERIFY(maker.waitForFinished(60000));
         QCOMPARE(maker.exitCode(), 0);
         LoopDurations::setReader(nullptr);

@@ -23,10 +23,7 @@ public:
 
     void hideCursor(DisplayID display, QWindow*) override { m_calls->append(QStringLiteral("hide %1").arg(display)); }
     void showCursor(DisplayID display, QWindow*) override { m_calls->append(QStringLiteral("show %1").arg(display)); }
-    void resetCursor(DisplayID display, QWindow*) override
-    {
-        m_calls->append(QStringLiteral("reset %1").arg(display));
-    }
+    void resetCursor(DisplayID display, QWindow*) override { m_calls->append(QStringLiteral("reset %1").arg(display)); }
     std::optional<std::uint32_t> nativeWindow(QWindow* window) const override
     {
         if (!window)

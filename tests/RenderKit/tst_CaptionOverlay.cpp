@@ -71,8 +71,8 @@ private slots:
         const QString spokenTrimmed = QStringLiteral("오늘 말씀은");
         using P = CaptionPriority;
         QTest::newRow("slide wins") << lyric << spoken << P::slide << lyric << false;
-        QTest::newRow("slide blank, caption shown") << QStringLiteral(" \n") << spoken << P::slide << spokenTrimmed
-                                                    << true;
+        QTest::newRow("slide blank, caption shown")
+            << QStringLiteral(" \n") << spoken << P::slide << spokenTrimmed << true;
         QTest::newRow("caption wins") << lyric << spoken << P::caption << spokenTrimmed << true;
         QTest::newRow("caption blank, slide shown") << lyric << QStringLiteral("   ") << P::caption << lyric << false;
         QTest::newRow("both blank, slide first") << QString() << QStringLiteral(" ") << P::slide << QString() << false;
@@ -162,9 +162,9 @@ private slots:
 
     void layoutKeepsNonBlankLines()
     {
-        const std::optional<CaptionLayout> laid = CaptionLayout::make(
-            QStringLiteral("  첫 줄 \n\n   \r\n 둘째 줄"), CaptionLayout::Position::bottom,
-            CaptionLayout::Size::medium, 1920, 1080);
+        const std::optional<CaptionLayout> laid =
+            CaptionLayout::make(QStringLiteral("  첫 줄 \n\n   \r\n 둘째 줄"), CaptionLayout::Position::bottom,
+                                CaptionLayout::Size::medium, 1920, 1080);
         QVERIFY(laid);
         QCOMPARE(laid->text, QStringLiteral("첫 줄\n둘째 줄"));
         const QSizeF measured = OverlayText::measure(laid->text, CaptionLayout::font(65), 0, 0.15 * 65);
@@ -176,8 +176,8 @@ private slots:
         QStringList lines;
         for (int i = 0; i < 12; ++i)
             lines << QStringLiteral("하나님이 세상을 이처럼 사랑하사 독생자를 주셨으니 이는 그를 믿는 자마다");
-        const std::optional<CaptionLayout> laid = CaptionLayout::make(
-            lines.join('\n'), CaptionLayout::Position::bottom, CaptionLayout::Size::medium, 1920, 1080);
+        const std::optional<CaptionLayout> laid = CaptionLayout::make(lines.join('\n'), CaptionLayout::Position::bottom,
+                                                                      CaptionLayout::Size::medium, 1920, 1080);
         QVERIFY(laid);
         // Never below half the size: round(0.5 × 1080 × 0.06) = 32.
         QCOMPARE(laid->fontSize, 32.0);
@@ -218,7 +218,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, width);
         QFETCH(double, height);
-        QVERIFY(!CaptionLayout::make(text, CaptionLayout::Position::bottom, CaptionLayout::Size::medium, width, height));
+        QVERIFY(
+            !CaptionLayout::make(text, CaptionLayout::Position::bottom, CaptionLayout::Size::medium, width, height));
     }
 
     void bandAroundTheCaption()

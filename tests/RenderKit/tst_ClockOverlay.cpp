@@ -74,15 +74,16 @@ private slots:
         const ClockOverlay::Placement placed = ClockOverlay::place(text, ClockState::Corner::center, 0.12, size);
         const double margin = 720 * 0.04;
         QVERIFY(placed.fontSize < 0.12 * 720);
-        QVERIFY2(placed.rect.width() <= size.width() - 2 * margin + 1, qPrintable(QString::number(placed.rect.width()) + " " + QString::number(placed.fontSize)));
+        QVERIFY2(placed.rect.width() <= size.width() - 2 * margin + 1,
+                 qPrintable(QString::number(placed.rect.width()) + " " + QString::number(placed.fontSize)));
         // It fills the room it shrank to, near enough for font hinting.
         QVERIFY(placed.rect.width() > (size.width() - 2 * margin) * 0.95);
     }
 
     void neverBelowTwelvePoints()
     {
-        const ClockOverlay::Placement placed = ClockOverlay::place(
-            QStringLiteral("예배 시작까지 4:59"), ClockState::Corner::topLeft, 0.12, QSizeF(80, 60));
+        const ClockOverlay::Placement placed = ClockOverlay::place(QStringLiteral("예배 시작까지 4:59"),
+                                                                   ClockState::Corner::topLeft, 0.12, QSizeF(80, 60));
         QCOMPARE(placed.fontSize, ClockOverlay::minimumFontSize);
         QVERIFY(placed.rect.width() > 80);
         const ClockOverlay::Placement tiny =

@@ -153,8 +153,8 @@ private slots:
         QTest::newRow("labelled") << countdown(std::nullopt, 299.0, Z::hold, label) << true << label + " 4:59";
         QTest::newRow("label not wanted") << countdown(std::nullopt, 299.0, Z::hold, label) << false << "4:59";
         QTest::newRow("empty label") << countdown(std::nullopt, 299.0, Z::hold, QString()) << true << "4:59";
-        QTest::newRow("label not trimmed") << countdown(std::nullopt, 299.0, Z::hold, QStringLiteral(" 시작 "))
-                                           << true << " 시작  4:59";
+        QTest::newRow("label not trimmed")
+            << countdown(std::nullopt, 299.0, Z::hold, QStringLiteral(" 시작 ")) << true << " 시작  4:59";
         QTest::newRow("label, hidden at zero") << countdown(std::nullopt, -1.0, Z::hide, label) << true << "-";
         QTest::newRow("paused NaN") << countdown(std::numeric_limits<double>::quiet_NaN(), std::nullopt, Z::hold)
                                     << true << "0:00";
@@ -225,15 +225,24 @@ private slots:
         QTest::addColumn<double>("y");
         QTest::addColumn<int>("position");
         using C = ClockState::Corner;
-        QTest::newRow("topLeft") << C::topLeft << "topLeft" << "왼쪽 위" << 0.0 << 0.0 << 0;
-        QTest::newRow("top") << C::top << "top" << "위" << 0.5 << 0.0 << 1;
-        QTest::newRow("topRight") << C::topRight << "topRight" << "오른쪽 위" << 1.0 << 0.0 << 2;
-        QTest::newRow("left") << C::left << "left" << "왼쪽" << 0.0 << 0.5 << 3;
-        QTest::newRow("center") << C::center << "center" << "가운데" << 0.5 << 0.5 << 4;
-        QTest::newRow("right") << C::right << "right" << "오른쪽" << 1.0 << 0.5 << 5;
-        QTest::newRow("bottomLeft") << C::bottomLeft << "bottomLeft" << "왼쪽 아래" << 0.0 << 1.0 << 6;
-        QTest::newRow("bottom") << C::bottom << "bottom" << "아래" << 0.5 << 1.0 << 7;
-        QTest::newRow("bottomRight") << C::bottomRight << "bottomRight" << "오른쪽 아래" << 1.0 << 1.0 << 8;
+        QTest::newRow("topLeft") << C::topLeft << "topLeft"
+                                 << "왼쪽 위" << 0.0 << 0.0 << 0;
+        QTest::newRow("top") << C::top << "top"
+                             << "위" << 0.5 << 0.0 << 1;
+        QTest::newRow("topRight") << C::topRight << "topRight"
+                                  << "오른쪽 위" << 1.0 << 0.0 << 2;
+        QTest::newRow("left") << C::left << "left"
+                              << "왼쪽" << 0.0 << 0.5 << 3;
+        QTest::newRow("center") << C::center << "center"
+                                << "가운데" << 0.5 << 0.5 << 4;
+        QTest::newRow("right") << C::right << "right"
+                               << "오른쪽" << 1.0 << 0.5 << 5;
+        QTest::newRow("bottomLeft") << C::bottomLeft << "bottomLeft"
+                                    << "왼쪽 아래" << 0.0 << 1.0 << 6;
+        QTest::newRow("bottom") << C::bottom << "bottom"
+                                << "아래" << 0.5 << 1.0 << 7;
+        QTest::newRow("bottomRight") << C::bottomRight << "bottomRight"
+                                     << "오른쪽 아래" << 1.0 << 1.0 << 8;
     }
 
     void cornerTable()
@@ -259,9 +268,12 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("position");
         using Z = ClockState::ZeroBehavior;
-        QTest::newRow("hold") << Z::hold << "hold" << "0:00에서 멈춤" << 0;
-        QTest::newRow("hide") << Z::hide << "hide" << "사라짐" << 1;
-        QTest::newRow("countUp") << Z::countUp << "countUp" << "초과 시간 표시" << 2;
+        QTest::newRow("hold") << Z::hold << "hold"
+                              << "0:00에서 멈춤" << 0;
+        QTest::newRow("hide") << Z::hide << "hide"
+                              << "사라짐" << 1;
+        QTest::newRow("countUp") << Z::countUp << "countUp"
+                                 << "초과 시간 표시" << 2;
     }
 
     void zeroBehaviorTable()

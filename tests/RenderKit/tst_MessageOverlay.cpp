@@ -50,10 +50,10 @@ private slots:
         QTest::newRow("band 1920x1080") << S::lowerThird << QSizeF(1920, 1080) << QRectF(96, 831.6, 1728, 172.8)
                                         << 20.736 << QRectF(147.84, 866.16, 1624.32, 103.68);
         // 1280x720: card radius from the picture (14.4), band radius from the band (13.824).
-        QTest::newRow("card 1280x720") << S::overlay << QSizeF(1280, 720) << QRectF(153.6, 201.6, 972.8, 316.8)
-                                       << 14.4 << QRectF(197.952, 245.952, 884.096, 228.096);
-        QTest::newRow("band 1280x720") << S::lowerThird << QSizeF(1280, 720) << QRectF(64, 554.4, 1152, 115.2)
-                                       << 13.824 << QRectF(98.56, 577.44, 1082.88, 69.12);
+        QTest::newRow("card 1280x720") << S::overlay << QSizeF(1280, 720) << QRectF(153.6, 201.6, 972.8, 316.8) << 14.4
+                                       << QRectF(197.952, 245.952, 884.096, 228.096);
+        QTest::newRow("band 1280x720") << S::lowerThird << QSizeF(1280, 720) << QRectF(64, 554.4, 1152, 115.2) << 13.824
+                                       << QRectF(98.56, 577.44, 1082.88, 69.12);
     }
 
     void geometry()

@@ -28,8 +28,8 @@ private slots:
         QTest::addColumn<QString>("drawn");
         QTest::addColumn<bool>("showing");
         QTest::newRow("plain") << QStringLiteral("주차 안내") << true << QStringLiteral("주차 안내") << true;
-        QTest::newRow("inner breaks stay") << QStringLiteral("\n 첫 줄\n둘째 줄 \t") << true
-                                           << QStringLiteral("첫 줄\n둘째 줄") << true;
+        QTest::newRow("inner breaks stay")
+            << QStringLiteral("\n 첫 줄\n둘째 줄 \t") << true << QStringLiteral("첫 줄\n둘째 줄") << true;
         QTest::newRow("blank") << QStringLiteral("  \n \r\n") << true << QString() << false;
         QTest::newRow("ideographic space") << QStringLiteral("\u3000") << true << QString() << false;
         QTest::newRow("hidden") << QStringLiteral("주차 안내") << false << QStringLiteral("주차 안내") << false;
@@ -54,14 +54,12 @@ private slots:
         using S = MessageState::Style;
         QTest::newRow("card 1920x1080") << S::overlay << QRectF(0, 0, 1920, 1080)
                                         << QRectF(230.4, 302.4, 1459.2, 475.2);
-        QTest::newRow("band 1920x1080") << S::lowerThird << QRectF(0, 0, 1920, 1080)
-                                        << QRectF(96, 831.6, 1728, 172.8);
+        QTest::newRow("band 1920x1080") << S::lowerThird << QRectF(0, 0, 1920, 1080) << QRectF(96, 831.6, 1728, 172.8);
         QTest::newRow("card 1280x720") << S::overlay << QRectF(0, 0, 1280, 720) << QRectF(153.6, 201.6, 972.8, 316.8);
         QTest::newRow("band 1280x720") << S::lowerThird << QRectF(0, 0, 1280, 720) << QRectF(64, 554.4, 1152, 115.2);
-        QTest::newRow("band offset bounds") << S::lowerThird << QRectF(100, 50, 1000, 1000)
-                                            << QRectF(150, 820, 900, 160);
-        QTest::newRow("card offset bounds") << S::overlay << QRectF(100, 50, 1000, 1000)
-                                            << QRectF(220, 330, 760, 440);
+        QTest::newRow("band offset bounds")
+            << S::lowerThird << QRectF(100, 50, 1000, 1000) << QRectF(150, 820, 900, 160);
+        QTest::newRow("card offset bounds") << S::overlay << QRectF(100, 50, 1000, 1000) << QRectF(220, 330, 760, 440);
     }
 
     void frame()
@@ -71,11 +69,9 @@ private slots:
         QFETCH(QRectF, expected);
         const MessageState state{QStringLiteral("공지"), style, true, MessageState::Destination::audience};
         const QRectF box = state.frame(bounds);
-        QVERIFY2(near(box, expected), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                     .arg(box.x())
-                                                     .arg(box.y())
-                                                     .arg(box.width())
-                                                     .arg(box.height())));
+        QVERIFY2(
+            near(box, expected),
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
         QVERIFY(bounds.contains(box));
     }
 

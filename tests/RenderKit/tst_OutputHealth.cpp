@@ -28,14 +28,13 @@ struct FakeMachine {
 
     SystemLoadMeter::Sources sources()
     {
-        return SystemLoadMeter::Sources{
-            [this]() -> std::optional<ProcessUsage::Reading> {
-                if (!usageReadable)
-                    return std::nullopt;
-                return ProcessUsage::Reading{cpuSeconds, resident};
-            },
-            [this] { return installed; }, [this] { return thermal; }, [this] { return cores; },
-            [this] { return now; }};
+        return SystemLoadMeter::Sources{[this]() -> std::optional<ProcessUsage::Reading> {
+                                            if (!usageReadable)
+                                                return std::nullopt;
+                                            return ProcessUsage::Reading{cpuSeconds, resident};
+                                        },
+                                        [this] { return installed; }, [this] { return thermal; },
+                                        [this] { return cores; }, [this] { return now; }};
     }
 
     void advance(int ms, double busyCores)
@@ -66,8 +65,7 @@ private slots:
         QTest::newRow("nominal 0") << at(5, 0) << OutputHealth::fine << false;
         QTest::newRow("nominal 1") << at(0.2, 1) << OutputHealth::fine << false;
         QTest::newRow("no frames") << at(0, 30) << OutputHealth::fine << false;
-        QTest::newRow("NaN frames") << at(std::numeric_limits<double>::quiet_NaN(), 30) << OutputHealth::fine
-                                    << false;
+        QTest::newRow("NaN frames") << at(std::numeric_limits<double>::quiet_NaN(), 30) << OutputHealth::fine << false;
     }
 
     void frames()
@@ -108,8 +106,7 @@ private slots:
         QTest::newRow("fair") << ThermalState::fair << OutputHealth::watch << QStringLiteral("조금 높음");
         QTest::newRow("serious") << ThermalState::serious << OutputHealth::trouble << QStringLiteral("높음");
         QTest::newRow("critical") << ThermalState::critical << OutputHealth::trouble << QStringLiteral("심각");
-        QTest::newRow("unknown") << static_cast<ThermalState>(7) << OutputHealth::fine
-                                 << QStringLiteral("알 수 없음");
+        QTest::newRow("unknown") << static_cast<ThermalState>(7) << OutputHealth::fine << QStringLiteral("알 수 없음");
     }
 
     void thermal()

@@ -66,13 +66,19 @@ private slots:
     {
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("drawn"); // the derived properties that are true, same letters
-        QTest::newRow("nothing") << "" << "";
-        QTest::newRow("everything") << "SGFPWL" << "SGFPW";
-        QTest::newRow("black hides all") << "BSGFPWL" << "";
+        QTest::newRow("nothing") << ""
+                                 << "";
+        QTest::newRow("everything") << "SGFPWL"
+                                    << "SGFPW";
+        QTest::newRow("black hides all") << "BSGFPWL"
+                                         << "";
         // Clearing removes the words, the capture and the web page; media stay.
-        QTest::newRow("cleared keeps media") << "CSGFPWL" << "GF";
-        QTest::newRow("slide only") << "S" << "S";
-        QTest::newRow("capture only") << "P" << "P";
+        QTest::newRow("cleared keeps media") << "CSGFPWL"
+                                             << "GF";
+        QTest::newRow("slide only") << "S"
+                                    << "S";
+        QTest::newRow("capture only") << "P"
+                                      << "P";
     }
 
     void derivedFlags()
@@ -110,8 +116,8 @@ private slots:
         QTest::newRow("stage, black") << padded << true << D::stage << true << false << trimmed;
         QTest::newRow("switched off") << padded << false << D::both << false << false << QString();
         QTest::newRow("blank") << QStringLiteral(" \n\t \n") << true << D::both << false << false << QString();
-        QTest::newRow("no-break space only") << QStringLiteral("\u00a0") << true << D::both << false << false
-                                             << QString();
+        QTest::newRow("no-break space only")
+            << QStringLiteral("\u00a0") << true << D::both << false << false << QString();
     }
 
     void noticeRouting()
@@ -133,10 +139,14 @@ private slots:
     {
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("expectedPath");
-        QTest::newRow("both") << "GF" << "/media/영상/intro.mov";
-        QTest::newRow("background") << "G" << "/media/배경/loop.mp4";
-        QTest::newRow("foreground") << "F" << "/media/영상/intro.mov";
-        QTest::newRow("none") << "" << "";
+        QTest::newRow("both") << "GF"
+                              << "/media/영상/intro.mov";
+        QTest::newRow("background") << "G"
+                                    << "/media/배경/loop.mp4";
+        QTest::newRow("foreground") << "F"
+                                    << "/media/영상/intro.mov";
+        QTest::newRow("none") << ""
+                              << "";
     }
 
     void transportMediaPrefersForeground()
@@ -158,8 +168,8 @@ private slots:
         const QUrl still = QUrl::fromLocalFile("/media/배경/cross.PNG");
         state.setBackgroundURL(still);
         QCOMPARE(state.backgroundURL(), std::optional<QUrl>(still));
-        QVERIFY(state.backgroundMedia == MediaCue(still, MediaCue::Kind::image, true, 1.0,
-                                                  MediaCue::EndBehavior::loop, MediaCue::Fit::fit));
+        QVERIFY(state.backgroundMedia ==
+                MediaCue(still, MediaCue::Kind::image, true, 1.0, MediaCue::EndBehavior::loop, MediaCue::Fit::fit));
         state.setBackgroundURL(std::nullopt);
         QVERIFY(!state.backgroundMedia);
     }
