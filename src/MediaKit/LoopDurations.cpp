@@ -60,7 +60,7 @@ std::optional<double> read(const QUrl& url, const QString& key)
 
 Reader defaultReader()
 {
-    // The only call into the media probe: repoint here when the probe moves.
+    // Reads the headers only: no player, no event loop, safe on the thread pool.
     return [](const QUrl& url) { return MediaProbe::probe(url).durationSeconds; };
 }
 
