@@ -6,8 +6,7 @@
 #include "VesperonStore.h"
 
 #include <Platform/Error.h>
-#include <Platform/FileIO.h>
-#include <Platform/JsonFile.h>
+#include <Platform/StoreFile.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,56 +59,12 @@ QJsonObject encodeDetails(const AudioDetails::Details& details)
     return object;
 }
 
-// The store file's reading and writing, in one place: a missing file is the
-// empty store, a file that exists but does not decode is "unreadable" (and is
-// then never written over), a save replaces the file atomically.
-struct StoreReading {
-    JsonFile::Reading::Status status = JsonFile::Reading::Status::missing;
-    QHash<QString, AudioDetails::Details> entries;
-    QString problem;
-};
-
-void ensureFolderOf(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-}
-
-StoreReading readStore(const QString& path)
-{
-    ensureFolderOf(path);
-    const JsonFile::Reading reading = JsonFile::read(path);
-    StoreReading result{reading.status, {}, reading.problem};
-    if (reading.status != JsonFile::Reading::Status::read)
-        return result;
-    result.status = JsonFile::Reading::Status::unreadable;
-    if (!reading.document.isObject()) {
-        result.problem = QStringLiteral("the top level is not an object");
-        return result;
-    }
-    const QJsonObject object = reading.document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const auto details = decodeDetails(it.value());
-        if (!details) {
-            result.problem = QStringLiteral("the entry of %1 does not decode").arg(it.key());
-            return result;
-        }
-        result.entries.insert(it.key(), *details);
-    }
-    result.status = JsonFile::Reading::Status::read;
-    return result;
-}
-
-void writeStore(const QString& path, const QHash<QString, AudioDetails::Details>& entries)
+QJsonDocument encodeStore(const QHash<QString, AudioDetails::Details>& entries)
 {
     QJsonObject object;
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
         object.insert(it.key(), encodeDetails(it.value()));
-    ensureFolderOf(path);
-    try {
-        FileIO::writeAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
-    } catch (const Error& error) {
-        qCWarning(lcMediaKit) << "audio details not saved:" << path << error.description();
-    }
+    return QJsonDocument(object);
 }
 
 } // namespace
@@ -118,6 +73,7 @@ AudioDetails::AudioDetails(const std::optional<QUrl>& fileURL, Reader reader, QO
     : QObject(parent)
     , m_fileURL(fileURL ? *fileURL : defaultFileURL())
     , m_reader(reader ? std::move(reader) : Reader(&AudioDetails::readTitleAndArtist))
+    , m_file(m_fileURL.toLocalFile())
 {
     m_pendingSave.setSingleShot(true);
     m_pendingSave.setInterval(saveDelayMs);
@@ -137,22 +93,26 @@ QUrl AudioDetails::defaultFileURL()
 
 void AudioDetails::load()
 {
-    const QString path = m_fileURL.toLocalFile();
-    StoreReading reading = readStore(path);
-    switch (reading.status) {
-    case JsonFile::Reading::Status::missing:
-        setIsUnreadable(false);
-        return;
-    case JsonFile::Reading::Status::unreadable:
-        qCWarning(lcMediaKit) << "audio details unreadable:" << path << reading.problem;
-        setIsUnreadable(true);
-        return;
-    case JsonFile::Reading::Status::read:
-        break;
-    }
-    setIsUnreadable(false);
-    if (reading.entries != m_entries) {
-        m_entries = std::move(reading.entries);
+    // The store may be the first thing written under a fresh support folder.
+    QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
+    QHash<QString, Details> decoded;
+    const StoreFile::State state = m_file.load([&decoded, this](const QJsonDocument& document) {
+        if (!document.isObject())
+            return false;
+        const QJsonObject object = document.object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const auto details = decodeDetails(it.value());
+            if (!details) {
+                qCWarning(lcMediaKit) << "audio details undecodable at" << it.key() << "in" << m_file.path();
+                return false;
+            }
+            decoded.insert(it.key(), *details);
+        }
+        return true;
+    });
+    setIsUnreadable(m_file.isUnreadable());
+    if (state == StoreFile::State::present && decoded != m_entries) {
+        m_entries = std::move(decoded);
         emit entriesChanged();
     }
 }
@@ -222,10 +182,12 @@ void AudioDetails::scheduleSave()
 void AudioDetails::save()
 {
     m_pendingSave.stop();
-    // A file that exists but would not load is the operator's to repair; never replace it.
+    // A file that exists but would not load is the operator's to repair: the
+    // store file never replaces it.
     if (m_isUnreadable)
         return;
-    writeStore(m_fileURL.toLocalFile(), m_entries);
+    QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
+    m_file.save(encodeStore(m_entries));
 }
 
 void AudioDetails::setIsUnreadable(bool unreadable)

@@ -2,6 +2,8 @@
 
 #include "MediaItem.h"
 
+#include <Platform/StoreFile.h>
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -87,6 +89,7 @@ private:
     QTimer m_pendingSave;
     QUrl m_fileURL;
     Reader m_reader;
+    StoreFile m_file;
 };
 
 } // namespace vesperon
