@@ -282,7 +282,7 @@ void TestSongSave::damagedIndexClaimsNoCopy()
     const auto [a, b, folder] = sameNamedSongs(dir);
     QVERIFY(SongBackup::backUp(a, folder).copied);
     const QString indexPath = QDir(folder).filePath(SongBackup::indexFileName());
-    writeFile(indexPath, index);
+    QVERIFY(test::writeFile(indexPath, index));
 
     bool refused = false;
     try {
@@ -292,9 +292,9 @@ void TestSongSave::damagedIndexClaimsNoCopy()
     }
 
     QVERIFY(refused);
-    QCOMPARE(readFile(indexPath), index);
+    QCOMPARE(test::readFile(indexPath), index);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"Hymn.vesperon"_s});
-    QCOMPARE(readFile(QDir(folder).filePath(u"Hymn.vesperon"_s)), QByteArray("song A"));
+    QCOMPARE(test::readFile(QDir(folder).filePath(u"Hymn.vesperon"_s)), QByteArray("song A"));
 }
 
 QTEST_GUILESS_MAIN(TestSongSave)
