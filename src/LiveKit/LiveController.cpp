@@ -964,14 +964,7 @@ void LiveController::pollTransport()
 
 void LiveController::stageCapture()
 {
-    if (m_outputMode != OutputMode::previewProgram)
-        return;
-    const Settle settle(*this);
-    setPreviewIndex(std::nullopt);
-    setStagedMedia(std::nullopt);
-    setStagedBlank(false);
-    setStagedWebPage(false);
-    setStagedCapture(true);
+    stageSource(StagedSource::capture);
 }
 
 void LiveController::showCaptureLive()
@@ -984,14 +977,7 @@ void LiveController::showCaptureLive()
 
 void LiveController::commitStagedCapture()
 {
-    const Settle settle(*this);
-    setCaptureLive(true);
-    setWebPageLive(false);
-    setForegroundMedia(std::nullopt);
-    setCleared(false);
-    setBlack(false);
-    setStateSlides(nullptr, nullptr);
-    setLiveIndex(std::nullopt);
+    commitSource(StagedSource::capture);
 }
 
 void LiveController::stopCapture()
@@ -1004,14 +990,33 @@ void LiveController::stopCapture()
 
 void LiveController::stageWebPage()
 {
+    stageSource(StagedSource::webPage);
+}
+
+// The captured window and the web page each take the whole picture: staging one
+// drops every other staged thing, putting one on air takes the other off.
+void LiveController::stageSource(StagedSource source)
+{
     if (m_outputMode != OutputMode::previewProgram)
         return;
     const Settle settle(*this);
     setPreviewIndex(std::nullopt);
     setStagedMedia(std::nullopt);
     setStagedBlank(false);
-    setStagedCapture(false);
-    setStagedWebPage(true);
+    setStagedCapture(source == StagedSource::capture);
+    setStagedWebPage(source == StagedSource::webPage);
+}
+
+void LiveController::commitSource(StagedSource source)
+{
+    const Settle settle(*this);
+    setWebPageLive(source == StagedSource::webPage);
+    setCaptureLive(source == StagedSource::capture);
+    setForegroundMedia(std::nullopt);
+    setCleared(false);
+    setBlack(false);
+    setStateSlides(nullptr, nullptr);
+    setLiveIndex(std::nullopt);
 }
 
 void LiveController::showWebPageLive()
@@ -1024,14 +1029,7 @@ void LiveController::showWebPageLive()
 
 void LiveController::commitStagedWebPage()
 {
-    const Settle settle(*this);
-    setWebPageLive(true);
-    setCaptureLive(false);
-    setForegroundMedia(std::nullopt);
-    setCleared(false);
-    setBlack(false);
-    setStateSlides(nullptr, nullptr);
-    setLiveIndex(std::nullopt);
+    commitSource(StagedSource::webPage);
 }
 
 void LiveController::setWebPageURL(const std::optional<QUrl>& url)

@@ -194,6 +194,10 @@ signals:
     void webPageChanged();
 
 private:
+    enum class StagedSource { capture, webPage };
+    void stageSource(StagedSource source);
+    void commitSource(StagedSource source);
+
     enum Change : unsigned {
         openSongGroup = 1u << 0,
         outputModeGroup = 1u << 1,
