@@ -67,13 +67,6 @@ QStringList describe(const XMLElement& element, const QString& path = QString())
     return lines;
 }
 
-bool isFreshUuid(const QString& text)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    return form.match(text).hasMatch();
-}
-
 QStringList childNames(const XMLElement& element)
 {
     QStringList names;
