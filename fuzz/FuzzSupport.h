@@ -1,7 +1,11 @@
 #pragma once
 
+#include <Platform/FileIO.h>
+
 #include <QByteArray>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +75,24 @@ template <typename First, typename... Rest, typename Body> bool attempt(Body&& b
     } catch (const First&) {
         return false;
     }
+}
+
+// The input written as a store's file `name`, in a scratch folder kept for the
+// whole run; answers the file's path.
+inline QString storeFileWith(const QByteArray& input, const QString& name)
+{
+    static auto* folder = new QTemporaryDir;
+    const QString path = folder->filePath(name);
+    FileIO::writeAtomically(path, input);
+    return path;
+}
+
+// What a store left in its file.
+inline QByteArray storedBytes(const QString& path)
+{
+    QFile file(path);
+    check(file.open(QIODevice::ReadOnly), "the store file went missing");
+    return file.readAll();
 }
 
 } // namespace vesperon::fuzz

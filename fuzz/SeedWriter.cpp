@@ -1,6 +1,7 @@
 // Writes the fuzz targets' seed corpora with the project's own writers, so
 // that every seed is a well-formed file of its kind to mutate from.
 // Usage: fuzz_seed_writer <fuzz/seeds>
+#include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaSettings.h>
 #include <Platform/FileIO.h>
@@ -203,6 +204,18 @@ void storeSeeds()
     playlists.create(QStringLiteral("Empty"));
     seed(QStringLiteral("MediaPlaylists"), QStringLiteral("playlists.json"),
          FileIO::readAll(playlistsURL.toLocalFile()));
+
+    const QUrl detailsURL = QUrl::fromLocalFile(scratch.filePath(QStringLiteral("audio-details.json")));
+    {
+        AudioDetails details(detailsURL, [](const QUrl&, const QString& title) {
+            return AudioDetails::TitleAndArtist{title, QStringLiteral("찬양팀")};
+        });
+        const QString song = QStringLiteral("/home/교회/음악/Hymn.mp3");
+        details.setNote(QStringLiteral("봉헌 때"),
+                        MediaItem{song, QUrl::fromLocalFile(song), QStringLiteral("Hymn"), MediaCue::Kind::audio, 0,
+                                  QDateTime()});
+    } // closing the store writes the note
+    seed(QStringLiteral("AudioDetails"), QStringLiteral("details.json"), FileIO::readAll(detailsURL.toLocalFile()));
 
     QJsonArray presets;
     for (const GroupPreset& preset : GroupPreset::standard())

@@ -4,29 +4,19 @@
 #include "FuzzSupport.h"
 
 #include <MediaKit/MediaPlaylists.h>
-#include <Platform/FileIO.h>
-
-#include <QFile>
-#include <QTemporaryDir>
 
 using namespace vesperon;
-
-namespace {
-QTemporaryDir* folder;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::quietQt();
-    folder = new QTemporaryDir;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input = fuzz::bytes(data, size);
-    const QString path = folder->filePath(QStringLiteral("media-playlists.json"));
-    FileIO::writeAtomically(path, input);
+    const QString path = fuzz::storeFileWith(input, QStringLiteral("media-playlists.json"));
     const QUrl url = QUrl::fromLocalFile(path);
 
     MediaPlaylists playlists(url);
@@ -38,9 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         playlists.move(loaded.first().id, 0, int(loaded.first().paths.size()) - 1);
     playlists.create(QStringLiteral("주일 예배"));
 
-    QFile file(path);
-    fuzz::check(file.open(QIODevice::ReadOnly), "the store file went missing");
-    const QByteArray stored = file.readAll();
+    const QByteArray stored = fuzz::storedBytes(path);
     if (playlists.isUnreadable()) {
         fuzz::check(stored == input, "an undecodable file was overwritten");
         return 0;

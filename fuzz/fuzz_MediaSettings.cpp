@@ -4,29 +4,19 @@
 #include "FuzzSupport.h"
 
 #include <MediaKit/MediaSettings.h>
-#include <Platform/FileIO.h>
-
-#include <QFile>
-#include <QTemporaryDir>
 
 using namespace vesperon;
-
-namespace {
-QTemporaryDir* folder;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::quietQt();
-    folder = new QTemporaryDir;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input = fuzz::bytes(data, size);
-    const QString path = folder->filePath(QStringLiteral("media-settings.json"));
-    FileIO::writeAtomically(path, input);
+    const QString path = fuzz::storeFileWith(input, QStringLiteral("media-settings.json"));
     const QUrl url = QUrl::fromLocalFile(path);
     const QUrl media = QUrl::fromLocalFile(QStringLiteral("/media/배경/Dawn.mp4"));
 
@@ -36,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(settings.entry(media) && settings.entry(media)->isMuted == true, "a change did not hold");
     (void)settings.apply(MediaCue{});
 
-    QFile file(path);
-    fuzz::check(file.open(QIODevice::ReadOnly), "the store file went missing");
-    const QByteArray stored = file.readAll();
+    const QByteArray stored = fuzz::storedBytes(path);
     if (settings.isUnreadable()) {
         fuzz::check(stored == input, "an undecodable file was overwritten");
         return 0;
