@@ -1,6 +1,8 @@
 #include "LiveSettings.h"
+#include "LiveKitLog.h"
 
-#include <QSettings>
+#include <Platform/Settings.h>
+
 #include <QVariant>
 
 #include <algorithm>
@@ -14,7 +16,7 @@ const QString kTransitionTenthsKey = QStringLiteral("transitionTenths");
 
 std::optional<QString> outputMode()
 {
-    const QVariant stored = QSettings().value(kOutputModeKey);
+    const QVariant stored = Settings::value(kOutputModeKey);
     if (!stored.isValid() || stored.typeId() != QMetaType::QString)
         return std::nullopt;
     return stored.toString();
@@ -22,12 +24,14 @@ std::optional<QString> outputMode()
 
 void setOutputMode(const QString& raw)
 {
-    QSettings().setValue(kOutputModeKey, raw);
+    // The mode still holds for this run; only the next start forgets it.
+    if (!Settings::set(kOutputModeKey, raw))
+        qCWarning(lcLiveKit) << "output mode not stored in the settings:" << raw;
 }
 
 std::optional<int> transitionTenths()
 {
-    const QVariant stored = QSettings().value(kTransitionTenthsKey);
+    const QVariant stored = Settings::value(kTransitionTenthsKey);
     switch (stored.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -56,7 +60,8 @@ std::optional<int> transitionTenths()
 
 void setTransitionTenths(int tenths)
 {
-    QSettings().setValue(kTransitionTenthsKey, tenths);
+    if (!Settings::set(kTransitionTenthsKey, tenths))
+        qCWarning(lcLiveKit) << "transition length not stored in the settings:" << tenths;
 }
 
 } // namespace vesperon::LiveSettings

@@ -1,12 +1,13 @@
 #include "AudioOutputSetting.h"
+#include "MediaKitLog.h"
 
-#include <QSettings>
+#include <Platform/Settings.h>
 
 namespace vesperon::AudioOutputSetting {
 
 std::optional<QString> storedDeviceUID()
 {
-    const QVariant value = QSettings().value(QLatin1String(key));
+    const QVariant value = Settings::value(QLatin1String(key));
     const QString uid = value.toString();
     if (!value.isValid() || uid.isEmpty())
         return std::nullopt;
@@ -15,11 +16,11 @@ std::optional<QString> storedDeviceUID()
 
 void storeDeviceUID(const std::optional<QString>& uid)
 {
-    QSettings settings;
-    if (uid && !uid->isEmpty())
-        settings.setValue(QLatin1String(key), *uid);
-    else
-        settings.remove(QLatin1String(key));
+    const bool stored = uid && !uid->isEmpty() ? Settings::set(QLatin1String(key), *uid)
+                                               : Settings::remove(QLatin1String(key));
+    // The choice still holds for this run; only the next start forgets it.
+    if (!stored)
+        qCWarning(lcMediaKit) << "audio output device not stored in the settings:" << uid.value_or(QString());
 }
 
 } // namespace vesperon::AudioOutputSetting
