@@ -23,9 +23,9 @@ void write(const QString& path, const QByteArray& bytes)
 }
 
 // "zone:temp:type=trip,type=trip;zone:…" in millidegrees, as sysfs writes them.
-void makeZones(const QString& root, const QString& spec)
+void makeZones(const QString& root, const QString& layout)
 {
-    for (const QString& zone : spec.split(';', Qt::SkipEmptyParts)) {
+    for (const QString& zone : layout.split(';', Qt::SkipEmptyParts)) {
         const QStringList parts = zone.split(':');
         const QString folder = root + "/thermal_zone" + parts[0];
         QDir().mkpath(folder);
