@@ -11,6 +11,7 @@ packages=(
   libfontconfig-dev libxcb1-dev libtag1-dev fonts-noto-cjk
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   gnome-keyring dbus xvfb
+  qt6-declarative-dev qml6-module-qtquick qml6-module-qtmultimedia gstreamer1.0-tools xauth libgl1-mesa-dri
 )
 
 missing=()
