@@ -1,0 +1,68 @@
+#pragma once
+
+#include "CaptionLayout.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace vesperon {
+
+class JsonValue;
+
+// How the caption-only picture looks: the key colour the receiving side keys
+// out, and where and how large the words sit. The live controller keeps one
+// for NDI, the output window controller one per broadcast display. Plain
+// value; any thread.
+struct BroadcastStyle {
+    enum class Key { green, black, transparent };
+    using Position = CaptionLayout::Position;
+    using Size = CaptionLayout::Size;
+
+    Key key = Key::green;
+    Position position = Position::bottom;
+    Size size = Size::medium;
+
+    bool operator==(const BroadcastStyle&) const = default;
+
+    // {"key":…,"position":…,"size":…} with the case names.
+    QByteArray toJson() const;
+    // Every key must be there with a case name; anything else fails the whole style.
+    static std::optional<BroadcastStyle> fromJson(const JsonValue& value);
+    static std::optional<BroadcastStyle> fromJson(const QByteArray& bytes);
+
+    // The fill behind the words: pure sRGB green for green, black otherwise
+    // (a view never shows a transparent background).
+    static QColor keyColor(Key key);
+
+    // The whole picture of a canvas: the key colour (nothing at all for
+    // transparent, so the canvas keeps its alpha), then the words.
+    static void draw(QPainter& painter, double width, double height, const QString& text, Position position,
+                     Size size, Key key);
+};
+
+namespace BroadcastStyles {
+const QList<BroadcastStyle::Key>& allKeys();
+// The keys offered for a display or window: transparent only makes sense for NDI.
+const QList<BroadcastStyle::Key>& keyedCases();
+const QList<BroadcastStyle::Position>& allPositions();
+const QList<BroadcastStyle::Size>& allSizes();
+
+QString toString(BroadcastStyle::Key key);
+QString toString(BroadcastStyle::Position position);
+QString toString(BroadcastStyle::Size size);
+std::optional<BroadcastStyle::Key> keyFromString(const QString& raw);
+std::optional<BroadcastStyle::Position> positionFromString(const QString& raw);
+std::optional<BroadcastStyle::Size> sizeFromString(const QString& raw);
+
+QString label(BroadcastStyle::Key key);
+QString label(BroadcastStyle::Position position);
+QString label(BroadcastStyle::Size size);
+} // namespace BroadcastStyles
+
+} // namespace vesperon
