@@ -179,15 +179,31 @@ void AudioDetails::scheduleSave()
     m_pendingSave.start();
 }
 
-void AudioDetails::save()
+bool AudioDetails::relocate(const MediaRelocation& relocation)
+{
+    QHash<QString, Details> relocated;
+    bool changed = false;
+    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
+        const std::optional<QString> moved = relocation(it.key());
+        changed |= moved.has_value();
+        relocated.insert(moved.value_or(it.key()), it.value());
+    }
+    if (!changed)
+        return true;
+    m_entries = relocated;
+    emit entriesChanged();
+    return save();
+}
+
+bool AudioDetails::save()
 {
     m_pendingSave.stop();
     // A file that exists but would not load is the operator's to repair: the
     // store file never replaces it.
     if (m_isUnreadable)
-        return;
+        return false;
     QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
-    m_file.save(encodeStore(m_entries));
+    return m_file.save(encodeStore(m_entries));
 }
 
 void AudioDetails::setIsUnreadable(bool unreadable)

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "MediaRelocation.h"
+
 #include <functional>
 #include <optional>
 
@@ -65,6 +67,10 @@ public:
     Details details(const MediaItem& item);
     void setNote(const QString& note, const MediaItem& item);
 
+    // Points every stored path the relocation maps at its new place and saves
+    // at once. False when the change did not reach the disk (it holds for this run).
+    bool relocate(const MediaRelocation& relocation);
+
     // The file's own title (else the fallback) and artist, through its tags.
     static TitleAndArtist readTitleAndArtist(const QUrl& url, const QString& fallbackTitle);
     static QUrl defaultFileURL();
@@ -79,7 +85,7 @@ private:
     void beginTitleRead(const MediaItem& item);
     void titleReadLanded(const QString& key, const TitleAndArtist& read);
     void scheduleSave();
-    void save();
+    bool save();
     void setIsUnreadable(bool unreadable);
 
     QHash<QString, Details> m_entries;

@@ -234,7 +234,23 @@ void MediaPlaylists::setPlaylists(const QList<Playlist>& playlists)
     emit playlistsChanged();
 }
 
-void MediaPlaylists::save() const
+bool MediaPlaylists::relocate(const MediaRelocation& relocation)
+{
+    QList<Playlist> relocated = m_playlists;
+    bool changed = false;
+    for (Playlist& playlist : relocated)
+        for (QString& path : playlist.paths)
+            if (const std::optional<QString> moved = relocation(path)) {
+                path = *moved;
+                changed = true;
+            }
+    if (!changed)
+        return true;
+    setPlaylists(relocated);
+    return save();
+}
+
+bool MediaPlaylists::save() const
 {
     QJsonArray array;
     for (const Playlist& playlist : m_playlists) {
@@ -244,7 +260,7 @@ void MediaPlaylists::save() const
         object.insert(QStringLiteral("paths"), QJsonArray::fromStringList(playlist.paths));
         array.append(object);
     }
-    m_file.save(QJsonDocument(array));
+    return m_file.save(QJsonDocument(array));
 }
 
 } // namespace vesperon

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include "MediaRelocation.h"
 #include <QUuid>
 
 #include <optional>
@@ -65,6 +67,10 @@ public:
     // item made from the file, else missing.
     static QList<Entry> entries(const Playlist& playlist, const QList<MediaItem>& items);
 
+    // Points every stored path the relocation maps at its new place and saves
+    // at once. False when the change did not reach the disk (it holds for this run).
+    bool relocate(const MediaRelocation& relocation);
+
     static QUrl defaultFileURL();
 
 signals:
@@ -74,7 +80,7 @@ signals:
 
 private:
     void setPlaylists(const QList<Playlist>& playlists);
-    void save() const;
+    bool save() const;
 
     QList<Playlist> m_playlists;
     std::optional<QUuid> m_selectedID;

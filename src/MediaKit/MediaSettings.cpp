@@ -137,12 +137,28 @@ void MediaSettings::update(const QUrl& url, const std::function<void(Entry&)>& c
     save();
 }
 
-void MediaSettings::save() const
+bool MediaSettings::relocate(const MediaRelocation& relocation)
+{
+    QHash<QString, Entry> relocated;
+    bool changed = false;
+    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
+        const std::optional<QString> moved = relocation(it.key());
+        changed |= moved.has_value();
+        relocated.insert(moved.value_or(it.key()), it.value());
+    }
+    if (!changed)
+        return true;
+    m_entries = relocated;
+    emit entriesChanged();
+    return save();
+}
+
+bool MediaSettings::save() const
 {
     QJsonObject object;
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it)
         object.insert(it.key(), encodeEntry(it.value()));
-    m_file.save(QJsonDocument(object));
+    return m_file.save(QJsonDocument(object));
 }
 
 } // namespace vesperon

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "MediaRelocation.h"
+
 #include <optional>
 
 namespace vesperon {
@@ -44,6 +46,10 @@ public:
     // The cue with the stored fit, end behaviour and mute laid over it.
     MediaCue apply(const MediaCue& cue) const;
 
+    // Points every stored path the relocation maps at its new place and saves
+    // at once. False when the change did not reach the disk (it holds for this run).
+    bool relocate(const MediaRelocation& relocation);
+
     static QUrl defaultFileURL();
 
 signals:
@@ -52,7 +58,7 @@ signals:
 
 private:
     void update(const QUrl& url, const std::function<void(Entry&)>& change);
-    void save() const;
+    bool save() const;
 
     QHash<QString, Entry> m_entries;
     QUrl m_fileURL;

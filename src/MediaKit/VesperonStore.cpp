@@ -18,6 +18,7 @@ const QString kMediaRootKey = QStringLiteral("quorelMediaRoot");
 const QString kUnwritable = QStringLiteral("쓸 수 없는 위치입니다");
 const QString kNameTaken = QStringLiteral("같은 이름이 이미 있음");
 const QString kInsideCurrentRoot = QStringLiteral("지금의 미디어 폴더 안으로는 옮길 수 없습니다");
+const QString kInsideSongFolders = QStringLiteral("곡 폴더나 백업 폴더 안으로는 옮길 수 없습니다");
 const QString kNotStored = QStringLiteral("새 미디어 폴더 위치를 설정에 저장할 수 없습니다");
 
 QString rootPath()
@@ -144,6 +145,15 @@ MigrationResult moveMedia(const QUrl& target)
     if (MediaPaths::isInside(targetPath, current)) {
         result.failed.append({lastComponent(target), kInsideCurrentRoot});
         return result;
+    }
+    // Songs and backups stay on the internal disk and are scanned as songs:
+    // media moved among them would be listed, backed up and scanned as such.
+    for (const QUrl& kept : {songs(), backups()}) {
+        const QString keptPath = kept.toLocalFile();
+        if (MediaPaths::same(targetPath, keptPath) || MediaPaths::isInside(targetPath, keptPath)) {
+            result.failed.append({lastComponent(target), kInsideSongFolders});
+            return result;
+        }
     }
 
     const QString probe = targetPath + QStringLiteral("/.quorel-write-test");
