@@ -1,0 +1,92 @@
+#include "CommitNumberField.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace vesperon {
+
+CommitNumberField::CommitNumberField(double value, int fractionDigits, std::function<void(double)> onCommit,
+                                     QWidget* parent)
+    : QLineEdit(parent), m_value(value), m_fractionDigits(std::max(0, fractionDigits)), m_onCommit(std::move(onCommit))
+{
+    setText(displayForm(m_value, m_fractionDigits));
+    connect(this, &QLineEdit::textEdited, this, [this] { m_isEdited = true; });
+    connect(this, &QLineEdit::returnPressed, this, &CommitNumberField::commit);
+}
+
+void CommitNumberField::setValue(double value)
+{
+    m_value = value;
+    if (!m_isEdited)
+        setText(displayForm(m_value, m_fractionDigits));
+}
+
+QString CommitNumberField::displayForm(double value, int fractionDigits)
+{
+    // As printf's %.Nf rounds, but always with a period: the C library's own
+    // formatting would follow the operator's locale.
+    char digits[400];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
+                                            std::max(0, fractionDigits));
+    if (error != std::errc())
+        return QString::number(value, 'f', std::max(0, fractionDigits));
+    return QString::fromLatin1(digits, end - digits);
+}
+
+std::optional<double> CommitNumberField::parse(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    QString cleaned = text.mid(begin, end - begin);
+    cleaned.replace(QLatin1Char(','), QLatin1Char('.'));
+    // A leading plus is a number too; from_chars alone would refuse it.
+    if (cleaned.startsWith(QLatin1Char('+')) && !cleaned.startsWith(QLatin1String("+-")))
+        cleaned.remove(0, 1);
+    const QByteArray bytes = cleaned.toLatin1();
+    if (bytes.isEmpty() || cleaned.size() != bytes.size())
+        return std::nullopt;
+    double number = 0;
+    const char* first = bytes.constData();
+    const char* last = first + bytes.size();
+    const auto [stop, error] = std::from_chars(first, last, number, std::chars_format::general);
+    if (error != std::errc() || stop != last || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+double CommitNumberField::rounded(double value, int fractionDigits)
+{
+    const double scale = std::pow(10.0, double(std::max(0, fractionDigits)));
+    return std::round(value * scale) / scale;
+}
+
+void CommitNumberField::commit()
+{
+    if (!m_isEdited) {
+        setText(displayForm(m_value, m_fractionDigits));
+        return;
+    }
+    m_isEdited = false;
+    const std::optional<double> typed = parse(text());
+    if (!typed) {
+        setText(displayForm(m_value, m_fractionDigits));
+        return;
+    }
+    const double committed = rounded(*typed, m_fractionDigits);
+    setText(displayForm(committed, m_fractionDigits));
+    if (committed != m_value && m_onCommit)
+        m_onCommit(committed);
+}
+
+void CommitNumberField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    commit();
+}
+
+} // namespace vesperon

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <functional>
+#include <optional>
+
+namespace vesperon {
+
+// The editors' number entry: the operator types freely, and only Return or
+// leaving the field commits. The typed text is cleaned (spaces and tabs at the
+// ends, a decimal comma), parsed, rounded to the field's decimals and handed
+// on once, and only when it differs from the value. A value changed elsewhere
+// shows unless the operator is typing. Main thread.
+class CommitNumberField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    CommitNumberField(double value, int fractionDigits, std::function<void(double)> onCommit,
+                      QWidget* parent = nullptr);
+
+    double value() const { return m_value; }
+    // A change from elsewhere; typed text in progress is left alone.
+    void setValue(double value);
+    int fractionDigits() const { return m_fractionDigits; }
+    bool isEdited() const { return m_isEdited; }
+
+    // The value with exactly that many decimals after a period, whatever the locale.
+    static QString displayForm(double value, int fractionDigits);
+    // The typed text as a number: ends trimmed of spaces and tabs, a comma read
+    // as the decimal point, the whole text a number, finite. None otherwise.
+    static std::optional<double> parse(const QString& text);
+    // Rounded to that many decimals, halves away from zero.
+    static double rounded(double value, int fractionDigits);
+
+    void commit();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    double m_value;
+    int m_fractionDigits;
+    std::function<void(double)> m_onCommit;
+    bool m_isEdited = false;
+};
+
+} // namespace vesperon

@@ -1,0 +1,145 @@
+#include <Vesperon/CommitNumberField.h>
+
+#include <QApplication>
+#include <QTest>
+
+using namespace vesperon;
+
+class CommitNumberFieldTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void commitOnReturn_data();
+    void commitOnReturn();
+    void valueFromElsewhereWaitsForTheTyping();
+    void returnThenLeavingCommitsOnce();
+    void leavingWithoutTypingOnlyShowsTheValue();
+};
+
+void CommitNumberFieldTest::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("number");
+    QTest::newRow("plain") << "12" << true << 12.0;
+    QTest::newRow("spaces and tabs at the ends") << " \t12\t " << true << 12.0;
+    QTest::newRow("decimal comma") << "2,5" << true << 2.5;
+    QTest::newRow("negative") << "-2.5" << true << -2.5;
+    QTest::newRow("plus sign") << "+3" << true << 3.0;
+    QTest::newRow("exponent") << "1e3" << true << 1000.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("letters") << "abc" << false << 0.0;
+    QTest::newRow("trailing letters") << "12px" << false << 0.0;
+    QTest::newRow("line break kept, so not a number") << "12\n" << false << 0.0;
+    QTest::newRow("too large for a double") << "1e999" << false << 0.0;
+    QTest::newRow("not a number") << "nan" << false << 0.0;
+    QTest::newRow("infinity") << "inf" << false << 0.0;
+    QTest::newRow("two signs") << "+-1" << false << 0.0;
+    QTest::newRow("full-width digits") << "１２" << false << 0.0;
+}
+
+void CommitNumberFieldTest::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, number);
+    const std::optional<double> parsed = CommitNumberField::parse(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(*parsed, number);
+}
+
+void CommitNumberFieldTest::commitOnReturn_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QList<double>>("commits");
+    QTest::newRow("half away from zero") << 0.0 << 0 << "2,5" << "3" << QList<double>{3};
+    QTest::newRow("negative half") << 0.0 << 0 << "-2.5" << "-3" << QList<double>{-3};
+    QTest::newRow("same after rounding") << 1.5 << 1 << "1.50" << "1.5" << QList<double>{};
+    QTest::newRow("letters bring the value back") << 7.0 << 2 << "abc" << "7.00" << QList<double>{};
+    QTest::newRow("emptied") << 7.0 << 2 << "" << "7.00" << QList<double>{};
+    QTest::newRow("overflow") << 7.0 << 0 << "1e999" << "7" << QList<double>{};
+    QTest::newRow("spaces") << 0.0 << 0 << "  12  " << "12" << QList<double>{12};
+    QTest::newRow("rounded to two decimals") << 0.0 << 2 << "0.125" << "0.13" << QList<double>{0.13};
+}
+
+void CommitNumberFieldTest::commitOnReturn()
+{
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QList<double>, commits);
+    QList<double> committed;
+    CommitNumberField field(value, digits, [&committed](double v) { committed << v; });
+    QCOMPARE(field.text(), CommitNumberField::displayForm(value, digits));
+    field.selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(&field, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(&field, typed);
+    QVERIFY(field.isEdited());
+    QTest::keyClick(&field, Qt::Key_Return);
+    QCOMPARE(field.text(), shown);
+    QCOMPARE(committed, commits);
+    QVERIFY(!field.isEdited());
+}
+
+void CommitNumberFieldTest::valueFromElsewhereWaitsForTheTyping()
+{
+    QList<double> committed;
+    CommitNumberField field(1, 0, [&committed](double v) { committed << v; });
+    field.setValue(4);
+    QCOMPARE(field.text(), QStringLiteral("4"));
+    field.selectAll();
+    QTest::keyClicks(&field, QStringLiteral("9"));
+    field.setValue(5);
+    QCOMPARE(field.text(), QStringLiteral("9"));
+    QTest::keyClick(&field, Qt::Key_Return);
+    QCOMPARE(committed, QList<double>{9});
+}
+
+void CommitNumberFieldTest::returnThenLeavingCommitsOnce()
+{
+    QWidget window;
+    QList<double> committed;
+    auto* field = new CommitNumberField(1, 0, [&committed](double v) { committed << v; }, &window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("8"));
+    QTest::keyClick(field, Qt::Key_Return);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(committed, QList<double>{8});
+    // Leaving after typing commits too.
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("6"));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(committed, (QList<double>{8, 6}));
+}
+
+void CommitNumberFieldTest::leavingWithoutTypingOnlyShowsTheValue()
+{
+    QList<double> committed;
+    CommitNumberField field(2.25, 1, [&committed](double v) { committed << v; });
+    field.setText(QStringLiteral("stale"));
+    field.commit();
+    QCOMPARE(field.text(), QStringLiteral("2.2"));
+    QVERIFY(committed.isEmpty());
+}
+
+QTEST_MAIN(CommitNumberFieldTest)
+#include "tst_CommitNumberField.moc"
