@@ -116,9 +116,11 @@ void TestSlideOutputView::slideChangeCrossfadesToNewSlide()
     view.apply(first, false);
     QTRY_VERIFY(isNear(colorAt(window->grabWindow(), 0.5, 0.5), Qt::red));
 
+    const quint64 renders = view.contentRenderCount();
     OutputState second = first;
     second.slide = rectangleSlide(QStringLiteral("B"), green);
     view.apply(second, true);
+    QCOMPARE(view.contentRenderCount(), renders + 1);
     // Some frame during the fade mixes both slides.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -127,7 +129,6 @@ void TestSlideOutputView::slideChangeCrossfadesToNewSlide()
         }(),
         20000);
     QTRY_VERIFY_WITH_TIMEOUT(isNear(colorAt(window->grabWindow(), 0.5, 0.5), Qt::green, 16), 20000);
-    QCOMPARE(view.contentRenderCount(), quint64(2));
 }
 
 enum class Layer { black, cleared, overlayNotice, lowerThirdNotice, caption, clock };
