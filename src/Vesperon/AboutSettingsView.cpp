@@ -95,9 +95,12 @@ AboutSettingsView::AboutSettingsView(UpdateController& updates, QWidget* parent)
     header->addStretch(1);
     auto* welcomeAgain = new QPushButton(QStringLiteral("처음 사용 안내 다시 보기"));
     welcomeAgain->setObjectName(QStringLiteral("showWelcomeAgain"));
-    connect(welcomeAgain, &QPushButton::clicked, this, [] {
-        if (Settings::value(welcomeKey()).toBool() && !Settings::set(welcomeKey(), false))
+    connect(welcomeAgain, &QPushButton::clicked, this, [this] {
+        if (Settings::value(welcomeKey()).toBool() && !Settings::set(welcomeKey(), false)) {
             qCWarning(lcVesperon) << "The welcome guide's flag could not be stored";
+            return;
+        }
+        emit welcomeRequested();
     });
     header->addWidget(welcomeAgain);
     column->addLayout(header);

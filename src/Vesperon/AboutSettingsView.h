@@ -31,6 +31,10 @@ public:
 
     static QString welcomeKey() { return QStringLiteral("hasSeenWelcome"); }
 
+signals:
+    // The welcome guide is to be shown again over the control window.
+    void welcomeRequested();
+
 private:
     void showUpdateStatus();
 
