@@ -22,9 +22,11 @@ void OutputWindow::cover(QScreen* screen, const QRect& frame)
     if (screen)
         setScreen(screen);
     setGeometry(frame);
-    // Full screen keeps panels and docks off the projected picture.
+    // Full screen keeps panels and docks off the projected picture. Not
+    // showFullScreen(): it asks for activation, which an output never takes.
+    setWindowStates(Qt::WindowFullScreen);
     if (!isVisible())
-        showFullScreen();
+        setVisible(true);
 }
 
 bool OutputWindow::event(QEvent* event)

@@ -161,12 +161,12 @@ void OutputWindowController::placeItem(OutputWindow& window, QQuickItem* item)
 {
     if (!item)
         return;
-    QQuickItem* content = window.contentItem();
-    item->setParentItem(content);
+    item->setParentItem(window.contentItem());
     item->setPosition(QPointF(0, 0));
-    item->setSize(content->size());
-    connect(content, &QQuickItem::widthChanged, item, [item, content] { item->setWidth(content->width()); });
-    connect(content, &QQuickItem::heightChanged, item, [item, content] { item->setHeight(content->height()); });
+    item->setSize(window.size());
+    OutputWindow* host = &window;
+    connect(host, &QWindow::widthChanged, item, [item](int width) { item->setWidth(width); });
+    connect(host, &QWindow::heightChanged, item, [item](int height) { item->setHeight(height); });
 }
 
 void OutputWindowController::openWindow(const DisplayScreen& screen, const Configuration& configuration)
