@@ -1,0 +1,208 @@
+#include "MediaPlayback.h"
+
+#include "OutputLog.h"
+#include "VideoLayer.h"
+
+#include <MediaKit/AudioDevices.h>
+
+#include <QMediaDevices>
+
+namespace vesperon {
+
+namespace {
+
+constexpr int maximumSourceRetries = 3;
+
+} // namespace
+
+MediaPlayback::MediaPlayback(const MediaCue& cue, VideoLayer* layer, QObject* parent)
+    : QObject(parent), m_cue(cue), m_layer(layer), m_player(this), m_audio(this)
+{
+    m_player.setAudioOutput(&m_audio);
+    if (layer)
+        m_player.setVideoSink(layer->videoSink());
+    m_audio.setVolume(float(cue.volume));
+    applyMute();
+    applyLoops();
+    m_firstFrameTimer.setSingleShot(true);
+    m_firstFrameTimer.setInterval(firstFrameTimeoutMs);
+    connect(&m_firstFrameTimer, &QTimer::timeout, this, &MediaPlayback::checkFirstFrame);
+    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayback::onStatus);
+    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &MediaPlayback::playingChanged);
+    connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& message) {
+        qCWarning(lcOutputKit) << "Media player for" << m_cue.url.toString() << "failed:" << message;
+    });
+}
+
+MediaPlayback::~MediaPlayback()
+{
+    m_superseded = true;
+    m_firstFrameTimer.stop();
+    m_player.disconnect(this);
+    m_player.stop();
+    m_player.setVideoOutput(nullptr);
+}
+
+void MediaPlayback::start(bool black)
+{
+    m_black = black;
+    // From the event loop: a source set while the main thread is busy can stay black in Qt 6.4.
+    QTimer::singleShot(0, this, &MediaPlayback::setSource);
+}
+
+void MediaPlayback::setSource()
+{
+    if (m_superseded)
+        return;
+    m_sourceSet = true;
+    m_player.setSource(m_cue.url);
+    playIfWanted();
+    if (m_layer && m_cue.kind == MediaCue::Kind::video)
+        m_firstFrameTimer.start();
+}
+
+void MediaPlayback::checkFirstFrame()
+{
+    if (m_superseded || !m_layer || m_layer->framesReceived() > 0)
+        return;
+    // Nothing to expect while paused, or from a file the player rejected.
+    if (!m_wantsPlay || m_black || m_player.mediaStatus() == QMediaPlayer::InvalidMedia)
+        return;
+    if (m_retries >= maximumSourceRetries)
+        return;
+    ++m_retries;
+    qCInfo(lcOutputKit) << "No frame from" << m_cue.url.toString() << "yet; setting the source again";
+    m_player.setSource(QUrl());
+    setSource();
+}
+
+void MediaPlayback::playIfWanted()
+{
+    if (!m_sourceSet || m_superseded)
+        return;
+    if (m_wantsPlay && !m_black && !m_ended)
+        m_player.play();
+    else if (m_player.playbackState() == QMediaPlayer::PlayingState)
+        m_player.pause();
+}
+
+void MediaPlayback::applyLoops()
+{
+    m_player.setLoops(m_cue.endBehavior == MediaCue::EndBehavior::loop ? QMediaPlayer::Infinite : QMediaPlayer::Once);
+}
+
+void MediaPlayback::applyMute()
+{
+    m_audio.setMuted(m_superseded || m_cue.isMuted || !m_audible);
+}
+
+void MediaPlayback::update(const MediaCue& cue)
+{
+    const bool nowLoops = cue.endBehavior == MediaCue::EndBehavior::loop;
+    m_cue = cue;
+    applyLoops();
+    applyMute();
+    m_audio.setVolume(float(cue.volume));
+    setFit(cue.fit);
+    if (nowLoops && m_ended) {
+        // It had stopped on its last frame; looping means it runs again.
+        m_ended = false;
+        m_wantsPlay = true;
+        m_player.setPosition(0);
+        playIfWanted();
+    }
+}
+
+void MediaPlayback::setAudible(bool audible)
+{
+    m_audible = audible;
+    applyMute();
+}
+
+void MediaPlayback::setMuted(bool muted)
+{
+    m_cue.isMuted = muted;
+    applyMute();
+}
+
+void MediaPlayback::setVolume(double volume)
+{
+    m_cue.volume = volume;
+    m_audio.setVolume(float(volume));
+}
+
+void MediaPlayback::setDevice(const std::optional<QString>& uid)
+{
+    std::optional<QAudioDevice> device;
+    if (uid)
+        device = AudioDevices::deviceID(*uid);
+    m_audio.setDevice(device && !device->isNull() ? *device : QMediaDevices::defaultAudioOutput());
+}
+
+void MediaPlayback::setFit(MediaCue::Fit fit)
+{
+    m_cue.fit = fit;
+    if (m_layer)
+        m_layer->setFit(fit);
+}
+
+void MediaPlayback::pause()
+{
+    m_wantsPlay = false;
+    if (m_sourceSet)
+        m_player.pause();
+}
+
+void MediaPlayback::resume()
+{
+    m_wantsPlay = true;
+    if (m_ended) {
+        m_ended = false;
+        m_player.setPosition(0);
+    }
+    playIfWanted();
+}
+
+void MediaPlayback::restart()
+{
+    m_wantsPlay = true;
+    m_ended = false;
+    if (!m_sourceSet)
+        return;
+    m_player.setPosition(0);
+    playIfWanted();
+}
+
+void MediaPlayback::seek(double seconds)
+{
+    if (m_sourceSet)
+        m_player.setPosition(qint64(seconds * 1000));
+}
+
+void MediaPlayback::setHeldForBlack(bool black)
+{
+    m_black = black;
+    playIfWanted();
+}
+
+void MediaPlayback::supersede()
+{
+    m_superseded = true;
+    m_firstFrameTimer.stop();
+    applyMute();
+    m_player.pause();
+}
+
+void MediaPlayback::onStatus(QMediaPlayer::MediaStatus status)
+{
+    if (status != QMediaPlayer::EndOfMedia || m_superseded)
+        return;
+    if (m_cue.endBehavior == MediaCue::EndBehavior::loop)
+        return;
+    m_ended = true;
+    m_wantsPlay = false;
+    if (m_cue.endBehavior == MediaCue::EndBehavior::black)
+        emit endedRequestingBlack();
+}
+
+} // namespace vesperon

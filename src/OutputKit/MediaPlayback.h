@@ -1,0 +1,105 @@
+#pragma once
+
+#include <SongKit/Values/MediaCue.h>
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
+
+namespace vesperon {
+
+class VideoLayer;
+
+// One decoding player for one video or audio cue of an output view, with its
+// audio output and the video layer it draws into. It remembers whether the
+// operator wants it playing, so that leaving black plays only what was playing
+// (not a clip the operator paused, nor one that has ended and holds its last
+// frame). Once superseded it is silent and reports no end, so media that is
+// fading out can neither be heard nor black out the live picture.
+//
+// Qt 6.4 can leave a video black when its source is set while the main thread
+// is busy: the source is set from the event loop once it is idle, and set
+// again when no frame has come within a few seconds. Main thread.
+class MediaPlayback : public QObject {
+    Q_OBJECT
+
+public:
+    // layer: where the frames go (none for an audio cue).
+    MediaPlayback(const MediaCue& cue, VideoLayer* layer, QObject* parent = nullptr);
+    ~MediaPlayback() override;
+
+    const MediaCue& cue() const { return m_cue; }
+    QMediaPlayer* player() { return &m_player; }
+    const QMediaPlayer* player() const { return &m_player; }
+    VideoLayer* layer() const { return m_layer; }
+
+    // Sets the source when the event loop is next idle, then plays unless held for black.
+    void start(bool black);
+
+    // A changed cue with the same file: the end behaviour, volume and fit
+    // change on the running player; a clip that had ended and now loops plays again.
+    void update(const MediaCue& cue);
+
+    // audible: the view is the audio output; the cue's own mute still applies.
+    void setAudible(bool audible);
+    void setMuted(bool muted);
+    void setVolume(double volume);
+    // none or a device that is gone: the system's default output.
+    void setDevice(const std::optional<QString>& uid);
+    void setFit(MediaCue::Fit fit);
+    bool isMuted() const { return m_audio.isMuted(); }
+    float volume() const { return m_audio.volume(); }
+
+    // The operator's transport.
+    void pause();
+    void resume();
+    void restart();
+    void seek(double seconds);
+
+    // Black pauses without changing what the operator wants; leaving black plays what should play.
+    void setHeldForBlack(bool black);
+
+    // Silent from now on, reports no end, and stops.
+    void supersede();
+
+    bool isPlaying() const { return m_player.playbackState() == QMediaPlayer::PlayingState; }
+    bool wantsToPlay() const { return m_wantsPlay; }
+    bool hasEnded() const { return m_ended; }
+    // How many times the source was set again because no frame came.
+    int sourceRetries() const { return m_retries; }
+
+    // How long to wait for a first frame before setting the source again.
+    static constexpr int firstFrameTimeoutMs = 3000;
+
+signals:
+    // The cue's end behaviour is black and it played to its end.
+    void endedRequestingBlack();
+    void playingChanged();
+
+private:
+    void setSource();
+    void checkFirstFrame();
+    void applyLoops();
+    void applyMute();
+    void onStatus(QMediaPlayer::MediaStatus status);
+    void playIfWanted();
+
+    MediaCue m_cue;
+    QPointer<VideoLayer> m_layer;
+    QMediaPlayer m_player;
+    QAudioOutput m_audio;
+    QTimer m_firstFrameTimer;
+    bool m_audible = false;
+    bool m_wantsPlay = true;
+    bool m_black = false;
+    bool m_ended = false;
+    bool m_sourceSet = false;
+    bool m_superseded = false;
+    int m_retries = 0;
+};
+
+} // namespace vesperon

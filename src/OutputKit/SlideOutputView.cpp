@@ -1,0 +1,597 @@
+#include "SlideOutputView.h"
+
+#include "CursorConcealer.h"
+#include "MediaLayers.h"
+#include "MediaPlayback.h"
+#include "OpacityFade.h"
+#include "OutputLog.h"
+#include "PictureItem.h"
+#include "WindowCaptureFeed.h"
+
+#include <RenderKit/OutputEscapeButton.h>
+#include <RenderKit/SlideRenderer.h>
+
+#include <QDateTime>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QQuickWindow>
+
+#include <cmath>
+
+namespace vesperon {
+
+SlideOutputView::SlideOutputView(const SlideTheme& theme, QQuickItem* parent) : QQuickItem(parent), m_theme(theme)
+{
+    setFlag(ItemClipsChildrenToShape, true);
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setSize(QSizeF(1920, 1080));
+    setUpItems();
+    m_clockTimer.setInterval(1000);
+    connect(&m_clockTimer, &QTimer::timeout, this, &SlideOutputView::clockTick);
+}
+
+SlideOutputView::~SlideOutputView()
+{
+    if (m_captureFeed)
+        m_captureFeed->unsubscribe(this);
+    if (m_concealsPointer && m_displayID)
+        CursorConcealer::shared().show(*m_displayID);
+}
+
+void SlideOutputView::setUpItems()
+{
+    // The black behind everything: what shows where nothing else draws.
+    auto* backdrop = new PictureItem(this);
+    backdrop->setFillColor(Qt::black);
+    backdrop->setObjectName(QStringLiteral("backdrop"));
+
+    m_background = std::make_unique<MediaLayers>(MediaLayers::Role::background, *this);
+    m_foreground = std::make_unique<MediaLayers>(MediaLayers::Role::foreground, *this);
+    for (MediaLayers* pair : {m_background.get(), m_foreground.get()}) {
+        connect(pair, &MediaLayers::endedRequestingBlack, this, [this] {
+            if (onMediaEndedRequestingBlack)
+                onMediaEndedRequestingBlack();
+        });
+        connect(pair, &MediaLayers::changed, this, &SlideOutputView::mediaStateChanged);
+    }
+
+    m_captureItem = new PictureItem(this);
+    m_captureItem->setFit(MediaCue::Fit::fit);
+    m_captureItem->setFillColor(Qt::black);
+    m_captureItem->setOpacity(0);
+    m_captureFade = std::make_unique<OpacityFade>(m_captureItem);
+
+    for (int index = 0; index < 2; ++index) {
+        m_contentItems[index] = new PictureItem(this);
+        m_contentItems[index]->setOpacity(0);
+        m_contentFades[index] = std::make_unique<OpacityFade>(m_contentItems[index]);
+    }
+    m_noticeItem = new PictureItem(this);
+    m_captionItem = new PictureItem(this);
+    m_clockItem = new PictureItem(this);
+    m_logoItem = new PictureItem(this);
+    m_logoItem->setFit(MediaCue::Fit::fit);
+    m_logoItem->setOpacity(0);
+    m_logoFade = std::make_unique<OpacityFade>(m_logoItem);
+
+    m_escapeButton = new OutputEscapeButton(this);
+    m_escapeItem = new PictureItem(this);
+    m_escapeItem->setVisible(false);
+    connect(m_escapeButton, &OutputEscapeButton::changed, this, &SlideOutputView::drawEscapeButton);
+    layoutItems();
+}
+
+double SlideOutputView::pixelRatio() const
+{
+    return window() ? window()->effectiveDevicePixelRatio() : 2.0;
+}
+
+int SlideOutputView::fadeMs(bool animated) const
+{
+    if (!animated || !(m_crossfadeDuration > 0))
+        return 0;
+    return int(std::lround(m_crossfadeDuration * 1000));
+}
+
+VideoLayer::Kind SlideOutputView::videoLayerKind() const
+{
+    return VideoLayer::kindFor(window());
+}
+
+// MARK: - state
+
+void SlideOutputView::apply(const OutputState& state, bool animated)
+{
+    const OutputState previous = m_state;
+    m_state = state;
+
+    // Black first, so that media built by this state starts held.
+    if (state.isBlack != previous.isBlack)
+        setBlack(state.isBlack);
+    if (state.backgroundMedia != previous.backgroundMedia)
+        m_background->setCue(state.backgroundMedia);
+    if (state.foregroundMedia != previous.foregroundMedia)
+        m_foreground->setCue(state.foregroundMedia);
+    m_mediaGeneration = m_background->generation() + m_foreground->generation();
+
+    setShowsCapture(state.drawsCapture(), animated);
+    updateClock();
+    updateNotice();
+    updateCaption();
+    if (state.isBlack != previous.isBlack || !state.showsSameSlide(previous))
+        redrawContent(animated);
+    updateLogo(animated);
+}
+
+void SlideOutputView::setBlack(bool black)
+{
+    m_background->setBlack(black);
+    m_foreground->setBlack(black);
+}
+
+void SlideOutputView::setTheme(const SlideTheme& theme)
+{
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    redrawContent(false);
+}
+
+void SlideOutputView::setLiveCaption(const QString& text)
+{
+    if (text == m_liveCaption)
+        return;
+    m_liveCaption = text;
+    updateCaption();
+}
+
+void SlideOutputView::setLogoImage(const QImage& image)
+{
+    m_logoImage = image;
+    m_logoItem->setImage(image);
+}
+
+void SlideOutputView::setCrossfadeDuration(double seconds)
+{
+    m_crossfadeDuration = seconds;
+}
+
+void SlideOutputView::setMediaSource(const MediaSource& source)
+{
+    if (source == m_mediaSource)
+        return;
+    // TODO(frame relay and posters): relayed and poster modes rebuild the
+    // media for the new mode; until then every mode decodes.
+    m_mediaSource = source;
+}
+
+// MARK: - slide content
+
+void SlideOutputView::redrawContent(bool animated)
+{
+    const QSizeF bounds = size();
+    if (bounds.width() < 1 || bounds.height() < 1)
+        return;
+    m_renderedSize = bounds;
+
+    QImage picture;
+    if (m_state.drawsSlideText()) {
+        SlideTheme theme = m_theme;
+        theme.showsBackground = false;
+        theme.fallbackBackgroundColor = RVColor::clear;
+        // Drawn at the window's device pixels, so text stays sharp on HiDPI screens.
+        const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+        if (std::optional<QImage> rendered =
+                SlideRenderer::render(*m_state.slide, m_state.documentSize, bounds * ratio, theme)) {
+            picture = std::move(*rendered);
+            picture.setDevicePixelRatio(ratio);
+        }
+    }
+    const int next = (m_frontContentIndex + 1) % int(m_contentItems.size());
+    m_contentItems[next]->setImage(picture);
+    const int durationMs = fadeMs(animated);
+    m_contentFades[next]->fadeTo(picture.isNull() ? 0 : 1, durationMs);
+    m_contentFades[m_frontContentIndex]->fadeTo(0, durationMs);
+    m_frontContentIndex = next;
+    ++m_contentRenderCount;
+    emit contentRendered();
+}
+
+// MARK: - capture
+
+void SlideOutputView::setCaptureFeed(WindowCaptureFeed* feed)
+{
+    if (feed == m_captureFeed)
+        return;
+    if (m_captureFeed)
+        m_captureFeed->unsubscribe(this);
+    m_captureFeed = feed;
+    if (m_isShowingCapture && feed)
+        feed->subscribe(this, [this](const QImage& frame) { m_captureItem->setImage(frame); });
+}
+
+void SlideOutputView::setShowsCapture(bool show, bool animated)
+{
+    if (show == m_isShowingCapture)
+        return;
+    m_isShowingCapture = show;
+    if (show) {
+        if (m_captureFeed)
+            m_captureFeed->subscribe(this, [this](const QImage& frame) { m_captureItem->setImage(frame); });
+    } else if (m_captureFeed) {
+        m_captureFeed->unsubscribe(this);
+    }
+    m_captureFade->fadeTo(show ? 1 : 0, fadeMs(animated));
+}
+
+// MARK: - overlays
+
+void SlideOutputView::updateClock()
+{
+    m_clock.setState(m_state.isBlack ? ClockState{} : m_state.clock);
+    if (m_clock.state().needsTicking()) {
+        if (!m_clockTimer.isActive())
+            m_clockTimer.start();
+    } else {
+        m_clockTimer.stop();
+    }
+    clockTick();
+}
+
+void SlideOutputView::clockTick()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!m_clock.needsRedraw(now))
+        return;
+    const QSize pixels = (size() * pixelRatio()).toSize();
+    if (pixels.width() <= 1 || pixels.height() <= 1)
+        return;
+    QImage picture = m_clock.picture(pixels, now);
+    picture.setDevicePixelRatio(pixelRatio());
+    m_clockItem->setImage(picture);
+    ++m_overlayDrawCount;
+}
+
+void SlideOutputView::updateNotice()
+{
+    MessageState notice;
+    if (m_state.drawsMessage())
+        notice = m_state.message;
+    m_notice.setState(notice);
+    if (!m_notice.needsDisplay())
+        return;
+    const QSize pixels = (size() * pixelRatio()).toSize();
+    if (pixels.width() <= 1 || pixels.height() <= 1)
+        return;
+    // Laid out in points, drawn at device pixels.
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.scale(pixelRatio(), pixelRatio());
+        m_notice.draw(painter, size());
+    }
+    picture.setDevicePixelRatio(pixelRatio());
+    m_noticeItem->setImage(picture);
+    ++m_overlayDrawCount;
+}
+
+void SlideOutputView::updateCaption()
+{
+    const QString text = CaptionOverlay::shownText(m_state, m_liveCaption);
+    if (m_captionDrawn && text == m_drawnCaption)
+        return;
+    m_caption.setText(text);
+    drawCaption();
+}
+
+void SlideOutputView::drawCaption()
+{
+    const QSize pixels = (size() * pixelRatio()).toSize();
+    if (pixels.width() <= 1 || pixels.height() <= 1)
+        return;
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.scale(pixelRatio(), pixelRatio());
+        m_caption.draw(painter, size());
+    }
+    picture.setDevicePixelRatio(pixelRatio());
+    m_captionItem->setImage(picture);
+    m_drawnCaption = m_caption.text();
+    m_captionDrawn = true;
+    ++m_overlayDrawCount;
+}
+
+void SlideOutputView::updateLogo(bool animated)
+{
+    const bool shows = m_state.showsLogo && !m_state.isBlack && !m_logoImage.isNull();
+    const double target = shows ? 1 : 0;
+    if (m_logoFade->targetOpacity() == target && m_logoItem->opacity() == target)
+        return;
+    m_logoFade->fadeTo(target, fadeMs(animated));
+}
+
+// MARK: - geometry
+
+void SlideOutputView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() == oldGeometry.size())
+        return;
+    layoutItems();
+}
+
+void SlideOutputView::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
+        // A new window or screen may have another pixel ratio: the pictures follow it.
+        m_overlaySize = QSizeF();
+        layoutItems();
+    }
+}
+
+void SlideOutputView::layoutItems()
+{
+    const QSizeF bounds = size();
+    for (QQuickItem* child : childItems()) {
+        if (child != m_escapeItem)
+            child->setSize(bounds);
+    }
+    m_background->setGeometry(bounds);
+    m_foreground->setGeometry(bounds);
+    m_escapeButton->layout(QRectF(QPointF(0, 0), bounds), pixelRatio());
+    drawEscapeButton();
+
+    if (bounds.width() < 1 || bounds.height() < 1)
+        return;
+    const QSizeF overlayKey = bounds * pixelRatio();
+    if (overlayKey != m_overlaySize) {
+        m_overlaySize = overlayKey;
+        m_notice.setNeedsDisplay();
+        m_clock.setNeedsDisplay();
+        updateNotice();
+        clockTick();
+        drawCaption();
+    }
+    if (bounds != m_renderedSize)
+        redrawContent(false);
+}
+
+void SlideOutputView::drawEscapeButton()
+{
+    if (!m_escapeButton->isVisible()) {
+        m_escapeItem->setVisible(false);
+        return;
+    }
+    const QRectF plate = m_escapeButton->plateFrame();
+    const double ratio = pixelRatio();
+    QImage picture((plate.size() * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.scale(ratio, ratio);
+        painter.translate(-plate.topLeft());
+        m_escapeButton->draw(painter);
+    }
+    picture.setDevicePixelRatio(ratio);
+    m_escapeItem->setPosition(plate.topLeft());
+    m_escapeItem->setSize(plate.size());
+    m_escapeItem->setImage(picture);
+    m_escapeItem->setVisible(true);
+}
+
+// MARK: - pointer and stop button
+
+bool SlideOutputView::showsEscapeControl() const
+{
+    return m_escapeButton->isEnabled();
+}
+
+double SlideOutputView::escapeControlOpacity() const
+{
+    return m_escapeButton->isEnabled() ? m_escapeButton->opacity() : 0;
+}
+
+void SlideOutputView::setShowsEscapeControl(bool shows)
+{
+    if (shows == m_escapeButton->isEnabled())
+        return;
+    m_escapeButton->setEnabled(shows);
+    // The operator must be able to reach the button: a pointer hidden over
+    // this view comes back as soon as the button is offered.
+    if (shows && m_concealsPointer && m_displayID) {
+        CursorConcealer::shared().show(*m_displayID);
+        m_concealsPointer = false;
+    }
+}
+
+void SlideOutputView::hoverEnterEvent(QHoverEvent* event)
+{
+    m_pointerInside = true;
+    if (m_displayID && !m_escapeButton->isEnabled() && !m_concealsPointer) {
+        CursorConcealer::shared().hide(*m_displayID);
+        m_concealsPointer = true;
+    }
+    m_escapeButton->pointerMoved(event->position());
+    event->ignore();
+}
+
+void SlideOutputView::hoverMoveEvent(QHoverEvent* event)
+{
+    if (m_escapeButton->isEnabled())
+        m_escapeButton->pointerMoved(event->position());
+    event->ignore();
+}
+
+void SlideOutputView::hoverLeaveEvent(QHoverEvent* event)
+{
+    m_pointerInside = false;
+    if (m_displayID && m_concealsPointer)
+        CursorConcealer::shared().show(*m_displayID);
+    m_concealsPointer = false;
+    event->ignore();
+}
+
+void SlideOutputView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_escapeButton->isEnabled() && m_escapeButton->isPress(event->position())) {
+        event->accept();
+        if (onRequestStop)
+            onRequestStop();
+        return;
+    }
+    event->ignore();
+}
+
+// MARK: - audio
+
+void SlideOutputView::setIsAudioOutput(bool isAudioOutput)
+{
+    if (isAudioOutput == m_isAudioOutput)
+        return;
+    m_isAudioOutput = isAudioOutput;
+    applyAudioSettings();
+}
+
+void SlideOutputView::setAudioOutputDeviceUID(const std::optional<QString>& uid)
+{
+    m_audioOutputDeviceUID = uid;
+    applyAudioOutputDevice();
+}
+
+void SlideOutputView::applyAudioSettings()
+{
+    m_background->applyAudioSettings();
+    m_foreground->applyAudioSettings();
+}
+
+void SlideOutputView::applyAudioOutputDevice()
+{
+    m_background->applyAudioOutputDevice();
+    m_foreground->applyAudioOutputDevice();
+}
+
+// MARK: - transport
+
+MediaLayers* SlideOutputView::transportLayers() const
+{
+    return m_foreground->cue() ? m_foreground.get() : m_background.get();
+}
+
+void SlideOutputView::pauseBackground()
+{
+    m_background->pause();
+    m_foreground->pause();
+}
+
+void SlideOutputView::resumeBackground()
+{
+    if (m_state.isBlack)
+        return;
+    m_background->resume();
+    m_foreground->resume();
+}
+
+void SlideOutputView::restartMedia()
+{
+    if (MediaPlayback* target = transportLayers()->playback())
+        target->restart();
+}
+
+void SlideOutputView::seekMedia(double seconds)
+{
+    if (MediaPlayback* target = transportLayers()->playback())
+        target->seek(seconds);
+}
+
+void SlideOutputView::setMuted(bool muted)
+{
+    transportLayers()->setMuted(muted);
+}
+
+void SlideOutputView::setVolume(double volume)
+{
+    transportLayers()->setVolume(volume);
+}
+
+void SlideOutputView::setFit(MediaCue::Fit fit)
+{
+    transportLayers()->setFit(fit);
+}
+
+std::optional<SlideOutputView::PlaybackPosition> SlideOutputView::playbackPosition() const
+{
+    const MediaPlayback* target = transportLayers()->playback();
+    if (!target)
+        return std::nullopt;
+    const qint64 durationMs = target->player()->duration();
+    if (durationMs <= 0 || target->player()->source().isEmpty())
+        return std::nullopt;
+    return PlaybackPosition{target->player()->position() / 1000.0, durationMs / 1000.0};
+}
+
+bool SlideOutputView::isMediaPlaying() const
+{
+    const MediaPlayback* target = transportLayers()->playback();
+    return target && target->isPlaying();
+}
+
+std::optional<SlideOutputView::AudioState> SlideOutputView::audioState() const
+{
+    const MediaPlayback* target = transportLayers()->playback();
+    if (!target)
+        return std::nullopt;
+    return AudioState{target->isMuted(), target->volume(), m_isAudioOutput};
+}
+
+bool SlideOutputView::hasPlayableMedia() const
+{
+    const std::optional<MediaCue> cue = currentMediaCue();
+    return cue && cue->kind != MediaCue::Kind::image;
+}
+
+std::optional<MediaCue> SlideOutputView::currentMediaCue() const
+{
+    return m_foreground->cue() ? m_foreground->cue() : m_background->cue();
+}
+
+QMediaPlayer* SlideOutputView::frameSourcePlayer() const
+{
+    if (MediaPlayback* foreground = m_foreground->playback())
+        return foreground->player();
+    if (MediaPlayback* background = m_background->playback())
+        return background->player();
+    return nullptr;
+}
+
+std::optional<MediaCue> SlideOutputView::currentCue() const
+{
+    return m_background->cue();
+}
+
+std::optional<MediaCue> SlideOutputView::foregroundCue() const
+{
+    return m_foreground->cue();
+}
+
+int SlideOutputView::playerCount() const
+{
+    return m_background->playerCount() + m_foreground->playerCount();
+}
+
+void SlideOutputView::teardown()
+{
+    m_background->stop();
+    // Forgotten with its players, so that showing the view again builds the background anew.
+    m_background->setCue(std::nullopt);
+    m_state.backgroundMedia.reset();
+    if (m_captureFeed)
+        m_captureFeed->unsubscribe(this);
+    m_isShowingCapture = false;
+}
+
+} // namespace vesperon

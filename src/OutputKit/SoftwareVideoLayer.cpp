@@ -1,0 +1,145 @@
+#include "SoftwareVideoLayer.h"
+
+#include "PictureItem.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QQuickWindow>
+#include <QThreadPool>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <atomic>
+
+namespace vesperon {
+
+namespace {
+
+// Frame conversion has its own threads, so busy general-purpose workers
+// (thumbnails, imports) never hold up the picture on air.
+QThreadPool& conversionPool()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        created->setExpiryTimeout(10000);
+        return created;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+// What the sink's thread, the converting worker and the main thread share;
+// every field behind the one lock, which is never held while converting.
+struct SoftwareVideoLayer::Shared {
+    QMutex lock;
+    // Cleared by the layer's destructor; the worker posts only while it is set.
+    SoftwareVideoLayer* owner = nullptr;
+    QVideoFrame pendingFrame;
+    bool converting = false;
+    QImage latestPicture;
+    bool hopPending = false;
+    std::atomic<quint64> framesReceived{0};
+
+    // Worker thread: converts until no newer frame waits.
+    static void convert(const std::shared_ptr<Shared>& shared)
+    {
+        for (;;) {
+            QVideoFrame frame;
+            {
+                QMutexLocker locker(&shared->lock);
+                if (!shared->pendingFrame.isValid() || !shared->owner) {
+                    shared->converting = false;
+                    return;
+                }
+                frame = shared->pendingFrame;
+                shared->pendingFrame = QVideoFrame();
+            }
+            QImage picture = frame.toImage();
+            if (picture.isNull())
+                continue;
+            QMutexLocker locker(&shared->lock);
+            shared->latestPicture = std::move(picture);
+            if (shared->owner && !shared->hopPending) {
+                shared->hopPending = true;
+                // Posted under the lock: the owner cannot be destroyed meanwhile,
+                // and a hop still queued when it is goes with it.
+                QMetaObject::invokeMethod(shared->owner, &SoftwareVideoLayer::showLatest, Qt::QueuedConnection);
+            }
+        }
+    }
+};
+
+SoftwareVideoLayer::SoftwareVideoLayer(QQuickItem* parent)
+    : VideoLayer(parent), m_sink(new QVideoSink(this)), m_picture(new PictureItem(this)),
+      m_shared(std::make_shared<Shared>())
+{
+    m_shared->owner = this;
+    m_picture->setFit(MediaCue::Fit::fit);
+    std::weak_ptr<Shared> weak = m_shared;
+    // Runs on whichever thread delivers frames: it only stores the frame and
+    // wakes the worker, never converts.
+    connect(
+        m_sink, &QVideoSink::videoFrameChanged, m_sink,
+        [weak](const QVideoFrame& frame) {
+            const std::shared_ptr<Shared> shared = weak.lock();
+            // An empty frame (the player stopped) keeps the last picture: a clip
+            // that holds its last frame keeps showing it.
+            if (!shared || !frame.isValid())
+                return;
+            shared->framesReceived.fetch_add(1, std::memory_order_relaxed);
+            QMutexLocker locker(&shared->lock);
+            shared->pendingFrame = frame;
+            if (shared->converting || !shared->owner)
+                return;
+            shared->converting = true;
+            conversionPool().start([shared] { Shared::convert(shared); });
+        },
+        Qt::DirectConnection);
+}
+
+SoftwareVideoLayer::~SoftwareVideoLayer()
+{
+    QMutexLocker locker(&m_shared->lock);
+    m_shared->owner = nullptr;
+    m_shared->pendingFrame = QVideoFrame();
+}
+
+void SoftwareVideoLayer::setFit(MediaCue::Fit fit)
+{
+    m_picture->setFit(fit);
+}
+
+quint64 SoftwareVideoLayer::framesReceived() const
+{
+    return m_shared->framesReceived.load(std::memory_order_relaxed);
+}
+
+void SoftwareVideoLayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    VideoLayer::geometryChange(newGeometry, oldGeometry);
+    m_picture->setSize(newGeometry.size());
+}
+
+void SoftwareVideoLayer::showLatest()
+{
+    QImage picture;
+    {
+        QMutexLocker locker(&m_shared->lock);
+        m_shared->hopPending = false;
+        picture = m_shared->latestPicture;
+    }
+    if (picture.isNull())
+        return;
+    // One frame pixel per device pixel for the actual-size fit.
+    picture.setDevicePixelRatio(window() ? window()->effectiveDevicePixelRatio() : 1.0);
+    m_picture->setImage(picture);
+    ++m_picturesShown;
+    if (picture.size() != m_frameSize) {
+        m_frameSize = picture.size();
+        emit frameSizeChanged(m_frameSize);
+    }
+}
+
+} // namespace vesperon
