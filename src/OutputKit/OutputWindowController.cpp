@@ -3,6 +3,8 @@
 #include "CursorConcealer.h"
 #include "MainThreadWatchdog.h"
 #include "OutputLog.h"
+#include "ScreenDisplays.h"
+#include "SlideOutputViewAdapter.h"
 
 #include <Platform/Assert.h>
 #include <Platform/DisplaySleepBlocker.h>
@@ -55,6 +57,13 @@ OutputWindowController::~OutputWindowController()
     if (m_shareWindow)
         disconnect(m_shareWindow.get(), nullptr, this, nullptr);
     m_sleepBlocker->release();
+}
+
+std::unique_ptr<OutputWindowController> OutputWindowController::make(QObject* parent)
+{
+    return std::make_unique<OutputWindowController>(
+        std::make_unique<ScreenDisplays>(), std::make_unique<QuickOutputViewFactory>(),
+        DisplaySleepBlocker::screenSaver(), MainThreadWatchdog::shared(), CursorConcealer::shared(), parent);
 }
 
 // MARK: displays

@@ -56,6 +56,10 @@ public:
                            CursorConcealer& concealer, QObject* parent = nullptr);
     ~OutputWindowController() override;
 
+    // The program's controller: Qt's screens, the Qt Quick views, the desktop's
+    // screen-saver inhibition, the shared watchdog and cursor concealer.
+    static std::unique_ptr<OutputWindowController> make(QObject* parent = nullptr);
+
     // LiveOutputs.
     void apply(const OutputState& state, bool animated) override;
     void setCrossfadeDuration(double seconds) override;
