@@ -40,8 +40,10 @@ inline void useOffscreenScreens(const QList<OffscreenScreen>& screens)
         file.write(json);
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
-    // Qt Quick draws in software here: no GPU under the offscreen platform.
+    // Qt Quick draws in software here (no GPU under the offscreen platform), on
+    // a render thread as in the program, so that fades run as animators.
     qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QSG_RENDER_LOOP", "threaded");
 }
 
 // The three displays the output tests use: a primary 1920x1080 on the left,
