@@ -37,6 +37,10 @@ public:
     void hold(const QString& reason) override;
     void release() override;
     bool isHeld() const override { return m_wanted; }
+    // The desktop granted the inhibition and it is still in force.
+    bool isInhibiting() const { return m_cookie.has_value(); }
+    // A request is on its way to the desktop.
+    bool isWaitingForReply() const { return m_pending; }
 
 private:
     void uninhibit(quint32 cookie);
