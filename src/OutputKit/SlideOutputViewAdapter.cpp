@@ -1,6 +1,7 @@
 #include "SlideOutputViewAdapter.h"
 
 #include "SlideOutputView.h"
+#include "StageOutputView.h"
 
 namespace vesperon {
 
@@ -108,7 +109,7 @@ std::unique_ptr<AudienceDisplayView> QuickOutputViewFactory::makeAudienceView(co
 
 std::unique_ptr<StageDisplayView> QuickOutputViewFactory::makeStageView()
 {
-    return nullptr;
+    return std::make_unique<StageOutputView>();
 }
 
 } // namespace vesperon

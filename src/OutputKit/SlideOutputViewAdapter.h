@@ -38,8 +38,7 @@ private:
     std::unique_ptr<SlideOutputView> m_view;
 };
 
-// The program's views: the Qt Quick audience view; no stage view yet, so a
-// stage display shows its window's black until the stage view arrives.
+// The program's views: the Qt Quick audience view and the stage view.
 class QuickOutputViewFactory final : public OutputViewFactory {
 public:
     std::unique_ptr<AudienceDisplayView> makeAudienceView(const SlideTheme& theme) override;
