@@ -33,7 +33,6 @@ MediaLayers::MediaLayers(Role role, SlideOutputView& view) : m_role(role), m_vie
     for (int index = 0; index < 2; ++index) {
         auto* layer = new PictureItem(&view);
         layer->setOpacity(0);
-        layer->setClip(true);
         m_layers[index] = layer;
         m_fades[index] = std::make_unique<OpacityFade>(layer);
     }

@@ -38,7 +38,7 @@ void OpacityFade::fadeTo(double opacity, int durationMs)
         return;
     }
     if (!m_animator) {
-        m_animator = QuickComponents::create("import QtQuick\nOpacityAnimator {}", this);
+        m_animator = QuickComponents::create("import QtQuick\nOpacityAnimator {}", m_target.data());
         if (!m_animator) {
             m_target->setOpacity(opacity);
             return;

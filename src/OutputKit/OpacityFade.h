@@ -30,7 +30,8 @@ private:
     void stop();
 
     QPointer<QQuickItem> m_target;
-    QObject* m_animator = nullptr;
+    // A child of the target: Qt Quick finds the window an animator runs in through its parents.
+    QPointer<QObject> m_animator;
     double m_targetOpacity = 0;
 };
 

@@ -104,43 +104,43 @@ QSGNode* PictureItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         node = new PictureNode;
     const QRectF area(QPointF(0, 0), size());
 
-    if (m_fillColor.alpha() > 0) {
-        if (!node->fill) {
-            node->fill = window()->createRectangleNode();
-            node->prependChildNode(node->fill);
-        }
-        node->fill->setColor(m_fillColor);
-        node->fill->setRect(area);
-    } else if (node->fill) {
-        node->removeChildNode(node->fill);
-        delete node->fill;
-        node->fill = nullptr;
+    // Like the picture below, the fill is never added late: a transparent fill draws nothing.
+    if (!node->fill) {
+        node->fill = window()->createRectangleNode();
+        node->prependChildNode(node->fill);
     }
+    node->fill->setColor(m_fillColor);
+    node->fill->setRect(m_fillColor.alpha() > 0 ? area : QRectF());
 
-    if (m_image.isNull() || area.isEmpty()) {
-        if (node->picture) {
-            node->removeChildNode(node->picture);
-            delete node->picture;
-            node->picture = nullptr;
-        }
-        m_imageChanged = false;
-        return node;
-    }
+    // The picture node exists from the first frame on and is never taken out:
+    // the software renderer misjudges the opacity of a node added in the same
+    // frame as its item's opacity changes, and would draw a hidden picture.
     if (!node->picture) {
         node->picture = window()->createImageNode();
         node->picture->setOwnsTexture(true);
         node->picture->setFiltering(QSGTexture::Linear);
-        node->appendChildNode(node->picture);
         m_imageChanged = true;
     }
     if (m_imageChanged) {
-        // The texture takes its own copy of the pixels; the picture may change on this thread later.
-        node->picture->setTexture(window()->createTextureFromImage(m_image));
+        // The texture takes its own copy of the pixels; the picture may change on the main thread later.
+        QImage pixels = m_image;
+        if (pixels.isNull()) {
+            pixels = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+            pixels.fill(Qt::transparent);
+        }
+        node->picture->setTexture(window()->createTextureFromImage(pixels));
         m_imageChanged = false;
     }
-    const Placement placement = place(QSizeF(m_image.size()), m_image.devicePixelRatio(), size(), m_fit);
-    node->picture->setRect(placement.target);
-    node->picture->setSourceRect(placement.source);
+    if (m_image.isNull() || area.isEmpty()) {
+        node->picture->setRect(QRectF());
+    } else {
+        const Placement placement = place(QSizeF(m_image.size()), m_image.devicePixelRatio(), size(), m_fit);
+        node->picture->setRect(placement.target);
+        node->picture->setSourceRect(placement.source);
+    }
+    if (!node->picture->parent())
+        // Added only once it has a texture: the software renderer draws a node as soon as it is in the tree.
+        node->appendChildNode(node->picture);
     return node;
 }
 

@@ -22,11 +22,10 @@ namespace vesperon {
 
 SlideOutputView::SlideOutputView(const SlideTheme& theme, QQuickItem* parent) : QQuickItem(parent), m_theme(theme)
 {
-    setFlag(ItemClipsChildrenToShape, true);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    setSize(QSizeF(1920, 1080));
     setUpItems();
+    setSize(QSizeF(1920, 1080));
     m_clockTimer.setInterval(1000);
     connect(&m_clockTimer, &QTimer::timeout, this, &SlideOutputView::clockTick);
 }
@@ -79,7 +78,6 @@ void SlideOutputView::setUpItems()
     m_escapeItem = new PictureItem(this);
     m_escapeItem->setVisible(false);
     connect(m_escapeButton, &OutputEscapeButton::changed, this, &SlideOutputView::drawEscapeButton);
-    layoutItems();
 }
 
 double SlideOutputView::pixelRatio() const
@@ -336,6 +334,8 @@ void SlideOutputView::itemChange(ItemChange change, const ItemChangeData& value)
 
 void SlideOutputView::layoutItems()
 {
+    if (!m_escapeButton)
+        return;
     const QSizeF bounds = size();
     for (QQuickItem* child : childItems()) {
         if (child != m_escapeItem)

@@ -1,0 +1,137 @@
+#pragma once
+
+// Scenes, clips and slides for the output view tests: a Qt Quick scene set up
+// for headless runs, test clips made with GStreamer at test time, slides of
+// plain coloured rectangles, and colour checks with tolerance.
+
+#include <OutputKit/OutputQuickWindow.h>
+
+#include <SongKit/Model/Shape.h>
+
+#include <Support/SongFixtures.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+namespace vesperon::test {
+
+// Before the application exists: the software scene graph with its threaded
+// render loop (what the audience windows use without a GPU), unless the
+// caller's environment already chose.
+inline void prepareSoftwareScene()
+{
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "threaded");
+    // Frames are converted on the CPU; no GL context on the converting threads.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+}
+
+// Whether clips can be made here; a missing GStreamer fails under CI.
+inline bool clipToolAvailable()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty();
+}
+
+#define VESPERON_REQUIRE_CLIP_TOOL()                                                                                  \
+    do {                                                                                                              \
+        if (!vesperon::test::clipToolAvailable()) {                                                                   \
+            if (qEnvironmentVariableIsSet("CI"))                                                                      \
+                QFAIL("gst-launch-1.0 is needed to make the test clips");                                             \
+            QSKIP("gst-launch-1.0 is not installed");                                                                 \
+        }                                                                                                             \
+    } while (false)
+
+// A VP8 clip of one videotestsrc pattern ("blue", "red", "green", "white",
+// "smpte"), `frames` frames at 30 per second; empty when it could not be made.
+inline QString makeClip(const QDir& dir, const QString& name, const QString& pattern, int frames, int width = 320,
+                        int height = 180)
+{
+    const QString path = dir.filePath(name);
+    QProcess gst;
+    gst.start(QStringLiteral("gst-launch-1.0"),
+              {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=%1").arg(pattern),
+               QStringLiteral("num-buffers=%1").arg(frames), QStringLiteral("!"),
+               QStringLiteral("video/x-raw,width=%1,height=%2,framerate=30/1").arg(width).arg(height),
+               QStringLiteral("!"), QStringLiteral("vp8enc"), QStringLiteral("deadline=1"), QStringLiteral("!"),
+               QStringLiteral("webmmux"), QStringLiteral("!"), QStringLiteral("filesink"),
+               QStringLiteral("location=%1").arg(path)});
+    if (!gst.waitForFinished(60000) || gst.exitCode() != 0 || !QFileInfo(path).size())
+        return {};
+    return path;
+}
+
+inline MediaCue clipCue(const QString& path, MediaCue::EndBehavior end = MediaCue::EndBehavior::loop,
+                        MediaCue::Fit fit = MediaCue::Fit::stretch, bool muted = true, double volume = 1.0)
+{
+    return MediaCue(QUrl::fromLocalFile(path), MediaCue::Kind::video, muted, volume, end, fit);
+}
+
+// A slide of one rectangle in a colour, in document coordinates of 1920 × 1080.
+inline SlidePtr rectangleSlide(const QString& uuid, const RVColor& color,
+                               const RVRect3D& frame = RVRect3D{640, 360, 0, 640, 360})
+{
+    return slideWith({SlideElement(std::make_shared<Shape>(uuid + QStringLiteral("-shape"), frame, color, 1.0))},
+                     RVColor::black, std::nullopt, uuid);
+}
+
+inline const RVColor red{1, 0, 0, 1};
+inline const RVColor green{0, 1, 0, 1};
+inline const RVColor white{1, 1, 1, 1};
+
+// A shown window of that size with a view filling it and no fades.
+inline std::unique_ptr<OutputQuickWindow> shownWindow(QSize size = QSize(640, 360))
+{
+    auto window = std::make_unique<OutputQuickWindow>();
+    window->resize(size);
+    window->view().setCrossfadeDuration(0);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+inline QColor colorAt(const QImage& image, double xFraction, double yFraction)
+{
+    const QPoint point(int(xFraction * (image.width() - 1)), int(yFraction * (image.height() - 1)));
+    return image.pixelColor(point);
+}
+
+inline bool isNear(const QColor& actual, const QColor& expected, int tolerance = 48)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+// The bounding box, in fractions of the picture, of what is not black.
+inline QRectF inkFractions(const QImage& image, int tolerance = 40)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_RGB32);
+    int left = argb.width(), top = argb.height(), right = -1, bottom = -1;
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qRed(row[x]) > tolerance || qGreen(row[x]) > tolerance || qBlue(row[x]) > tolerance) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return {};
+    return QRectF(double(left) / argb.width(), double(top) / argb.height(), double(right - left + 1) / argb.width(),
+                  double(bottom - top + 1) / argb.height());
+}
+
+} // namespace vesperon::test
