@@ -67,6 +67,7 @@ LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* pa
         if (self)
             self->handleMediaEndedBlack();
     };
+    installOutputRoles();
 
     m_transportPoll.setInterval(kTransportPollMs);
     m_transportPoll.setTimerType(Qt::PreciseTimer);
@@ -77,6 +78,41 @@ LiveController::~LiveController()
 {
     // The outputs must not call back into a controller that is going away.
     m_outputs->onMediaEndedRequestingBlack = nullptr;
+    m_outputs->onScreensChanged = nullptr;
+    m_outputs->onRequestStop = nullptr;
+    m_outputs->onMainThreadRecovered = nullptr;
+}
+
+void LiveController::installOutputRoles()
+{
+    LiveOutputRoles::Hooks hooks;
+    hooks.pushOutput = [this](bool animated) { pushOutput(animated); };
+    hooks.releaseOutputLock = [this] {
+        // The emergency stop frees the output; the last refusal stays on record.
+        if (!m_isOutputLocked)
+            return;
+        const Settle settle(*this);
+        m_isOutputLocked = false;
+        changed(lockGroup);
+    };
+    hooks.livePositionChanged = [this] {
+        if (onLivePositionChanged)
+            onLivePositionChanged();
+    };
+    m_roles = std::make_unique<LiveOutputRoles>(*m_outputs, std::move(hooks));
+    const QPointer<LiveController> self(this);
+    m_outputs->onScreensChanged = [self] {
+        if (self)
+            self->m_roles->handleScreensChanged();
+    };
+    m_outputs->onRequestStop = [self](quint32 displayID) {
+        if (self)
+            self->m_roles->handleOutputStopRequest(displayID);
+    };
+    m_outputs->onMainThreadRecovered = [self] {
+        if (self)
+            self->m_roles->noteMainThreadRecovered();
+    };
 }
 
 void LiveController::setTimeSource(std::function<QDateTime()> now)

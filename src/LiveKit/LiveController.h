@@ -1,5 +1,6 @@
 #pragma once
 
+#include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/LiveOutputs.h>
 
 #include <MediaKit/MediaItem.h>
@@ -52,6 +53,8 @@ public:
     ~LiveController() override;
 
     LiveOutputs& outputs() const { return *m_outputs; }
+    // Which display carries the audience, stage and broadcast outputs.
+    LiveOutputRoles& roles() const { return *m_roles; }
     // The clock the controller reads "now" from (UTC); tests fix it.
     void setTimeSource(std::function<QDateTime()> now);
     QDateTime now() const;
@@ -241,6 +244,7 @@ private:
     // True, after recording the refusal, when the output lock forbids the operation.
     bool refusedByLock();
 
+    void installOutputRoles();
     bool isValidIndex(std::optional<int> index) const;
     SlidePtr slideAt(int index) const;
     SlidePtr slideAfter(int index) const;
@@ -265,6 +269,7 @@ private:
     void pollTransport();
 
     std::unique_ptr<LiveOutputs> m_outputs;
+    std::unique_ptr<LiveOutputRoles> m_roles;
     std::function<QDateTime()> m_now;
     MediaSettings* m_mediaSettings = nullptr;
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "OutputConfiguration.h"
+
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -28,8 +31,15 @@ public:
     virtual void setCrossfadeDuration(double seconds) = 0;
 
     // Output windows on the displays.
+    // Stores the display's configuration, replacing any earlier one, and opens,
+    // refreshes or closes its window to match.
+    virtual void configure(const OutputConfiguration& configuration) = 0;
     virtual void removeOutput(quint32 displayID) = 0;
+    // Closes every display window and forgets every configuration.
+    virtual void removeAllOutputs() = 0;
     virtual bool hasOpenOutputs() const = 0;
+    // The connected displays, primary first.
+    virtual QList<AvailableScreen> availableScreens() const = 0;
 
     // Media transport of the media on air.
     // (current time, duration) in seconds; none without a playing item of finite length.

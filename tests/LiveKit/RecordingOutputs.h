@@ -21,8 +21,11 @@ public:
 
     void apply(const OutputState& state, bool animated) override { applied.append({state, animated}); }
     void setCrossfadeDuration(double seconds) override { crossfadeSeconds.append(seconds); }
+    void configure(const OutputConfiguration& configuration) override { configured.append(configuration); }
     void removeOutput(quint32 displayID) override { removed.append(displayID); }
+    void removeAllOutputs() override { ++removeAllCount; }
     bool hasOpenOutputs() const override { return openOutputs; }
+    QList<AvailableScreen> availableScreens() const override { return screens; }
     std::optional<PlaybackPosition> mediaPlaybackPosition() const override { return position; }
     bool isMediaPlaying() const override { return playing; }
     void refreshFrameSource() override { ++frameSourceRefreshes; }
@@ -37,7 +40,10 @@ public:
 
     QList<Applied> applied;
     QList<double> crossfadeSeconds;
+    QList<OutputConfiguration> configured;
     QList<quint32> removed;
+    int removeAllCount = 0;
+    QList<AvailableScreen> screens;
     QList<QUrl> prewarmed;
     QList<std::optional<QUrl>> webPages;
     QList<bool> snapshotting;

@@ -1,0 +1,134 @@
+// From a live controller command to the audience output's next composed
+// frame: the slide goes live, the output window controller fans the state out,
+// the Qt Quick audience view draws the slide at 1920x1080 and the window
+// composes a frame with it. Reports the median and the 99th percentile over
+// the iterations of a run (target: the 99th percentile within one 60 Hz frame,
+// 16.7 ms). Runs on the offscreen platform with Qt Quick's software renderer,
+// so it measures the program's own work and the CPU composition.
+#include <LiveKit/LiveController.h>
+#include <OutputKit/CursorConcealer.h>
+#include <OutputKit/MainThreadWatchdog.h>
+#include <OutputKit/OutputWindowController.h>
+#include <OutputKit/ScreenDisplays.h>
+#include <OutputKit/SlideOutputViewAdapter.h>
+#include <Platform/DisplaySleepBlocker.h>
+#include <SongKit/Model/LibraryItem.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/TextElement.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace vesperon;
+
+namespace {
+
+class NoSleepBlocker final : public DisplaySleepBlocker {
+public:
+    void hold(const QString&) override { m_held = true; }
+    void release() override { m_held = false; }
+    bool isHeld() const override { return m_held; }
+
+private:
+    bool m_held = false;
+};
+
+LibraryItemPtr songOfLyrics(int count)
+{
+    const TextStyle style{QStringLiteral("Noto Sans CJK KR"), 96, RVColor{1, 1, 1, 1}, TextAlignment::center, 1, 0, 0};
+    QList<SlidePtr> slides;
+    for (int i = 0; i < count; ++i) {
+        auto text = std::make_shared<TextElement>(
+            QStringLiteral("T%1").arg(i), RVRect3D{160, 300, 0, 1600, 480}, VerticalAlignment::middle, 1, false, false,
+            std::nullopt, std::nullopt,
+            QList<StyledRun>{{QStringLiteral("주 하나님 지으신 모든 세계\n내 마음 속에 그리어 볼 때 %1").arg(i), style}});
+        slides.append(std::make_shared<Slide>(QStringLiteral("S%1").arg(i), QString(), QString(), QString(), true,
+                                              RVColor{0.1, 0.1, 0.3, 1}, std::nullopt, QList<SlideElement>{text}));
+    }
+    auto group = std::make_shared<SlideGroup>(QStringLiteral("G"), QStringLiteral("1절"), RVColor::clear, slides);
+    auto song = std::make_shared<Song>(QStringLiteral("U"), QStringLiteral("곡"), std::nullopt, std::nullopt,
+                                       QSizeF(1920, 1080), CCLIInfo{}, QList<SlideGroupPtr>{group},
+                                       QList<SongArrangement>{}, std::nullopt);
+    auto item = std::make_shared<LibraryItem>(LibraryItemInfo{QStringLiteral("bench"), QUrl(), QStringLiteral("곡")});
+    item->loaded = song;
+    return item;
+}
+
+double percentile(std::vector<double> samples, double fraction)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto index = static_cast<size_t>(fraction * double(samples.size() - 1) + 0.5);
+    return samples[std::min(index, samples.size() - 1)];
+}
+
+void BM_CommandToAudienceFrame1080(benchmark::State& run)
+{
+    CursorConcealer concealer(nullptr, [](const QList<std::uint32_t>&) {});
+    MainThreadWatchdog watchdog([&concealer] { return concealer.emergencyShowAll(); });
+    auto owned = std::make_unique<OutputWindowController>(std::make_unique<ScreenDisplays>(),
+                                                          std::make_unique<QuickOutputViewFactory>(),
+                                                          std::make_unique<NoSleepBlocker>(), watchdog, concealer);
+    OutputWindowController* outputs = owned.get();
+    LiveController live(std::move(owned));
+    live.setTransitionTenths(0);
+    const int slideCount = 8;
+    live.open(songOfLyrics(slideCount));
+    const quint32 display = outputs->availableScreens().first().id;
+    live.roles().startAudienceOutput(display);
+    OutputWindow* window = outputs->window(display);
+    if (!window) {
+        run.SkipWithError("no audience window");
+        return;
+    }
+
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // The first frame of the window, before measuring.
+    guard.start(5000);
+    loop.exec();
+
+    std::vector<double> samples;
+    int index = 0;
+    for (auto _ : run) {
+        QElapsedTimer timer;
+        timer.start();
+        live.goLive(index++ % slideCount);
+        guard.start(5000);
+        loop.exec();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        samples.push_back(ms);
+        run.SetIterationTime(ms / 1000);
+    }
+    run.counters["median_ms"] = percentile(samples, 0.5);
+    run.counters["p99_ms"] = percentile(samples, 0.99);
+    live.roles().stopAllOutputs();
+}
+BENCHMARK(BM_CommandToAudienceFrame1080)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("VesperonBench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "LiveOutputRoles.h"
+
+#include "LiveKitLog.h"
+
+#include <QSet>
+
+namespace vesperon {
+
+LiveOutputRoles::LiveOutputRoles(LiveOutputs& outputs, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_outputs(outputs)
+    , m_hooks(std::move(hooks))
+{
+}
+
+QString LiveOutputRoles::recoveryNotice()
+{
+    return QStringLiteral("앱이 잠시 멈춰 커서를 되돌렸습니다 — 큰 파일을 넣는 중이었다면 끝날 때까지 기다려 주세요");
+}
+
+void LiveOutputRoles::setRole(std::optional<quint32>& field, std::optional<quint32> value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit rolesChanged();
+}
+
+void LiveOutputRoles::clearIf(std::optional<quint32>& field, quint32 displayID)
+{
+    if (field == displayID)
+        setRole(field, std::nullopt);
+}
+
+OutputConfiguration LiveOutputRoles::configurationFor(quint32 displayID, OutputRole role) const
+{
+    OutputConfiguration configuration;
+    configuration.displayID = displayID;
+    configuration.role = role;
+    configuration.isEnabled = true;
+    configuration.theme = role == OutputRole::audience && m_hooks.audienceTheme ? m_hooks.audienceTheme()
+                                                                                : SlideTheme::sanctuary();
+    return configuration;
+}
+
+OutputConfiguration LiveOutputRoles::stageConfiguration(quint32 displayID) const
+{
+    return configurationFor(displayID, OutputRole::stage);
+}
+
+void LiveOutputRoles::startAudienceOutput(quint32 displayID)
+{
+    // The display stops being the stage display too: its configuration is
+    // replaced, and a stage layout change must not turn it back.
+    clearIf(m_stageScreenID, displayID);
+    clearIf(m_broadcastScreenID, displayID);
+    setRole(m_activeScreenID, displayID);
+    m_outputs.configure(configurationFor(displayID, OutputRole::audience));
+    if (m_hooks.pushOutput)
+        m_hooks.pushOutput(false);
+}
+
+void LiveOutputRoles::startStageOutput(quint32 displayID)
+{
+    clearIf(m_activeScreenID, displayID);
+    clearIf(m_broadcastScreenID, displayID);
+    setRole(m_stageScreenID, displayID);
+    m_outputs.configure(stageConfiguration(displayID));
+    if (m_hooks.pushOutput)
+        m_hooks.pushOutput(false);
+}
+
+void LiveOutputRoles::startBroadcastOutput(quint32 displayID)
+{
+    clearIf(m_activeScreenID, displayID);
+    clearIf(m_stageScreenID, displayID);
+    setRole(m_broadcastScreenID, displayID);
+    m_outputs.configure(configurationFor(displayID, OutputRole::broadcast));
+    if (m_hooks.pushOutput)
+        m_hooks.pushOutput(false);
+}
+
+void LiveOutputRoles::stopAudienceOutput()
+{
+    if (!m_activeScreenID)
+        return;
+    m_outputs.removeOutput(*m_activeScreenID);
+    setRole(m_activeScreenID, std::nullopt);
+    refreshLiveOutput();
+    if (m_hooks.livePositionChanged)
+        m_hooks.livePositionChanged();
+}
+
+void LiveOutputRoles::stopStageOutput()
+{
+    if (!m_stageScreenID)
+        return;
+    m_outputs.removeOutput(*m_stageScreenID);
+    setRole(m_stageScreenID, std::nullopt);
+    refreshLiveOutput();
+    // The session records the stage display; it must not name a stopped one.
+    if (m_hooks.livePositionChanged)
+        m_hooks.livePositionChanged();
+}
+
+void LiveOutputRoles::stopBroadcastOutput()
+{
+    if (!m_broadcastScreenID)
+        return;
+    m_outputs.removeOutput(*m_broadcastScreenID);
+    setRole(m_broadcastScreenID, std::nullopt);
+    refreshLiveOutput();
+    if (m_hooks.livePositionChanged)
+        m_hooks.livePositionChanged();
+}
+
+void LiveOutputRoles::stopAllOutputs()
+{
+    if (m_hooks.releaseOutputLock)
+        m_hooks.releaseOutputLock();
+    m_outputs.removeAllOutputs();
+    setRole(m_activeScreenID, std::nullopt);
+    setRole(m_stageScreenID, std::nullopt);
+    setRole(m_broadcastScreenID, std::nullopt);
+    refreshLiveOutput();
+    if (m_hooks.livePositionChanged)
+        m_hooks.livePositionChanged();
+}
+
+void LiveOutputRoles::refreshLiveOutput()
+{
+    const bool was = m_hasLiveOutput;
+    m_hasLiveOutput = m_outputs.hasOpenOutputs();
+    if (was != m_hasLiveOutput)
+        emit rolesChanged();
+    if (was && !m_hasLiveOutput && onLiveOutputEnded)
+        onLiveOutputEnded();
+}
+
+void LiveOutputRoles::resumeOutputs(const SessionDisplays& displays)
+{
+    if (qEnvironmentVariable("VESPERON_RESUME_OUTPUT") != QLatin1String("1"))
+        return;
+    QSet<quint32> attached;
+    for (const AvailableScreen& screen : m_outputs.availableScreens())
+        attached.insert(screen.id);
+    if (displays.audienceDisplayID && attached.contains(*displays.audienceDisplayID))
+        startAudienceOutput(*displays.audienceDisplayID);
+    if (displays.stageDisplayID && attached.contains(*displays.stageDisplayID)
+        && displays.stageDisplayID != displays.audienceDisplayID)
+        startStageOutput(*displays.stageDisplayID);
+}
+
+void LiveOutputRoles::handleOutputStopRequest(quint32 displayID)
+{
+    if (m_stageScreenID == displayID && m_activeScreenID != displayID)
+        stopStageOutput();
+    else if (m_broadcastScreenID == displayID)
+        stopBroadcastOutput();
+    else
+        stopAllOutputs();
+}
+
+void LiveOutputRoles::handleScreensChanged()
+{
+    refreshLiveOutput();
+    if (m_hooks.pushOutput)
+        m_hooks.pushOutput(false);
+}
+
+void LiveOutputRoles::noteMainThreadRecovered()
+{
+    qCInfo(lcLiveKit) << "main thread recovered; pointer given back";
+    emit noticeRaised(recoveryNotice());
+}
+
+} // namespace vesperon

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "LiveOutputs.h"
+#include "OutputConfiguration.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vesperon {
+
+// Which display carries which output role, as the live controller decides it:
+// the audience output (the projector), the stage output (the monitor facing
+// the platform) and the broadcast output. A role request becomes a
+// configuration handed to the outputs, which own the windows; the roles
+// record the display by its stable identifier, which the session snapshot
+// keeps.
+//
+// Guarantees: each role names at most one display and a display carries at
+// most one role in this record: starting a role on a display takes it away
+// from the other roles there, so a stop request or a later stage layout change
+// never acts on a display that shows another role.
+// Main thread only; the outputs' callbacks arrive on it.
+class LiveOutputRoles : public QObject {
+    Q_OBJECT
+
+public:
+    // What the roles need of the live controller that owns them.
+    struct Hooks {
+        // The central output update (animated or not).
+        std::function<void(bool animated)> pushOutput;
+        // Releases the output lock, leaving the time of the last refusal.
+        std::function<void()> releaseOutputLock;
+        // Tells the session that the live position or the outputs changed.
+        std::function<void()> livePositionChanged;
+        // The audience theme: the standard theme with the current text template.
+        std::function<SlideTheme()> audienceTheme;
+    };
+
+    // The displays a session snapshot records.
+    struct SessionDisplays {
+        std::optional<quint32> audienceDisplayID;
+        std::optional<quint32> stageDisplayID;
+        bool operator==(const SessionDisplays&) const = default;
+    };
+
+    LiveOutputRoles(LiveOutputs& outputs, Hooks hooks, QObject* parent = nullptr);
+
+    std::optional<quint32> activeScreenID() const { return m_activeScreenID; }
+    std::optional<quint32> stageScreenID() const { return m_stageScreenID; }
+    std::optional<quint32> broadcastScreenID() const { return m_broadcastScreenID; }
+    // At least one display window is open (share window, broadcast window and NDI do not count).
+    bool hasLiveOutput() const { return m_hasLiveOutput; }
+
+    void startAudienceOutput(quint32 displayID);
+    void stopAudienceOutput();
+    void startStageOutput(quint32 displayID);
+    void stopStageOutput();
+    void startBroadcastOutput(quint32 displayID);
+    void stopBroadcastOutput();
+    // The emergency stop: every display output closes and the output lock is released.
+    void stopAllOutputs();
+    OutputConfiguration stageConfiguration(quint32 displayID) const;
+    void refreshLiveOutput();
+
+    SessionDisplays sessionDisplays() const { return {m_activeScreenID, m_stageScreenID}; }
+    // Reopens the recorded outputs on the displays still attached, only when
+    // VESPERON_RESUME_OUTPUT is exactly "1".
+    void resumeOutputs(const SessionDisplays& displays);
+
+    // Callbacks of the outputs.
+    void handleOutputStopRequest(quint32 displayID);
+    void handleScreensChanged();
+    void noteMainThreadRecovered();
+
+    // Called when live output ends (hasLiveOutput from true to false).
+    std::function<void()> onLiveOutputEnded;
+
+    // The notice after the watchdog gave the pointer back.
+    static QString recoveryNotice();
+
+signals:
+    // A role's display or hasLiveOutput changed.
+    void rolesChanged();
+    // A notice for the operator, shown where save failures show.
+    void noticeRaised(const QString& text);
+
+private:
+    void setRole(std::optional<quint32>& field, std::optional<quint32> value);
+    void clearIf(std::optional<quint32>& field, quint32 displayID);
+    OutputConfiguration configurationFor(quint32 displayID, OutputRole role) const;
+
+    LiveOutputs& m_outputs;
+    Hooks m_hooks;
+    std::optional<quint32> m_activeScreenID;
+    std::optional<quint32> m_stageScreenID;
+    std::optional<quint32> m_broadcastScreenID;
+    bool m_hasLiveOutput = false;
+};
+
+} // namespace vesperon

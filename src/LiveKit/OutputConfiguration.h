@@ -1,0 +1,48 @@
+#pragma once
+
+#include <RenderKit/SlideTheme.h>
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+namespace vesperon {
+
+// Which output a display carries. Stored and coded by its raw word.
+enum class OutputRole { audience, stage, broadcast };
+
+namespace OutputRoles {
+// The stored words "audience", "stage", "broadcast".
+QString toString(OutputRole role);
+std::optional<OutputRole> fromString(const QString& raw);
+// The picker's Korean text.
+QString label(OutputRole role);
+} // namespace OutputRoles
+
+// What one display should show. At most one exists per display: a new one for
+// the same display replaces the old. Of `theme` only the audience role makes
+// use. The stage layouts and the broadcast look join this record with the
+// stage layout model and the broadcast style. Plain value, any thread.
+struct OutputConfiguration {
+    quint32 displayID = 0;
+    SlideTheme theme = SlideTheme::sanctuary();
+    // A disabled configuration keeps no window.
+    bool isEnabled = true;
+    OutputRole role = OutputRole::audience;
+
+    bool operator==(const OutputConfiguration&) const = default;
+};
+
+// One connected display as the display menus list it.
+struct AvailableScreen {
+    quint32 id = 0;
+    QString name;
+    // Device-independent pixels.
+    QSizeF size;
+
+    bool operator==(const AvailableScreen&) const = default;
+};
+
+} // namespace vesperon

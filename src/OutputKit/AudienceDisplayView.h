@@ -1,0 +1,57 @@
+#pragma once
+
+#include <LiveKit/LiveOutputs.h>
+#include <RenderKit/OutputState.h>
+#include <RenderKit/SlideTheme.h>
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QQuickItem;
+
+namespace vesperon {
+
+// What the output window controller asks of an audience picture: the view on
+// an audience display, in the share window and in the control window's
+// program mirror. The Qt Quick slide view plugs in through an adapter; tests
+// plug in recorders. Main thread only; the callbacks are raised on it.
+class AudienceDisplayView {
+public:
+    virtual ~AudienceDisplayView() = default;
+
+    // The item the controller puts into an output window; it is kept the size
+    // of the window. May be null for a view that lives elsewhere (the mirror).
+    virtual QQuickItem* item() = 0;
+
+    // Shows the state; media are rebuilt only when the cues changed.
+    virtual void apply(const OutputState& state, bool animated) = 0;
+    virtual SlideTheme theme() const = 0;
+    // A different theme redraws the slide content once, without animation; an
+    // equal one does nothing.
+    virtual void setTheme(const SlideTheme& theme) = 0;
+    virtual void setDisplayID(std::optional<quint32> displayID) = 0;
+    virtual void setCrossfadeDuration(double seconds) = 0;
+    // Routes every player of the view to the device (none: the system default).
+    virtual void setAudioOutputDeviceUID(const std::optional<QString>& uid) = 0;
+    // Only the audio-output view's players may sound; a change re-applies the
+    // mute and volume of its players.
+    virtual bool isAudioOutput() const = 0;
+    virtual void setAudioOutput(bool isAudioOutput) = 0;
+    // The hover stop button.
+    virtual void setShowsEscapeControl(bool shows) = 0;
+    virtual void pauseBackground() = 0;
+    virtual void tearDownBackgroundMedia() = 0;
+
+    // Of the foreground player, else the background one.
+    virtual std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const = 0;
+    virtual bool isPlaying() const = 0;
+
+    std::function<void()> onMediaEndedRequestingBlack;
+    // The player whose frames represent the view changed.
+    std::function<void()> onFrameSourceChanged;
+    std::function<void()> onRequestStop;
+};
+
+} // namespace vesperon

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QQuickWindow>
+
+namespace vesperon {
+
+// The window of one output. A display window is frameless, black, stays on
+// top where the window manager allows and never takes the keyboard focus
+// from the control window. The share window is an ordinary titled window on
+// the operator's screen, made for capture software. Holds no presentation
+// state of its own. Main thread.
+class OutputWindow : public QQuickWindow {
+    Q_OBJECT
+
+public:
+    enum class Kind { display, share };
+
+    explicit OutputWindow(Kind kind);
+
+    Kind kind() const { return m_kind; }
+    // Full screen on the given frame of the virtual desktop (and its screen, when known).
+    void cover(QScreen* screen, const QRect& frame);
+
+signals:
+    // The user (or the window manager) closed the window.
+    void closedByUser();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    Kind m_kind;
+};
+
+} // namespace vesperon

@@ -1,0 +1,623 @@
+#include "OutputWindowController.h"
+
+#include "CursorConcealer.h"
+#include "MainThreadWatchdog.h"
+#include "OutputLog.h"
+#include "ScreenDisplays.h"
+#include "SlideOutputViewAdapter.h"
+
+#include <Platform/Assert.h>
+#include <Platform/DisplaySleepBlocker.h>
+#include <SongKit/Model/Slide.h>
+
+#include <QQuickItem>
+
+namespace vesperon {
+
+namespace {
+
+const QString kShareTitle = QStringLiteral("Vesperon 화면 공유");
+const QString kKeepAwakeReason = QStringLiteral("송출 중 — 화면보호기와 잠자기를 막습니다");
+constexpr QSize kShareSize(960, 540);
+
+} // namespace
+
+OutputWindowController::OutputWindowController(std::unique_ptr<DisplayProvider> displays,
+                                               std::unique_ptr<OutputViewFactory> views,
+                                               std::unique_ptr<DisplaySleepBlocker> sleepBlocker,
+                                               MainThreadWatchdog& watchdog, CursorConcealer& concealer,
+                                               QObject* parent)
+    : QObject(parent)
+    , m_displays(std::move(displays))
+    , m_viewFactory(std::move(views))
+    , m_sleepBlocker(std::move(sleepBlocker))
+    , m_watchdog(watchdog)
+    , m_concealer(concealer)
+    , m_state(OutputState::empty)
+{
+    VESPERON_ASSERT(m_displays && m_viewFactory && m_sleepBlocker);
+    const QPointer<OutputWindowController> self(this);
+    m_displays->onChanged = [self] {
+        if (self)
+            self->syncWindows();
+    };
+}
+
+OutputWindowController::~OutputWindowController()
+{
+    m_displays->onChanged = nullptr;
+    // The windows go with the controller; nothing is raised any more.
+    for (auto& [id, output] : m_outputs) {
+        if (output.audience)
+            output.audience->onRequestStop = nullptr;
+        if (output.stage)
+            output.stage->onRequestStop = nullptr;
+        m_concealer.setWindow(id, nullptr);
+    }
+    if (m_shareWindow)
+        disconnect(m_shareWindow.get(), nullptr, this, nullptr);
+    m_sleepBlocker->release();
+}
+
+std::unique_ptr<OutputWindowController> OutputWindowController::make(QObject* parent)
+{
+    return std::make_unique<OutputWindowController>(
+        std::make_unique<ScreenDisplays>(), std::make_unique<QuickOutputViewFactory>(),
+        DisplaySleepBlocker::screenSaver(), MainThreadWatchdog::shared(), CursorConcealer::shared(), parent);
+}
+
+// MARK: displays
+
+QList<AvailableScreen> OutputWindowController::availableScreens() const
+{
+    return Displays::available(m_displays->screens());
+}
+
+std::optional<quint32> OutputWindowController::suggestedOutputScreen() const
+{
+    return Displays::suggestedOutputScreen(m_displays->screens(), m_displays->mainDisplay());
+}
+
+bool OutputWindowController::isPrimaryDisplay(quint32 displayID) const
+{
+    return Displays::isPrimaryDisplay(m_displays->screens(), displayID);
+}
+
+bool OutputWindowController::pointerIsOver(const QRect& frame) const
+{
+    return frame.contains(m_displays->pointerPosition());
+}
+
+// MARK: configurations and windows
+
+void OutputWindowController::configure(const OutputConfiguration& configuration)
+{
+    m_configurations[configuration.displayID] = configuration;
+    syncWindows();
+}
+
+void OutputWindowController::removeOutput(quint32 displayID)
+{
+    m_configurations.erase(displayID);
+    closeWindow(displayID);
+}
+
+void OutputWindowController::removeAllOutputs()
+{
+    std::vector<quint32> open;
+    for (const auto& entry : m_outputs)
+        open.push_back(entry.first);
+    for (quint32 id : open)
+        closeWindow(id);
+    m_configurations.clear();
+    m_concealer.showAll();
+    m_watchdog.stop();
+}
+
+void OutputWindowController::syncWindows()
+{
+    const QList<DisplayScreen> screens = m_displays->screens();
+    std::map<quint32, DisplayScreen> screenMap;
+    for (const DisplayScreen& screen : screens)
+        screenMap.emplace(screen.id, screen);
+
+    std::vector<quint32> open;
+    for (const auto& entry : m_outputs)
+        open.push_back(entry.first);
+    for (quint32 id : open) {
+        const auto configuration = m_configurations.find(id);
+        if (!screenMap.contains(id) || configuration == m_configurations.end() || !configuration->second.isEnabled)
+            closeWindow(id);
+    }
+
+    for (const auto& [id, configuration] : m_configurations) {
+        const auto screen = screenMap.find(id);
+        if (!configuration.isEnabled || screen == screenMap.end())
+            continue;
+        const auto output = m_outputs.find(id);
+        if (output == m_outputs.end()) {
+            openWindow(screen->second, configuration);
+        } else if (output->second.role != configuration.role) {
+            closeWindow(id);
+            openWindow(screen->second, configuration);
+        } else {
+            refreshWindow(output->second, screen->second, configuration);
+        }
+    }
+
+    updateWebPage(false);
+    refreshFrameSource();
+    if (onScreensChanged)
+        onScreensChanged();
+}
+
+void OutputWindowController::refreshWindow(DisplayOutput& output, const DisplayScreen& screen,
+                                           const Configuration& configuration)
+{
+    output.window->cover(screen.screen, screen.frame);
+    if (output.audience)
+        output.audience->setTheme(configuration.theme);
+    const bool primary = isPrimaryDisplay(screen.id);
+    if (output.audience)
+        output.audience->setShowsEscapeControl(primary);
+    if (output.stage)
+        output.stage->setEscapeButtonEnabled(primary);
+    if (primary)
+        m_concealer.show(screen.id);
+}
+
+void OutputWindowController::placeItem(OutputWindow& window, QQuickItem* item)
+{
+    if (!item)
+        return;
+    item->setParentItem(window.contentItem());
+    item->setPosition(QPointF(0, 0));
+    item->setSize(window.size());
+    OutputWindow* host = &window;
+    connect(host, &QWindow::widthChanged, item, [item](int width) { item->setWidth(width); });
+    connect(host, &QWindow::heightChanged, item, [item](int height) { item->setHeight(height); });
+}
+
+void OutputWindowController::openWindow(const DisplayScreen& screen, const Configuration& configuration)
+{
+    const quint32 id = screen.id;
+    const bool primary = isPrimaryDisplay(id);
+    DisplayOutput output;
+    output.role = configuration.role;
+    output.window = std::make_unique<OutputWindow>(OutputWindow::Kind::display);
+    output.window->setTitle(OutputRoles::label(configuration.role));
+    m_watchdog.start();
+
+    const QPointer<OutputWindowController> self(this);
+    auto requestStop = [self, id] {
+        if (self && self->onRequestStop)
+            self->onRequestStop(id);
+    };
+
+    switch (configuration.role) {
+    case Role::audience: {
+        output.audience = m_viewFactory->makeAudienceView(configuration.theme);
+        if (!VESPERON_ASSERT(output.audience))
+            return;
+        AudienceDisplayView& view = *output.audience;
+        view.setDisplayID(id);
+        view.setCrossfadeDuration(m_crossfadeDuration);
+        view.setAudioOutputDeviceUID(m_audioOutputDeviceUID);
+        view.onMediaEndedRequestingBlack = [self] {
+            if (self && self->onMediaEndedRequestingBlack)
+                self->onMediaEndedRequestingBlack();
+        };
+        view.onFrameSourceChanged = [self] {
+            if (self)
+                self->refreshFrameSource();
+        };
+        view.setShowsEscapeControl(primary);
+        view.onRequestStop = requestStop;
+        placeItem(*output.window, view.item());
+        break;
+    }
+    case Role::stage:
+        output.stage = m_viewFactory->makeStageView();
+        if (output.stage) {
+            output.stage->setEscapeButtonEnabled(primary);
+            output.stage->onRequestStop = requestStop;
+            placeItem(*output.window, output.stage->item());
+        }
+        break;
+    case Role::broadcast:
+        // The caption-only view comes with the broadcast output; until then
+        // the display shows the window's black.
+        qCInfo(lcOutputKit) << "display" << id << "carries the broadcast role without its caption view";
+        break;
+    }
+
+    output.window->cover(screen.screen, screen.frame);
+    OutputWindow* window = output.window.get();
+    auto [slot, inserted] = m_outputs.insert_or_assign(id, std::move(output));
+    m_concealer.setWindow(id, window);
+    if (m_outputs.size() == 1)
+        m_sleepBlocker->hold(kKeepAwakeReason);
+
+    if (slot->second.audience) {
+        slot->second.audience->apply(m_state, false);
+        updateAudioOutput();
+    }
+    if (slot->second.stage)
+        updateStageView(*slot->second.stage, id);
+
+    // On the primary display the pointer stays: the operator needs it for the stop button.
+    if (!primary && pointerIsOver(screen.frame))
+        m_concealer.hide(id);
+    qCInfo(lcOutputKit) << "opened" << OutputRoles::toString(configuration.role) << "output on display" << id
+                        << screen.name;
+}
+
+void OutputWindowController::closeWindow(quint32 displayID)
+{
+    m_concealer.show(displayID);
+    const auto found = m_outputs.find(displayID);
+    if (found != m_outputs.end()) {
+        DisplayOutput output = std::move(found->second);
+        m_outputs.erase(found);
+        if (output.audience)
+            output.audience->pauseBackground();
+        if (m_webPageHostDisplay == displayID)
+            m_webPageHostDisplay.reset();
+        m_concealer.setWindow(displayID, nullptr);
+        retire(std::move(output));
+        if (m_outputs.empty())
+            m_sleepBlocker->release();
+        qCInfo(lcOutputKit) << "closed output on display" << displayID;
+    }
+    updateAudioOutput();
+}
+
+void OutputWindowController::retire(DisplayOutput output)
+{
+    if (output.audience) {
+        output.audience->onRequestStop = nullptr;
+        output.audience->onMediaEndedRequestingBlack = nullptr;
+        output.audience->onFrameSourceChanged = nullptr;
+    }
+    if (output.stage)
+        output.stage->onRequestStop = nullptr;
+    output.window->hide();
+    // The close may come from the view's own stop button, still on the stack.
+    m_retired.push_back(std::move(output));
+    QMetaObject::invokeMethod(this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
+}
+
+// MARK: queries
+
+QList<OutputWindowController::OutputFrame> OutputWindowController::outputFrames() const
+{
+    QList<OutputFrame> frames;
+    for (const auto& [id, output] : m_outputs)
+        frames.append({id, output.window->geometry(), output.window->isVisible()});
+    return frames;
+}
+
+QList<quint32> OutputWindowController::missingDisplays() const
+{
+    QList<quint32> missing;
+    for (const auto& [id, configuration] : m_configurations) {
+        if (configuration.isEnabled && !m_outputs.contains(id))
+            missing.append(id);
+    }
+    return missing;
+}
+
+std::optional<quint32> OutputWindowController::audioOutputDisplayID() const
+{
+    for (const auto& [id, output] : m_outputs) {
+        if (output.audience && output.audience->isAudioOutput())
+            return id;
+    }
+    return std::nullopt;
+}
+
+std::optional<OutputConfiguration> OutputWindowController::configuration(quint32 displayID) const
+{
+    const auto found = m_configurations.find(displayID);
+    if (found == m_configurations.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<OutputRole> OutputWindowController::windowRole(quint32 displayID) const
+{
+    const auto found = m_outputs.find(displayID);
+    if (found == m_outputs.end())
+        return std::nullopt;
+    return found->second.role;
+}
+
+OutputWindow* OutputWindowController::window(quint32 displayID) const
+{
+    const auto found = m_outputs.find(displayID);
+    return found == m_outputs.end() ? nullptr : found->second.window.get();
+}
+
+AudienceDisplayView* OutputWindowController::audienceView(quint32 displayID) const
+{
+    const auto found = m_outputs.find(displayID);
+    return found == m_outputs.end() ? nullptr : found->second.audience.get();
+}
+
+StageDisplayView* OutputWindowController::stageView(quint32 displayID) const
+{
+    const auto found = m_outputs.find(displayID);
+    return found == m_outputs.end() ? nullptr : found->second.stage.get();
+}
+
+AudienceDisplayView* OutputWindowController::frameSourceView() const
+{
+    AudienceDisplayView* lowest = nullptr;
+    for (const auto& [id, output] : m_outputs) {
+        if (!output.audience)
+            continue;
+        if (output.audience->isAudioOutput())
+            return output.audience.get();
+        if (!lowest)
+            lowest = output.audience.get();
+    }
+    return lowest ? lowest : m_shareView.get();
+}
+
+QList<AudienceDisplayView*> OutputWindowController::playbackTargets() const
+{
+    QList<AudienceDisplayView*> targets;
+    for (const auto& [id, output] : m_outputs) {
+        if (output.audience)
+            targets.append(output.audience.get());
+    }
+    if (m_shareView)
+        targets.append(m_shareView.get());
+    return targets;
+}
+
+// MARK: sound, frames and transport
+
+void OutputWindowController::updateAudioOutput()
+{
+    // The first display (ascending) whose theme shows backgrounds, where the
+    // background media are seen; else the lowest audience display.
+    std::optional<quint32> lowest;
+    std::optional<quint32> showing;
+    for (const auto& [id, output] : m_outputs) {
+        if (!output.audience)
+            continue;
+        if (!lowest)
+            lowest = id;
+        const auto configuration = m_configurations.find(id);
+        if (!showing && configuration != m_configurations.end() && configuration->second.theme.showsBackground)
+            showing = id;
+    }
+    const std::optional<quint32> chosen = showing ? showing : lowest;
+    for (const auto& [id, output] : m_outputs) {
+        if (!output.audience)
+            continue;
+        const bool isAudio = chosen && *chosen == id;
+        if (output.audience->isAudioOutput() != isAudio)
+            output.audience->setAudioOutput(isAudio);
+    }
+}
+
+void OutputWindowController::refreshFrameSource()
+{
+    // The frame relay and the playback meter follow frameSourceView() once
+    // they exist; the choice itself is made there.
+}
+
+std::optional<LiveOutputs::PlaybackPosition> OutputWindowController::mediaPlaybackPosition() const
+{
+    AudienceDisplayView* view = frameSourceView();
+    return view ? view->playbackPosition() : std::nullopt;
+}
+
+bool OutputWindowController::isMediaPlaying() const
+{
+    AudienceDisplayView* view = frameSourceView();
+    return view && view->isPlaying();
+}
+
+void OutputWindowController::prewarm(const QUrl& url)
+{
+    // Pre-loading media before TAKE belongs to the media transport.
+    qCDebug(lcOutputKit) << "no prewarming yet for" << url;
+}
+
+void OutputWindowController::setAudioOutputDeviceUID(const std::optional<QString>& uid)
+{
+    m_audioOutputDeviceUID = uid;
+    for (auto& [id, output] : m_outputs) {
+        if (output.audience)
+            output.audience->setAudioOutputDeviceUID(uid);
+    }
+}
+
+void OutputWindowController::setCrossfadeDuration(double seconds)
+{
+    m_crossfadeDuration = seconds;
+    for (auto& [id, output] : m_outputs) {
+        if (output.audience)
+            output.audience->setCrossfadeDuration(seconds);
+    }
+    if (m_shareView)
+        m_shareView->setCrossfadeDuration(seconds);
+}
+
+// MARK: applying the state
+
+void OutputWindowController::apply(const OutputState& state, bool animated)
+{
+    if (!m_watchdog.takeRecovered().isEmpty()) {
+        // The watchdog has shown those pointers already; showing them again
+        // would be undone by nothing, so the concealer only forgets them.
+        m_concealer.forgetAll();
+        if (onMainThreadRecovered)
+            onMainThreadRecovered();
+    }
+    m_state = state;
+    for (auto& [id, output] : m_outputs) {
+        if (output.audience)
+            output.audience->apply(state, animated);
+    }
+    if (m_shareView)
+        m_shareView->apply(state, animated);
+    updateWebPage(animated);
+    if (mirrorIsAlive())
+        m_programMirror->apply(state, animated);
+    for (auto& [id, output] : m_outputs) {
+        if (output.stage)
+            updateStageView(*output.stage, id);
+    }
+    // The broadcast words reach the broadcast outputs and NDI with those outputs.
+    updateAudioOutput();
+    refreshFrameSource();
+}
+
+void OutputWindowController::updateWebPage(bool animated)
+{
+    std::optional<quint32> host;
+    for (const auto& [id, output] : m_outputs) {
+        if (output.audience) {
+            host = id;
+            break;
+        }
+    }
+    m_webPageHostDisplay = host;
+    m_webPageVisible = m_state.showsWebPage && !m_state.isBlack && !m_state.isCleared;
+    Q_UNUSED(animated);
+}
+
+void OutputWindowController::updateStageView(StageDisplayView& view, quint32 displayID)
+{
+    Q_UNUSED(displayID);
+    view.setContent(m_stagePanels.content(m_state));
+    view.setClock(m_state.clock);
+    view.setShowsCapture(m_state.showsCapture && !m_state.isBlack && !m_state.isCleared);
+}
+
+void OutputWindowController::setTheme(const SlideTheme& theme)
+{
+    for (auto& [id, output] : m_outputs) {
+        if (!output.audience)
+            continue;
+        const auto configuration = m_configurations.find(id);
+        if (configuration != m_configurations.end())
+            configuration->second.theme = theme;
+        output.audience->setTheme(theme);
+    }
+    m_shareTheme = theme;
+    if (m_shareView)
+        m_shareView->setTheme(theme);
+}
+
+// MARK: share window and program mirror
+
+void OutputWindowController::setShowsShareWindow(bool shows)
+{
+    if (shows)
+        showShareWindow(m_shareTheme);
+    else
+        hideShareWindow();
+}
+
+void OutputWindowController::showShareWindow(const SlideTheme& theme)
+{
+    m_shareTheme = theme;
+    if (m_shareWindow) {
+        if (m_shareView)
+            m_shareView->setTheme(theme);
+        m_shareWindow->raise();
+        m_shareWindow->requestActivate();
+        return;
+    }
+    auto window = std::make_unique<OutputWindow>(OutputWindow::Kind::share);
+    window->setTitle(kShareTitle);
+    auto view = m_viewFactory->makeAudienceView(theme);
+    if (!VESPERON_ASSERT(view))
+        return;
+    view->setCrossfadeDuration(m_crossfadeDuration);
+    // The sound comes from the audience display chosen as audio output.
+    if (view->isAudioOutput())
+        view->setAudioOutput(false);
+    placeItem(*window, view->item());
+    view->apply(m_state, false);
+
+    window->resize(kShareSize);
+    if (QScreen* screen = window->screen())
+        window->setPosition(screen->availableGeometry().center() - QPoint(kShareSize.width() / 2, kShareSize.height() / 2));
+    window->show();
+
+    const QPointer<OutputWindowController> self(this);
+    connect(window.get(), &OutputWindow::closedByUser, this, [self] {
+        if (!self)
+            return;
+        self->hideShareWindow();
+        if (self && self->onShareWindowClosed)
+            self->onShareWindowClosed();
+    });
+    m_shareWindow = std::move(window);
+    m_shareView = std::move(view);
+}
+
+void OutputWindowController::hideShareWindow()
+{
+    if (!m_shareWindow)
+        return;
+    disconnect(m_shareWindow.get(), nullptr, this, nullptr);
+    if (m_shareView)
+        m_shareView->tearDownBackgroundMedia();
+    DisplayOutput output;
+    output.window = std::move(m_shareWindow);
+    output.audience = std::move(m_shareView);
+    retire(std::move(output));
+}
+
+void OutputWindowController::registerProgramMirror(AudienceDisplayView* view, QPointer<QObject> lifetime)
+{
+    if (!view || (mirrorIsAlive() && m_programMirror == view))
+        return;
+    m_programMirror = view;
+    m_programMirrorLifetime = lifetime;
+    view->apply(m_state, false);
+}
+
+void OutputWindowController::unregisterProgramMirror(AudienceDisplayView* view)
+{
+    if (m_programMirror != view)
+        return;
+    m_programMirror = nullptr;
+    m_programMirrorLifetime.clear();
+}
+
+bool OutputWindowController::mirrorIsAlive() const
+{
+    return m_programMirror && m_programMirrorLifetime;
+}
+
+// MARK: outputs that arrive with their own parts
+
+void OutputWindowController::setShowsBroadcastWindow(bool shows)
+{
+    qCInfo(lcOutputKit) << "broadcast window not available yet; asked to show:" << shows;
+}
+
+void OutputWindowController::setSendsNDI(bool sends)
+{
+    qCInfo(lcOutputKit) << "NDI not available yet; asked to send:" << sends;
+}
+
+void OutputWindowController::setWebPage(const std::optional<QUrl>& url)
+{
+    qCInfo(lcOutputKit) << "web page host not available yet; page:" << (url ? url->toString() : QString());
+}
+
+void OutputWindowController::setWebPageSnapshotting(bool fast)
+{
+    Q_UNUSED(fast);
+}
+
+} // namespace vesperon

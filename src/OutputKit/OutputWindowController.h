@@ -1,0 +1,182 @@
+#pragma once
+
+#include "AudienceDisplayView.h"
+#include "DisplayProvider.h"
+#include "OutputViewFactory.h"
+#include "OutputWindow.h"
+#include "StageDisplayView.h"
+#include "StagePanels.h"
+
+#include <LiveKit/LiveOutputs.h>
+#include <LiveKit/OutputConfiguration.h>
+#include <RenderKit/OutputState.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vesperon {
+
+class CursorConcealer;
+class DisplaySleepBlocker;
+class MainThreadWatchdog;
+
+// The hub of every output: one borderless window per configured and attached
+// display in its role (audience, stage or broadcast), the share window and the
+// program mirror, all fed from the one OutputState the live controller applies.
+//
+// Guarantees: a display has a window only while it has an enabled
+// configuration and is attached; a configuration outlives its window, so a
+// display that is unplugged and plugged in again gets its output back with the
+// current picture. A window and its view are never reused across roles.
+// Exactly one audience display plays the sound. The display is kept awake
+// while any display window is open. Windows and views of a closed output are
+// destroyed from the event loop, so a view's own callback may close it.
+// Main thread only; every callback is raised on it.
+class OutputWindowController : public QObject, public LiveOutputs {
+    Q_OBJECT
+
+public:
+    using Role = OutputRole;
+    using Configuration = OutputConfiguration;
+
+    struct OutputFrame {
+        quint32 displayID = 0;
+        QRect frame;
+        bool isVisible = false;
+    };
+
+    OutputWindowController(std::unique_ptr<DisplayProvider> displays, std::unique_ptr<OutputViewFactory> views,
+                           std::unique_ptr<DisplaySleepBlocker> sleepBlocker, MainThreadWatchdog& watchdog,
+                           CursorConcealer& concealer, QObject* parent = nullptr);
+    ~OutputWindowController() override;
+
+    // The program's controller: Qt's screens, the Qt Quick views, the desktop's
+    // screen-saver inhibition, the shared watchdog and cursor concealer.
+    static std::unique_ptr<OutputWindowController> make(QObject* parent = nullptr);
+
+    // LiveOutputs.
+    void apply(const OutputState& state, bool animated) override;
+    void setCrossfadeDuration(double seconds) override;
+    void configure(const OutputConfiguration& configuration) override;
+    void removeOutput(quint32 displayID) override;
+    void removeAllOutputs() override;
+    bool hasOpenOutputs() const override { return hasLiveOutput(); }
+    QList<AvailableScreen> availableScreens() const override;
+    std::optional<PlaybackPosition> mediaPlaybackPosition() const override;
+    bool isMediaPlaying() const override;
+    void refreshFrameSource() override;
+    void prewarm(const QUrl& url) override;
+    void setShowsShareWindow(bool shows) override;
+    void setShowsBroadcastWindow(bool shows) override;
+    void setSendsNDI(bool sends) override;
+    void setWebPage(const std::optional<QUrl>& url) override;
+    void setWebPageSnapshotting(bool fast) override;
+
+    // Displays.
+    DisplayProvider& displays() const { return *m_displays; }
+    std::optional<quint32> suggestedOutputScreen() const;
+    bool isPrimaryDisplay(quint32 displayID) const;
+    // Closes, opens and refreshes windows to match the configurations and the
+    // attached displays; also run on every display change.
+    void syncWindows();
+
+    // Queries.
+    bool hasLiveOutput() const { return !m_outputs.empty(); }
+    QList<OutputFrame> outputFrames() const;
+    // Enabled configurations whose display is not attached.
+    QList<quint32> missingDisplays() const;
+    std::optional<quint32> audioOutputDisplayID() const;
+    std::optional<Configuration> configuration(quint32 displayID) const;
+    // The role of the display's open window; none without a window.
+    std::optional<Role> windowRole(quint32 displayID) const;
+    OutputWindow* window(quint32 displayID) const;
+    AudienceDisplayView* audienceView(quint32 displayID) const;
+    StageDisplayView* stageView(quint32 displayID) const;
+    const OutputState& state() const { return m_state; }
+
+    // The audience view of the audio output, else the lowest audience
+    // display's, else the share view; it feeds the frame relay and the meter.
+    AudienceDisplayView* frameSourceView() const;
+    // The audience views in ascending display order, then the share view.
+    QList<AudienceDisplayView*> playbackTargets() const;
+
+    // Every audience output and the share view take the theme.
+    void setTheme(const SlideTheme& theme);
+    std::optional<QString> audioOutputDeviceUID() const { return m_audioOutputDeviceUID; }
+    void setAudioOutputDeviceUID(const std::optional<QString>& uid);
+    double crossfadeDuration() const { return m_crossfadeDuration; }
+
+    // Where the web page would be shown: the window of the lowest audience
+    // display, and whether the state lets it show.
+    std::optional<quint32> webPageHostDisplay() const { return m_webPageHostDisplay; }
+    bool webPageVisible() const { return m_webPageVisible; }
+
+    // The share window: the audience picture in an ordinary window of the
+    // operator's screen, titled "Vesperon 화면 공유", for capture software.
+    bool isShareWindowOpen() const { return m_shareWindow != nullptr; }
+    void showShareWindow(const SlideTheme& theme);
+    // Closes it from the program's side; onShareWindowClosed is not raised.
+    void hideShareWindow();
+    OutputWindow* shareWindow() const { return m_shareWindow.get(); }
+    AudienceDisplayView* shareView() const { return m_shareView.get(); }
+
+    // The control window's program monitor, held weakly: `lifetime` is the
+    // object whose destruction ends the registration (the view's item).
+    void registerProgramMirror(AudienceDisplayView* view, QPointer<QObject> lifetime);
+    void unregisterProgramMirror(AudienceDisplayView* view);
+
+    const StagePanels& stagePanels() const { return m_stagePanels; }
+
+private:
+    struct DisplayOutput {
+        Role role = Role::audience;
+        std::unique_ptr<OutputWindow> window;
+        std::unique_ptr<AudienceDisplayView> audience;
+        std::unique_ptr<StageDisplayView> stage;
+    };
+
+    void openWindow(const DisplayScreen& screen, const Configuration& configuration);
+    void closeWindow(quint32 displayID);
+    void refreshWindow(DisplayOutput& output, const DisplayScreen& screen, const Configuration& configuration);
+    void placeItem(OutputWindow& window, QQuickItem* item);
+    void retire(DisplayOutput output);
+    void updateAudioOutput();
+    void updateWebPage(bool animated);
+    void updateStageView(StageDisplayView& view, quint32 displayID);
+    bool pointerIsOver(const QRect& frame) const;
+    bool mirrorIsAlive() const;
+
+    std::unique_ptr<DisplayProvider> m_displays;
+    std::unique_ptr<OutputViewFactory> m_viewFactory;
+    std::unique_ptr<DisplaySleepBlocker> m_sleepBlocker;
+    MainThreadWatchdog& m_watchdog;
+    CursorConcealer& m_concealer;
+
+    std::map<quint32, DisplayOutput> m_outputs;
+    std::map<quint32, Configuration> m_configurations;
+    OutputState m_state;
+    std::optional<QString> m_audioOutputDeviceUID;
+    double m_crossfadeDuration = 0.4;
+    SlideTheme m_shareTheme = SlideTheme::sanctuary();
+    StagePanels m_stagePanels;
+
+    std::optional<quint32> m_webPageHostDisplay;
+    bool m_webPageVisible = false;
+
+    std::unique_ptr<OutputWindow> m_shareWindow;
+    std::unique_ptr<AudienceDisplayView> m_shareView;
+
+    AudienceDisplayView* m_programMirror = nullptr;
+    QPointer<QObject> m_programMirrorLifetime;
+
+    // Closed outputs wait here for the event loop to destroy them.
+    std::vector<DisplayOutput> m_retired;
+};
+
+} // namespace vesperon

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "StageDisplayView.h"
+
+#include <RenderKit/OutputState.h>
+
+#include <QHash>
+#include <QImage>
+#include <QUrl>
+
+#include <optional>
+
+namespace vesperon {
+
+// Turns the on-air state into the stage monitor's panels, with the pictures
+// they need kept small and cached: a slide's panel and its 640-pixel-wide
+// picture are kept under the slide's uuid and served again while the slide
+// has the same content; each cache is emptied whole when an insertion finds
+// it holding 65 entries. The still of an image cue is read once per file at
+// most 960 pixels on its longer side. Main thread.
+class StagePanels {
+public:
+    // The panel of a slide: its text when it has any, else its picture when it
+    // has picture elements, else empty.
+    StagePanel panel(const SlidePtr& slide, const QSizeF& documentSize);
+    // The still of the image cue on air (foreground first); none without one.
+    std::optional<QImage> mediaStill(const OutputState& state);
+    // Whether the stage should use its picture layout for this state.
+    bool prefersPictureLayout(const OutputState& state);
+    // What a stage monitor shows for this state.
+    StageContent content(const OutputState& state);
+
+    int cachedPanels() const { return int(m_panelCache.size()); }
+    int cachedPictures() const { return int(m_slidePictures.size()); }
+
+private:
+    std::optional<QImage> slidePicture(const Slide& slide, const SlidePtr& source, const QSizeF& documentSize);
+
+    template <typename T>
+    struct Entry {
+        SlidePtr source;
+        T value;
+    };
+    QHash<QString, Entry<StagePanel>> m_panelCache;
+    QHash<QString, Entry<QImage>> m_slidePictures;
+    struct Still {
+        QUrl url;
+        QImage image;
+    };
+    std::optional<Still> m_stillCache;
+};
+
+} // namespace vesperon

@@ -1,0 +1,237 @@
+#include "LiveFixtures.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vesperon;
+using namespace vesperon::test;
+
+namespace {
+
+// "a:1 s:1 b:2 xa xs xb xall" → start audience on 1, stage on 1, broadcast on
+// 2, stop audience, stage, broadcast, all; "req:2" presses the stop button on 2.
+void runRoles(LiveOutputRoles& roles, const QString& script)
+{
+    for (const QString& word : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString op = word.section(QLatin1Char(':'), 0, 0);
+        const quint32 arg = word.section(QLatin1Char(':'), 1).toUInt();
+        if (op == u"a")
+            roles.startAudienceOutput(arg);
+        else if (op == u"s")
+            roles.startStageOutput(arg);
+        else if (op == u"b")
+            roles.startBroadcastOutput(arg);
+        else if (op == u"xa")
+            roles.stopAudienceOutput();
+        else if (op == u"xs")
+            roles.stopStageOutput();
+        else if (op == u"xb")
+            roles.stopBroadcastOutput();
+        else if (op == u"xall")
+            roles.stopAllOutputs();
+        else if (op == u"req")
+            roles.handleOutputStopRequest(arg);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown step %1").arg(word)));
+    }
+}
+
+// "a=1 s=- b=2"
+QString fields(const LiveOutputRoles& roles)
+{
+    auto id = [](std::optional<quint32> value) { return value ? QString::number(*value) : QStringLiteral("-"); };
+    return QStringLiteral("a=%1 s=%2 b=%3")
+        .arg(id(roles.activeScreenID()), id(roles.stageScreenID()), id(roles.broadcastScreenID()));
+}
+
+QString configured(const RecordingOutputs& outputs)
+{
+    QStringList words;
+    for (const OutputConfiguration& configuration : outputs.configured)
+        words.append(OutputRoles::toString(configuration.role) + QLatin1Char(':') + QString::number(configuration.displayID));
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class tst_LiveOutputRoles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+    void init() { clearSettings(); }
+
+    void roles_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QList<quint32>>("removed");
+
+        QTest::newRow("audience then stage on one display") << "a:1 s:1" << "a=- s=1 b=-" << "audience:1 stage:1"
+                                                              << QList<quint32>{};
+        // The stage role leaves the display that now shows the audience.
+        QTest::newRow("stage then audience on one display") << "s:1 a:1" << "a=1 s=- b=-" << "stage:1 audience:1"
+                                                              << QList<quint32>{};
+        QTest::newRow("broadcast then audience") << "b:2 a:2" << "a=2 s=- b=-" << "broadcast:2 audience:2"
+                                                 << QList<quint32>{};
+        QTest::newRow("audience moves, stop closes the newest") << "a:1 a:2 xa" << "a=- s=- b=-"
+                                                                 << "audience:1 audience:2" << QList<quint32>{2};
+        QTest::newRow("stop stage") << "a:1 s:2 xs" << "a=1 s=- b=-" << "audience:1 stage:2" << QList<quint32>{2};
+        QTest::newRow("stopping a role that is off") << "xa xs xb" << "a=- s=- b=-" << "" << QList<quint32>{};
+        QTest::newRow("stop button on the broadcast display") << "a:1 b:2 req:2" << "a=1 s=- b=-"
+                                                               << "audience:1 broadcast:2" << QList<quint32>{2};
+        QTest::newRow("stop button on the stage display") << "a:1 s:2 req:2" << "a=1 s=- b=-"
+                                                           << "audience:1 stage:2" << QList<quint32>{2};
+        QTest::newRow("stop button on an audience display over a former stage") << "s:1 a:1 s:3 req:1"
+                                                                                << "a=- s=- b=-"
+                                                                                << "stage:1 audience:1 stage:3"
+                                                                                << QList<quint32>{};
+    }
+
+    void roles()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, fields);
+        QFETCH(QString, configured);
+        QFETCH(QList<quint32>, removed);
+
+        LiveRig rig(3);
+        runRoles(rig.live->roles(), script);
+        QCOMPARE(::fields(rig.live->roles()), fields);
+        QCOMPARE(::configured(*rig.outputs), configured);
+        QCOMPARE(rig.outputs->removed, removed);
+    }
+
+    void stageLayoutChangesNeverTurnTheProjectorIntoAStage()
+    {
+        // Stage on 1, then audience on 1: re-configuring the stage display
+        // (as a stage layout change does) must leave display 1 alone.
+        LiveRig rig(3);
+        LiveOutputRoles& roles = rig.live->roles();
+        roles.startStageOutput(1);
+        roles.startAudienceOutput(1);
+        QVERIFY(!roles.stageScreenID());
+        QCOMPARE(roles.sessionDisplays(), (LiveOutputRoles::SessionDisplays{1u, std::nullopt}));
+    }
+
+    void startsPushOnceWithoutAnimation()
+    {
+        LiveRig rig(3);
+        rig.live->goLive(1);
+        rig.outputs->applied.clear();
+        rig.live->roles().startAudienceOutput(4);
+        QCOMPARE(rig.pushes(), 1);
+        QVERIFY(!rig.outputs->applied.last().animated);
+        QCOMPARE(rig.outputs->configured.last().theme, SlideTheme::sanctuary());
+        QVERIFY(rig.outputs->configured.last().isEnabled);
+    }
+
+    void stopAllReleasesTheLockAndKeepsTheRefusal()
+    {
+        LiveRig rig(3);
+        int positionCalls = 0;
+        rig.live->onLivePositionChanged = [&positionCalls] { ++positionCalls; };
+        rig.live->roles().startAudienceOutput(1);
+        rig.live->toggleOutputLock();
+        rig.live->goLive(2);
+        const std::optional<QDateTime> refused = rig.live->lockRefusedAt();
+        QVERIFY(refused);
+        positionCalls = 0;
+
+        rig.live->roles().handleOutputStopRequest(7);
+        QVERIFY(!rig.live->isOutputLocked());
+        QCOMPARE(rig.live->lockRefusedAt(), refused);
+        QCOMPARE(rig.outputs->removeAllCount, 1);
+        QCOMPARE(positionCalls, 1);
+    }
+
+    void liveOutputEndsOnce()
+    {
+        LiveRig rig(3);
+        int ended = 0;
+        rig.live->roles().onLiveOutputEnded = [&ended] { ++ended; };
+        rig.outputs->openOutputs = true;
+        rig.outputs->onScreensChanged();
+        QVERIFY(rig.live->roles().hasLiveOutput());
+        rig.outputs->onScreensChanged();
+        rig.outputs->openOutputs = false;
+        rig.outputs->onScreensChanged();
+        rig.live->roles().refreshLiveOutput();
+        QVERIFY(!rig.live->roles().hasLiveOutput());
+        QCOMPARE(ended, 1);
+    }
+
+    void resumeOutputs_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<std::optional<quint32>>("audience");
+        QTest::addColumn<std::optional<quint32>>("stage");
+        QTest::addColumn<QString>("configured");
+
+        const std::optional<quint32> none;
+        QTest::newRow("resumes both") << QByteArray("1") << std::optional<quint32>(11) << std::optional<quint32>(12)
+                                      << "audience:11 stage:12";
+        QTest::newRow("\"true\" does not resume") << QByteArray("true") << std::optional<quint32>(11) << none << "";
+        QTest::newRow("\"01\" does not resume") << QByteArray("01") << std::optional<quint32>(11) << none << "";
+        QTest::newRow("unset") << QByteArray() << std::optional<quint32>(11) << none << "";
+        QTest::newRow("same display: audience only") << QByteArray("1") << std::optional<quint32>(11)
+                                                     << std::optional<quint32>(11) << "audience:11";
+        QTest::newRow("display gone") << QByteArray("1") << std::optional<quint32>(99) << std::optional<quint32>(12)
+                                      << "stage:12";
+    }
+
+    void resumeOutputs()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(std::optional<quint32>, audience);
+        QFETCH(std::optional<quint32>, stage);
+        QFETCH(QString, configured);
+
+        if (variable.isNull())
+            qunsetenv("VESPERON_RESUME_OUTPUT");
+        else
+            qputenv("VESPERON_RESUME_OUTPUT", variable);
+        LiveRig rig(3);
+        rig.outputs->screens = {{11, QStringLiteral("left"), QSizeF(1920, 1080)},
+                                {12, QStringLiteral("right"), QSizeF(1280, 720)}};
+        rig.live->roles().resumeOutputs({audience, stage});
+        qunsetenv("VESPERON_RESUME_OUTPUT");
+        QCOMPARE(::configured(*rig.outputs), configured);
+    }
+
+    void recoveryRaisesTheNotice()
+    {
+        LiveRig rig(3);
+        QSignalSpy notices(&rig.live->roles(), &LiveOutputRoles::noticeRaised);
+        rig.outputs->onMainThreadRecovered();
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 QStringLiteral("앱이 잠시 멈춰 커서를 되돌렸습니다 — 큰 파일을 넣는 중이었다면 끝날 때까지 기다려 주세요"));
+    }
+
+    void roleLabels_data()
+    {
+        QTest::addColumn<OutputRole>("role");
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("audience") << OutputRole::audience << "audience" << "회중 화면";
+        QTest::newRow("stage") << OutputRole::stage << "stage" << "스테이지 모니터";
+        QTest::newRow("broadcast") << OutputRole::broadcast << "broadcast" << "방송";
+    }
+
+    void roleLabels()
+    {
+        QFETCH(OutputRole, role);
+        QFETCH(QString, raw);
+        QFETCH(QString, label);
+        QCOMPARE(OutputRoles::toString(role), raw);
+        QCOMPARE(OutputRoles::fromString(raw), role);
+        QCOMPARE(OutputRoles::label(role), label);
+        QVERIFY(!OutputRoles::fromString(raw.toUpper()));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_LiveOutputRoles)
+
+#include "tst_LiveOutputRoles.moc"

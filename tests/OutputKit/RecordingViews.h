@@ -1,0 +1,164 @@
+#pragma once
+
+#include <OutputKit/AudienceDisplayView.h>
+#include <OutputKit/OutputViewFactory.h>
+#include <OutputKit/StageDisplayView.h>
+#include <Platform/DisplaySleepBlocker.h>
+
+#include <QQuickItem>
+#include <QStringList>
+
+#include <memory>
+
+namespace vesperon::test {
+
+// Shared by the recorders of one test: the calls in order, as "audience 7
+// apply", "share apply", "stage 3 content", "audio 7 on".
+struct ViewLog {
+    QStringList calls;
+    QList<class RecordingAudienceView*> audiences;
+    QList<class RecordingStageView*> stages;
+};
+
+class RecordingAudienceView final : public AudienceDisplayView {
+public:
+    RecordingAudienceView(ViewLog* log, const SlideTheme& theme, QString name = QStringLiteral("share"))
+        : name(std::move(name))
+        , currentTheme(theme)
+        , m_log(log)
+    {
+        m_log->audiences.append(this);
+    }
+    ~RecordingAudienceView() override { m_log->audiences.removeAll(this); }
+
+    QQuickItem* item() override { return &m_item; }
+    void apply(const OutputState& state, bool animated) override
+    {
+        m_log->calls.append(name + QStringLiteral(" apply"));
+        lastState = state;
+        lastAnimated = animated;
+        ++applies;
+    }
+    SlideTheme theme() const override { return currentTheme; }
+    void setTheme(const SlideTheme& theme) override
+    {
+        if (theme == currentTheme)
+            return;
+        currentTheme = theme;
+        ++redraws;
+    }
+    void setDisplayID(std::optional<quint32> id) override
+    {
+        displayID = id;
+        if (id)
+            name = QStringLiteral("audience %1").arg(*id);
+    }
+    void setCrossfadeDuration(double seconds) override { crossfade = seconds; }
+    void setAudioOutputDeviceUID(const std::optional<QString>& uid) override { deviceUID = uid; }
+    bool isAudioOutput() const override { return audioOutput; }
+    void setAudioOutput(bool on) override
+    {
+        audioOutput = on;
+        m_log->calls.append(name + (on ? QStringLiteral(" audio on") : QStringLiteral(" audio off")));
+    }
+    void setShowsEscapeControl(bool shows) override { escapeControl = shows; }
+    void pauseBackground() override { ++pauses; }
+    void tearDownBackgroundMedia() override { ++teardowns; }
+    std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const override { return position; }
+    bool isPlaying() const override { return playing; }
+
+    QString name;
+    SlideTheme currentTheme;
+    OutputState lastState;
+    bool lastAnimated = false;
+    int applies = 0;
+    int redraws = 0;
+    std::optional<quint32> displayID;
+    double crossfade = -1;
+    std::optional<QString> deviceUID;
+    bool audioOutput = false;
+    bool escapeControl = false;
+    int pauses = 0;
+    int teardowns = 0;
+    std::optional<LiveOutputs::PlaybackPosition> position;
+    bool playing = false;
+
+private:
+    ViewLog* m_log;
+    QQuickItem m_item;
+};
+
+class RecordingStageView final : public StageDisplayView {
+public:
+    explicit RecordingStageView(ViewLog* log) : m_log(log) { m_log->stages.append(this); }
+    ~RecordingStageView() override { m_log->stages.removeAll(this); }
+
+    QQuickItem* item() override { return &m_item; }
+    void setContent(const StageContent& value) override
+    {
+        if (value == content)
+            return;
+        content = value;
+        ++redraws;
+        m_log->calls.append(QStringLiteral("stage content"));
+    }
+    void setClock(const ClockState& value) override { clock = value; }
+    void setShowsCapture(bool shows) override { showsCapture = shows; }
+    void setEscapeButtonEnabled(bool enabled) override { escapeButton = enabled; }
+
+    StageContent content;
+    ClockState clock;
+    bool showsCapture = false;
+    bool escapeButton = false;
+    int redraws = 0;
+
+private:
+    ViewLog* m_log;
+    QQuickItem m_item;
+};
+
+class RecordingViewFactory final : public OutputViewFactory {
+public:
+    explicit RecordingViewFactory(ViewLog* log) : m_log(log) {}
+    std::unique_ptr<AudienceDisplayView> makeAudienceView(const SlideTheme& theme) override
+    {
+        return std::make_unique<RecordingAudienceView>(m_log, theme);
+    }
+    std::unique_ptr<StageDisplayView> makeStageView() override { return std::make_unique<RecordingStageView>(m_log); }
+
+private:
+    ViewLog* m_log;
+};
+
+// Counts what it is asked; holding twice holds once, as the real one.
+class CountingSleepBlocker final : public DisplaySleepBlocker {
+public:
+    struct Counts {
+        int holds = 0;
+        int releases = 0;
+        bool held = false;
+        QString reason;
+    };
+    explicit CountingSleepBlocker(Counts* counts) : m_counts(counts) {}
+    void hold(const QString& reason) override
+    {
+        if (m_counts->held)
+            return;
+        m_counts->held = true;
+        m_counts->reason = reason;
+        ++m_counts->holds;
+    }
+    void release() override
+    {
+        if (!m_counts->held)
+            return;
+        m_counts->held = false;
+        ++m_counts->releases;
+    }
+    bool isHeld() const override { return m_counts->held; }
+
+private:
+    Counts* m_counts;
+};
+
+} // namespace vesperon::test
