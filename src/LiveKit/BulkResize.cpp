@@ -42,8 +42,8 @@ BulkResizeResult run(const QList<QUrl>& urls, int width, int height, const QUrl&
         // A size that is not a finite number is not at the target; the
         // resize refuses it below and the song counts as skipped.
         const QSizeF size = song->authoredSize;
-        if (std::isfinite(size.width()) && std::isfinite(size.height()) && std::trunc(size.width()) == width
-            && std::trunc(size.height()) == height) {
+        if (std::isfinite(size.width()) && std::isfinite(size.height()) && std::trunc(size.width()) == width &&
+            std::trunc(size.height()) == height) {
             ++result.skipped;
             continue;
         }

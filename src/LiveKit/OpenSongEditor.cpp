@@ -40,9 +40,7 @@ QList<LiveController::OpenSlide> documentOrder(const Song& song)
 } // namespace
 
 OpenSongEditor::OpenSongEditor(LiveController& live)
-    : QObject(&live)
-    , m_live(live)
-    , m_backupFolder(VesperonStore::backups())
+    : QObject(&live), m_live(live), m_backupFolder(VesperonStore::backups())
 {
     m_autosave.setSingleShot(true);
     m_autosave.setInterval(autosaveDelayMs);
@@ -160,8 +158,8 @@ void OpenSongEditor::open(const LibraryItemPtr& item)
             song = SongLoader::load(item->info.url);
         } catch (const Error& error) {
             qCWarning(lcLiveKit) << "OpenSongEditor: cannot open" << item->info.url << error.what();
-            failure = QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 열지 못했습니다: ")
-                + error.description();
+            failure = QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 열지 못했습니다: ") +
+                      error.description();
         }
         item->loaded = song;
     }
@@ -205,8 +203,8 @@ void OpenSongEditor::showDocument(const SongPtr& song)
 
 void OpenSongEditor::listDocumentOrder()
 {
-    m_live.m_openSlides = m_live.m_openDocument ? documentOrder(*m_live.m_openDocument)
-                                                : QList<LiveController::OpenSlide>{};
+    m_live.m_openSlides =
+        m_live.m_openDocument ? documentOrder(*m_live.m_openDocument) : QList<LiveController::OpenSlide>{};
 }
 
 void OpenSongEditor::stagedAfterOpening()
@@ -262,8 +260,7 @@ bool OpenSongEditor::deleteSong(const LibraryItemPtr& item)
         return true;
     }
     const QString reason = file.errorString();
-    m_deleteFailure =
-        QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 지우지 못했습니다: ") + reason;
+    m_deleteFailure = QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 지우지 못했습니다: ") + reason;
     qCWarning(lcLiveKit) << "OpenSongEditor: cannot move to the trash" << item->info.url << reason;
     emit changed();
     return false;
@@ -458,16 +455,16 @@ void OpenSongEditor::rebuildSlideSections()
             continue;
         }
         ++runs;
-        sections.append({pair.group->uuid + QLatin1Char('-') + QString::number(runs), pair.group,
-                         {{int(i), pair.slide}}});
+        sections.append(
+            {pair.group->uuid + QLatin1Char('-') + QString::number(runs), pair.group, {{int(i), pair.slide}}});
     }
     if (!m_arrangement && m_live.m_openDocument) {
         const QList<SlideGroupPtr>& groups = m_live.m_openDocument->groups;
         for (qsizetype g = 0; g < groups.size(); ++g) {
             if (!groups.at(g)->slides.isEmpty())
                 continue;
-            const SlideSection empty{groups.at(g)->uuid + QStringLiteral("-empty-") + QString::number(g),
-                                     groups.at(g), {}};
+            const SlideSection empty{
+                groups.at(g)->uuid + QStringLiteral("-empty-") + QString::number(g), groups.at(g), {}};
             sections.insert(std::min(g, sections.size()), empty);
         }
     }
@@ -507,8 +504,8 @@ std::optional<QSize> OpenSongEditor::openSongSize() const
     const double height = std::trunc(song->authoredSize.height());
     constexpr double most = std::numeric_limits<int>::max();
     constexpr double least = std::numeric_limits<int>::min();
-    if (!std::isfinite(width) || !std::isfinite(height) || width > most || height > most || width < least
-        || height < least)
+    if (!std::isfinite(width) || !std::isfinite(height) || width > most || height > most || width < least ||
+        height < least)
         return std::nullopt;
     return QSize(int(width), int(height));
 }
@@ -553,8 +550,8 @@ void OpenSongEditor::adoptBulkResize(const QUrl& writtenFile, QSize size)
     // The native file written beside a foreign document is now this song's own.
     song->fileURL = writtenFile;
     const SlideResolution resolution{size.width(), size.height()};
-    if (std::trunc(song->authoredSize.width()) == size.width()
-        && std::trunc(song->authoredSize.height()) == size.height())
+    if (std::trunc(song->authoredSize.width()) == size.width() &&
+        std::trunc(song->authoredSize.height()) == size.height())
         return;
     prepareEdit();
     song->resize(resolution);

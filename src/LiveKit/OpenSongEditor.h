@@ -115,8 +115,7 @@ public:
     // Runs the bulk resize on a worker thread with this editor's backup
     // folder; back on the main thread the open song adopts a resize of its
     // file, then `done` gets the result (not called when this editor is gone).
-    void bulkResize(const QList<QUrl>& urls, int width, int height,
-                    std::function<void(const BulkResizeResult&)> done);
+    void bulkResize(const QList<QUrl>& urls, int width, int height, std::function<void(const BulkResizeResult&)> done);
 
 signals:
     // hasUnsavedChanges, canUndo, canRedo, the failures, lastSavedAt, the

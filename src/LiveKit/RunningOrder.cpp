@@ -49,8 +49,8 @@ void place(QList<BrowseSection>& sections, int songIndex, const QString& title, 
         return;
     }
     ++runs;
-    sections.append({sectionID(songIndex, group->uuid, runs), songIndex, title, key, group, runs == 1, size,
-                     {{position, slide}}});
+    sections.append(
+        {sectionID(songIndex, group->uuid, runs), songIndex, title, key, group, runs == 1, size, {{position, slide}}});
 }
 
 // The worker's part: parses every listed song that is not the open one and
@@ -76,11 +76,7 @@ RunningOrder::Cache parseSongs(const QStringList& paths, const QString& openPath
 
 } // namespace
 
-RunningOrder::RunningOrder(LiveController& live)
-    : QObject(&live)
-    , m_live(live)
-{
-}
+RunningOrder::RunningOrder(LiveController& live) : QObject(&live), m_live(live) {}
 
 QString RunningOrder::standardizedPath(const QUrl& url)
 {
@@ -92,8 +88,8 @@ QStringList RunningOrder::runningOrderKeys(const QList<Entry>& songs)
     QStringList keys;
     for (const Entry& entry : songs) {
         const QString path = standardizedPath(entry.url);
-        keys << path + QChar(0x0001) + entry.title + QChar(0x0001)
-                + QString::number(modifiedSeconds(path), 'g', QLocale::FloatingPointShortest);
+        keys << path + QChar(0x0001) + entry.title + QChar(0x0001) +
+                    QString::number(modifiedSeconds(path), 'g', QLocale::FloatingPointShortest);
     }
     return keys;
 }
@@ -279,9 +275,15 @@ void RunningOrder::refreshRunningOrderSong()
         const SlideGroupPtr& group = song->groups.at(g);
         if (!group->slides.isEmpty())
             continue;
-        const BrowseSection empty{QString::number(s) + QLatin1Char('-') + group->uuid + QStringLiteral("-empty-")
-                                      + QString::number(g),
-                                  s, title, key, group, fresh.isEmpty(), song->authoredSize, {}};
+        const BrowseSection empty{QString::number(s) + QLatin1Char('-') + group->uuid + QStringLiteral("-empty-") +
+                                      QString::number(g),
+                                  s,
+                                  title,
+                                  key,
+                                  group,
+                                  fresh.isEmpty(),
+                                  song->authoredSize,
+                                  {}};
         fresh.insert(std::min(g, fresh.size()), empty);
     }
 

@@ -35,8 +35,7 @@ void keepLocalMediaOnly(Slide& slide)
 
 } // namespace
 
-SlideClipboard::SlideClipboard(QObject* parent)
-    : QObject(parent)
+SlideClipboard::SlideClipboard(QObject* parent) : QObject(parent)
 {
     if (QClipboard* board = clipboard())
         connect(board, &QClipboard::dataChanged, this, [this] { ++m_changeCount; });

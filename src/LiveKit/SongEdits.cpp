@@ -36,10 +36,7 @@ Layout layoutOf(const Song& song)
 } // namespace
 
 SongEdits::SongEdits(LiveController& live, OpenSongEditor& editor, SlideClipboard& clipboard)
-    : QObject(&live)
-    , m_live(live)
-    , m_editor(editor)
-    , m_clipboard(clipboard)
+    : QObject(&live), m_live(live), m_editor(editor), m_clipboard(clipboard)
 {
 }
 

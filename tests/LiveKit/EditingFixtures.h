@@ -44,8 +44,8 @@ inline LibraryItemPtr writtenItem(const QString& path, const SongPtr& song, cons
     song->fileURL = QUrl::fromLocalFile(path);
     QDir().mkpath(QFileInfo(path).absolutePath());
     song->write();
-    return std::make_shared<LibraryItem>(LibraryItemInfo{id.isEmpty() ? path : id, QUrl::fromLocalFile(path),
-                                                         QFileInfo(path).completeBaseName()});
+    return std::make_shared<LibraryItem>(
+        LibraryItemInfo{id.isEmpty() ? path : id, QUrl::fromLocalFile(path), QFileInfo(path).completeBaseName()});
 }
 
 // A live controller over recording outputs whose song files live in a

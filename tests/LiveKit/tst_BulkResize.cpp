@@ -17,8 +17,8 @@ constexpr int kWaitMs = 15000;
 QByteArray pro6Document(int width, int height)
 {
     return pro6::withDeclaration(pro6::presentation(
-        "width=\"" + QByteArray::number(width) + "\" height=\"" + QByteArray::number(height)
-            + "\" CCLISongTitle=\"Song\"",
+        "width=\"" + QByteArray::number(width) + "\" height=\"" + QByteArray::number(height) +
+            "\" CCLISongTitle=\"Song\"",
         pro6::groups(pro6::group("name=\"1절\" uuid=\"G1\"",
                                  pro6::slide("uuid=\"S1\"", pro6::displayElements(pro6::textBox("Amen")))))));
 }
@@ -48,15 +48,15 @@ private slots:
         QVERIFY(writeFile(at("notes.txt"), "가사"));
         QVERIFY(writeFile(at("Song.pro6"), pro6Document(1024, 768)));
         const QByteArray oldBytes = readFile(at("old.vesperon"));
-        const QList<QUrl> urls{QUrl::fromLocalFile(at("old.vesperon")), QUrl::fromLocalFile(at("wide.vesperon")),
+        const QList<QUrl> urls{QUrl::fromLocalFile(at("old.vesperon")),    QUrl::fromLocalFile(at("wide.vesperon")),
                                QUrl::fromLocalFile(at("broken.vesperon")), QUrl::fromLocalFile(at("almost.vesperon")),
-                               QUrl::fromLocalFile(at("notes.txt")), QUrl::fromLocalFile(at("Song.pro6"))};
+                               QUrl::fromLocalFile(at("notes.txt")),       QUrl::fromLocalFile(at("Song.pro6"))};
         const QUrl backups = QUrl::fromLocalFile(at("backups"));
 
         const BulkResizeResult result = BulkResize::run(urls, 1920, 1080, backups);
         QCOMPARE(result.changed, QList<QString>({"old.vesperon", "Song.pro6"}));
-        QCOMPARE(result.failed, QList<BulkResizeResult::Failure>({{"broken.vesperon", "열 수 없음"},
-                                                                  {"notes.txt", "열 수 없음"}}));
+        QCOMPARE(result.failed,
+                 QList<BulkResizeResult::Failure>({{"broken.vesperon", "열 수 없음"}, {"notes.txt", "열 수 없음"}}));
         QCOMPARE(result.skipped, 2);
         QCOMPARE(sizeOnDisk(at("old.vesperon")), QSizeF(1920, 1080));
         QCOMPARE(readFile(at("backups/old.vesperon")), oldBytes);

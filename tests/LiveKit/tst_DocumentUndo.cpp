@@ -44,16 +44,26 @@ private slots:
         QTest::addColumn<int>("undoSteps");
         QTest::addColumn<int>("redoSteps");
 
-        QTest::newRow("fresh history") << "" << "-" << false << false << 0 << 0;
-        QTest::newRow("undo on a fresh history") << "u" << "-" << false << false << 0 << 0;
-        QTest::newRow("redo on a fresh history") << "r" << "-" << false << false << 0 << 0;
-        QTest::newRow("one edit") << "e:A" << "A" << true << false << 1 << 0;
-        QTest::newRow("edit, undo") << "e:A u" << "-" << false << true << 0 << 1;
-        QTest::newRow("edit, undo, redo") << "e:A u r" << "A" << true << false << 1 << 0;
-        QTest::newRow("undo, undo, redo") << "e:A e:B e:C u u r" << "B" << true << true << 2 << 1;
-        QTest::newRow("new edit drops redo") << "e:A e:B e:C u u r e:D" << "D" << true << false << 3 << 0;
-        QTest::newRow("undo past the start") << "e:A e:B u u u" << "-" << false << true << 0 << 2;
-        QTest::newRow("redo past the end") << "e:A e:B u u r r r" << "B" << true << false << 2 << 0;
+        QTest::newRow("fresh history") << ""
+                                       << "-" << false << false << 0 << 0;
+        QTest::newRow("undo on a fresh history") << "u"
+                                                 << "-" << false << false << 0 << 0;
+        QTest::newRow("redo on a fresh history") << "r"
+                                                 << "-" << false << false << 0 << 0;
+        QTest::newRow("one edit") << "e:A"
+                                  << "A" << true << false << 1 << 0;
+        QTest::newRow("edit, undo") << "e:A u"
+                                    << "-" << false << true << 0 << 1;
+        QTest::newRow("edit, undo, redo") << "e:A u r"
+                                          << "A" << true << false << 1 << 0;
+        QTest::newRow("undo, undo, redo") << "e:A e:B e:C u u r"
+                                          << "B" << true << true << 2 << 1;
+        QTest::newRow("new edit drops redo") << "e:A e:B e:C u u r e:D"
+                                             << "D" << true << false << 3 << 0;
+        QTest::newRow("undo past the start") << "e:A e:B u u u"
+                                             << "-" << false << true << 0 << 2;
+        QTest::newRow("redo past the end") << "e:A e:B u u r r r"
+                                           << "B" << true << false << 2 << 0;
     }
 
     void sequences()

@@ -73,16 +73,27 @@ private slots:
         QTest::addColumn<bool>("canUndo");
         QTest::addColumn<bool>("canRedo");
 
-        QTest::newRow("edit") << "lyric:A" << "A" << "가사 0" << true << true << false;
-        QTest::newRow("edit, save") << "lyric:A save" << "A" << "A" << false << true << false;
-        QTest::newRow("edit, save, undo") << "lyric:A save undo" << "가사 0" << "A" << true << false << true;
-        QTest::newRow("edit, save, undo, save") << "lyric:A save undo save" << "가사 0" << "가사 0" << false << false
-                                                << true;
-        QTest::newRow("undo, redo, save") << "lyric:A lyric:B undo undo redo save" << "A" << "A" << false << true
-                                          << true;
-        QTest::newRow("new edit after undo") << "lyric:A lyric:B undo lyric:C save" << "C" << "C" << false << true
-                                             << false;
-        QTest::newRow("undo with nothing to undo") << "undo" << "가사 0" << "가사 0" << false << false << false;
+        QTest::newRow("edit") << "lyric:A"
+                              << "A"
+                              << "가사 0" << true << true << false;
+        QTest::newRow("edit, save") << "lyric:A save"
+                                    << "A"
+                                    << "A" << false << true << false;
+        QTest::newRow("edit, save, undo") << "lyric:A save undo"
+                                          << "가사 0"
+                                          << "A" << true << false << true;
+        QTest::newRow("edit, save, undo, save") << "lyric:A save undo save"
+                                                << "가사 0"
+                                                << "가사 0" << false << false << true;
+        QTest::newRow("undo, redo, save") << "lyric:A lyric:B undo undo redo save"
+                                          << "A"
+                                          << "A" << false << true << true;
+        QTest::newRow("new edit after undo") << "lyric:A lyric:B undo lyric:C save"
+                                             << "C"
+                                             << "C" << false << true << false;
+        QTest::newRow("undo with nothing to undo") << "undo"
+                                                   << "가사 0"
+                                                   << "가사 0" << false << false << false;
     }
 
     void undoRedoAcrossSaves()
@@ -215,9 +226,9 @@ private slots:
         QVERIFY(rig.live->previewIndex());
 
         QVERIFY(writeFile(rig.path(QStringLiteral("깨진 곡.vesperon")), "{ not a song"));
-        const auto broken = std::make_shared<LibraryItem>(LibraryItemInfo{
-            QStringLiteral("broken"), QUrl::fromLocalFile(rig.path(QStringLiteral("깨진 곡.vesperon"))),
-            QStringLiteral("깨진 곡")});
+        const auto broken = std::make_shared<LibraryItem>(
+            LibraryItemInfo{QStringLiteral("broken"), QUrl::fromLocalFile(rig.path(QStringLiteral("깨진 곡.vesperon"))),
+                            QStringLiteral("깨진 곡")});
         rig.live->open(broken);
         QVERIFY(!rig.live->openDocument());
         QVERIFY(rig.live->openSlides().isEmpty());
@@ -342,9 +353,10 @@ private slots:
             ids << section.id;
         QCOMPARE(ids, QStringList({"g0-empty-0", "g1-1", "g2-2"}));
 
-        rig.editing().selectArrangement(SongArrangement{QStringLiteral("반복"), QStringLiteral("A"),
-                                                        {QStringLiteral("g1"), QStringLiteral("g2"),
-                                                         QStringLiteral("g1"), QStringLiteral("g2")}});
+        rig.editing().selectArrangement(
+            SongArrangement{QStringLiteral("반복"),
+                            QStringLiteral("A"),
+                            {QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g1"), QStringLiteral("g2")}});
         ids.clear();
         for (const SlideSection& section : rig.editing().slideSections())
             ids << section.id;
@@ -383,8 +395,8 @@ private slots:
         QVERIFY(!rig.live->openItem());
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QVERIFY(!QFile::exists(rig.path(QStringLiteral("지울 곡.vesperon"))));
-        const QString trashed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-            + QStringLiteral("/Trash/files/지울 곡.vesperon");
+        const QString trashed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                QStringLiteral("/Trash/files/지울 곡.vesperon");
         // The unsaved edit was discarded, the file itself kept in the trash.
         QCOMPARE(readFile(trashed), bytes);
         QVERIFY(!rig.editing().deleteFailure());
@@ -393,14 +405,15 @@ private slots:
     void failedDeletionSaysWhichSong()
     {
         EditingRig rig;
-        const auto item = std::make_shared<LibraryItem>(LibraryItemInfo{
-            QStringLiteral("gone"), QUrl::fromLocalFile(rig.path(QStringLiteral("없는 곡.vesperon"))),
-            QStringLiteral("Amazing Grace")});
+        const auto item = std::make_shared<LibraryItem>(
+            LibraryItemInfo{QStringLiteral("gone"), QUrl::fromLocalFile(rig.path(QStringLiteral("없는 곡.vesperon"))),
+                            QStringLiteral("Amazing Grace")});
         QVERIFY(!rig.editing().deleteSong(item));
         QVERIFY(rig.editing().deleteFailure());
         QVERIFY2(rig.editing().deleteFailure()->startsWith(QStringLiteral("'Amazing Grace'을(를) 지우지 못했습니다: ")),
                  qPrintable(*rig.editing().deleteFailure()));
-        QVERIFY(rig.editing().deleteFailure()->size() > QStringLiteral("'Amazing Grace'을(를) 지우지 못했습니다: ").size());
+        QVERIFY(rig.editing().deleteFailure()->size() >
+                QStringLiteral("'Amazing Grace'을(를) 지우지 못했습니다: ").size());
     }
 
     void openingTheOpenSongAgainStartsAfresh()

@@ -96,8 +96,9 @@ private slots:
         QCOMPARE(ids.size(), 2 * 7);
         const QList<SlidePtr> all = song->slides();
         for (const QString& copied : QStringList{"s0", "s1", "s4"})
-            QCOMPARE(std::count_if(all.cbegin(), all.cend(), [&copied](const SlidePtr& s) { return s->uuid == copied; }),
-                     copied == QStringLiteral("s4") ? 0 : 1);
+            QCOMPARE(
+                std::count_if(all.cbegin(), all.cend(), [&copied](const SlidePtr& s) { return s->uuid == copied; }),
+                copied == QStringLiteral("s4") ? 0 : 1);
         QCOMPARE(rig.editing().undoManager().undoCount(), 1);
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QCOMPARE(SongCodec::read(QUrl::fromLocalFile(rig.path(QStringLiteral("B.vesperon"))))->slides().size(), 7);
@@ -128,10 +129,9 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QStringList{};
         QTest::newRow("JSON of another kind") << QByteArray("{\"kind\":\"note\"}") << QStringList{};
         QTest::newRow("deeply nested") << QByteArray(5000, '[') + QByteArray(5000, ']') << QStringList{};
-        QTest::newRow("damaged middle part") << a + sep + "{\"uuid\":" + sep + b
-                                             << QStringList({"가사 0", "가사 2"});
-        QTest::newRow("over the size cap") << a + sep + QByteArray(SlideClipboard::maximumPayloadBytes, ' ')
-                                           << QStringList{};
+        QTest::newRow("damaged middle part") << a + sep + "{\"uuid\":" + sep + b << QStringList({"가사 0", "가사 2"});
+        QTest::newRow("over the size cap")
+            << a + sep + QByteArray(SlideClipboard::maximumPayloadBytes, ' ') << QStringList{};
         QByteArray many = a;
         for (int i = 0; i < SlideClipboard::maximumSlides; ++i)
             many += sep + a;

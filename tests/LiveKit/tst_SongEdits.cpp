@@ -47,14 +47,12 @@ private slots:
         QTest::newRow("back where they were, gap 5") << QList<int>{4, 5} << 5 << false << "";
         QTest::newRow("back where they were, gap 6") << QList<int>{4, 5} << 6 << false << "";
         QTest::newRow("one slide where it was") << QList<int>{0} << 1 << false << "";
-        QTest::newRow("to the start of the next group") << QList<int>{2, 3} << 4 << false
-                                                        << "g1:s0,s1 g2: g3:s2,s3,s4,s5";
+        QTest::newRow("to the start of the next group")
+            << QList<int>{2, 3} << 4 << false << "g1:s0,s1 g2: g3:s2,s3,s4,s5";
         QTest::newRow("past the last slide") << QList<int>{0} << 6 << false << "g1:s1 g2:s2,s3 g3:s4,s5,s0";
         QTest::newRow("into the next group") << QList<int>{0, 1} << 3 << false << "g1: g2:s2,s0,s1,s3 g3:s4,s5";
-        QTest::newRow("emptied named group stays") << QList<int>{4, 5} << 0 << true
-                                                   << "g1:s4,s5,s0,s1 g2:s2,s3 g3:";
-        QTest::newRow("emptied unnamed group goes") << QList<int>{4, 5} << 0 << false
-                                                    << "g1:s4,s5,s0,s1 g2:s2,s3";
+        QTest::newRow("emptied named group stays") << QList<int>{4, 5} << 0 << true << "g1:s4,s5,s0,s1 g2:s2,s3 g3:";
+        QTest::newRow("emptied unnamed group goes") << QList<int>{4, 5} << 0 << false << "g1:s4,s5,s0,s1 g2:s2,s3";
         QTest::newRow("invalid indices only") << QList<int>{-1, 9} << 0 << false << "";
         QTest::newRow("negative gap counts as 0") << QList<int>{3} << -4 << false << "g1:s3,s0,s1 g2:s2 g3:s4,s5";
     }
@@ -90,8 +88,10 @@ private slots:
     {
         EditingRig rig;
         rig.live->open(writtenItem(rig.path(QStringLiteral("A.vesperon")), threeGroups()));
-        rig.editing().selectArrangement(SongArrangement{QStringLiteral("반복"), QStringLiteral("A"),
-            {QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g1"), QStringLiteral("g3")}});
+        rig.editing().selectArrangement(
+            SongArrangement{QStringLiteral("반복"),
+                            QStringLiteral("A"),
+                            {QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g1"), QStringLiteral("g3")}});
         QCOMPARE(openOrder(*rig.live), QStringLiteral("s0,s1,s2,s3,s0,s1,s4,s5"));
 
         // s0 is selected at both of its positions and dropped before s5.
