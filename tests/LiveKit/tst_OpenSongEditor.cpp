@@ -167,7 +167,12 @@ private slots:
         rig.edits().setSlideLyrics(QStringLiteral("아멘 아멘"), 0);
         QVERIFY(rig.editing().save());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("Song.vesperon")), 0), QStringLiteral("아멘 아멘"));
+        // A restored undo step keeps writing to that file too.
+        QVERIFY(rig.editing().undo());
+        QVERIFY(rig.editing().save());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("Song.vesperon")), 0), QStringLiteral("아멘"));
         QVERIFY(!QFile::exists(rig.path(QStringLiteral("Song 2.vesperon"))));
+        QCOMPARE(readFile(document), xml);
     }
 
     void editsThatCouldNotBeSavedStayUnsavedAcrossOpenings()
