@@ -3,13 +3,16 @@
 #include "ClockEdits.h"
 #include "LiveKitLog.h"
 #include "LiveSettings.h"
+#include "OpenSongEditor.h"
+#include "RunningOrder.h"
+#include "SlideClipboard.h"
+#include "SongEdits.h"
 
 #include <MediaKit/MediaSettings.h>
 #include <Platform/Assert.h>
 #include <Platform/Error.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
-#include <SongKit/Authoring/SongLoader.h>
 
 #include <QPointer>
 
@@ -72,6 +75,11 @@ LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* pa
     m_transportPoll.setInterval(kTransportPollMs);
     m_transportPoll.setTimerType(Qt::PreciseTimer);
     connect(&m_transportPoll, &QTimer::timeout, this, &LiveController::pollTransport);
+
+    m_clipboard = new SlideClipboard(this);
+    m_runningOrder = new RunningOrder(*this);
+    m_editing = new OpenSongEditor(*this);
+    m_edits = new SongEdits(*this, *m_editing, *m_clipboard);
 }
 
 LiveController::~LiveController()
@@ -81,6 +89,11 @@ LiveController::~LiveController()
     m_outputs->onScreensChanged = nullptr;
     m_outputs->onRequestStop = nullptr;
     m_outputs->onMainThreadRecovered = nullptr;
+    // The editing parts refer back to this controller's fields: they go first.
+    delete m_edits;
+    delete m_editing;
+    delete m_runningOrder;
+    delete m_clipboard;
 }
 
 void LiveController::installOutputRoles()
@@ -227,44 +240,7 @@ void LiveController::pushOutput(bool animated)
 
 void LiveController::open(const LibraryItemPtr& item)
 {
-    if (!VESPERON_ASSERT(item))
-        return;
-    const Settle settle(*this);
-    if (m_openItem != item) {
-        m_openItem = item;
-        changed(openSongGroup);
-    }
-
-    SongPtr song = item->loaded;
-    if (!song) {
-        try {
-            song = SongLoader::load(item->info.url);
-        } catch (const Error& error) {
-            qCWarning(lcLiveKit) << "LiveController: cannot open" << item->info.url << error.what();
-        }
-        item->loaded = song;
-    }
-    if (!song) {
-        m_openDocument.reset();
-        m_openSlides.clear();
-        changed(openSongGroup);
-        return;
-    }
-
-    m_openDocument = song;
-    m_openSlides.clear();
-    for (const SlideGroupPtr& group : std::as_const(song->groups)) {
-        for (const SlidePtr& slide : std::as_const(group->slides))
-            m_openSlides.append({group, slide});
-    }
-    changed(openSongGroup);
-
-    // What is on air stays on air; only the position in the new song is unknown.
-    setLiveIndex(std::nullopt);
-    setPreviewIndex(m_outputMode == OutputMode::previewProgram && !m_openSlides.isEmpty() ? std::optional<int>(0)
-                                                                                           : std::nullopt);
-    if (onLivePositionChanged)
-        onLivePositionChanged();
+    m_editing->open(item);
 }
 
 // MARK: settings

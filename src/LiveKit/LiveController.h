@@ -24,6 +24,10 @@
 namespace vesperon {
 
 class MediaSettings;
+class OpenSongEditor;
+class RunningOrder;
+class SlideClipboard;
+class SongEdits;
 
 // The one owner of what the outputs show. Windows, the phone remote, the
 // panel cards and the service aids change the picture only by calling it; it
@@ -59,8 +63,13 @@ public:
     void setTimeSource(std::function<QDateTime()> now);
     QDateTime now() const;
 
-    // Open song.
+    // Open song: opening goes through its editing cycle, which also saves,
+    // undoes, closes and deletes songs; the slide and group edits and the
+    // clipboard; the running order of the playlist's songs.
     void open(const LibraryItemPtr& item);
+    OpenSongEditor& editing() const { return *m_editing; }
+    SongEdits& edits() const { return *m_edits; }
+    RunningOrder& runningOrder() const { return *m_runningOrder; }
     LibraryItemPtr openItem() const { return m_openItem; }
     SongPtr openDocument() const { return m_openDocument; }
     const QList<OpenSlide>& openSlides() const { return m_openSlides; }
@@ -197,6 +206,9 @@ signals:
     void webPageChanged();
 
 private:
+    // The editing cycle keeps the open song's lists and positions.
+    friend class OpenSongEditor;
+
     enum class StagedSource { capture, webPage };
     void stageSource(StagedSource source);
     void commitSource(StagedSource source);
@@ -316,6 +328,12 @@ private:
 
     unsigned m_pendingChanges = 0;
     int m_settleDepth = 0;
+
+    // Children made last and deleted first: they refer back to the fields above.
+    SlideClipboard* m_clipboard = nullptr;
+    RunningOrder* m_runningOrder = nullptr;
+    OpenSongEditor* m_editing = nullptr;
+    SongEdits* m_edits = nullptr;
 };
 
 namespace OutputModes {

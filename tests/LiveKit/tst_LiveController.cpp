@@ -359,9 +359,11 @@ private slots:
         QVERIFY(!rig.live->openDocument());
         QVERIFY(rig.live->openSlides().isEmpty());
         QVERIFY(!item->loaded);
-        // The position is kept: nothing more happens.
-        QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
+        // No position points into the empty list; what is on air stays on air.
+        QCOMPARE(rig.live->liveIndex(), std::nullopt);
         QCOMPARE(rig.live->openItem(), item);
+        QVERIFY(rig.live->state().slide);
+        // Only the slide that went live was pushed; advancing finds nothing to show.
         rig.live->advance();
         QCOMPARE(rig.pushes(), 1);
     }

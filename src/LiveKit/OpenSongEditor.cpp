@@ -1,0 +1,578 @@
+#include "OpenSongEditor.h"
+
+#include "LiveController.h"
+#include "LiveKitLog.h"
+#include "RunningOrder.h"
+
+#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/VesperonStore.h>
+#include <Platform/Assert.h>
+#include <Platform/Error.h>
+#include <SongKit/Authoring/SongLoader.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongBackup.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Values/SlideResolution.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <limits>
+
+namespace vesperon {
+
+namespace {
+
+QList<LiveController::OpenSlide> documentOrder(const Song& song)
+{
+    QList<LiveController::OpenSlide> slides;
+    for (const SlideGroupPtr& group : song.groups) {
+        for (const SlidePtr& slide : std::as_const(group->slides))
+            slides.append({group, slide});
+    }
+    return slides;
+}
+
+} // namespace
+
+OpenSongEditor::OpenSongEditor(LiveController& live)
+    : QObject(&live), m_live(live), m_backupFolder(VesperonStore::backups())
+{
+    m_autosave.setSingleShot(true);
+    m_autosave.setInterval(autosaveDelayMs);
+    // The timer belongs to this object, so a pending autosave dies with the controller.
+    connect(&m_autosave, &QTimer::timeout, this, [this] { save(); });
+    m_notesBurst.setSingleShot(true);
+    m_notesBurst.setInterval(notesBurstMs);
+}
+
+// MARK: observed fields
+
+void OpenSongEditor::setHasUnsavedChanges(bool unsaved)
+{
+    if (m_hasUnsavedChanges == unsaved)
+        return;
+    m_hasUnsavedChanges = unsaved;
+    emit changed();
+}
+
+void OpenSongEditor::setSaveFailure(const std::optional<QString>& text)
+{
+    if (m_saveFailure == text)
+        return;
+    m_saveFailure = text;
+    emit changed();
+}
+
+void OpenSongEditor::clearSaveFailure()
+{
+    setSaveFailure(std::nullopt);
+}
+
+void OpenSongEditor::clearDeleteFailure()
+{
+    if (!m_deleteFailure)
+        return;
+    m_deleteFailure.reset();
+    emit changed();
+}
+
+void OpenSongEditor::syncUndoFlags()
+{
+    if (m_canUndo == m_undo.canUndo() && m_canRedo == m_undo.canRedo())
+        return;
+    m_canUndo = m_undo.canUndo();
+    m_canRedo = m_undo.canRedo();
+    emit changed();
+}
+
+void OpenSongEditor::setOpenItem(const LibraryItemPtr& item)
+{
+    if (m_live.m_openItem != item) {
+        m_live.m_openItem = item;
+        m_live.changed(LiveController::openSongGroup);
+    }
+    m_live.runningOrder().syncRunningOrderPosition();
+}
+
+// MARK: opening and closing
+
+void OpenSongEditor::rememberUnsaved()
+{
+    const LibraryItemPtr item = m_live.m_openItem;
+    const SongPtr document = m_live.m_openDocument;
+    if (!item || !document)
+        return;
+    for (Unsaved& entry : m_unsaved) {
+        if (entry.item == item) {
+            entry.document = document;
+            return;
+        }
+    }
+    m_unsaved.append({item, document});
+}
+
+bool OpenSongEditor::takeUnsaved(const LibraryItemPtr& item)
+{
+    for (qsizetype i = 0; i < m_unsaved.size(); ++i) {
+        if (m_unsaved.at(i).item != item)
+            continue;
+        const Unsaved entry = m_unsaved.takeAt(i);
+        // Edits count only while the item still caches the document that holds them.
+        return entry.document == item->loaded;
+    }
+    return false;
+}
+
+void OpenSongEditor::endNotesBurst()
+{
+    // A burst belongs to the slide it started on: the next notes edit, of
+    // whichever song, opens a new one with its own backup and undo step.
+    m_notesBurst.stop();
+}
+
+void OpenSongEditor::open(const LibraryItemPtr& item)
+{
+    if (!VESPERON_ASSERT(item))
+        return;
+    const LiveController::Settle settle(m_live);
+    save();
+    // A failed save leaves the edits in the item's cached song: they stay
+    // unsaved there and are written when that song is saved again.
+    if (m_hasUnsavedChanges)
+        rememberUnsaved();
+    endNotesBurst();
+    setHasUnsavedChanges(false);
+    m_undo.clear();
+    syncUndoFlags();
+    setOpenItem(item);
+
+    SongPtr song = item->loaded;
+    std::optional<QString> failure;
+    if (!song) {
+        try {
+            song = SongLoader::load(item->info.url);
+        } catch (const Error& error) {
+            qCWarning(lcLiveKit) << "OpenSongEditor: cannot open" << item->info.url << error.what();
+            failure = QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 열지 못했습니다: ") +
+                      error.description();
+        }
+        item->loaded = song;
+    }
+    if (m_openFailure != failure) {
+        m_openFailure = failure;
+        emit changed();
+    }
+    if (!song) {
+        // Nothing to index any more: no position may point into the empty list.
+        m_live.m_openDocument.reset();
+        m_live.m_openSlides.clear();
+        m_arrangement.reset();
+        m_slideSections.clear();
+        m_live.changed(LiveController::openSongGroup);
+        emit changed();
+        m_live.setLiveIndex(std::nullopt);
+        m_live.setPreviewIndex(std::nullopt);
+        m_live.runningOrder().refreshRunningOrderSong();
+        if (m_live.onLivePositionChanged)
+            m_live.onLivePositionChanged();
+        return;
+    }
+
+    showDocument(song);
+    if (takeUnsaved(item)) {
+        setHasUnsavedChanges(true);
+        scheduleAutosave();
+    }
+}
+
+void OpenSongEditor::showDocument(const SongPtr& song)
+{
+    m_live.m_openDocument = song;
+    m_arrangement.reset();
+    listDocumentOrder();
+    rebuildSlideSections();
+    m_live.changed(LiveController::openSongGroup);
+    emit changed();
+    stagedAfterOpening();
+}
+
+void OpenSongEditor::listDocumentOrder()
+{
+    m_live.m_openSlides =
+        m_live.m_openDocument ? documentOrder(*m_live.m_openDocument) : QList<LiveController::OpenSlide>{};
+}
+
+void OpenSongEditor::stagedAfterOpening()
+{
+    // What is on air stays on air; only its position in the song is unknown.
+    m_live.setLiveIndex(std::nullopt);
+    const bool stages =
+        m_live.m_outputMode == LiveController::OutputMode::previewProgram && !m_live.m_openSlides.isEmpty();
+    m_live.setPreviewIndex(stages ? std::optional<int>(0) : std::nullopt);
+    if (m_live.onLivePositionChanged)
+        m_live.onLivePositionChanged();
+}
+
+void OpenSongEditor::closeSong()
+{
+    const LiveController::Settle settle(m_live);
+    m_autosave.stop();
+    endNotesBurst();
+    setHasUnsavedChanges(false);
+    m_undo.clear();
+    syncUndoFlags();
+    setOpenItem(nullptr);
+    m_live.m_openDocument.reset();
+    m_live.m_openSlides.clear();
+    m_arrangement.reset();
+    m_slideSections.clear();
+    m_live.changed(LiveController::openSongGroup);
+    emit changed();
+    m_live.setLiveIndex(std::nullopt);
+    m_live.setPreviewIndex(std::nullopt);
+    if (m_live.onLivePositionChanged)
+        m_live.onLivePositionChanged();
+}
+
+void OpenSongEditor::reloadOpenSong()
+{
+    const LibraryItemPtr item = m_live.m_openItem;
+    if (!item)
+        return;
+    item->loaded.reset();
+    open(item);
+}
+
+bool OpenSongEditor::deleteSong(const LibraryItemPtr& item)
+{
+    if (!VESPERON_ASSERT(item))
+        return false;
+    if (m_live.m_openItem && m_live.m_openItem->info.id == item->info.id)
+        closeSong();
+    QFile file(item->info.url.toLocalFile());
+    if (file.moveToTrash()) {
+        clearDeleteFailure();
+        return true;
+    }
+    const QString reason = file.errorString();
+    m_deleteFailure = QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 지우지 못했습니다: ") + reason;
+    qCWarning(lcLiveKit) << "OpenSongEditor: cannot move to the trash" << item->info.url << reason;
+    emit changed();
+    return false;
+}
+
+// MARK: saving
+
+bool OpenSongEditor::save()
+{
+    m_autosave.stop();
+    const SongPtr song = m_live.m_openDocument;
+    if (!m_hasUnsavedChanges || !song)
+        return false;
+    try {
+        song->write();
+    } catch (const Error& error) {
+        qCWarning(lcLiveKit) << "OpenSongEditor: cannot save" << song->title() << error.what();
+        setSaveFailure(error.description());
+        return false;
+    }
+    setHasUnsavedChanges(false);
+    m_lastSavedAt = m_live.now();
+    setSaveFailure(std::nullopt);
+    emit changed();
+    return true;
+}
+
+void OpenSongEditor::scheduleAutosave()
+{
+    m_autosave.start();
+}
+
+// MARK: the editing cycle
+
+void OpenSongEditor::backupOriginalOnce(const QUrl& url)
+{
+    const QString path = url.toLocalFile();
+    if (m_backedUpDocuments.contains(path))
+        return;
+    // Noted before any file work, so a copy that fails is not tried again in this run.
+    m_backedUpDocuments.insert(path);
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        SongBackup::backUp(path, m_backupFolder.toLocalFile());
+    } catch (const Error& error) {
+        // The edit goes on: refusing it would lose what the operator typed.
+        qCWarning(lcLiveKit) << "OpenSongEditor: no backup of" << path << error.what();
+    }
+}
+
+void OpenSongEditor::prepareEdit()
+{
+    ++m_live.m_contentRevision;
+    const LibraryItemPtr item = m_live.m_openItem;
+    if (!item)
+        return;
+    backupOriginalOnce(item->info.url);
+    if (const SongPtr song = m_live.m_openDocument)
+        m_undo.record(*song);
+    setHasUnsavedChanges(true);
+    syncUndoFlags();
+}
+
+void OpenSongEditor::commitEdit(SaveTiming timing)
+{
+    const LiveController::Settle settle(m_live);
+    ++m_live.m_contentRevision;
+    if (timing == SaveTiming::now)
+        save();
+    else
+        scheduleAutosave();
+    if (!m_live.m_openItem || !m_live.m_openDocument)
+        return;
+
+    const std::optional<QString> liveID =
+        m_live.m_state.slide ? std::optional<QString>(m_live.m_state.slide->uuid) : std::nullopt;
+    // After an edit the song is listed in document order; a selected
+    // arrangement stays recorded until it is chosen again.
+    listDocumentOrder();
+    rebuildSlideSections();
+    m_live.changed(LiveController::openSongGroup);
+
+    std::optional<int> live;
+    if (liveID) {
+        for (qsizetype i = 0; i < m_live.m_openSlides.size(); ++i) {
+            if (m_live.m_openSlides.at(i).slide->uuid == *liveID) {
+                live = int(i);
+                break;
+            }
+        }
+    }
+    m_live.setLiveIndex(live);
+    const int count = int(m_live.m_openSlides.size());
+    if (const std::optional<int> preview = m_live.m_previewIndex; preview && (*preview < 0 || *preview >= count))
+        m_live.setPreviewIndex(count > 0 ? std::optional<int>(count - 1) : std::nullopt);
+}
+
+// MARK: undo and redo
+
+bool OpenSongEditor::undo()
+{
+    const SongPtr song = m_live.m_openDocument;
+    if (!song)
+        return false;
+    const std::optional<QByteArray> snapshot = m_undo.undo(*song);
+    syncUndoFlags();
+    if (!snapshot)
+        return false;
+    restoreSnapshot(*snapshot);
+    return true;
+}
+
+bool OpenSongEditor::redo()
+{
+    const SongPtr song = m_live.m_openDocument;
+    if (!song)
+        return false;
+    const std::optional<QByteArray> snapshot = m_undo.redo(*song);
+    syncUndoFlags();
+    if (!snapshot)
+        return false;
+    restoreSnapshot(*snapshot);
+    return true;
+}
+
+void OpenSongEditor::restoreSnapshot(const QByteArray& data)
+{
+    const LibraryItemPtr item = m_live.m_openItem;
+    if (!item)
+        return;
+    SongPtr song;
+    try {
+        song = SongCodec::decode(data, item->info.url);
+    } catch (const Error& error) {
+        qCWarning(lcLiveKit) << "OpenSongEditor: undo step not restored:" << error.what();
+        return;
+    }
+    // The restored song keeps writing to the file the replaced one wrote to
+    // (a song read from another format saves beside it).
+    if (const SongPtr replaced = m_live.m_openDocument)
+        song->fileURL = replaced->fileURL;
+
+    QHash<QString, SlidePtr> before;
+    if (const SongPtr current = m_live.m_openDocument) {
+        for (const SlidePtr& slide : current->slides()) {
+            if (!before.contains(slide->uuid))
+                before.insert(slide->uuid, slide);
+        }
+    }
+    const LiveController::Settle settle(m_live);
+    m_live.m_openDocument = song;
+    // The library item caches the object being edited, so switching away and
+    // back shows (and saves) the restored state, not the undone edits.
+    item->loaded = song;
+    setHasUnsavedChanges(true);
+    commitEdit(SaveTiming::later);
+    syncUndoFlags();
+    for (const SlidePtr& slide : song->slides()) {
+        const SlidePtr old = before.value(slide->uuid);
+        if (!old || !SongCodec::sameContent(*old, *slide))
+            notifySlideContentObservers(slide->uuid);
+    }
+}
+
+// MARK: notes
+
+void OpenSongEditor::setSlideNotes(const QString& notes, const SlidePtr& slide)
+{
+    if (!VESPERON_ASSERT(slide) || slide->notes == notes)
+        return;
+    if (!m_notesBurst.isActive())
+        prepareEdit();
+    m_notesBurst.start();
+    slide->notes = notes;
+    setHasUnsavedChanges(true);
+    ++m_live.m_contentRevision;
+    scheduleAutosave();
+}
+
+// MARK: sections and arrangement
+
+void OpenSongEditor::rebuildSlideSections()
+{
+    QList<SlideSection> sections;
+    int runs = 0;
+    const QList<LiveController::OpenSlide>& slides = m_live.m_openSlides;
+    for (qsizetype i = 0; i < slides.size(); ++i) {
+        const LiveController::OpenSlide& pair = slides.at(i);
+        if (!sections.isEmpty() && sections.last().group->uuid == pair.group->uuid) {
+            sections.last().entries.append({int(i), pair.slide});
+            continue;
+        }
+        ++runs;
+        sections.append(
+            {pair.group->uuid + QLatin1Char('-') + QString::number(runs), pair.group, {{int(i), pair.slide}}});
+    }
+    if (!m_arrangement && m_live.m_openDocument) {
+        const QList<SlideGroupPtr>& groups = m_live.m_openDocument->groups;
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            if (!groups.at(g)->slides.isEmpty())
+                continue;
+            const SlideSection empty{
+                groups.at(g)->uuid + QStringLiteral("-empty-") + QString::number(g), groups.at(g), {}};
+            sections.insert(std::min(g, sections.size()), empty);
+        }
+    }
+    if (sections != m_slideSections) {
+        m_slideSections = sections;
+        emit changed();
+    }
+    m_live.runningOrder().refreshRunningOrderSong();
+}
+
+void OpenSongEditor::selectArrangement(const std::optional<SongArrangement>& arrangement)
+{
+    const SongPtr song = m_live.m_openDocument;
+    if (!song)
+        return;
+    const LiveController::Settle settle(m_live);
+    m_arrangement = arrangement;
+    if (arrangement) {
+        m_live.m_openSlides.clear();
+        for (const Song::GroupSlide& pair : song->slides(*arrangement))
+            m_live.m_openSlides.append({pair.group, pair.slide});
+    } else {
+        listDocumentOrder();
+    }
+    rebuildSlideSections();
+    m_live.changed(LiveController::openSongGroup);
+    emit changed();
+    stagedAfterOpening();
+}
+
+std::optional<QSize> OpenSongEditor::openSongSize() const
+{
+    const SongPtr song = m_live.m_openDocument;
+    if (!song)
+        return std::nullopt;
+    const double width = std::trunc(song->authoredSize.width());
+    const double height = std::trunc(song->authoredSize.height());
+    constexpr double most = std::numeric_limits<int>::max();
+    constexpr double least = std::numeric_limits<int>::min();
+    if (!std::isfinite(width) || !std::isfinite(height) || width > most || height > most || width < least ||
+        height < least)
+        return std::nullopt;
+    return QSize(int(width), int(height));
+}
+
+// MARK: slide observers
+
+void OpenSongEditor::setSlideContentObserver(const void* key, std::function<void(const QString&)> callback)
+{
+    m_slideContentObservers.insert(key, std::move(callback));
+}
+
+void OpenSongEditor::removeSlideContentObserver(const void* key)
+{
+    m_slideContentObservers.remove(key);
+}
+
+void OpenSongEditor::notifySlideContentObservers(const QString& slideID)
+{
+    // An observer may remove itself while being told.
+    const auto observers = m_slideContentObservers;
+    for (const auto& callback : observers) {
+        if (callback)
+            callback(slideID);
+    }
+}
+
+// MARK: bulk resize
+
+void OpenSongEditor::adoptBulkResize(const QUrl& writtenFile, QSize size)
+{
+    const SongPtr song = m_live.m_openDocument;
+    const LibraryItemPtr item = m_live.m_openItem;
+    if (!song || !item)
+        return;
+    const std::optional<QUrl> target = SongLoader::saveURL(*song);
+    const QString written = QFileInfo(writtenFile.toLocalFile()).absoluteFilePath();
+    const auto same = [&written](const std::optional<QUrl>& url) {
+        return url && url->isLocalFile() && QFileInfo(url->toLocalFile()).absoluteFilePath() == written;
+    };
+    if (!same(target) && !same(item->info.url))
+        return;
+    // The native file written beside a foreign document is now this song's own.
+    song->fileURL = writtenFile;
+    const SlideResolution resolution{size.width(), size.height()};
+    if (std::trunc(song->authoredSize.width()) == size.width() &&
+        std::trunc(song->authoredSize.height()) == size.height())
+        return;
+    prepareEdit();
+    song->resize(resolution);
+    commitEdit(SaveTiming::later);
+}
+
+} // namespace vesperon
+
+namespace vesperon {
+
+void OpenSongEditor::bulkResize(const QList<QUrl>& urls, int width, int height,
+                                std::function<void(const BulkResizeResult&)> done)
+{
+    const QUrl folder = m_backupFolder;
+    whenFinished(this, QtConcurrent::run(&BulkResize::run, urls, width, height, folder),
+                 [this, width, height, done = std::move(done)](const BulkResizeResult& result) {
+                     for (const QUrl& written : result.written)
+                         adoptBulkResize(written, QSize(width, height));
+                     if (done)
+                         done(result);
+                 });
+}
+
+} // namespace vesperon

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <LiveKit/BulkResize.h>
+#include <LiveKit/DocumentUndo.h>
+#include <LiveKit/SlideSection.h>
+
+#include <SongKit/Model/LibraryItem.h>
+#include <SongKit/Values/SongArrangement.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace vesperon {
+
+class LiveController;
+
+// The open song's editing cycle, owned by the live controller: opening,
+// closing, reloading and deleting songs, the grid's sections, the arrangement,
+// and the cycle every change of the open song goes through — prepareEdit
+// (a backup copy of the file once per run, an undo snapshot, the unsaved
+// flag), the change, commitEdit (lists rebuilt, live and staged positions
+// re-validated, saved at once or 2 s after the last edit) — with undo, redo
+// and saving.
+//
+// Guarantees: edits that could not be written are never marked saved, not
+// even when another song is opened (they stay with their library item and are
+// written when it is saved again); the library item's cached song is always
+// the object being edited, so undone edits never come back; nothing is sent
+// to the outputs. Only the program's own song format is written.
+// Lives on the main thread.
+class OpenSongEditor : public QObject {
+    Q_OBJECT
+
+public:
+    enum class SaveTiming { now, later };
+
+    static constexpr int autosaveDelayMs = 2000;
+    static constexpr int notesBurstMs = 1000;
+
+    explicit OpenSongEditor(LiveController& live);
+
+    // Makes the item's song the open song (its cached document, else read from its file).
+    void open(const LibraryItemPtr& item);
+    // Writes the open song when it has unsaved changes; true when it wrote.
+    bool save();
+    // Drops the open song without saving.
+    void closeSong();
+    // Reads the open song again after another part of the program rewrote its file.
+    void reloadOpenSong();
+    // Moves the item's file to the desktop's trash (never unlinks it); true on success.
+    bool deleteSong(const LibraryItemPtr& item);
+
+    // The editing cycle; every change of the open song runs between these two.
+    void prepareEdit();
+    void commitEdit(SaveTiming timing);
+    void scheduleAutosave();
+    void backupOriginalOnce(const QUrl& url);
+
+    // Undo and redo of the open song; false when there was nothing to do.
+    bool undo();
+    bool redo();
+    // Replaces the open song with a snapshot; a snapshot that does not decode changes nothing.
+    void restoreSnapshot(const QByteArray& data);
+    void syncUndoFlags();
+
+    // Notes typed into the notes field: a run of changes less than a second
+    // apart is one undo step. Only autosaves; lists and pictures stay.
+    void setSlideNotes(const QString& notes, const SlidePtr& slide);
+    bool notesBurstOpen() const { return m_notesBurst.isActive(); }
+
+    // Shows the open song in the arrangement's order, or in document order for none.
+    void selectArrangement(const std::optional<SongArrangement>& arrangement);
+    const std::optional<SongArrangement>& arrangement() const { return m_arrangement; }
+
+    const QList<SlideSection>& slideSections() const { return m_slideSections; }
+    void rebuildSlideSections();
+    // The open song's authored size truncated to whole pixels; none without a
+    // song, or for a size that is not a finite number within the integer range.
+    std::optional<QSize> openSongSize() const;
+
+    // Observers of slide content (thumbnails): told a slide's uuid when it changed.
+    void setSlideContentObserver(const void* key, std::function<void(const QString& slideID)> callback);
+    void removeSlideContentObserver(const void* key);
+    void notifySlideContentObservers(const QString& slideID);
+
+    bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
+    bool canUndo() const { return m_canUndo; }
+    bool canRedo() const { return m_canRedo; }
+    bool autosavePending() const { return m_autosave.isActive(); }
+    const std::optional<QString>& saveFailure() const { return m_saveFailure; }
+    void clearSaveFailure();
+    const std::optional<QString>& deleteFailure() const { return m_deleteFailure; }
+    void clearDeleteFailure();
+    // The Korean text of the last song that could not be opened; none after a good opening.
+    const std::optional<QString>& openFailure() const { return m_openFailure; }
+    const std::optional<QDateTime>& lastSavedAt() const { return m_lastSavedAt; }
+    const DocumentUndo& undoManager() const { return m_undo; }
+
+    // Where copies of song files go before their first edit in this run.
+    QUrl backupFolder() const { return m_backupFolder; }
+    void setBackupFolder(const QUrl& folder) { m_backupFolder = folder; }
+
+    // The open song was rescaled on disk by a bulk resize: the song in memory
+    // follows, as one edit, so that its next save keeps both the new size and
+    // any edits not yet written. The written file becomes the song's own file.
+    void adoptBulkResize(const QUrl& writtenFile, QSize size);
+    // Runs the bulk resize on a worker thread with this editor's backup
+    // folder; back on the main thread the open song adopts a resize of its
+    // file, then `done` gets the result (not called when this editor is gone).
+    void bulkResize(const QList<QUrl>& urls, int width, int height, std::function<void(const BulkResizeResult&)> done);
+
+signals:
+    // hasUnsavedChanges, canUndo, canRedo, the failures, lastSavedAt, the
+    // arrangement and the sections.
+    void changed();
+
+private:
+    void setHasUnsavedChanges(bool unsaved);
+    void setSaveFailure(const std::optional<QString>& text);
+    void setOpenItem(const LibraryItemPtr& item);
+    void showDocument(const SongPtr& song);
+    void listDocumentOrder();
+    void stagedAfterOpening();
+    void endNotesBurst();
+    void rememberUnsaved();
+    bool takeUnsaved(const LibraryItemPtr& item);
+
+    LiveController& m_live;
+    DocumentUndo m_undo;
+    bool m_hasUnsavedChanges = false;
+    bool m_canUndo = false;
+    bool m_canRedo = false;
+    std::optional<SongArrangement> m_arrangement;
+    QList<SlideSection> m_slideSections;
+    QSet<QString> m_backedUpDocuments;
+    QUrl m_backupFolder;
+    std::optional<QString> m_saveFailure;
+    std::optional<QString> m_deleteFailure;
+    std::optional<QString> m_openFailure;
+    std::optional<QDateTime> m_lastSavedAt;
+    QTimer m_autosave;
+    QTimer m_notesBurst;
+    QHash<const void*, std::function<void(const QString&)>> m_slideContentObservers;
+
+    // Songs left with edits that could not be written when another song was
+    // opened: the library item and the very document that holds the edits.
+    struct Unsaved {
+        LibraryItemPtr item;
+        SongPtr document;
+    };
+    QList<Unsaved> m_unsaved;
+};
+
+} // namespace vesperon

@@ -1,0 +1,137 @@
+#include "SlideClipboard.h"
+
+#include "LiveKitLog.h"
+
+#include <Platform/Error.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SongCodec.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace vesperon {
+
+namespace {
+
+QClipboard* clipboard()
+{
+    // Without a GUI application there is no desktop clipboard to talk to.
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+// A pasted slide may come from another program under our type: it keeps a
+// background or picture only when it names a local file.
+void keepLocalMediaOnly(Slide& slide)
+{
+    if (slide.background && !slide.background->url.isLocalFile())
+        slide.background.reset();
+    slide.elements.removeIf([](const SlideElement& element) {
+        const PicturePtr picture = element.image();
+        return picture && !picture->url.isLocalFile();
+    });
+}
+
+} // namespace
+
+SlideClipboard::SlideClipboard(QObject* parent) : QObject(parent)
+{
+    if (QClipboard* board = clipboard())
+        connect(board, &QClipboard::dataChanged, this, [this] { ++m_changeCount; });
+}
+
+QString SlideClipboard::mimeType()
+{
+    return QStringLiteral("church.vesperon.slide");
+}
+
+QByteArray SlideClipboard::separator()
+{
+    return QByteArrayLiteral("\x1dVESPERON-SLIDE\x1d");
+}
+
+QByteArray SlideClipboard::payload(const QList<SlidePtr>& slides, int* count)
+{
+    QList<QByteArray> parts;
+    for (const SlidePtr& slide : slides) {
+        if (!slide)
+            continue;
+        try {
+            parts.append(SongCodec::encode(*slide));
+        } catch (const Error& error) {
+            qCDebug(lcLiveKit) << "SlideClipboard: slide" << slide->uuid << "not copied:" << error.what();
+        }
+    }
+    if (count)
+        *count = int(parts.size());
+    return parts.join(separator());
+}
+
+QList<SlidePtr> SlideClipboard::slides(const QByteArray& payload)
+{
+    if (payload.size() > maximumPayloadBytes) {
+        qCWarning(lcLiveKit) << "SlideClipboard: payload of" << payload.size() << "bytes refused";
+        return {};
+    }
+    const QByteArray marker = separator();
+    QList<QByteArray> texts;
+    for (qsizetype from = 0;;) {
+        if (texts.size() == maximumSlides) {
+            qCWarning(lcLiveKit) << "SlideClipboard: payload of more than" << maximumSlides << "slides refused";
+            return {};
+        }
+        const qsizetype at = payload.indexOf(marker, from);
+        texts.append(payload.mid(from, at < 0 ? -1 : at - from));
+        if (at < 0)
+            break;
+        from = at + marker.size();
+    }
+    QList<SlidePtr> result;
+    for (const QByteArray& text : std::as_const(texts)) {
+        try {
+            SlidePtr slide = SongCodec::decodeSlide(text);
+            slide->assignNewIdentity();
+            keepLocalMediaOnly(*slide);
+            result.append(slide);
+        } catch (const Error& error) {
+            qCDebug(lcLiveKit) << "SlideClipboard: part skipped:" << error.what();
+        }
+    }
+    return result;
+}
+
+int SlideClipboard::copy(const QList<SlidePtr>& slides)
+{
+    int count = 0;
+    const QByteArray text = payload(slides, &count);
+    QClipboard* board = clipboard();
+    if (count == 0 || !board)
+        return 0;
+    auto* data = new QMimeData;
+    data->setData(mimeType(), text);
+    board->setMimeData(data);
+    return count;
+}
+
+std::optional<QByteArray> SlideClipboard::read() const
+{
+    const QClipboard* board = clipboard();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    if (!data || !data->hasFormat(mimeType()))
+        return std::nullopt;
+    return data->data(mimeType());
+}
+
+bool SlideClipboard::canPaste()
+{
+    if (m_pasteCheck && m_pasteCheck->changeCount == m_changeCount)
+        return m_pasteCheck->answer;
+    const QClipboard* board = clipboard();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    const bool answer = data && data->hasFormat(mimeType());
+    m_pasteCheck = PasteCheck{m_changeCount, answer};
+    return answer;
+}
+
+} // namespace vesperon

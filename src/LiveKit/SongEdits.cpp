@@ -1,0 +1,374 @@
+#include "SongEdits.h"
+
+#include "LiveController.h"
+#include "OpenSongEditor.h"
+#include "SlideClipboard.h"
+
+#include <SongKit/Model/GroupPreset.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/TextElement.h>
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace vesperon {
+
+namespace {
+
+using Layout = QList<QStringList>;
+
+Layout layoutOf(const Song& song)
+{
+    Layout layout;
+    for (const SlideGroupPtr& group : song.groups) {
+        QStringList ids;
+        for (const SlidePtr& slide : std::as_const(group->slides))
+            ids << slide->uuid;
+        layout << ids;
+    }
+    return layout;
+}
+
+} // namespace
+
+SongEdits::SongEdits(LiveController& live, OpenSongEditor& editor, SlideClipboard& clipboard)
+    : QObject(&live), m_live(live), m_editor(editor), m_clipboard(clipboard)
+{
+}
+
+SlidePtr SongEdits::slideAt(int index) const
+{
+    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
+    return index >= 0 && index < slides.size() ? slides.at(index).slide : nullptr;
+}
+
+QList<SlidePtr> SongEdits::collected(const QList<int>& indices) const
+{
+    QList<int> sorted = indices;
+    std::sort(sorted.begin(), sorted.end());
+    QList<SlidePtr> slides;
+    for (const int index : std::as_const(sorted)) {
+        const SlidePtr slide = slideAt(index);
+        // An arrangement that repeats a group names one slide at two
+        // positions; taking it twice would put it into a group twice.
+        if (slide && !slides.contains(slide))
+            slides.append(slide);
+    }
+    return slides;
+}
+
+// MARK: moving and grouping
+
+void SongEdits::moveSlides(const QList<int>& indices, int gap, const SlideGroupPtr& group)
+{
+    const SongPtr song = m_live.openDocument();
+    if (!song || indices.isEmpty())
+        return;
+    const QList<SlidePtr> moving = collected(indices);
+    if (moving.isEmpty())
+        return;
+    QSet<QString> movingIDs;
+    for (const SlidePtr& slide : moving)
+        movingIDs.insert(slide->uuid);
+
+    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
+    SlidePtr anchor;
+    for (qsizetype i = std::max(gap, 0); i < slides.size(); ++i) {
+        if (!movingIDs.contains(slides.at(i).slide->uuid)) {
+            anchor = slides.at(i).slide;
+            break;
+        }
+    }
+    SlideGroupPtr target;
+    if (group && song->indexOf(group))
+        target = group;
+    else if (anchor)
+        target = song->groupContaining(anchor);
+    if (!target && !song->groups.isEmpty())
+        target = song->groups.last();
+    if (!target)
+        return;
+
+    QHash<QString, qsizetype> firstPosition;
+    for (qsizetype i = 0; i < slides.size(); ++i) {
+        if (!firstPosition.contains(slides.at(i).slide->uuid))
+            firstPosition.insert(slides.at(i).slide->uuid, i);
+    }
+    qsizetype insertion = 0;
+    for (const SlidePtr& slide : std::as_const(target->slides)) {
+        if (movingIDs.contains(slide->uuid))
+            continue;
+        const auto position = firstPosition.constFind(slide->uuid);
+        if (position != firstPosition.cend() && *position < gap)
+            ++insertion;
+    }
+
+    const Layout before = layoutOf(*song);
+    Layout after;
+    QStringList movingOrder;
+    for (const SlidePtr& slide : moving)
+        movingOrder << slide->uuid;
+    for (const SlideGroupPtr& each : std::as_const(song->groups)) {
+        QStringList ids;
+        for (const SlidePtr& slide : std::as_const(each->slides)) {
+            if (!movingIDs.contains(slide->uuid))
+                ids << slide->uuid;
+        }
+        if (each == target) {
+            const qsizetype at = std::min(insertion, ids.size());
+            for (qsizetype k = 0; k < movingOrder.size(); ++k)
+                ids.insert(at + k, movingOrder.at(k));
+        }
+        after << ids;
+    }
+    if (before == after)
+        return;
+
+    m_editor.prepareEdit();
+    for (const SlidePtr& slide : moving) {
+        if (const SlideGroupPtr holder = song->groupContaining(slide))
+            holder->slides.removeOne(slide);
+    }
+    const qsizetype at = std::min(insertion, target->slides.size());
+    for (qsizetype k = 0; k < moving.size(); ++k)
+        target->slides.insert(at + k, moving.at(k));
+    if (song->groups.size() > 1) {
+        song->groups.removeIf([&target](const SlideGroupPtr& each) {
+            return each != target && each->slides.isEmpty() && each->name.isEmpty();
+        });
+    }
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+}
+
+void SongEdits::moveSlidesToGroup(const QList<int>& indices, const SlideGroupPtr& group)
+{
+    const SongPtr song = m_live.openDocument();
+    // A group of another song would take the slides out of the open song.
+    if (!song || indices.isEmpty() || !group || !song->indexOf(group))
+        return;
+    const QList<SlidePtr> moving = collected(indices);
+    if (moving.isEmpty())
+        return;
+    m_editor.prepareEdit();
+    for (const SlidePtr& slide : moving)
+        song->move(slide, group);
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+}
+
+void SongEdits::groupSlidesAsNewGroup(const QList<int>& indices, const GroupPreset& preset)
+{
+    const SongPtr song = m_live.openDocument();
+    if (!song || indices.isEmpty())
+        return;
+    const QList<SlidePtr> moving = collected(indices);
+    if (moving.isEmpty())
+        return;
+    m_editor.prepareEdit();
+    const SlideGroupPtr group = song->addGroup(preset.name, preset.color);
+    for (const SlidePtr& slide : moving)
+        song->move(slide, group);
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+}
+
+void SongEdits::startGroupAtSlide(int index, const GroupPreset& preset)
+{
+    const SongPtr song = m_live.openDocument();
+    const SlidePtr slide = slideAt(index);
+    if (!song || !slide)
+        return;
+    m_editor.prepareEdit();
+    song->beginGroup(slide, preset);
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+}
+
+void SongEdits::moveSlideToGroup(int index, const SlideGroupPtr& group)
+{
+    const SongPtr song = m_live.openDocument();
+    const SlidePtr slide = slideAt(index);
+    if (!song || !slide || !group || !song->indexOf(group))
+        return;
+    m_editor.prepareEdit();
+    song->move(slide, group);
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::later);
+}
+
+bool SongEdits::renameGroup(const SlideGroupPtr& group, const QString& name)
+{
+    const SongPtr song = m_live.openDocument();
+    // A group of another song is not this song's to change: renaming it would
+    // record an undo step and a save of a song that did not change.
+    if (!song || !group || !song->indexOf(group))
+        return false;
+    m_editor.prepareEdit();
+    group->name = name;
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::later);
+    return true;
+}
+
+void SongEdits::deleteSlides(const QList<int>& indices)
+{
+    const SongPtr song = m_live.openDocument();
+    if (!song || indices.isEmpty())
+        return;
+    const QList<SlidePtr> doomed = collected(indices);
+    if (doomed.isEmpty())
+        return;
+    m_editor.prepareEdit();
+    for (const SlidePtr& slide : doomed)
+        song->deleteSlide(slide);
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+}
+
+void SongEdits::addSlideAfter(int index, ClearText clearsText)
+{
+    const SongPtr song = m_live.openDocument();
+    if (!song || index < 0 || index >= m_live.openSlides().size())
+        return;
+    const LiveController::OpenSlide& entry = m_live.openSlides().at(index);
+    const auto group = std::find_if(song->groups.cbegin(), song->groups.cend(),
+                                    [&entry](const SlideGroupPtr& each) { return each->uuid == entry.group->uuid; });
+    if (group == song->groups.cend())
+        return;
+    const auto source = std::find_if((*group)->slides.cbegin(), (*group)->slides.cend(),
+                                     [&entry](const SlidePtr& each) { return each->uuid == entry.slide->uuid; });
+    if (source == (*group)->slides.cend())
+        return;
+    const qsizetype position = source - (*group)->slides.cbegin();
+    const SlideGroupPtr holder = *group;
+    const SlidePtr original = *source;
+
+    // snapshot() gives the slide itself when it cannot be stored: there is no
+    // independent copy to add then.
+    const SlidePtr added = original->snapshot();
+    if (added == original)
+        return;
+    m_editor.prepareEdit();
+    added->assignNewIdentity();
+    if (clearsText == ClearText::yes) {
+        for (const TextElementPtr& element : added->textElements())
+            element->setPlainText(QStringLiteral(" "));
+    }
+    holder->insert(added, position + 1);
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+}
+
+// MARK: slide content
+
+void SongEdits::setSlideLyrics(const QString& text, int index)
+{
+    const SlidePtr slide = slideAt(index);
+    if (!slide || !slide->supportsQuickEdit() || slide->lyricText() == text)
+        return;
+    m_editor.prepareEdit();
+    if (!slide->setLyricText(text))
+        return;
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::later);
+    m_editor.notifySlideContentObservers(slide->uuid);
+}
+
+void SongEdits::clearSlideBackground(int index)
+{
+    const SlidePtr slide = slideAt(index);
+    if (!slide || !slide->background)
+        return;
+    m_editor.prepareEdit();
+    slide->setBackground(std::nullopt);
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::later);
+    m_editor.notifySlideContentObservers(slide->uuid);
+}
+
+void SongEdits::noteSlideContentChanged(std::optional<int> index)
+{
+    if (!index)
+        return;
+    if (const SlidePtr slide = slideAt(*index))
+        m_editor.notifySlideContentObservers(slide->uuid);
+}
+
+bool SongEdits::showsGroupHeaders() const
+{
+    const QList<SlideSection>& sections = m_editor.slideSections();
+    if (sections.size() > 1)
+        return true;
+    return sections.size() == 1 && !sections.first().group->name.isEmpty();
+}
+
+QString SongEdits::slideLyrics(int index) const
+{
+    const SlidePtr slide = slideAt(index);
+    return slide ? slide->lyricText() : QString();
+}
+
+bool SongEdits::canQuickEditLyrics(int index) const
+{
+    const SlidePtr slide = slideAt(index);
+    return slide && slide->supportsQuickEdit();
+}
+
+std::optional<MediaCue> SongEdits::slideBackground(int index) const
+{
+    const SlidePtr slide = slideAt(index);
+    return slide ? slide->background : std::nullopt;
+}
+
+// MARK: clipboard
+
+int SongEdits::copySlides(const QList<int>& indices)
+{
+    QList<int> sorted = indices;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QList<SlidePtr> slides;
+    // A slide listed twice by an arrangement is copied once per selected position.
+    for (const int index : std::as_const(sorted)) {
+        if (const SlidePtr slide = slideAt(index))
+            slides.append(slide);
+    }
+    return m_clipboard.copy(slides);
+}
+
+int SongEdits::pasteSlides(std::optional<int> anchor)
+{
+    const SongPtr song = m_live.openDocument();
+    if (!song)
+        return 0;
+    const std::optional<QByteArray> payload = m_clipboard.read();
+    if (!payload)
+        return 0;
+    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
+    if (slides.isEmpty())
+        return 0;
+    const LiveController::OpenSlide entry =
+        anchor && *anchor >= 0 && *anchor < slides.size() ? slides.at(*anchor) : slides.last();
+    const auto group = std::find_if(song->groups.cbegin(), song->groups.cend(),
+                                    [&entry](const SlideGroupPtr& each) { return each->uuid == entry.group->uuid; });
+    if (group == song->groups.cend())
+        return 0;
+    const SlideGroupPtr target = *group;
+    const auto found = std::find_if(target->slides.cbegin(), target->slides.cend(),
+                                    [&entry](const SlidePtr& each) { return each->uuid == entry.slide->uuid; });
+    if (found == target->slides.cend())
+        return 0;
+    const qsizetype position = found - target->slides.cbegin();
+
+    // Decoded before anything changes: a clipboard of nothing readable is no edit.
+    const QList<SlidePtr> pasted = SlideClipboard::slides(*payload);
+    if (pasted.isEmpty())
+        return 0;
+    m_editor.prepareEdit();
+    for (qsizetype k = 0; k < pasted.size(); ++k)
+        target->insert(pasted.at(k), position + 1 + k);
+    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+    return int(pasted.size());
+}
+
+bool SongEdits::canPasteSlides()
+{
+    return m_clipboard.canPaste();
+}
+
+} // namespace vesperon

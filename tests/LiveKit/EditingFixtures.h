@@ -1,0 +1,81 @@
+#pragma once
+
+#include "LiveFixtures.h"
+
+#include <LiveKit/OpenSongEditor.h>
+#include <LiveKit/RunningOrder.h>
+#include <LiveKit/SongEdits.h>
+#include <SongKit/Model/SongCodec.h>
+
+#include <Support/TestFiles.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace vesperon::test {
+
+// "g1:s0,s1 g2:s2": each group's uuid and its slides' uuids, in order, to
+// compare a song's layout in one line.
+inline QString layoutOf(const Song& song)
+{
+    QStringList groups;
+    for (const SlideGroupPtr& group : song.groups) {
+        QStringList slides;
+        for (const SlidePtr& slide : std::as_const(group->slides))
+            slides << slide->uuid;
+        groups << group->uuid + QLatin1Char(':') + slides.join(u',');
+    }
+    return groups.join(u' ');
+}
+
+// The slide uuids of openSlides, comma-separated.
+inline QString openOrder(const LiveController& live)
+{
+    QStringList ids;
+    for (const LiveController::OpenSlide& pair : live.openSlides())
+        ids << pair.slide->uuid;
+    return ids.join(u',');
+}
+
+// A song file written into a folder, and the library item for it.
+inline LibraryItemPtr writtenItem(const QString& path, const SongPtr& song, const QString& id = QString())
+{
+    song->fileURL = QUrl::fromLocalFile(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    song->write();
+    return std::make_shared<LibraryItem>(
+        LibraryItemInfo{id.isEmpty() ? path : id, QUrl::fromLocalFile(path), QFileInfo(path).completeBaseName()});
+}
+
+// A live controller over recording outputs whose song files live in a
+// temporary folder, with its backups in "backups" there.
+struct EditingRig {
+    explicit EditingRig(LiveController::OutputMode mode = LiveController::OutputMode::direct)
+    {
+        auto recording = std::make_unique<RecordingOutputs>();
+        outputs = recording.get();
+        live = std::make_unique<LiveController>(std::move(recording));
+        live->setOutputMode(mode);
+        editing().setBackupFolder(QUrl::fromLocalFile(path(QStringLiteral("backups"))));
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    OpenSongEditor& editing() const { return live->editing(); }
+    SongEdits& edits() const { return live->edits(); }
+    RunningOrder& runningOrder() const { return live->runningOrder(); }
+
+    // Writes a song of `count` slides as `name` and opens it.
+    LibraryItemPtr openNew(const QString& name, int count = 4)
+    {
+        const LibraryItemPtr item = writtenItem(path(name), songOfSlides(count));
+        live->open(item);
+        return item;
+    }
+
+    QTemporaryDir dir;
+    RecordingOutputs* outputs = nullptr;
+    std::unique_ptr<LiveController> live;
+};
+
+} // namespace vesperon::test

@@ -1,0 +1,440 @@
+#include "EditingFixtures.h"
+
+#include <SongKit/Values/SongArrangement.h>
+#include <Support/FileSizeLimit.h>
+#include <Support/Pro6Xml.h>
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace vesperon;
+using namespace vesperon::test;
+using Mode = LiveController::OutputMode;
+using SaveTiming = OpenSongEditor::SaveTiming;
+
+namespace {
+
+constexpr int kAutosaveWaitMs = 15000;
+
+QString lyricOnDisk(const QString& path, int slide)
+{
+    const SongPtr song = SongCodec::read(QUrl::fromLocalFile(path));
+    return song->slides().value(slide) ? song->slides().at(slide)->lyricText() : QString();
+}
+
+QString lyricInMemory(const LiveController& live, int slide)
+{
+    return live.openSlides().value(slide).slide ? live.openSlides().at(slide).slide->lyricText() : QString();
+}
+
+} // namespace
+
+class tst_OpenSongEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+    void init() { clearSettings(); }
+
+    void editAutosaveAndReopenGiveTheSameBytes()
+    {
+        EditingRig rig;
+        const LibraryItemPtr item = rig.openNew(QStringLiteral("곡.vesperon"));
+        rig.edits().setSlideLyrics(QStringLiteral("고친 가사"), 1);
+        QVERIFY(rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.editing().autosavePending());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("곡.vesperon")), 1), QStringLiteral("가사 1"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editing().hasUnsavedChanges(), kAutosaveWaitMs);
+        const QByteArray saved = readFile(rig.path(QStringLiteral("곡.vesperon")));
+        QVERIFY(rig.editing().lastSavedAt());
+        QVERIFY(!rig.editing().saveFailure());
+
+        item->loaded.reset();
+        rig.live->open(item);
+        QVERIFY(rig.live->openDocument());
+        QCOMPARE(lyricInMemory(*rig.live, 1), QStringLiteral("고친 가사"));
+        QCOMPARE(rig.live->openDocument()->encoded(), saved);
+        // Opening saves nothing when nothing changed.
+        QVERIFY(!rig.editing().save());
+        QCOMPARE(readFile(rig.path(QStringLiteral("곡.vesperon"))), saved);
+    }
+
+    // Operations: "lyric:T" (quick edit of slide 0, autosave pending), "save",
+    // "undo", "redo". After the script: slide 0's text in memory and on disk,
+    // the unsaved flag and the two undo flags.
+    void undoRedoAcrossSaves_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("memory");
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<bool>("canUndo");
+        QTest::addColumn<bool>("canRedo");
+
+        QTest::newRow("edit") << "lyric:A"
+                              << "A"
+                              << "가사 0" << true << true << false;
+        QTest::newRow("edit, save") << "lyric:A save"
+                                    << "A"
+                                    << "A" << false << true << false;
+        QTest::newRow("edit, save, undo") << "lyric:A save undo"
+                                          << "가사 0"
+                                          << "A" << true << false << true;
+        QTest::newRow("edit, save, undo, save") << "lyric:A save undo save"
+                                                << "가사 0"
+                                                << "가사 0" << false << false << true;
+        QTest::newRow("undo, redo, save") << "lyric:A lyric:B undo undo redo save"
+                                          << "A"
+                                          << "A" << false << true << true;
+        QTest::newRow("new edit after undo") << "lyric:A lyric:B undo lyric:C save"
+                                             << "C"
+                                             << "C" << false << true << false;
+        QTest::newRow("undo with nothing to undo") << "undo"
+                                                   << "가사 0"
+                                                   << "가사 0" << false << false << false;
+    }
+
+    void undoRedoAcrossSaves()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, memory);
+        QFETCH(QString, disk);
+        QFETCH(bool, unsaved);
+        QFETCH(bool, canUndo);
+        QFETCH(bool, canRedo);
+
+        EditingRig rig;
+        rig.openNew(QStringLiteral("곡.vesperon"));
+        for (const QString& word : script.split(u' ')) {
+            if (word.startsWith(u"lyric:"))
+                rig.edits().setSlideLyrics(word.mid(6), 0);
+            else if (word == u"save")
+                rig.editing().save();
+            else if (word == u"undo")
+                rig.editing().undo();
+            else if (word == u"redo")
+                rig.editing().redo();
+            else
+                QFAIL(qPrintable(word));
+        }
+        QCOMPARE(lyricInMemory(*rig.live, 0), memory);
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("곡.vesperon")), 0), disk);
+        QCOMPARE(rig.editing().hasUnsavedChanges(), unsaved);
+        QCOMPARE(rig.editing().canUndo(), canUndo);
+        QCOMPARE(rig.editing().canRedo(), canRedo);
+    }
+
+    void firstEditOfARunIsBackedUpOnce()
+    {
+        EditingRig rig;
+        rig.openNew(QStringLiteral("곡.vesperon"));
+        const QByteArray original = readFile(rig.path(QStringLiteral("곡.vesperon")));
+        const QString backup = rig.path(QStringLiteral("backups/곡.vesperon"));
+        QVERIFY(!QFile::exists(backup));
+
+        rig.edits().setSlideLyrics(QStringLiteral("첫 편집"), 0);
+        rig.editing().save();
+        QCOMPARE(readFile(backup), original);
+        rig.edits().setSlideLyrics(QStringLiteral("둘째 편집"), 0);
+        rig.editing().save();
+        // The backup keeps the file as it was before the first edit.
+        QCOMPARE(readFile(backup), original);
+    }
+
+    void proPresenterSongIsNeverWritten()
+    {
+        EditingRig rig;
+        const QString document = rig.path(QStringLiteral("Song.pro6"));
+        const QByteArray xml = pro6::withDeclaration(pro6::presentation(
+            "width=\"1024\" height=\"768\" CCLISongTitle=\"Song\"",
+            pro6::groups(pro6::group("name=\"1절\" uuid=\"G1\"",
+                                     pro6::slide("uuid=\"S1\"", pro6::displayElements(pro6::textBox("Amen")))))));
+        QVERIFY(writeFile(document, xml));
+        const auto item = std::make_shared<LibraryItem>(
+            LibraryItemInfo{QStringLiteral("pro6"), QUrl::fromLocalFile(document), QStringLiteral("Song")});
+        rig.live->open(item);
+        QCOMPARE(rig.live->openSlides().size(), 1);
+
+        rig.edits().setSlideLyrics(QStringLiteral("아멘"), 0);
+        QVERIFY(rig.editing().save());
+        QCOMPARE(readFile(document), xml);
+        QCOMPARE(readFile(rig.path(QStringLiteral("backups/Song.pro6"))), xml);
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("Song.vesperon")), 0), QStringLiteral("아멘"));
+
+        // Later saves go to the same native file.
+        rig.edits().setSlideLyrics(QStringLiteral("아멘 아멘"), 0);
+        QVERIFY(rig.editing().save());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("Song.vesperon")), 0), QStringLiteral("아멘 아멘"));
+        // A restored undo step keeps writing to that file too.
+        QVERIFY(rig.editing().undo());
+        QVERIFY(rig.editing().save());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("Song.vesperon")), 0), QStringLiteral("아멘"));
+        QVERIFY(!QFile::exists(rig.path(QStringLiteral("Song 2.vesperon"))));
+        QCOMPARE(readFile(document), xml);
+    }
+
+    void editsThatCouldNotBeSavedStayUnsavedAcrossOpenings()
+    {
+        EditingRig rig;
+        const LibraryItemPtr first = rig.openNew(QStringLiteral("A.vesperon"));
+        const LibraryItemPtr second = writtenItem(rig.path(QStringLiteral("B.vesperon")), songOfSlides(3));
+        rig.edits().setSlideLyrics(QStringLiteral("꼭 남을 편집"), 0);
+        {
+            FileSizeLimit limit(64);
+            QVERIFY(limit.isActive());
+            QVERIFY(!rig.editing().save());
+            QVERIFY(rig.editing().saveFailure());
+            QVERIFY(rig.editing().hasUnsavedChanges());
+            rig.live->open(second);
+        }
+        // The new song has nothing unsaved of its own.
+        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
+
+        rig.live->open(first);
+        QVERIFY(rig.editing().hasUnsavedChanges());
+        QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("꼭 남을 편집"));
+        QVERIFY(rig.editing().save());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("꼭 남을 편집"));
+        QVERIFY(!rig.editing().saveFailure());
+    }
+
+    void undoneEditsDoNotComeBackWhenTheSongIsOpenedAgain()
+    {
+        EditingRig rig;
+        const LibraryItemPtr first = rig.openNew(QStringLiteral("A.vesperon"));
+        const LibraryItemPtr second = writtenItem(rig.path(QStringLiteral("B.vesperon")), songOfSlides(3));
+        rig.edits().setSlideLyrics(QStringLiteral("되돌릴 편집"), 0);
+        QVERIFY(rig.editing().undo());
+        QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("가사 0"));
+        QCOMPARE(first->loaded, rig.live->openDocument());
+
+        rig.live->open(second);
+        rig.live->open(first);
+        QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("가사 0"));
+        // The next edit of another slide writes the undone state, not the undone edit.
+        rig.edits().setSlideLyrics(QStringLiteral("다른 편집"), 1);
+        QVERIFY(rig.editing().save());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 1), QStringLiteral("다른 편집"));
+    }
+
+    void unreadableSongLeavesNoPositionBehind()
+    {
+        EditingRig rig(Mode::previewProgram);
+        rig.openNew(QStringLiteral("A.vesperon"));
+        rig.live->stageSlide(2);
+        rig.live->take();
+        QCOMPARE(rig.live->liveIndex(), 2);
+        QVERIFY(rig.live->previewIndex());
+
+        QVERIFY(writeFile(rig.path(QStringLiteral("깨진 곡.vesperon")), "{ not a song"));
+        const auto broken = std::make_shared<LibraryItem>(
+            LibraryItemInfo{QStringLiteral("broken"), QUrl::fromLocalFile(rig.path(QStringLiteral("깨진 곡.vesperon"))),
+                            QStringLiteral("깨진 곡")});
+        rig.live->open(broken);
+        QVERIFY(!rig.live->openDocument());
+        QVERIFY(rig.live->openSlides().isEmpty());
+        QCOMPARE(rig.live->liveIndex(), std::nullopt);
+        QCOMPARE(rig.live->previewIndex(), std::nullopt);
+        QVERIFY(rig.editing().slideSections().isEmpty());
+        QVERIFY(rig.editing().openFailure());
+        QVERIFY2(rig.editing().openFailure()->startsWith(QStringLiteral("'깨진 곡'을(를) 열지 못했습니다: ")),
+                 qPrintable(*rig.editing().openFailure()));
+        // What was on air stays on air, and navigation finds nothing to go to.
+        QVERIFY(rig.live->state().slide);
+        rig.live->advance();
+        QCOMPARE(rig.live->liveIndex(), std::nullopt);
+        QVERIFY(!broken->loaded);
+    }
+
+    void notesBurstEndsWithTheSong()
+    {
+        EditingRig rig;
+        rig.openNew(QStringLiteral("A.vesperon"));
+        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->openSlides().at(0).slide);
+        QVERIFY(rig.editing().canUndo());
+        const LibraryItemPtr second = writtenItem(rig.path(QStringLiteral("B.vesperon")), songOfSlides(3));
+        rig.live->open(second);
+        QVERIFY(!rig.editing().canUndo());
+
+        rig.editing().setSlideNotes(QStringLiteral("둘째 곡 메모"), rig.live->openSlides().at(0).slide);
+        QVERIFY(rig.editing().canUndo());
+        QVERIFY(rig.editing().hasUnsavedChanges());
+        QVERIFY(QFile::exists(rig.path(QStringLiteral("backups/B.vesperon"))));
+        QVERIFY(rig.editing().undo());
+        QCOMPARE(rig.live->openSlides().at(0).slide->notes, QString());
+    }
+
+    void notesBurstIsOneUndoStep()
+    {
+        EditingRig rig;
+        rig.openNew(QStringLiteral("A.vesperon"));
+        const SlidePtr slide = rig.live->openSlides().at(0).slide;
+        rig.editing().setSlideNotes(QStringLiteral("ㄱ"), slide);
+        rig.editing().setSlideNotes(QStringLiteral("가"), slide);
+        rig.editing().setSlideNotes(QStringLiteral("가나"), slide);
+        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.editing().notesBurstOpen(), kAutosaveWaitMs);
+        rig.editing().setSlideNotes(QStringLiteral("가나다"), rig.live->openSlides().at(0).slide);
+        QCOMPARE(rig.editing().undoManager().undoCount(), 2);
+        // The same text again is no edit at all.
+        rig.editing().setSlideNotes(QStringLiteral("가나다"), rig.live->openSlides().at(0).slide);
+        QCOMPARE(rig.editing().undoManager().undoCount(), 2);
+
+        rig.editing().undo();
+        QCOMPARE(rig.live->openSlides().at(0).slide->notes, QStringLiteral("가나"));
+        rig.editing().undo();
+        QCOMPARE(rig.live->openSlides().at(0).slide->notes, QString());
+    }
+
+    void structuralEditSavesAtOnceAndCancelsTheAutosave()
+    {
+        EditingRig rig;
+        rig.openNew(QStringLiteral("A.vesperon"), 4);
+        for (int i = 0; i < 10; ++i)
+            rig.edits().setSlideLyrics(QStringLiteral("편집 %1").arg(i), 0);
+        QVERIFY(rig.editing().autosavePending());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
+        rig.edits().deleteSlides({3});
+        QVERIFY(!rig.editing().autosavePending());
+        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("편집 9"));
+        QCOMPARE(SongCodec::read(QUrl::fromLocalFile(rig.path(QStringLiteral("A.vesperon"))))->slides().size(), 3);
+    }
+
+    // Positions after an edit: the live slide followed by uuid, the staged one clamped.
+    void positionsAfterAnEdit_data()
+    {
+        QTest::addColumn<int>("live");
+        QTest::addColumn<int>("staged");
+        QTest::addColumn<QList<int>>("deleted");
+        QTest::addColumn<int>("liveAfter");
+        QTest::addColumn<int>("stagedAfter");
+
+        QTest::newRow("slide on air deleted") << 1 << 0 << QList<int>{1} << -1 << 0;
+        QTest::newRow("slide before the one on air deleted") << 3 << 0 << QList<int>{0} << 2 << 0;
+        QTest::newRow("last two deleted while the last is staged") << 0 << 5 << QList<int>{4, 5} << 0 << 3;
+        QTest::newRow("every slide deleted") << 0 << 5 << QList<int>{0, 1, 2, 3, 4, 5} << -1 << -1;
+    }
+
+    void positionsAfterAnEdit()
+    {
+        QFETCH(int, live);
+        QFETCH(int, staged);
+        QFETCH(QList<int>, deleted);
+        QFETCH(int, liveAfter);
+        QFETCH(int, stagedAfter);
+
+        EditingRig rig(Mode::previewProgram);
+        rig.openNew(QStringLiteral("A.vesperon"), 6);
+        rig.live->stageSlide(live);
+        rig.live->take();
+        rig.live->stageSlide(staged);
+        const QString onAir = rig.live->state().slide->uuid;
+        const int pushes = int(rig.outputs->applied.size());
+
+        rig.edits().deleteSlides(deleted);
+        const auto index = [](int i) { return i < 0 ? std::nullopt : std::optional<int>(i); };
+        QCOMPARE(rig.live->liveIndex(), index(liveAfter));
+        QCOMPARE(rig.live->previewIndex(), index(stagedAfter));
+        // The picture on air is not touched by an edit.
+        QCOMPARE(int(rig.outputs->applied.size()), pushes);
+        QCOMPARE(rig.live->state().slide->uuid, onAir);
+    }
+
+    void sectionsFollowTheArrangement()
+    {
+        EditingRig rig;
+        const SongPtr song = songOfSlides(4);
+        song->groups.prepend(std::make_shared<SlideGroup>(QStringLiteral("g0"), QStringLiteral("도입"), RVColor::clear,
+                                                          QList<SlidePtr>{}));
+        const LibraryItemPtr item = writtenItem(rig.path(QStringLiteral("A.vesperon")), song);
+        rig.live->open(item);
+        QStringList ids;
+        for (const SlideSection& section : rig.editing().slideSections())
+            ids << section.id;
+        QCOMPARE(ids, QStringList({"g0-empty-0", "g1-1", "g2-2"}));
+
+        rig.editing().selectArrangement(
+            SongArrangement{QStringLiteral("반복"),
+                            QStringLiteral("A"),
+                            {QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g1"), QStringLiteral("g2")}});
+        ids.clear();
+        for (const SlideSection& section : rig.editing().slideSections())
+            ids << section.id;
+        QCOMPARE(ids, QStringList({"g1-1", "g2-2", "g1-3", "g2-4"}));
+        QCOMPARE(openOrder(*rig.live), QStringLiteral("s0,s1,s2,s3,s0,s1,s2,s3"));
+
+        // After an edit the song is listed in document order; the arrangement stays recorded.
+        rig.edits().setSlideLyrics(QStringLiteral("새 가사"), 0);
+        QCOMPARE(openOrder(*rig.live), QStringLiteral("s0,s1,s2,s3"));
+        QVERIFY(rig.editing().arrangement());
+    }
+
+    void undoTellsObserversOfChangedSlidesOnly()
+    {
+        EditingRig rig;
+        rig.openNew(QStringLiteral("A.vesperon"), 4);
+        rig.edits().setSlideLyrics(QStringLiteral("바뀐 가사"), 2);
+        QStringList told;
+        int key = 0;
+        rig.editing().setSlideContentObserver(&key, [&told](const QString& id) { told << id; });
+        QVERIFY(rig.editing().undo());
+        QCOMPARE(told, QStringList{QStringLiteral("s2")});
+        rig.editing().removeSlideContentObserver(&key);
+        QVERIFY(rig.editing().redo());
+        QCOMPARE(told, QStringList{QStringLiteral("s2")});
+    }
+
+    void deletingASongMovesItToTheTrash()
+    {
+        EditingRig rig;
+        const LibraryItemPtr item = rig.openNew(QStringLiteral("지울 곡.vesperon"));
+        rig.edits().setSlideLyrics(QStringLiteral("버릴 편집"), 0);
+        const QByteArray bytes = readFile(rig.path(QStringLiteral("지울 곡.vesperon")));
+
+        QVERIFY(rig.editing().deleteSong(item));
+        QVERIFY(!rig.live->openItem());
+        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QVERIFY(!QFile::exists(rig.path(QStringLiteral("지울 곡.vesperon"))));
+        const QString trashed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                QStringLiteral("/Trash/files/지울 곡.vesperon");
+        // The unsaved edit was discarded, the file itself kept in the trash.
+        QCOMPARE(readFile(trashed), bytes);
+        QVERIFY(!rig.editing().deleteFailure());
+    }
+
+    void failedDeletionSaysWhichSong()
+    {
+        EditingRig rig;
+        const auto item = std::make_shared<LibraryItem>(
+            LibraryItemInfo{QStringLiteral("gone"), QUrl::fromLocalFile(rig.path(QStringLiteral("없는 곡.vesperon"))),
+                            QStringLiteral("Amazing Grace")});
+        QVERIFY(!rig.editing().deleteSong(item));
+        QVERIFY(rig.editing().deleteFailure());
+        QVERIFY2(rig.editing().deleteFailure()->startsWith(QStringLiteral("'Amazing Grace'을(를) 지우지 못했습니다: ")),
+                 qPrintable(*rig.editing().deleteFailure()));
+        QVERIFY(rig.editing().deleteFailure()->size() >
+                QStringLiteral("'Amazing Grace'을(를) 지우지 못했습니다: ").size());
+    }
+
+    void openingTheOpenSongAgainStartsAfresh()
+    {
+        EditingRig rig;
+        const LibraryItemPtr item = rig.openNew(QStringLiteral("A.vesperon"));
+        rig.live->goLive(1);
+        rig.edits().setSlideLyrics(QStringLiteral("편집"), 0);
+        rig.live->open(item);
+        QVERIFY(!rig.editing().canUndo());
+        QCOMPARE(rig.live->liveIndex(), std::nullopt);
+        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("편집"));
+        QCOMPARE(rig.editing().openSongSize(), QSize(1920, 1080));
+    }
+};
+
+QTEST_MAIN(tst_OpenSongEditor)
+#include "tst_OpenSongEditor.moc"
