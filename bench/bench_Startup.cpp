@@ -42,7 +42,8 @@ void buildLibrary()
     for (int i = 0; i < songCount; ++i) {
         const QString source = sources[i % sources.size()];
         const QFileInfo info(source);
-        QFile::copy(source, QStringLiteral("%1/%2 %3.%4").arg(songs, info.completeBaseName()).arg(i).arg(info.suffix()));
+        QFile::copy(source,
+                    QStringLiteral("%1/%2 %3.%4").arg(songs, info.completeBaseName()).arg(i).arg(info.suffix()));
     }
 }
 
@@ -86,7 +87,8 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     for (const char* folder : {"home", "data", "config", "cache", "runtime"})
         QDir().mkpath(home.filePath(QString::fromLatin1(folder)));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setenv("HOME", qPrintable(home.filePath(QStringLiteral("home"))), 1);
     setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
     setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);

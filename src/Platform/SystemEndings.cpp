@@ -88,9 +88,10 @@ bool SystemEndings::watchShutdown()
         qCInfo(lcPlatform) << "no system bus; a shut-down is seen only through SIGTERM";
         return false;
     }
-    const bool subscribed = bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                        QStringLiteral("org.freedesktop.login1.Manager"),
-                                        QStringLiteral("PrepareForShutdown"), this, SLOT(prepareForShutdown(bool)));
+    const bool subscribed =
+        bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForShutdown"), this,
+                    SLOT(prepareForShutdown(bool)));
     if (!subscribed)
         qCInfo(lcPlatform) << "logind not reachable; a shut-down is seen only through SIGTERM";
     return subscribed;

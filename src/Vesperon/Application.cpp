@@ -54,8 +54,7 @@ void checkMainThread()
         VESPERON_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
 }
 
-template <typename T, typename Make>
-T& lazily(std::unique_ptr<T>& slot, Make make)
+template <typename T, typename Make> T& lazily(std::unique_ptr<T>& slot, Make make)
 {
     if (!slot) {
         checkMainThread();
@@ -188,8 +187,8 @@ public:
         quit.setSession(&m_app.session());
         BackupService* backup = &m_app.backup();
         quit.setBackup({[backup] {
-                            return backup->plan().triggers.contains(BackupPlan::Trigger::onQuit)
-                                   && backup->isConnected();
+                            return backup->plan().triggers.contains(BackupPlan::Trigger::onQuit) &&
+                                   backup->isConnected();
                         },
                         [backup](std::function<void()> finished) {
                             backup->runIfTriggered(BackupPlan::Trigger::onQuit, std::move(finished));

@@ -15,7 +15,9 @@
 
 namespace vesperon {
 
-LibraryStore::LibraryStore(QUrl songsFolder, QObject* parent) : QObject(parent), m_songsFolder(std::move(songsFolder)) {}
+LibraryStore::LibraryStore(QUrl songsFolder, QObject* parent) : QObject(parent), m_songsFolder(std::move(songsFolder))
+{
+}
 
 QString LibraryStore::standardizedPath(const QUrl& url)
 {

@@ -22,9 +22,9 @@ void MainWindowSetup::configure(QWidget& window)
     const std::optional<QSize> grown = grownSize(window.frameGeometry().size());
     window.setMinimumSize(kMinimumSize);
     const Qt::WindowFlags flags = window.windowFlags();
-    const Qt::WindowFlags wanted = (flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                    | Qt::WindowMinMaxButtonsHint)
-                                   & ~Qt::WindowCloseButtonHint;
+    const Qt::WindowFlags wanted =
+        (flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint) &
+        ~Qt::WindowCloseButtonHint;
     if (flags != wanted) {
         // Changing the flags of a shown window hides it; it comes back at once.
         const bool shown = window.isVisible();
@@ -36,8 +36,8 @@ void MainWindowSetup::configure(QWidget& window)
         window.resize(*grown);
         const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
         if (screen)
-            window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
-                                                   screen->availableGeometry()));
+            window.setGeometry(
+                QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen->availableGeometry()));
     }
 }
 

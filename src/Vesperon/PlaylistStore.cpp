@@ -12,11 +12,13 @@
 namespace vesperon {
 
 PlaylistStore::PlaylistStore(const std::optional<QUrl>& fileURL, QUrl songsFolder, QObject* parent)
-    : QObject(parent),
-      m_fileURL(fileURL ? *fileURL
-                        : QUrl::fromLocalFile(QDir(VesperonStore::support().toLocalFile())
-                                                  .filePath(QStringLiteral("service-playlists.json")))),
-      m_songsFolder(std::move(songsFolder))
+    : QObject(parent)
+    , m_fileURL(
+          fileURL
+              ? *fileURL
+              : QUrl::fromLocalFile(
+                    QDir(VesperonStore::support().toLocalFile()).filePath(QStringLiteral("service-playlists.json"))))
+    , m_songsFolder(std::move(songsFolder))
 {
 }
 
@@ -56,12 +58,11 @@ void PlaylistStore::load()
         playlist.name = object.value(QStringLiteral("name")).toString();
         for (const QJsonValue& entry : object.value(QStringLiteral("items")).toArray()) {
             const QJsonObject item = entry.toObject();
-            playlist.items.append({QUuid::fromString(item.value(QStringLiteral("id")).toString()),
-                                   item.value(QStringLiteral("kind")).toString() == QStringLiteral("media")
-                                       ? Item::Kind::media
-                                       : Item::Kind::song,
-                                   item.value(QStringLiteral("path")).toString(),
-                                   item.value(QStringLiteral("title")).toString()});
+            playlist.items.append(
+                {QUuid::fromString(item.value(QStringLiteral("id")).toString()),
+                 item.value(QStringLiteral("kind")).toString() == QStringLiteral("media") ? Item::Kind::media
+                                                                                          : Item::Kind::song,
+                 item.value(QStringLiteral("path")).toString(), item.value(QStringLiteral("title")).toString()});
         }
         if (!playlist.id.isNull())
             playlists.append(playlist);

@@ -24,8 +24,7 @@ bool isSystemEnding(QuitSource source, const QuitState& state)
 QuitVerdict decideQuit(QuitSource source, const QuitState& state)
 {
     // The program's own quit controls set the permission before they ask.
-    const bool allowed = state.allowsQuit || isSystemEnding(source, state)
-                         || source == QuitSource::quitCommand;
+    const bool allowed = state.allowsQuit || isSystemEnding(source, state) || source == QuitSource::quitCommand;
     if (!allowed)
         return QuitVerdict::refuse;
     // A closed window never ends the program, whatever was allowed before.

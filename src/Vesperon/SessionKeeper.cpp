@@ -9,8 +9,8 @@
 
 namespace vesperon {
 
-SessionKeeper::SessionKeeper(SessionStore& session, PlaylistStore& playlists, LibraryStore& library,
-                             SessionLive& live, QObject* parent)
+SessionKeeper::SessionKeeper(SessionStore& session, PlaylistStore& playlists, LibraryStore& library, SessionLive& live,
+                             QObject* parent)
     : QObject(parent), m_session(session), m_playlists(playlists), m_library(library), m_live(live)
 {
     environment = [](const char* name) { return qgetenv(name); };
@@ -96,8 +96,8 @@ void SessionKeeper::resumeOutputs(const SessionStore::Snapshot& snapshot)
     const QList<quint32> connected = m_live.connectedDisplays();
     if (snapshot.audienceDisplayID && connected.contains(*snapshot.audienceDisplayID))
         m_live.startAudienceOutput(*snapshot.audienceDisplayID);
-    if (snapshot.stageDisplayID && connected.contains(*snapshot.stageDisplayID)
-        && snapshot.stageDisplayID != snapshot.audienceDisplayID)
+    if (snapshot.stageDisplayID && connected.contains(*snapshot.stageDisplayID) &&
+        snapshot.stageDisplayID != snapshot.audienceDisplayID)
         m_live.startStageOutput(*snapshot.stageDisplayID);
 }
 

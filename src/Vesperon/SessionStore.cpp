@@ -29,8 +29,7 @@ const QString kSavedAt = QStringLiteral("savedAt");
 
 // A reading of one optional field: absent, present, or unusable (which makes
 // the whole snapshot unusable).
-template <typename T>
-struct Field {
+template <typename T> struct Field {
     bool usable = true;
     std::optional<T> value;
 };
@@ -80,11 +79,11 @@ bool SessionStore::Snapshot::recordsSomething() const
 }
 
 SessionStore::SessionStore(const std::optional<QUrl>& fileURL, QObject* parent)
-    : QObject(parent),
-      m_fileURL(fileURL ? *fileURL
-                        : QUrl::fromLocalFile(QDir(VesperonStore::support().toLocalFile())
-                                                  .filePath(QStringLiteral("session.json")))),
-      m_now([] { return QDateTime::currentDateTimeUtc(); })
+    : QObject(parent)
+    , m_fileURL(fileURL ? *fileURL
+                        : QUrl::fromLocalFile(
+                              QDir(VesperonStore::support().toLocalFile()).filePath(QStringLiteral("session.json"))))
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
 }
 
@@ -137,8 +136,8 @@ std::optional<SessionStore::Snapshot> SessionStore::decode(const QByteArray& byt
     const double displayMax = double(std::numeric_limits<quint32>::max());
     const Field<double> audience = readWhole(object, kAudienceDisplayID, 0, displayMax);
     const Field<double> stage = readWhole(object, kStageDisplayID, 0, displayMax);
-    if (!songPath.usable || !liveIndex.usable || !backgroundPath.usable || !playlistText.usable || !audience.usable
-        || !stage.usable)
+    if (!songPath.usable || !liveIndex.usable || !backgroundPath.usable || !playlistText.usable || !audience.usable ||
+        !stage.usable)
         return std::nullopt;
 
     Snapshot snapshot;

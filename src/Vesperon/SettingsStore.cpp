@@ -84,7 +84,8 @@ void SettingsStore::applyAppearance()
 {
     // The program always runs dark; Qt 6.4 has no appearance switch of its own,
     // so the dark look is the palette of the one Fusion style.
-    if (m_theme == Theme::system || m_theme == Theme::light || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (m_theme == Theme::system || m_theme == Theme::light ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(30, 31, 34));
@@ -105,8 +106,8 @@ void SettingsStore::applyAppearance()
 
 void SettingsStore::setLogoFields(const std::optional<QUrl>& url, const std::optional<QImage>& image)
 {
-    const bool imageChanged = m_logoImage.has_value() != image.has_value()
-                              || (image && m_logoImage->cacheKey() != image->cacheKey());
+    const bool imageChanged =
+        m_logoImage.has_value() != image.has_value() || (image && m_logoImage->cacheKey() != image->cacheKey());
     const bool changed = m_logoURL != url || imageChanged;
     m_logoURL = url;
     m_logoImage = image;
@@ -178,9 +179,9 @@ QString Themes::toString(SettingsStore::Theme theme)
 
 std::optional<SettingsStore::Theme> Themes::fromString(const QString& raw)
 {
-    for (SettingsStore::Theme theme : {SettingsStore::Theme::system, SettingsStore::Theme::light,
-                                       SettingsStore::Theme::dark, SettingsStore::Theme::night,
-                                       SettingsStore::Theme::stage})
+    for (SettingsStore::Theme theme :
+         {SettingsStore::Theme::system, SettingsStore::Theme::light, SettingsStore::Theme::dark,
+          SettingsStore::Theme::night, SettingsStore::Theme::stage})
         if (toString(theme) == raw)
             return theme;
     return std::nullopt;

@@ -16,10 +16,7 @@ public:
     std::optional<quint32> stageDisplayID() const override { return stage; }
 
     void setShowsRunningOrder(bool shows) override { calls << QStringLiteral("runningOrder:%1").arg(shows); }
-    void setBackground(const MediaItem& item) override
-    {
-        calls << QStringLiteral("background:") + item.url.fileName();
-    }
+    void setBackground(const MediaItem& item) override { calls << QStringLiteral("background:") + item.url.fileName(); }
     void open(const LibraryItemPtr& item) override
     {
         m_open = item;

@@ -50,20 +50,20 @@ private Q_SLOTS:
         QTest::newRow("close button after quit was allowed") << S::closeButton << state(true) << V::refuse << false;
         QTest::newRow("Ctrl+Q") << S::quitShortcut << state(false) << V::refuse << false;
         QTest::newRow("desktop quit request") << S::windowManager << state(false) << V::refuse << false;
-        QTest::newRow("desktop quit while the session ends") << S::windowManager << state(false, true) << V::quitNow
-                                                             << true;
+        QTest::newRow("desktop quit while the session ends")
+            << S::windowManager << state(false, true) << V::quitNow << true;
         QTest::newRow("quit command") << S::quitCommand << state(true) << V::quitNow << false;
-        QTest::newRow("quit command, backup due") << S::quitCommand << state(true, false, true) << V::quitAfterBackup
-                                                  << false;
-        QTest::newRow("second quit during the backup") << S::quitCommand << state(true, false, true, true)
-                                                       << V::quitNow << false;
+        QTest::newRow("quit command, backup due")
+            << S::quitCommand << state(true, false, true) << V::quitAfterBackup << false;
+        QTest::newRow("second quit during the backup")
+            << S::quitCommand << state(true, false, true, true) << V::quitNow << false;
         QTest::newRow("Ctrl+Q once quitting is allowed") << S::quitShortcut << state(true) << V::quitNow << false;
         QTest::newRow("session manager") << S::sessionManager << state(false) << V::quitNow << true;
         QTest::newRow("logind shut-down") << S::systemShutdown << state(false) << V::quitNow << true;
         QTest::newRow("SIGTERM") << S::terminateSignal << state(false) << V::quitNow << true;
         QTest::newRow("SIGINT") << S::interruptSignal << state(false) << V::quitNow << true;
-        QTest::newRow("SIGTERM, backup due") << S::terminateSignal << state(false, false, true)
-                                             << V::quitAfterBackup << true;
+        QTest::newRow("SIGTERM, backup due")
+            << S::terminateSignal << state(false, false, true) << V::quitAfterBackup << true;
     }
 
     void decides()
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void aSystemEndingLeavesProtectionOn()
     {
         Recorded r;
-        r.controller.onExit = [](int) {};  // the ending is looked at, not carried out
+        r.controller.onExit = [](int) {}; // the ending is looked at, not carried out
         QCOMPARE(decideQuit(QuitSource::sessionManager, r.controller.state()), QuitVerdict::quitNow);
         QVERIFY(!r.controller.allowsQuit());
     }

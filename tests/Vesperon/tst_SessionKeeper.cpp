@@ -96,9 +96,9 @@ private Q_SLOTS:
                                    QStringLiteral("open:은혜.pro6"), QStringLiteral("stage:2")};
         QTest::newRow("outputs stay closed") << QByteArray() << restored;
         QTest::newRow("\"true\" is not \"1\"") << QByteArray("true") << restored;
-        QTest::newRow("outputs reopened") << QByteArray("1")
-                                          << restored + QStringList{QStringLiteral("audience:11"),
-                                                                    QStringLiteral("stageOutput:22")};
+        QTest::newRow("outputs reopened")
+            << QByteArray("1")
+            << restored + QStringList{QStringLiteral("audience:11"), QStringLiteral("stageOutput:22")};
     }
 
     void restoresInOrderOnceTheLibraryHasPublished()
@@ -122,10 +122,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("outputs");
         QTest::newRow("stage on the audience display")
             << std::optional<quint32>(11) << std::optional<quint32>(11) << QStringList{QStringLiteral("audience:11")};
-        QTest::newRow("audience display unplugged")
-            << std::optional<quint32>(99) << std::optional<quint32>(22) << QStringList{QStringLiteral("stageOutput:22")};
-        QTest::newRow("no audience recorded") << std::optional<quint32>() << std::optional<quint32>(11)
-                                              << QStringList{QStringLiteral("stageOutput:11")};
+        QTest::newRow("audience display unplugged") << std::optional<quint32>(99) << std::optional<quint32>(22)
+                                                    << QStringList{QStringLiteral("stageOutput:22")};
+        QTest::newRow("no audience recorded")
+            << std::optional<quint32>() << std::optional<quint32>(11) << QStringList{QStringLiteral("stageOutput:11")};
     }
 
     void outputsOnlyOnConnectedDisplaysAndStageNotOnTheAudienceDisplay()
@@ -148,7 +148,7 @@ private Q_SLOTS:
         f.resumeOutput = "1";
         SessionStore::Snapshot s = f.recorded();
         s.backgroundPath = f.dir.filePath(QStringLiteral("gone.mp4"));
-        s.liveIndex = 5;  // the song has five slides: 0…4
+        s.liveIndex = 5; // the song has five slides: 0…4
         f.restore(s);
         QCOMPARE(f.live.calls, (QStringList{QStringLiteral("runningOrder:1"), QStringLiteral("open:은혜.pro6"),
                                             QStringLiteral("audience:11"), QStringLiteral("stageOutput:22")}));
@@ -169,9 +169,8 @@ private Q_SLOTS:
         QSignalSpy done(&f.keeper, &SessionKeeper::restored);
         f.keeper.restore();
         // The operator opens a song before the library has published.
-        f.live.setOpenItem(std::make_shared<LibraryItem>(LibraryItemInfo{QStringLiteral("/x.pro6"),
-                                                                         QUrl::fromLocalFile(QStringLiteral("/x.pro6")),
-                                                                         QStringLiteral("x")}));
+        f.live.setOpenItem(std::make_shared<LibraryItem>(LibraryItemInfo{
+            QStringLiteral("/x.pro6"), QUrl::fromLocalFile(QStringLiteral("/x.pro6")), QStringLiteral("x")}));
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
         QVERIFY(!f.live.calls.contains(QStringLiteral("open:은혜.pro6")));
         QVERIFY(!f.live.calls.contains(QStringLiteral("stage:2")));

@@ -100,21 +100,22 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("usable");
         QTest::newRow("lower-case identifier and nulls")
-            << QByteArray(R"({"playlistID":"6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b","songPath":null,"savedAt":1})") << true;
-        QTest::newRow("unknown keys ignored") << QByteArray(R"({"savedAt":2,"colour":"red"})") << true;
-        QTest::newRow("no savedAt") << QByteArray(R"({"songPath":"/a.pro6"})") << false;
-        QTest::newRow("savedAt as text") << QByteArray(R"({"savedAt":"2024"})") << false;
-        QTest::newRow("index with a fraction") << QByteArray(R"({"savedAt":1,"liveIndex":1.5})") << false;
-        QTest::newRow("negative display") << QByteArray(R"({"savedAt":1,"stageDisplayID":-1})") << false;
-        QTest::newRow("display beyond 32 bits") << QByteArray(R"({"savedAt":1,"audienceDisplayID":4294967296})")
-                                                << false;
-        QTest::newRow("path as number") << QByteArray(R"({"savedAt":1,"songPath":5})") << false;
+            << QByteArray("{\"playlistID\":\"6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b\",\"songPath\":null,\"savedAt\":1}")
+            << true;
+        QTest::newRow("unknown keys ignored") << QByteArray("{\"savedAt\":2,\"colour\":\"red\"}") << true;
+        QTest::newRow("no savedAt") << QByteArray("{\"songPath\":\"/a.pro6\"}") << false;
+        QTest::newRow("savedAt as text") << QByteArray("{\"savedAt\":\"2024\"}") << false;
+        QTest::newRow("index with a fraction") << QByteArray("{\"savedAt\":1,\"liveIndex\":1.5}") << false;
+        QTest::newRow("negative display") << QByteArray("{\"savedAt\":1,\"stageDisplayID\":-1}") << false;
+        QTest::newRow("display beyond 32 bits")
+            << QByteArray("{\"savedAt\":1,\"audienceDisplayID\":4294967296}") << false;
+        QTest::newRow("path as number") << QByteArray("{\"savedAt\":1,\"songPath\":5}") << false;
         QTest::newRow("braced identifier")
-            << QByteArray(R"({"savedAt":1,"playlistID":"{6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b}"})") << false;
-        QTest::newRow("identifier not a UUID") << QByteArray(R"({"savedAt":1,"playlistID":"service"})") << false;
+            << QByteArray("{\"savedAt\":1,\"playlistID\":\"{6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b}\"}") << false;
+        QTest::newRow("identifier not a UUID") << QByteArray("{\"savedAt\":1,\"playlistID\":\"service\"}") << false;
         QTest::newRow("array") << QByteArray("[1]") << false;
         QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("cut short") << QByteArray(R"({"savedAt":1,"songP)") << false;
+        QTest::newRow("cut short") << QByteArray("{\"savedAt\":1,\"songP") << false;
     }
 
     void decodes()
@@ -130,17 +131,17 @@ private Q_SLOTS:
         QTest::addColumn<double>("nowSeconds");
         QTest::addColumn<bool>("restored");
         const double saved = 700000000;
-        const QByteArray song = R"({"songPath":"/s.pro6","savedAt":700000000})";
+        const QByteArray song = "{\"songPath\":\"/s.pro6\",\"savedAt\":700000000}";
         QTest::newRow("11 h 59 min old") << song << saved + 11 * 3600 + 59 * 60 << true;
         QTest::newRow("exactly 12 h old") << song << saved + 12 * 3600 << false;
         QTest::newRow("a day old") << song << saved + 24 * 3600 << false;
         QTest::newRow("from the future") << song << saved - 3600 << true;
         QTest::newRow("playlist and index only")
-            << QByteArray(R"({"playlistID":"6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B","liveIndex":2,"savedAt":700000000})")
+            << QByteArray("{\"playlistID\":\"6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B\",\"liveIndex\":2,\"savedAt\":700000000}")
             << saved + 60 << false;
-        QTest::newRow("only a stage display") << QByteArray(R"({"stageDisplayID":7,"savedAt":700000000})")
-                                              << saved + 60 << true;
-        QTest::newRow("without savedAt") << QByteArray(R"({"songPath":"/s.pro6"})") << saved << false;
+        QTest::newRow("only a stage display")
+            << QByteArray("{\"stageDisplayID\":7,\"savedAt\":700000000}") << saved + 60 << true;
+        QTest::newRow("without savedAt") << QByteArray("{\"songPath\":\"/s.pro6\"}") << saved << false;
         QTest::newRow("empty file") << QByteArray() << saved << false;
         QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n") << saved << false;
     }
@@ -224,7 +225,7 @@ private Q_SLOTS:
         store.clear();
         QVERIFY(!QFile::exists(path));
         QVERIFY(!store.lastWritten());
-        store.clear();  // a missing file is no error
+        store.clear(); // a missing file is no error
         // After clearing, the same place is written again.
         store.save(fullSnapshot());
         QVERIFY(QFile::exists(path));

@@ -128,7 +128,8 @@ private Q_SLOTS:
         QCOMPARE(store.logoImage()->cacheKey(), shownKey);
         QCOMPARE(Settings::value(QStringLiteral("logoPath")).toString(), logo);
         QCOMPARE(store.logoProblem(),
-                 std::optional<QString>(QStringLiteral("'broken.png'을(를) 로고 이미지로 읽을 수 없습니다. 로고는 바뀌지 않았습니다")));
+                 std::optional<QString>(
+                     QStringLiteral("'broken.png'을(를) 로고 이미지로 읽을 수 없습니다. 로고는 바뀌지 않았습니다")));
 
         // A good choice afterwards clears the problem.
         store.logoChooser = [&] { return std::optional<QUrl>(QUrl::fromLocalFile(logo)); };

@@ -54,12 +54,32 @@ public:
 };
 
 // The order the program starts in.
-const QStringList kOrder{
-    "regular application", "Bible in 5 s", "activate", "stage layout", "stage picture layout", "folders",
-    "library rescan and watch", "load meter", "templates", "group presets", "media library", "audio details",
-    "settings", "media settings", "media playlists", "playlists", "hand media settings", "hand audio device",
-    "hand logo", "hand template", "main window set-up", "quit protection", "update scheduler", "restore session",
-    "session saving", "backup sign-in"};
+const QStringList kOrder{"regular application",
+                         "Bible in 5 s",
+                         "activate",
+                         "stage layout",
+                         "stage picture layout",
+                         "folders",
+                         "library rescan and watch",
+                         "load meter",
+                         "templates",
+                         "group presets",
+                         "media library",
+                         "audio details",
+                         "settings",
+                         "media settings",
+                         "media playlists",
+                         "playlists",
+                         "hand media settings",
+                         "hand audio device",
+                         "hand logo",
+                         "hand template",
+                         "main window set-up",
+                         "quit protection",
+                         "update scheduler",
+                         "restore session",
+                         "session saving",
+                         "backup sign-in"};
 
 } // namespace
 

@@ -43,8 +43,7 @@ struct Home {
     {
         for (const char* folder : {"home", "data", "config", "cache", "runtime"})
             QVERIFY(QDir().mkpath(path(QString::fromLatin1(folder))));
-        QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };
 
