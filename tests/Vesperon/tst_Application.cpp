@@ -10,6 +10,7 @@
 #include <Vesperon/SessionKeeper.h>
 #include <Vesperon/SessionStore.h>
 #include <Vesperon/SettingsStore.h>
+#include <Vesperon/VolunteerMode.h>
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/MediaLibrary.h>
@@ -66,6 +67,12 @@ class tst_Application : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("Application"));
+    }
+
     void init()
     {
         QDir(VesperonStore::support().toLocalFile()).removeRecursively();

@@ -36,6 +36,12 @@ class tst_SettingsStore : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("SettingsStore"));
+    }
+
     void init() { resetSettings(); }
 
     void firstLaunchHasNoDeviceNoLogoAndTheStageTheme()
