@@ -74,7 +74,7 @@ void BM_StartUpToLibraryPublished(benchmark::State& state)
         Application app;
         app.controlWindow().show();
         waitUntil([&] { return app.hasStartedUp() && app.library().hasPublished(); });
-        benchmark::DoNotOptimize(app.library().items().size());
+        state.counters["published"] = double(app.library().items().size());
     }
     state.counters["songs"] = songCount;
 }

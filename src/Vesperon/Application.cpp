@@ -115,10 +115,12 @@ public:
     }
     void activate() override
     {
-        if (m_app.m_controlWindow) {
+        if (!m_app.m_controlWindow)
+            return;
+        // The offscreen platform of the tests and benches has no stacking order.
+        if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
             m_app.m_controlWindow->raise();
-            m_app.m_controlWindow->activateWindow();
-        }
+        m_app.m_controlWindow->activateWindow();
     }
     void handStageLayout() override
     {

@@ -15,6 +15,8 @@
 #include <LiveKit/LiveController.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/VesperonStore.h>
+#include <RenderKit/SystemLoadMeter.h>
+#include <Vesperon/BibleLibrary.h>
 
 #include <Support/TestSupport.h>
 
@@ -114,6 +116,30 @@ private Q_SLOTS:
         settle();
         QCOMPARE(started.count(), 1);
         QVERIFY(QFileInfo::exists(VesperonStore::songs().toLocalFile()));
+    }
+
+    void theBibleIsRequestedAfterStartUpNotDuringIt()
+    {
+        Application app;
+        QSignalSpy started(&app, &Application::startedUp);
+        app.controlWindow().show();
+        QTRY_COMPARE(started.count(), 1);
+        QVERIFY(!app.bible().isLoaded() && !app.bible().loadError());
+        // This build ships no Bible text: the request is seen by the error it records.
+        QTRY_VERIFY_WITH_TIMEOUT(app.bible().loadError().has_value(), 20000);
+    }
+
+    void aSecondStartUpLeavesTheRunningLoadMeterAlone()
+    {
+        Application app;
+        app.startUp();
+        QVERIFY(app.loadMeter().isRunning());
+        int readings = 0;
+        app.loadMeter().onReading = [&](const SystemLoad&) { ++readings; };
+        app.startUp();
+        QVERIFY(app.loadMeter().isRunning());
+        // Still the callback set above: a reconfigured meter would have replaced it.
+        QTRY_VERIFY_WITH_TIMEOUT(readings > 0, 10000);
     }
 
     void grownSize_data()
