@@ -1,26 +1,449 @@
 #include "Application.h"
 
+#include "BibleLibrary.h"
 #include "ControlWindow.h"
+#include "GroupPresetStore.h"
+#include "LibraryStore.h"
+#include "LiveSession.h"
+#include "MainWindowSetup.h"
+#include "PhoneRemote.h"
+#include "PlaylistStore.h"
+#include "QuitController.h"
+#include "SessionKeeper.h"
+#include "SessionStore.h"
+#include "SettingsStore.h"
+#include "StageLayoutStore.h"
+#include "StartUpSequence.h"
+#include "TemplateStore.h"
+#include "UnattachedOutputs.h"
+#include "VesperonLog.h"
+#include "VolunteerMode.h"
 
+#include <Backup/BackupService.h>
+#include <LiveKit/LiveController.h>
+#include <MediaKit/AudioDetails.h>
+#include <MediaKit/MediaLibrary.h>
+#include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaProbe.h>
+#include <MediaKit/MediaSettings.h>
+#include <MediaKit/ThumbnailCache.h>
+#include <MediaKit/VesperonStore.h>
+#include <Platform/Assert.h>
+#include <Platform/SystemEndings.h>
+#include <RenderKit/SystemLoadMeter.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSessionManager>
+#include <QShortcut>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
 
 namespace vesperon {
+
+namespace {
+
+void checkMainThread()
+{
+    [[maybe_unused]] const bool onMainThread =
+        VESPERON_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+}
+
+template <typename T, typename Make> T& lazily(std::unique_ptr<T>& slot, Make make)
+{
+    if (!slot) {
+        checkMainThread();
+        slot = make();
+    }
+    return *slot;
+}
+
+} // namespace
+
+// Runs start-up on the control window's first show, and turns its close
+// button and window-manager close requests into quit requests, which are refused.
+class Application::WindowGuard : public QObject {
+public:
+    explicit WindowGuard(Application& app) : m_app(app) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool onWindow = watched == m_app.m_controlWindow.get();
+        if (onWindow && event->type() == QEvent::Show && !m_app.hasStartedUp()) {
+            // After the show has been handled, so the window is on screen first.
+            QTimer::singleShot(0, &m_app, [app = &m_app] {
+                if (!app->hasStartedUp())
+                    app->startUp();
+            });
+        } else if (onWindow && event->type() == QEvent::Close) {
+            if (!m_app.quit().hasEnded()) {
+                event->ignore();
+                m_app.quit().request(QuitSource::closeButton);
+                return true;
+            }
+        } else if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+            // The desktop asks the application to quit (and the session manager at its end).
+            if (!m_app.quit().hasEnded())
+                m_app.quit().request(QuitSource::windowManager);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Application& m_app;
+};
+
+// The start-up steps as the application carries them out.
+class Application::Steps : public StartUpSteps {
+public:
+    explicit Steps(Application& app) : m_app(app) {}
+
+    void activateAsRegularApplication() override
+    {
+        // A Linux program is a regular application with its windows in the task bar from the start.
+    }
+    void scheduleBiblePreload() override
+    {
+        QTimer::singleShot(m_app.biblePreloadDelayMs, &m_app, [app = &m_app] { app->bible().load(); });
+    }
+    void activate() override
+    {
+        if (!m_app.m_controlWindow)
+            return;
+        // The offscreen platform of the tests and benches has no stacking order.
+        if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+            m_app.m_controlWindow->raise();
+        m_app.m_controlWindow->activateWindow();
+    }
+    void handStageLayout() override
+    {
+        // TODO(#16): LiveController.stageLayout arrives with the stage display.
+        m_app.stageLayouts().selected();
+    }
+    void handStagePictureLayout() override
+    {
+        // TODO(#16): LiveController.stagePictureLayout arrives with the stage display.
+        m_app.stageLayouts().pictureLayout();
+    }
+    void ensureFolders() override
+    {
+        if (!VesperonStore::ensureExists())
+            qCInfo(lcVesperon) << "some of the program's folders could not be made";
+    }
+    void startLibraryRescanAndWatch() override
+    {
+        m_app.library().reload();
+        m_app.library().startWatching();
+    }
+    void startSystemLoadMeter() override
+    {
+        SystemLoadMeter& meter = m_app.loadMeter();
+        if (meter.isRunning())
+            return;
+        // TODO(#6): the readings go to LiveController.receiveSystemLoad once it has one.
+        meter.onReading = [](const SystemLoad&) {};
+        meter.start();
+    }
+    void loadTemplates() override { m_app.templates().load(); }
+    void loadGroupPresets() override { m_app.groupPresets().load(); }
+    void loadMediaFolders() override { m_app.media().loadFolders(); }
+    void loadAudioDetails() override { m_app.audioDetails().load(); }
+    void loadSettings() override { m_app.settings().load(); }
+    void loadMediaSettings() override { m_app.mediaSettings().load(); }
+    void loadMediaPlaylists() override { m_app.mediaPlaylists().load(); }
+    void loadPlaylists() override { m_app.playlists().load(); }
+    void handMediaSettings() override { m_app.live().setMediaSettings(&m_app.mediaSettings()); }
+    void handAudioDevice() override
+    {
+        // TODO(#19): LiveController.audioOutputDeviceUID routes media sound once the outputs take it.
+        m_app.settings().audioOutputDeviceUID();
+    }
+    void handLogo() override
+    {
+        // TODO(#19): the output window controller's setLogo takes settings().logoImage().
+        m_app.settings().logoImage();
+    }
+    void handTemplate() override
+    {
+        // TODO(#15): LiveController.template re-themes the outputs once templates exist.
+        m_app.templates().active();
+    }
+    void scheduleMainWindowSetup() override
+    {
+        QTimer::singleShot(0, &m_app, [app = &m_app] {
+            if (app->m_controlWindow)
+                MainWindowSetup::configure(*app->m_controlWindow);
+            emit app->mainWindowConfigured();
+        });
+    }
+    void handQuitProtectionItsStores() override
+    {
+        QuitController& quit = m_app.quit();
+        quit.setSession(&m_app.session());
+        BackupService* backup = &m_app.backup();
+        quit.setBackup({[backup] {
+                            return backup->plan().triggers.contains(BackupPlan::Trigger::onQuit) &&
+                                   backup->isConnected();
+                        },
+                        [backup](std::function<void()> finished) {
+                            backup->runIfTriggered(BackupPlan::Trigger::onQuit, std::move(finished));
+                        }});
+    }
+    void startUpdateScheduler() override
+    {
+        // Builds from source carry no updater: updates come from the package manager.
+    }
+    void restoreSession() override
+    {
+        m_app.session().load();
+        m_app.sessionKeeper().restore();
+    }
+    void installSessionSaving() override
+    {
+        m_app.live().onLivePositionChanged = [app = QPointer<Application>(&m_app)] {
+            if (app)
+                app->sessionKeeper().save();
+        };
+    }
+    void refreshBackupAccount() override { m_app.backup().refreshConnection(); }
+
+private:
+    Application& m_app;
+};
+
+Application::Application(QObject* parent) : QObject(parent)
+{
+    makeOutputs = [] { return std::make_unique<UnattachedOutputs>(); };
+}
+
+Application::~Application()
+{
+    // The window goes first: it holds references to the stores.
+    m_controlWindow.reset();
+}
+
+LibraryStore& Application::library()
+{
+    return lazily(m_library, [] { return std::make_unique<LibraryStore>(VesperonStore::songs()); });
+}
+
+LiveController& Application::live()
+{
+    return lazily(m_live, [this] { return std::make_unique<LiveController>(makeOutputs()); });
+}
+
+TemplateStore& Application::templates()
+{
+    return lazily(m_templates, [] { return std::make_unique<TemplateStore>(); });
+}
+
+MediaLibrary& Application::media()
+{
+    return lazily(m_media, [] { return std::make_unique<MediaLibrary>(); });
+}
+
+ThumbnailCache& Application::mediaThumbnails()
+{
+    return lazily(m_mediaThumbnails, [] { return std::make_unique<ThumbnailCache>(300); });
+}
+
+AudioDetails& Application::audioDetails()
+{
+    return lazily(m_audioDetails, [] { return std::make_unique<AudioDetails>(); });
+}
+
+SettingsStore& Application::settings()
+{
+    return lazily(m_settings, [] { return std::make_unique<SettingsStore>(); });
+}
+
+GroupPresetStore& Application::groupPresets()
+{
+    return lazily(m_groupPresets, [] { return std::make_unique<GroupPresetStore>(GroupPreset::standard()); });
+}
+
+MediaSettings& Application::mediaSettings()
+{
+    return lazily(m_mediaSettings, [] { return std::make_unique<MediaSettings>(); });
+}
+
+MediaPlaylists& Application::mediaPlaylists()
+{
+    return lazily(m_mediaPlaylists, [] { return std::make_unique<MediaPlaylists>(); });
+}
+
+StageLayoutStore& Application::stageLayouts()
+{
+    return lazily(m_stageLayouts, [] { return std::make_unique<StageLayoutStore>(); });
+}
+
+PlaylistStore& Application::playlists()
+{
+    return lazily(m_playlists, [] { return std::make_unique<PlaylistStore>(std::nullopt, VesperonStore::songs()); });
+}
+
+BackupService& Application::backup()
+{
+    return lazily(m_backup, [] { return std::make_unique<BackupService>(); });
+}
+
+SessionStore& Application::session()
+{
+    return lazily(m_session, [] { return std::make_unique<SessionStore>(); });
+}
+
+PhoneRemote& Application::phoneRemote()
+{
+    return lazily(m_phoneRemote, [] { return std::make_unique<PhoneRemote>(); });
+}
+
+VolunteerMode& Application::volunteer()
+{
+    return lazily(m_volunteer, [] { return std::make_unique<VolunteerMode>(); });
+}
+
+BibleLibrary& Application::bible()
+{
+    return lazily(m_bible, [] { return std::make_unique<BibleLibrary>(); });
+}
+
+SystemLoadMeter& Application::loadMeter()
+{
+    return lazily(m_loadMeter, [] { return std::make_unique<SystemLoadMeter>(); });
+}
+
+QuitController& Application::quit()
+{
+    return lazily(m_quit, [] { return std::make_unique<QuitController>(); });
+}
+
+SessionKeeper& Application::sessionKeeper()
+{
+    if (!m_sessionKeeper) {
+        checkMainThread();
+        m_liveSession = std::make_unique<LiveSession>(live());
+        m_sessionKeeper = std::make_unique<SessionKeeper>(session(), playlists(), library(), *m_liveSession);
+    }
+    return *m_sessionKeeper;
+}
+
+ControlWindow& Application::controlWindow()
+{
+    if (!m_controlWindow) {
+        checkMainThread();
+        m_controlWindow = std::make_unique<ControlWindow>();
+        m_controlWindow->setObjectName(QStringLiteral("control"));
+        m_controlWindow->setWindowTitle(QStringLiteral("Vesperon"));
+        m_controlWindow->setMinimumSize(MainWindowSetup::kMinimumSize);
+        m_controlWindow->resize(MainWindowSetup::kDefaultSize);
+        m_windowGuard = std::make_unique<WindowGuard>(*this);
+        // On the application, so that it also sees the desktop's quit requests.
+        QCoreApplication::instance()->installEventFilter(m_windowGuard.get());
+        installMenus(*m_controlWindow);
+    }
+    return *m_controlWindow;
+}
+
+void Application::installMenus(ControlWindow& window)
+{
+    QMenuBar* bar = window.menuBar();
+    QMenu* file = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->menu() && action->text() == QStringLiteral("파일"))
+            file = action->menu();
+    if (!file)
+        file = bar->addMenu(QStringLiteral("파일"));
+    file->addSeparator();
+    // No key equivalent: the operator's only ways to quit are this item and the settings window's button.
+    QAction* quitAction = file->addAction(QStringLiteral("앱 종료…"));
+    quitAction->setObjectName(QStringLiteral("quitCommand"));
+    quitAction->setMenuRole(QAction::NoRole);
+    connect(quitAction, &QAction::triggered, this, [this] { quit().quitFromCommand(); });
+
+    QMenu* view = bar->addMenu(QStringLiteral("보기"));
+    QAction* volunteerAction = view->addAction(QString());
+    volunteerAction->setObjectName(QStringLiteral("toggleVolunteerMode"));
+    // Control-Command-V: Command is Ctrl on Linux, Control is Super.
+    volunteerAction->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_V));
+    volunteerAction->setShortcutContext(Qt::ApplicationShortcut);
+    connect(volunteerAction, &QAction::triggered, this, &Application::toggleVolunteerMode);
+    const auto retitle = [this, volunteerAction] {
+        volunteerAction->setText(volunteer().isOn() ? QStringLiteral("봉사자 모드 끝내기")
+                                                    : QStringLiteral("봉사자 모드"));
+    };
+    retitle();
+    connect(view, &QMenu::aboutToShow, volunteerAction, retitle);
+    connect(&volunteer(), &VolunteerMode::changed, volunteerAction, retitle);
+
+    // Ctrl+Q is a quit asked by accident: it is refused with the alert.
+    auto* quitShortcut = new QShortcut(QKeySequence::Quit, &window);
+    quitShortcut->setObjectName(QStringLiteral("refusedQuitShortcut"));
+    quitShortcut->setContext(Qt::ApplicationShortcut);
+    connect(quitShortcut, &QShortcut::activated, this, [this] { quit().request(QuitSource::quitShortcut); });
+}
+
+void Application::startUp()
+{
+    checkMainThread();
+    ++m_startUpRuns;
+    Steps steps(*this);
+    StartUpSequence::run(steps);
+    qCInfo(lcVesperon) << "started up";
+    emit startedUp();
+}
+
+void Application::toggleVolunteerMode()
+{
+    VolunteerMode& mode = volunteer();
+    if (mode.isOn()) {
+        mode.requestExit();
+        return;
+    }
+    mode.setIsAskingPIN(false);
+    mode.setOn(true);
+}
+
+void Application::requestLyricsImport()
+{
+    emit importLyricsRequested();
+}
 
 int runApplication(int argc, char* argv[])
 {
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesperon"));
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(QStringLiteral("Fusion"));
 
     // The song layer reads media headers through the media layer's probe.
     MediaProbe::install();
 
-    ControlWindow window;
-    window.show();
-    return app.exec();
+    Application app;
+    QuitController& quit = app.quit();
+
+    SystemEndings endings;
+    endings.watchSignals();
+    endings.watchShutdown();
+    QObject::connect(&endings, &SystemEndings::terminationRequested, &quit, [&quit](int signalNumber) {
+        quit.request(signalNumber == SIGINT ? QuitSource::interruptSignal : QuitSource::terminateSignal);
+    });
+    QObject::connect(&endings, &SystemEndings::shutdownPreparing, &quit,
+                     [&quit] { quit.request(QuitSource::systemShutdown); });
+    // The session manager announces the end of the session; the quit request that follows is let through.
+    QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &quit,
+                     [&quit](QSessionManager&) { quit.beginSessionEnding(); });
+
+    app.controlWindow().show();
+    return qtApp.exec();
 }
 
 } // namespace vesperon

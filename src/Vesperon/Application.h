@@ -1,6 +1,130 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
 namespace vesperon {
+
+class AudioDetails;
+class BackupService;
+class BibleLibrary;
+class ControlWindow;
+class GroupPresetStore;
+class LibraryStore;
+class LiveController;
+class LiveOutputs;
+class LiveSession;
+class MediaLibrary;
+class MediaPlaylists;
+class MediaSettings;
+class PhoneRemote;
+class PlaylistStore;
+class QuitController;
+class SessionKeeper;
+class SessionStore;
+class SettingsStore;
+class StageLayoutStore;
+class SystemLoadMeter;
+class TemplateStore;
+class ThumbnailCache;
+class VolunteerMode;
+
+// The root of the program: it creates every long-lived store once, lazily,
+// on the first read, and owns them for the life of the process; it builds the
+// control window, runs the start-up sequence the first time that window is
+// shown, and routes every request to end the program to the one quit
+// controller. It has no behaviour of its own beyond creating, wiring and
+// handing over. Main thread only; every accessor checks that.
+class Application : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Application(QObject* parent = nullptr);
+    ~Application() override;
+
+    // The stores, each made on its first read.
+    LibraryStore& library();
+    LiveController& live();
+    TemplateStore& templates();
+    MediaLibrary& media();
+    ThumbnailCache& mediaThumbnails();
+    AudioDetails& audioDetails();
+    SettingsStore& settings();
+    GroupPresetStore& groupPresets();
+    MediaSettings& mediaSettings();
+    MediaPlaylists& mediaPlaylists();
+    StageLayoutStore& stageLayouts();
+    PlaylistStore& playlists();
+    BackupService& backup();
+    SessionStore& session();
+    PhoneRemote& phoneRemote();
+    VolunteerMode& volunteer();
+    BibleLibrary& bible();
+    SystemLoadMeter& loadMeter();
+    QuitController& quit();
+    SessionKeeper& sessionKeeper();
+
+    // The single control window, made on first use with its menus and its
+    // quit protection. Its first show runs startUp(); later shows do not.
+    ControlWindow& controlWindow();
+    // The start-up sequence. Runs in full on every call; the control window calls it once.
+    void startUp();
+    bool hasStartedUp() const { return m_startUpRuns > 0; }
+
+    // The menu command of volunteer mode.
+    void toggleVolunteerMode();
+    // Asks the control window for a new song from the pasted lyrics.
+    void requestLyricsImport();
+
+    // Makes the live controller's outputs; replaced where output windows exist.
+    std::function<std::unique_ptr<LiveOutputs>()> makeOutputs;
+    // Seconds until the Bible preload; tests shorten it.
+    int biblePreloadDelayMs = 5000;
+
+signals:
+    void importLyricsRequested();
+    // The start-up sequence has returned.
+    void startedUp();
+    // The main-window set-up has run.
+    void mainWindowConfigured();
+
+private:
+    class Steps;
+    friend class Steps;
+    class WindowGuard;
+
+    void installMenus(ControlWindow& window);
+
+    std::unique_ptr<LibraryStore> m_library;
+    std::unique_ptr<LiveController> m_live;
+    std::unique_ptr<TemplateStore> m_templates;
+    std::unique_ptr<MediaLibrary> m_media;
+    std::unique_ptr<ThumbnailCache> m_mediaThumbnails;
+    std::unique_ptr<AudioDetails> m_audioDetails;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<GroupPresetStore> m_groupPresets;
+    std::unique_ptr<MediaSettings> m_mediaSettings;
+    std::unique_ptr<MediaPlaylists> m_mediaPlaylists;
+    std::unique_ptr<StageLayoutStore> m_stageLayouts;
+    std::unique_ptr<PlaylistStore> m_playlists;
+    std::unique_ptr<BackupService> m_backup;
+    std::unique_ptr<SessionStore> m_session;
+    std::unique_ptr<PhoneRemote> m_phoneRemote;
+    std::unique_ptr<VolunteerMode> m_volunteer;
+    std::unique_ptr<BibleLibrary> m_bible;
+    std::unique_ptr<SystemLoadMeter> m_loadMeter;
+    std::unique_ptr<QuitController> m_quit;
+    std::unique_ptr<LiveSession> m_liveSession;
+    std::unique_ptr<SessionKeeper> m_sessionKeeper;
+    std::unique_ptr<ControlWindow> m_controlWindow;
+    std::unique_ptr<WindowGuard> m_windowGuard;
+    int m_startUpRuns = 0;
+};
 
 // Builds the application object and runs the event loop until the program quits.
 int runApplication(int argc, char* argv[]);

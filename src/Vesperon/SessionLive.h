@@ -1,0 +1,39 @@
+#pragma once
+
+#include <MediaKit/MediaItem.h>
+#include <SongKit/Model/LibraryItem.h>
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vesperon {
+
+// What the session snapshot reads from the live side and asks of it when it
+// restores a service. The application answers it from the live controller;
+// tests record it. Main thread only.
+class SessionLive {
+public:
+    virtual ~SessionLive() = default;
+
+    // The place on air.
+    virtual LibraryItemPtr openItem() const = 0;
+    virtual std::optional<int> liveIndex() const = 0;
+    virtual std::optional<QString> backgroundPath() const = 0;
+    virtual std::optional<quint32> audienceDisplayID() const = 0;
+    virtual std::optional<quint32> stageDisplayID() const = 0;
+
+    // Restoring it.
+    virtual void setShowsRunningOrder(bool shows) = 0;
+    virtual void setBackground(const MediaItem& item) = 0;
+    virtual void open(const LibraryItemPtr& item) = 0;
+    virtual int openSlideCount() const = 0;
+    virtual void stageSlide(int index) = 0;
+    // The identifiers of the connected displays, read afresh.
+    virtual QList<quint32> connectedDisplays() const = 0;
+    virtual void startAudienceOutput(quint32 displayID) = 0;
+    virtual void startStageOutput(quint32 displayID) = 0;
+};
+
+} // namespace vesperon

@@ -1,0 +1,225 @@
+#include "SessionStore.h"
+
+#include "VesperonLog.h"
+
+#include <MediaKit/VesperonStore.h>
+#include <Platform/Error.h>
+#include <Platform/FileIO.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <limits>
+
+namespace vesperon {
+
+namespace {
+
+const QString kSongPath = QStringLiteral("songPath");
+const QString kLiveIndex = QStringLiteral("liveIndex");
+const QString kBackgroundPath = QStringLiteral("backgroundPath");
+const QString kPlaylistID = QStringLiteral("playlistID");
+const QString kAudienceDisplayID = QStringLiteral("audienceDisplayID");
+const QString kStageDisplayID = QStringLiteral("stageDisplayID");
+const QString kSavedAt = QStringLiteral("savedAt");
+
+// A reading of one optional field: absent, present, or unusable (which makes
+// the whole snapshot unusable).
+template <typename T> struct Field {
+    bool usable = true;
+    std::optional<T> value;
+};
+
+bool isAbsent(const QJsonValue& value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+Field<QString> readText(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (isAbsent(value))
+        return {};
+    if (!value.isString())
+        return {false, {}};
+    return {true, value.toString()};
+}
+
+// JSON numbers arrive as doubles: an integer field takes only whole numbers
+// inside its range (and inside what a double holds exactly).
+Field<double> readWhole(const QJsonObject& object, const QString& key, double lowest, double highest)
+{
+    const QJsonValue value = object.value(key);
+    if (isAbsent(value))
+        return {};
+    if (!value.isDouble())
+        return {false, {}};
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || number < lowest || number > highest)
+        return {false, {}};
+    return {true, number};
+}
+
+} // namespace
+
+bool SessionStore::Snapshot::samePlace(const Snapshot& other) const
+{
+    Snapshot retimed = other;
+    retimed.savedAt = savedAt;
+    return retimed == *this;
+}
+
+bool SessionStore::Snapshot::recordsSomething() const
+{
+    return songPath || backgroundPath || audienceDisplayID || stageDisplayID;
+}
+
+SessionStore::SessionStore(const std::optional<QUrl>& fileURL, QObject* parent)
+    : QObject(parent)
+    , m_fileURL(fileURL ? *fileURL
+                        : QUrl::fromLocalFile(
+                              QDir(VesperonStore::support().toLocalFile()).filePath(QStringLiteral("session.json"))))
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+{
+}
+
+QDateTime SessionStore::referenceDate()
+{
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+QByteArray SessionStore::encode(const Snapshot& snapshot)
+{
+    QJsonObject object;
+    if (snapshot.songPath)
+        object.insert(kSongPath, *snapshot.songPath);
+    if (snapshot.liveIndex)
+        object.insert(kLiveIndex, qint64(*snapshot.liveIndex));
+    if (snapshot.backgroundPath)
+        object.insert(kBackgroundPath, *snapshot.backgroundPath);
+    if (snapshot.playlistID)
+        object.insert(kPlaylistID, snapshot.playlistID->toString(QUuid::WithoutBraces).toUpper());
+    if (snapshot.audienceDisplayID)
+        object.insert(kAudienceDisplayID, qint64(*snapshot.audienceDisplayID));
+    if (snapshot.stageDisplayID)
+        object.insert(kStageDisplayID, qint64(*snapshot.stageDisplayID));
+    object.insert(kSavedAt, double(referenceDate().msecsTo(snapshot.savedAt)) / 1000.0);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<SessionStore::Snapshot> SessionStore::decode(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+
+    const QJsonValue savedAt = object.value(kSavedAt);
+    if (!savedAt.isDouble() || !std::isfinite(savedAt.toDouble()))
+        return std::nullopt;
+    // Beyond a few thousand years a date is no time this program wrote.
+    constexpr double kLimitSeconds = 1.0e11;
+    if (std::abs(savedAt.toDouble()) > kLimitSeconds)
+        return std::nullopt;
+
+    // Integers beyond 2^53 are not exact in a double, so a JSON reader cannot vouch for them.
+    constexpr double kExactLimit = 9007199254740992.0;
+    const Field<QString> songPath = readText(object, kSongPath);
+    const Field<double> liveIndex = readWhole(object, kLiveIndex, -kExactLimit, kExactLimit);
+    const Field<QString> backgroundPath = readText(object, kBackgroundPath);
+    const Field<QString> playlistText = readText(object, kPlaylistID);
+    const double displayMax = double(std::numeric_limits<quint32>::max());
+    const Field<double> audience = readWhole(object, kAudienceDisplayID, 0, displayMax);
+    const Field<double> stage = readWhole(object, kStageDisplayID, 0, displayMax);
+    if (!songPath.usable || !liveIndex.usable || !backgroundPath.usable || !playlistText.usable || !audience.usable ||
+        !stage.usable)
+        return std::nullopt;
+
+    Snapshot snapshot;
+    if (playlistText.value) {
+        // Only the 8-4-4-4-12 form, in either case; QUuid alone also takes braces.
+        const QString text = *playlistText.value;
+        const QUuid id = QUuid::fromString(text);
+        if (text.size() != 36 || id.isNull())
+            return std::nullopt;
+        snapshot.playlistID = id;
+    }
+    snapshot.songPath = songPath.value;
+    if (liveIndex.value)
+        snapshot.liveIndex = qint64(*liveIndex.value);
+    snapshot.backgroundPath = backgroundPath.value;
+    if (audience.value)
+        snapshot.audienceDisplayID = quint32(*audience.value);
+    if (stage.value)
+        snapshot.stageDisplayID = quint32(*stage.value);
+    snapshot.savedAt = referenceDate().addMSecs(qint64(std::llround(savedAt.toDouble() * 1000.0)));
+    return snapshot;
+}
+
+void SessionStore::setRecovered(const std::optional<Snapshot>& snapshot)
+{
+    if (m_recovered == snapshot)
+        return;
+    m_recovered = snapshot;
+    emit recoveredChanged();
+}
+
+void SessionStore::setLastWritten(const std::optional<Snapshot>& snapshot)
+{
+    if (m_lastWritten == snapshot)
+        return;
+    m_lastWritten = snapshot;
+    emit lastWrittenChanged();
+}
+
+void SessionStore::save(const Snapshot& snapshot)
+{
+    if (m_lastWritten && m_lastWritten->samePlace(snapshot))
+        return;
+    const QString path = m_fileURL.toLocalFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        FileIO::writeAtomically(path, encode(snapshot));
+    } catch (const Error& error) {
+        // Not remembered as written: the next save of the same place tries again,
+        // instead of leaving the file behind the service for the rest of the run.
+        qCWarning(lcVesperon) << "session snapshot" << path << "not written:" << error.description();
+        return;
+    }
+    setLastWritten(snapshot);
+}
+
+void SessionStore::clear()
+{
+    setLastWritten(std::nullopt);
+    QFile::remove(m_fileURL.toLocalFile());
+}
+
+void SessionStore::load()
+{
+    const QDateTime now = m_now();
+    QByteArray bytes;
+    try {
+        bytes = FileIO::readAll(m_fileURL.toLocalFile());
+    } catch (const Error&) {
+        return;
+    }
+    const std::optional<Snapshot> snapshot = decode(bytes);
+    if (!snapshot) {
+        qCInfo(lcVesperon) << "session snapshot" << m_fileURL.toLocalFile() << "is unusable; nothing restored";
+        return;
+    }
+    if (!snapshot->recordsSomething())
+        return;
+    const double ageSeconds = double(snapshot->savedAt.msecsTo(now)) / 1000.0;
+    if (ageSeconds >= kMaximumAgeSeconds)
+        return;
+    setRecovered(snapshot);
+}
+
+} // namespace vesperon

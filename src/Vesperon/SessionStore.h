@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace vesperon {
+
+// The session snapshot: where a service stood, so that a program that ended
+// without an orderly quit can put the operator back there. Kept in
+// "session.json" in the support folder; rewritten when the recorded place
+// changes, read once at start-up, removed by every allowed quit.
+//
+// Guarantees: the file is replaced atomically, so a reader never sees half of
+// it; a snapshot counts as written only once it is on disk, so a write that
+// failed is tried again by the next save. Main thread only.
+class SessionStore : public QObject {
+    Q_OBJECT
+
+public:
+    struct Snapshot {
+        std::optional<QString> songPath;
+        std::optional<qint64> liveIndex;
+        std::optional<QString> backgroundPath;
+        std::optional<QUuid> playlistID;
+        std::optional<quint32> audienceDisplayID;
+        std::optional<quint32> stageDisplayID;
+        QDateTime savedAt;
+
+        bool operator==(const Snapshot&) const = default;
+        // Equal in everything but the time it was made.
+        bool samePlace(const Snapshot& other) const;
+        // Names a song, a background or an output display: worth restoring.
+        bool recordsSomething() const;
+    };
+
+    // A snapshot this old or older is not restored.
+    static constexpr double kMaximumAgeSeconds = 12 * 60 * 60;
+
+    // No file: "session.json" in the support folder. Reads nothing.
+    explicit SessionStore(const std::optional<QUrl>& fileURL = std::nullopt, QObject* parent = nullptr);
+
+    QUrl fileURL() const { return m_fileURL; }
+    const std::optional<Snapshot>& recovered() const { return m_recovered; }
+    void setRecovered(const std::optional<Snapshot>& snapshot);
+    const std::optional<Snapshot>& lastWritten() const { return m_lastWritten; }
+
+    // Writes the snapshot unless it records the same place as the last one written.
+    void save(const Snapshot& snapshot);
+    // Forgets the last snapshot written and removes the file; errors are ignored.
+    void clear();
+    // Reads the file into recovered() when it holds a usable, recent snapshot.
+    void load();
+
+    // The clock load() judges the age by (UTC); tests fix it.
+    void setTimeSource(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    // The file format: one compact JSON object, absent fields left out,
+    // "savedAt" in seconds since 2001-01-01 00:00:00 UTC, the playlist
+    // identifier in upper case.
+    static QByteArray encode(const Snapshot& snapshot);
+    // None when the bytes are no snapshot: not an object, no "savedAt", or a
+    // value of the wrong type or out of its field's range.
+    static std::optional<Snapshot> decode(const QByteArray& bytes);
+    // The reference date of "savedAt".
+    static QDateTime referenceDate();
+
+signals:
+    void recoveredChanged();
+    void lastWrittenChanged();
+
+private:
+    void setLastWritten(const std::optional<Snapshot>& snapshot);
+
+    QUrl m_fileURL;
+    std::optional<Snapshot> m_recovered;
+    std::optional<Snapshot> m_lastWritten;
+    std::function<QDateTime()> m_now;
+};
+
+} // namespace vesperon

@@ -1,0 +1,74 @@
+#include "StartUpSequence.h"
+
+#include "VesperonLog.h"
+
+#include <Platform/Error.h>
+
+#include <array>
+#include <exception>
+#include <utility>
+
+namespace vesperon {
+
+namespace {
+
+using Step = void (StartUpSteps::*)();
+
+// The fixed order: the snapshot is read (restoreSession) before saving is
+// installed, so nothing overwrites the previous run's snapshot before it is read.
+const std::array<std::pair<const char*, Step>, 26> kSteps{{
+    {"activateAsRegularApplication", &StartUpSteps::activateAsRegularApplication},
+    {"scheduleBiblePreload", &StartUpSteps::scheduleBiblePreload},
+    {"activate", &StartUpSteps::activate},
+    {"handStageLayout", &StartUpSteps::handStageLayout},
+    {"handStagePictureLayout", &StartUpSteps::handStagePictureLayout},
+    {"ensureFolders", &StartUpSteps::ensureFolders},
+    {"startLibraryRescanAndWatch", &StartUpSteps::startLibraryRescanAndWatch},
+    {"startSystemLoadMeter", &StartUpSteps::startSystemLoadMeter},
+    {"loadTemplates", &StartUpSteps::loadTemplates},
+    {"loadGroupPresets", &StartUpSteps::loadGroupPresets},
+    {"loadMediaFolders", &StartUpSteps::loadMediaFolders},
+    {"loadAudioDetails", &StartUpSteps::loadAudioDetails},
+    {"loadSettings", &StartUpSteps::loadSettings},
+    {"loadMediaSettings", &StartUpSteps::loadMediaSettings},
+    {"loadMediaPlaylists", &StartUpSteps::loadMediaPlaylists},
+    {"loadPlaylists", &StartUpSteps::loadPlaylists},
+    {"handMediaSettings", &StartUpSteps::handMediaSettings},
+    {"handAudioDevice", &StartUpSteps::handAudioDevice},
+    {"handLogo", &StartUpSteps::handLogo},
+    {"handTemplate", &StartUpSteps::handTemplate},
+    {"scheduleMainWindowSetup", &StartUpSteps::scheduleMainWindowSetup},
+    {"handQuitProtectionItsStores", &StartUpSteps::handQuitProtectionItsStores},
+    {"startUpdateScheduler", &StartUpSteps::startUpdateScheduler},
+    {"restoreSession", &StartUpSteps::restoreSession},
+    {"installSessionSaving", &StartUpSteps::installSessionSaving},
+    {"refreshBackupAccount", &StartUpSteps::refreshBackupAccount},
+}};
+
+} // namespace
+
+void StartUpSequence::run(StartUpSteps& steps)
+{
+    for (const auto& [name, step] : kSteps) {
+        try {
+            (steps.*step)();
+        } catch (const Error& error) {
+            qCWarning(lcVesperon) << "start-up step" << name << "failed:" << error.description();
+        } catch (const std::exception& error) {
+            qCWarning(lcVesperon) << "start-up step" << name << "failed:" << error.what();
+        }
+    }
+}
+
+const QList<QString>& StartUpSequence::stepNames()
+{
+    static const QList<QString> names = [] {
+        QList<QString> list;
+        for (const auto& step : kSteps)
+            list << QString::fromLatin1(step.first);
+        return list;
+    }();
+    return names;
+}
+
+} // namespace vesperon

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace vesperon {
+
+// The steps of the program's start-up, in the one order they run. The
+// application carries them out; tests record them. Main thread.
+class StartUpSteps {
+public:
+    virtual ~StartUpSteps() = default;
+
+    virtual void activateAsRegularApplication() = 0;
+    virtual void scheduleBiblePreload() = 0;
+    virtual void activate() = 0;
+    virtual void handStageLayout() = 0;
+    virtual void handStagePictureLayout() = 0;
+    virtual void ensureFolders() = 0;
+    virtual void startLibraryRescanAndWatch() = 0;
+    virtual void startSystemLoadMeter() = 0;
+    virtual void loadTemplates() = 0;
+    virtual void loadGroupPresets() = 0;
+    virtual void loadMediaFolders() = 0;
+    virtual void loadAudioDetails() = 0;
+    virtual void loadSettings() = 0;
+    virtual void loadMediaSettings() = 0;
+    virtual void loadMediaPlaylists() = 0;
+    virtual void loadPlaylists() = 0;
+    virtual void handMediaSettings() = 0;
+    virtual void handAudioDevice() = 0;
+    virtual void handLogo() = 0;
+    virtual void handTemplate() = 0;
+    virtual void scheduleMainWindowSetup() = 0;
+    virtual void handQuitProtectionItsStores() = 0;
+    virtual void startUpdateScheduler() = 0;
+    virtual void restoreSession() = 0;
+    virtual void installSessionSaving() = 0;
+    virtual void refreshBackupAccount() = 0;
+};
+
+namespace StartUpSequence {
+
+// Runs every step in order, without waiting between them. No step stops the
+// sequence: a step that throws is logged and the next one runs.
+void run(StartUpSteps& steps);
+
+// The names of the steps in the order run() takes them, for the log.
+const QList<QString>& stepNames();
+
+} // namespace StartUpSequence
+
+} // namespace vesperon

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <Vesperon/SessionLive.h>
+
+#include <QStringList>
+
+namespace vesperon::test {
+
+// The live side of the session as a record of what was asked of it, in order.
+class RecordingSessionLive : public SessionLive {
+public:
+    LibraryItemPtr openItem() const override { return m_open; }
+    std::optional<int> liveIndex() const override { return live; }
+    std::optional<QString> backgroundPath() const override { return background; }
+    std::optional<quint32> audienceDisplayID() const override { return audience; }
+    std::optional<quint32> stageDisplayID() const override { return stage; }
+
+    void setShowsRunningOrder(bool shows) override { calls << QStringLiteral("runningOrder:%1").arg(shows); }
+    void setBackground(const MediaItem& item) override { calls << QStringLiteral("background:") + item.url.fileName(); }
+    void open(const LibraryItemPtr& item) override
+    {
+        m_open = item;
+        calls << QStringLiteral("open:") + item->info.url.fileName();
+    }
+    int openSlideCount() const override { return slideCount; }
+    void stageSlide(int index) override { calls << QStringLiteral("stage:%1").arg(index); }
+    QList<quint32> connectedDisplays() const override { return connected; }
+    void startAudienceOutput(quint32 id) override { calls << QStringLiteral("audience:%1").arg(id); }
+    void startStageOutput(quint32 id) override { calls << QStringLiteral("stageOutput:%1").arg(id); }
+
+    void setOpenItem(LibraryItemPtr item) { m_open = std::move(item); }
+
+    QStringList calls;
+    std::optional<int> live;
+    std::optional<QString> background;
+    std::optional<quint32> audience;
+    std::optional<quint32> stage;
+    int slideCount = 0;
+    QList<quint32> connected;
+
+private:
+    LibraryItemPtr m_open;
+};
+
+} // namespace vesperon::test

@@ -1,0 +1,298 @@
+// The application object: its stores made once, the start-up run once from
+// the control window's first show, the window's size rules, the quit
+// protection wired to the window and the menus, and a crashed service restored.
+#include <Vesperon/Application.h>
+#include <Vesperon/ControlWindow.h>
+#include <Vesperon/LibraryStore.h>
+#include <Vesperon/MainWindowSetup.h>
+#include <Vesperon/PlaylistStore.h>
+#include <Vesperon/QuitController.h>
+#include <Vesperon/SessionKeeper.h>
+#include <Vesperon/SessionStore.h>
+#include <Vesperon/SettingsStore.h>
+#include <Vesperon/VolunteerMode.h>
+
+#include <LiveKit/LiveController.h>
+#include <MediaKit/MediaLibrary.h>
+#include <MediaKit/VesperonStore.h>
+#include <RenderKit/SystemLoadMeter.h>
+#include <Vesperon/BibleLibrary.h>
+
+#include <Support/TestSupport.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+using namespace vesperon;
+
+Q_DECLARE_METATYPE(std::optional<QSize>)
+
+namespace {
+
+// Refusals and exits recorded instead of shown and carried out.
+struct QuitRecord {
+    int refusals = 0;
+    QList<int> exits;
+    void attach(QuitController& quit)
+    {
+        quit.onRefused = [this] { ++refusals; };
+        quit.onExit = [this](int code) { exits << code; };
+    }
+};
+
+// Waits until everything queued before this call has run.
+void settle()
+{
+    bool reached = false;
+    QTimer::singleShot(0, [&] { reached = true; });
+    QTRY_VERIFY(reached);
+}
+
+void writeSnapshot(const SessionStore::Snapshot& snapshot)
+{
+    const QString path = QDir(VesperonStore::support().toLocalFile()).filePath(QStringLiteral("session.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(SessionStore::encode(snapshot));
+}
+
+} // namespace
+
+class tst_Application : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("Application"));
+    }
+
+    void init()
+    {
+        QDir(VesperonStore::support().toLocalFile()).removeRecursively();
+        QDir(VesperonStore::root().toLocalFile()).removeRecursively();
+        QSettings().clear();
+    }
+
+    void everyStoreIsMadeOnceOnItsFirstRead()
+    {
+        Application app;
+        QCOMPARE(&app.library(), &app.library());
+        QCOMPARE(&app.live(), &app.live());
+        QCOMPARE(&app.session(), &app.session());
+        QCOMPARE(&app.playlists(), &app.playlists());
+        QCOMPARE(&app.backup(), &app.backup());
+        QCOMPARE(&app.volunteer(), &app.volunteer());
+        QCOMPARE(&app.quit(), &app.quit());
+        QCOMPARE(app.settings().theme(), SettingsStore::Theme::stage);
+        QCOMPARE(app.library().songsFolder(), VesperonStore::songs());
+        QCOMPARE(app.session().fileURL().fileName(), QStringLiteral("session.json"));
+    }
+
+    void startUpRunsOnceFromTheFirstShow()
+    {
+        Application app;
+        QuitRecord record;
+        record.attach(app.quit());
+        QSignalSpy started(&app, &Application::startedUp);
+        QSignalSpy configured(&app, &Application::mainWindowConfigured);
+        ControlWindow& window = app.controlWindow();
+        window.show();
+        QTRY_COMPARE(started.count(), 1);
+        QTRY_COMPARE(configured.count(), 1);
+
+        window.showMinimized();
+        window.showNormal();
+        window.hide();
+        window.show();
+        settle();
+        QCOMPARE(started.count(), 1);
+        QVERIFY(QFileInfo::exists(VesperonStore::songs().toLocalFile()));
+    }
+
+    void theBibleIsRequestedAfterStartUpNotDuringIt()
+    {
+        Application app;
+        QSignalSpy started(&app, &Application::startedUp);
+        app.controlWindow().show();
+        QTRY_COMPARE(started.count(), 1);
+        QVERIFY(!app.bible().isLoaded() && !app.bible().loadError());
+        // This build ships no Bible text: the request is seen by the error it records.
+        QTRY_VERIFY_WITH_TIMEOUT(app.bible().loadError().has_value(), 20000);
+    }
+
+    void aSecondStartUpLeavesTheRunningLoadMeterAlone()
+    {
+        Application app;
+        app.startUp();
+        QVERIFY(app.loadMeter().isRunning());
+        int readings = 0;
+        app.loadMeter().onReading = [&](const SystemLoad&) { ++readings; };
+        app.startUp();
+        QVERIFY(app.loadMeter().isRunning());
+        // Still the callback set above: a reconfigured meter would have replaced it.
+        QTRY_VERIFY_WITH_TIMEOUT(readings > 0, 10000);
+    }
+
+    void grownSize_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<std::optional<QSize>>("grown");
+        QTest::newRow("too small both ways") << QSize(1200, 700) << std::optional<QSize>(QSize(1500, 940));
+        QTest::newRow("large enough") << QSize(1600, 1000) << std::optional<QSize>();
+        QTest::newRow("exactly the minimum") << QSize(1180, 760) << std::optional<QSize>();
+        QTest::newRow("one point too narrow") << QSize(1179, 900) << std::optional<QSize>(QSize(1500, 940));
+        QTest::newRow("wide but too low") << QSize(2000, 700) << std::optional<QSize>(QSize(2000, 940));
+    }
+
+    void grownSize()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(std::optional<QSize>, grown);
+        QCOMPARE(MainWindowSetup::grownSize(frame), grown);
+    }
+
+    void theControlWindowKeepsItsSizeRulesAndHasNoCloseButton()
+    {
+        Application app;
+        ControlWindow& window = app.controlWindow();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Vesperon"));
+        QCOMPARE(window.size(), QSize(1500, 940));
+        QSignalSpy configured(&app, &Application::mainWindowConfigured);
+        window.show();
+        QTRY_COMPARE(configured.count(), 1);
+        QCOMPARE(window.minimumSize(), QSize(1180, 760));
+        QVERIFY(!(window.windowFlags() & Qt::WindowCloseButtonHint));
+        window.resize(800, 600);
+        QVERIFY(window.width() >= 1180);
+        QVERIFY(window.height() >= 760);
+    }
+
+    void closingTheWindowOrAskingToQuitIsRefused()
+    {
+        Application app;
+        QuitRecord record;
+        record.attach(app.quit());
+        ControlWindow& window = app.controlWindow();
+        window.show();
+        QTRY_VERIFY(app.hasStartedUp());
+
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(record.refusals, 1);
+
+        auto* shortcut = window.findChild<QShortcut*>(QStringLiteral("refusedQuitShortcut"));
+        QVERIFY(shortcut);
+        QCOMPARE(shortcut->key(), QKeySequence(QKeySequence::Quit));
+        emit shortcut->activated();
+        QCOMPARE(record.refusals, 2);
+
+        QEvent quitEvent(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quitEvent);
+        QCOMPARE(record.refusals, 3);
+        QVERIFY(record.exits.isEmpty());
+        QVERIFY(!app.quit().hasEnded());
+    }
+
+    void theQuitCommandEndsTheProgramAndRemovesTheSnapshot()
+    {
+        Application app;
+        QuitRecord record;
+        record.attach(app.quit());
+        ControlWindow& window = app.controlWindow();
+        window.show();
+        QTRY_VERIFY(app.hasStartedUp());
+        SessionStore::Snapshot snapshot;
+        snapshot.backgroundPath = QStringLiteral("/b.png");
+        snapshot.savedAt = QDateTime::currentDateTimeUtc();
+        app.session().save(snapshot);
+        QVERIFY(QFile::exists(app.session().fileURL().toLocalFile()));
+
+        QAction* quitCommand = window.findChild<QAction*>(QStringLiteral("quitCommand"));
+        QVERIFY(quitCommand);
+        QCOMPARE(quitCommand->text(), QStringLiteral("앱 종료…"));
+        QVERIFY(quitCommand->shortcut().isEmpty());
+        quitCommand->trigger();
+        QCOMPARE(record.exits, QList<int>{0});
+        QCOMPARE(record.refusals, 0);
+        QVERIFY(!QFile::exists(app.session().fileURL().toLocalFile()));
+    }
+
+    void theVolunteerCommandFollowsTheMode()
+    {
+        Application app;
+        QAction* toggle = app.controlWindow().findChild<QAction*>(QStringLiteral("toggleVolunteerMode"));
+        QVERIFY(toggle);
+        QCOMPARE(toggle->text(), QStringLiteral("봉사자 모드"));
+        QCOMPARE(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_V));
+        toggle->trigger();
+        QVERIFY(app.volunteer().isOn());
+        QCOMPARE(toggle->text(), QStringLiteral("봉사자 모드 끝내기"));
+        toggle->trigger();
+        QVERIFY(!app.volunteer().isOn());
+    }
+
+    void aCrashedServiceIsRestoredAndThenSaved()
+    {
+        VESPERON_REQUIRE_CORPUS();
+        QDir().mkpath(VesperonStore::songs().toLocalFile());
+        const QString song = QDir(VesperonStore::songs().toLocalFile()).filePath(QStringLiteral("Amazing Grace.pro6"));
+        QVERIFY(QFile::copy(test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6")), song));
+        QDir().mkpath(VesperonStore::support().toLocalFile());
+        SessionStore::Snapshot snapshot;
+        snapshot.songPath = song;
+        snapshot.liveIndex = 1;
+        snapshot.savedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+        writeSnapshot(snapshot);
+
+        Application app;
+        QuitRecord record;
+        record.attach(app.quit());
+        QSignalSpy restored(&app.sessionKeeper(), &SessionKeeper::restored);
+        app.controlWindow().show();
+        QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 20000);
+        QVERIFY(app.live().openItem());
+        QCOMPARE(app.live().openItem()->info.url.toLocalFile(), song);
+        QCOMPARE(app.live().previewIndex(), std::optional<int>(1));
+        QVERIFY(!app.live().liveIndex());
+
+        // From now on every change of the live position is written.
+        app.live().goLive(0);
+        QTRY_VERIFY(app.session().lastWritten());
+        QCOMPARE(app.session().lastWritten()->liveIndex, std::optional<qint64>(0));
+        QFile file(app.session().fileURL().toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(SessionStore::decode(file.readAll())->songPath, std::optional<QString>(song));
+    }
+
+    void aStaleSnapshotRestoresNothing()
+    {
+        QDir().mkpath(VesperonStore::songs().toLocalFile());
+        const QString background = QDir(VesperonStore::root().toLocalFile()).filePath(QStringLiteral("b.png"));
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(background, "PNG"));
+        QDir().mkpath(VesperonStore::support().toLocalFile());
+        SessionStore::Snapshot snapshot;
+        snapshot.backgroundPath = background;
+        snapshot.savedAt = QDateTime::currentDateTimeUtc().addSecs(-12 * 3600);
+        writeSnapshot(snapshot);
+
+        Application app;
+        app.controlWindow().show();
+        QTRY_VERIFY(app.hasStartedUp());
+        QVERIFY(!app.live().backgroundMedia());
+        QVERIFY(!app.session().recovered());
+    }
+};
+
+QTEST_MAIN(tst_Application)
+#include "tst_Application.moc"

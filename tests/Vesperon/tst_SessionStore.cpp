@@ -1,0 +1,242 @@
+// The session snapshot file: written compactly and read back exactly, judged
+// by age and content at start-up, rewritten only when the place changes.
+#include <Vesperon/SessionStore.h>
+
+#include <Support/FileSizeLimit.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vesperon;
+
+namespace {
+
+using Snapshot = SessionStore::Snapshot;
+
+QDateTime at(double secondsSince2001)
+{
+    return SessionStore::referenceDate().addMSecs(qint64(secondsSince2001 * 1000));
+}
+
+Snapshot fullSnapshot()
+{
+    Snapshot s;
+    s.songPath = QStringLiteral("/곡/주 은혜임을.pro6");
+    s.liveIndex = 3;
+    s.backgroundPath = QStringLiteral("/미디어/배경/파도.mp4");
+    s.playlistID = QUuid(QStringLiteral("6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b"));
+    s.audienceDisplayID = 4294967295u;
+    s.stageDisplayID = 2;
+    s.savedAt = at(787000000.25);
+    return s;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SessionStore::Snapshot)
+
+class tst_SessionStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void encodesCompactlyWithAbsentFieldsLeftOut()
+    {
+        Snapshot s;
+        s.songPath = QStringLiteral("/songs/a.pro6");
+        s.playlistID = QUuid(QStringLiteral("{6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b}"));
+        s.savedAt = at(1.5);
+        const QByteArray bytes = SessionStore::encode(s);
+        QVERIFY(!bytes.contains(' '));
+        QVERIFY(!bytes.contains('\n'));
+        const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+        QCOMPARE(object.keys(), (QStringList{"playlistID", "savedAt", "songPath"}));
+        QCOMPARE(object.value("playlistID").toString(), QStringLiteral("6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B"));
+        QCOMPARE(object.value("savedAt").toDouble(), 1.5);
+    }
+
+    void roundTrips_data()
+    {
+        QTest::addColumn<Snapshot>("snapshot");
+        QTest::newRow("every field") << fullSnapshot();
+        Snapshot onlyBackground;
+        onlyBackground.backgroundPath = QStringLiteral("/b.png");
+        onlyBackground.savedAt = at(-10.5);
+        QTest::newRow("background before 2001") << onlyBackground;
+        Snapshot zeroes;
+        zeroes.liveIndex = 0;
+        zeroes.audienceDisplayID = 0;
+        zeroes.savedAt = at(0);
+        QTest::newRow("zero values stay present") << zeroes;
+    }
+
+    void roundTrips()
+    {
+        QFETCH(Snapshot, snapshot);
+        const std::optional<Snapshot> read = SessionStore::decode(SessionStore::encode(snapshot));
+        QVERIFY(read);
+        QCOMPARE(*read == snapshot, true);
+        QCOMPARE(SessionStore::encode(*read), SessionStore::encode(snapshot));
+    }
+
+    void decodes_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("lower-case identifier and nulls")
+            << QByteArray("{\"playlistID\":\"6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b\",\"songPath\":null,\"savedAt\":1}")
+            << true;
+        QTest::newRow("unknown keys ignored") << QByteArray("{\"savedAt\":2,\"colour\":\"red\"}") << true;
+        QTest::newRow("no savedAt") << QByteArray("{\"songPath\":\"/a.pro6\"}") << false;
+        QTest::newRow("savedAt as text") << QByteArray("{\"savedAt\":\"2024\"}") << false;
+        QTest::newRow("index with a fraction") << QByteArray("{\"savedAt\":1,\"liveIndex\":1.5}") << false;
+        QTest::newRow("negative display") << QByteArray("{\"savedAt\":1,\"stageDisplayID\":-1}") << false;
+        QTest::newRow("display beyond 32 bits")
+            << QByteArray("{\"savedAt\":1,\"audienceDisplayID\":4294967296}") << false;
+        QTest::newRow("path as number") << QByteArray("{\"savedAt\":1,\"songPath\":5}") << false;
+        QTest::newRow("braced identifier")
+            << QByteArray("{\"savedAt\":1,\"playlistID\":\"{6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b}\"}") << false;
+        QTest::newRow("identifier not a UUID") << QByteArray("{\"savedAt\":1,\"playlistID\":\"service\"}") << false;
+        QTest::newRow("array") << QByteArray("[1]") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("cut short") << QByteArray("{\"savedAt\":1,\"songP") << false;
+    }
+
+    void decodes()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, usable);
+        QCOMPARE(SessionStore::decode(json).has_value(), usable);
+    }
+
+    void loadsOnlyRecentSnapshotsThatRecordSomething_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("nowSeconds");
+        QTest::addColumn<bool>("restored");
+        const double saved = 700000000;
+        const QByteArray song = "{\"songPath\":\"/s.pro6\",\"savedAt\":700000000}";
+        QTest::newRow("11 h 59 min old") << song << saved + 11 * 3600 + 59 * 60 << true;
+        QTest::newRow("exactly 12 h old") << song << saved + 12 * 3600 << false;
+        QTest::newRow("a day old") << song << saved + 24 * 3600 << false;
+        QTest::newRow("from the future") << song << saved - 3600 << true;
+        QTest::newRow("playlist and index only")
+            << QByteArray("{\"playlistID\":\"6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B\",\"liveIndex\":2,\"savedAt\":700000000}")
+            << saved + 60 << false;
+        QTest::newRow("only a stage display")
+            << QByteArray("{\"stageDisplayID\":7,\"savedAt\":700000000}") << saved + 60 << true;
+        QTest::newRow("without savedAt") << QByteArray("{\"songPath\":\"/s.pro6\"}") << saved << false;
+        QTest::newRow("empty file") << QByteArray() << saved << false;
+        QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n") << saved << false;
+    }
+
+    void loadsOnlyRecentSnapshotsThatRecordSomething()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(double, nowSeconds);
+        QFETCH(bool, restored);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("session.json"));
+        writeFile(path, json);
+        SessionStore store(QUrl::fromLocalFile(path));
+        store.setTimeSource([&] { return at(nowSeconds); });
+        store.load();
+        QCOMPARE(store.recovered().has_value(), restored);
+        QVERIFY(!store.lastWritten());
+    }
+
+    void aMissingFileRestoresNothing()
+    {
+        QTemporaryDir dir;
+        SessionStore store(QUrl::fromLocalFile(dir.filePath(QStringLiteral("session.json"))));
+        store.load();
+        QVERIFY(!store.recovered());
+    }
+
+    void aChangeOfTimeAloneWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("nested/session.json"));
+        SessionStore store(QUrl::fromLocalFile(path));
+        QSignalSpy written(&store, &SessionStore::lastWrittenChanged);
+        Snapshot first = fullSnapshot();
+        store.save(first);
+        QCOMPARE(written.count(), 1);
+        QCOMPARE(readFile(path), SessionStore::encode(first));
+
+        Snapshot later = first;
+        later.savedAt = first.savedAt.addSecs(30);
+        store.save(later);
+        QCOMPARE(written.count(), 1);
+        QCOMPARE(SessionStore::decode(readFile(path))->savedAt, first.savedAt);
+
+        Snapshot moved = later;
+        moved.liveIndex = 4;
+        store.save(moved);
+        QCOMPARE(written.count(), 2);
+        QCOMPARE(*store.lastWritten() == moved, true);
+    }
+
+    void aFailedWriteDoesNotCountAsWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("session.json"));
+        SessionStore store(QUrl::fromLocalFile(path));
+        const Snapshot snapshot = fullSnapshot();
+        {
+            test::FileSizeLimit limit(8);
+            QVERIFY(limit.isActive());
+            store.save(snapshot);
+        }
+        QVERIFY(!store.lastWritten());
+        QVERIFY(!QFile::exists(path));
+
+        // The same place saved again, now that the disk takes it, reaches the file.
+        store.save(snapshot);
+        QVERIFY(store.lastWritten());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), SessionStore::encode(snapshot));
+    }
+
+    void clearRemovesTheFileAndForgetsTheLastSnapshot()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("session.json"));
+        SessionStore store(QUrl::fromLocalFile(path));
+        store.save(fullSnapshot());
+        QVERIFY(QFile::exists(path));
+        store.clear();
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!store.lastWritten());
+        store.clear(); // a missing file is no error
+        // After clearing, the same place is written again.
+        store.save(fullSnapshot());
+        QVERIFY(QFile::exists(path));
+    }
+
+    void theDefaultFileIsInTheSupportFolder()
+    {
+        SessionStore store;
+        QVERIFY(store.fileURL().toLocalFile().endsWith(QStringLiteral("/Vesperon/session.json")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SessionStore)
+#include "tst_SessionStore.moc"

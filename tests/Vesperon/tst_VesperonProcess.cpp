@@ -1,0 +1,108 @@
+// The real program, started offscreen in a home of its own: it comes up with
+// an empty home and with a populated one, and SIGTERM or SIGINT end it
+// cleanly, removing the session snapshot as every allowed quit does.
+#include <Vesperon/SessionStore.h>
+
+#include <Support/TestSupport.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include <sys/types.h>
+
+using namespace vesperon;
+
+namespace {
+
+// A home, data and configuration folders for one run of the program.
+struct Home {
+    QTemporaryDir dir;
+
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+    QString supportFolder() const { return path(QStringLiteral("data/Vesperon")); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vesperon.app.info=true"));
+        return env;
+    }
+
+    void make()
+    {
+        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
+            QVERIFY(QDir().mkpath(path(QString::fromLatin1(folder))));
+        QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+} // namespace
+
+class tst_VesperonProcess : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsAndEndsCleanlyOnASignal_data()
+    {
+        QTest::addColumn<bool>("populated");
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("empty home, SIGTERM") << false << int(SIGTERM);
+        QTest::newRow("populated home, SIGTERM") << true << int(SIGTERM);
+        QTest::newRow("populated home, SIGINT") << true << int(SIGINT);
+    }
+
+    void startsAndEndsCleanlyOnASignal()
+    {
+        QFETCH(bool, populated);
+        QFETCH(int, signalNumber);
+        Home home;
+        home.make();
+        const QString snapshotPath = QDir(home.supportFolder()).filePath(QStringLiteral("session.json"));
+        if (populated) {
+            VESPERON_REQUIRE_CORPUS();
+            // Songs, settings and the snapshot of a service that ended unorderly.
+            const QString songs = home.path(QStringLiteral("home/Videos/Vesperon 미디어/곡"));
+            QVERIFY(QDir().mkpath(songs));
+            for (const QString& name : QDir(test::corpusDir() + QStringLiteral("/pro6")).entryList(QDir::Files))
+                QFile::copy(test::corpusDir() + QStringLiteral("/pro6/") + name, songs + QLatin1Char('/') + name);
+            QVERIFY(QDir().mkpath(home.supportFolder()));
+            SessionStore::Snapshot snapshot;
+            snapshot.songPath = songs + QStringLiteral("/Amazing Grace.pro6");
+            snapshot.liveIndex = 0;
+            snapshot.savedAt = QDateTime::currentDateTimeUtc();
+            QFile file(snapshotPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(SessionStore::encode(snapshot));
+        }
+
+        QProcess program;
+        program.setProcessEnvironment(home.environment());
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QStringLiteral(VESPERON_EXECUTABLE), {});
+        QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains("started up"), 60000);
+
+        ::kill(pid_t(program.processId()), signalNumber);
+        QVERIFY(program.waitForFinished(60000));
+        log += program.readAllStandardError();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, log.constData());
+        QVERIFY(!QFile::exists(snapshotPath));
+        QVERIFY(log.contains("quit allowed"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_VesperonProcess)
+#include "tst_VesperonProcess.moc"
