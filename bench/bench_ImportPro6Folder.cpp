@@ -17,9 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,29 +36,37 @@ constexpr int fileCount = 1'000;
 // shape and size.
 QByteArray variant(const QByteArray& song, int index)
 {
-    QByteArray out = song;
     const QByteArray tag = QByteArray::number(index, 16).rightJustified(8, '0').toUpper();
-    out.replace("CCLISongTitle=\"Amazing Grace\"", "CCLISongTitle=\"Amazing Grace " + QByteArray::number(index) + "\"");
-    static const QRegularExpression ids(QStringLiteral("(UUID|uuid)=\"[0-9A-Fa-f]{8}"));
-    QString text = QString::fromUtf8(out);
-    text.replace(ids, QStringLiteral("\\1=\"") + QString::fromLatin1(tag));
-    out = text.toUtf8();
-
-    static const QRegularExpression rtfData(QStringLiteral("RTFData\">([^<]*)<"));
-    QByteArray varied;
+    QByteArray out;
+    out.reserve(song.size() + song.size() / 8);
     qsizetype from = 0;
-    const QString source = QString::fromUtf8(out);
-    for (auto it = rtfData.globalMatch(source); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        varied += source.mid(from, match.capturedStart(1) - from).toUtf8();
-        QByteArray rtf = QByteArray::fromBase64(match.captured(1).toLatin1());
-        rtf.replace("Amazing", "Amazing " + QByteArray::number(index));
-        rtf.replace("grace", "grace " + tag.right(3).toLower());
-        varied += rtf.toBase64();
-        from = match.capturedEnd(1);
+    for (;;) {
+        // The next identifier or RTF text, whichever comes first.
+        const qsizetype upper = song.indexOf("UID=\"", from);
+        const qsizetype lower = song.indexOf("uid=\"", from);
+        const qsizetype id = upper < 0 ? lower : lower < 0 ? upper : std::min(upper, lower);
+        const qsizetype rtf = song.indexOf("RTFData\">", from);
+        if (id < 0 && rtf < 0)
+            break;
+        if (id >= 0 && (rtf < 0 || id < rtf)) {
+            const qsizetype value = id + 5;
+            out += QByteArrayView(song).sliced(from, value - from);
+            out += tag;
+            from = std::min(value + 8, song.size());
+            continue;
+        }
+        const qsizetype begin = rtf + 9;
+        const qsizetype end = song.indexOf('<', begin);
+        out += QByteArrayView(song).sliced(from, begin - from);
+        QByteArray text = QByteArray::fromBase64(song.mid(begin, end - begin));
+        text.replace("Amazing", "Amazing " + QByteArray::number(index));
+        text.replace("grace", "grace " + tag.right(3).toLower());
+        out += text.toBase64();
+        from = end;
     }
-    varied += source.mid(from).toUtf8();
-    return varied;
+    out += QByteArrayView(song).sliced(from);
+    out.replace("CCLISongTitle=\"Amazing Grace\"", "CCLISongTitle=\"Amazing Grace " + QByteArray::number(index) + "\"");
+    return out;
 }
 
 class Pro6Folder {
@@ -73,10 +82,13 @@ public:
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(variant(song, i)) < 0)
                 return;
-            file.flush();
-            // Written pages must be clean before the cache can drop them.
-            ::fdatasync(file.handle());
             m_urls.append(QUrl::fromLocalFile(path));
+        }
+        // Written pages must be clean before the cache can drop them.
+        const int folder = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::syncfs(folder);
+            ::close(folder);
         }
     }
 

@@ -126,7 +126,8 @@ QByteArray buildSong(const QByteArray& corpus, int song, int slideCount)
         appendBytes(cues, presentationCues, cue);
         if (i % 4 == 0) {
             QByteArray group = templateGroup.value_or(QByteArray());
-            group = rewritten(group, {groupUuid}, [&](const QByteArray&) { return identifier(uuidFor(song, 1000 + i)); });
+            group =
+                rewritten(group, {groupUuid}, [&](const QByteArray&) { return identifier(uuidFor(song, 1000 + i)); });
             group = rewritten(group, {groupName},
                               [&](const QByteArray&) { return "Verse " + QByteArray::number(i / 4 + 1); });
             appendBytes(cueGroup, cueGroupGroup, group);
