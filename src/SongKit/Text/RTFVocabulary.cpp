@@ -4,9 +4,11 @@
 
 #include <QSet>
 
+#include <array>
+#include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace vesperon::RTFVocabulary {
 
@@ -19,11 +21,38 @@ std::string_view viewOf(QByteArrayView name)
     return std::string_view(name.data(), size_t(name.size()));
 }
 
+// Words filed by their first letter: a look-up compares the few words of one
+// letter, shortest test first, without hashing the name.
+template <typename Value> class WordTable {
+public:
+    WordTable(std::initializer_list<std::pair<std::string_view, Value>> entries)
+    {
+        for (const auto& entry : entries)
+            m_buckets[bucket(entry.first)].push_back(entry);
+    }
+
+    std::optional<Value> find(std::string_view name) const
+    {
+        if (name.empty())
+            return std::nullopt;
+        for (const auto& [key, value] : m_buckets[bucket(name)]) {
+            if (key == name)
+                return value;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static size_t bucket(std::string_view name) { return name.empty() ? 0 : uchar(name.front()) & 0x7f; }
+
+    std::array<std::vector<std::pair<std::string_view, Value>>, 128> m_buckets;
+};
+
 } // namespace
 
 RTFWord word(QByteArrayView name)
 {
-    static const std::unordered_map<std::string_view, RTFWord> words = {
+    static const WordTable<RTFWord> words = {
         {"ansicpg", RTFWord::ansicpg},
         {"mac", RTFWord::mac},
         {"pc", RTFWord::pc},
@@ -110,20 +139,18 @@ RTFWord word(QByteArrayView name)
         {"rtlpar", RTFWord::rtlpar},
         {"pardirnatural", RTFWord::pardirnatural},
     };
-    const auto found = words.find(viewOf(name));
-    return found == words.end() ? RTFWord::unknown : found->second;
+    return words.find(viewOf(name)).value_or(RTFWord::unknown);
 }
 
 char16_t specialCharacter(QByteArrayView name)
 {
-    static const std::unordered_map<std::string_view, char16_t> characters = {
+    static const WordTable<char16_t> characters = {
         {"tab", u'\t'},      {"cell", u'\t'},       {"line", 0x2028},      {"emdash", 0x2014}, {"endash", 0x2013},
         {"emspace", 0x2003}, {"enspace", 0x2002},   {"qmspace", 0x2005},   {"bullet", 0x2022}, {"lquote", 0x2018},
         {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D},    {"zwnj", 0x200C},
         {"ltrmark", 0x200E}, {"rtlmark", 0x200F},   {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
     };
-    const auto found = characters.find(viewOf(name));
-    return found == characters.end() ? char16_t(0) : found->second;
+    return characters.find(viewOf(name)).value_or(char16_t(0));
 }
 
 bool isSkippedDestination(QByteArrayView name)
