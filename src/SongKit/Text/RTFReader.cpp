@@ -61,6 +61,13 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// A byte that is text as it stands: no group, control or line-end byte, and
+// none of the other control bytes that no code page makes text of.
+bool isPlainTextByte(char c)
+{
+    return c != '{' && c != '}' && c != '\\' && (static_cast<unsigned char>(c) >= 0x20 || c == '\t');
+}
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -161,6 +168,17 @@ std::optional<AttributedString> Parser::parse()
                 return std::nullopt;
         } else if (c == '\r' || c == '\n') {
             ++m_pos;
+        } else if (m_skip == 0 && group().destination == Destination::text) {
+            // A stretch of plain text goes into the pending bytes at once.
+            const qsizetype begin = m_pos;
+            while (m_pos < m_data.size() && isPlainTextByte(m_data[m_pos]))
+                ++m_pos;
+            if (m_pos > begin) {
+                m_pending.append(m_data.sliced(begin, m_pos - begin));
+            } else {
+                ++m_pos;
+                textByte(c);
+            }
         } else {
             ++m_pos;
             textByte(c);
