@@ -14,7 +14,9 @@ namespace vesperon {
 // duration, frame rate and rotation, read without playing the file and
 // without an event loop. Pictures are read with Qt's image reader, everything
 // else with FFmpeg's libavformat, which may open local files only. FFmpeg's
-// logging is left as the process has it.
+// logging is left as the process has it. FFmpeg sits in a module loaded on the
+// first probe of a video or audio file (ContainerProbeModule); when it cannot
+// be loaded, such files read as unreadable and the log says why, once.
 //
 // Any thread; every call opens the file anew and blocks while reading it, so
 // callers on the main thread keep to files they know are small or cached.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +28,39 @@ QByteArray readAll(const QString& path)
     if (file.error() != QFileDevice::NoError)
         throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString());
     return bytes;
+}
+
+void readAll(const QString& path, QByteArray& into)
+{
+    // Unbuffered: the bytes go straight into `into`, not through QFile's buffer.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (!QFileInfo::exists(path))
+            throw FileSystemError(FileSystemError::Kind::noSuchFile, path, file.errorString());
+        throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString());
+    }
+    const auto fail = [&] { throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString()); };
+    into.resize(qsizetype(std::max<qint64>(file.size(), 0)));
+    qsizetype total = 0;
+    while (total < into.size()) {
+        const qint64 read = file.read(into.data() + total, into.size() - total);
+        if (read < 0)
+            fail();
+        if (read == 0)
+            break;
+        total += qsizetype(read);
+    }
+    into.resize(total);
+    // A file that grew since its size was taken, or that states none, is read to its end.
+    char more[4096];
+    for (;;) {
+        const qint64 read = file.read(more, sizeof more);
+        if (read < 0)
+            fail();
+        if (read == 0)
+            break;
+        into.append(more, qsizetype(read));
+    }
 }
 
 namespace {

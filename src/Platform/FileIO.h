@@ -11,6 +11,9 @@ namespace FileIO {
 
 // Reads the whole file. A missing file throws FileSystemError::Kind::noSuchFile.
 QByteArray readAll(const QString& path);
+// The same into `into`, whose allocation is reused when it is large enough, so
+// that reading many files in a row does not allocate for each one.
+void readAll(const QString& path, QByteArray& into);
 
 // Writes into a temporary file beside the target, then renames it into place:
 // a reader never sees half a file, and a failed write leaves the old file as it was.

@@ -47,6 +47,60 @@ private Q_SLOTS:
         }
     }
 
+    // Reading into a buffer gives exactly the file's bytes whatever the buffer
+    // held before, and keeps the buffer's allocation when the file fits in it.
+    void readIntoABuffer_data()
+    {
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("allocationKept");
+        const QByteArray large(100'000, 'x');
+        QTest::newRow("empty buffer") << QByteArray() << QByteArray("<song/>") << false;
+        QTest::newRow("larger buffer") << large << QByteArray("<song/>") << true;
+        QTest::newRow("smaller buffer") << QByteArray("ab") << large + "tail" << false;
+        QTest::newRow("empty file") << large << QByteArray() << true;
+        QTest::newRow("same size") << QByteArray(4096, 'y') << QByteArray(4096, 'z') << true;
+    }
+
+    void readIntoABuffer()
+    {
+        QFETCH(QByteArray, held);
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, allocationKept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("곡.pro6"));
+        FileIO::writeAtomically(path, contents);
+        QByteArray buffer = held;
+        buffer.detach();
+        const char* before = buffer.constData();
+        FileIO::readAll(path, buffer);
+        QCOMPARE(buffer, contents);
+        if (allocationKept)
+            QCOMPARE(buffer.constData(), before);
+    }
+
+    // A file that the system reports no size for (as those under /proc) is read to its end.
+    void readIntoABufferWithoutAStatedSize()
+    {
+        QByteArray buffer(16, 'x');
+        FileIO::readAll(QStringLiteral("/proc/self/status"), buffer);
+        QVERIFY(buffer.startsWith("Name:"));
+        QVERIFY(buffer.contains("\nPid:"));
+    }
+
+    void readingAMissingFileIntoABufferSaysSoAndKeepsTheBuffer()
+    {
+        QTemporaryDir dir;
+        QByteArray buffer("kept");
+        try {
+            FileIO::readAll(dir.filePath(QStringLiteral("없음")), buffer);
+            QFAIL("no error");
+        } catch (const FileSystemError& e) {
+            QCOMPARE(e.kind(), FileSystemError::Kind::noSuchFile);
+        }
+        QCOMPARE(buffer, QByteArray("kept"));
+    }
+
     void failedWriteLeavesTheOldFile()
     {
         if (geteuid() == 0)

@@ -128,6 +128,48 @@ private Q_SLOTS:
         QCOMPARE(again.root().stringValue(), QStringLiteral("Grüße"));
     }
 
+    // The tree is built on the bytes themselves: a caller that keeps its bytes
+    // finds them unchanged, and a document made from bytes handed over is the
+    // same as one made from a copy, line ends, references and CDATA included.
+    void parsingInPlaceLeavesTheCallersBytesAlone_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::newRow("line ends") << QByteArray("<r a=\"x\r\ny\">one\r\ntwo\rthree</r>");
+        QTest::newRow("references") << QByteArray("<r a=\"&lt;&#xAC00;&amp;\">&quot;&#65;&apos;</r>");
+        QTest::newRow("cdata and comment") << QByteArray("<r><![CDATA[a\r\nb]]><!-- c\r\n --></r>");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF<r>곡</r>");
+    }
+    void parsingInPlaceLeavesTheCallersBytesAlone()
+    {
+        QFETCH(QByteArray, source);
+        const QByteArray kept = source;
+        const XMLDocument fromShared = XMLDocument::parse(source);
+        QCOMPARE(source, kept);
+        QByteArray handedOver = kept;
+        handedOver.detach();
+        const XMLDocument fromMoved = XMLDocument::parse(std::move(handedOver));
+        QCOMPARE(fromMoved.data(), fromShared.data());
+        QCOMPARE(fromMoved.root().stringValue(), fromShared.root().stringValue());
+        QCOMPARE(fromMoved.root().attributes(), fromShared.root().attributes());
+    }
+
+    // A finished document leaves its bytes' allocation to the next read on
+    // the same thread, and only once.
+    void aFinishedDocumentsBufferIsReused()
+    {
+        (void)XMLDocument::spareBuffer();
+        QByteArray bytes = "<r>" + QByteArray(50'000, 'x') + "</r>";
+        const qsizetype capacity = bytes.capacity();
+        {
+            const XMLDocument document = XMLDocument::parse(std::move(bytes));
+            QCOMPARE(document.root().stringValue().size(), 50'000);
+        }
+        const QByteArray spare = XMLDocument::spareBuffer();
+        QVERIFY(spare.isEmpty());
+        QCOMPARE(spare.capacity(), capacity);
+        QCOMPARE(XMLDocument::spareBuffer().capacity(), 0);
+    }
+
     void badInputFailsCleanly_data()
     {
         QTest::addColumn<QByteArray>("bytes");

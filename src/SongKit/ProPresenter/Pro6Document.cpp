@@ -24,10 +24,10 @@ QUrl memoryURL()
     return QUrl::fromLocalFile(QStringLiteral("<memory>"));
 }
 
-XMLDocument parseDocument(const QByteArray& data, const QUrl& named)
+XMLDocument parseDocument(QByteArray data, const QUrl& named)
 {
     try {
-        XMLDocument document = XMLDocument::parse(data);
+        XMLDocument document = XMLDocument::parse(std::move(data));
         if (!document.root().hasName(rootName))
             throw Pro6Document::Error::notAPresentation(named);
         return document;
@@ -48,7 +48,9 @@ QByteArray readFile(const QUrl& url)
             throw Pro6Document::Error::unreadable(
                 url, QStringLiteral("the document is larger than %1 bytes").arg(XMLDocument::maximumBytes));
         }
-        return FileIO::readAll(path);
+        QByteArray bytes = XMLDocument::spareBuffer();
+        FileIO::readAll(path, bytes);
+        return bytes;
     } catch (const Pro6Document::Error&) {
         throw;
     } catch (const vesperon::Error& error) {
@@ -89,7 +91,11 @@ Pro6Document::Pro6Document(const QByteArray& data, std::optional<QUrl> fileURL)
 {
 }
 
-Pro6Document::Pro6Document(const QUrl& contentsOf) : Pro6Document(readFile(contentsOf), contentsOf) {}
+// The bytes read go to the parser as they are, and are parsed in place.
+Pro6Document::Pro6Document(const QUrl& contentsOf)
+    : m_xml(parseDocument(readFile(contentsOf), contentsOf)), m_root(m_xml.root()), m_fileURL(contentsOf)
+{
+}
 
 QList<Pro6Group> Pro6Document::groups() const
 {

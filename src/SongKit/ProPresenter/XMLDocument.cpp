@@ -2,6 +2,8 @@
 
 #include "XMLStore.h"
 
+#include <utility>
+
 namespace vesperon {
 
 namespace {
@@ -76,6 +78,18 @@ QString topLevelProblem(const pugi::xml_document& document)
     return {};
 }
 
+// Buffers above this are freed with their document rather than kept for the
+// next one: a thread keeps at most one ordinary song's worth of bytes.
+constexpr qsizetype largestSpareBuffer = 4 * 1024 * 1024;
+
+// Stores that outlive their thread's spare (destroyed at exit) free their bytes.
+struct SpareBuffer {
+    QByteArray bytes;
+    bool alive = true;
+    ~SpareBuffer() { alive = false; }
+};
+thread_local SpareBuffer spare;
+
 struct ByteWriter : pugi::xml_writer {
     QByteArray bytes;
     void write(const void* data, size_t size) override
@@ -86,13 +100,32 @@ struct ByteWriter : pugi::xml_writer {
 
 } // namespace
 
-XMLDocument XMLDocument::parse(const QByteArray& bytes)
+XMLStore::~XMLStore()
+{
+    // The tree goes first: its strings point into the source.
+    document.reset();
+    if (spare.alive && source.isDetached() && source.capacity() <= largestSpareBuffer &&
+        source.capacity() > spare.bytes.capacity()) {
+        source.resize(0);
+        spare.bytes = std::move(source);
+    }
+}
+
+QByteArray XMLDocument::spareBuffer()
+{
+    return spare.alive ? std::exchange(spare.bytes, QByteArray()) : QByteArray();
+}
+
+XMLDocument XMLDocument::parse(QByteArray bytes)
 {
     if (bytes.size() > maximumBytes)
         throw ParseError(QStringLiteral("the document is larger than %1 bytes").arg(maximumBytes));
     auto store = std::make_shared<XMLStore>();
-    const pugi::xml_parse_result result =
-        store->document.load_buffer(bytes.constData(), size_t(bytes.size()), parseOptions, pugi::encoding_auto);
+    store->source = std::move(bytes);
+    // Parsed in place: no copy of the bytes is made (pugixml only allocates
+    // where the text must be converted to UTF-8 first).
+    const pugi::xml_parse_result result = store->document.load_buffer_inplace(
+        store->source.data(), size_t(store->source.size()), parseOptions, pugi::encoding_auto);
     if (!result) {
         throw ParseError(
             QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(result.description())).arg(result.offset));

@@ -31,8 +31,13 @@ public:
     static constexpr qsizetype maximumBytes = 64 * 1024 * 1024;
     static constexpr int maximumDepth = 256;
 
-    // Throws ParseError.
-    static XMLDocument parse(const QByteArray& bytes);
+    // Throws ParseError. The tree is built on the bytes themselves, which the
+    // document keeps: handing them over with std::move spares a copy.
+    static XMLDocument parse(QByteArray bytes);
+    // An empty buffer for reading the next document into: the allocation of a
+    // document this thread has finished with, so that a run of files reuses
+    // one buffer instead of allocating (and faulting in) one for each file.
+    static QByteArray spareBuffer();
     // A document holding only an empty root element of that name.
     static XMLDocument withRoot(const char* rootName);
 

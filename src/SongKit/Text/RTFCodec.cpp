@@ -214,13 +214,12 @@ std::optional<QString> renameFonts(const QString& rtf, const QMap<QString, QStri
     return rtf.left(span->first) + table + rtf.mid(span->second);
 }
 
-QMap<int, QString> fontTable(const QString& rtf)
+namespace {
+
+// The entries of a font table's text (its span in the RTF).
+QMap<int, QString> tableOf(const QString& text)
 {
     QMap<int, QString> table;
-    const auto span = fontTableSpan(rtf);
-    if (!span)
-        return table;
-    const QString text = rtf.mid(span->first, span->second - span->first);
     // An entry without a number of its own follows the one before. Counted
     // wider than int: after the largest number there is no next one, and such
     // an entry is left out.
@@ -258,6 +257,16 @@ QMap<int, QString> fontTable(const QString& rtf)
     return table;
 }
 
+} // namespace
+
+QMap<int, QString> fontTable(const QString& rtf)
+{
+    const auto span = fontTableSpan(rtf);
+    if (!span)
+        return {};
+    return tableOf(rtf.mid(span->first, span->second - span->first));
+}
+
 QSet<QString> declaredFontNamesRtf(const QString& rtf)
 {
     QSet<QString> names;
@@ -273,11 +282,20 @@ QSet<QString> declaredFontNamesRtf(const QString& rtf)
 
 std::optional<QString> primaryFontNameRtf(const QString& rtf)
 {
-    const QMap<int, QString> table = fontTable(rtf);
-    if (table.isEmpty())
-        return std::nullopt;
     const auto span = fontTableSpan(rtf);
     if (!span)
+        return std::nullopt;
+    // The slides of one song repeat one font table: its entries are read once
+    // per thread and table text.
+    thread_local QString lastTableText;
+    thread_local QMap<int, QString> lastTable;
+    const QStringView tableText = QStringView(rtf).mid(span->first, span->second - span->first);
+    if (tableText != lastTableText) {
+        lastTableText = tableText.toString();
+        lastTable = tableOf(lastTableText);
+    }
+    const QMap<int, QString> table = lastTable;
+    if (table.isEmpty())
         return std::nullopt;
 
     int font = 0;

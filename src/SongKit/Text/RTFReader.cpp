@@ -61,6 +61,13 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// A byte that is text as it stands: no group, control or line-end byte, and
+// none of the other control bytes that no code page makes text of.
+bool isPlainTextByte(char c)
+{
+    return c != '{' && c != '}' && c != '\\' && (static_cast<unsigned char>(c) >= 0x20 || c == '\t');
+}
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -84,14 +91,14 @@ private:
     void popGroup();
     bool controlWord();
     void controlSymbol(char symbol);
-    void word(const QByteArray& name, bool hasParameter, int parameter);
-    void textWord(RTFWord w, const QByteArray& name, bool hasParameter, int parameter);
+    void word(QByteArrayView name, bool hasParameter, int parameter);
+    void textWord(RTFWord w, QByteArrayView name, bool hasParameter, int parameter);
     void textByte(char byte);
     void unicode(int value);
     void skipBinary(int count);
 
     void flush();
-    void emitText(const QString& text);
+    void emitText(QStringView text);
     void endParagraph();
     const TextAttributes& currentAttributes();
     std::optional<RVColor> color(int index) const;
@@ -161,6 +168,17 @@ std::optional<AttributedString> Parser::parse()
                 return std::nullopt;
         } else if (c == '\r' || c == '\n') {
             ++m_pos;
+        } else if (m_skip == 0 && group().destination == Destination::text) {
+            // A stretch of plain text goes into the pending bytes at once.
+            const qsizetype begin = m_pos;
+            while (m_pos < m_data.size() && isPlainTextByte(m_data[m_pos]))
+                ++m_pos;
+            if (m_pos > begin) {
+                m_pending.append(m_data.sliced(begin, m_pos - begin));
+            } else {
+                ++m_pos;
+                textByte(c);
+            }
         } else {
             ++m_pos;
             textByte(c);
@@ -209,7 +227,8 @@ bool Parser::controlWord()
     while (m_pos < m_data.size() && isLetter(m_data[m_pos]))
         ++m_pos;
     // RTF words are at most 32 letters; a longer run of letters names nothing.
-    const QByteArray name = m_pos - begin <= 32 ? m_data.sliced(begin, m_pos - begin).toByteArray() : QByteArray("?");
+    // A view of the input: control words are read without copying them.
+    const QByteArrayView name = m_pos - begin <= 32 ? m_data.sliced(begin, m_pos - begin) : QByteArrayView("?");
     bool hasParameter = false;
     bool negative = false;
     int64_t value = 0;
@@ -284,15 +303,15 @@ void Parser::controlSymbol(char symbol)
     switch (symbol) {
     case '~':
         flush();
-        emitText(QString(QChar(0x00A0)));
+        emitText(u"\u00A0");
         break;
     case '_':
         flush();
-        emitText(QString(QChar(0x2011)));
+        emitText(u"\u2011");
         break;
     case '-':
         flush();
-        emitText(QString(QChar(0x00AD)));
+        emitText(u"\u00AD");
         break;
     case '\n':
     case '\r':
@@ -303,7 +322,7 @@ void Parser::controlSymbol(char symbol)
     }
 }
 
-void Parser::word(const QByteArray& name, bool hasParameter, int parameter)
+void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
 {
     Group& g = group();
     const bool starred = g.starred;
@@ -389,7 +408,7 @@ void Parser::word(const QByteArray& name, bool hasParameter, int parameter)
         if (w == RTFWord::c)
             m_components.push_back(parameter);
         else if (name.startsWith("cs"))
-            m_colorSpace = name;
+            m_colorSpace = name.toByteArray();
         return;
     case Destination::text:
         if (w != RTFWord::unknown) {
@@ -402,13 +421,14 @@ void Parser::word(const QByteArray& name, bool hasParameter, int parameter)
     }
 }
 
-void Parser::textWord(RTFWord w, const QByteArray& name, bool hasParameter, int parameter)
+void Parser::textWord(RTFWord w, QByteArrayView name, bool hasParameter, int parameter)
 {
     Group& g = group();
     if (w == RTFWord::par) {
         endParagraph();
     } else if (w == RTFWord::special) {
-        emitText(QString(QChar(RTFVocabulary::specialCharacter(name))));
+        const char16_t special = RTFVocabulary::specialCharacter(name);
+        emitText(QStringView(&special, 1));
     } else if (!g.chr.apply(w, hasParameter, parameter) && g.para.apply(w, parameter)) {
         m_lastPara = g.para;
     }
@@ -449,13 +469,19 @@ void Parser::unicode(int value)
 {
     if (value < 0)
         value += 65536;
-    QString text;
-    if (value >= 0 && value <= 0xFFFF)
-        text = QString(QChar(char16_t(value)));
-    else if (value > 0xFFFF && value <= 0x10FFFF) {
-        const char32_t codePoint = char32_t(value);
-        text = QString::fromUcs4(&codePoint, 1);
+    // One character, or a surrogate pair, without allocating a string for it:
+    // text in Korean is all \u escapes.
+    char16_t units[2] = {};
+    qsizetype unitCount = 0;
+    if (value >= 0 && value <= 0xFFFF) {
+        units[0] = char16_t(value);
+        unitCount = 1;
+    } else if (value > 0xFFFF && value <= 0x10FFFF) {
+        units[0] = QChar::highSurrogate(char32_t(value));
+        units[1] = QChar::lowSurrogate(char32_t(value));
+        unitCount = 2;
     }
+    const QStringView text(units, unitCount);
     m_skip = group().unicodeSkip;
     switch (group().destination) {
     case Destination::text:
@@ -548,11 +574,12 @@ void Parser::flush()
     if (m_pending.isEmpty() || m_stack.empty())
         return;
     const QString text = m_codePages.decode(m_pending, codePage());
-    m_pending.clear();
+    // Emptied, not cleared: the allocation serves the next stretch of text.
+    m_pending.resize(0);
     emitText(text);
 }
 
-void Parser::emitText(const QString& text)
+void Parser::emitText(QStringView text)
 {
     if (text.isEmpty())
         return;
@@ -569,7 +596,7 @@ void Parser::emitText(const QString& text)
 void Parser::endParagraph()
 {
     flush();
-    emitText(QStringLiteral("\n"));
+    emitText(u"\n");
     m_paragraphs.push_back(Paragraph{m_text.size(), group().para.style()});
     m_paragraphStart = m_text.size();
 }

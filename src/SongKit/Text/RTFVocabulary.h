@@ -80,13 +80,13 @@ enum class RTFWord {
 // any thread.
 namespace RTFVocabulary {
 
-RTFWord word(const QByteArray& name);
+RTFWord word(QByteArrayView name);
 // The character a character word stands for (\tab, \emdash ...); 0 for others.
-char16_t specialCharacter(const QByteArray& name);
+char16_t specialCharacter(QByteArrayView name);
 // Destinations whose groups carry no text: the codec's skipped destinations
 // and the groups of pictures, objects, fields' instructions, notes and
 // document data.
-bool isSkippedDestination(const QByteArray& name);
+bool isSkippedDestination(QByteArrayView name);
 
 } // namespace RTFVocabulary
 
