@@ -1,0 +1,30 @@
+#include "WindowBackground.h"
+
+#include "AppPalette.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace vesperon::WindowBackground {
+
+void apply(QWidget* window)
+{
+    if (!window)
+        return;
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, AppPalette::windowColor());
+    palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    palette.setColor(QPalette::Base, QColor(30, 30, 34));
+    palette.setColor(QPalette::AlternateBase, QColor(36, 36, 40));
+    palette.setColor(QPalette::Text, QColor(235, 235, 240));
+    palette.setColor(QPalette::Button, QColor(44, 44, 48));
+    palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+    palette.setColor(QPalette::PlaceholderText, AppPalette::secondaryText());
+    palette.setColor(QPalette::ToolTipBase, QColor(44, 44, 48));
+    palette.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
+    palette.setColor(QPalette::Mid, AppPalette::hairline());
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+} // namespace vesperon::WindowBackground
