@@ -53,6 +53,20 @@ QSplitter* split(Qt::Orientation orientation, QWidget* parent)
     return splitter;
 }
 
+// A column of the three-column split. A splitter sets its own maximum size
+// from its panes, so a nested split gets its width limits from a holder.
+QWidget* column(const QString& name, QWidget* content, int minimumWidth, int maximumWidth, QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(name);
+    holder->setMinimumWidth(minimumWidth);
+    holder->setMaximumWidth(maximumWidth);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    return holder;
+}
+
 } // namespace
 
 ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
@@ -114,9 +128,7 @@ QWidget* ControlWindow::buildColumns()
 {
     QSplitter* columns = split(Qt::Horizontal, this);
 
-    QSplitter* left = split(Qt::Vertical, columns);
-    left->setMinimumWidth(250);
-    left->setMaximumWidth(420);
+    QSplitter* left = split(Qt::Vertical, nullptr);
     QWidget* songs = pane(QStringLiteral("songLibrary"), left);
     songs->setMinimumHeight(260);
     QWidget* playlists = pane(QStringLiteral("playlistSidebar"), left);
@@ -128,8 +140,7 @@ QWidget* ControlWindow::buildColumns()
     left->setStretchFactor(1, 0);
     left->setSizes({600, 170});
 
-    QSplitter* centre = split(Qt::Vertical, columns);
-    centre->setMinimumWidth(440);
+    QSplitter* centre = split(Qt::Vertical, nullptr);
     QWidget* slides = buildSlideArea();
     slides->setParent(centre);
     slides->setMinimumHeight(260);
@@ -153,8 +164,8 @@ QWidget* ControlWindow::buildColumns()
     new SplitLayoutMemory(QStringLiteral("quorel.columns"), cards);
     right->setWidget(cards);
 
-    columns->addWidget(left);
-    columns->addWidget(centre);
+    columns->addWidget(column(QStringLiteral("leftColumn"), left, 250, 420, columns));
+    columns->addWidget(column(QStringLiteral("centreColumn"), centre, 440, QWIDGETSIZE_MAX, columns));
     columns->addWidget(right);
     // The slide area is first to grow.
     columns->setStretchFactor(0, 0);
@@ -255,6 +266,8 @@ KeyDownState ControlWindow::keyDownState() const
 {
     KeyDownState state;
     state.inlineEditOpen = m_inlineEdit.index.has_value();
+    // A key whose operation is not wired up goes on to the window rather than
+    // being dropped without effect.
     const bool slides = !slideSelection().empty();
     const bool songOpen = m_live && m_live->openItem();
     state.slidesSelected = slides && m_editActions.deleteSlides && m_editActions.copySlides;

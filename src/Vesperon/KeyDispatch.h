@@ -9,15 +9,15 @@ class ShortcutStore;
 // What the control window is doing when a key goes down: everything the key
 // handling looks at besides the key itself. Plain value.
 struct KeyDownState {
-    bool editingText = false;        // a text field or area of the focused window is being edited
-    bool inlineEditOpen = false;     // the slide grid's inline lyric editor is open
-    bool sheetAttached = false;      // a sheet or dialog is up over the window
+    bool editingText = false;    // a text field or area of the focused window is being edited
+    bool inlineEditOpen = false; // the slide grid's inline lyric editor is open
+    bool sheetAttached = false;  // a sheet or dialog is up over the window
     bool playlistRowsSelected = false;
     bool playlistSelected = false;
     bool volunteerModeOn = false;
     bool slidesSelected = false;
     bool songOpen = false;
-    bool canPasteSlides = false;     // slides on the clipboard and a song document open
+    bool canPasteSlides = false; // slides on the clipboard and a song document open
 
     bool operator==(const KeyDownState&) const = default;
 };
@@ -25,7 +25,7 @@ struct KeyDownState {
 // The operation a key press asks of the control window.
 enum class KeyCommand {
     none,
-    endTextEditing,       // close an open inline edit, then take the focus from the text field
+    endTextEditing, // close an open inline edit, then take the focus from the text field
     selectAllPlaylistRows,
     advance,
     goBack,

@@ -12,9 +12,7 @@
 namespace vesperon {
 
 KeyDownFilter::KeyDownFilter(const ShortcutStore& shortcuts, KeyDownTarget& target, QObject* parent)
-    : QObject(parent)
-    , m_shortcuts(shortcuts)
-    , m_target(target)
+    : QObject(parent), m_shortcuts(shortcuts), m_target(target)
 {
 }
 

@@ -10,8 +10,7 @@
 
 namespace vesperon {
 
-PaneHeader::PaneHeader(const QString& title, const QIcon& symbol, QWidget* trailing, QWidget* parent)
-    : QWidget(parent)
+PaneHeader::PaneHeader(const QString& title, const QIcon& symbol, QWidget* trailing, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -36,8 +36,7 @@ void fill(QWidget* holder, QWidget* widget)
 } // namespace
 
 SectionCard::SectionCard(const QString& title, const QIcon& symbol, std::optional<bool> expanded, QWidget* parent)
-    : QWidget(parent)
-    , m_expanded(expanded)
+    : QWidget(parent), m_expanded(expanded)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(10, 10, 10, 10);

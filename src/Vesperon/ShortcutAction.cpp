@@ -19,24 +19,60 @@ using namespace KeyCode;
 const std::array<ActionRow, 9>& rows()
 {
     static const std::array<ActionRow, 9> table{{
-        {ShortcutAction::advance, "advance", "다음 슬라이드 / TAKE",
-         "프리뷰/프로그램 모드에서는 TAKE. 리모컨과 화살표도 바로 송출합니다", {space, 0},
+        {ShortcutAction::advance,
+         "advance",
+         "다음 슬라이드 / TAKE",
+         "프리뷰/프로그램 모드에서는 TAKE. 리모컨과 화살표도 바로 송출합니다",
+         {space, 0},
          {returnKey, enter, right, down, pageDown}},
-        {ShortcutAction::retreat, "retreat", "이전 슬라이드", "이전 슬라이드를 바로 송출합니다", {left, 0}, {up, pageUp, -1, -1, -1}},
-        {ShortcutAction::blackout, "blackout", "블랙", "화면을 끕니다. 음악은 계속됩니다", {b, ModifierFlag::command},
+        {ShortcutAction::retreat,
+         "retreat",
+         "이전 슬라이드",
+         "이전 슬라이드를 바로 송출합니다",
+         {left, 0},
+         {up, pageUp, -1, -1, -1}},
+        {ShortcutAction::blackout,
+         "blackout",
+         "블랙",
+         "화면을 끕니다. 음악은 계속됩니다",
+         {b, ModifierFlag::command},
          {b, period, -1, -1, -1}},
-        {ShortcutAction::clearText, "clearText", "자막 지우기", "자막만 내리고 배경은 그대로 둡니다",
-         {k, ModifierFlag::command}, {-1, -1, -1, -1, -1}},
-        {ShortcutAction::clearAll, "clearAll", "전체 지우기", "자막·배경·로고를 모두 내립니다",
-         {k, ModifierFlag::shift | ModifierFlag::command}, {-1, -1, -1, -1, -1}},
-        {ShortcutAction::deleteSlides, "deleteSlides", "선택한 슬라이드 삭제", "되돌리기는 Ctrl+Z", {backspace, 0},
+        {ShortcutAction::clearText,
+         "clearText",
+         "자막 지우기",
+         "자막만 내리고 배경은 그대로 둡니다",
+         {k, ModifierFlag::command},
+         {-1, -1, -1, -1, -1}},
+        {ShortcutAction::clearAll,
+         "clearAll",
+         "전체 지우기",
+         "자막·배경·로고를 모두 내립니다",
+         {k, ModifierFlag::shift | ModifierFlag::command},
+         {-1, -1, -1, -1, -1}},
+        {ShortcutAction::deleteSlides,
+         "deleteSlides",
+         "선택한 슬라이드 삭제",
+         "되돌리기는 Ctrl+Z",
+         {backspace, 0},
          {forwardDelete, -1, -1, -1, -1}},
-        {ShortcutAction::deleteSong, "deleteSong", "열려 있는 곡 삭제", "휴지통으로 보냅니다",
-         {backspace, ModifierFlag::command}, {-1, -1, -1, -1, -1}},
-        {ShortcutAction::copySlides, "copySlides", "슬라이드 복사", "다른 곡에도 붙여넣을 수 있습니다",
-         {c, ModifierFlag::command}, {-1, -1, -1, -1, -1}},
-        {ShortcutAction::pasteSlides, "pasteSlides", "슬라이드 붙여넣기", "선택한 슬라이드 뒤에 넣습니다",
-         {v, ModifierFlag::command}, {-1, -1, -1, -1, -1}},
+        {ShortcutAction::deleteSong,
+         "deleteSong",
+         "열려 있는 곡 삭제",
+         "휴지통으로 보냅니다",
+         {backspace, ModifierFlag::command},
+         {-1, -1, -1, -1, -1}},
+        {ShortcutAction::copySlides,
+         "copySlides",
+         "슬라이드 복사",
+         "다른 곡에도 붙여넣을 수 있습니다",
+         {c, ModifierFlag::command},
+         {-1, -1, -1, -1, -1}},
+        {ShortcutAction::pasteSlides,
+         "pasteSlides",
+         "슬라이드 붙여넣기",
+         "선택한 슬라이드 뒤에 넣습니다",
+         {v, ModifierFlag::command},
+         {-1, -1, -1, -1, -1}},
     }};
     return table;
 }
@@ -51,9 +87,9 @@ const ActionRow& row(ShortcutAction action)
 const std::array<ShortcutAction, 9>& all()
 {
     static const std::array<ShortcutAction, 9> actions{
-        ShortcutAction::advance,      ShortcutAction::retreat,    ShortcutAction::blackout,
-        ShortcutAction::clearText,    ShortcutAction::clearAll,   ShortcutAction::deleteSlides,
-        ShortcutAction::deleteSong,   ShortcutAction::copySlides, ShortcutAction::pasteSlides,
+        ShortcutAction::advance,    ShortcutAction::retreat,    ShortcutAction::blackout,
+        ShortcutAction::clearText,  ShortcutAction::clearAll,   ShortcutAction::deleteSlides,
+        ShortcutAction::deleteSong, ShortcutAction::copySlides, ShortcutAction::pasteSlides,
     };
     return actions;
 }
@@ -95,6 +131,14 @@ QList<quint16> alwaysActiveKeys(ShortcutAction action)
         keys << static_cast<quint16>(key);
     }
     return keys;
+}
+
+bool hasAlwaysActiveKey(ShortcutAction action, quint16 keyCode)
+{
+    for (int key : row(action).alwaysActive)
+        if (key == keyCode)
+            return true;
+    return false;
 }
 
 std::optional<QString> alwaysActiveKeysText(ShortcutAction action)

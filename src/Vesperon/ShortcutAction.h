@@ -39,6 +39,8 @@ KeyBinding defaultBinding(ShortcutAction action);
 // The keys that run the action whatever the user binds (the keys clickers
 // send), without modifiers, in the order they are listed to the operator.
 QList<quint16> alwaysActiveKeys(ShortcutAction action);
+// Whether the key is one of them; reads the constant table only (runs on every key press).
+bool hasAlwaysActiveKey(ShortcutAction action, quint16 keyCode);
 // The always-active keys' display texts joined by " · "; none when the action has none.
 std::optional<QString> alwaysActiveKeysText(ShortcutAction action);
 

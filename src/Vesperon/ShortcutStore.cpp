@@ -51,7 +51,7 @@ std::optional<ShortcutAction> ShortcutStore::action(quint16 keyCode, quint64 mod
     // Pass one found no binding of this key without modifiers, so an
     // always-active key cannot be shadowed by a binding here.
     for (ShortcutAction candidate : ShortcutActions::all())
-        if (ShortcutActions::alwaysActiveKeys(candidate).contains(keyCode))
+        if (ShortcutActions::hasAlwaysActiveKey(candidate, keyCode))
             return candidate;
     return std::nullopt;
 }
@@ -97,8 +97,8 @@ QByteArray ShortcutStore::encode(const Bindings& bindings)
         if (!first)
             json += ',';
         first = false;
-        json += '"' + ShortcutActions::toString(action).toLatin1() + "\":{\"keyCode\":" +
-                QByteArray::number(binding.keyCode) +
+        json += '"' + ShortcutActions::toString(action).toLatin1() +
+                "\":{\"keyCode\":" + QByteArray::number(binding.keyCode) +
                 ",\"modifierFlags\":" + QByteArray::number(binding.modifierFlags) + '}';
     }
     return json + '}';

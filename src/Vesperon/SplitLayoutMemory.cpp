@@ -26,6 +26,11 @@ SplitLayoutMemory::~SplitLayoutMemory()
         store();
 }
 
+QSplitter* SplitLayoutMemory::splitter() const
+{
+    return m_splitter;
+}
+
 bool SplitLayoutMemory::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange)

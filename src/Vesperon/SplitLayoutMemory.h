@@ -23,7 +23,7 @@ public:
 
     QString name() const { return m_name; }
     // The splitter this memory names, once it has found one.
-    QSplitter* splitter() const { return m_splitter; }
+    QSplitter* splitter() const;
 
     // Names the enclosing splitter and restores its positions; nothing when
     // there is none yet or it carries the name already. Runs once on a later

@@ -64,8 +64,8 @@ struct Fixture {
         const QString& what = words.at(0);
         const QPointF at(words.at(1).toDouble(), words.at(2).toDouble());
         const quint64 ms = words.size() > 3 ? words.at(3).toULongLong() : 0;
-        const Qt::KeyboardModifiers modifiers = words.contains(QStringLiteral("shift")) ? Qt::ShiftModifier
-                                                                                          : Qt::NoModifier;
+        const Qt::KeyboardModifiers modifiers =
+            words.contains(QStringLiteral("shift")) ? Qt::ShiftModifier : Qt::NoModifier;
         QEvent::Type type = QEvent::MouseMove;
         Qt::MouseButton button = Qt::NoButton;
         Qt::MouseButtons buttons = Qt::LeftButton;
@@ -103,36 +103,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("a click reports at the press only")
-            << "none" << "down 10 10 1000 shift; up 10 10" << "click 1 shift";
-        QTest::newRow("double click counts 1 then 2")
-            << "none" << "down 10 10 1000; up 10 10; double 10 10 1100; up 10 10" << "click 1; click 2";
+        QTest::newRow("a click reports at the press only") << "none"
+                                                           << "down 10 10 1000 shift; up 10 10"
+                                                           << "click 1 shift";
+        QTest::newRow("double click counts 1 then 2") << "none"
+                                                      << "down 10 10 1000; up 10 10; double 10 10 1100; up 10 10"
+                                                      << "click 1; click 2";
         QTest::newRow("triple click counts on") << "none"
                                                 << "down 10 10 1000; up 10 10; double 10 10 1100; up 10 10; "
                                                    "down 10 10 1200; up 10 10"
                                                 << "click 1; click 2; click 3";
-        QTest::newRow("a slow second press starts again")
-            << "none" << "down 10 10 1000; up 10 10; down 10 10 9000" << "click 1; click 1";
-        QTest::newRow("exactly 6 points starts nothing")
-            << "none" << "down 10 10; drag 16 10; up 16 10" << "click 1";
+        QTest::newRow("a slow second press starts again") << "none"
+                                                          << "down 10 10 1000; up 10 10; down 10 10 9000; up 10 10"
+                                                          << "click 1; click 1";
+        QTest::newRow("exactly 6 points starts nothing") << "none"
+                                                         << "down 10 10; drag 16 10; up 16 10"
+                                                         << "click 1";
         QTest::newRow("just past 6 points is a marquee")
-            << "none" << "down 10 10; drag 16.01 10; up 17 12"
+            << "none"
+            << "down 10 10; drag 16.01 10; up 17 12"
             << "click 1; marquee 10,10; marquee 16.01,10; marquee 17,12 end";
-        QTest::newRow("a diagonal past the threshold")
-            << "no" << "down 10 10; drag 14 14; drag 15 15; up 15 15"
-            << "click 1; marquee 10,10; marquee 15,15; marquee 15,15 end";
-        QTest::newRow("a draggable thing moves")
-            << "yes" << "down 10 10; drag 30 10; drag 40 20; up 41 21"
-            << "click 1; move 10,10; move 30,10; move 40,20; move 41,21 end";
+        QTest::newRow("a diagonal past the threshold") << "no"
+                                                       << "down 10 10; drag 14 14; drag 15 15; up 15 15"
+                                                       << "click 1; marquee 10,10; marquee 15,15; marquee 15,15 end";
+        QTest::newRow("a draggable thing moves") << "yes"
+                                                 << "down 10 10; drag 30 10; drag 40 20; up 41 21"
+                                                 << "click 1; move 10,10; move 30,10; move 40,20; move 41,21 end";
         QTest::newRow("once started, small drags still report")
-            << "yes" << "down 10 10; drag 30 10; drag 12 10; up 11 10"
+            << "yes"
+            << "down 10 10; drag 30 10; drag 12 10; up 11 10"
             << "click 1; move 10,10; move 30,10; move 12,10; move 11,10 end";
         QTest::newRow("an answer changing midway ends the move, then the marquee")
-            << "later" << "down 10 10; drag 30 10; drag 40 10; up 40 10"
+            << "later"
+            << "down 10 10; drag 30 10; drag 40 10; up 40 10"
             << "click 1; marquee 10,10; marquee 30,10; move 10,10; move 40,10; move 40,10 end; marquee 40,10 end";
-        QTest::newRow("a drag without a press is ignored") << "yes" << "drag 30 30; up 30 30" << "";
+        QTest::newRow("a drag without a press is ignored") << "yes"
+                                                           << "drag 30 30; up 30 30"
+                                                           << "";
         QTest::newRow("a new press forgets the last gesture")
-            << "none" << "down 10 10; drag 30 10; up 30 10; down 50 50 5000; drag 52 50; up 52 50"
+            << "none"
+            << "down 10 10; drag 30 10; up 30 10; down 50 50 5000; drag 52 50; up 52 50"
             << "click 1; marquee 10,10; marquee 30,10; marquee 30,10 end; click 1";
     }
 
@@ -156,8 +166,8 @@ private Q_SLOTS:
         fixture.run(QStringLiteral("right 10 10"));
         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10), fixture.catcher->mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(fixture.catcher, &menu);
-        QCOMPARE(fixture.parent.received, (QStringList{QStringLiteral("press %1").arg(int(Qt::RightButton)),
-                                                       QStringLiteral("menu")}));
+        QCOMPARE(fixture.parent.received,
+                 (QStringList{QStringLiteral("press %1").arg(int(Qt::RightButton)), QStringLiteral("menu")}));
         QVERIFY(fixture.log.isEmpty());
         QVERIFY(!fixture.catcher->isPressed());
     }

@@ -3,6 +3,7 @@
 #include <Vesperon/KeyDispatch.h>
 #include <Vesperon/ShortcutStore.h>
 
+#include <QCoreApplication>
 #include <QTest>
 
 using namespace vesperon;
@@ -51,6 +52,8 @@ class tst_KeyDispatch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+
     void decide_data()
     {
         QTest::addColumn<KeyPress>("key");
@@ -64,21 +67,21 @@ private Q_SLOTS:
         QTest::newRow("arrow in a text field") << press(KeyCode::left) << "text slides" << K::none << false;
         QTest::newRow("Ctrl+K in a text field") << press(KeyCode::k, command) << "text" << K::none << false;
         QTest::newRow("Esc ends text editing") << press(KeyCode::escape) << "text" << K::endTextEditing << true;
-        QTest::newRow("Esc ends an inline edit") << press(KeyCode::escape) << "text inline" << K::endTextEditing
-                                                 << true;
+        QTest::newRow("Esc ends an inline edit")
+            << press(KeyCode::escape) << "text inline" << K::endTextEditing << true;
         // An attached sheet gets the key untouched.
         QTest::newRow("Space under a sheet") << press(KeyCode::space) << "sheet" << K::none << false;
         QTest::newRow("Esc under a sheet") << press(KeyCode::escape) << "sheet" << K::none << false;
         // Ctrl+A in the playlist.
-        QTest::newRow("Ctrl+A with rows") << press(KeyCode::a, command) << "rows playlist" << K::selectAllPlaylistRows
-                                          << true;
+        QTest::newRow("Ctrl+A with rows")
+            << press(KeyCode::a, command) << "rows playlist" << K::selectAllPlaylistRows << true;
         QTest::newRow("Ctrl+A without rows") << press(KeyCode::a, command) << "playlist" << K::none << false;
-        QTest::newRow("Ctrl+A with caps lock") << press(KeyCode::a, command | ModifierFlag::capsLock)
-                                               << "rows playlist" << K::none << false;
-        QTest::newRow("Shift+Ctrl+A") << press(KeyCode::a, command | ModifierFlag::shift) << "rows playlist"
-                                      << K::none << false;
-        QTest::newRow("Ctrl+A in volunteer mode") << press(KeyCode::a, command) << "rows playlist volunteer"
-                                                  << K::none << false;
+        QTest::newRow("Ctrl+A with caps lock")
+            << press(KeyCode::a, command | ModifierFlag::capsLock) << "rows playlist" << K::none << false;
+        QTest::newRow("Shift+Ctrl+A") << press(KeyCode::a, command | ModifierFlag::shift) << "rows playlist" << K::none
+                                      << false;
+        QTest::newRow("Ctrl+A in volunteer mode")
+            << press(KeyCode::a, command) << "rows playlist volunteer" << K::none << false;
         QTest::newRow("Ctrl+A without a playlist") << press(KeyCode::a, command) << "rows" << K::none << false;
         // Keys with no action: Esc and F5 are swallowed, the rest handed back.
         QTest::newRow("Esc alone") << press(KeyCode::escape) << "" << K::none << true;
@@ -95,12 +98,12 @@ private Q_SLOTS:
             << press(KeyCode::k, command | ModifierFlag::shift) << "volunteer" << K::clearAll << true;
         QTest::newRow("advance in volunteer mode") << press(KeyCode::right) << "volunteer" << K::advance << true;
         // Editing actions and their preconditions.
-        QTest::newRow("delete with rows and slides") << press(KeyCode::backspace) << "rows playlist slides"
-                                                     << K::removePlaylistRows << true;
-        QTest::newRow("delete with rows but no playlist") << press(KeyCode::backspace) << "rows slides"
-                                                          << K::deleteSelectedSlides << true;
-        QTest::newRow("forward delete with slides") << press(KeyCode::forwardDelete) << "slides"
-                                                    << K::deleteSelectedSlides << true;
+        QTest::newRow("delete with rows and slides")
+            << press(KeyCode::backspace) << "rows playlist slides" << K::removePlaylistRows << true;
+        QTest::newRow("delete with rows but no playlist")
+            << press(KeyCode::backspace) << "rows slides" << K::deleteSelectedSlides << true;
+        QTest::newRow("forward delete with slides")
+            << press(KeyCode::forwardDelete) << "slides" << K::deleteSelectedSlides << true;
         QTest::newRow("delete with nothing selected") << press(KeyCode::backspace) << "" << K::none << false;
         QTest::newRow("delete song") << press(KeyCode::backspace, command) << "song" << K::deleteSong << true;
         QTest::newRow("delete song, none open") << press(KeyCode::backspace, command) << "" << K::none << false;
@@ -109,10 +112,10 @@ private Q_SLOTS:
         QTest::newRow("paste") << press(KeyCode::v, command) << "paste" << K::pasteSlides << true;
         QTest::newRow("paste, nothing to paste") << press(KeyCode::v, command) << "song slides" << K::none << false;
         // Volunteer mode drops the editing actions without effect.
-        QTest::newRow("volunteer delete") << press(KeyCode::backspace) << "volunteer slides rows playlist"
-                                          << K::none << true;
-        QTest::newRow("volunteer delete song") << press(KeyCode::backspace, command) << "volunteer song" << K::none
-                                               << true;
+        QTest::newRow("volunteer delete")
+            << press(KeyCode::backspace) << "volunteer slides rows playlist" << K::none << true;
+        QTest::newRow("volunteer delete song")
+            << press(KeyCode::backspace, command) << "volunteer song" << K::none << true;
         QTest::newRow("volunteer copy") << press(KeyCode::c, command) << "volunteer slides" << K::none << true;
         QTest::newRow("volunteer paste") << press(KeyCode::v, command) << "volunteer paste" << K::none << true;
     }

@@ -26,7 +26,8 @@ public:
     void perform(KeyCommand command) override { performed << command; }
 };
 
-// A focusable widget that records the keys that reach it.
+// A focusable widget that records the keys that reach it, leaving out the
+// modifier keys that a key click with modifiers presses first.
 class KeySink : public QWidget {
 public:
     QList<int> received;
@@ -36,7 +37,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        received << event->key();
+        static const QList<int> modifierKeys{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Meta, Qt::Key_Alt};
+        if (!modifierKeys.contains(event->key()))
+            received << event->key();
         event->accept();
     }
 };

@@ -34,10 +34,8 @@ private Q_SLOTS:
         QTest::newRow("lower half of row 2") << QPointF(50, 55) << Index(2) << Index(3);
         QTest::newRow("exactly on row 2's centre") << QPointF(50, 50) << Index(2) << Index(3);
         QTest::newRow("shared edge belongs to the lower row") << QPointF(50, 40) << Index(2) << Index(2);
-        QTest::newRow("left of the rows, level with row 4, upper half")
-            << QPointF(-30, 85) << Index(4) << Index(4);
-        QTest::newRow("right of the rows, level with row 4, lower half")
-            << QPointF(400, 95) << Index(4) << Index(5);
+        QTest::newRow("left of the rows, level with row 4, upper half") << QPointF(-30, 85) << Index(4) << Index(4);
+        QTest::newRow("right of the rows, level with row 4, lower half") << QPointF(400, 95) << Index(4) << Index(5);
         QTest::newRow("right edge is outside, nearest centre decides") << QPointF(100, 10) << Index(0) << Index(1);
         QTest::newRow("above the first row") << QPointF(50, -40) << Index(0) << Index(0);
         QTest::newRow("below the last row") << QPointF(50, 500) << Index(5) << Index(6);

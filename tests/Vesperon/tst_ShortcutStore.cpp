@@ -2,6 +2,7 @@
 // overrides with conflicts and resets, and the stored "shortcutBindings" value.
 #include <Vesperon/ShortcutStore.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,10 +33,9 @@ class tst_ShortcutStore : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        QSettings().clear();
-    }
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+
+    void init() { QSettings().clear(); }
 
     void lookupWithoutOverrides_data()
     {
@@ -57,8 +57,8 @@ private Q_SLOTS:
         QTest::newRow("period") << 47 << quint64(0) << Action(ShortcutAction::blackout);
         QTest::newRow("Ctrl+K") << 40 << command << Action(ShortcutAction::clearText);
         QTest::newRow("Shift+Ctrl+K") << 40 << (shift | command) << Action(ShortcutAction::clearAll);
-        QTest::newRow("Ctrl+K, caps lock on") << 40 << (command | ModifierFlag::capsLock)
-                                               << Action(ShortcutAction::clearText);
+        QTest::newRow("Ctrl+K, caps lock on")
+            << 40 << (command | ModifierFlag::capsLock) << Action(ShortcutAction::clearText);
         QTest::newRow("backspace") << 51 << quint64(0) << Action(ShortcutAction::deleteSlides);
         QTest::newRow("forward delete") << 117 << quint64(0) << Action(ShortcutAction::deleteSlides);
         QTest::newRow("Ctrl+backspace") << 51 << command << Action(ShortcutAction::deleteSong);
@@ -126,7 +126,8 @@ private Q_SLOTS:
         QCOMPARE(store.binding(ShortcutAction::clearText), ctrlB);
         // Both hold Ctrl+B now; the earlier action wins.
         QCOMPARE(store.action(KeyCode::b, command), Action(ShortcutAction::blackout));
-        QCOMPARE(ShortcutStore::decode(stored()), std::optional(ShortcutStore::Bindings{{ShortcutAction::clearText, ctrlB}}));
+        QCOMPARE(ShortcutStore::decode(stored()),
+                 std::optional(ShortcutStore::Bindings{{ShortcutAction::clearText, ctrlB}}));
 
         store.resetAll();
         QVERIFY(store.bindings().empty());
@@ -169,12 +170,12 @@ private Q_SLOTS:
             << QByteArray(R"({"jump":{"keyCode":1,"modifierFlags":0},"advance":{"keyCode":3,"modifierFlags":0}})")
             << true << 3;
         QTest::newRow("empty object") << QByteArray("{}") << true << -1;
-        QTest::newRow("whole-number float") << QByteArray(R"({"advance":{"keyCode":3.0,"modifierFlags":0}})") << true
-                                            << 3;
+        QTest::newRow("whole-number float")
+            << QByteArray(R"({"advance":{"keyCode":3.0,"modifierFlags":0}})") << true << 3;
         QTest::newRow("key code too large")
             << QByteArray(R"({"advance":{"keyCode":65536,"modifierFlags":0}})") << false << -1;
-        QTest::newRow("negative key code") << QByteArray(R"({"advance":{"keyCode":-1,"modifierFlags":0}})") << false
-                                           << -1;
+        QTest::newRow("negative key code")
+            << QByteArray(R"({"advance":{"keyCode":-1,"modifierFlags":0}})") << false << -1;
         QTest::newRow("negative modifiers")
             << QByteArray(R"({"advance":{"keyCode":3,"modifierFlags":-1}})") << false << -1;
         QTest::newRow("missing member") << QByteArray(R"({"advance":{"keyCode":3}})") << false << -1;
@@ -268,7 +269,8 @@ private Q_SLOTS:
         QCOMPARE(ShortcutActions::detail(ShortcutAction::deleteSlides), QStringLiteral("되돌리기는 Ctrl+Z"));
         QCOMPARE(ShortcutActions::alwaysActiveKeysText(ShortcutAction::advance),
                  std::optional(QStringLiteral("Return · Enter · → · ↓ · Page Down")));
-        QCOMPARE(ShortcutActions::alwaysActiveKeysText(ShortcutAction::blackout), std::optional(QStringLiteral("B · .")));
+        QCOMPARE(ShortcutActions::alwaysActiveKeysText(ShortcutAction::blackout),
+                 std::optional(QStringLiteral("B · .")));
         QCOMPARE(ShortcutActions::alwaysActiveKeysText(ShortcutAction::clearText), std::optional<QString>());
         for (ShortcutAction action : ShortcutActions::all())
             QCOMPARE(ShortcutActions::fromString(ShortcutActions::toString(action)), std::optional(action));

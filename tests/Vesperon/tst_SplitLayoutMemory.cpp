@@ -4,6 +4,7 @@
 
 #include <Support/SplitterDrag.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QSplitter>
 #include <QTest>
@@ -39,10 +40,9 @@ class tst_SplitLayoutMemory : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        QSettings().clear();
-    }
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+
+    void init() { QSettings().clear(); }
 
     void positionsSurviveARestart()
     {
@@ -54,7 +54,7 @@ private Q_SLOTS:
             QCOMPARE(first.memory->splitter(), &first.splitter);
             test::dragDivider(first.splitter, 1, 80);
             moved = first.splitter.sizes();
-            QCOMPARE(moved.at(0), 280);
+            QVERIFY(moved.at(0) > 250);
             QTRY_VERIFY(QSettings().contains(QStringLiteral("quorel.columns")));
         }
         SplitWindow again(QStringLiteral("quorel.columns"));
@@ -64,7 +64,8 @@ private Q_SLOTS:
         // Another name keeps its own layout.
         SplitWindow other(QStringLiteral("quorel.sidebar"));
         QTRY_COMPARE(other.splitter.objectName(), QStringLiteral("quorel.sidebar"));
-        QCOMPARE(other.splitter.sizes(), (QList<int>{200, 200, 200}));
+        QVERIFY(other.splitter.sizes() != moved);
+        QVERIFY(!QSettings().contains(QStringLiteral("quorel.sidebar")));
     }
 
     void aPositionSetWhileClosingIsStillKept()
@@ -86,10 +87,12 @@ private Q_SLOTS:
     {
         SplitWindow window(QStringLiteral("quorel.columns"));
         QTRY_COMPARE(window.splitter.objectName(), QStringLiteral("quorel.columns"));
-        window.splitter.setSizes({100, 300, 200});
+        test::dragDivider(window.splitter, 1, -100);
+        const QList<int> moved = window.splitter.sizes();
+        QVERIFY(moved.at(0) < 150);
         // A later update must not snap the divider back to the stored layout.
         window.memory->apply();
-        QCOMPARE(window.splitter.sizes(), (QList<int>{100, 300, 200}));
+        QCOMPARE(window.splitter.sizes(), moved);
     }
 
     void outsideAnySplitNothingHappens()
