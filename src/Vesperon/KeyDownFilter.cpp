@@ -55,7 +55,9 @@ KeyDownState KeyDownFilter::currentState() const
 {
     KeyDownState state = m_target.keyDownState();
     state.editingText = QApplication::activeWindow() && isEditingText(QApplication::focusWidget());
-    state.sheetAttached = QApplication::activeModalWidget() != nullptr;
+    // An open pop-up (a context menu, a combo box's list) reads its keys like
+    // a sheet: Escape closes it and the arrows move through it.
+    state.sheetAttached = QApplication::activeModalWidget() || QApplication::activePopupWidget();
     return state;
 }
 

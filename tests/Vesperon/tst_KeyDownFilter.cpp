@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -202,6 +203,29 @@ private Q_SLOTS:
         QCOMPARE(target.performed, QList<KeyCommand>{KeyCommand::clearText});
         QCOMPARE(clearTriggered.count(), 0);
         QCOMPARE(otherTriggered.count(), 1);
+    }
+
+    void anOpenPopUpMenuGetsItsKeys()
+    {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.sink->setFocus();
+        ShortcutStore shortcuts;
+        RecordingTarget target;
+        KeyDownFilter filter(shortcuts, target);
+        filter.install();
+        QMenu menu;
+        QAction* first = menu.addAction(QStringLiteral("열기"));
+        QAction* second = menu.addAction(QStringLiteral("삭제"));
+        menu.popup(w.window.mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(QApplication::activePopupWidget() == &menu);
+        QTest::keyClick(&menu, Qt::Key_Down);
+        QTest::keyClick(&menu, Qt::Key_Down);
+        QCOMPARE(menu.activeAction(), second);
+        QVERIFY(first != second);
+        QTest::keyClick(&menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu.isVisible());
+        QVERIFY(target.performed.isEmpty());
     }
 
     void aSheetGetsTheKeysUntouched()
