@@ -11,7 +11,7 @@ class ShortcutStore;
 struct KeyDownState {
     bool editingText = false;    // a text field or area of the focused window is being edited
     bool inlineEditOpen = false; // the slide grid's inline lyric editor is open
-    bool sheetAttached = false;  // a sheet or dialog is up over the window
+    bool sheetAttached = false;  // a sheet, dialog or pop-up menu has the keys
     bool playlistRowsSelected = false;
     bool playlistSelected = false;
     bool volunteerModeOn = false;

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -72,7 +73,20 @@ SectionCard::SectionCard(const QString& title, const QIcon& symbol, std::optiona
     m_trailingSlot = slot(m_header);
     row->addWidget(m_trailingSlot);
     m_column->addWidget(m_header);
+    // The whole header row flips a collapsible card; what the trailing
+    // widget takes never reaches the row.
+    m_header->installEventFilter(this);
     showState();
+}
+
+bool SectionCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_header && event->type() == QEvent::MouseButtonPress && isCollapsible() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        toggle();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SectionCard::setContent(QWidget* content)

@@ -90,6 +90,16 @@ private Q_SLOTS:
         card.setExpanded(false);
         QVERIFY(!content->isVisible());
         QCOMPARE(flips.count(), 1);
+
+        // The title is part of the header and flips it too.
+        QLabel* title = nullptr;
+        for (QLabel* label : card.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("시계"))
+                title = label;
+        QVERIFY(title);
+        QTest::mouseClick(title, Qt::LeftButton);
+        QCOMPARE(flips.count(), 2);
+        QVERIFY(content->isVisible());
     }
 
     void headersAndDividersShowTheirTitlesVerbatim()
