@@ -2,12 +2,27 @@
 
 #include "AppPalette.h"
 
+#include <QEvent>
 #include <QPalette>
-#include <QWidget>
 
-namespace vesperon::WindowBackground {
+namespace vesperon {
 
-void apply(QWidget* window)
+WindowBackground::WindowBackground(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(0, 0);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (parent)
+        apply(window());
+}
+
+bool WindowBackground::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        apply(window());
+    return QWidget::event(event);
+}
+
+void WindowBackground::apply(QWidget* window)
 {
     if (!window)
         return;
@@ -27,4 +42,4 @@ void apply(QWidget* window)
     window->setAutoFillBackground(true);
 }
 
-} // namespace vesperon::WindowBackground
+} // namespace vesperon

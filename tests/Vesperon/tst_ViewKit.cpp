@@ -139,6 +139,19 @@ private Q_SLOTS:
         QVERIFY(top.blue() > top.red());
     }
 
+    void aBackgroundMovedToAnotherWindowDressesItToo()
+    {
+        QWidget first;
+        QWidget second;
+        const QColor plain = second.palette().color(QPalette::Window);
+        auto* dress = new WindowBackground(&first);
+        QCOMPARE(first.palette().color(QPalette::Window), AppPalette::windowColor());
+        QCOMPARE(second.palette().color(QPalette::Window), plain);
+        auto* inner = new QWidget(&second);
+        dress->setParent(inner);
+        QCOMPARE(second.palette().color(QPalette::Window), AppPalette::windowColor());
+    }
+
     void menusAreBuiltExactlyFromTheirEntries()
     {
         int chosen = 0;
