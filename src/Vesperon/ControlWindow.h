@@ -51,7 +51,8 @@ public:
     explicit ControlWindow(QWidget* parent = nullptr);
     ~ControlWindow() override;
 
-    // The stores the window works on; none may be given later than the window is shown.
+    // The stores the window works on, owned by the application object and
+    // outliving the window. The key filter works from the shortcut store.
     void setLiveController(LiveController* live);
     void setShortcutStore(const ShortcutStore* shortcuts);
     void setEditActions(EditActions actions);
