@@ -1,52 +1,339 @@
 #include "ControlWindow.h"
 
+#include "AppPalette.h"
+#include "Hairline.h"
+#include "ShortcutStore.h"
+#include "SplitLayoutMemory.h"
 #include "VesperonLog.h"
+#include "WindowBackdrop.h"
+#include "WindowBackground.h"
 
+#include <LiveKit/LiveController.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
-
+#include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
-#include <SongKit/Authoring/SongLoader.h>
 
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace vesperon {
+namespace {
+
+// A pane of a column whose view another part of the program brings; named so
+// that it can be found and replaced.
+QWidget* pane(const QString& name, QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(name);
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, AppPalette::well());
+    widget->setPalette(palette);
+    return widget;
+}
+
+QSplitter* split(Qt::Orientation orientation, QWidget* parent)
+{
+    auto* splitter = new QSplitter(orientation, parent);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(1);
+    return splitter;
+}
+
+// A column of the three-column split. A splitter sets its own maximum size
+// from its panes, so a nested split gets its width limits from a holder.
+QWidget* column(const QString& name, QWidget* content, int minimumWidth, int maximumWidth, QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(name);
+    holder->setMinimumWidth(minimumWidth);
+    holder->setMaximumWidth(maximumWidth);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    return holder;
+}
+
+} // namespace
 
 ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Vesperon"));
-    resize(1500, 940);
-    setMinimumSize(1180, 760);
+    resize(defaultSize);
+    setMinimumSize(minimumWindowSize);
+    WindowBackground::apply(this);
 
-    m_tree = new QTreeWidget(this);
-    m_tree->setHeaderLabels({QStringLiteral("그룹 / 슬라이드"), QStringLiteral("가사")});
-    m_tree->setColumnWidth(0, 260);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, &ControlWindow::showPreview);
-
-    m_preview = new QLabel(this);
-    m_preview->setAlignment(Qt::AlignCenter);
-    m_preview->setMinimumWidth(640);
-
-    auto* splitter = new QSplitter(this);
-    splitter->addWidget(m_tree);
-    splitter->addWidget(m_preview);
-    setCentralWidget(splitter);
+    auto* content = new WindowBackdrop(this);
+    content->setObjectName(QStringLiteral("controlContent"));
+    content->setMinimumHeight(700);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(buildTitleRow());
+    stack->addWidget(new Hairline(Hairline::Orientation::horizontal, content));
+    stack->addWidget(buildColumns(), 1);
+    stack->addWidget(new Hairline(Hairline::Orientation::horizontal, content));
+    stack->addWidget(buildOutputBar());
+    setCentralWidget(content);
 
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("파일"));
     file->addAction(QStringLiteral("곡 열기…"), QKeySequence::Open, this, &ControlWindow::chooseSong);
+}
+
+ControlWindow::~ControlWindow() = default;
+
+QWidget* ControlWindow::buildTitleRow()
+{
+    auto* row = new QWidget(centralWidget());
+    row->setObjectName(QStringLiteral("titleRow"));
+    row->setFixedHeight(30);
+    auto* layout = new QHBoxLayout(row);
+    // The window manager draws its own title bar with its buttons, so the
+    // row needs no room kept free for them.
+    layout->setContentsMargins(14, 0, 12, 0);
+    layout->setSpacing(8);
+    auto* name = new QLabel(QStringLiteral("Vesperon"), row);
+    QFont font = name->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    name->setFont(font);
+    QPalette palette = name->palette();
+    palette.setColor(QPalette::WindowText, AppPalette::secondaryText());
+    name->setPalette(palette);
+    layout->addWidget(name);
+    layout->addStretch(1);
+    auto* volunteer = new QWidget(row);
+    volunteer->setObjectName(QStringLiteral("volunteerModeButton"));
+    layout->addWidget(volunteer);
+    return row;
+}
+
+QWidget* ControlWindow::buildColumns()
+{
+    QSplitter* columns = split(Qt::Horizontal, this);
+
+    QSplitter* left = split(Qt::Vertical, nullptr);
+    QWidget* songs = pane(QStringLiteral("songLibrary"), left);
+    songs->setMinimumHeight(260);
+    QWidget* playlists = pane(QStringLiteral("playlistSidebar"), left);
+    playlists->setMinimumHeight(130);
+    new SplitLayoutMemory(QStringLiteral("quorel.sidebar"), playlists);
+    left->addWidget(songs);
+    left->addWidget(playlists);
+    left->setStretchFactor(0, 1);
+    left->setStretchFactor(1, 0);
+    left->setSizes({600, 170});
+
+    QSplitter* centre = split(Qt::Vertical, nullptr);
+    QWidget* slides = buildSlideArea();
+    slides->setParent(centre);
+    slides->setMinimumHeight(260);
+    QWidget* media = pane(QStringLiteral("mediaBin"), centre);
+    media->setMinimumHeight(190);
+    new SplitLayoutMemory(QStringLiteral("quorel.gridAndMedia"), media);
+    centre->addWidget(slides);
+    centre->addWidget(media);
+    centre->setStretchFactor(0, 1);
+    centre->setStretchFactor(1, 0);
+    centre->setSizes({520, 250});
+
+    auto* right = new QScrollArea(columns);
+    right->setObjectName(QStringLiteral("rightColumnScroll"));
+    right->setMinimumWidth(330);
+    right->setMaximumWidth(480);
+    right->setWidgetResizable(true);
+    right->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    right->setFrameShape(QFrame::NoFrame);
+    QWidget* cards = pane(QStringLiteral("rightColumn"), right);
+    new SplitLayoutMemory(QStringLiteral("quorel.columns"), cards);
+    right->setWidget(cards);
+
+    columns->addWidget(column(QStringLiteral("leftColumn"), left, 250, 420, columns));
+    columns->addWidget(column(QStringLiteral("centreColumn"), centre, 440, QWIDGETSIZE_MAX, columns));
+    columns->addWidget(right);
+    // The slide area is first to grow.
+    columns->setStretchFactor(0, 0);
+    columns->setStretchFactor(1, 1);
+    columns->setStretchFactor(2, 0);
+    columns->setSizes({300, defaultSize.width() - 300 - 360, 360});
+    return columns;
+}
+
+QWidget* ControlWindow::buildSlideArea()
+{
+    // For now the slide area lists the open song's groups and slides and
+    // previews the chosen one as the audience would see it.
+    auto* area = new QSplitter(Qt::Horizontal);
+    area->setObjectName(QStringLiteral("slideArea"));
+    m_tree = new QTreeWidget(area);
+    m_tree->setHeaderLabels({QStringLiteral("그룹 / 슬라이드"), QStringLiteral("가사")});
+    m_tree->setColumnWidth(0, 160);
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &ControlWindow::showPreview);
+    m_preview = new QLabel(area);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setMinimumWidth(160);
+    area->addWidget(m_tree);
+    area->addWidget(m_preview);
+    return area;
+}
+
+QWidget* ControlWindow::buildOutputBar()
+{
+    auto* bar = new QWidget(centralWidget());
+    bar->setObjectName(QStringLiteral("outputBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(8);
+    row->addStretch(1);
+    return bar;
+}
+
+void ControlWindow::setLiveController(LiveController* live)
+{
+    m_live = live;
+}
+
+void ControlWindow::setShortcutStore(const ShortcutStore* shortcuts)
+{
+    const bool wasInstalled = isKeyFilterInstalled();
+    m_keys.reset();
+    m_shortcuts = shortcuts;
+    if (!shortcuts)
+        return;
+    m_keys = std::make_unique<KeyDownFilter>(*shortcuts, static_cast<KeyDownTarget&>(*this));
+    if (wasInstalled || isVisible())
+        m_keys->install();
+}
+
+void ControlWindow::setEditActions(EditActions actions)
+{
+    m_editActions = std::move(actions);
+}
+
+void ControlWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_keys)
+        m_keys->install();
+}
+
+void ControlWindow::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    // A minimised window still runs the service: only leaving the screen for
+    // good removes the key filter.
+    if (m_keys && !isMinimized())
+        m_keys->remove();
+}
+
+void ControlWindow::closeInlineEdit()
+{
+    m_inlineEdit.focused = false;
+    m_inlineEdit.index.reset();
+    m_inlineEdit.text.reset();
+    m_inlineEdit.songID.reset();
+}
+
+std::set<int> ControlWindow::slideSelection() const
+{
+    std::set<int> indices;
+    for (QTreeWidgetItem* item : m_tree->selectedItems()) {
+        const QVariant index = item->data(0, Qt::UserRole);
+        if (index.isValid())
+            indices.insert(index.toInt());
+    }
+    return indices;
+}
+
+KeyDownState ControlWindow::keyDownState() const
+{
+    KeyDownState state;
+    state.inlineEditOpen = m_inlineEdit.index.has_value();
+    // A key whose operation is not wired up goes on to the window rather than
+    // being dropped without effect.
+    const bool slides = !slideSelection().empty();
+    const bool songOpen = m_live && m_live->openItem();
+    state.slidesSelected = slides && m_editActions.deleteSlides && m_editActions.copySlides;
+    state.songOpen = songOpen && m_editActions.deleteSong;
+    state.canPasteSlides = m_live && m_live->openDocument() && m_editActions.canPasteSlides &&
+                           m_editActions.pasteSlides && m_editActions.canPasteSlides();
+    return state;
+}
+
+void ControlWindow::perform(KeyCommand command)
+{
+    switch (command) {
+    case KeyCommand::none:
+    case KeyCommand::selectAllPlaylistRows:
+    case KeyCommand::removePlaylistRows:
+        // The playlist sidebar brings its rows; until then none are ever selected.
+        return;
+    case KeyCommand::endTextEditing:
+        if (m_inlineEdit.index)
+            closeInlineEdit();
+        return;
+    case KeyCommand::deleteSelectedSlides:
+        if (m_editActions.deleteSlides)
+            m_editActions.deleteSlides(slideSelection());
+        return;
+    case KeyCommand::deleteSong:
+        if (m_live && m_editActions.deleteSong) {
+            const LibraryItemPtr item = m_live->openItem();
+            if (item && m_editActions.deleteSong(item))
+                m_tree->clearSelection();
+        }
+        return;
+    case KeyCommand::copySlides:
+        if (m_editActions.copySlides)
+            m_editActions.copySlides(slideSelection());
+        return;
+    case KeyCommand::pasteSlides:
+        if (m_live && m_editActions.pasteSlides) {
+            const std::set<int> selected = slideSelection();
+            m_editActions.pasteSlides(selected.empty() ? m_live->liveIndex() : std::optional<int>(*selected.rbegin()));
+        }
+        return;
+    default:
+        break;
+    }
+    if (!m_live)
+        return;
+    switch (command) {
+    case KeyCommand::advance:
+        m_live->advance();
+        break;
+    case KeyCommand::goBack:
+        m_live->goBack();
+        break;
+    case KeyCommand::toggleBlack:
+        m_live->toggleBlack();
+        break;
+    case KeyCommand::clearText:
+        m_live->clearText();
+        break;
+    case KeyCommand::clearAll:
+        m_live->clearAll();
+        break;
+    default:
+        break;
+    }
 }
 
 void ControlWindow::chooseSong()

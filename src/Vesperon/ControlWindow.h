@@ -1,29 +1,102 @@
 #pragma once
 
+#include "KeyDownFilter.h"
+
+#include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/SongTypes.h>
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 
 class QLabel;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace vesperon {
 
-// The operator's main window. For now it opens a song file, lists its groups
-// and slides and previews the chosen slide as the audience would see it; the
-// live controls arrive with the live controller.
-class ControlWindow : public QMainWindow {
+class LiveController;
+class ShortcutStore;
+
+// The operator's main window: a title row, three resizable columns (song
+// list over playlists; slide area over media bin; monitors and cards) and the
+// output bar, with the divider positions remembered across restarts. It owns
+// no model: the application hands it the stores it works on. While on screen
+// it holds the one application-wide key filter that turns key presses into
+// calls on the live controller. Columns whose views arrive later hold named,
+// empty panes; the slide area shows the open song's slides for now.
+// Main thread only.
+class ControlWindow : public QMainWindow, private KeyDownTarget {
     Q_OBJECT
 public:
+    static constexpr QSize defaultSize{1500, 940};
+    static constexpr QSize minimumWindowSize{1180, 760};
+
+    // Slide and song editing that other parts of the program provide; a key
+    // whose operation is missing here goes on to the window as usual.
+    struct EditActions {
+        std::function<void(const std::set<int>& indices)> deleteSlides;
+        // True when the song was moved to the trash.
+        std::function<bool(const LibraryItemPtr& item)> deleteSong;
+        std::function<void(const std::set<int>& indices)> copySlides;
+        std::function<bool()> canPasteSlides;
+        std::function<void(std::optional<int> after)> pasteSlides;
+    };
+
     explicit ControlWindow(QWidget* parent = nullptr);
+    ~ControlWindow() override;
+
+    // The stores the window works on, owned by the application object and
+    // outliving the window. The key filter works from the shortcut store.
+    void setLiveController(LiveController* live);
+    void setShortcutStore(const ShortcutStore* shortcuts);
+    void setEditActions(EditActions actions);
 
     // Shows the song at the path, or its error in the status line. Main thread.
     void openSong(const QString& path);
 
+    // The slide grid's inline lyric edit: open while its index is set.
+    struct InlineEdit {
+        std::optional<int> index;
+        std::optional<QString> songID;
+        std::optional<QString> text;
+        bool focused = false;
+    };
+    const InlineEdit& inlineEdit() const { return m_inlineEdit; }
+    void setInlineEdit(const InlineEdit& edit) { m_inlineEdit = edit; }
+    // Ends the inline edit: focus first, then index, text and song, as the grid expects.
+    void closeInlineEdit();
+
+    // The slides chosen in the slide area, by index in the open song.
+    std::set<int> slideSelection() const;
+
+    bool isKeyFilterInstalled() const { return m_keys && m_keys->isInstalled(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    KeyDownState keyDownState() const override;
+    void perform(KeyCommand command) override;
+
+    QWidget* buildTitleRow();
+    QWidget* buildColumns();
+    QWidget* buildSlideArea();
+    QWidget* buildOutputBar();
     void chooseSong();
     void showPreview(QTreeWidgetItem* item);
+
+    QPointer<LiveController> m_live;
+    const ShortcutStore* m_shortcuts = nullptr;
+    std::unique_ptr<KeyDownFilter> m_keys;
+    EditActions m_editActions;
+    InlineEdit m_inlineEdit;
 
     SongPtr m_song;
     QTreeWidget* m_tree = nullptr;

@@ -1,19 +1,205 @@
-// The control window opens a song file, lists its slides and previews the chosen one.
+// The control window: its frame and columns, divider positions kept across
+// restarts, keys driving the live controller while it is on screen, and the
+// interim song view of its slide area.
 #include <Vesperon/ControlWindow.h>
+#include <Vesperon/ShortcutStore.h>
 
+#include <LiveKit/LiveFixtures.h>
+#include <Support/SplitterDrag.h>
 #include <Support/TestSupport.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
 using namespace vesperon;
 
+namespace {
+
+QSplitter* splitNamed(const ControlWindow& window, const QString& name)
+{
+    return window.findChild<QSplitter*>(name);
+}
+
+} // namespace
+
 class tst_ControlWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+
+    void init() { QSettings().clear(); }
+
+    void opensWithItsColumnsAndOutputBar()
+    {
+        ControlWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(1500, 940));
+        QCOMPARE(window.minimumSize(), QSize(1180, 760));
+        QTRY_VERIFY(splitNamed(window, QStringLiteral("quorel.columns")));
+        QSplitter* columns = splitNamed(window, QStringLiteral("quorel.columns"));
+        QSplitter* sidebar = splitNamed(window, QStringLiteral("quorel.sidebar"));
+        QSplitter* gridAndMedia = splitNamed(window, QStringLiteral("quorel.gridAndMedia"));
+        QVERIFY(sidebar && gridAndMedia);
+        QCOMPARE(columns->count(), 3);
+        QCOMPARE(columns->widget(0)->findChild<QSplitter*>(), sidebar);
+        QCOMPARE(columns->widget(1)->findChild<QSplitter*>(), gridAndMedia);
+        QCOMPARE(columns->widget(0)->minimumWidth(), 250);
+        QCOMPARE(columns->widget(0)->maximumWidth(), 420);
+        QCOMPARE(columns->widget(1)->minimumWidth(), 440);
+        QCOMPARE(columns->widget(2)->minimumWidth(), 330);
+        QCOMPARE(columns->widget(2)->maximumWidth(), 480);
+        QCOMPARE(sidebar->widget(0)->objectName(), QStringLiteral("songLibrary"));
+        QCOMPARE(sidebar->widget(1)->objectName(), QStringLiteral("playlistSidebar"));
+        QCOMPARE(gridAndMedia->widget(0)->objectName(), QStringLiteral("slideArea"));
+        QCOMPARE(gridAndMedia->widget(1)->objectName(), QStringLiteral("mediaBin"));
+        QVERIFY(columns->widget(2)->findChild<QWidget*>(QStringLiteral("rightColumn")));
+
+        // The centre column takes the extra width; the others start at their ideal widths.
+        const QList<int> widths = columns->sizes();
+        QCOMPARE(widths.at(0), 300);
+        QCOMPARE(widths.at(2), 360);
+
+        // Title row above the columns, output bar below them.
+        auto* title = window.findChild<QWidget*>(QStringLiteral("titleRow"));
+        auto* bar = window.findChild<QWidget*>(QStringLiteral("outputBar"));
+        QVERIFY(title && bar);
+        QCOMPARE(title->height(), 30);
+        QVERIFY(title->geometry().bottom() < columns->geometry().top());
+        QVERIFY(bar->geometry().top() > columns->geometry().bottom());
+    }
+
+    void dividerPositionsSurviveARestart()
+    {
+        QList<int> columnWidths;
+        QList<int> sidebarHeights;
+        {
+            ControlWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY(splitNamed(window, QStringLiteral("quorel.sidebar")));
+            QSplitter* columns = splitNamed(window, QStringLiteral("quorel.columns"));
+            QSplitter* sidebar = splitNamed(window, QStringLiteral("quorel.sidebar"));
+            test::dragDivider(*columns, 1, 60);
+            test::dragDivider(*sidebar, 1, -100);
+            columnWidths = columns->sizes();
+            sidebarHeights = sidebar->sizes();
+            QVERIFY(columnWidths.at(0) > 330);
+        }
+        ControlWindow again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QTRY_VERIFY(splitNamed(again, QStringLiteral("quorel.sidebar")));
+        QTRY_COMPARE(splitNamed(again, QStringLiteral("quorel.columns"))->sizes(), columnWidths);
+        QTRY_COMPARE(splitNamed(again, QStringLiteral("quorel.sidebar"))->sizes(), sidebarHeights);
+    }
+
+    void keysDriveTheLiveControllerWhileTheWindowIsShown()
+    {
+        test::LiveRig rig;
+        ShortcutStore shortcuts;
+        ControlWindow window;
+        window.setLiveController(rig.live.get());
+        window.setShortcutStore(&shortcuts);
+        QVERIFY(!window.isKeyFilterInstalled());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(window.isKeyFilterInstalled());
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
+        QTest::keyClick(window.windowHandle(), Qt::Key_PageDown);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Right);
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
+        QTest::keyClick(window.windowHandle(), Qt::Key_PageUp);
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(1));
+        QTest::keyClick(window.windowHandle(), Qt::Key_B);
+        QVERIFY(rig.live->isBlack());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Period);
+        QVERIFY(!rig.live->isBlack());
+
+        window.hide();
+        QVERIFY(!window.isKeyFilterInstalled());
+    }
+
+    void escapeEndsAnInlineEdit()
+    {
+        test::LiveRig rig;
+        ShortcutStore shortcuts;
+        ControlWindow window;
+        window.setLiveController(rig.live.get());
+        window.setShortcutStore(&shortcuts);
+        auto* field = new QLineEdit(window.findChild<QWidget*>(QStringLiteral("songLibrary")));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.setInlineEdit({2, QStringLiteral("/songs/곡.vesperon"), QStringLiteral("가사 2"), true});
+        field->setFocus();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QCOMPARE(field->text(), QStringLiteral(" "));
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>());
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(window.inlineEdit().index, std::optional<int>());
+        QCOMPARE(window.inlineEdit().songID, std::optional<QString>());
+        QCOMPARE(window.inlineEdit().text, std::optional<QString>());
+        QVERIFY(!window.inlineEdit().focused);
+        QVERIFY(!field->hasFocus());
+    }
+
+    void editingKeysReachTheirOperations()
+    {
+        VESPERON_REQUIRE_CORPUS();
+        test::LiveRig rig;
+        ShortcutStore shortcuts;
+        ControlWindow window;
+        window.setLiveController(rig.live.get());
+        window.setShortcutStore(&shortcuts);
+        std::set<int> copied;
+        std::set<int> deleted;
+        std::optional<int> pastedAfter = -1;
+        LibraryItemPtr trashed;
+        window.setEditActions({[&](const std::set<int>& indices) { deleted = indices; },
+                               [&](const LibraryItemPtr& item) {
+                                   trashed = item;
+                                   return true;
+                               },
+                               [&](const std::set<int>& indices) { copied = indices; }, [] { return true; },
+                               [&](std::optional<int> after) { pastedAfter = after; }});
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.openSong(test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6")));
+        auto* tree = window.findChild<QTreeWidget*>();
+        tree->topLevelItem(0)->child(1)->setSelected(true);
+        tree->topLevelItem(0)->child(3)->setSelected(true);
+        QCOMPARE(window.slideSelection(), (std::set<int>{1, 3}));
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(copied, (std::set<int>{1, 3}));
+        QTest::keyClick(window.windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        // After the highest selected slide, not the first.
+        QCOMPARE(pastedAfter, std::optional<int>(3));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Delete);
+        QCOMPARE(deleted, (std::set<int>{1, 3}));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(trashed, rig.live->openItem());
+        QVERIFY(window.slideSelection().empty());
+
+        // With nothing selected, paste goes after the slide on air.
+        rig.live->goLive(2);
+        QTest::keyClick(window.windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(pastedAfter, std::optional<int>(2));
+    }
+
     void opensASongAndPreviewsASlide()
     {
         VESPERON_REQUIRE_CORPUS();
