@@ -15,7 +15,6 @@
 #include "StageLayoutStore.h"
 #include "StartUpSequence.h"
 #include "TemplateStore.h"
-#include "UnattachedOutputs.h"
 #include "VesperonLog.h"
 #include "VolunteerMode.h"
 
@@ -28,6 +27,7 @@
 #include <MediaKit/MediaSettings.h>
 #include <MediaKit/ThumbnailCache.h>
 #include <MediaKit/VesperonStore.h>
+#include <OutputKit/OutputWindowController.h>
 #include <Platform/Assert.h>
 #include <Platform/SystemEndings.h>
 #include <RenderKit/SystemLoadMeter.h>
@@ -220,7 +220,7 @@ private:
 
 Application::Application(QObject* parent) : QObject(parent)
 {
-    makeOutputs = [] { return std::make_unique<UnattachedOutputs>(); };
+    makeOutputs = [] { return std::unique_ptr<LiveOutputs>(OutputWindowController::make()); };
 }
 
 Application::~Application()
