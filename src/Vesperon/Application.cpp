@@ -89,8 +89,9 @@ protected:
             }
         } else if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
             // The desktop asks the application to quit (and the session manager at its end).
-            if (!m_app.quit().hasEnded())
-                m_app.quit().request(QuitSource::windowManager);
+            QuitController& quit = m_app.quit();
+            if (!quit.hasEnded())
+                quit.request(quit.state().sessionEnding ? QuitSource::sessionManager : QuitSource::windowManager);
             return true;
         }
         return QObject::eventFilter(watched, event);

@@ -33,6 +33,7 @@
 using namespace vesperon;
 
 Q_DECLARE_METATYPE(std::optional<QSize>)
+Q_DECLARE_METATYPE(vesperon::QuitSource)
 
 namespace {
 
@@ -200,6 +201,24 @@ private Q_SLOTS:
         QCOMPARE(record.refusals, 3);
         QVERIFY(record.exits.isEmpty());
         QVERIFY(!app.quit().hasEnded());
+    }
+
+    void theSessionManagersQuitIsLetThroughWhileTheSessionEnds()
+    {
+        Application app;
+        QuitRecord record;
+        record.attach(app.quit());
+        QSignalSpy quitting(&app.quit(), &QuitController::quitting);
+        app.controlWindow().show();
+        QTRY_VERIFY(app.hasStartedUp());
+        app.quit().beginSessionEnding();
+        QEvent quitEvent(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quitEvent);
+        QCOMPARE(record.exits, QList<int>{0});
+        QCOMPARE(record.refusals, 0);
+        QCOMPARE(quitting.count(), 1);
+        QCOMPARE(quitting.first().first().value<QuitSource>(), QuitSource::sessionManager);
+        QVERIFY(!app.quit().allowsQuit());
     }
 
     void theQuitCommandEndsTheProgramAndRemovesTheSnapshot()
