@@ -16,68 +16,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include "LiveBenchFixtures.h"
+
 using namespace vesperon;
 
 namespace {
 
 constexpr int kSlides = 300;
 
-class CountingOutputs : public LiveOutputs {
-public:
-    void apply(const OutputState& state, bool) override
-    {
-        ++applied;
-        benchmark::DoNotOptimize(state.slide.get());
-    }
-    void setCrossfadeDuration(double) override {}
-    void removeOutput(quint32) override {}
-    bool hasOpenOutputs() const override { return true; }
-    std::optional<PlaybackPosition> mediaPlaybackPosition() const override { return std::nullopt; }
-    bool isMediaPlaying() const override { return false; }
-    void refreshFrameSource() override {}
-    void prewarm(const QUrl&) override {}
-    void setShowsShareWindow(bool) override {}
-    void setShowsBroadcastWindow(bool) override {}
-    void setSendsNDI(bool) override {}
-    void setWebPage(const std::optional<QUrl>&) override {}
-    void setWebPageSnapshotting(bool) override {}
 
-    qint64 applied = 0;
-};
-
-LibraryItemPtr songItem()
-{
-    QList<SlideGroupPtr> groups;
-    for (int g = 0; g < kSlides / 4; ++g) {
-        QList<SlidePtr> slides;
-        for (int i = 0; i < 4; ++i) {
-            auto slide = std::make_shared<Slide>(QStringLiteral("s%1-%2").arg(g).arg(i), QString(), QString(),
-                                                 QString(), true, RVColor::black, std::nullopt, QList<SlideElement>{});
-            slide->addTextElement(QStringLiteral("주의 사랑 온 땅 위에\n영원토록 찬양해 %1").arg(g * 4 + i),
-                                  RVRect3D{96, 540, 0, 1728, 400});
-            slides.append(slide);
-        }
-        groups.append(std::make_shared<SlideGroup>(QStringLiteral("g%1").arg(g), QStringLiteral("후렴"),
-                                                   RVColor::clear, slides));
-    }
-    auto song = std::make_shared<Song>(QStringLiteral("u"), QStringLiteral("긴 곡"), std::nullopt, std::nullopt,
-                                       QSizeF(1920, 1080), CCLIInfo{}, groups, QList<SongArrangement>{},
-                                       std::nullopt);
-    auto item = std::make_shared<LibraryItem>(LibraryItemInfo{"long", QUrl(), "긴 곡"});
-    item->loaded = song;
-    return item;
-}
 
 struct Rig {
     explicit Rig(LiveController::OutputMode mode)
     {
-        auto counting = std::make_unique<CountingOutputs>();
+        auto counting = std::make_unique<bench::CountingOutputs>();
         outputs = counting.get();
         live = std::make_unique<LiveController>(std::move(counting));
         live->setOutputMode(mode);
-        live->open(songItem());
+        live->open(bench::longSongItem(kSlides));
     }
-    CountingOutputs* outputs;
+    bench::CountingOutputs* outputs;
     std::unique_ptr<LiveController> live;
 };
 
