@@ -39,8 +39,8 @@ SlidePtr lyricSlide(const QString& uuid, const QString& text)
 {
     const TextStyle style{QStringLiteral("Noto Sans CJK KR"), 90, RVColor{1, 1, 1, 1}, TextAlignment::center, 1, 0, 0};
     auto element = std::make_shared<TextElement>(uuid + QStringLiteral("-text"), RVRect3D{160, 240, 0, 1600, 600},
-                                                 VerticalAlignment::middle, 1, false, false, std::nullopt,
-                                                 std::nullopt, QList<StyledRun>{StyledRun{text, style}});
+                                                 VerticalAlignment::middle, 1, false, false, std::nullopt, std::nullopt,
+                                                 QList<StyledRun>{StyledRun{text, style}});
     return std::make_shared<Slide>(uuid, QString(), QString(), QString(), true, RVColor::black, std::nullopt,
                                    QList<SlideElement>{SlideElement(element)});
 }
@@ -86,8 +86,9 @@ void BM_SlideChangeToFirstFrame(benchmark::State& run)
     auto window = fullHDWindow();
     SlideOutputView& view = window->view();
     view.setCrossfadeDuration(0);
-    const QList<SlidePtr> slides{lyricSlide(QStringLiteral("A"), QStringLiteral("새벽 빛이 창을 열면\n우리 함께 노래하리")),
-                                 lyricSlide(QStringLiteral("B"), QStringLiteral("어둠 지나 길이 보여\n주의 사랑 따라가리"))};
+    const QList<SlidePtr> slides{
+        lyricSlide(QStringLiteral("A"), QStringLiteral("새벽 빛이 창을 열면\n우리 함께 노래하리")),
+        lyricSlide(QStringLiteral("B"), QStringLiteral("어둠 지나 길이 보여\n주의 사랑 따라가리"))};
     OutputState state;
     std::vector<double> samplesMs;
     int index = 0;
@@ -190,7 +191,8 @@ void BM_LoopingBackgroundUnderStaticSlide(benchmark::State& run)
         run.counters["frames_dropped"] = std::max(0.0, expected - double(decoded.load()));
         run.counters["frames_rendered"] = double(rendered.load());
         if (before && after && rendered.load() > 0)
-            run.counters["cpu_ms_per_frame"] = (after->cpuSeconds - before->cpuSeconds) * 1000 / double(rendered.load());
+            run.counters["cpu_ms_per_frame"] =
+                (after->cpuSeconds - before->cpuSeconds) * 1000 / double(rendered.load());
     }
 }
 BENCHMARK(BM_LoopingBackgroundUnderStaticSlide)->Iterations(1)->Unit(benchmark::kSecond);

@@ -40,13 +40,13 @@ inline bool clipToolAvailable()
     return !QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty();
 }
 
-#define VESPERON_REQUIRE_CLIP_TOOL()                                                                                  \
-    do {                                                                                                              \
-        if (!vesperon::test::clipToolAvailable()) {                                                                   \
-            if (qEnvironmentVariableIsSet("CI"))                                                                      \
-                QFAIL("gst-launch-1.0 is needed to make the test clips");                                             \
-            QSKIP("gst-launch-1.0 is not installed");                                                                 \
-        }                                                                                                             \
+#define VESPERON_REQUIRE_CLIP_TOOL()                                                                                   \
+    do {                                                                                                               \
+        if (!vesperon::test::clipToolAvailable()) {                                                                    \
+            if (qEnvironmentVariableIsSet("CI"))                                                                       \
+                QFAIL("gst-launch-1.0 is needed to make the test clips");                                              \
+            QSKIP("gst-launch-1.0 is not installed");                                                                  \
+        }                                                                                                              \
     } while (false)
 
 // A VP8 clip of one videotestsrc pattern ("blue", "red", "green", "white",
