@@ -18,7 +18,8 @@ export LC_ALL=C.UTF-8
 # through the environment of its CTest entry; every other test runs offscreen.
 if [ "${VESPERON_TEST_DISPLAY:-}" = "xvfb" ]; then
   export QT_QPA_PLATFORM=xcb
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+  exit $?
 fi
 export QT_QPA_PLATFORM=offscreen
 "$@"
