@@ -76,9 +76,9 @@ PictureItem::Placement PictureItem::place(const QSizeF& pictureSize, qreal pictu
         // The whole area is covered; what sticks out is cut from the picture, not drawn outside.
         const double scale = std::max(bounds.width() / pictureSize.width(), bounds.height() / pictureSize.height());
         const QSizeF shown(bounds.width() / scale, bounds.height() / scale);
-        return {area, QRectF(QPointF((pictureSize.width() - shown.width()) / 2,
-                                     (pictureSize.height() - shown.height()) / 2),
-                             shown)};
+        return {area,
+                QRectF(QPointF((pictureSize.width() - shown.width()) / 2, (pictureSize.height() - shown.height()) / 2),
+                       shown)};
     }
     case MediaCue::Fit::actualSize: {
         // One picture pixel per device pixel, centred; cut where it is larger than the area.

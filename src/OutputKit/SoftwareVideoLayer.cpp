@@ -72,8 +72,10 @@ struct SoftwareVideoLayer::Shared {
 };
 
 SoftwareVideoLayer::SoftwareVideoLayer(QQuickItem* parent)
-    : VideoLayer(parent), m_sink(new QVideoSink(this)), m_picture(new PictureItem(this)),
-      m_shared(std::make_shared<Shared>())
+    : VideoLayer(parent)
+    , m_sink(new QVideoSink(this))
+    , m_picture(new PictureItem(this))
+    , m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;
     m_picture->setFit(MediaCue::Fit::fit);

@@ -29,8 +29,8 @@ void TestPictureItem::placement_data()
     QTest::addColumn<QRectF>("source");
 
     const QSizeF wide(400, 100);
-    QTest::newRow("stretch fills the bounds") << wide << 1.0 << MediaCue::Fit::stretch << QRectF(0, 0, 200, 200)
-                                              << QRectF(0, 0, 400, 100);
+    QTest::newRow("stretch fills the bounds")
+        << wide << 1.0 << MediaCue::Fit::stretch << QRectF(0, 0, 200, 200) << QRectF(0, 0, 400, 100);
     QTest::newRow("fit letterboxes") << wide << 1.0 << MediaCue::Fit::fit << QRectF(0, 75, 200, 50)
                                      << QRectF(0, 0, 400, 100);
     QTest::newRow("fill cuts the sides") << wide << 1.0 << MediaCue::Fit::fill << QRectF(0, 0, 200, 200)

@@ -146,7 +146,8 @@ void TestSlideOutputView::layersAppearWhereTheyBelong_data()
         << Layer::overlayNotice << QRectF(0.3, 0.45, 0.4, 0.1) << QRectF(0.05, 0.1, 0.9, 0.8);
     QTest::newRow("lower-third notice at the bottom")
         << Layer::lowerThirdNotice << QRectF(0.1, 0.84, 0.1, 0.03) << QRectF(0, 0.6, 1, 0.4);
-    QTest::newRow("caption near the bottom") << Layer::caption << QRectF(0.45, 0.86, 0.1, 0.03) << QRectF(0, 0.6, 1, 0.4);
+    QTest::newRow("caption near the bottom")
+        << Layer::caption << QRectF(0.45, 0.86, 0.1, 0.03) << QRectF(0, 0.6, 1, 0.4);
     QTest::newRow("clock in the top-left corner") << Layer::clock << QRectF() << QRectF(0, 0, 0.5, 0.3);
 }
 
@@ -176,10 +177,10 @@ void TestSlideOutputView::layersAppearWhereTheyBelong()
     case Layer::overlayNotice:
     case Layer::lowerThirdNotice:
         state.slide = nullptr;
-        state.message = MessageState{QStringLiteral("주차장 안내"),
-                                     layer == Layer::overlayNotice ? MessageState::Style::overlay
-                                                                   : MessageState::Style::lowerThird,
-                                     true, MessageState::Destination::audience};
+        state.message =
+            MessageState{QStringLiteral("주차장 안내"),
+                         layer == Layer::overlayNotice ? MessageState::Style::overlay : MessageState::Style::lowerThird,
+                         true, MessageState::Destination::audience};
         break;
     case Layer::caption:
         state.slide = nullptr;
@@ -205,11 +206,9 @@ void TestSlideOutputView::layersAppearWhereTheyBelong()
     }
     QTRY_VERIFY(!inkFractions(window->grabWindow()).isEmpty());
     const QRectF ink = inkFractions(window->grabWindow());
-    QVERIFY2(ink.contains(mustCover), qPrintable(QStringLiteral("ink %1,%2 %3×%4")
-                                                     .arg(ink.x())
-                                                     .arg(ink.y())
-                                                     .arg(ink.width())
-                                                     .arg(ink.height())));
+    QVERIFY2(
+        ink.contains(mustCover),
+        qPrintable(QStringLiteral("ink %1,%2 %3×%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
     QVERIFY(staysWithin.contains(ink));
 }
 
@@ -221,8 +220,8 @@ void TestSlideOutputView::unchangedStateDoesNoWork()
     OutputState state;
     state.slide = rectangleSlide(QStringLiteral("A"), red);
     state.clock.showsClock = true;
-    state.message = MessageState{QStringLiteral("안내"), MessageState::Style::overlay, true,
-                                 MessageState::Destination::audience};
+    state.message =
+        MessageState{QStringLiteral("안내"), MessageState::Style::overlay, true, MessageState::Destination::audience};
     view.setLogoImage(QImage(64, 64, QImage::Format_ARGB32_Premultiplied));
     view.apply(state, false);
     const quint64 renders = view.contentRenderCount();
@@ -294,8 +293,8 @@ void TestSlideOutputView::supersededMediaIsRetired()
         if (change % 2 == 0)
             state.backgroundMedia = backgrounds[(change / 2) % 2];
         else
-            state.foregroundMedia = (change / 2) % 3 == 2 ? std::nullopt
-                                                          : std::optional<MediaCue>(foregrounds[(change / 2) % 2]);
+            state.foregroundMedia =
+                (change / 2) % 3 == 2 ? std::nullopt : std::optional<MediaCue>(foregrounds[(change / 2) % 2]);
         view.apply(state, true);
         // Never more than the live player and the one fading out, per pair.
         QVERIFY(view.playerCount() <= 4);
