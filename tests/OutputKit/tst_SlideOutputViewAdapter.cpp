@@ -107,9 +107,7 @@ private slots:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
-        // No crossfade: the picture's end state at once (render-thread fades
-        // have no animation context under the offscreen platform).
-        rig.live->setTransitionTenths(0);
+        // The slide crossfades in (0.4 s); the end state is what counts.
         rig.live->open(lyricSongItem());
         rig.live->goLive(0);
 
