@@ -168,6 +168,16 @@ private slots:
     }
 };
 
-VESPERON_QTEST_MAIN_THREE_SCREENS(tst_SlideOutputViewAdapter)
+int main(int argc, char** argv)
+{
+    // The basic loop renders and runs the fades on this thread; Qt's threaded
+    // loop leaves each closed window's render-thread objects behind at exit,
+    // which the leak checker would report.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    useOffscreenScreens(threeScreens());
+    QGuiApplication app(argc, argv);
+    tst_SlideOutputViewAdapter test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_SlideOutputViewAdapter.moc"
