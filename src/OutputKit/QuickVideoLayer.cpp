@@ -47,7 +47,11 @@ QuickVideoLayer::QuickVideoLayer(QQuickItem* parent) : VideoLayer(parent)
                 counter->fetch_add(1, std::memory_order_relaxed);
         },
         Qt::DirectConnection);
-    connect(m_sink, &QVideoSink::videoSizeChanged, this, [this] { noteFrameSize(m_sink->videoSize()); });
+    // Queued: Qt 6.4 signals a new size while the sink still holds its lock,
+    // and asking the sink for the size there would wait for ever.
+    connect(
+        m_sink, &QVideoSink::videoSizeChanged, this, [this] { noteFrameSize(m_sink->videoSize()); },
+        Qt::QueuedConnection);
 }
 
 QuickVideoLayer::~QuickVideoLayer() = default;

@@ -13,6 +13,12 @@ export XDG_DATA_HOME="$scratch/data"
 export XDG_CONFIG_HOME="$scratch/config"
 export XDG_CACHE_HOME="$scratch/cache"
 export XDG_RUNTIME_DIR="$scratch/runtime"
-export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
+# A test that needs a real X server with OpenGL (Mesa's llvmpipe) asks for one
+# through the environment of its CTest entry; every other test runs offscreen.
+if [ "${VESPERON_TEST_DISPLAY:-}" = "xvfb" ]; then
+  export QT_QPA_PLATFORM=xcb
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+fi
+export QT_QPA_PLATFORM=offscreen
 "$@"
