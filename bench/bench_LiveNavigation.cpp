@@ -30,8 +30,11 @@ public:
         benchmark::DoNotOptimize(state.slide.get());
     }
     void setCrossfadeDuration(double) override {}
+    void configure(const OutputConfiguration&) override {}
     void removeOutput(quint32) override {}
+    void removeAllOutputs() override {}
     bool hasOpenOutputs() const override { return true; }
+    QList<AvailableScreen> availableScreens() const override { return {}; }
     std::optional<PlaybackPosition> mediaPlaybackPosition() const override { return std::nullopt; }
     bool isMediaPlaying() const override { return false; }
     void refreshFrameSource() override {}
