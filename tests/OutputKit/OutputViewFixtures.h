@@ -22,15 +22,14 @@
 
 namespace vesperon::test {
 
-// Before the application exists: the software scene graph with its threaded
-// render loop (what the audience windows use without a GPU), unless the
-// caller's environment already chose.
+// Before the application exists: the software scene graph (what the audience
+// windows use without a GPU), unless the caller's environment already chose.
+// Its own render loop: Qt 6.4's threaded software loop can wait for ever when
+// a window is destroyed soon after a resize, which these tests do often.
 inline void prepareSoftwareScene()
 {
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-        qputenv("QSG_RENDER_LOOP", "threaded");
     // Frames are converted on the CPU; no GL context on the converting threads.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 }
