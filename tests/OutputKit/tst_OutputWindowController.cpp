@@ -570,6 +570,15 @@ private slots:
     }
 };
 
-VESPERON_QTEST_MAIN_THREE_SCREENS(tst_OutputWindowController)
+int main(int argc, char** argv)
+{
+    // The recorders draw nothing; the basic loop renders on this thread, and
+    // the windows opened and closed by the dozen leave no render thread behind.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    useOffscreenScreens(threeScreens());
+    QGuiApplication app(argc, argv);
+    tst_OutputWindowController test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_OutputWindowController.moc"

@@ -107,9 +107,7 @@ private slots:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
-        // No crossfade: the picture's end state at once (render-thread fades
-        // have no animation context under the offscreen platform).
-        rig.live->setTransitionTenths(0);
+        // The slide crossfades in (0.4 s); the end state is what counts.
         rig.live->open(lyricSongItem());
         rig.live->goLive(0);
 
@@ -170,6 +168,16 @@ private slots:
     }
 };
 
-VESPERON_QTEST_MAIN_THREE_SCREENS(tst_SlideOutputViewAdapter)
+int main(int argc, char** argv)
+{
+    // The basic loop renders and runs the fades on this thread; Qt's threaded
+    // loop leaves each closed window's render-thread objects behind at exit,
+    // which the leak checker would report.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    useOffscreenScreens(threeScreens());
+    QGuiApplication app(argc, argv);
+    tst_SlideOutputViewAdapter test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_SlideOutputViewAdapter.moc"

@@ -42,8 +42,10 @@ inline void useOffscreenScreens(const QList<OffscreenScreen>& screens)
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
     // Qt Quick draws in software here (no GPU under the offscreen platform), on
     // a render thread as in the program, so that fades run as animators.
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RENDER_LOOP", "threaded");
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "threaded");
 }
 
 // The three displays the output tests use: a primary 1920x1080 on the left,
@@ -56,13 +58,3 @@ inline QList<OffscreenScreen> threeScreens()
 }
 
 } // namespace vesperon::test
-
-// QTEST_MAIN for a GUI test that needs the three offscreen displays.
-#define VESPERON_QTEST_MAIN_THREE_SCREENS(TestObject)                                                                  \
-    int main(int argc, char** argv)                                                                                    \
-    {                                                                                                                  \
-        ::vesperon::test::useOffscreenScreens(::vesperon::test::threeScreens());                                       \
-        QGuiApplication app(argc, argv);                                                                               \
-        TestObject test;                                                                                               \
-        return QTest::qExec(&test, argc, argv);                                                                        \
-    }
