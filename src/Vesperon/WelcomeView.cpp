@@ -174,6 +174,11 @@ void WelcomeGuide::refresh()
         if (openSettings)
             openSettings();
     };
+    // A way the program does not offer yet is not shown as a button that does nothing.
+    if (auto* newSong = view->findChild<QPushButton*>(QStringLiteral("newSong")))
+        newSong->setVisible(bool(openNewSong));
+    if (auto* settings = view->findChild<QPushButton*>(QStringLiteral("openSettings")))
+        settings->setVisible(bool(openSettings));
     // However it closes (the button, Return, Escape, the window's close), it has been seen.
     connect(sheet, &QDialog::finished, this, &WelcomeGuide::dismissed);
     m_sheet = sheet;

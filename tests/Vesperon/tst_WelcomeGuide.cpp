@@ -64,6 +64,7 @@ void WelcomeGuideTest::newSongClosesAndOpensTheSheetLater()
     int opened = 0;
     guide.openNewSong = [&opened] { ++opened; };
     guide.refresh();
+    QVERIFY(!window.findChild<QPushButton*>(QStringLiteral("openSettings"))->isVisibleTo(&window));
     window.findChild<QPushButton*>(QStringLiteral("newSong"))->click();
     QVERIFY(!guide.isShown());
     QVERIFY(WelcomeGuide::hasBeenSeen());
