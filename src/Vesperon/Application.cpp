@@ -12,14 +12,20 @@
 #include "SessionKeeper.h"
 #include "SessionStore.h"
 #include "SettingsStore.h"
+#include "ShortcutStore.h"
 #include "StageLayoutStore.h"
 #include "StartUpSequence.h"
 #include "TemplateStore.h"
+#include "UpdateController.h"
 #include "VesperonLog.h"
 #include "VolunteerMode.h"
+#include "WelcomeView.h"
 
 #include <Backup/BackupService.h>
 #include <LiveKit/LiveController.h>
+#include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/OpenSongEditor.h>
+#include <LiveKit/SongEdits.h>
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/MediaPlaylists.h>
@@ -179,8 +185,10 @@ public:
     void scheduleMainWindowSetup() override
     {
         QTimer::singleShot(0, &m_app, [app = &m_app] {
-            if (app->m_controlWindow)
+            if (app->m_controlWindow) {
                 MainWindowSetup::configure(*app->m_controlWindow);
+                app->attachControlWindow();
+            }
             emit app->mainWindowConfigured();
         });
     }
@@ -199,7 +207,16 @@ public:
     }
     void startUpdateScheduler() override
     {
-        // Builds from source carry no updater: updates come from the package manager.
+        // Builds from source carry no updater (updates come from the package
+        // manager), but the manual check still answers, and refuses while live.
+        const QPointer<Application> app(&m_app);
+        UpdateGate gate;
+        gate.hasLiveOutput = [app] { return app && app->live().roles().hasLiveOutput(); };
+        gate.isVolunteerMode = [app] { return app && app->volunteer().isOn(); };
+        UpdateController::shared().start(gate, [app](std::function<void()> retry) {
+            if (app)
+                app->live().roles().onLiveOutputEnded = std::move(retry);
+        });
     }
     void restoreSession() override
     {
@@ -333,6 +350,39 @@ SessionKeeper& Application::sessionKeeper()
         m_sessionKeeper = std::make_unique<SessionKeeper>(session(), playlists(), library(), *m_liveSession);
     }
     return *m_sessionKeeper;
+}
+
+ShortcutStore& Application::shortcuts()
+{
+    return lazily(m_shortcuts, [] {
+        auto store = std::make_unique<ShortcutStore>();
+        store->load();
+        return store;
+    });
+}
+
+void Application::attachControlWindow()
+{
+    ControlWindow& window = controlWindow();
+    LiveController& liveController = live();
+    window.setLiveController(&liveController);
+    window.setShortcutStore(&shortcuts());
+    ControlWindow::EditActions actions;
+    actions.deleteSlides = [&liveController](const std::set<int>& indices) {
+        liveController.edits().deleteSlides(QList<int>(indices.begin(), indices.end()));
+    };
+    actions.copySlides = [&liveController](const std::set<int>& indices) {
+        liveController.edits().copySlides(QList<int>(indices.begin(), indices.end()));
+    };
+    actions.canPasteSlides = [&liveController] { return liveController.edits().canPasteSlides(); };
+    actions.pasteSlides = [&liveController](std::optional<int> after) { liveController.edits().pasteSlides(after); };
+    actions.deleteSong = [&liveController](const LibraryItemPtr& item) {
+        return liveController.editing().deleteSong(item);
+    };
+    window.setEditActions(std::move(actions));
+    if (!m_welcome)
+        m_welcome = std::make_unique<WelcomeGuide>(&window);
+    m_welcome->refresh();
 }
 
 ControlWindow& Application::controlWindow()

@@ -10,6 +10,9 @@ class QWidget;
 
 namespace vesperon {
 
+class ShortcutStore;
+class WelcomeGuide;
+
 class AudioDetails;
 class BackupService;
 class BibleLibrary;
@@ -72,6 +75,7 @@ public:
     // The single control window, made on first use with its menus and its
     // quit protection. Its first show runs startUp(); later shows do not.
     ControlWindow& controlWindow();
+    ShortcutStore& shortcuts();
     // The start-up sequence. Runs in full on every call; the control window calls it once.
     void startUp();
     bool hasStartedUp() const { return m_startUpRuns > 0; }
@@ -99,6 +103,8 @@ private:
     class WindowGuard;
 
     void installMenus(ControlWindow& window);
+    // Hands the window its stores and shows the welcome guide when it is due.
+    void attachControlWindow();
 
     std::unique_ptr<LibraryStore> m_library;
     std::unique_ptr<LiveController> m_live;
@@ -121,6 +127,8 @@ private:
     std::unique_ptr<QuitController> m_quit;
     std::unique_ptr<LiveSession> m_liveSession;
     std::unique_ptr<SessionKeeper> m_sessionKeeper;
+    std::unique_ptr<ShortcutStore> m_shortcuts;
+    std::unique_ptr<WelcomeGuide> m_welcome;
     std::unique_ptr<ControlWindow> m_controlWindow;
     std::unique_ptr<WindowGuard> m_windowGuard;
     int m_startUpRuns = 0;
