@@ -181,16 +181,8 @@ void AudioDetails::scheduleSave()
 
 bool AudioDetails::relocate(const MediaRelocation& relocation)
 {
-    QHash<QString, Details> relocated;
-    bool changed = false;
-    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
-        const std::optional<QString> moved = relocation(it.key());
-        changed |= moved.has_value();
-        relocated.insert(moved.value_or(it.key()), it.value());
-    }
-    if (!changed)
+    if (!MediaRelocations::rekey(m_entries, relocation))
         return true;
-    m_entries = relocated;
     emit entriesChanged();
     return save();
 }

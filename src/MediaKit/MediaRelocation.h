@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,22 @@ using MediaRelocation = std::function<std::optional<QString>(const QString& path
 
 namespace MediaRelocations {
 MediaRelocation afterMove(const QString& oldRoot, const QString& newRoot);
+
+// Re-keys a store's entries by path; true when any key moved.
+template <typename Entry>
+bool rekey(QHash<QString, Entry>& entries, const MediaRelocation& relocation)
+{
+    QHash<QString, Entry> relocated;
+    bool changed = false;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        const std::optional<QString> moved = relocation(it.key());
+        changed |= moved.has_value();
+        relocated.insert(moved.value_or(it.key()), it.value());
+    }
+    if (changed)
+        entries = std::move(relocated);
+    return changed;
+}
 } // namespace MediaRelocations
 
 } // namespace vesperon

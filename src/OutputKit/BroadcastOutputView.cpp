@@ -161,21 +161,10 @@ void BroadcastOutputView::drawEscapeButton()
         m_escapeItem->setVisible(false);
         return;
     }
-    const QRectF plate = m_escapeButton->plateFrame();
-    const double ratio = pixelRatio();
-    QImage picture((plate.size() * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.scale(ratio, ratio);
-        painter.translate(-plate.topLeft());
-        m_escapeButton->draw(painter);
-    }
-    picture.setDevicePixelRatio(ratio);
     const QRectF shown = escapeControlFrame();
     m_escapeItem->setPosition(shown.topLeft());
     m_escapeItem->setSize(shown.size());
-    m_escapeItem->setImage(picture);
+    m_escapeItem->setImage(m_escapeButton->picture(pixelRatio()));
     m_escapeItem->setVisible(true);
 }
 

@@ -368,19 +368,9 @@ void SlideOutputView::drawEscapeButton()
         return;
     }
     const QRectF plate = m_escapeButton->plateFrame();
-    const double ratio = pixelRatio();
-    QImage picture((plate.size() * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.scale(ratio, ratio);
-        painter.translate(-plate.topLeft());
-        m_escapeButton->draw(painter);
-    }
-    picture.setDevicePixelRatio(ratio);
     m_escapeItem->setPosition(plate.topLeft());
     m_escapeItem->setSize(plate.size());
-    m_escapeItem->setImage(picture);
+    m_escapeItem->setImage(m_escapeButton->picture(pixelRatio()));
     m_escapeItem->setVisible(true);
 }
 

@@ -117,4 +117,19 @@ void OutputEscapeButton::draw(QPainter& painter) const
     painter.restore();
 }
 
+QImage OutputEscapeButton::picture(double pixelRatio) const
+{
+    QImage image((m_plateFrame.size() * pixelRatio).toSize().expandedTo(QSize(1, 1)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.scale(pixelRatio, pixelRatio);
+        painter.translate(-m_plateFrame.topLeft());
+        draw(painter);
+    }
+    image.setDevicePixelRatio(pixelRatio);
+    return image;
+}
+
 } // namespace vesperon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -63,6 +64,9 @@ public:
     bool isPress(const QPointF& click) const;
 
     void draw(QPainter& painter) const;
+    // The plate alone, drawn at that many pixels per point, for a host that
+    // shows it as a picture of its own.
+    QImage picture(double pixelRatio) const;
 
     // Press action for a host that wants one; the output views report presses themselves.
     std::function<void()> onPress;

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace vesperon::test {
@@ -111,15 +112,16 @@ inline bool isNear(const QColor& actual, const QColor& expected, int tolerance =
            std::abs(actual.blue() - expected.blue()) <= tolerance;
 }
 
-// The bounding box, in fractions of the picture, of what is not black.
-inline QRectF inkFractions(const QImage& image, int tolerance = 40)
+// The bounding box, in fractions of the picture, of the pixels that pass;
+// empty when none does.
+inline QRectF fractionsWhere(const QImage& image, const std::function<bool(QRgb)>& passes)
 {
     const QImage argb = image.convertToFormat(QImage::Format_RGB32);
     int left = argb.width(), top = argb.height(), right = -1, bottom = -1;
     for (int y = 0; y < argb.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x) {
-            if (qRed(row[x]) > tolerance || qGreen(row[x]) > tolerance || qBlue(row[x]) > tolerance) {
+            if (passes(row[x])) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -131,6 +133,20 @@ inline QRectF inkFractions(const QImage& image, int tolerance = 40)
         return {};
     return QRectF(double(left) / argb.width(), double(top) / argb.height(), double(right - left + 1) / argb.width(),
                   double(bottom - top + 1) / argb.height());
+}
+
+// What is not black.
+inline QRectF inkFractions(const QImage& image, int tolerance = 40)
+{
+    return fractionsWhere(image, [tolerance](QRgb p) {
+        return qRed(p) > tolerance || qGreen(p) > tolerance || qBlue(p) > tolerance;
+    });
+}
+
+// What is white, as letters are.
+inline QRectF whiteFractions(const QImage& image)
+{
+    return fractionsWhere(image, [](QRgb p) { return qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230; });
 }
 
 } // namespace vesperon::test

@@ -27,27 +27,6 @@ struct BroadcastWindow {
     BroadcastOutputView* view = nullptr;
 };
 
-// Where white letters are, as fractions of the picture; empty without any.
-QRectF whiteFractions(const QImage& image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    int left = rgb.width(), top = rgb.height(), right = -1, bottom = -1;
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb p = rgb.pixel(x, y);
-            if (qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    if (right < 0)
-        return {};
-    return QRectF(double(left) / rgb.width(), double(top) / rgb.height(), double(right - left + 1) / rgb.width(),
-                  double(bottom - top + 1) / rgb.height());
-}
-
 } // namespace
 
 class BroadcastOutputViewTest : public QObject {
