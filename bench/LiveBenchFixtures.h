@@ -6,6 +6,7 @@
 #include <LiveKit/LiveOutputs.h>
 
 #include <RenderKit/OutputState.h>
+#include <RenderKit/SlideTheme.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
@@ -24,6 +25,7 @@ public:
         benchmark::DoNotOptimize(state.slide.get());
     }
     void setCrossfadeDuration(double) override {}
+    void setTheme(const SlideTheme&) override {}
     void configure(const OutputConfiguration&) override {}
     void removeOutput(quint32) override {}
     void removeAllOutputs() override {}

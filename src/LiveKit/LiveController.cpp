@@ -186,6 +186,10 @@ void LiveController::emitChanges()
         emit transportChanged();
     if (pending & webPageGroup)
         emit webPageChanged();
+    if (pending & templateGroup)
+        emit templateChanged();
+    if (pending & thumbnailGroup)
+        emit thumbnailGenerationChanged();
 }
 
 void LiveController::batch(const std::function<void()>& changes)
@@ -1085,5 +1089,27 @@ std::optional<LiveController::OutputMode> fromString(const QString& raw)
 }
 
 } // namespace OutputModes
+
+void LiveController::setTemplate(const std::optional<TextTemplate>& value)
+{
+    const Settle settle(*this);
+    assign(m_template, value, templateGroup);
+    applyTemplate();
+}
+
+void LiveController::applyTemplate()
+{
+    const Settle settle(*this);
+    SlideTheme theme = SlideTheme::sanctuary();
+    theme.textTemplate = m_template;
+    m_outputs->setTheme(theme);
+    invalidateThumbnails();
+}
+
+void LiveController::invalidateThumbnails()
+{
+    ++m_thumbnailGeneration;
+    changed(thumbnailGroup);
+}
 
 } // namespace vesperon

@@ -7,6 +7,7 @@
 #include <RenderKit/ClockState.h>
 #include <RenderKit/MessageState.h>
 #include <RenderKit/OutputState.h>
+#include <RenderKit/SlideTheme.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/Model/Song.h>
@@ -80,6 +81,15 @@ public:
 
     // Crossfade length in tenths of a second, 0…30, stored under "transitionTenths".
     int transitionTenths() const { return m_transitionTenths; }
+
+    // The text template every output restyles slide text with; none for the
+    // slides' own styles. Every assignment re-themes the outputs.
+    const std::optional<TextTemplate>& textTemplate() const { return m_template; }
+    void setTemplate(const std::optional<TextTemplate>& value);
+    void applyTemplate();
+    // Raised whenever every slide thumbnail must be drawn again.
+    quint64 thumbnailGeneration() const { return m_thumbnailGeneration; }
+    void invalidateThumbnails();
     void setTransitionTenths(int tenths);
 
     // Navigation, preview and TAKE.
@@ -204,6 +214,8 @@ signals:
     // mediaCurrentTime, mediaDuration, isMediaPlaying.
     void transportChanged();
     void webPageChanged();
+    void templateChanged();
+    void thumbnailGenerationChanged();
 
 private:
     // The editing cycle keeps the open song's lists and positions.
@@ -225,6 +237,8 @@ private:
         transitionGroup = 1u << 8,
         transportGroup = 1u << 9,
         webPageGroup = 1u << 10,
+        templateGroup = 1u << 11,
+        thumbnailGroup = 1u << 12,
     };
 
     template <typename T>
@@ -307,6 +321,8 @@ private:
     std::optional<MediaCue> m_backgroundMedia;
     std::optional<MediaCue> m_foregroundMedia;
     int m_transitionTenths = 4;
+    std::optional<TextTemplate> m_template;
+    quint64 m_thumbnailGeneration = 0;
     bool m_isBlack = false;
     bool m_isCleared = false;
     bool m_showsLogo = false;

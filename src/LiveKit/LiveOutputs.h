@@ -12,6 +12,7 @@
 namespace vesperon {
 
 struct OutputState;
+struct SlideTheme;
 
 // The outputs as the live controller drives them: every output window, the
 // share and broadcast windows, NDI and the web-page host. The output window
@@ -29,6 +30,8 @@ public:
     virtual void apply(const OutputState& state, bool animated) = 0;
     // Crossfade length of the audience outputs, in seconds.
     virtual void setCrossfadeDuration(double seconds) = 0;
+    // How every audience output and the share view draw slides from now on.
+    virtual void setTheme(const SlideTheme& theme) = 0;
 
     // Output windows on the displays.
     // Stores the display's configuration, replacing any earlier one, and opens,

@@ -246,6 +246,7 @@ void OpenSongEditor::reloadOpenSong()
         return;
     item->loaded.reset();
     open(item);
+    m_live.invalidateThumbnails();
 }
 
 bool OpenSongEditor::deleteSong(const LibraryItemPtr& item)

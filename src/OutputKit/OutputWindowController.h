@@ -107,7 +107,7 @@ public:
     QList<AudienceDisplayView*> playbackTargets() const;
 
     // Every audience output and the share view take the theme.
-    void setTheme(const SlideTheme& theme);
+    void setTheme(const SlideTheme& theme) override;
     std::optional<QString> audioOutputDeviceUID() const { return m_audioOutputDeviceUID; }
     void setAudioOutputDeviceUID(const std::optional<QString>& uid);
     double crossfadeDuration() const { return m_crossfadeDuration; }

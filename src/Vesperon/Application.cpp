@@ -177,11 +177,7 @@ public:
         // TODO(#19): the output window controller's setLogo takes settings().logoImage().
         m_app.settings().logoImage();
     }
-    void handTemplate() override
-    {
-        // TODO(#15): LiveController.template re-themes the outputs once templates exist.
-        m_app.templates().active();
-    }
+    void handTemplate() override { m_app.live().setTemplate(m_app.templates().active()); }
     void scheduleMainWindowSetup() override
     {
         QTimer::singleShot(0, &m_app, [app = &m_app] {

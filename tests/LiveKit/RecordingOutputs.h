@@ -2,6 +2,7 @@
 
 #include <LiveKit/LiveOutputs.h>
 #include <RenderKit/OutputState.h>
+#include <RenderKit/SlideTheme.h>
 
 #include <QList>
 #include <QStringList>
@@ -21,6 +22,7 @@ public:
 
     void apply(const OutputState& state, bool animated) override { applied.append({state, animated}); }
     void setCrossfadeDuration(double seconds) override { crossfadeSeconds.append(seconds); }
+    void setTheme(const SlideTheme& theme) override { themes.append(theme); }
     void configure(const OutputConfiguration& configuration) override { configured.append(configuration); }
     void removeOutput(quint32 displayID) override { removed.append(displayID); }
     void removeAllOutputs() override { ++removeAllCount; }
@@ -40,6 +42,7 @@ public:
 
     QList<Applied> applied;
     QList<double> crossfadeSeconds;
+    QList<SlideTheme> themes;
     QList<OutputConfiguration> configured;
     QList<quint32> removed;
     int removeAllCount = 0;

@@ -367,6 +367,34 @@ private slots:
         rig.live->advance();
         QCOMPARE(rig.pushes(), 1);
     }
+
+    // Every assignment re-themes the outputs and redraws the thumbnails; only a
+    // different template is announced as a change of the template.
+    void templateRethemesTheOutputs()
+    {
+        auto recording = std::make_unique<RecordingOutputs>();
+        RecordingOutputs* outputs = recording.get();
+        LiveController live(std::move(recording));
+        QSignalSpy templateChanges(&live, &LiveController::templateChanged);
+        QSignalSpy thumbnailChanges(&live, &LiveController::thumbnailGenerationChanged);
+
+        const TextTemplate large = TextTemplate::empty(QStringLiteral("큰 글씨"));
+        live.setTemplate(large);
+        live.setTemplate(large);
+        live.setTemplate(std::nullopt);
+        live.setTemplate(std::nullopt);
+
+        QCOMPARE(templateChanges.size(), 2);
+        QCOMPARE(live.thumbnailGeneration(), quint64(4));
+        QCOMPARE(thumbnailChanges.size(), 4);
+        QCOMPARE(outputs->themes.size(), 4);
+        QCOMPARE(outputs->themes.at(1).textTemplate, std::optional(large));
+        QCOMPARE(outputs->themes.at(3).textTemplate, std::optional<TextTemplate>());
+        // Apart from the template, the outputs draw with the standard theme.
+        SlideTheme expected = SlideTheme::sanctuary();
+        expected.textTemplate = large;
+        QCOMPARE(outputs->themes.at(0), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_LiveController)
