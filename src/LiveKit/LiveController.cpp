@@ -76,10 +76,10 @@ LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* pa
     m_transportPoll.setTimerType(Qt::PreciseTimer);
     connect(&m_transportPoll, &QTimer::timeout, this, &LiveController::pollTransport);
 
-    m_clipboard = new SlideClipboard(this);
-    m_runningOrder = new RunningOrder(*this);
-    m_editing = new OpenSongEditor(*this);
-    m_edits = new SongEdits(*this, *m_editing, *m_clipboard);
+    m_clipboard = std::make_unique<SlideClipboard>(this);
+    m_runningOrder = std::make_unique<RunningOrder>(*this);
+    m_editing = std::make_unique<OpenSongEditor>(*this);
+    m_edits = std::make_unique<SongEdits>(*this, *m_editing, *m_clipboard);
 }
 
 LiveController::~LiveController()
@@ -89,11 +89,6 @@ LiveController::~LiveController()
     m_outputs->onScreensChanged = nullptr;
     m_outputs->onRequestStop = nullptr;
     m_outputs->onMainThreadRecovered = nullptr;
-    // The editing parts refer back to this controller's fields: they go first.
-    delete m_edits;
-    delete m_editing;
-    delete m_runningOrder;
-    delete m_clipboard;
 }
 
 void LiveController::installOutputRoles()

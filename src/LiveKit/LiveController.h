@@ -345,11 +345,12 @@ private:
     unsigned m_pendingChanges = 0;
     int m_settleDepth = 0;
 
-    // Children made last and deleted first: they refer back to the fields above.
-    SlideClipboard* m_clipboard = nullptr;
-    RunningOrder* m_runningOrder = nullptr;
-    OpenSongEditor* m_editing = nullptr;
-    SongEdits* m_edits = nullptr;
+    // Declared last, so they are made last and destroyed first: they refer back
+    // to the fields above.
+    std::unique_ptr<SlideClipboard> m_clipboard;
+    std::unique_ptr<RunningOrder> m_runningOrder;
+    std::unique_ptr<OpenSongEditor> m_editing;
+    std::unique_ptr<SongEdits> m_edits;
 };
 
 namespace OutputModes {
