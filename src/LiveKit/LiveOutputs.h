@@ -2,6 +2,8 @@
 
 #include "OutputConfiguration.h"
 
+#include <RenderKit/PlaybackReading.h>
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -66,6 +68,14 @@ public:
     // snapshots while the page is live or staged.
     virtual void setWebPage(const std::optional<QUrl>& url) = 0;
     virtual void setWebPageSnapshotting(bool fast) = 0;
+
+    // MARK: playback meter
+    // On: the meter measures the player that feeds the outputs and reports
+    // once a second through onPlaybackReading. Off: it stops. Whenever a
+    // measurement ends (switched off, the player went away) onPlaybackReading
+    // gets none, so no stale reading stands for what is on air.
+    virtual void setMeasuresPlayback(bool measures) { Q_UNUSED(measures); }
+    std::function<void(const std::optional<PlaybackReading>& reading)> onPlaybackReading;
 
     std::function<void()> onMainThreadRecovered;
     std::function<void()> onMediaEndedRequestingBlack;

@@ -7,11 +7,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QMediaPlayer;
 class QQuickItem;
 
 namespace vesperon {
+
+class FrameRelay;
 
 // What the output window controller asks of an audience picture: the view on
 // an audience display, in the share window and in the control window's
@@ -47,6 +51,14 @@ public:
     // Of the foreground player, else the background one.
     virtual std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const = 0;
     virtual bool isPlaying() const = 0;
+
+    // MARK: frame relay
+    // The player whose frames stand for the view (foreground, else background,
+    // else the front of a seamless loop); none without one or while relaying.
+    virtual QMediaPlayer* frameSourcePlayer() const { return nullptr; }
+    // Shows the frames of that relay instead of decoding video itself while
+    // the relay has a source; none: decodes again.
+    virtual void setFrameRelay(std::shared_ptr<FrameRelay> relay) { Q_UNUSED(relay); }
 
     std::function<void()> onMediaEndedRequestingBlack;
     // The player whose frames represent the view changed.

@@ -2,12 +2,17 @@
 
 #include "MediaPlayback.h"
 #include "OpacityFade.h"
+#include "FrameRelay.h"
 #include "PictureItem.h"
+#include "PosterFrame.h"
+#include "SeamlessLoop.h"
 #include "SlideOutputView.h"
 #include "VideoLayer.h"
 
+#include <MediaKit/LoopDurations.h>
 #include <RenderKit/StillImageCache.h>
 
+#include <QPointer>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -45,11 +50,40 @@ MediaLayers::~MediaLayers()
     m_retireTimer.stop();
     m_outgoing.reset();
     m_current.reset();
+    m_outgoingLoop.reset();
+    m_loop.reset();
 }
 
 int MediaLayers::playerCount() const
 {
-    return (m_current ? 1 : 0) + (m_outgoing ? 1 : 0);
+    return (m_current ? 1 : 0) + (m_outgoing ? 1 : 0) + (m_loop ? 2 : 0) + (m_outgoingLoop ? 2 : 0);
+}
+
+QMediaPlayer* MediaLayers::framePlayer() const
+{
+    if (m_current)
+        return m_current->player();
+    if (m_loop)
+        return m_loop->currentPlayer();
+    return nullptr;
+}
+
+void MediaLayers::rebuild()
+{
+    const std::optional<MediaCue> cue = m_cue;
+    // Forgotten first, so that the same cue is built anew rather than updated in place.
+    m_cue.reset();
+    setCue(cue);
+}
+
+void MediaLayers::retireLoop(std::unique_ptr<SeamlessLoop>& loop)
+{
+    if (!loop)
+        return;
+    // Its picture fades out with the layer; it is silent and still meanwhile.
+    loop->onFrontChanged = nullptr;
+    loop->pause();
+    loop->setMuted(true);
 }
 
 void MediaLayers::setGeometry(const QSizeF& size)
@@ -59,13 +93,18 @@ void MediaLayers::setGeometry(const QSizeF& size)
         for (QQuickItem* child : layer->childItems())
             child->setSize(size);
     }
+    for (SeamlessLoop* loop : {m_loop.get(), m_outgoingLoop.get()}) {
+        if (loop)
+            loop->setGeometry(size);
+    }
 }
 
 void MediaLayers::setCue(const std::optional<MediaCue>& cue)
 {
     if (cue == m_cue)
         return;
-    if (m_role == Role::background && cue && m_cue && cue->url == m_cue->url) {
+    const bool loopStillFits = !m_loop || (cue && cue->endBehavior == MediaCue::EndBehavior::loop);
+    if (m_role == Role::background && cue && m_cue && cue->url == m_cue->url && loopStillFits) {
         m_cue = cue;
         updateInPlace(*cue);
         return;
@@ -76,11 +115,13 @@ void MediaLayers::setCue(const std::optional<MediaCue>& cue)
 
     m_cue = cue;
     m_outgoing = std::move(m_current);
+    m_outgoingLoop = std::move(m_loop);
     m_outgoingLayer = m_front;
     if (m_outgoing) {
         m_outgoing->supersede();
         m_outgoing->disconnect(this);
     }
+    retireLoop(m_outgoingLoop);
 
     m_front = (m_front + 1) % int(m_layers.size());
     PictureItem* layer = m_layers[m_front];
@@ -123,6 +164,22 @@ void MediaLayers::buildPicture(PictureItem* layer, const MediaCue& cue)
 
 void MediaLayers::buildPlayback(PictureItem* layer, const MediaCue& cue)
 {
+    if (m_view.isRelaying()) {
+        // Frames come from the audience view's player: no player, no sound, no end here.
+        if (cue.kind == MediaCue::Kind::video) {
+            VideoLayer* relayed = VideoLayer::create(m_view.videoLayerKind(), layer);
+            relayed->setSize(layer->size());
+            relayed->setFit(cue.fit);
+            m_view.mediaSource().relay->subscribe(relayed);
+        }
+        return;
+    }
+    if (m_view.mediaSource().kind == SlideOutputView::MediaSource::Kind::poster) {
+        addPoster(layer, cue);
+        return;
+    }
+    if (buildLoop(layer, cue))
+        return;
     VideoLayer* video = nullptr;
     if (cue.kind == MediaCue::Kind::video) {
         video = VideoLayer::create(m_view.videoLayerKind(), layer);
@@ -137,11 +194,61 @@ void MediaLayers::buildPlayback(PictureItem* layer, const MediaCue& cue)
     m_current->start(m_black);
 }
 
+void MediaLayers::addPoster(PictureItem* layer, const MediaCue& cue)
+{
+    auto* poster = new PictureItem(layer);
+    poster->setSize(layer->size());
+    poster->setFit(cue.fit);
+    poster->setFillColor(Qt::black);
+    const QPointer<PictureItem> weakPoster(poster);
+    const QPointer<SlideOutputView> view(&m_view);
+    const QUrl url = cue.url;
+    PosterFrame::load(url, poster, [weakPoster, view, url](const QImage& picture) {
+        if (!weakPoster || !view)
+            return;
+        // A poster that comes after its cue left the screen is dropped.
+        const std::optional<MediaCue> background = view->currentCue();
+        const std::optional<MediaCue> foreground = view->foregroundCue();
+        if ((background && background->url == url) || (foreground && foreground->url == url))
+            weakPoster->setImage(picture);
+    });
+}
+
+bool MediaLayers::buildLoop(PictureItem* layer, const MediaCue& cue)
+{
+    if (m_role != Role::background || !m_view.smoothsLoopSeam() || cue.kind != MediaCue::Kind::video ||
+        cue.endBehavior != MediaCue::EndBehavior::loop)
+        return false;
+    const std::optional<double> duration = LoopDurations::duration(cue.url);
+    if (!duration)
+        return false;
+    SeamlessLoop::Audio audio;
+    audio.isMuted = cue.isMuted || !m_view.isAudioOutput();
+    audio.volume = cue.volume;
+    audio.deviceUID = m_view.audioOutputDeviceUID();
+    m_loop = SeamlessLoop::make(cue.url, *duration, layer, m_view.videoLayerKind(), cue.fit, audio);
+    if (!m_loop)
+        return false;
+    m_loop->onFrontChanged = [this] {
+        if (m_view.onFrameSourceChanged)
+            m_view.onFrameSourceChanged();
+    };
+    m_loopWantsPlay = true;
+    if (!m_black)
+        m_loop->start();
+    return true;
+}
+
 void MediaLayers::updateInPlace(const MediaCue& cue)
 {
     m_layers[m_front]->setFit(cue.fit);
     if (m_current)
         m_current->update(cue);
+    if (m_loop) {
+        m_loop->setFit(cue.fit);
+        m_loop->setVolume(cue.volume);
+        m_loop->setMuted(cue.isMuted || !m_view.isAudioOutput());
+    }
     emit changed();
 }
 
@@ -149,6 +256,8 @@ void MediaLayers::retireOutgoing()
 {
     m_retireTimer.stop();
     m_outgoing.reset();
+    // Before its layer's items go: the players let go of their sinks first.
+    m_outgoingLoop.reset();
     if (m_outgoingLayer >= 0 && m_outgoingLayer != m_front) {
         PictureItem* layer = m_layers[m_outgoingLayer];
         removeVideoLayers(layer);
@@ -164,18 +273,33 @@ void MediaLayers::setBlack(bool black)
         layer->setVisible(!black);
     if (m_current)
         m_current->setHeldForBlack(black);
+    if (m_loop) {
+        if (black)
+            m_loop->pause();
+        else if (m_loopWantsPlay)
+            m_loop->start();
+    }
 }
 
 void MediaLayers::pause()
 {
     if (m_current)
         m_current->pause();
+    if (m_loop) {
+        m_loopWantsPlay = false;
+        m_loop->pause();
+    }
 }
 
 void MediaLayers::resume()
 {
     if (m_current)
         m_current->resume();
+    if (m_loop) {
+        m_loopWantsPlay = true;
+        if (!m_black)
+            m_loop->start();
+    }
 }
 
 void MediaLayers::setMuted(bool muted)
@@ -185,6 +309,8 @@ void MediaLayers::setMuted(bool muted)
     m_cue->isMuted = muted;
     if (m_current)
         m_current->setMuted(muted);
+    if (m_loop)
+        m_loop->setMuted(muted || !m_view.isAudioOutput());
 }
 
 void MediaLayers::setVolume(double volume)
@@ -194,6 +320,8 @@ void MediaLayers::setVolume(double volume)
     m_cue->volume = volume;
     if (m_current)
         m_current->setVolume(volume);
+    if (m_loop)
+        m_loop->setVolume(volume);
 }
 
 void MediaLayers::setFit(MediaCue::Fit fit)
@@ -204,18 +332,24 @@ void MediaLayers::setFit(MediaCue::Fit fit)
     m_layers[m_front]->setFit(fit);
     if (m_current)
         m_current->setFit(fit);
+    if (m_loop)
+        m_loop->setFit(fit);
 }
 
 void MediaLayers::applyAudioSettings()
 {
     if (m_current)
         m_current->setAudible(m_view.isAudioOutput());
+    if (m_loop && m_cue)
+        m_loop->setMuted(m_cue->isMuted || !m_view.isAudioOutput());
 }
 
 void MediaLayers::applyAudioOutputDevice()
 {
     if (m_current)
         m_current->setDevice(m_view.audioOutputDeviceUID());
+    if (m_loop)
+        m_loop->setDevice(m_view.audioOutputDeviceUID());
 }
 
 void MediaLayers::stop()
@@ -223,6 +357,13 @@ void MediaLayers::stop()
     m_retireTimer.stop();
     m_outgoing.reset();
     m_current.reset();
+    if (m_loop)
+        m_loop->tearDown();
+    m_loop.reset();
+    m_outgoingLoop.reset();
+    // Relayed frames end with the media: their layers leave the relay now.
+    for (PictureItem* layer : m_layers)
+        removeVideoLayers(layer);
     m_outgoingLayer = -1;
     emit changed();
 }

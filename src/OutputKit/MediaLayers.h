@@ -3,6 +3,7 @@
 #include <SongKit/Values/MediaCue.h>
 
 #include <QObject>
+#include <QMediaPlayer>
 #include <QTimer>
 
 #include <array>
@@ -13,6 +14,7 @@ namespace vesperon {
 
 class MediaPlayback;
 class OpacityFade;
+class SeamlessLoop;
 class PictureItem;
 class SlideOutputView;
 
@@ -39,8 +41,14 @@ public:
     // duration. The background takes a changed cue of the same file in place.
     void setCue(const std::optional<MediaCue>& cue);
 
-    // The current player; none for a picture or no cue.
+    // The current player; none for a picture, no cue, a seamless loop or relayed frames.
     MediaPlayback* playback() const { return m_current.get(); }
+    // The current seamless loop of a looping background, when one plays it.
+    SeamlessLoop* loop() const { return m_loop.get(); }
+    // The player whose frames this pair shows: the current one, or the loop's front player.
+    QMediaPlayer* framePlayer() const;
+    // Builds the current cue again for the view's present media source, with the usual crossfade.
+    void rebuild();
     // Players alive, the one fading out included.
     int playerCount() const;
     quint64 generation() const { return m_generation; }
@@ -69,6 +77,10 @@ private:
     void retireOutgoing();
     void buildPicture(PictureItem* layer, const MediaCue& cue);
     void buildPlayback(PictureItem* layer, const MediaCue& cue);
+    bool buildLoop(PictureItem* layer, const MediaCue& cue);
+    // A black picture of the clip until its poster frame arrives.
+    void addPoster(PictureItem* layer, const MediaCue& cue);
+    void retireLoop(std::unique_ptr<SeamlessLoop>& loop);
 
     Role m_role;
     SlideOutputView& m_view;
@@ -78,6 +90,10 @@ private:
     std::optional<MediaCue> m_cue;
     std::unique_ptr<MediaPlayback> m_current;
     std::unique_ptr<MediaPlayback> m_outgoing;
+    std::unique_ptr<SeamlessLoop> m_loop;
+    std::unique_ptr<SeamlessLoop> m_outgoingLoop;
+    // What the operator wants of the loop (the transport); black holds it regardless.
+    bool m_loopWantsPlay = true;
     int m_outgoingLayer = -1;
     QTimer m_retireTimer;
     quint64 m_generation = 0;

@@ -1,8 +1,10 @@
 #include "OutputWindowController.h"
 
 #include "CursorConcealer.h"
+#include "FrameRelay.h"
 #include "MainThreadWatchdog.h"
 #include "OutputLog.h"
+#include "PlaybackMeter.h"
 #include "ScreenDisplays.h"
 #include "SlideOutputViewAdapter.h"
 
@@ -11,6 +13,7 @@
 #include <SongKit/Model/Slide.h>
 
 #include <QQuickItem>
+#include <QQuickWindow>
 
 namespace vesperon {
 
@@ -34,9 +37,19 @@ OutputWindowController::OutputWindowController(std::unique_ptr<DisplayProvider> 
     , m_watchdog(watchdog)
     , m_concealer(concealer)
     , m_state(OutputState::empty)
+    , m_frameRelay(std::make_shared<FrameRelay>())
+    , m_playbackMeter(std::make_unique<PlaybackMeter>())
 {
     VESPERON_ASSERT(m_displays && m_viewFactory && m_sleepBlocker);
     const QPointer<OutputWindowController> self(this);
+    m_playbackMeter->onReading = [self](const PlaybackReading& reading) {
+        if (self && self->onPlaybackReading)
+            self->onPlaybackReading(reading);
+    };
+    m_playbackMeter->onStopped = [self] {
+        if (self && self->onPlaybackReading)
+            self->onPlaybackReading(std::nullopt);
+    };
     m_displays->onChanged = [self] {
         if (self)
             self->syncWindows();
@@ -46,6 +59,10 @@ OutputWindowController::OutputWindowController(std::unique_ptr<DisplayProvider> 
 OutputWindowController::~OutputWindowController()
 {
     m_displays->onChanged = nullptr;
+    m_playbackMeter->onReading = nullptr;
+    m_playbackMeter->onStopped = nullptr;
+    m_playbackMeter->stop();
+    m_frameRelay->attach(nullptr);
     // The windows go with the controller; nothing is raised any more.
     for (auto& [id, output] : m_outputs) {
         if (output.audience)
@@ -405,8 +422,24 @@ void OutputWindowController::updateAudioOutput()
 
 void OutputWindowController::refreshFrameSource()
 {
-    // The frame relay and the playback meter follow frameSourceView() once
-    // they exist; the choice itself is made there.
+    AudienceDisplayView* view = frameSourceView();
+    QMediaPlayer* player = view ? view->frameSourcePlayer() : nullptr;
+    m_frameRelay->attach(player);
+    if (m_measuresPlayback) {
+        QQuickItem* item = view ? view->item() : nullptr;
+        m_playbackMeter->start(player, item ? item->window() : nullptr);
+    }
+}
+
+void OutputWindowController::setMeasuresPlayback(bool measures)
+{
+    if (measures == m_measuresPlayback)
+        return;
+    m_measuresPlayback = measures;
+    if (measures)
+        refreshFrameSource();
+    else
+        m_playbackMeter->stop();
 }
 
 std::optional<LiveOutputs::PlaybackPosition> OutputWindowController::mediaPlaybackPosition() const
@@ -582,6 +615,8 @@ void OutputWindowController::registerProgramMirror(AudienceDisplayView* view, QP
         return;
     m_programMirror = view;
     m_programMirrorLifetime = lifetime;
+    // The mirror shows the audience view's frames instead of decoding them again.
+    view->setFrameRelay(m_frameRelay);
     view->apply(m_state, false);
 }
 
@@ -589,6 +624,8 @@ void OutputWindowController::unregisterProgramMirror(AudienceDisplayView* view)
 {
     if (m_programMirror != view)
         return;
+    if (mirrorIsAlive())
+        view->setFrameRelay(nullptr);
     m_programMirror = nullptr;
     m_programMirrorLifetime.clear();
 }

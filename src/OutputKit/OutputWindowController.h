@@ -24,6 +24,8 @@ namespace vesperon {
 
 class CursorConcealer;
 class DisplaySleepBlocker;
+class FrameRelay;
+class PlaybackMeter;
 class MainThreadWatchdog;
 
 // The hub of every output: one borderless window per configured and attached
@@ -133,6 +135,17 @@ public:
 
     const StagePanels& stagePanels() const { return m_stagePanels; }
 
+    // MARK: frame relay and playback meter
+    // The one relay of the program, attached to frameSourceView()'s player at
+    // every refreshFrameSource(). The program mirror shows its frames; any
+    // other view (the stage preview) subscribes a video layer, or a receiver
+    // with its own delivery, to show the same frames without decoding.
+    const std::shared_ptr<FrameRelay>& frameRelay() const { return m_frameRelay; }
+    // The one meter; it runs on frameSourceView()'s player while measuring is on.
+    PlaybackMeter& playbackMeter() const { return *m_playbackMeter; }
+    void setMeasuresPlayback(bool measures) override;
+    bool measuresPlayback() const { return m_measuresPlayback; }
+
 private:
     struct DisplayOutput {
         Role role = Role::audience;
@@ -174,6 +187,11 @@ private:
 
     AudienceDisplayView* m_programMirror = nullptr;
     QPointer<QObject> m_programMirrorLifetime;
+
+    // MARK: frame relay and playback meter
+    std::shared_ptr<FrameRelay> m_frameRelay;
+    std::unique_ptr<PlaybackMeter> m_playbackMeter;
+    bool m_measuresPlayback = false;
 
     // Closed outputs wait here for the event loop to destroy them.
     std::vector<DisplayOutput> m_retired;

@@ -38,6 +38,7 @@ QuickVideoLayer::QuickVideoLayer(QQuickItem* parent) : VideoLayer(parent)
     m_output->setProperty("fillMode", fillMode(m_fit));
     if (!m_sink)
         return;
+    claimSink(m_sink);
     // Counting only: the item draws the frame itself.
     const std::shared_ptr<std::atomic<quint64>> counter = m_framesReceived;
     connect(
@@ -59,6 +60,19 @@ QuickVideoLayer::~QuickVideoLayer() = default;
 quint64 QuickVideoLayer::framesReceived() const
 {
     return m_framesReceived->load(std::memory_order_relaxed);
+}
+
+void QuickVideoLayer::showRelayedFrame(const FrameRelay::Frame& frame)
+{
+    // The item draws frames; the frame's texture or memory is shared, not copied.
+    if (m_sink && frame.frame.isValid())
+        m_sink->setVideoFrame(frame.frame);
+}
+
+void QuickVideoLayer::clearRelayedFrame()
+{
+    if (m_sink)
+        m_sink->setVideoFrame(QVideoFrame());
 }
 
 void QuickVideoLayer::setFit(MediaCue::Fit fit)

@@ -22,6 +22,8 @@ public:
     quint64 framesReceived() const override;
     QSize frameSize() const override { return m_frameSize; }
     Kind kind() const override { return Kind::quick; }
+    void showRelayedFrame(const FrameRelay::Frame& frame) override;
+    void clearRelayedFrame() override;
 
     // False when the VideoOutput type could not be made (no QtMultimedia QML module).
     bool isUsable() const { return m_output && m_sink; }

@@ -1,11 +1,13 @@
 #include "SlideOutputView.h"
 
 #include "CursorConcealer.h"
+#include "FrameRelay.h"
 #include "MediaLayers.h"
 #include "MediaPlayback.h"
 #include "OpacityFade.h"
 #include "OutputLog.h"
 #include "PictureItem.h"
+#include "SeamlessLoop.h"
 #include "WindowCaptureFeed.h"
 
 #include <RenderKit/OutputEscapeButton.h>
@@ -32,6 +34,8 @@ SlideOutputView::SlideOutputView(const SlideTheme& theme, QQuickItem* parent) : 
 
 SlideOutputView::~SlideOutputView()
 {
+    if (m_mediaSource.relay)
+        m_mediaSource.relay->removeListener(this);
     if (m_captureFeed)
         m_captureFeed->unsubscribe(this);
     if (m_concealsPointer && m_displayID)
@@ -103,6 +107,9 @@ void SlideOutputView::apply(const OutputState& state, bool animated)
 {
     const OutputState previous = m_state;
     m_state = state;
+    // A relay that gained or lost its source since the media was built.
+    if (m_builtSource && m_mediaSource.kind == MediaSource::Kind::relayed && isRelaying() != m_wasRelaying)
+        rebuildMediaIfNeeded();
 
     // Black first, so that media built by this state starts held.
     if (state.isBlack != previous.isBlack)
@@ -159,9 +166,47 @@ void SlideOutputView::setMediaSource(const MediaSource& source)
 {
     if (source == m_mediaSource)
         return;
-    // TODO(frame relay and posters): relayed and poster modes rebuild the
-    // media for the new mode; until then every mode decodes.
+    if (m_mediaSource.relay)
+        m_mediaSource.relay->removeListener(this);
     m_mediaSource = source;
+    if (source.kind == MediaSource::Kind::relayed && source.relay) {
+        const QPointer<SlideOutputView> self(this);
+        source.relay->addListener(this, [self] {
+            if (self)
+                self->rebuildMediaIfNeeded();
+        });
+    }
+    rebuildMediaIfNeeded();
+}
+
+bool SlideOutputView::isRelaying() const
+{
+    return m_mediaSource.kind == MediaSource::Kind::relayed && m_mediaSource.relay && m_mediaSource.relay->hasSource();
+}
+
+void SlideOutputView::rebuildMediaIfNeeded()
+{
+    if (!(width() > 1.0)) {
+        m_needsMediaRebuild = true;
+        return;
+    }
+    m_needsMediaRebuild = false;
+    const bool relaying = isRelaying();
+    // A relayed source without a source decodes.
+    const MediaSource::Kind kind = m_mediaSource.kind == MediaSource::Kind::relayed && !relaying
+                                       ? MediaSource::Kind::decoding
+                                       : m_mediaSource.kind;
+    if (m_builtSource && *m_builtSource == kind && relaying == m_wasRelaying)
+        return;
+    const bool firstBuild = !m_builtSource;
+    m_builtSource = kind;
+    m_wasRelaying = relaying;
+    // The first build comes with the first state.
+    if (firstBuild && !m_background->cue() && !m_foreground->cue())
+        return;
+    m_background->rebuild();
+    m_foreground->rebuild();
+    m_mediaGeneration = m_background->generation() + m_foreground->generation();
 }
 
 // MARK: - slide content
@@ -320,6 +365,8 @@ void SlideOutputView::geometryChange(const QRectF& newGeometry, const QRectF& ol
     if (newGeometry.size() == oldGeometry.size())
         return;
     layoutItems();
+    if (m_needsMediaRebuild && newGeometry.width() > 1.0)
+        rebuildMediaIfNeeded();
 }
 
 void SlideOutputView::itemChange(ItemChange change, const ItemChangeData& value)
@@ -553,9 +600,12 @@ QMediaPlayer* SlideOutputView::frameSourcePlayer() const
 {
     if (MediaPlayback* foreground = m_foreground->playback())
         return foreground->player();
-    if (MediaPlayback* background = m_background->playback())
-        return background->player();
-    return nullptr;
+    return m_background->framePlayer();
+}
+
+SeamlessLoop* SlideOutputView::seamlessLoop() const
+{
+    return m_background->loop();
 }
 
 std::optional<MediaCue> SlideOutputView::currentCue() const

@@ -31,6 +31,7 @@ class MediaLayers;
 class OpacityFade;
 class OutputEscapeButton;
 class PictureItem;
+class SeamlessLoop;
 class WindowCaptureFeed;
 
 // The picture the congregation sees, as the root item of a Qt Quick scene: a
@@ -114,10 +115,19 @@ public:
     std::optional<std::uint32_t> displayID() const { return m_displayID; }
     void setDisplayID(std::optional<std::uint32_t> display) { m_displayID = display; }
 
-    // How media is obtained. Only decoding is built so far; the other modes are
-    // stored and show media decoded like the first.
+    // How media is obtained: decoding its own players (the audience windows,
+    // the share window), relayed frames of the audience view's player through
+    // a frame relay (the program mirror), or one still frame per video
+    // (poster). A relayed source whose relay has no source decodes, and the
+    // media is rebuilt when the relay gains or loses its source.
     const MediaSource& mediaSource() const { return m_mediaSource; }
     void setMediaSource(const MediaSource& source);
+    // Relayed, and the relay has a source.
+    bool isRelaying() const;
+    // Builds both media pairs again when the mode or the relaying changed
+    // since they were built; waits for a width above 1 before it does.
+    void rebuildMediaIfNeeded();
+    bool needsMediaRebuild() const { return m_needsMediaRebuild; }
 
     // Only the audio output view's players may sound; changing it moves the
     // sound without restarting playback.
@@ -170,8 +180,11 @@ public:
     std::optional<AudioState> audioState() const;
     bool hasPlayableMedia() const;
     std::optional<MediaCue> currentMediaCue() const;
-    // The player that feeds the pictures: foreground, else background.
+    // The player that feeds the pictures: foreground, else background, else the
+    // front player of the background's seamless loop; none while relaying.
     QMediaPlayer* frameSourcePlayer() const;
+    // The background's seamless loop, while one plays.
+    SeamlessLoop* seamlessLoop() const;
 
     // The cues now shown (with the transport's mute, volume and fit).
     std::optional<MediaCue> currentCue() const;
@@ -234,6 +247,9 @@ private:
     bool m_smoothsLoopSeam = false;
     std::optional<std::uint32_t> m_displayID;
     MediaSource m_mediaSource;
+    std::optional<MediaSource::Kind> m_builtSource;
+    bool m_wasRelaying = false;
+    bool m_needsMediaRebuild = false;
     bool m_isAudioOutput = false;
     std::optional<QString> m_audioOutputDeviceUID;
 

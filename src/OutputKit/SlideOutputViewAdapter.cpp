@@ -29,6 +29,17 @@ SlideOutputViewAdapter::~SlideOutputViewAdapter()
     m_view->onMediaEndedRequestingBlack = nullptr;
 }
 
+QMediaPlayer* SlideOutputViewAdapter::frameSourcePlayer() const
+{
+    return m_view->frameSourcePlayer();
+}
+
+void SlideOutputViewAdapter::setFrameRelay(std::shared_ptr<FrameRelay> relay)
+{
+    m_view->setMediaSource(relay ? SlideOutputView::MediaSource::relayed(std::move(relay))
+                                 : SlideOutputView::MediaSource::decoding());
+}
+
 QQuickItem* SlideOutputViewAdapter::item()
 {
     return m_view.get();

@@ -33,6 +33,8 @@ public:
     void tearDownBackgroundMedia() override;
     std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const override;
     bool isPlaying() const override;
+    QMediaPlayer* frameSourcePlayer() const override;
+    void setFrameRelay(std::shared_ptr<FrameRelay> relay) override;
 
 private:
     std::unique_ptr<SlideOutputView> m_view;

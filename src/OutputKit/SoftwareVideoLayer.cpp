@@ -78,6 +78,7 @@ SoftwareVideoLayer::SoftwareVideoLayer(QQuickItem* parent)
     , m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;
+    claimSink(m_sink);
     m_picture->setFit(MediaCue::Fit::fit);
     std::weak_ptr<Shared> weak = m_shared;
     // Runs on whichever thread delivers frames: it only stores the frame and
@@ -132,6 +133,33 @@ void SoftwareVideoLayer::showLatest()
         m_shared->hopPending = false;
         picture = m_shared->latestPicture;
     }
+    showPicture(std::move(picture));
+}
+
+void SoftwareVideoLayer::showRelayedFrame(const FrameRelay::Frame& frame)
+{
+    if (!frame.picture.isNull()) {
+        // Converted once by the view that decodes; shown as it is.
+        m_shared->framesReceived.fetch_add(1, std::memory_order_relaxed);
+        showPicture(frame.picture);
+        return;
+    }
+    if (frame.frame.isValid())
+        m_sink->setVideoFrame(frame.frame);
+}
+
+void SoftwareVideoLayer::clearRelayedFrame()
+{
+    {
+        QMutexLocker locker(&m_shared->lock);
+        m_shared->pendingFrame = QVideoFrame();
+        m_shared->latestPicture = QImage();
+    }
+    m_picture->setImage(QImage());
+}
+
+void SoftwareVideoLayer::showPicture(QImage picture)
+{
     if (picture.isNull())
         return;
     // One frame pixel per device pixel for the actual-size fit.
@@ -142,6 +170,7 @@ void SoftwareVideoLayer::showLatest()
         m_frameSize = picture.size();
         emit frameSizeChanged(m_frameSize);
     }
+    emit pictureReady(picture);
 }
 
 } // namespace vesperon

@@ -26,6 +26,8 @@ public:
     quint64 framesReceived() const override;
     QSize frameSize() const override { return m_frameSize; }
     Kind kind() const override { return Kind::software; }
+    void showRelayedFrame(const FrameRelay::Frame& frame) override;
+    void clearRelayedFrame() override;
 
     // Pictures shown so far (frames that reached the screen; the rest were dropped).
     quint64 picturesShown() const { return m_picturesShown; }
@@ -36,6 +38,7 @@ protected:
 private:
     struct Shared;
     void showLatest();
+    void showPicture(QImage picture);
 
     QVideoSink* m_sink = nullptr;
     PictureItem* m_picture = nullptr;

@@ -7,8 +7,28 @@
 
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QVideoSink>
 
 namespace vesperon {
+
+namespace {
+
+constexpr char ownerProperty[] = "vesperonVideoLayer";
+
+} // namespace
+
+void VideoLayer::claimSink(QVideoSink* sink)
+{
+    if (sink)
+        sink->setProperty(ownerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+VideoLayer* VideoLayer::forSink(const QVideoSink* sink)
+{
+    if (!sink)
+        return nullptr;
+    return qobject_cast<VideoLayer*>(sink->property(ownerProperty).value<QObject*>());
+}
 
 VideoLayer::Kind VideoLayer::kindFor(const QQuickWindow* window)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <OutputKit/FrameRelay.h>
+
 #include <SongKit/Values/MediaCue.h>
 
 #include <QQuickItem>
@@ -33,6 +35,15 @@ public:
     virtual QSize frameSize() const = 0;
     virtual Kind kind() const = 0;
 
+    // Frames decoded by another view's player, handed on by a frame relay: the
+    // layer shows them as if its own sink had received them (a picture the
+    // source converted already is shown as it is). Clearing leaves it empty.
+    virtual void showRelayedFrame(const FrameRelay::Frame& frame) = 0;
+    virtual void clearRelayedFrame() = 0;
+
+    // The layer that owns that sink; none for a sink of anything else.
+    static VideoLayer* forSink(const QVideoSink* sink);
+
     // The kind the scene graph of that window can draw: quick only with a
     // hardware graphics API (the software scene graph draws no VideoOutput).
     static Kind kindFor(const QQuickWindow* window);
@@ -44,6 +55,12 @@ signals:
     void frameSizeChanged(QSize size);
     // A frame reached the layer (main thread, at most once per frame).
     void frameArrived();
+    // A frame converted on the CPU reached the screen (software layers only).
+    void pictureReady(const QImage& picture);
+
+protected:
+    // Marks the sink as this layer's, for forSink().
+    void claimSink(QVideoSink* sink);
 };
 
 } // namespace vesperon

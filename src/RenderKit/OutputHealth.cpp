@@ -33,7 +33,8 @@ QString symbol(OutputHealth health)
 OutputHealth frames(const std::optional<PlaybackReading>& reading)
 {
     // NaN fails every comparison below, so a broken reading grades as no reading.
-    if (!reading || !(reading->nominalFrameRate > 1) || !(reading->framesPerSecond > 0))
+    // No frames while playing is a stall; no frames while paused says nothing.
+    if (!reading || !(reading->nominalFrameRate > 1) || !(reading->framesPerSecond > 0 || reading->isPlaying))
         return OutputHealth::fine;
     const double ratio = reading->framesPerSecond / reading->nominalFrameRate;
     if (ratio < 0.7)

@@ -21,7 +21,8 @@ QString label(OutputHealth health);
 QString symbol(OutputHealth health);
 
 // Frames arriving below 70 % of the declared rate are trouble, below 90 % watch;
-// no reading, no declared rate or no frames say nothing (fine).
+// no reading, no declared rate or no frames from a paused player say nothing
+// (fine); no frames from a player that should be playing is trouble.
 OutputHealth frames(const std::optional<PlaybackReading>& reading);
 // From 0.9 trouble, from 0.7 watch.
 OutputHealth cpu(double fraction);

@@ -10,13 +10,18 @@ struct PlaybackReading {
     double framesPerSecond = 0;
     double displayPerSecond = 0;
     double nominalFrameRate = 0;
+    // The player played through the whole window, so frames were due: no
+    // frames at all then is a stall, not a pause.
+    bool isPlaying = false;
 
     bool operator==(const PlaybackReading&) const = default;
 
-    // Frames arrive clearly slower than the video declares.
+    // Frames arrive clearly slower than the video declares; without frames only
+    // while it should have been playing.
     bool isDropping() const
     {
-        return nominalFrameRate > 1.0 && framesPerSecond > 0.0 && framesPerSecond < nominalFrameRate * 0.9;
+        return nominalFrameRate > 1.0 && (framesPerSecond > 0.0 || isPlaying) &&
+               framesPerSecond < nominalFrameRate * 0.9;
     }
 };
 

@@ -66,6 +66,8 @@ public:
     void tearDownBackgroundMedia() override { ++teardowns; }
     std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const override { return position; }
     bool isPlaying() const override { return playing; }
+    QMediaPlayer* frameSourcePlayer() const override { return framePlayer; }
+    void setFrameRelay(std::shared_ptr<FrameRelay> given) override { relay = std::move(given); }
 
     QString name;
     SlideTheme currentTheme;
@@ -82,6 +84,8 @@ public:
     int teardowns = 0;
     std::optional<LiveOutputs::PlaybackPosition> position;
     bool playing = false;
+    QMediaPlayer* framePlayer = nullptr;
+    std::shared_ptr<FrameRelay> relay;
 
 private:
     ViewLog* m_log;

@@ -1,4 +1,8 @@
 #include "RecordingViews.h"
+#include "RelayFixtures.h"
+
+#include <OutputKit/FrameRelay.h>
+#include <OutputKit/PlaybackMeter.h>
 
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
@@ -424,6 +428,50 @@ private slots:
         rig.outputs->apply(state, false);
         QVERIFY(!rig.log.calls.contains("mirror apply"));
         rig.outputs->hideShareWindow();
+    }
+
+    void relayAndMeterFollowTheFrameSource()
+    {
+        Rig rig(true);
+        rig.fake->attach(1, QRect(0, 0, 1920, 1080));
+        rig.configure(1, OutputRole::audience);
+        FedPlayer player;
+        rig.audience(1)->framePlayer = &player.player;
+        RecordingAudienceView mirror(&rig.log, SlideTheme::sanctuary(), QStringLiteral("mirror"));
+        QObject mirrorLife;
+        rig.outputs->registerProgramMirror(&mirror, &mirrorLife);
+        QCOMPARE(mirror.relay, rig.outputs->frameRelay());
+        QList<std::optional<PlaybackReading>> readings;
+        rig.outputs->onPlaybackReading = [&readings](const std::optional<PlaybackReading>& reading) {
+            readings.append(reading);
+        };
+
+        rig.outputs->apply(OutputState(), false);
+        QCOMPARE(rig.outputs->frameRelay()->player(), &player.player);
+        QVERIFY(rig.outputs->frameRelay()->hasSource());
+        QVERIFY(!rig.outputs->playbackMeter().isRunning());
+
+        rig.outputs->setMeasuresPlayback(true);
+        QVERIFY(rig.outputs->playbackMeter().isRunning());
+        QCOMPARE(rig.outputs->playbackMeter().player(), &player.player);
+
+        // The media went off air: the relay lets go and the measurement ends.
+        rig.audience(1)->framePlayer = nullptr;
+        rig.outputs->refreshFrameSource();
+        QVERIFY(!rig.outputs->frameRelay()->hasSource());
+        QVERIFY(!rig.outputs->playbackMeter().isRunning());
+        QCOMPARE(readings.size(), 1);
+        QVERIFY(!readings.first());
+
+        rig.audience(1)->framePlayer = &player.player;
+        rig.outputs->refreshFrameSource();
+        QVERIFY(rig.outputs->playbackMeter().isRunning());
+        rig.outputs->setMeasuresPlayback(false);
+        QVERIFY(!rig.outputs->playbackMeter().isRunning());
+        QCOMPARE(readings.size(), 2);
+
+        rig.outputs->unregisterProgramMirror(&mirror);
+        QVERIFY(!mirror.relay);
     }
 
     void stageContent_data()

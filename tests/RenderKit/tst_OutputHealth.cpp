@@ -66,6 +66,14 @@ private slots:
         QTest::newRow("nominal 1") << at(0.2, 1) << OutputHealth::fine << false;
         QTest::newRow("no frames") << at(0, 30) << OutputHealth::fine << false;
         QTest::newRow("NaN frames") << at(std::numeric_limits<double>::quiet_NaN(), 30) << OutputHealth::fine << false;
+        auto playing = [](double fps, double nominal) {
+            return std::optional(PlaybackReading{fps, 60, nominal, true});
+        };
+        QTest::newRow("no frames while playing") << playing(0, 30) << OutputHealth::trouble << true;
+        QTest::newRow("playing, 28 of 30") << playing(28, 30) << OutputHealth::fine << false;
+        QTest::newRow("playing, no rate known") << playing(0, 0) << OutputHealth::fine << false;
+        QTest::newRow("playing, NaN frames")
+            << playing(std::numeric_limits<double>::quiet_NaN(), 30) << OutputHealth::fine << false;
     }
 
     void frames()
