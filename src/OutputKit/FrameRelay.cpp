@@ -49,11 +49,17 @@ FrameRelay::FrameRelay(QObject* parent) : QObject(parent), m_shared(std::make_sh
 FrameRelay::~FrameRelay()
 {
     m_tap.reset();
+    delete m_playerWatch.data();
     QMutexLocker locker(&m_shared->lock);
     m_shared->owner = nullptr;
     m_shared->linked = false;
     m_shared->frame = QVideoFrame();
     m_shared->picture = QImage();
+}
+
+QMediaPlayer* FrameRelay::player() const
+{
+    return m_player;
 }
 
 bool FrameRelay::hasSource() const
@@ -151,7 +157,10 @@ void FrameRelay::tap(QMediaPlayer* player)
             Shared::tick(shared);
         });
     }
-    connect(player, &QObject::destroyed, tapConnections.get(), [this] {
+    // A child of the player: QMediaPlayer leaves its own destroyed() unsent,
+    // but its children still go with it.
+    auto* playerWatch = new QObject(player);
+    connect(playerWatch, &QObject::destroyed, tapConnections.get(), [this] {
         // The player went with its media. A controller that follows the view
         // attaches to the next player in the same turn of the event loop; only
         // when none came is the source over.
@@ -164,6 +173,8 @@ void FrameRelay::tap(QMediaPlayer* player)
     });
 
     m_tap = std::move(tapConnections);
+    delete m_playerWatch.data();
+    m_playerWatch = playerWatch;
     m_player = player;
     m_tappedSink = sink;
 }
@@ -171,6 +182,7 @@ void FrameRelay::tap(QMediaPlayer* player)
 void FrameRelay::dropOutput()
 {
     m_tap.reset();
+    delete m_playerWatch.data();
     m_tappedSink = nullptr;
     QMutexLocker locker(&m_shared->lock);
     m_shared->linked = false;

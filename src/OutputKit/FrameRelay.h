@@ -58,7 +58,7 @@ public:
 
     // A tapped player that still exists.
     bool hasSource() const;
-    QMediaPlayer* player() const { return m_player; }
+    QMediaPlayer* player() const;
     // Ticks are turned into hand-offs: the relay has a source and a subscriber.
     bool isRelaying() const;
 
@@ -126,6 +126,8 @@ private:
     QPointer<QVideoSink> m_tappedSink;
     // The connections of the current tap; deleting it ends the tap.
     std::unique_ptr<QObject> m_tap;
+    // Goes with the tapped player; tells the relay its player is gone.
+    QPointer<QObject> m_playerWatch;
     std::vector<Subscriber> m_subscribers;
     std::shared_ptr<Shared> m_shared;
     quint64 m_pushedSerial = 0;

@@ -91,6 +91,11 @@ PlaybackMeter::~PlaybackMeter()
     stop();
 }
 
+QMediaPlayer* PlaybackMeter::player() const
+{
+    return m_player;
+}
+
 bool PlaybackMeter::isRunning() const
 {
     return m_counter != nullptr;
@@ -124,7 +129,10 @@ void PlaybackMeter::measure(QMediaPlayer* player, QWindow* window)
             measure(same, m_window);
         }
     });
-    connect(player, &QObject::destroyed, context, [this] { stop(); });
+    // A child of the player: QMediaPlayer leaves its own destroyed() unsent.
+    auto* playerWatch = new QObject(player);
+    m_playerWatch = playerWatch;
+    connect(playerWatch, &QObject::destroyed, context, [this] { stop(); });
 
     const QUrl source = player->source();
     if (source.isEmpty())
@@ -194,6 +202,7 @@ void PlaybackMeter::stop()
     }
     m_counter.reset();
     m_connections.reset();
+    delete m_playerWatch.data();
     m_player = nullptr;
     m_source = QUrl();
     ++m_generation;

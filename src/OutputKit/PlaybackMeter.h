@@ -61,7 +61,7 @@ public:
     double shownPerSecond() const { return m_shownPerSecond; }
     // The declared rate of the measured file; 0 until it is known.
     double nominalFrameRate() const { return m_nominalFrameRate; }
-    QMediaPlayer* player() const { return m_player; }
+    QMediaPlayer* player() const;
 
     // Closes the current window and publishes its reading (the timer does this
     // every publishIntervalMs). A window of 0.1 s or less publishes nothing.
@@ -95,6 +95,8 @@ private:
     QUrl m_source;
     std::shared_ptr<Counter> m_counter;
     std::unique_ptr<QObject> m_connections;
+    // Goes with the measured player; ends the measurement then.
+    QPointer<QObject> m_playerWatch;
     QTimer m_timer;
     // Raised by every start on a new source; a rate load carries the one it began with.
     quint64 m_generation = 0;

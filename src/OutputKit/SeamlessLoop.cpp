@@ -21,7 +21,8 @@ namespace {
 
 constexpr int seamFadeMs = int(SeamlessLoop::seamSeconds * 1000);
 // When the rewound player shows no frame by then, the crossfade starts anyway.
-constexpr int firstFrameWaitMs = 1000;
+constexpr int firstFrameWaitMs = 300;
+constexpr int minimumFadeMs = 100;
 
 } // namespace
 
@@ -261,11 +262,15 @@ void SeamlessLoop::beginCrossfade()
     // The layer on top fades; the one beneath stays opaque, so the picture
     // never dims or lets black through.
     Slot& upper = *m_slots[std::max(old, next)];
+    // The old player must still have pictures for the whole fade: when the new
+    // one was slow to show its first frame, the fade is shorter.
+    const qint64 remainingMs = qint64(m_duration * 1000) - m_slots[old]->player.position();
+    const int fadeMs = int(std::clamp<qint64>(remainingMs - 50, minimumFadeMs, seamFadeMs));
     if (next > old) {
-        upper.fade->fadeTo(1, seamFadeMs);
+        upper.fade->fadeTo(1, fadeMs);
     } else {
         m_slots[next]->setOpacityNow(1);
-        upper.fade->fadeTo(0, seamFadeMs);
+        upper.fade->fadeTo(0, fadeMs);
     }
     arm(next);
     // Without a window there is no fade to wait for.

@@ -25,7 +25,8 @@ class OpacityFade;
 // drawing into its own video layer, stacked in one container item (player 0
 // underneath). The front player plays and is seen; half a second before its
 // end the other one is rewound and started, and once its first frame has come
-// it crossfades in over half a second while the old one plays on beneath or
+// it crossfades in over half a second (less when the old one is about to
+// end, so it never runs out of pictures) while the old one plays on beneath or
 // above it; then the old one pauses. The players take turns while the loop
 // runs.
 //

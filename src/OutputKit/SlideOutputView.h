@@ -106,7 +106,8 @@ public:
     double crossfadeDuration() const { return m_crossfadeDuration; }
     void setCrossfadeDuration(double seconds);
 
-    // Looping backgrounds through the two-player seamless loop (when built).
+    // Looping background videos of two seconds or more play through the
+    // two-player seamless loop; takes effect with the next background built.
     bool smoothsLoopSeam() const { return m_smoothsLoopSeam; }
     void setSmoothsLoopSeam(bool smooths) { m_smoothsLoopSeam = smooths; }
 

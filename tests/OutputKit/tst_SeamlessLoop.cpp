@@ -82,8 +82,7 @@ std::unique_ptr<SeamlessLoop> TestSeamlessLoop::makeLoop(QQuickItem* parent, dou
 bool TestSeamlessLoop::waitForSwap(SeamlessLoop& loop, int& swaps)
 {
     const int before = swaps;
-    QTRY_VERIFY_WITH_TIMEOUT(swaps > before || !loop.isRunning(), mediaTimeoutMs);
-    return swaps > before;
+    return QTest::qWaitFor([&] { return swaps > before || !loop.isRunning(); }, mediaTimeoutMs) && swaps > before;
 }
 
 void TestSeamlessLoop::loopsOnlyLongEnoughClips_data()
