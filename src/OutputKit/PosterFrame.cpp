@@ -19,7 +19,7 @@ void PosterFrame::load(const QUrl& url, QObject* context, Delivery done)
 {
     if (!context || !done)
         return;
-    // Frees itself when done.
+    // A child of the context, so it goes with it; frees itself once done.
     new PosterFrame(url, context, std::move(done));
 }
 
@@ -31,10 +31,8 @@ double PosterFrame::posterTime(double durationSeconds)
 }
 
 PosterFrame::PosterFrame(const QUrl& url, QObject* context, Delivery done)
-    : m_context(context), m_done(std::move(done))
+    : QObject(context), m_context(context), m_done(std::move(done))
 {
-    // Gone with the view: nothing left to show the picture in.
-    connect(context, &QObject::destroyed, this, [this] { finish(QImage()); });
     m_player.setVideoSink(&m_sink);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &PosterFrame::onStatus);
     connect(&m_player, &QMediaPlayer::errorOccurred, this, [this] { finish(QImage()); });

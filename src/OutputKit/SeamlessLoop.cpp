@@ -255,8 +255,9 @@ void SeamlessLoop::beginCrossfade()
     if (!m_seam || m_seam->fading || !m_isRunning)
         return;
     m_seam->fading = true;
-    // Ends the wait; deleted later, as this may run inside one of its calls.
-    m_seam->waiting.release()->deleteLater();
+    // Ends the wait. This may run inside one of its calls: Qt keeps that call
+    // alive, and nothing of it is touched afterwards.
+    m_seam->waiting.reset();
     const int old = m_seam->old;
     const int next = m_seam->next;
     // The layer on top fades; the one beneath stays opaque, so the picture
