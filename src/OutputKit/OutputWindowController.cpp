@@ -499,8 +499,12 @@ void OutputWindowController::apply(const OutputState& state, bool animated)
     if (m_shareView)
         m_shareView->apply(state, animated);
     updateWebPage(animated);
-    if (mirrorIsAlive())
+    if (mirrorIsAlive()) {
+        // The relay follows the audience's new player before the mirror builds
+        // its media, so the mirror never starts a decoder of its own for it.
+        refreshFrameSource();
         m_programMirror->apply(state, animated);
+    }
     for (auto& [id, output] : m_outputs) {
         if (output.stage)
             updateStageView(*output.stage, id);

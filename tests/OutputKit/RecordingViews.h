@@ -1,6 +1,7 @@
 #pragma once
 
 #include <OutputKit/AudienceDisplayView.h>
+#include <OutputKit/FrameRelay.h>
 #include <OutputKit/OutputViewFactory.h>
 #include <OutputKit/StageDisplayView.h>
 #include <Platform/DisplaySleepBlocker.h>
@@ -37,6 +38,7 @@ public:
         m_log->calls.append(name + QStringLiteral(" apply"));
         lastState = state;
         lastAnimated = animated;
+        relayPlayerAtApply = relay ? relay->player() : nullptr;
         ++applies;
     }
     SlideTheme theme() const override { return currentTheme; }
@@ -86,6 +88,7 @@ public:
     bool playing = false;
     QMediaPlayer* framePlayer = nullptr;
     std::shared_ptr<FrameRelay> relay;
+    QMediaPlayer* relayPlayerAtApply = nullptr;
 
 private:
     ViewLog* m_log;

@@ -463,8 +463,10 @@ private slots:
         QCOMPARE(readings.size(), 1);
         QVERIFY(!readings.first());
 
+        // A new player on air: the relay follows it before the mirror builds its media.
         rig.audience(1)->framePlayer = &player.player;
-        rig.outputs->refreshFrameSource();
+        rig.outputs->apply(OutputState(), false);
+        QCOMPARE(mirror.relayPlayerAtApply, &player.player);
         QVERIFY(rig.outputs->playbackMeter().isRunning());
         rig.outputs->setMeasuresPlayback(false);
         QVERIFY(!rig.outputs->playbackMeter().isRunning());
