@@ -19,6 +19,7 @@
 #include <bit>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -255,6 +256,15 @@ QByteArrayView repairedRTF(QByteArrayView rtf, QByteArray& repaired)
     const auto* p = reinterpret_cast<const uchar*>(rtf.data());
     const auto* const end = p + rtf.size();
     const auto* firstHigh = p;
+    // Most RTF is pure ASCII: eight bytes are tested at a time.
+    constexpr quint64 highBits = 0x8080808080808080ULL;
+    while (end - firstHigh >= 8) {
+        quint64 word = 0;
+        std::memcpy(&word, firstHigh, sizeof word);
+        if (word & highBits)
+            break;
+        firstHigh += 8;
+    }
     while (firstHigh < end && *firstHigh < 0x80)
         ++firstHigh;
     if (firstHigh == end)
