@@ -9,6 +9,7 @@
 #include <SongKit/Model/Song.h>
 #include <SongKit/ProPresenter/Pro7Importer.h>
 #include <SongKit/ProPresenter/ProtoMessage.h>
+#include <SongKit/ProPresenter/ProtoView.h>
 
 #include <Platform/FileIO.h>
 
@@ -214,7 +215,8 @@ void BM_ImportPro7ThirtySlides(benchmark::State& state)
     }
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/songs/Thirty.pro"));
     for (auto _ : state) {
-        SongPtr song = Pro7Importer::parse(ProtoMessage(bytes), url);
+        // Read in place, as a song file is.
+        SongPtr song = Pro7Importer::parse(ProtoView::parse(bytes).value_or(ProtoView()), url);
         benchmark::DoNotOptimize(song);
     }
     state.SetLabel("30 slides");

@@ -15,6 +15,7 @@
 #include "ShortcutStore.h"
 #include "StageLayoutStore.h"
 #include "StartUpSequence.h"
+#include "StartupProbe.h"
 #include "TemplateStore.h"
 #include "UpdateController.h"
 #include "VesperonLog.h"
@@ -488,6 +489,9 @@ int runApplication(int argc, char* argv[])
     // The session manager announces the end of the session; the quit request that follows is let through.
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &quit,
                      [&quit](QSessionManager&) { quit.beginSessionEnding(); });
+
+    // MARK: start-up measuring hook
+    StartupProbe::watch(app.controlWindow());
 
     app.controlWindow().show();
     return qtApp.exec();

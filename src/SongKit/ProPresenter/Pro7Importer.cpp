@@ -3,6 +3,7 @@
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/FontAvailability.h>
 #include <SongKit/Text/RTFCodec.h>
+#include <SongKit/Text/RTFReader.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
@@ -13,9 +14,14 @@
 #include <Platform/Uuid.h>
 
 #include <QHash>
+#include <QVarLengthArray>
+
+#include <bit>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace vesperon::Pro7Importer {
 
@@ -91,7 +97,7 @@ constexpr quint64 scaleBehaviorAdjustContainerHeight = 1;
 const QSizeF defaultSlideSize(1920, 1080);
 
 // The identifier text of an Identifier message; absent when not usable.
-std::optional<QString> usableIdentifier(const std::optional<ProtoMessage>& identifier)
+std::optional<QString> usableIdentifier(const std::optional<ProtoView>& identifier)
 {
     if (!identifier)
         return std::nullopt;
@@ -101,10 +107,17 @@ std::optional<QString> usableIdentifier(const std::optional<ProtoMessage>& ident
     return text;
 }
 
+// The identifier text of an Identifier message's bytes; absent when not usable.
+std::optional<QString> usableIdentifier(QByteArrayView identifier)
+{
+    return usableIdentifier(ProtoView::parse(identifier));
+}
+
 // A new slide object with new element objects and the same values.
 SlidePtr copyOf(const Slide& slide)
 {
     QList<vesperon::SlideElement> elements;
+    elements.reserve(slide.elements.size());
     for (const vesperon::SlideElement& element : slide.elements) {
         if (const TextElementPtr text = element.text())
             elements.append(vesperon::SlideElement(std::make_shared<TextElement>(*text)));
@@ -119,12 +132,12 @@ QString orFreshUuid(std::optional<QString> id)
     return id ? std::move(*id) : newUuidString();
 }
 
-std::optional<QString> nonEmptyString(const ProtoMessage& message, qint64 number)
+std::optional<QString> nonEmptyString(const ProtoView& message, qint64 number)
 {
-    std::optional<QString> text = message.string(number);
-    if (!text || text->isEmpty())
+    const std::optional<QByteArrayView> bytes = message.data(number);
+    if (!bytes || bytes->isEmpty())
         return std::nullopt;
-    return text;
+    return QString::fromUtf8(*bytes);
 }
 
 // What the RTF reader makes of a text: its runs and outline.
@@ -134,48 +147,40 @@ struct ReadText {
 };
 
 // The reader's text of repaired RTF; none when the reader refuses it.
-std::optional<ReadText> readText(const QByteArray& rtf)
+std::optional<ReadText> readText(QByteArrayView rtf)
 {
-    AttributedString text;
-    try {
-        text = RTFCodec::read(rtf);
-    } catch (const RTFCodec::Error&) {
+    std::optional<AttributedString> text = RTFReader::read(rtf);
+    if (!text)
         return std::nullopt;
-    }
     ReadText result;
-    result.stroke = text.pro6Stroke();
-    if (text.isEmpty())
+    result.stroke = text->pro6Stroke();
+    if (text->isEmpty())
         return result;
     // Where the reader put an installed font in place of one the RTF names
     // but this machine lacks, the runs keep the declared name.
     std::optional<std::pair<QString, QString>> restoring;
     if (const auto declared = RTFCodec::primaryFontNameRtf(QString::fromLatin1(rtf));
         declared && !FontAvailability::isInstalled(*declared)) {
-        const QString substituted = text.primaryFontName();
+        const QString substituted = text->primaryFontName();
         if (substituted != *declared)
             restoring = std::pair(substituted, *declared);
     }
-    result.runs = RTFCodec::styledRuns(text, restoring);
+    result.runs = RTFCodec::styledRuns(*text, restoring);
     return result;
 }
 
-std::optional<QString> readRTFPlainText(const QByteArray& rtf)
-{
-    try {
-        return RTFCodec::read(rtf).string();
-    } catch (const RTFCodec::Error&) {
-        return std::nullopt;
-    }
-}
+// RTF as the reader wants it: the bytes themselves when they need no repair,
+// else the repaired copy kept in `repaired`.
+QByteArrayView repairedRTF(QByteArrayView rtf, QByteArray& repaired);
 
-std::optional<ProtoMessage> baseSlide(const ProtoMessage& cue)
+std::optional<QString> readRTFPlainText(QByteArrayView rtf)
 {
-    if (const auto slide = presentationSlide(cue))
-        return slide->message(PresentationSlide::baseSlide);
+    if (std::optional<AttributedString> text = RTFReader::read(rtf))
+        return text->string();
     return std::nullopt;
 }
 
-QString notesText(const ProtoMessage& presentationSlide)
+QString notesText(const ProtoView& presentationSlide)
 {
     const auto notes = presentationSlide.message(PresentationSlide::notes);
     if (!notes)
@@ -183,7 +188,8 @@ QString notesText(const ProtoMessage& presentationSlide)
     const auto rtf = notes->data(SlideNotes::rtfData);
     if (!rtf)
         return {};
-    const auto text = readRTFPlainText(repairRTF(*rtf));
+    QByteArray repaired;
+    const auto text = readRTFPlainText(repairedRTF(*rtf, repaired));
     return text ? TextUtil::trimmed(*text) : QString();
 }
 
@@ -229,11 +235,61 @@ bool decodeUTF8(const uchar*& p, const uchar* end, char32_t& scalar)
     return true;
 }
 
+// The IEEE single of a wire-type-5 payload (four bytes, little-endian).
+float floatOf(QByteArrayView payload)
+{
+    quint32 bits = 0;
+    for (qsizetype i = 3; i >= 0; --i)
+        bits = (bits << 8) | uchar(payload[i]);
+    return std::bit_cast<float>(bits);
+}
+
 void appendEscape(QByteArray& out, char16_t unit)
 {
     out += "\\uc0\\u";
     out += QByteArray::number(int(qint16(unit)));
     out += ' ';
+}
+
+QByteArrayView repairedRTF(QByteArrayView rtf, QByteArray& repaired)
+{
+    const auto* p = reinterpret_cast<const uchar*>(rtf.data());
+    const auto* const end = p + rtf.size();
+    const auto* firstHigh = p;
+    // Most RTF is pure ASCII: eight bytes are tested at a time.
+    constexpr quint64 highBits = 0x8080808080808080ULL;
+    while (end - firstHigh >= 8) {
+        quint64 word = 0;
+        std::memcpy(&word, firstHigh, sizeof word);
+        if (word & highBits)
+            break;
+        firstHigh += 8;
+    }
+    while (firstHigh < end && *firstHigh < 0x80)
+        ++firstHigh;
+    if (firstHigh == end)
+        return rtf;
+
+    repaired.clear();
+    repaired.reserve(rtf.size() + rtf.size() / 2);
+    repaired.append(rtf.data(), firstHigh - p);
+    p = firstHigh;
+    while (p < end) {
+        if (*p < 0x80) {
+            repaired.append(char(*p++));
+            continue;
+        }
+        char32_t scalar = 0;
+        if (!decodeUTF8(p, end, scalar))
+            return rtf;
+        if (scalar > 0xffff) {
+            appendEscape(repaired, QChar::highSurrogate(scalar));
+            appendEscape(repaired, QChar::lowSurrogate(scalar));
+        } else {
+            appendEscape(repaired, char16_t(scalar));
+        }
+    }
+    return repaired;
 }
 
 } // namespace
@@ -262,7 +318,7 @@ SongPtr song(const QUrl& url)
     const QByteArray bytes = FileIO::readAll(url.toLocalFile());
     if (bytes.isEmpty())
         throw Error(Error::Case::empty, url);
-    const auto presentation = ProtoMessage::parse(bytes);
+    const auto presentation = ProtoView::parse(bytes);
     if (!presentation)
         throw Error(Error::Case::notAPresentation, url);
     SongPtr result = parse(*presentation, url);
@@ -278,18 +334,27 @@ qsizetype workBudget(qsizetype fileBytes)
 
 SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL)
 {
+    return parse(presentation.view(), fileURL);
+}
+
+SongPtr parse(const ProtoView& presentation, const QUrl& fileURL)
+{
     // Field 1 tells a presentation from other data; its content is not read.
     if (!presentation.message(Presentation::applicationInfo))
         return nullptr;
 
-    const QList<ProtoMessage> cues = presentation.messages(Presentation::cues);
-    QHash<QString, const ProtoMessage*> cueIndex;
+    // The document is walked in place: cues are views into its bytes, known
+    // by their place in the document.
+    QVarLengthArray<ProtoView, 64> cues;
+    presentation.forEachMessage(Presentation::cues, [&cues](const ProtoView& cue) { cues.append(cue); });
+    QHash<QString, qsizetype> cueIndex;
+    cueIndex.reserve(cues.size());
     QList<std::optional<QString>> cueIDs;
     cueIDs.reserve(cues.size());
-    for (const ProtoMessage& cue : cues) {
-        cueIDs.append(usableIdentifier(cue.message(Cue::uuid)));
+    for (qsizetype i = 0; i < cues.size(); ++i) {
+        cueIDs.append(usableIdentifier(cues[i].message(Cue::uuid)));
         if (cueIDs.last())
-            cueIndex.insert(*cueIDs.last(), &cue);
+            cueIndex.insert(*cueIDs.last(), i);
     }
 
     // A cue that several groups list, or one group lists many times, becomes
@@ -306,57 +371,62 @@ SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL)
             throw Error(Error::Case::tooRepetitive, fileURL);
         return made;
     };
-    QHash<const ProtoMessage*, SlidePtr> readCues;
-    const auto slideFor = [&readCues, &spend](const ProtoMessage& cue, const QString& id) {
-        if (const SlidePtr read = readCues.value(&cue))
-            return spend(copyOf(*read));
-        SlidePtr made = slide(cue, id);
-        readCues.insert(&cue, made);
-        return spend(made);
-    };
+    std::vector<SlidePtr> readCues(size_t(cues.size()));
+    std::vector<bool> listed(size_t(cues.size()), false);
 
     QList<SlideGroupPtr> groups;
-    QSet<QString> used;
-    for (const ProtoMessage& cueGroup : presentation.messages(Presentation::cueGroups)) {
-        const std::optional<ProtoMessage> group = cueGroup.message(CueGroup::group);
+    presentation.forEachMessage(Presentation::cueGroups, [&](const ProtoView& cueGroup) {
         QList<SlidePtr> slides;
-        for (const ProtoMessage& identifier : cueGroup.messages(CueGroup::cueIdentifiers)) {
-            const std::optional<QString> id = usableIdentifier(identifier);
+        for (const ProtoView::Field& field : cueGroup) {
+            if (field.number != CueGroup::cueIdentifiers || field.wireType != ProtoView::wireLengthDelimited)
+                continue;
+            const std::optional<QString> id = usableIdentifier(field.payload);
             if (!id)
                 continue;
             const auto found = cueIndex.constFind(*id);
             if (found == cueIndex.cend())
                 continue;
-            used.insert(*id);
-            slides.append(slideFor(**found, *id));
+            const qsizetype index = *found;
+            listed[size_t(index)] = true;
+            SlidePtr& read = readCues[size_t(index)];
+            if (read) {
+                slides.append(spend(copyOf(*read)));
+            } else {
+                read = slide(cues[index], *id);
+                slides.append(spend(read));
+            }
         }
         std::optional<QString> uuid;
         QString name;
         RVColor groupColor = RVColor::clear;
-        if (group) {
+        if (const std::optional<ProtoView> group = cueGroup.message(CueGroup::group)) {
             uuid = usableIdentifier(group->message(Group::uuid));
             name = group->string(Group::name).value_or(QString());
             if (const auto colour = group->message(Group::color))
                 groupColor = color(*colour);
         }
         groups.append(std::make_shared<SlideGroup>(orFreshUuid(std::move(uuid)), name, groupColor, slides));
-    }
+    });
 
+    // A cue counts as listed when its identifier is: where two cues share
+    // one, the listing reads the last of them and neither is left over.
     QList<SlidePtr> ungrouped;
     for (qsizetype i = 0; i < cues.size(); ++i) {
-        if (cueIDs[i] && !used.contains(*cueIDs[i]))
+        if (cueIDs[i] && !listed[size_t(cueIndex.value(*cueIDs[i]))])
             ungrouped.append(spend(slide(cues[i], *cueIDs[i])));
     }
     if (!ungrouped.isEmpty())
         groups.append(std::make_shared<SlideGroup>(newUuidString(), QString(), RVColor::clear, ungrouped));
 
-    QSet<QString> groupIDs;
-    for (const SlideGroupPtr& group : groups)
-        groupIDs.insert(group->uuid);
     QList<SongArrangement> arrangements;
-    for (const ProtoMessage& message : presentation.messages(Presentation::arrangements)) {
-        if (auto kept = arrangement(message, groupIDs))
-            arrangements.append(std::move(*kept));
+    if (presentation.field(Presentation::arrangements, ProtoView::wireLengthDelimited)) {
+        QSet<QString> groupIDs;
+        for (const SlideGroupPtr& group : groups)
+            groupIDs.insert(group->uuid);
+        presentation.forEachMessage(Presentation::arrangements, [&](const ProtoView& message) {
+            if (auto kept = arrangement(message, groupIDs))
+                arrangements.append(std::move(*kept));
+        });
     }
 
     CCLIInfo credits;
@@ -366,8 +436,9 @@ SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL)
     auto result = std::make_shared<Song>(orFreshUuid(usableIdentifier(presentation.message(Presentation::uuid))),
                                          presentation.string(Presentation::name).value_or(QString()),
                                          nonEmptyString(presentation, Presentation::category),
-                                         nonEmptyString(presentation, Presentation::notes), slideSize(cues), credits,
-                                         groups, arrangements, fileURL);
+                                         nonEmptyString(presentation, Presentation::notes),
+                                         slideSize(std::span<const ProtoView>(cues.constData(), size_t(cues.size()))),
+                                         credits, groups, arrangements, fileURL);
     result->formatVersion = 1;
     return result;
 }
@@ -384,7 +455,29 @@ std::optional<ProtoMessage> presentationSlide(const ProtoMessage& cue)
     return std::nullopt;
 }
 
+std::optional<ProtoView> presentationSlide(const ProtoView& cue)
+{
+    for (const ProtoView::Field& field : cue) {
+        if (field.number != Cue::actions || field.wireType != ProtoView::wireLengthDelimited)
+            continue;
+        const auto action = ProtoView::parse(field.payload);
+        if (!action)
+            continue;
+        const auto slideAction = action->message(Action::slide);
+        if (!slideAction)
+            continue;
+        if (auto slide = slideAction->message(SlideAction::presentation))
+            return slide;
+    }
+    return std::nullopt;
+}
+
 SlidePtr slide(const ProtoMessage& cue, const QString& uuid)
+{
+    return slide(cue.view(), uuid);
+}
+
+SlidePtr slide(const ProtoView& cue, const QString& uuid)
 {
     RVColor background = RVColor::black;
     QList<vesperon::SlideElement> elements;
@@ -393,14 +486,14 @@ SlidePtr slide(const ProtoMessage& cue, const QString& uuid)
         notes = notesText(*presentation);
         if (const auto base = presentation->message(PresentationSlide::baseSlide)) {
             if (base->boolValue(BaseSlide::drawsBackgroundColor).value_or(false) &&
-                base->field(BaseSlide::backgroundColor, ProtoMessage::wireLengthDelimited)) {
+                base->field(BaseSlide::backgroundColor, ProtoView::wireLengthDelimited)) {
                 if (const auto colour = base->message(BaseSlide::backgroundColor))
                     background = color(*colour);
             }
-            for (const ProtoMessage& element : base->messages(BaseSlide::elements)) {
+            base->forEachMessage(BaseSlide::elements, [&elements](const ProtoView& element) {
                 if (TextElementPtr text = textElement(element))
                     elements.append(vesperon::SlideElement(std::move(text)));
-            }
+            });
         }
     }
     return std::make_shared<Slide>(uuid, cue.string(Cue::name).value_or(QString()), notes, QString(),
@@ -408,6 +501,11 @@ SlidePtr slide(const ProtoMessage& cue, const QString& uuid)
 }
 
 TextElementPtr textElement(const ProtoMessage& slideElement)
+{
+    return textElement(slideElement.view());
+}
+
+TextElementPtr textElement(const ProtoView& slideElement)
 {
     const auto element = slideElement.message(SlideElement::element);
     if (!element || element->boolValue(GraphicElement::hidden).value_or(false))
@@ -418,7 +516,8 @@ TextElementPtr textElement(const ProtoMessage& slideElement)
     const auto rtf = text->data(Text::rtfData);
     if (!rtf || rtf->isEmpty())
         return nullptr;
-    std::optional<ReadText> read = readText(repairRTF(*rtf));
+    QByteArray repaired;
+    std::optional<ReadText> read = readText(repairedRTF(*rtf, repaired));
     if (!read)
         return nullptr;
 
@@ -443,6 +542,11 @@ TextElementPtr textElement(const ProtoMessage& slideElement)
 
 RVRect3D rect(const ProtoMessage& rectangle)
 {
+    return rect(rectangle.view());
+}
+
+RVRect3D rect(const ProtoView& rectangle)
+{
     RVRect3D frame;
     if (const auto origin = rectangle.message(Rect::origin)) {
         frame.x = origin->doubleValue(Point::x).value_or(0);
@@ -456,6 +560,11 @@ RVRect3D rect(const ProtoMessage& rectangle)
 }
 
 std::optional<RVShadow> shadow(const ProtoMessage& message)
+{
+    return shadow(message.view());
+}
+
+std::optional<RVShadow> shadow(const ProtoView& message)
 {
     if (!message.boolValue(Shadow::enable).value_or(false))
         return std::nullopt;
@@ -471,14 +580,36 @@ std::optional<RVShadow> shadow(const ProtoMessage& message)
 
 RVColor color(const ProtoMessage& message)
 {
-    return RVColor{message.floatValue(Color::red).value_or(0), message.floatValue(Color::green).value_or(0),
-                   message.floatValue(Color::blue).value_or(0), message.floatValue(Color::alpha).value_or(0)};
+    return color(message.view());
+}
+
+RVColor color(const ProtoView& message)
+{
+    // One pass over the four channels, the last of each number winning.
+    float channels[4] = {0, 0, 0, 0};
+    for (const ProtoView::Field& field : message) {
+        if (field.wireType == ProtoView::wireFixed32 && field.number >= Color::red && field.number <= Color::alpha)
+            channels[field.number - Color::red] = floatOf(field.payload);
+    }
+    return RVColor{channels[0], channels[1], channels[2], channels[3]};
 }
 
 QSizeF slideSize(const QList<ProtoMessage>& cues)
 {
-    for (const ProtoMessage& cue : cues) {
-        const auto base = baseSlide(cue);
+    QList<ProtoView> views;
+    views.reserve(cues.size());
+    for (const ProtoMessage& cue : cues)
+        views.append(cue.view());
+    return slideSize(std::span<const ProtoView>(views.constData(), size_t(views.size())));
+}
+
+QSizeF slideSize(std::span<const ProtoView> cues)
+{
+    for (const ProtoView& cue : cues) {
+        const auto presentation = presentationSlide(cue);
+        if (!presentation)
+            continue;
+        const auto base = presentation->message(PresentationSlide::baseSlide);
         if (!base)
             continue;
         const auto size = base->message(BaseSlide::size);
@@ -493,6 +624,11 @@ QSizeF slideSize(const QList<ProtoMessage>& cues)
 }
 
 CCLIInfo ccli(const ProtoMessage& message)
+{
+    return ccli(message.view());
+}
+
+CCLIInfo ccli(const ProtoView& message)
 {
     CCLIInfo info;
     info.songTitle = nonEmptyString(message, CCLI::songTitle);
@@ -509,9 +645,16 @@ CCLIInfo ccli(const ProtoMessage& message)
 
 std::optional<SongArrangement> arrangement(const ProtoMessage& message, const QSet<QString>& groupIDs)
 {
+    return arrangement(message.view(), groupIDs);
+}
+
+std::optional<SongArrangement> arrangement(const ProtoView& message, const QSet<QString>& groupIDs)
+{
     QStringList kept;
-    for (const ProtoMessage& identifier : message.messages(Arrangement::groupIdentifiers)) {
-        if (const auto id = usableIdentifier(identifier); id && groupIDs.contains(*id))
+    for (const ProtoView::Field& field : message) {
+        if (field.number != Arrangement::groupIdentifiers || field.wireType != ProtoView::wireLengthDelimited)
+            continue;
+        if (const auto id = usableIdentifier(field.payload); id && groupIDs.contains(*id))
             kept.append(*id);
     }
     if (kept.isEmpty())
@@ -522,34 +665,9 @@ std::optional<SongArrangement> arrangement(const ProtoMessage& message, const QS
 
 QByteArray repairRTF(const QByteArray& rtf)
 {
-    const auto* p = reinterpret_cast<const uchar*>(rtf.constData());
-    const auto* const end = p + rtf.size();
-    const auto* firstHigh = p;
-    while (firstHigh < end && *firstHigh < 0x80)
-        ++firstHigh;
-    if (firstHigh == end)
-        return rtf;
-
-    QByteArray out;
-    out.reserve(rtf.size() + rtf.size() / 2);
-    out.append(rtf.constData(), firstHigh - p);
-    p = firstHigh;
-    while (p < end) {
-        if (*p < 0x80) {
-            out.append(char(*p++));
-            continue;
-        }
-        char32_t scalar = 0;
-        if (!decodeUTF8(p, end, scalar))
-            return rtf;
-        if (scalar > 0xffff) {
-            appendEscape(out, QChar::highSurrogate(scalar));
-            appendEscape(out, QChar::lowSurrogate(scalar));
-        } else {
-            appendEscape(out, char16_t(scalar));
-        }
-    }
-    return out;
+    QByteArray repaired;
+    const QByteArrayView result = repairedRTF(rtf, repaired);
+    return result.data() == rtf.constData() ? rtf : repaired;
 }
 
 } // namespace vesperon::Pro7Importer

@@ -2,6 +2,7 @@
 
 #include <SongKit/Values/CCLIInfo.h>
 #include <SongKit/ProPresenter/ProtoMessage.h>
+#include <SongKit/ProPresenter/ProtoView.h>
 #include <SongKit/Values/RVColor.h>
 #include <SongKit/Values/RVRect3D.h>
 #include <SongKit/Values/RVShadow.h>
@@ -18,6 +19,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <span>
 
 namespace vesperon {
 
@@ -55,7 +57,9 @@ const QStringList& fileExtensions();
 // Reads the whole file. Throws the file system's error unchanged, or Error.
 SongPtr song(const QUrl& url);
 
-// The steps of song(), each on one message of the document.
+// The steps of song(), each on one message of the document. Each takes the
+// message read in place (ProtoView), as song() walks the document without
+// copying it, or a parsed ProtoMessage, which it reads in place the same way.
 
 // The work one import may do: slides and slide elements built, counting every
 // copy of a repeated cue. A budget of one per byte of the file, above a floor,
@@ -64,19 +68,29 @@ qsizetype workBudget(qsizetype fileBytes);
 
 // The presentation to a song; null when it is not a presentation. Throws
 // Error tooRepetitive when building it would exceed the work budget.
+SongPtr parse(const ProtoView& presentation, const QUrl& fileURL);
 SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL);
 // The presentation slide of the first action of a cue that carries one.
+std::optional<ProtoView> presentationSlide(const ProtoView& cue);
 std::optional<ProtoMessage> presentationSlide(const ProtoMessage& cue);
+SlidePtr slide(const ProtoView& cue, const QString& uuid);
 SlidePtr slide(const ProtoMessage& cue, const QString& uuid);
 // Null for an element that is hidden or carries no readable text.
+TextElementPtr textElement(const ProtoView& slideElement);
 TextElementPtr textElement(const ProtoMessage& slideElement);
+RVRect3D rect(const ProtoView& rectangle);
 RVRect3D rect(const ProtoMessage& rectangle);
+std::optional<RVShadow> shadow(const ProtoView& shadow);
 std::optional<RVShadow> shadow(const ProtoMessage& shadow);
+RVColor color(const ProtoView& color);
 RVColor color(const ProtoMessage& color);
 // The size of the first cue whose slide has a positive size; else 1920 × 1080.
+QSizeF slideSize(std::span<const ProtoView> cues);
 QSizeF slideSize(const QList<ProtoMessage>& cues);
+CCLIInfo ccli(const ProtoView& ccli);
 CCLIInfo ccli(const ProtoMessage& ccli);
 // Keeps only the group identifiers in groupIDs; none when nothing is left.
+std::optional<SongArrangement> arrangement(const ProtoView& arrangement, const QSet<QString>& groupIDs);
 std::optional<SongArrangement> arrangement(const ProtoMessage& arrangement, const QSet<QString>& groupIDs);
 // Raw non-ASCII UTF-8 inside RTF rewritten as \uc0\uN escapes; bytes that are
 // pure ASCII or not valid UTF-8 come back unchanged.

@@ -12,27 +12,6 @@ namespace {
 
 using ErrorCase = ProtoMessage::Error::Case;
 
-// Reads one varint at p, which stays below end. On success p is moved past it.
-std::optional<ErrorCase> readVarint(const uchar*& p, const uchar* end, quint64& value)
-{
-    // Keys, small numbers and short lengths are one byte.
-    if (p != end && *p < 0x80) {
-        value = *p++;
-        return std::nullopt;
-    }
-    value = 0;
-    for (int i = 0; i < 10; ++i) {
-        if (p == end)
-            return ErrorCase::truncated;
-        const uchar byte = *p++;
-        // The tenth byte lands on bit 63: only its lowest bit survives the shift.
-        value |= quint64(byte & 0x7f) << (7 * i);
-        if ((byte & 0x80) == 0)
-            return std::nullopt;
-    }
-    return ErrorCase::malformed;
-}
-
 template <typename T> T littleEndian(QByteArrayView bytes)
 {
     T value = 0;
@@ -64,6 +43,7 @@ ProtoMessage::ProtoMessage(const QByteArray& buffer, qsizetype offset, qsizetype
     if (const auto failure = parseRange(buffer, offset, offset + length, fields))
         throw Error(*failure);
     m_buffer = buffer;
+    m_offset = offset;
     m_fields = std::move(fields);
     m_size = length;
 }
@@ -90,55 +70,19 @@ std::optional<ErrorCase> ProtoMessage::parseRange(const QByteArray& buffer, qsiz
     const uchar* const base = reinterpret_cast<const uchar*>(buffer.constData());
     const uchar* p = base + begin;
     const uchar* const stop = base + end;
+    Field field;
     while (p < stop) {
-        quint64 key = 0;
-        if (const auto failure = readVarint(p, stop, key))
-            return failure;
-        if (key < 8)
-            return ErrorCase::malformed;
-        Field field;
-        field.wireType = int(key & 7);
-        field.number = qint64(key >> 3);
-        const auto remaining = quint64(stop - p);
-        switch (field.wireType) {
-        case wireVarint:
-            if (remaining == 0)
-                return ErrorCase::truncated;
-            if (const auto failure = readVarint(p, stop, field.varint))
-                return failure;
-            break;
-        case wireFixed64:
-            if (remaining < 8)
-                return ErrorCase::truncated;
-            field.payload = QByteArrayView(p, 8);
-            p += 8;
-            break;
-        case wireLengthDelimited: {
-            if (remaining == 0)
-                return ErrorCase::truncated;
-            quint64 length = 0;
-            if (const auto failure = readVarint(p, stop, length))
-                return failure;
-            // Compared unsigned, so a length above 2^63 cannot wrap into a small one.
-            if (length > quint64(stop - p))
-                return ErrorCase::truncated;
-            field.payload = QByteArrayView(p, qsizetype(length));
-            p += length;
-            break;
-        }
-        case wireFixed32:
-            if (remaining < 4)
-                return ErrorCase::truncated;
-            field.payload = QByteArrayView(p, 4);
-            p += 4;
-            break;
-        default:
-            // Groups (3, 4) and the unassigned 6 and 7.
-            return ErrorCase::malformed;
-        }
+        if (const auto failure = ProtoView::readField(p, stop, field))
+            return *failure == ProtoView::Failure::truncated ? ErrorCase::truncated : ErrorCase::malformed;
         fields.append(field);
     }
     return std::nullopt;
+}
+
+ProtoView ProtoMessage::view() const
+{
+    // The range was checked when this message was parsed, so this cannot fail.
+    return ProtoView::parse(QByteArrayView(m_buffer).sliced(m_offset, m_size)).value_or(ProtoView());
 }
 
 const ProtoMessage::Field* ProtoMessage::lastField(qint64 number, int wireType) const
@@ -157,6 +101,7 @@ std::optional<ProtoMessage> ProtoMessage::nested(QByteArrayView payload) const
     if (parseRange(m_buffer, begin, begin + payload.size(), message.m_fields))
         return std::nullopt;
     message.m_buffer = m_buffer;
+    message.m_offset = begin;
     message.m_size = payload.size();
     return message;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SongKit/ProPresenter/ProtoView.h>
+
 #include <Platform/Error.h>
 
 #include <QByteArray>
@@ -23,18 +25,7 @@ namespace vesperon {
 // allocate more than the input's own size. A value type; any thread.
 class ProtoMessage {
 public:
-    struct Field {
-        // The key shifted right by 3; at least 1.
-        qint64 number = 0;
-        // 0, 1, 2 or 5: no other wire type is ever stored.
-        int wireType = 0;
-        // The value of a wire-type-0 field; 0 otherwise.
-        quint64 varint = 0;
-        // The 8 (wire type 1), 4 (wire type 5) or length (wire type 2) value
-        // bytes; empty for wire type 0. Points into the parsed buffer: valid
-        // while a message parsed from that buffer lives.
-        QByteArrayView payload;
-    };
+    using Field = ProtoView::Field;
 
     // Never reaches a user; description() names the case for logs.
     class Error : public vesperon::Error {
@@ -74,6 +65,8 @@ public:
     const QList<Field>& fields() const { return m_fields; }
     // The number of bytes the message was parsed from.
     qsizetype size() const { return m_size; }
+    // The same message read in place, without the field list; valid while this message lives.
+    ProtoView view() const;
 
     // Each look-up answers from the last field with that number and the wire
     // type it expects; fields of that number with another wire type are ignored.
@@ -103,6 +96,7 @@ private:
     // Keeps the bytes that every payload view points into alive.
     QByteArray m_buffer;
     QList<Field> m_fields;
+    qsizetype m_offset = 0;
     qsizetype m_size = 0;
 };
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Start-up to the first painted control window on an X11 desktop (Xvfb), with
+# a song library of real song files: the wall-clock time from launching the
+# program to the control window's first paint reaching the screen, as the
+# program's start-up probe records it (VESPERON_STARTUP_PROBE).
+#
+#   bash scripts/measure-startup.sh [runs] [songs]      (defaults: 7 runs, 3000 songs)
+#
+# BUILD_DIR names the build (default: build). Every run has a home of its own
+# making, kept between runs as a user's is, so the first run is a first start
+# and the others are ordinary starts. Prints each run and the median of the
+# runs after the first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${1:-7}
+songs=${2:-3000}
+build_dir=${BUILD_DIR:-build}
+program=$(realpath "$build_dir/src/Vesperon/vesperon")
+corpus=$(realpath "${VESPERON_CORPUS_DIR:-../shared/corpus}")
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch"/{home,data,config,cache,runtime}
+chmod 700 "$scratch/runtime"
+library="$scratch/data/Vesperon/곡"
+mkdir -p "$library"
+
+mapfile -t sources < <(find "$corpus/pro6" "$corpus/pro7" -type f -size +0 \( -name '*.pro6' -o -name '*.pro' \) | sort)
+if [ "${#sources[@]}" -eq 0 ]; then
+  echo "measure-startup: no song files under $corpus" >&2
+  exit 1
+fi
+for ((i = 0; i < songs; i++)); do
+  source=${sources[i % ${#sources[@]}]}
+  name=$(basename "$source")
+  cp "$source" "$library/${name%.*} $i.${name##*.}"
+done
+
+cat >"$scratch/runs.sh" <<'INNER'
+set -euo pipefail
+probe="$SCRATCH/probe"
+for ((run = 1; run <= RUNS; run++)); do
+  rm -f "$probe"
+  started=$(date +%s%3N)
+  VESPERON_STARTUP_PROBE="$probe" "$PROGRAM" >"$SCRATCH/run$run.log" 2>&1 &
+  pid=$!
+  for ((wait = 0; wait < 600; wait++)); do
+    [ -s "$probe" ] && break
+    sleep 0.1
+  done
+  if [ -s "$probe" ]; then
+    echo "run $run: $(($(cat "$probe") - started)) ms"
+  else
+    echo "run $run: no paint within 60 s"
+  fi
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+done
+INNER
+
+export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config"
+export XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb
+export SCRATCH="$scratch" PROGRAM="$program" RUNS="$runs"
+xvfb-run -a -s "-screen 0 1920x1080x24" bash "$scratch/runs.sh" | tee "$scratch/results"
+sed -n '2,$p' "$scratch/results" | grep -o '[0-9]* ms' | sort -n | awk '{ v[NR] = $1 } END { if (NR) print "median of runs 2-" NR + 1 ": " v[int((NR + 1) / 2)] " ms" }'

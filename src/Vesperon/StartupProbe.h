@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace vesperon {
+
+// A measuring hook for start-up, for scripts that time the program from its
+// launch to its first painted control window (scripts/measure-startup.sh).
+// When the environment variable VESPERON_STARTUP_PROBE names a file, the
+// first time the watched window has painted and flushed, the wall-clock time
+// in milliseconds since the epoch is written there, once. Without the
+// variable nothing is installed. Main thread only.
+class StartupProbe : public QObject {
+    Q_OBJECT
+
+public:
+    // Watches `window` when the variable is set; the probe is the window's child.
+    static void watch(QWidget& window);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    StartupProbe(QWidget& window, QString path);
+    void record();
+
+    QString m_path;
+    bool m_painted = false;
+};
+
+} // namespace vesperon
