@@ -462,7 +462,7 @@ void Application::requestLyricsImport()
     emit importLyricsRequested();
 }
 
-int runApplication(int argc, char* argv[])
+int runApplication(int argc, char* argv[], const std::function<void(Application&)>& prepare)
 {
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qtApp(argc, argv);
@@ -489,6 +489,8 @@ int runApplication(int argc, char* argv[])
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &quit,
                      [&quit](QSessionManager&) { quit.beginSessionEnding(); });
 
+    if (prepare)
+        prepare(app);
     app.controlWindow().show();
     return qtApp.exec();
 }
