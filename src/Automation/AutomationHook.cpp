@@ -25,7 +25,7 @@ namespace vesperon {
 
 namespace {
 
-constexpr QLatin1StringView kOption("--automation=");
+constexpr QLatin1String kOption("--automation=");
 
 QJsonObject failure(const QString& text)
 {
@@ -223,7 +223,7 @@ QJsonObject AutomationHook::describeState()
 {
     const LiveController& live = m_app.live();
     QJsonObject state;
-    state.insert(QStringLiteral("slideCount"), live.openSlides().size());
+    state.insert(QStringLiteral("slideCount"), int(live.openSlides().size()));
     state.insert(QStringLiteral("title"), live.openDocument() ? live.openDocument()->title() : QString());
     state.insert(QStringLiteral("liveIndex"), live.liveIndex() ? QJsonValue(*live.liveIndex()) : QJsonValue());
     state.insert(QStringLiteral("black"), live.isBlack());

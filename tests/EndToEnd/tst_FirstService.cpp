@@ -80,7 +80,7 @@ struct Count {
     double fraction() const { return total ? double(passing) / double(total) : 0; }
 };
 
-Count count(const QImage& picture, const QRect& area, const std::function<bool(QRgb)>& test,
+Count count(const QImage& picture, const QRect& area, const std::function<bool(QRgb)>& passes,
             const QList<QRect>& skipped = {})
 {
     Count result;
@@ -94,7 +94,7 @@ Count count(const QImage& picture, const QRect& area, const std::function<bool(Q
             if (skip)
                 continue;
             ++result.total;
-            result.passing += test(line[x]);
+            result.passing += passes(line[x]);
         }
     }
     return result;
