@@ -5,7 +5,8 @@
 // blacks out and back, stops every output and quits through its own quit
 // command. After each step the audience window is grabbed and judged as a
 // viewer would see it. The grabs of a failing run stay in the build folder
-// (FirstService-grabs) for the CI artifacts.
+// (FirstService-grabs) for the CI artifacts; VESPERON_KEEP_GRABS keeps
+// those of a passing run too.
 #include <RenderKit/MessageState.h>
 #include <SongKit/Authoring/SongBuilder.h>
 #include <SongKit/Model/SongCodec.h>
@@ -71,6 +72,17 @@ bool isBright(QRgb pixel)
 bool isNear(QRgb pixel, const QColor& color, int tolerance)
 {
     return test::near(QColor(pixel), color, tolerance);
+}
+
+bool isVideo(QRgb pixel)
+{
+    return isNear(pixel, kVideoColor, kVideoTolerance);
+}
+
+// Closer than a fading text's last steps come.
+bool isOnlyVideo(QRgb pixel)
+{
+    return isNear(pixel, kVideoColor, 8);
 }
 
 // Counts, over the part of `area` inside the picture, the pixels that pass.
@@ -279,7 +291,8 @@ private Q_SLOTS:
     {
         if (m_program)
             qInfo().noquote() << "program log:\n" << m_program->log;
-        if (!m_failed)
+        // VESPERON_KEEP_GRABS keeps them after a passing run too, to look at.
+        if (!m_failed && !qEnvironmentVariableIsSet("VESPERON_KEEP_GRABS"))
             QDir(m_grabs).removeRecursively();
     }
 
@@ -393,7 +406,6 @@ private Q_SLOTS:
         QVERIFY2(reply.value(QStringLiteral("background")).toString() == video, describe(reply));
 
         const auto videoBehindLyrics = [this](const QImage& picture, const QJsonObject&) {
-            const auto isVideo = [](QRgb p) { return isNear(p, kVideoColor, kVideoTolerance); };
             for (const QRect& band : edgeBands(m_size))
                 if (count(picture, band, isVideo).fraction() < 0.98)
                     return false;
@@ -423,8 +435,7 @@ private Q_SLOTS:
                      [&](const QImage& picture, const QJsonObject&) {
                          const Count dark = count(picture, card, [](QRgb p) { return isNear(p, kCardOverVideo, 12); });
                          const Count words = count(picture, card, isBright);
-                         const Count outside = count(picture, edgeBands(m_size).first(),
-                                                     [](QRgb p) { return isNear(p, kVideoColor, kVideoTolerance); });
+                         const Count outside = count(picture, edgeBands(m_size).first(), isVideo);
                          // A dark card with the words on it, the video around it.
                          return dark.fraction() > 0.6 && words.passing > 200 && outside.fraction() > 0.98;
                      },
@@ -450,21 +461,33 @@ private Q_SLOTS:
         QVERIFY2(reply.value(QStringLiteral("countdownShowing")).toBool(), describe(reply));
         QVERIFY2(reply.value(QStringLiteral("cleared")).toBool(), describe(reply));
         QString why;
-        QVERIFY2(
-            grabUntil(
-                QStringLiteral("countdown"),
-                [&](const QImage& picture, const QJsonObject& grab) {
-                    const QJsonArray rects = grab.value(QStringLiteral("clockRects")).toArray();
-                    if (rects.size() != 1)
-                        return false;
-                    const QRect digits = toRect(rects.first().toObject());
-                    // The digits where the countdown goes; no lyric left around them.
-                    return count(picture, digits, isBright).passing > 200 &&
-                           count(picture, lyricRegion(m_size), isBright, {digits.adjusted(-12, -12, 12, 12)}).passing <
-                               20;
-                },
-                &why),
-            qPrintable(why));
+        QImage shown;
+        QRect digits;
+        QVERIFY2(grabUntil(
+                     QStringLiteral("countdown"),
+                     [&](const QImage& picture, const QJsonObject& grab) {
+                         const QJsonArray rects = grab.value(QStringLiteral("clockRects")).toArray();
+                         if (rects.size() != 1)
+                             return false;
+                         digits = toRect(rects.first().toObject());
+                         shown = picture.copy(digits);
+                         // The digits where the countdown goes; around them, once the
+                         // lyrics have faded out, only the video.
+                         return count(picture, digits, isBright).passing > 200 &&
+                                count(picture, lyricRegion(m_size), isOnlyVideo, {digits.adjusted(-16, -16, 16, 16)})
+                                        .fraction() > 0.98;
+                     },
+                     &why),
+                 qPrintable(why));
+        // It counts down: within a few seconds other digits stand there.
+        QVERIFY2(grabUntil(
+                     QStringLiteral("countdown-ticks"),
+                     [&](const QImage& picture, const QJsonObject&) {
+                         const QImage now = picture.copy(digits);
+                         return count(now, now.rect(), isBright).passing > 200 && now != shown;
+                     },
+                     &why),
+                 qPrintable(why));
     }
 
     void blacksOutAndBack()
@@ -490,9 +513,7 @@ private Q_SLOTS:
                      [&](const QImage& picture, const QJsonObject& grab) {
                          const QJsonArray rects = grab.value(QStringLiteral("clockRects")).toArray();
                          for (const QRect& band : edgeBands(m_size))
-                             if (count(picture, band, [](QRgb p) {
-                                     return isNear(p, kVideoColor, kVideoTolerance);
-                                 }).fraction() < 0.98)
+                             if (count(picture, band, isVideo).fraction() < 0.98)
                                  return false;
                          return !rects.isEmpty() &&
                                 count(picture, toRect(rects.first().toObject()), isBright).passing > 200;
