@@ -463,7 +463,7 @@ void Application::requestLyricsImport()
     emit importLyricsRequested();
 }
 
-int runApplication(int argc, char* argv[])
+int runApplication(int argc, char* argv[], const std::function<void(Application&)>& prepare)
 {
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qtApp(argc, argv);
@@ -493,6 +493,8 @@ int runApplication(int argc, char* argv[])
     // MARK: start-up measuring hook
     StartupProbe::watch(app.controlWindow());
 
+    if (prepare)
+        prepare(app);
     app.controlWindow().show();
     return qtApp.exec();
 }

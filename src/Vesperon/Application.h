@@ -134,7 +134,8 @@ private:
     int m_startUpRuns = 0;
 };
 
-// Builds the application object and runs the event loop until the program quits.
-int runApplication(int argc, char* argv[]);
+// Builds the application object and runs the event loop until the program
+// quits. `prepare` sees the application object before its control window shows.
+int runApplication(int argc, char* argv[], const std::function<void(Application&)>& prepare = {});
 
 } // namespace vesperon

@@ -2,6 +2,7 @@
 
 #include "AppPalette.h"
 #include "Hairline.h"
+#include "LibraryStore.h"
 #include "ShortcutStore.h"
 #include "SplitLayoutMemory.h"
 #include "VesperonLog.h"
@@ -372,6 +373,15 @@ void ControlWindow::openSong(const QString& path)
     }
     m_tree->expandAll();
     m_status->setText(QStringLiteral("%1: 슬라이드 %2장").arg(song->title()).arg(song->slides().size()));
+    // The keys and the outputs act on the live controller's open song: it must
+    // be the song this window shows, or the first key press goes nowhere.
+    if (m_live) {
+        const QUrl url = QUrl::fromLocalFile(path);
+        auto item =
+            std::make_shared<LibraryItem>(LibraryItemInfo{LibraryStore::standardizedPath(url), url, song->title()});
+        item->loaded = song;
+        m_live->open(item);
+    }
 }
 
 void ControlWindow::showPreview(QTreeWidgetItem* item)

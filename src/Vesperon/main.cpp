@@ -1,6 +1,15 @@
 #include <Vesperon/Application.h>
 
+#ifdef VESPERON_AUTOMATION
+#include <Automation/AutomationHook.h>
+#endif
+
 int main(int argc, char* argv[])
 {
+#ifdef VESPERON_AUTOMATION
+    // Test builds only: an end-to-end test may drive the program through its own entry points.
+    return vesperon::runApplication(argc, argv, vesperon::AutomationHook::install);
+#else
     return vesperon::runApplication(argc, argv);
+#endif
 }

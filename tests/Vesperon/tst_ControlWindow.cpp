@@ -200,6 +200,36 @@ private Q_SLOTS:
         QCOMPARE(pastedAfter, std::optional<int>(2));
     }
 
+    void theOpenedSongIsTheOneTheKeysDrive()
+    {
+        VESPERON_REQUIRE_CORPUS();
+        test::LiveRig rig;
+        ShortcutStore shortcuts;
+        ControlWindow window;
+        window.setLiveController(rig.live.get());
+        window.setShortcutStore(&shortcuts);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QString path = test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6"));
+        window.openSong(path);
+
+        QVERIFY(rig.live->openDocument());
+        QCOMPARE(rig.live->openDocument()->title(), QStringLiteral("Amazing Grace"));
+        QCOMPARE(rig.live->openItem()->info.url, QUrl::fromLocalFile(path));
+        QCOMPARE(rig.live->openSlides().size(), rig.live->openDocument()->slides().size());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
+        QVERIFY(rig.live->state().slide);
+        QCOMPARE(rig.live->state().slide->combinedText(), rig.live->openDocument()->slides().first()->combinedText());
+
+        // A file that cannot be opened leaves the live controller's song as it was.
+        const LibraryItemPtr before = rig.live->openItem();
+        window.openSong(QStringLiteral("/nowhere/hymn.txt"));
+        QCOMPARE(rig.live->openItem(), before);
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
+    }
+
     void opensASongAndPreviewsASlide()
     {
         VESPERON_REQUIRE_CORPUS();

@@ -1,0 +1,241 @@
+#include "AutomationHook.h"
+
+#include "AutomationLog.h"
+
+#include <LiveKit/LiveController.h>
+#include <MediaKit/MediaItem.h>
+#include <OutputKit/OutputWindow.h>
+#include <OutputKit/OutputWindowController.h>
+#include <Platform/Error.h>
+#include <RenderKit/ClockOverlay.h>
+#include <Vesperon/Application.h>
+#include <Vesperon/ControlWindow.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QUrl>
+
+#include <exception>
+
+namespace vesperon {
+
+namespace {
+
+constexpr QLatin1String kOption("--automation=");
+
+QJsonObject failure(const QString& text)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}};
+}
+
+QJsonObject success(QJsonObject fields = {})
+{
+    fields.insert(QStringLiteral("ok"), true);
+    return fields;
+}
+
+QJsonObject rectObject(const QRectF& rect)
+{
+    return {{QStringLiteral("x"), rect.x()},
+            {QStringLiteral("y"), rect.y()},
+            {QStringLiteral("width"), rect.width()},
+            {QStringLiteral("height"), rect.height()}};
+}
+
+} // namespace
+
+void AutomationHook::install(Application& app)
+{
+    for (const QString& argument : QCoreApplication::arguments()) {
+        if (argument.startsWith(kOption)) {
+            new AutomationHook(app, argument.mid(kOption.size()));
+            return;
+        }
+    }
+}
+
+AutomationHook::AutomationHook(Application& app, QString serverName)
+    : QObject(&app), m_app(app), m_serverName(std::move(serverName))
+{
+    connect(&m_socket, &QLocalSocket::readyRead, this, &AutomationHook::readCommands);
+    connect(&m_socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
+        qCWarning(lcAutomation) << "automation connection to" << m_serverName << "failed:" << error
+                                << m_socket.errorString();
+    });
+    // Commands act on the control window's stores, which it has only once it is set up.
+    connect(&app, &Application::mainWindowConfigured, this, &AutomationHook::connectToServer, Qt::SingleShotConnection);
+}
+
+void AutomationHook::connectToServer()
+{
+    qCInfo(lcAutomation) << "automation: connecting to" << m_serverName;
+    m_socket.connectToServer(m_serverName);
+}
+
+void AutomationHook::readCommands()
+{
+    m_pending += m_socket.readAll();
+    qsizetype end = 0;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        const QByteArray line = m_pending.left(end);
+        m_pending.remove(0, end + 1);
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+        QJsonObject reply;
+        if (!document.isObject()) {
+            reply = failure(QStringLiteral("not a JSON object: ") + parseError.errorString());
+        } else {
+            try {
+                reply = perform(document.object());
+            } catch (const Error& error) {
+                reply = failure(error.description());
+            } catch (const std::exception& error) {
+                reply = failure(QString::fromUtf8(error.what()));
+            }
+        }
+        m_socket.write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+        m_socket.flush();
+    }
+}
+
+OutputWindowController* AutomationHook::outputWindows() const
+{
+    return dynamic_cast<OutputWindowController*>(&m_app.live().outputs());
+}
+
+QJsonObject AutomationHook::perform(const QJsonObject& command)
+{
+    const QString name = command.value(QStringLiteral("do")).toString();
+    LiveController& live = m_app.live();
+    qCInfo(lcAutomation) << "automation:" << name;
+
+    if (name == QLatin1String("hello"))
+        return success({{QStringLiteral("pid"), QCoreApplication::applicationPid()}});
+    if (name == QLatin1String("state"))
+        return describeState();
+    if (name == QLatin1String("open")) {
+        // The path of the menu's 곡 열기…, after its file dialog.
+        m_app.controlWindow().openSong(command.value(QStringLiteral("path")).toString());
+        if (!live.openDocument())
+            return failure(QStringLiteral("no song open"));
+        return describeState();
+    }
+    if (name == QLatin1String("screens")) {
+        QJsonArray screens;
+        for (const AvailableScreen& screen : live.outputs().availableScreens())
+            screens.append(QJsonObject{{QStringLiteral("id"), qint64(screen.id)},
+                                       {QStringLiteral("name"), screen.name},
+                                       {QStringLiteral("width"), screen.size.width()},
+                                       {QStringLiteral("height"), screen.size.height()}});
+        return success({{QStringLiteral("screens"), screens}});
+    }
+    if (name == QLatin1String("startAudience")) {
+        live.roles().startAudienceOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
+        return describeState();
+    }
+    if (name == QLatin1String("goLive")) {
+        live.goLive(command.value(QStringLiteral("index")).toInt());
+        return describeState();
+    }
+    if (name == QLatin1String("advance")) {
+        live.advance();
+        return describeState();
+    }
+    if (name == QLatin1String("background")) {
+        const std::optional<MediaItem> item =
+            MediaItem::make(QUrl::fromLocalFile(command.value(QStringLiteral("path")).toString()));
+        if (!item)
+            return failure(QStringLiteral("not a media file"));
+        live.setBackground(*item);
+        return describeState();
+    }
+    if (name == QLatin1String("notice")) {
+        MessageState message = live.message();
+        message.text = command.value(QStringLiteral("text")).toString();
+        live.setMessage(message);
+        live.showMessage();
+        return describeState();
+    }
+    if (name == QLatin1String("hideNotice")) {
+        live.hideMessage();
+        return describeState();
+    }
+    if (name == QLatin1String("countdown")) {
+        live.startCountdown(command.value(QStringLiteral("minutes")).toInt());
+        return describeState();
+    }
+    if (name == QLatin1String("stopCountdown")) {
+        live.stopCountdown();
+        return describeState();
+    }
+    if (name == QLatin1String("black")) {
+        live.toggleBlack();
+        return describeState();
+    }
+    if (name == QLatin1String("stopAll")) {
+        live.roles().stopAllOutputs();
+        return describeState();
+    }
+    if (name == QLatin1String("grab"))
+        return grab(command);
+    if (name == QLatin1String("quit")) {
+        auto* action = m_app.controlWindow().findChild<QAction*>(QStringLiteral("quitCommand"));
+        if (!action)
+            return failure(QStringLiteral("the quit command is missing"));
+        // After the answer has gone out: an allowed quit ends the event loop.
+        QTimer::singleShot(0, action, &QAction::trigger);
+        return success();
+    }
+    return failure(QStringLiteral("unknown command ") + name);
+}
+
+QJsonObject AutomationHook::grab(const QJsonObject& command)
+{
+    OutputWindowController* windows = outputWindows();
+    const quint32 display = quint32(command.value(QStringLiteral("display")).toInteger());
+    OutputWindow* window = windows ? windows->window(display) : nullptr;
+    if (!window)
+        return failure(QStringLiteral("no output window on that display"));
+    const QImage picture = window->grabWindow();
+    if (picture.isNull())
+        return failure(QStringLiteral("the window gave no picture"));
+    const QString path = command.value(QStringLiteral("path")).toString();
+    if (!picture.save(path, "PNG"))
+        return failure(QStringLiteral("cannot write ") + path);
+    // Where the clock and countdown texts go at this size, for the viewer's checks.
+    const LiveController& live = m_app.live();
+    const QSizeF size = QSizeF(window->size());
+    QJsonArray clocks;
+    for (const ClockOverlay::Placement& placement : ClockOverlay::placements(live.state().clock, size, live.now()))
+        clocks.append(rectObject(placement.rect));
+    return success({{QStringLiteral("width"), picture.width()},
+                    {QStringLiteral("height"), picture.height()},
+                    {QStringLiteral("windowWidth"), window->width()},
+                    {QStringLiteral("windowHeight"), window->height()},
+                    {QStringLiteral("clockRects"), clocks}});
+}
+
+QJsonObject AutomationHook::describeState()
+{
+    const LiveController& live = m_app.live();
+    QJsonObject state;
+    state.insert(QStringLiteral("slideCount"), int(live.openSlides().size()));
+    state.insert(QStringLiteral("title"), live.openDocument() ? live.openDocument()->title() : QString());
+    state.insert(QStringLiteral("liveIndex"), live.liveIndex() ? QJsonValue(*live.liveIndex()) : QJsonValue());
+    state.insert(QStringLiteral("black"), live.isBlack());
+    state.insert(QStringLiteral("cleared"), live.isCleared());
+    state.insert(QStringLiteral("hasLiveOutput"), live.roles().hasLiveOutput());
+    const std::optional<quint32> audience = live.roles().activeScreenID();
+    state.insert(QStringLiteral("audienceDisplay"), audience ? QJsonValue(qint64(*audience)) : QJsonValue());
+    state.insert(QStringLiteral("background"),
+                 live.backgroundMedia() ? live.backgroundMedia()->url.toLocalFile() : QString());
+    state.insert(QStringLiteral("noticeShowing"), live.message().isShowing());
+    state.insert(QStringLiteral("countdownShowing"), live.clock().showsCountdown);
+    return success(state);
+}
+
+} // namespace vesperon

@@ -1,0 +1,3 @@
+#include "AutomationLog.h"
+
+Q_LOGGING_CATEGORY(lcAutomation, "vesperon.automation")

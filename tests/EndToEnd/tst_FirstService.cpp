@@ -1,0 +1,548 @@
+// A first service, end to end: the real program, started with an empty home
+// on two displays, opens a ProPresenter 6 song and a song file of its own,
+// starts the audience output on the second display, goes live, advances,
+// puts a looping video behind the lyrics, shows a notice and a countdown,
+// blacks out and back, stops every output and quits through its own quit
+// command. After each step the audience window is grabbed and judged as a
+// viewer would see it. The grabs of a failing run stay in the build folder
+// (FirstService-grabs) for the CI artifacts; VESPERON_KEEP_GRABS keeps
+// those of a passing run too.
+#include <RenderKit/MessageState.h>
+#include <SongKit/Authoring/SongBuilder.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
+#include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
+#include <SongKit/Text/LyricSplitter.h>
+#include <Support/OffscreenScreens.h>
+#include <Support/TestFiles.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace vesperon;
+
+namespace {
+
+// The background video's one colour, and how far a decoded frame may stray from it.
+const QColor kVideoColor(0x20, 0x60, 0xc0);
+constexpr int kVideoTolerance = 24;
+// The notice card is black at 78 % over whatever lies beneath.
+const QColor kCardOverVideo(qRound(0x20 * 0.22), qRound(0x60 * 0.22), qRound(0xc0 * 0.22));
+// Waits of the walk: generous for a loaded two-core machine, finite everywhere.
+constexpr int kStartMs = 60000;
+constexpr int kReplyMs = 30000;
+constexpr int kPictureMs = 30000;
+
+const QString kPro6Lyrics = QStringLiteral("1절\n주 하나님 지으신 모든 세계\n내 마음 속에 그리어 볼 때\n\n"
+                                           "2절\n숲속이나 험한 산골짝에서\n지저귀는 저 새 소리들과\n\n"
+                                           "후렴\n내 영혼아 찬양하라\n주님의 높고 위대하심을");
+const QString kNativeLyrics = QStringLiteral("1절\n나 같은 죄인 살리신\n그 은혜 놀라워\n\n"
+                                             "2절\nAmazing grace how sweet the sound\nthat saved a wretch like me");
+
+Pro6DocumentBuilder::Style songStyle()
+{
+    return Pro6DocumentBuilder::Style{QStringLiteral("Noto Sans CJK KR"), 80, RVColor{1, 1, 1, 1},
+                                      TextTemplate::Alignment::center, false};
+}
+
+Pro6DocumentBuilder::Layout songLayout()
+{
+    return Pro6DocumentBuilder::Layout{0.05, 0.08, VerticalAlignment::middle};
+}
+
+bool isBright(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
+}
+
+bool isNear(QRgb pixel, const QColor& color, int tolerance)
+{
+    return test::near(QColor(pixel), color, tolerance);
+}
+
+bool isVideo(QRgb pixel)
+{
+    return isNear(pixel, kVideoColor, kVideoTolerance);
+}
+
+// Closer than a fading text's last steps come.
+bool isOnlyVideo(QRgb pixel)
+{
+    return isNear(pixel, kVideoColor, 8);
+}
+
+// Counts, over the part of `area` inside the picture, the pixels that pass.
+struct Count {
+    qint64 passing = 0;
+    qint64 total = 0;
+    double fraction() const { return total ? double(passing) / double(total) : 0; }
+};
+
+Count count(const QImage& picture, const QRect& area, const std::function<bool(QRgb)>& passes,
+            const QList<QRect>& skipped = {})
+{
+    Count result;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            bool skip = false;
+            for (const QRect& hole : skipped)
+                skip = skip || hole.contains(x, y);
+            if (skip)
+                continue;
+            ++result.total;
+            result.passing += passes(line[x]);
+        }
+    }
+    return result;
+}
+
+// Where the lyrics of the test songs stand: the middle of the picture, inside the text box's insets.
+QRect lyricRegion(const QSize& size)
+{
+    return QRect(int(size.width() * 0.08), int(size.height() * 0.3), int(size.width() * 0.84),
+                 int(size.height() * 0.4));
+}
+
+// Where no lyric, notice or clock ever goes: bands along the top and bottom edges.
+QList<QRect> edgeBands(const QSize& size)
+{
+    const int band = size.height() / 12;
+    const int inset = size.width() / 4;
+    return {QRect(inset, 2, size.width() - 2 * inset, band),
+            QRect(inset, size.height() - band - 2, size.width() - 2 * inset, band)};
+}
+
+QRect toRect(const QJsonObject& object)
+{
+    return QRectF(object.value(QStringLiteral("x")).toDouble(), object.value(QStringLiteral("y")).toDouble(),
+                  object.value(QStringLiteral("width")).toDouble(), object.value(QStringLiteral("height")).toDouble())
+        .toAlignedRect();
+}
+
+// The running program and its end of the automation connection.
+class Program {
+public:
+    QTemporaryDir home;
+    QLocalServer server;
+    QProcess process;
+    QLocalSocket* connection = nullptr;
+    QByteArray log;
+
+    QString path(const QString& relative) const { return home.filePath(relative); }
+
+    bool start()
+    {
+        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
+            if (!QDir().mkpath(path(QString::fromLatin1(folder))))
+                return false;
+        QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!server.listen(path(QStringLiteral("automation"))))
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("vesperon.app.info=true\nvesperon.automation.info=true"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(QStringLiteral(VESPERON_EXECUTABLE), {QStringLiteral("--automation=") + server.fullServerName()});
+        if (!process.waitForStarted(kStartMs))
+            return false;
+        const QDeadlineTimer deadline(kStartMs);
+        while (!server.hasPendingConnections() && !deadline.hasExpired() && isRunning())
+            server.waitForNewConnection(100);
+        connection = server.nextPendingConnection();
+        return connection != nullptr;
+    }
+
+    bool isRunning() const { return process.state() != QProcess::NotRunning; }
+
+    // Sends one command and waits for its answer; a dead program or a silent
+    // one answers with an error instead of a hang.
+    QJsonObject send(QJsonObject command)
+    {
+        if (!connection)
+            return {{QStringLiteral("error"), QStringLiteral("not connected")}};
+        connection->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        connection->flush();
+        const QDeadlineTimer deadline(kReplyMs);
+        while (!connection->canReadLine() && !deadline.hasExpired() && isRunning() &&
+               connection->state() == QLocalSocket::ConnectedState)
+            connection->waitForReadyRead(100);
+        collectLog();
+        if (!connection->canReadLine())
+            return {{QStringLiteral("error"),
+                     QStringLiteral("no answer to ") + command.value(QStringLiteral("do")).toString()}};
+        return QJsonDocument::fromJson(connection->readLine()).object();
+    }
+
+    QJsonObject send(const QString& name, QJsonObject fields = {})
+    {
+        fields.insert(QStringLiteral("do"), name);
+        return send(fields);
+    }
+
+    void collectLog() { log += process.readAllStandardError(); }
+
+    ~Program()
+    {
+        if (isRunning()) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+};
+
+QByteArray describe(const QJsonObject& reply)
+{
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class tst_FirstService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Program> m_program;
+    QTemporaryDir m_files;
+    QString m_grabs;
+    int m_grabNumber = 0;
+    quint32 m_audience = 0;
+    QSize m_size;
+    bool m_failed = false;
+
+    // Grabs the audience window until `viewer` accepts the picture or the wait
+    // runs out. Every grab is kept as "<number>-<step>.png"; the last one is
+    // what a failure shows.
+    bool grabUntil(const QString& step, const std::function<bool(const QImage&, const QJsonObject&)>& viewer,
+                   QString* why)
+    {
+        const QString file =
+            QDir(m_grabs).filePath(QStringLiteral("%1-%2.png").arg(++m_grabNumber, 2, 10, QChar('0')).arg(step));
+        const QDeadlineTimer deadline(kPictureMs);
+        QJsonObject reply;
+        do {
+            reply = m_program->send(QStringLiteral("grab"),
+                                    {{QStringLiteral("display"), qint64(m_audience)}, {QStringLiteral("path"), file}});
+            if (!reply.value(QStringLiteral("ok")).toBool()) {
+                *why = QString::fromUtf8(describe(reply));
+                return false;
+            }
+            const QImage picture = QImage(file).convertToFormat(QImage::Format_RGB32);
+            if (!picture.isNull() && viewer(picture, reply))
+                return true;
+            QTest::qWait(50);
+        } while (!deadline.hasExpired());
+        *why = QStringLiteral("%1: the picture never showed it; see %2").arg(step, file);
+        return false;
+    }
+
+    void makeVideo(const QString& path)
+    {
+        QProcess gst;
+        gst.start(QStringLiteral("gst-launch-1.0"),
+                  {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=solid-color"),
+                   QStringLiteral("foreground-color=0xff2060c0"), QStringLiteral("num-buffers=45"), QStringLiteral("!"),
+                   QStringLiteral("video/x-raw,width=320,height=180,framerate=30/1"), QStringLiteral("!"),
+                   QStringLiteral("vp8enc"), QStringLiteral("deadline=1"), QStringLiteral("!"),
+                   QStringLiteral("webmmux"), QStringLiteral("!"), QStringLiteral("filesink"),
+                   QStringLiteral("location=") + path});
+        QVERIFY2(gst.waitForFinished(60000), qPrintable(gst.errorString()));
+        QCOMPARE(gst.exitCode(), 0);
+        QVERIFY(QFileInfo(path).size() > 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_grabs = QStringLiteral(VESPERON_GRAB_DIR);
+        QDir(m_grabs).removeRecursively();
+        QVERIFY(QDir().mkpath(m_grabs));
+        // Xvfb gives one Qt screen however many X screens it has; the offscreen
+        // platform gives two displays side by side, the program's own
+        // software scene graph on its render thread drawing them.
+        test::useOffscreenScreens({{QStringLiteral("operator"), QRect(0, 0, 1920, 1080)},
+                                   {QStringLiteral("projector"), QRect(1920, 0, 1280, 720)}});
+        QVERIFY(m_files.isValid());
+    }
+
+    void cleanup() { m_failed = m_failed || QTest::currentTestFailed(); }
+
+    void cleanupTestCase()
+    {
+        if (m_program)
+            qInfo().noquote() << "program log:\n" << m_program->log;
+        // VESPERON_KEEP_GRABS keeps them after a passing run too, to look at.
+        if (!m_failed && !qEnvironmentVariableIsSet("VESPERON_KEEP_GRABS"))
+            QDir(m_grabs).removeRecursively();
+    }
+
+    void startsWithAnEmptyHome()
+    {
+        m_program = std::make_unique<Program>();
+        QVERIFY2(m_program->start(), qPrintable(m_program->process.errorString() + m_program->server.errorString()));
+        const QJsonObject hello = m_program->send(QStringLiteral("hello"));
+        QVERIFY2(hello.value(QStringLiteral("ok")).toBool(), describe(hello));
+        QVERIFY(QFileInfo::exists(m_program->path(QStringLiteral("data/Vesperon"))));
+    }
+
+    void opensBothKindsOfSongFile()
+    {
+        QVERIFY(m_program && m_program->isRunning());
+        const QString pro6Path = m_files.filePath(QStringLiteral("주 하나님 지으신 모든 세계.pro6"));
+        const Pro6DocumentPtr document =
+            Pro6DocumentBuilder::makeDocument(QStringLiteral("주 하나님 지으신 모든 세계"), std::nullopt, kPro6Lyrics,
+                                              LyricSplitter(2, true), QSizeF(1920, 1080), songStyle(), songLayout());
+        document->write(QUrl::fromLocalFile(pro6Path));
+        const QString nativePath = m_files.filePath(QStringLiteral("나 같은 죄인.vesperon"));
+        const SongPtr native =
+            SongBuilder::makeSong(QStringLiteral("나 같은 죄인"), std::nullopt, kNativeLyrics, LyricSplitter(2, true),
+                                  QSizeF(1920, 1080), songStyle(), songLayout());
+        SongCodec::write(*native, QUrl::fromLocalFile(nativePath));
+
+        QJsonObject opened = m_program->send(QStringLiteral("open"), {{QStringLiteral("path"), nativePath}});
+        QVERIFY2(opened.value(QStringLiteral("ok")).toBool(), describe(opened));
+        QCOMPARE(opened.value(QStringLiteral("title")).toString(), QStringLiteral("나 같은 죄인"));
+        QCOMPARE(opened.value(QStringLiteral("slideCount")).toInt(), 2);
+
+        // The service's song: the ProPresenter document stays as it was.
+        const QByteArray pro6Bytes = test::readFile(pro6Path);
+        opened = m_program->send(QStringLiteral("open"), {{QStringLiteral("path"), pro6Path}});
+        QVERIFY2(opened.value(QStringLiteral("ok")).toBool(), describe(opened));
+        QCOMPARE(opened.value(QStringLiteral("title")).toString(), QStringLiteral("주 하나님 지으신 모든 세계"));
+        QCOMPARE(opened.value(QStringLiteral("slideCount")).toInt(), 3);
+        QCOMPARE(test::readFile(pro6Path), pro6Bytes);
+    }
+
+    void startsTheAudienceOutputOnTheSecondDisplay()
+    {
+        QVERIFY(m_program && m_program->isRunning());
+        const QJsonObject listed = m_program->send(QStringLiteral("screens"));
+        const QJsonArray screens = listed.value(QStringLiteral("screens")).toArray();
+        QVERIFY2(screens.size() == 2, describe(listed));
+        // Primary first: the second is the projector.
+        const QJsonObject projector = screens.at(1).toObject();
+        QCOMPARE(projector.value(QStringLiteral("name")).toString(), QStringLiteral("projector"));
+        m_audience = quint32(projector.value(QStringLiteral("id")).toInteger());
+        m_size =
+            QSize(projector.value(QStringLiteral("width")).toInt(), projector.value(QStringLiteral("height")).toInt());
+
+        const QJsonObject started =
+            m_program->send(QStringLiteral("startAudience"), {{QStringLiteral("display"), qint64(m_audience)}});
+        QVERIFY2(started.value(QStringLiteral("hasLiveOutput")).toBool(), describe(started));
+        QCOMPARE(quint32(started.value(QStringLiteral("audienceDisplay")).toInteger()), m_audience);
+
+        // Nothing on air yet: the audience sees black, at the display's size.
+        QString why;
+        QVERIFY2(grabUntil(
+                     QStringLiteral("output-started"),
+                     [this](const QImage& picture, const QJsonObject&) {
+                         return picture.size() == m_size &&
+                                count(picture, picture.rect(), [](QRgb p) { return qGray(p) < 16; }).fraction() > 0.99;
+                     },
+                     &why),
+                 qPrintable(why));
+    }
+
+    void goesLiveAndAdvances()
+    {
+        QVERIFY(m_program && m_program->isRunning() && m_audience);
+        QJsonObject reply = m_program->send(QStringLiteral("goLive"), {{QStringLiteral("index"), 0}});
+        QCOMPARE(reply.value(QStringLiteral("liveIndex")).toInt(-1), 0);
+        QImage first;
+        QString why;
+        const auto showsLyrics = [this, &first](const QImage& picture, const QJsonObject&) {
+            const Count text = count(picture, lyricRegion(m_size), isBright);
+            // Some text, and no more of it than lyrics cover.
+            if (text.passing < 400 || text.fraction() > 0.4)
+                return false;
+            first = picture;
+            return true;
+        };
+        QVERIFY2(grabUntil(QStringLiteral("first-slide"), showsLyrics, &why), qPrintable(why));
+        const QImage firstSlide = first;
+
+        reply = m_program->send(QStringLiteral("advance"));
+        QCOMPARE(reply.value(QStringLiteral("liveIndex")).toInt(-1), 1);
+        QVERIFY2(grabUntil(
+                     QStringLiteral("second-slide"),
+                     [&](const QImage& picture, const QJsonObject& grab) {
+                         // Other words, fully faded in.
+                         return showsLyrics(picture, grab) && picture != firstSlide &&
+                                count(picture, lyricRegion(m_size), isBright).passing > 400 &&
+                                count(picture, lyricRegion(m_size), [](QRgb p) {
+                                    return qGray(p) > 60 && qGray(p) < 190;
+                                }).fraction() < 0.05;
+                     },
+                     &why),
+                 qPrintable(why));
+    }
+
+    void putsALoopingVideoBehindTheLyrics()
+    {
+        QVERIFY(m_program && m_program->isRunning() && m_audience);
+        const QString video = m_files.filePath(QStringLiteral("배경.webm"));
+        makeVideo(video);
+        const QJsonObject reply = m_program->send(QStringLiteral("background"), {{QStringLiteral("path"), video}});
+        QVERIFY2(reply.value(QStringLiteral("background")).toString() == video, describe(reply));
+
+        const auto videoBehindLyrics = [this](const QImage& picture, const QJsonObject&) {
+            for (const QRect& band : edgeBands(m_size))
+                if (count(picture, band, isVideo).fraction() < 0.98)
+                    return false;
+            return count(picture, lyricRegion(m_size), isBright).passing > 400;
+        };
+        QString why;
+        QVERIFY2(grabUntil(QStringLiteral("video-background"), videoBehindLyrics, &why), qPrintable(why));
+        // The clip lasts 1.5 s: still there after it has looped at least once.
+        QTest::qWait(2000);
+        QVERIFY2(grabUntil(QStringLiteral("video-looped"), videoBehindLyrics, &why), qPrintable(why));
+    }
+
+    void showsANoticeWhereItsCardGoes()
+    {
+        QVERIFY(m_program && m_program->isRunning() && m_audience);
+        const QString text = QStringLiteral("주차장 차량 이동 부탁드립니다");
+        QJsonObject reply = m_program->send(QStringLiteral("notice"), {{QStringLiteral("text"), text}});
+        QVERIFY2(reply.value(QStringLiteral("noticeShowing")).toBool(), describe(reply));
+
+        MessageState notice;
+        notice.text = text;
+        notice.isVisible = true;
+        const QRect card = notice.frame(QRectF(QPointF(0, 0), QSizeF(m_size))).toAlignedRect().adjusted(4, 4, -4, -4);
+        QString why;
+        QVERIFY2(grabUntil(
+                     QStringLiteral("notice"),
+                     [&](const QImage& picture, const QJsonObject&) {
+                         const Count dark = count(picture, card, [](QRgb p) { return isNear(p, kCardOverVideo, 12); });
+                         const Count words = count(picture, card, isBright);
+                         const Count outside = count(picture, edgeBands(m_size).first(), isVideo);
+                         // A dark card with the words on it, the video around it.
+                         return dark.fraction() > 0.6 && words.passing > 200 && outside.fraction() > 0.98;
+                     },
+                     &why),
+                 qPrintable(why));
+
+        reply = m_program->send(QStringLiteral("hideNotice"));
+        QVERIFY2(!reply.value(QStringLiteral("noticeShowing")).toBool(true), describe(reply));
+        QVERIFY2(grabUntil(
+                     QStringLiteral("notice-hidden"),
+                     [&](const QImage& picture, const QJsonObject&) {
+                         return count(picture, card, [](QRgb p) { return isNear(p, kCardOverVideo, 12); }).fraction() <
+                                0.05;
+                     },
+                     &why),
+                 qPrintable(why));
+    }
+
+    void showsACountdownInsteadOfTheLyrics()
+    {
+        QVERIFY(m_program && m_program->isRunning() && m_audience);
+        const QJsonObject reply = m_program->send(QStringLiteral("countdown"), {{QStringLiteral("minutes"), 5}});
+        QVERIFY2(reply.value(QStringLiteral("countdownShowing")).toBool(), describe(reply));
+        QVERIFY2(reply.value(QStringLiteral("cleared")).toBool(), describe(reply));
+        QString why;
+        QImage shown;
+        QRect digits;
+        QVERIFY2(grabUntil(
+                     QStringLiteral("countdown"),
+                     [&](const QImage& picture, const QJsonObject& grab) {
+                         const QJsonArray rects = grab.value(QStringLiteral("clockRects")).toArray();
+                         if (rects.size() != 1)
+                             return false;
+                         digits = toRect(rects.first().toObject());
+                         shown = picture.copy(digits);
+                         // The digits where the countdown goes; around them, once the
+                         // lyrics have faded out, only the video.
+                         return count(picture, digits, isBright).passing > 200 &&
+                                count(picture, lyricRegion(m_size), isOnlyVideo, {digits.adjusted(-16, -16, 16, 16)})
+                                        .fraction() > 0.98;
+                     },
+                     &why),
+                 qPrintable(why));
+        // It counts down: within a few seconds other digits stand there.
+        QVERIFY2(grabUntil(
+                     QStringLiteral("countdown-ticks"),
+                     [&](const QImage& picture, const QJsonObject&) {
+                         const QImage now = picture.copy(digits);
+                         return count(now, now.rect(), isBright).passing > 200 && now != shown;
+                     },
+                     &why),
+                 qPrintable(why));
+    }
+
+    void blacksOutAndBack()
+    {
+        QVERIFY(m_program && m_program->isRunning() && m_audience);
+        QJsonObject reply = m_program->send(QStringLiteral("black"));
+        QVERIFY2(reply.value(QStringLiteral("black")).toBool(), describe(reply));
+        QString why;
+        QVERIFY2(grabUntil(
+                     QStringLiteral("black"),
+                     [](const QImage& picture, const QJsonObject&) {
+                         return count(picture, picture.rect(), [](QRgb p) {
+                                    return qRed(p) <= 6 && qGreen(p) <= 6 && qBlue(p) <= 6;
+                                }).fraction() == 1.0;
+                     },
+                     &why),
+                 qPrintable(why));
+
+        reply = m_program->send(QStringLiteral("black"));
+        QVERIFY2(!reply.value(QStringLiteral("black")).toBool(true), describe(reply));
+        QVERIFY2(grabUntil(
+                     QStringLiteral("back-from-black"),
+                     [&](const QImage& picture, const QJsonObject& grab) {
+                         const QJsonArray rects = grab.value(QStringLiteral("clockRects")).toArray();
+                         for (const QRect& band : edgeBands(m_size))
+                             if (count(picture, band, isVideo).fraction() < 0.98)
+                                 return false;
+                         return !rects.isEmpty() &&
+                                count(picture, toRect(rects.first().toObject()), isBright).passing > 200;
+                     },
+                     &why),
+                 qPrintable(why));
+    }
+
+    void stopsEveryOutputAndQuits()
+    {
+        QVERIFY(m_program && m_program->isRunning() && m_audience);
+        const QJsonObject stopped = m_program->send(QStringLiteral("stopAll"));
+        QVERIFY2(!stopped.value(QStringLiteral("hasLiveOutput")).toBool(true), describe(stopped));
+        const QJsonObject grab =
+            m_program->send(QStringLiteral("grab"), {{QStringLiteral("display"), qint64(m_audience)},
+                                                     {QStringLiteral("path"), QDir(m_grabs).filePath("stopped.png")}});
+        QVERIFY2(!grab.value(QStringLiteral("ok")).toBool(true), describe(grab));
+
+        const QString snapshot = m_program->path(QStringLiteral("data/Vesperon/session.json"));
+        const QJsonObject quit = m_program->send(QStringLiteral("quit"));
+        QVERIFY2(quit.value(QStringLiteral("ok")).toBool(), describe(quit));
+        QVERIFY(m_program->process.waitForFinished(kStartMs));
+        m_program->collectLog();
+        QCOMPARE(m_program->process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(m_program->process.exitCode() == 0, m_program->log.constData());
+        QVERIFY(m_program->log.contains("quit allowed"));
+        QVERIFY(!QFile::exists(snapshot));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FirstService)
+#include "tst_FirstService.moc"
