@@ -1,6 +1,7 @@
 #include "ControlWindow.h"
 
 #include "AppPalette.h"
+#include "ControlSheets.h"
 #include "Hairline.h"
 #include "ShortcutStore.h"
 #include "SplitLayoutMemory.h"
@@ -94,6 +95,9 @@ ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("파일"));
     file->addAction(QStringLiteral("곡 열기…"), QKeySequence::Open, this, &ControlWindow::chooseSong);
+
+    // MARK: sheets and alerts
+    m_sheets = std::make_unique<ControlSheets>(this);
 }
 
 ControlWindow::~ControlWindow() = default;
@@ -208,6 +212,7 @@ QWidget* ControlWindow::buildOutputBar()
 void ControlWindow::setLiveController(LiveController* live)
 {
     m_live = live;
+    m_sheets->setLiveController(live);
 }
 
 void ControlWindow::setShortcutStore(const ShortcutStore* shortcuts)
