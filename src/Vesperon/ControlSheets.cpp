@@ -62,6 +62,16 @@ ControlSheets::~ControlSheets()
     delete m_alert.data();
 }
 
+void ControlSheets::setLiveController(LiveController* live)
+{
+    m_live = live;
+}
+
+void ControlSheets::setLibrary(LibraryStore* library)
+{
+    m_library = library;
+}
+
 void ControlSheets::setFlag(bool& field, bool value)
 {
     if (field == value)

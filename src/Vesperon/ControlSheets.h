@@ -34,8 +34,8 @@ public:
     ~ControlSheets() override;
 
     // The stores, owned by the application object and outliving this.
-    void setLiveController(LiveController* live) { m_live = live; }
-    void setLibrary(LibraryStore* library) { m_library = library; }
+    void setLiveController(LiveController* live);
+    void setLibrary(LibraryStore* library);
 
     // Pre-service check. The preparation runs on the main thread and reads what
     // the check needs of the live controller and the stores; the work it

@@ -1,5 +1,7 @@
 #include "ServiceCheck.h"
 
+#include "VesperonLog.h"
+
 #include <Platform/Error.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
@@ -18,6 +20,11 @@ SongPtr loadEntry(const PlaylistStore::Item& item, const PlaylistFiles& files)
     try {
         return files.loadSong(QUrl::fromLocalFile(item.path));
     } catch (const Error&) {
+        return nullptr;
+    } catch (const std::exception& error) {
+        // Song files come from anywhere; whatever a reader throws, the check
+        // reads on and the operator still gets the sheet.
+        qCWarning(lcVesperon) << "ServiceCheck: cannot read" << item.path << error.what();
         return nullptr;
     }
 }

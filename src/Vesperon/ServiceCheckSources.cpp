@@ -13,7 +13,8 @@ namespace vesperon::ServiceCheckSources {
 
 DisplayReading readDisplays(const LiveController& live)
 {
-    return {int(live.outputs().availableScreens().size()), live.roles().hasLiveOutput()};
+    // Asked of the outputs themselves: the windows open now, not the last role change.
+    return {int(live.outputs().availableScreens().size()), live.outputs().hasOpenOutputs()};
 }
 
 bool DiskMediaStorage::mediaRootIsMissing() const

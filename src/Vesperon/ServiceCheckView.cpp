@@ -47,7 +47,7 @@ QColor tertiaryText()
 ServiceCheckView::ServiceCheckView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("serviceCheckView"));
-    setFixedWidth(width);
+    setFixedWidth(sheetWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(spacing);

@@ -22,7 +22,7 @@ class StatusSymbol;
 class ServiceCheckView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 540;
+    static constexpr int sheetWidth = 540;
     static constexpr int margin = 20;
     static constexpr int spacing = 12;
     static constexpr int listHeight = 260;

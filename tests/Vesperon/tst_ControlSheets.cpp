@@ -190,7 +190,7 @@ void ControlSheetsTest::serviceCheckOpensReplacesAndCloses()
     QVERIFY(sheet);
     QTRY_VERIFY(sheet->isVisible());
     QCOMPARE(headerTitle(window), QStringLiteral("3가지를 확인하세요"));
-    QCOMPARE(sheet->findChild<ServiceCheckView*>()->width(), ServiceCheckView::width);
+    QCOMPARE(sheet->findChild<ServiceCheckView*>()->width(), ServiceCheckView::sheetWidth);
 
     // "다시 점검" shows the new result in the same sheet.
     sheet->findChild<QPushButton*>(QStringLiteral("recheck"))->click();

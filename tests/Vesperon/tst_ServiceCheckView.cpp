@@ -113,7 +113,7 @@ void ServiceCheckViewTest::aLongDetailWrapsInsteadOfBeingCut()
     QVERIFY(shown->wordWrap());
     QCOMPARE(shown->text(), detail);
     // All of it inside the sheet's width, on several lines.
-    QVERIFY(shown->width() < ServiceCheckView::width);
+    QVERIFY(shown->width() < ServiceCheckView::sheetWidth);
     QTRY_VERIFY(shown->height() >= 3 * shown->fontMetrics().lineSpacing());
 }
 
