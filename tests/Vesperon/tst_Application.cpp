@@ -318,9 +318,10 @@ private Q_SLOTS:
     void theSettingsRequestForPastedLyricsOpensTheNewSongSheet()
     {
         Application app;
+        QSignalSpy configured(&app, &Application::mainWindowConfigured);
         ControlWindow& window = app.controlWindow();
         window.show();
-        QTRY_VERIFY(app.hasStartedUp());
+        QTRY_COMPARE(configured.count(), 1);
         app.requestLyricsImport();
         QVERIFY(window.sheets().showsNewSong());
         QVERIFY(window.sheets().pastesClipboardIntoNewSong());
@@ -330,9 +331,10 @@ private Q_SLOTS:
     void thePreServiceCheckReadsTheLiveStores()
     {
         Application app;
+        QSignalSpy configured(&app, &Application::mainWindowConfigured);
         ControlWindow& window = app.controlWindow();
         window.show();
-        QTRY_VERIFY(app.hasStartedUp());
+        QTRY_COMPARE(configured.count(), 1);
         window.sheets().runServiceCheck();
         QTRY_VERIFY(window.sheets().serviceCheck().has_value());
         // No playlist is selected in a fresh start: the check says so.
