@@ -149,7 +149,8 @@ void ServiceCheck::checkPlaylist(const std::optional<PlaylistStore::Playlist>& p
         if (missing.isEmpty())
             continue;
         add(Severity::failure,
-            item.title + QStringLiteral(": 배경 ") + QString::number(missing.size()) + QStringLiteral("개를 찾을 수 없습니다"),
+            item.title + QStringLiteral(": 배경 ") + QString::number(missing.size()) +
+                QStringLiteral("개를 찾을 수 없습니다"),
             sortedNames(missing).mid(0, 4).join(QStringLiteral(", ")));
     }
 }
@@ -181,7 +182,8 @@ void ServiceCheck::checkFonts(const std::optional<PlaylistStore::Playlist>& play
     }
     if (missing.isEmpty())
         return;
-    add(Severity::warning, QStringLiteral("설치되지 않은 글꼴 ") + QString::number(missing.size()) + QStringLiteral("개"),
+    add(Severity::warning,
+        QStringLiteral("설치되지 않은 글꼴 ") + QString::number(missing.size()) + QStringLiteral("개"),
         listNames(missing, 5) + QStringLiteral(" — 다른 글꼴로 대체되어 크기와 모양이 달라집니다."));
 }
 

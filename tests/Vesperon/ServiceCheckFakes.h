@@ -110,9 +110,9 @@ inline QStringList describe(const ServiceCheck& check)
 {
     QStringList lines;
     for (const ServiceCheck::Finding& finding : check.findings) {
-        const QString mark = finding.severity == ServiceCheck::Severity::failure ? QStringLiteral("F")
+        const QString mark = finding.severity == ServiceCheck::Severity::failure   ? QStringLiteral("F")
                              : finding.severity == ServiceCheck::Severity::warning ? QStringLiteral("W")
-                                                                                    : QStringLiteral("O");
+                                                                                   : QStringLiteral("O");
         lines << mark + QLatin1Char('|') + finding.title + QLatin1Char('|') + finding.detail;
     }
     return lines;

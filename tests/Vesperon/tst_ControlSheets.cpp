@@ -89,10 +89,18 @@ void ControlSheetsTest::sheetFollowsItsFlag_data()
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("placeholder");
-    QTest::newRow("template editor") << "templateEditor" << "templateEditorSheet" << "templateEditorPlaceholder";
-    QTest::newRow("slide editor") << "slideEditor" << "slideEditorSheet" << "slideEditorPlaceholder";
-    QTest::newRow("Bible") << "bible" << "bibleSheet" << "biblePlaceholder";
-    QTest::newRow("new song") << "newSong" << "newSongSheet" << "newSongPlaceholder";
+    QTest::newRow("template editor") << "templateEditor"
+                                     << "templateEditorSheet"
+                                     << "templateEditorPlaceholder";
+    QTest::newRow("slide editor") << "slideEditor"
+                                  << "slideEditorSheet"
+                                  << "slideEditorPlaceholder";
+    QTest::newRow("Bible") << "bible"
+                           << "bibleSheet"
+                           << "biblePlaceholder";
+    QTest::newRow("new song") << "newSong"
+                              << "newSongSheet"
+                              << "newSongPlaceholder";
 }
 
 void ControlSheetsTest::sheetFollowsItsFlag()
@@ -248,11 +256,16 @@ void ControlSheetsTest::openSongFile_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected"); // "library": the library's item; "new": an item of its own; "none"
-    QTest::newRow("indexed by the library") << "곡/찬양.vesperon" << "library";
-    QTest::newRow("indexed, named through a dot segment") << "곡/./찬양.vesperon" << "library";
-    QTest::newRow("not indexed yet") << "곡/새 곡.vesperon" << "new";
-    QTest::newRow("not a song file") << "곡/메모.txt" << "none";
-    QTest::newRow("no such file") << "곡/없는 곡.vesperon" << "none";
+    QTest::newRow("indexed by the library") << "곡/찬양.vesperon"
+                                            << "library";
+    QTest::newRow("indexed, named through a dot segment") << "곡/./찬양.vesperon"
+                                                          << "library";
+    QTest::newRow("not indexed yet") << "곡/새 곡.vesperon"
+                                     << "new";
+    QTest::newRow("not a song file") << "곡/메모.txt"
+                                     << "none";
+    QTest::newRow("no such file") << "곡/없는 곡.vesperon"
+                                  << "none";
 }
 
 void ControlSheetsTest::openSongFile()
@@ -324,7 +337,8 @@ void ControlSheetsTest::openSongFileLive()
     QFETCH(bool, onAir);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(indexable ? QStringLiteral("창세기 1장.vesperon") : QStringLiteral("창세기 1장.txt"));
+    const QString path =
+        dir.filePath(indexable ? QStringLiteral("창세기 1장.vesperon") : QStringLiteral("창세기 1장.txt"));
     SongPtr passage = songOfSlides(3);
     for (const SlidePtr& slide : passage->slides())
         slide->uuid = QStringLiteral("passage-") + slide->uuid;

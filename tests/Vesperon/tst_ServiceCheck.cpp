@@ -9,8 +9,10 @@ using namespace vesperon::test;
 
 namespace {
 
-const QString missingDisplay = QStringLiteral("W|외부 디스플레이가 없습니다|프로젝터를 연결하지 않으면 회중 화면으로 내보낼 수 없습니다.");
-const QString notStarted = QStringLiteral("W|송출이 시작되지 않았습니다|하단의 '송출 시작'에서 회중 화면을 지정하세요.");
+const QString missingDisplay =
+    QStringLiteral("W|외부 디스플레이가 없습니다|프로젝터를 연결하지 않으면 회중 화면으로 내보낼 수 없습니다.");
+const QString notStarted =
+    QStringLiteral("W|송출이 시작되지 않았습니다|하단의 '송출 시작'에서 회중 화면을 지정하세요.");
 const QString noPlaylist = QStringLiteral(
     "W|플레이리스트가 선택되지 않았습니다|무엇을 점검할지 알 수 없습니다. 왼쪽에서 오늘 쓸 목록을 고르세요.");
 const QString fontTail = QStringLiteral(" — 다른 글꼴로 대체되어 크기와 모양이 달라집니다.");
@@ -145,8 +147,7 @@ void ServiceCheckTest::playlist_data()
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("no playlist") << false << QStringList{} << QStringList{} << QStringList{}
-                                 << QStringList{noPlaylist};
+    QTest::newRow("no playlist") << false << QStringList{} << QStringList{} << QStringList{} << QStringList{noPlaylist};
     QTest::newRow("empty playlist")
         << true << QStringList{} << QStringList{} << QStringList{}
         << QStringList{"W|'주일 1부'이 비어 있습니다|곡과 영상을 순서대로 담아두면 예배 중에 검색하지 않아도 됩니다."};
@@ -168,7 +169,8 @@ void ServiceCheckTest::playlist_data()
     QTest::newRow("six names: the first four sorted, no suffix")
         << true << QStringList{"song|은혜|/s/a.vesperon"}
         << QStringList{"/s/a.vesperon|bg:/m/f.mp4,pic:/m/b.png|bg:/m/e.mp4,pic:/m/a.png|pic:/m/d.png,pic:/m/c.png"}
-        << QStringList{"/s/a.vesperon"} << QStringList{"F|은혜: 배경 6개를 찾을 수 없습니다|a.png, b.png, c.png, d.png"};
+        << QStringList{"/s/a.vesperon"}
+        << QStringList{"F|은혜: 배경 6개를 찾을 수 없습니다|a.png, b.png, c.png, d.png"};
     QTest::newRow("pictures count as backgrounds")
         << true << QStringList{"song|은혜|/s/a.vesperon"} << QStringList{"/s/a.vesperon|pic:/m/logo.png"}
         << QStringList{"/s/a.vesperon"} << QStringList{"F|은혜: 배경 1개를 찾을 수 없습니다|logo.png"};
@@ -206,22 +208,21 @@ void ServiceCheckTest::fonts_data()
     QTest::addColumn<QStringList>("families");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("no playlist") << false << QStringList{"/s/a.vesperon|font:Gone"} << QStringList{}
-                                 << QStringList{} << QStringList{};
+    QTest::newRow("no playlist") << false << QStringList{"/s/a.vesperon|font:Gone"} << QStringList{} << QStringList{}
+                                 << QStringList{};
     QTest::newRow("all installed") << true << QStringList{"/s/a.vesperon|font:Noto Sans CJK KR|font:Arial"}
                                    << QStringList{"Noto Sans CJK KR", "Arial"} << QStringList{} << QStringList{};
-    QTest::newRow("installed only without spaces")
-        << true << QStringList{"/s/a.vesperon|font:Nanum Gothic"} << QStringList{"NanumGothic"} << QStringList{}
-        << QStringList{};
+    QTest::newRow("installed only without spaces") << true << QStringList{"/s/a.vesperon|font:Nanum Gothic"}
+                                                   << QStringList{"NanumGothic"} << QStringList{} << QStringList{};
     QTest::newRow("installed only as a family in another case")
-        << true << QStringList{"/s/a.vesperon|font:NANUM Myeongjo"} << QStringList{}
-        << QStringList{"nanum myeongjo"} << QStringList{};
+        << true << QStringList{"/s/a.vesperon|font:NANUM Myeongjo"} << QStringList{} << QStringList{"nanum myeongjo"}
+        << QStringList{};
     QTest::newRow("one missing, counted once over songs")
         << true << QStringList{"/s/a.vesperon|font:Gone Sans|font:Gone Sans", "/s/b.vesperon|font:Gone Sans"}
         << QStringList{} << QStringList{} << QStringList{"W|설치되지 않은 글꼴 1개|Gone Sans" + fontTail};
     QTest::newRow("five missing: no suffix")
-        << true << QStringList{"/s/a.vesperon|font:E|font:D|font:C|font:B|font:A"} << QStringList{}
-        << QStringList{} << QStringList{"W|설치되지 않은 글꼴 5개|A, B, C, D, E" + fontTail};
+        << true << QStringList{"/s/a.vesperon|font:E|font:D|font:C|font:B|font:A"} << QStringList{} << QStringList{}
+        << QStringList{"W|설치되지 않은 글꼴 5개|A, B, C, D, E" + fontTail};
     QTest::newRow("seven missing: five and the rest counted")
         << true << QStringList{"/s/a.vesperon|font:G|font:F|font:E|font:D|font:C|font:B|font:A"} << QStringList{}
         << QStringList{} << QStringList{"W|설치되지 않은 글꼴 7개|A, B, C, D, E 외 2개" + fontTail};
@@ -295,7 +296,8 @@ void ServiceCheckTest::runKeepsTheOrderOfTheChecks()
     files.existing << QStringLiteral("/s/a.vesperon");
     FakeFonts fonts;
     const ServiceCheck check = ServiceCheck::run(
-        {1, false}, media, playlistOf(QStringLiteral("주일"), {QStringLiteral("song|은혜|/s/a.vesperon")}), files, fonts);
+        {1, false}, media, playlistOf(QStringLiteral("주일"), {QStringLiteral("song|은혜|/s/a.vesperon")}), files,
+        fonts);
     QCOMPARE(describe(check), (QStringList{missingDisplay, QStringLiteral("F|연결한 폴더를 찾을 수 없습니다|/linked"),
                                            QStringLiteral("F|은혜: 배경 1개를 찾을 수 없습니다|x.mp4"),
                                            QStringLiteral("W|설치되지 않은 글꼴 1개|Gone") + fontTail}));

@@ -43,8 +43,8 @@ void ServiceCheckViewTest::header_data()
     QTest::addColumn<bool>("listed");
     QTest::newRow("all clear") << QList<int>{} << "checkmark.circle.fill" << StatusSymbol::green() << "이상 없습니다"
                                << false;
-    QTest::newRow("two warnings and a failure") << QList<int>{1, 2, 1} << "xmark.octagon.fill" << StatusSymbol::red()
-                                                << "3가지를 확인하세요" << true;
+    QTest::newRow("two warnings and a failure")
+        << QList<int>{1, 2, 1} << "xmark.octagon.fill" << StatusSymbol::red() << "3가지를 확인하세요" << true;
     QTest::newRow("warnings only") << QList<int>{1, 1} << "exclamationmark.triangle.fill" << StatusSymbol::orange()
                                    << "2가지를 확인하세요" << true;
     QTest::newRow("twelve findings") << QList<int>(12, 1) << "exclamationmark.triangle.fill" << StatusSymbol::orange()
@@ -70,7 +70,8 @@ void ServiceCheckViewTest::header()
     QLabel* allClear = view.findChild<QLabel*>(QStringLiteral("allClear"));
     QCOMPARE(allClear != nullptr, !listed);
     if (allClear)
-        QCOMPARE(allClear->text(), QStringLiteral("플레이리스트의 곡과 미디어가 모두 제자리에 있고, 글꼴도 설치돼 있습니다."));
+        QCOMPARE(allClear->text(),
+                 QStringLiteral("플레이리스트의 곡과 미디어가 모두 제자리에 있고, 글꼴도 설치돼 있습니다."));
     else
         QCOMPARE(view.findChild<QLabel*>(QStringLiteral("readOnlyNote"))->text(),
                  QStringLiteral("점검은 읽기만 합니다. 고치는 것은 직접 하셔야 합니다."));
@@ -91,7 +92,8 @@ void ServiceCheckViewTest::rowsKeepTheOrderAndMarkTheirSeverity()
         QCOMPARE(rows[i]->findChild<QLabel*>(QStringLiteral("findingDetail"))->text(), finding.detail);
         auto* mark = rows[i]->findChild<StatusSymbol*>(QStringLiteral("findingSymbol"));
         const bool failure = finding.severity == ServiceCheck::Severity::failure;
-        QCOMPARE(mark->name(), failure ? QStringLiteral("xmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"));
+        QCOMPARE(mark->name(),
+                 failure ? QStringLiteral("xmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"));
         QCOMPARE(mark->color(), failure ? StatusSymbol::red() : StatusSymbol::orange());
     }
 
