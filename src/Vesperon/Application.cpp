@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "BibleLibrary.h"
+#include "ControlSheets.h"
 #include "ControlWindow.h"
 #include "GroupPresetStore.h"
 #include "LibraryStore.h"
@@ -9,6 +10,7 @@
 #include "PhoneRemote.h"
 #include "PlaylistStore.h"
 #include "QuitController.h"
+#include "ServiceCheckSources.h"
 #include "SessionKeeper.h"
 #include "SessionStore.h"
 #include "SettingsStore.h"
@@ -377,8 +379,16 @@ void Application::attachControlWindow()
         return liveController.editing().deleteSong(item);
     };
     window.setEditActions(std::move(actions));
+    // MARK: sheets and alerts
+    ControlSheets& sheets = window.sheets();
+    sheets.setLibrary(&library());
+    sheets.prepareServiceCheck = [this] {
+        return ServiceCheckSources::prepare(live(), media(), playlists().selectedPlaylist());
+    };
+    connect(this, &Application::importLyricsRequested, &sheets, &ControlSheets::importLyrics, Qt::UniqueConnection);
     if (!m_welcome)
         m_welcome = std::make_unique<WelcomeGuide>(&window);
+    m_welcome->openNewSong = [&sheets] { sheets.openNewSong(); };
     m_welcome->refresh();
 }
 

@@ -1,6 +1,7 @@
 #include "ControlWindow.h"
 
 #include "AppPalette.h"
+#include "ControlSheets.h"
 #include "Hairline.h"
 #include "LibraryStore.h"
 #include "ShortcutStore.h"
@@ -95,6 +96,9 @@ ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("파일"));
     file->addAction(QStringLiteral("곡 열기…"), QKeySequence::Open, this, &ControlWindow::chooseSong);
+
+    // MARK: sheets and alerts
+    m_sheets = std::make_unique<ControlSheets>(this);
 }
 
 ControlWindow::~ControlWindow() = default;
@@ -209,6 +213,7 @@ QWidget* ControlWindow::buildOutputBar()
 void ControlWindow::setLiveController(LiveController* live)
 {
     m_live = live;
+    m_sheets->setLiveController(live);
 }
 
 void ControlWindow::setShortcutStore(const ShortcutStore* shortcuts)

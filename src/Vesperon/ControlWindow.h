@@ -20,6 +20,7 @@ class QTreeWidgetItem;
 
 namespace vesperon {
 
+class ControlSheets;
 class LiveController;
 class ShortcutStore;
 
@@ -77,6 +78,10 @@ public:
 
     bool isKeyFilterInstalled() const { return m_keys && m_keys->isInstalled(); }
 
+    // MARK: sheets and alerts
+    // The sheets presented over this window and the import-failure alert.
+    ControlSheets& sheets() const { return *m_sheets; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -102,6 +107,9 @@ private:
     QTreeWidget* m_tree = nullptr;
     QLabel* m_preview = nullptr;
     QLabel* m_status = nullptr;
+
+    // MARK: sheets and alerts
+    std::unique_ptr<ControlSheets> m_sheets;
 };
 
 } // namespace vesperon

@@ -2,6 +2,7 @@
 // the control window's first show, the window's size rules, the quit
 // protection wired to the window and the menus, and a crashed service restored.
 #include <Vesperon/Application.h>
+#include <Vesperon/ControlSheets.h>
 #include <Vesperon/ControlWindow.h>
 #include <Vesperon/LibraryStore.h>
 #include <Vesperon/MainWindowSetup.h>
@@ -21,6 +22,7 @@
 #include <Support/TestSupport.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -310,6 +312,36 @@ private Q_SLOTS:
         QTRY_VERIFY(app.hasStartedUp());
         QVERIFY(!app.live().backgroundMedia());
         QVERIFY(!app.session().recovered());
+    }
+
+    // MARK: sheets and alerts
+    void theSettingsRequestForPastedLyricsOpensTheNewSongSheet()
+    {
+        Application app;
+        QSignalSpy configured(&app, &Application::mainWindowConfigured);
+        ControlWindow& window = app.controlWindow();
+        window.show();
+        QTRY_COMPARE(configured.count(), 1);
+        app.requestLyricsImport();
+        QVERIFY(window.sheets().showsNewSong());
+        QVERIFY(window.sheets().pastesClipboardIntoNewSong());
+        QTRY_VERIFY(window.findChild<QDialog*>(QStringLiteral("newSongSheet")));
+    }
+
+    void thePreServiceCheckReadsTheLiveStores()
+    {
+        Application app;
+        QSignalSpy configured(&app, &Application::mainWindowConfigured);
+        ControlWindow& window = app.controlWindow();
+        window.show();
+        QTRY_COMPARE(configured.count(), 1);
+        window.sheets().runServiceCheck();
+        QTRY_VERIFY(window.sheets().serviceCheck().has_value());
+        // No playlist is selected in a fresh start: the check says so.
+        bool namesPlaylist = false;
+        for (const ServiceCheck::Finding& finding : window.sheets().serviceCheck()->findings)
+            namesPlaylist = namesPlaylist || finding.title == QStringLiteral("플레이리스트가 선택되지 않았습니다");
+        QVERIFY(namesPlaylist);
     }
 };
 

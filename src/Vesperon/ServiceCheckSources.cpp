@@ -1,0 +1,74 @@
+#include "ServiceCheckSources.h"
+
+#include <LiveKit/LiveController.h>
+#include <MediaKit/MediaLibrary.h>
+#include <MediaKit/VesperonStore.h>
+#include <SongKit/Authoring/SongLoader.h>
+#include <SongKit/Text/FontAvailability.h>
+
+#include <QFileInfo>
+#include <QFontDatabase>
+
+namespace vesperon::ServiceCheckSources {
+
+DisplayReading readDisplays(const LiveController& live)
+{
+    // Asked of the outputs themselves: the windows open now, not the last role change.
+    return {int(live.outputs().availableScreens().size()), live.outputs().hasOpenOutputs()};
+}
+
+bool DiskMediaStorage::mediaRootIsMissing() const
+{
+    return VesperonStore::mediaRootIsMissing();
+}
+
+QString DiskMediaStorage::mediaRootPath() const
+{
+    return VesperonStore::mediaRoot().toLocalFile();
+}
+
+bool DiskMediaStorage::isMissing(const QUrl& folder) const
+{
+    return !QFileInfo::exists(folder.toLocalFile());
+}
+
+bool DiskPlaylistFiles::exists(const QString& path) const
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+SongPtr DiskPlaylistFiles::loadSong(const QUrl& url) const
+{
+    return SongLoader::load(url);
+}
+
+bool InstalledFontProbe::isInstalled(const QString& name) const
+{
+    return FontAvailability::isInstalled(name);
+}
+
+const QSet<QString>& InstalledFontProbe::lowercasedFamilies() const
+{
+    // Made once: fonts installed while the program runs are seen after a restart,
+    // as the font menus see them.
+    static const QSet<QString> families = [] {
+        QSet<QString> lowered;
+        for (const QString& family : QFontDatabase::families())
+            lowered.insert(family.toLower());
+        return lowered;
+    }();
+    return families;
+}
+
+std::function<ServiceCheck()> prepare(const LiveController& live, const MediaLibrary& media,
+                                      const std::optional<PlaylistStore::Playlist>& playlist)
+{
+    const DisplayReading displays = readDisplays(live);
+    const QList<QUrl> linked = media.linkedFolders();
+    return [displays, linked, playlist] {
+        return ServiceCheck::run(displays, DiskMediaStorage(linked), playlist, DiskPlaylistFiles(),
+                                 InstalledFontProbe());
+    };
+}
+
+} // namespace vesperon::ServiceCheckSources
