@@ -2,6 +2,7 @@
 
 #include "OutputConfiguration.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -66,6 +67,14 @@ public:
     // snapshots while the page is live or staged.
     virtual void setWebPage(const std::optional<QUrl>& url) = 0;
     virtual void setWebPageSnapshotting(bool fast) = 0;
+
+    // MARK: settings window: sound device and logo
+    // Routes the media sound of every output to the device (none: the system
+    // default). Outputs without sound ignore it.
+    virtual void setAudioOutputDeviceUID(const std::optional<QString>& uid) {}
+    // The picture the audience views show while the state asks for the logo;
+    // none keeps the logo hidden.
+    virtual void setLogo(const std::optional<QImage>& image) {}
 
     std::function<void()> onMainThreadRecovered;
     std::function<void()> onMediaEndedRequestingBlack;
