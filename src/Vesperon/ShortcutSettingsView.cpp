@@ -21,7 +21,10 @@ namespace vesperon {
 // override as well, so no menu or window shortcut fires for the key.
 class ShortcutSettingsView::Monitor : public QObject {
 public:
-    explicit Monitor(ShortcutSettingsView& view) : m_view(view) { QCoreApplication::instance()->installEventFilter(this); }
+    explicit Monitor(ShortcutSettingsView& view) : QObject(&view), m_view(view)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~Monitor() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
@@ -137,7 +140,7 @@ ShortcutSettingsView::ShortcutSettingsView(ShortcutStore& shortcuts, QWidget* pa
 
 ShortcutSettingsView::~ShortcutSettingsView()
 {
-    m_monitor.reset();
+    stopRecording();
 }
 
 QString ShortcutSettingsView::conflictText(const KeyBinding& binding, ShortcutAction holder)
@@ -159,7 +162,7 @@ void ShortcutSettingsView::startRecording(ShortcutAction action)
     stopRecording();
     m_recording = action;
     setConflict(std::nullopt);
-    m_monitor = std::make_unique<Monitor>(*this);
+    m_monitor = new Monitor(*this);
     showBindings();
     emit recordingChanged();
 }
@@ -167,7 +170,13 @@ void ShortcutSettingsView::startRecording(ShortcutAction action)
 void ShortcutSettingsView::stopRecording()
 {
     const bool wasRecording = m_recording.has_value() || m_monitor;
-    m_monitor.reset();
+    if (m_monitor) {
+        // The monitor may be the caller (a recorded key): it stops listening
+        // now and goes once its call has returned.
+        QCoreApplication::instance()->removeEventFilter(m_monitor);
+        m_monitor->deleteLater();
+        m_monitor = nullptr;
+    }
     m_recording.reset();
     if (!wasRecording)
         return;

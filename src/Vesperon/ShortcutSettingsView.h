@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <map>
-#include <memory>
 #include <optional>
 
 class QLabel;
@@ -65,7 +64,8 @@ private:
 
     ShortcutStore& m_shortcuts;
     std::optional<ShortcutAction> m_recording;
-    std::unique_ptr<Monitor> m_monitor;
+    // A child of this view; present exactly while recording.
+    Monitor* m_monitor = nullptr;
     std::optional<QString> m_conflict;
     std::map<ShortcutAction, Row> m_rows;
     QLabel* m_message = nullptr;
