@@ -479,6 +479,11 @@ MediaMove& Application::mediaMove()
     return *m_mediaMove;
 }
 
+SettingsView* Application::settingsWindow() const
+{
+    return m_settingsWindow;
+}
+
 void Application::showSettings()
 {
     checkMainThread();

@@ -97,7 +97,7 @@ public:
     // it. Refused in volunteer mode, which keeps the operator out of the
     // settings (and the quit controls) until the PIN lets them out.
     void showSettings();
-    SettingsView* settingsWindow() const { return m_settingsWindow; }
+    SettingsView* settingsWindow() const;
     // The one media folder move; it outlives the settings window.
     MediaMove& mediaMove();
 
