@@ -41,7 +41,7 @@ GeneralSettings::GeneralSettings(SettingsStore& settings, LiveController& live, 
     m_clear = new QPushButton(QStringLiteral("해제"));
     m_clear->setObjectName(QStringLiteral("clearLogo"));
     row->addWidget(m_clear, 0, Qt::AlignVCenter);
-    logo->layout()->addItem(row);
+    SettingsForm::column(logo)->addLayout(row);
     m_problem = SettingsForm::caption(QString(), SettingsForm::Tone::warning);
     m_problem->setObjectName(QStringLiteral("logoProblem"));
     logo->layout()->addWidget(m_problem);
@@ -56,7 +56,7 @@ GeneralSettings::GeneralSettings(SettingsStore& settings, LiveController& live, 
     auto* quit = new QPushButton(QStringLiteral("앱 종료"));
     quit->setObjectName(QStringLiteral("quitApp"));
     quitRow->addWidget(quit, 0, Qt::AlignVCenter);
-    ending->layout()->addItem(quitRow);
+    SettingsForm::column(ending)->addLayout(quitRow);
     column->addWidget(ending);
     column->addStretch(1);
 

@@ -72,7 +72,7 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
     locationRow->addWidget(m_change, 0, Qt::AlignVCenter);
     m_internal = smallButton(QStringLiteral("내장으로"), QStringLiteral("moveToInternal"));
     locationRow->addWidget(m_internal, 0, Qt::AlignVCenter);
-    location->layout()->addItem(locationRow);
+    SettingsForm::column(location)->addLayout(locationRow);
 
     m_missing = new QWidget;
     m_missing->setObjectName(QStringLiteral("mediaRootMissing"));
@@ -103,7 +103,7 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
     dataRow->addWidget(m_dataRoot, 1, Qt::AlignVCenter);
     QPushButton* open = smallButton(QStringLiteral("열기"), QStringLiteral("openDataRoot"));
     dataRow->addWidget(open, 0, Qt::AlignVCenter);
-    data->layout()->addItem(dataRow);
+    SettingsForm::column(data)->addLayout(dataRow);
     data->layout()->addWidget(SettingsForm::caption(
         QStringLiteral("곡과 설정은 항상 내장 디스크에 있습니다. 작고, 디스크가 없어도 열려야 하기 때문입니다.")));
     column->addWidget(data);
@@ -119,7 +119,7 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
         counts->addRow(MediaShelves::label(shelf), value);
         m_shelves.append(value);
     }
-    contents->layout()->addItem(counts);
+    SettingsForm::column(contents)->addLayout(counts);
     QPushButton* rescanButton = smallButton(QStringLiteral("다시 검사"), QStringLiteral("rescan"));
     contents->layout()->addWidget(rescanButton);
     column->addWidget(contents);

@@ -70,7 +70,7 @@ OutputSettings::OutputSettings(SettingsStore& settings, LiveController& live, QW
     m_devicePicker = new QComboBox;
     m_devicePicker->setObjectName(QStringLiteral("audioDevice"));
     deviceForm->addRow(QStringLiteral("장치"), m_devicePicker);
-    audio->layout()->addItem(deviceForm);
+    SettingsForm::column(audio)->addLayout(deviceForm);
     audio->layout()->addWidget(SettingsForm::caption(QStringLiteral("음악과 영상 소리 모두 이 장치로 나갑니다.")));
     m_deviceWarning = SettingsForm::caption(QStringLiteral("⚠ 선택한 장치를 찾을 수 없어 기본 출력으로 재생합니다"),
                                             SettingsForm::Tone::warning);
@@ -85,7 +85,7 @@ OutputSettings::OutputSettings(SettingsStore& settings, LiveController& live, QW
     m_modePicker->addItem(QStringLiteral("직접 송출"), int(LiveController::OutputMode::direct));
     m_modePicker->addItem(QStringLiteral("프리뷰 / 프로그램"), int(LiveController::OutputMode::previewProgram));
     modeForm->addRow(QStringLiteral("클릭하면"), m_modePicker);
-    mode->layout()->addItem(modeForm);
+    SettingsForm::column(mode)->addLayout(modeForm);
     mode->layout()->addWidget(SettingsForm::caption(
         QStringLiteral("프리뷰/프로그램에서는 무엇을 눌러도 프리뷰에 대기하고, TAKE를 눌러야 나갑니다. 직접 송출은 "
                        "클릭한 것이 곧바로 회중 화면에 나가므로 리허설이 아니면 권하지 않습니다.")));
@@ -105,7 +105,7 @@ OutputSettings::OutputSettings(SettingsStore& settings, LiveController& live, QW
     m_transitionValue->setFixedWidth(48);
     m_transitionValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     transitionRow->addWidget(m_transitionValue, 0, Qt::AlignVCenter);
-    transition->layout()->addItem(transitionRow);
+    SettingsForm::column(transition)->addLayout(transitionRow);
     column->addWidget(transition);
 
     QGroupBox* displays = SettingsForm::section(QStringLiteral("디스플레이"));

@@ -24,6 +24,11 @@ QGroupBox* section(const QString& title, QWidget* parent)
     return box;
 }
 
+QVBoxLayout* column(QGroupBox* section)
+{
+    return static_cast<QVBoxLayout*>(section->layout());
+}
+
 QFont captionFont(const QFont& base)
 {
     QFont font = base;

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QGroupBox;
+class QVBoxLayout;
 class QWidget;
 
 namespace vesperon {
@@ -19,6 +20,8 @@ enum class Tone { primary, secondary, tertiary, warning };
 
 // A titled section whose contents stack vertically.
 QGroupBox* section(const QString& title, QWidget* parent = nullptr);
+// The section's column, to which rows of several controls are added.
+QVBoxLayout* column(QGroupBox* section);
 // A wrapping caption in the small font, secondary unless told otherwise.
 QLabel* caption(const QString& text, Tone tone = Tone::secondary);
 void setTone(QWidget* widget, Tone tone);

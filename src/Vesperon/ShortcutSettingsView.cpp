@@ -102,7 +102,7 @@ ShortcutSettingsView::ShortcutSettingsView(ShortcutStore& shortcuts, QWidget* pa
         widgets.reset->setIcon(SettingsIcons::icon(QStringLiteral("arrow.uturn.backward")));
         widgets.reset->setToolTip(QStringLiteral("기본값으로"));
         row->addWidget(widgets.reset, 0, Qt::AlignTop);
-        section->layout()->addItem(row);
+        SettingsForm::column(section)->addLayout(row);
         m_rows.emplace(action, widgets);
         connect(widgets.key, &QPushButton::clicked, this, [this, action] { toggleRecording(action); });
         connect(widgets.reset, &QPushButton::clicked, this, [this, action] { resetOne(action); });

@@ -47,7 +47,7 @@ StageSettings::StageSettings(LiveController& live, StageLayoutStore& stageLayout
     m_picturePicker = new QComboBox;
     m_picturePicker->setObjectName(QStringLiteral("pictureLayout"));
     pickers->addRow(QStringLiteral("이미지·영상일 때"), m_picturePicker);
-    monitor->layout()->addItem(pickers);
+    SettingsForm::column(monitor)->addLayout(pickers);
     monitor->layout()->addWidget(SettingsForm::caption(
         QStringLiteral("무대에서 보는 화면입니다. 배경 영상은 나가지 않고, 블랙이나 자막 지우기를 눌러도 가사가 "
                        "남습니다. 그림만 있는 슬라이드나 단독 이미지·영상을 송출하는 동안에는 '이미지·영상일 때' "

@@ -31,7 +31,12 @@ QString inMediaRoot(const QString& shelf, const QString& name)
 }
 
 struct LibraryRig {
-    LibraryRig() { tab.openFolder = [this](const QUrl& folder) { opened.append(folder); }; }
+    LibraryRig()
+    {
+        // As at start-up: the media library knows its folders before it scans them.
+        media.loadFolders();
+        tab.openFolder = [this](const QUrl& folder) { opened.append(folder); };
+    }
     LibraryStore library{VesperonStore::songs()};
     MediaLibrary media;
     bool live = false;
@@ -206,7 +211,8 @@ void LibrarySettingsTest::countsFollowTheScans()
 
     LibraryRig rig;
     rig.tab.show();
-    QCOMPARE(rig.text("songCount"), QStringLiteral("0곡 · 내용 없음 0개"));
+    // Before the first scan there are no songs, and none of them is empty.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.text("songCount"), QStringLiteral("0곡 · 내용 없음 0개"), 30000);
     rig.button("rescan")->click();
     QTRY_COMPARE_WITH_TIMEOUT(rig.text("songCount"), QStringLiteral("3곡 · 내용 없음 2개"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.text("shelfCount-image"), QStringLiteral("2개"), 30000);

@@ -135,8 +135,10 @@ void OutputSettingsTest::choosingADeviceWritesTheSettingsFirst()
     QFETCH(QString, storedBefore);
     QFETCH(QString, expected);
     OutputRig rig;
-    if (!storedBefore.isEmpty())
+    if (!storedBefore.isEmpty()) {
         rig.settings.setAudioOutputDeviceUID(storedBefore);
+        rig.rig.live->setAudioOutputDeviceUID(storedBefore);
+    }
     const std::optional<QString> want = expected.isEmpty() ? std::nullopt : std::optional<QString>(expected);
 
     QStringList order;
