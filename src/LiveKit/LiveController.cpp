@@ -1107,4 +1107,16 @@ void LiveController::invalidateThumbnails()
     changed(thumbnailGroup);
 }
 
+// MARK: audio output device, chosen in the settings window
+
+void LiveController::setAudioOutputDeviceUID(const std::optional<QString>& uid)
+{
+    // Handed on even when unchanged, so that a device plugged back in is taken up again.
+    m_outputs->setAudioOutputDeviceUID(uid);
+    if (m_audioOutputDeviceUID == uid)
+        return;
+    m_audioOutputDeviceUID = uid;
+    emit audioOutputDeviceChanged();
+}
+
 } // namespace vesperon

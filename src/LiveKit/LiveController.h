@@ -351,6 +351,18 @@ private:
     std::unique_ptr<RunningOrder> m_runningOrder;
     std::unique_ptr<OpenSongEditor> m_editing;
     std::unique_ptr<SongEdits> m_edits;
+
+    // MARK: audio output device, chosen in the settings window
+public:
+    // The device music and media sound play on; none is the system default.
+    // Every assignment hands it to the outputs.
+    const std::optional<QString>& audioOutputDeviceUID() const { return m_audioOutputDeviceUID; }
+    void setAudioOutputDeviceUID(const std::optional<QString>& uid);
+signals:
+    void audioOutputDeviceChanged();
+
+private:
+    std::optional<QString> m_audioOutputDeviceUID;
 };
 
 namespace OutputModes {

@@ -4,6 +4,7 @@
 
 #include <RenderKit/PlaybackReading.h>
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -76,6 +77,14 @@ public:
     // gets none, so no stale reading stands for what is on air.
     virtual void setMeasuresPlayback(bool measures) { Q_UNUSED(measures); }
     std::function<void(const std::optional<PlaybackReading>& reading)> onPlaybackReading;
+
+    // MARK: settings window: sound device and logo
+    // Routes the media sound of every output to the device (none: the system
+    // default). Outputs without sound ignore it.
+    virtual void setAudioOutputDeviceUID(const std::optional<QString>& uid) {}
+    // The picture the audience views show while the state asks for the logo;
+    // none keeps the logo hidden.
+    virtual void setLogo(const std::optional<QImage>& image) {}
 
     std::function<void()> onMainThreadRecovered;
     std::function<void()> onMediaEndedRequestingBlack;

@@ -4,6 +4,7 @@
 #include <RenderKit/OutputState.h>
 #include <RenderKit/SlideTheme.h>
 
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -46,6 +47,10 @@ public:
     // The hover stop button.
     virtual void setShowsEscapeControl(bool shows) = 0;
     virtual void pauseBackground() = 0;
+    // MARK: logo picture, chosen in the settings window
+    // Shown while the state asks for the logo; a null picture keeps it hidden.
+    virtual void setLogoImage(const QImage& image) {}
+
     virtual void tearDownBackgroundMedia() = 0;
 
     // Of the foreground player, else the background one.

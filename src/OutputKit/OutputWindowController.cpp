@@ -220,6 +220,7 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
         view.setDisplayID(id);
         view.setCrossfadeDuration(m_crossfadeDuration);
         view.setAudioOutputDeviceUID(m_audioOutputDeviceUID);
+        view.setLogoImage(m_logo.value_or(QImage()));
         view.onMediaEndedRequestingBlack = [self] {
             if (self && self->onMediaEndedRequestingBlack)
                 self->onMediaEndedRequestingBlack();
@@ -469,6 +470,18 @@ void OutputWindowController::setAudioOutputDeviceUID(const std::optional<QString
     }
 }
 
+void OutputWindowController::setLogo(const std::optional<QImage>& image)
+{
+    m_logo = image;
+    const QImage picture = image.value_or(QImage());
+    for (auto& [id, output] : m_outputs) {
+        if (output.audience)
+            output.audience->setLogoImage(picture);
+    }
+    if (m_shareView)
+        m_shareView->setLogoImage(picture);
+}
+
 void OutputWindowController::setCrossfadeDuration(double seconds)
 {
     m_crossfadeDuration = seconds;
@@ -577,6 +590,7 @@ void OutputWindowController::showShareWindow(const SlideTheme& theme)
     if (!VESPERON_ASSERT(view))
         return;
     view->setCrossfadeDuration(m_crossfadeDuration);
+    view->setLogoImage(m_logo.value_or(QImage()));
     // The sound comes from the audience display chosen as audio output.
     if (view->isAudioOutput())
         view->setAudioOutput(false);

@@ -111,7 +111,7 @@ public:
     // Every audience output and the share view take the theme.
     void setTheme(const SlideTheme& theme) override;
     std::optional<QString> audioOutputDeviceUID() const { return m_audioOutputDeviceUID; }
-    void setAudioOutputDeviceUID(const std::optional<QString>& uid);
+    void setAudioOutputDeviceUID(const std::optional<QString>& uid) override;
     double crossfadeDuration() const { return m_crossfadeDuration; }
 
     // Where the web page would be shown: the window of the lowest audience
@@ -146,6 +146,11 @@ public:
     void setMeasuresPlayback(bool measures) override;
     bool measuresPlayback() const { return m_measuresPlayback; }
 
+    // MARK: logo picture, chosen in the settings window
+    // Every audience view and the share view take it, and so do views opened later.
+    void setLogo(const std::optional<QImage>& image) override;
+    const std::optional<QImage>& logo() const { return m_logo; }
+
 private:
     struct DisplayOutput {
         Role role = Role::audience;
@@ -175,6 +180,7 @@ private:
     std::map<quint32, Configuration> m_configurations;
     OutputState m_state;
     std::optional<QString> m_audioOutputDeviceUID;
+    std::optional<QImage> m_logo;
     double m_crossfadeDuration = 0.4;
     SlideTheme m_shareTheme = SlideTheme::sanctuary();
     StagePanels m_stagePanels;

@@ -1,11 +1,13 @@
 #include "Application.h"
 
+#include "AboutSettingsView.h"
 #include "BibleLibrary.h"
 #include "ControlSheets.h"
 #include "ControlWindow.h"
 #include "GroupPresetStore.h"
 #include "LibraryStore.h"
 #include "LiveSession.h"
+#include "MediaMove.h"
 #include "MainWindowSetup.h"
 #include "PhoneRemote.h"
 #include "PlaylistStore.h"
@@ -14,6 +16,7 @@
 #include "SessionKeeper.h"
 #include "SessionStore.h"
 #include "SettingsStore.h"
+#include "SettingsView.h"
 #include "ShortcutStore.h"
 #include "StageLayoutStore.h"
 #include "StartUpSequence.h"
@@ -170,16 +173,8 @@ public:
     void loadMediaPlaylists() override { m_app.mediaPlaylists().load(); }
     void loadPlaylists() override { m_app.playlists().load(); }
     void handMediaSettings() override { m_app.live().setMediaSettings(&m_app.mediaSettings()); }
-    void handAudioDevice() override
-    {
-        // TODO(#19): LiveController.audioOutputDeviceUID routes media sound once the outputs take it.
-        m_app.settings().audioOutputDeviceUID();
-    }
-    void handLogo() override
-    {
-        // TODO(#19): the output window controller's setLogo takes settings().logoImage().
-        m_app.settings().logoImage();
-    }
+    void handAudioDevice() override { m_app.live().setAudioOutputDeviceUID(m_app.settings().audioOutputDeviceUID()); }
+    void handLogo() override { m_app.live().outputs().setLogo(m_app.settings().logoImage()); }
     void handTemplate() override { m_app.live().setTemplate(m_app.templates().active()); }
     void scheduleMainWindowSetup() override
     {
@@ -242,7 +237,8 @@ Application::Application(QObject* parent) : QObject(parent)
 
 Application::~Application()
 {
-    // The window goes first: it holds references to the stores.
+    // The windows go first: they hold references to the stores.
+    delete m_settingsWindow.data();
     m_controlWindow.reset();
 }
 
@@ -386,8 +382,10 @@ void Application::attachControlWindow()
         return ServiceCheckSources::prepare(live(), media(), playlists().selectedPlaylist());
     };
     connect(this, &Application::importLyricsRequested, &sheets, &ControlSheets::importLyrics, Qt::UniqueConnection);
-    if (!m_welcome)
+    if (!m_welcome) {
         m_welcome = std::make_unique<WelcomeGuide>(&window);
+        m_welcome->openSettings = [this] { showSettings(); };
+    }
     m_welcome->openNewSong = [&sheets] { sheets.openNewSong(); };
     m_welcome->refresh();
 }
@@ -424,6 +422,8 @@ void Application::installMenus(ControlWindow& window)
     quitAction->setObjectName(QStringLiteral("quitCommand"));
     quitAction->setMenuRole(QAction::NoRole);
     connect(quitAction, &QAction::triggered, this, [this] { quit().quitFromCommand(); });
+
+    installSettingsMenu(window);
 
     QMenu* view = bar->addMenu(QStringLiteral("보기"));
     QAction* volunteerAction = view->addAction(QString());
@@ -471,6 +471,95 @@ void Application::toggleVolunteerMode()
 void Application::requestLyricsImport()
 {
     emit importLyricsRequested();
+}
+
+// MARK: settings window
+
+MediaMove& Application::mediaMove()
+{
+    if (!m_mediaMove) {
+        checkMainThread();
+        const QPointer<Application> app(this);
+        m_mediaMove = std::make_unique<MediaMove>(
+            &media(), [app] { return app && app->live().roles().hasLiveOutput(); });
+        m_mediaMove->addReferences(mediaSettings(), mediaPlaylists(), audioDetails());
+        SessionStore* sessionStore = &session();
+        m_mediaMove->addReference(
+            {QStringLiteral("세션 기록"), [sessionStore](const MediaRelocation& r) { return sessionStore->relocate(r); }});
+    }
+    return *m_mediaMove;
+}
+
+SettingsView* Application::settingsWindow() const
+{
+    return m_settingsWindow;
+}
+
+void Application::showSettings()
+{
+    checkMainThread();
+    if (volunteer().isOn())
+        return;
+    if (!m_settingsWindow) {
+        SettingsView::Stores stores;
+        stores.settings = &settings();
+        stores.live = &live();
+        stores.library = &library();
+        stores.media = &media();
+        stores.mediaMove = &mediaMove();
+        stores.stageLayouts = &stageLayouts();
+        stores.shortcuts = &shortcuts();
+        stores.updates = &UpdateController::shared();
+        stores.onImportLyrics = [this] { requestLyricsImport(); };
+        stores.onQuit = [this] { quit().quitFromCommand(); };
+        auto* window = new SettingsView(stores);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowFlag(Qt::Window);
+        // The stage tab's layout hand-over waits for the live controller's stage layouts.
+        connect(window->about(), &AboutSettingsView::welcomeRequested, this, [this] {
+            if (!m_welcome || !m_controlWindow)
+                return;
+            m_controlWindow->raise();
+            m_controlWindow->activateWindow();
+            m_welcome->refresh();
+        });
+        m_settingsWindow = window;
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+void Application::installSettingsMenu(ControlWindow& window)
+{
+    QMenu* file = nullptr;
+    for (QAction* action : window.menuBar()->actions())
+        if (action->menu() && action->text() == QStringLiteral("파일"))
+            file = action->menu();
+    if (!file)
+        return;
+    QAction* settingsAction = new QAction(QStringLiteral("설정…"), file);
+    settingsAction->setObjectName(QStringLiteral("openSettings"));
+    settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settingsAction->setShortcutContext(Qt::ApplicationShortcut);
+    settingsAction->setMenuRole(QAction::PreferencesRole);
+    const QList<QAction*> actions = file->actions();
+    file->insertAction(actions.isEmpty() ? nullptr : actions.last(), settingsAction);
+    connect(settingsAction, &QAction::triggered, this, &Application::showSettings);
+    connect(&volunteer(), &VolunteerMode::changed, this, &Application::followVolunteerMode);
+    followVolunteerMode();
+}
+
+void Application::followVolunteerMode()
+{
+    const bool on = volunteer().isOn();
+    if (m_controlWindow) {
+        for (const QString& name : {QStringLiteral("openSettings"), QStringLiteral("quitCommand")})
+            if (auto* action = m_controlWindow->findChild<QAction*>(name))
+                action->setEnabled(!on);
+    }
+    if (on && m_settingsWindow)
+        m_settingsWindow->close();
 }
 
 int runApplication(int argc, char* argv[], const std::function<void(Application&)>& prepare)

@@ -12,6 +12,8 @@ namespace vesperon {
 
 class ShortcutStore;
 class WelcomeGuide;
+class MediaMove;
+class SettingsView;
 
 class AudioDetails;
 class BackupService;
@@ -90,6 +92,15 @@ public:
     // Seconds until the Bible preload; tests shorten it.
     int biblePreloadDelayMs = 5000;
 
+    // MARK: settings window
+    // Opens the settings window, built anew when it is not open, else raises
+    // it. Refused in volunteer mode, which keeps the operator out of the
+    // settings (and the quit controls) until the PIN lets them out.
+    void showSettings();
+    SettingsView* settingsWindow() const;
+    // The one media folder move; it outlives the settings window.
+    MediaMove& mediaMove();
+
 signals:
     void importLyricsRequested();
     // The start-up sequence has returned.
@@ -98,6 +109,12 @@ signals:
     void mainWindowConfigured();
 
 private:
+    // MARK: settings window
+    void installSettingsMenu(ControlWindow& window);
+    void followVolunteerMode();
+    std::unique_ptr<MediaMove> m_mediaMove;
+    QPointer<SettingsView> m_settingsWindow;
+
     class Steps;
     friend class Steps;
     class WindowGuard;

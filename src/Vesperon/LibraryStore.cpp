@@ -4,6 +4,8 @@
 
 #include <MediaKit/FutureHandoff.h>
 #include <SongKit/Authoring/SongLoader.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/Song.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -97,6 +99,45 @@ LibraryItemPtr LibraryStore::item(const QUrl& url) const
         if (item->info.id == path || standardizedPath(item->info.url) == path)
             return item;
     return nullptr;
+}
+
+// MARK: empty songs, counted for the media storage tab
+
+bool LibraryStore::isEmptySong(const QUrl& url)
+{
+    SongPtr song;
+    try {
+        song = SongLoader::load(url);
+    } catch (const vesperon::Error&) {
+        // A file that cannot be read is not known to be empty.
+        return false;
+    }
+    if (!song)
+        return false;
+    for (const SlidePtr& slide : song->slides()) {
+        if (!slide->combinedText().trimmed().isEmpty() || !slide->pictures().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void LibraryStore::countEmpty()
+{
+    QList<QUrl> urls;
+    urls.reserve(m_items.size());
+    for (const LibraryItemPtr& item : std::as_const(m_items))
+        urls.append(item->info.url);
+    const quint64 generation = ++m_emptyCountGeneration;
+    whenFinished(this,
+                 QtConcurrent::run([urls] {
+                     return int(std::count_if(urls.begin(), urls.end(), [](const QUrl& url) { return isEmptySong(url); }));
+                 }),
+                 [this, generation](int count) {
+                     if (generation != m_emptyCountGeneration || m_emptyCount == count)
+                         return;
+                     m_emptyCount = count;
+                     emit emptyCountChanged();
+                 });
 }
 
 } // namespace vesperon

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace vesperon {
 
@@ -47,6 +48,20 @@ signals:
     // Every rescan that ended, after its items were published.
     void published();
 
+    // MARK: empty songs, counted for the media storage tab
+public:
+    // The song files with neither lyrics nor pictures among the items last
+    // counted; none before the first count ends.
+    std::optional<int> emptyCount() const { return m_emptyCount; }
+    // Reads every published song off the main thread and publishes the count;
+    // a count asked for meanwhile replaces the running one's result. Reading
+    // every song is costly, so it runs only when asked, never with a rescan.
+    void countEmpty();
+    // Neither lyrics nor pictures on any slide; any thread.
+    static bool isEmptySong(const QUrl& url);
+signals:
+    void emptyCountChanged();
+
 private:
     void publish(const QList<LibraryItemInfo>& infos);
 
@@ -56,6 +71,8 @@ private:
     bool m_rescanAgain = false;
     bool m_hasPublished = false;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
+    std::optional<int> m_emptyCount;
+    quint64 m_emptyCountGeneration = 0;
 };
 
 } // namespace vesperon

@@ -222,4 +222,45 @@ void SessionStore::load()
     setRecovered(snapshot);
 }
 
+// MARK: media folder moves
+
+bool SessionStore::relocate(const MediaRelocation& relocation)
+{
+    const auto moved = [&relocation](std::optional<Snapshot> snapshot) -> std::optional<Snapshot> {
+        if (!snapshot || !snapshot->backgroundPath)
+            return std::nullopt;
+        const std::optional<QString> path = relocation(*snapshot->backgroundPath);
+        if (!path)
+            return std::nullopt;
+        snapshot->backgroundPath = path;
+        return snapshot;
+    };
+    if (const std::optional<Snapshot> recovered = moved(m_recovered))
+        setRecovered(recovered);
+
+    // The file may hold what an earlier run left behind, not only what this run wrote.
+    std::optional<Snapshot> onDisk = m_lastWritten;
+    const QString path = m_fileURL.toLocalFile();
+    if (!onDisk) {
+        try {
+            onDisk = decode(FileIO::readAll(path));
+        } catch (const Error&) {
+            return true;
+        }
+    }
+    const std::optional<Snapshot> rewritten = moved(onDisk);
+    if (!rewritten)
+        return true;
+    try {
+        FileIO::writeAtomically(path, encode(*rewritten));
+    } catch (const Error& error) {
+        qCWarning(lcVesperon) << "session snapshot" << path << "not rewritten after the media move:"
+                              << error.description();
+        return false;
+    }
+    if (m_lastWritten)
+        setLastWritten(rewritten);
+    return true;
+}
+
 } // namespace vesperon

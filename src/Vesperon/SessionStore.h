@@ -1,5 +1,7 @@
 #pragma once
 
+#include <MediaKit/MediaRelocation.h>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -57,6 +59,12 @@ public:
     void clear();
     // Reads the file into recovered() when it holds a usable, recent snapshot.
     void load();
+
+    // MARK: media folder moves
+    // Points the recorded background at its new place after the media folder
+    // moved, in memory and in the file (which keeps its time). False only
+    // when the file could not be rewritten; nothing to rewrite is success.
+    bool relocate(const MediaRelocation& relocation);
 
     // The clock load() judges the age by (UTC); tests fix it.
     void setTimeSource(std::function<QDateTime()> now) { m_now = std::move(now); }

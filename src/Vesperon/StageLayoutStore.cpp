@@ -35,6 +35,14 @@ StageLayoutStore::StageLayoutStore(QObject* parent)
 {
 }
 
+void StageLayoutStore::setLayouts(const QList<StageLayout>& layouts)
+{
+    if (m_layouts == layouts)
+        return;
+    m_layouts = layouts;
+    emit layoutsChanged();
+}
+
 void StageLayoutStore::setSelectedID(const std::optional<QUuid>& id)
 {
     if (m_selectedID == id)

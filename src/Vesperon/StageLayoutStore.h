@@ -32,6 +32,8 @@ public:
     explicit StageLayoutStore(QObject* parent = nullptr);
 
     const QList<StageLayout>& layouts() const { return m_layouts; }
+    // Replaces the list (the layout editor's edits); observers hear of it only when it differs.
+    void setLayouts(const QList<StageLayout>& layouts);
     const std::optional<QUuid>& selectedID() const { return m_selectedID; }
     void setSelectedID(const std::optional<QUuid>& id);
     const std::optional<QUuid>& pictureSelectedID() const { return m_pictureSelectedID; }

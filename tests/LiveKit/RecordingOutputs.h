@@ -37,6 +37,9 @@ public:
     void setSendsNDI(bool sends) override { ndi = sends; }
     void setWebPage(const std::optional<QUrl>& url) override { webPages.append(url); }
     void setWebPageSnapshotting(bool fast) override { snapshotting.append(fast); }
+    // MARK: settings window: sound device and logo
+    void setAudioOutputDeviceUID(const std::optional<QString>& uid) override { audioDevices.append(uid); }
+    void setLogo(const std::optional<QImage>& image) override { logos.append(image); }
 
     const OutputState& last() const { return applied.last().state; }
 
@@ -57,6 +60,8 @@ public:
     bool shareWindow = false;
     bool broadcastWindow = false;
     bool ndi = false;
+    QList<std::optional<QString>> audioDevices;
+    QList<std::optional<QImage>> logos;
 };
 
 } // namespace vesperon::test

@@ -1,0 +1,82 @@
+#include "SettingsView.h"
+
+#include "AboutSettingsView.h"
+#include "GeneralSettings.h"
+#include "LibrarySettings.h"
+#include "OutputSettings.h"
+#include "SettingsForm.h"
+#include "SettingsIcons.h"
+#include "ShortcutSettingsView.h"
+#include "StageSettings.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vesperon {
+
+SettingsPlaceholderTab::SettingsPlaceholderTab(const QString& title, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    QLabel* note = SettingsForm::caption(title + QStringLiteral(" 설정은 아직 준비 중입니다."));
+    note->setAlignment(Qt::AlignCenter);
+    column->addStretch(1);
+    column->addWidget(note);
+    column->addStretch(1);
+}
+
+QStringList SettingsView::tabTitles()
+{
+    return {QStringLiteral("일반"),   QStringLiteral("라이브러리"), QStringLiteral("파일"),
+            QStringLiteral("출력"),   QStringLiteral("스테이지"),   QStringLiteral("단축키"),
+            QStringLiteral("그룹"),   QStringLiteral("백업"),       QStringLiteral("정보")};
+}
+
+QStringList SettingsView::tabSymbols()
+{
+    return {QStringLiteral("gearshape"),         QStringLiteral("folder"),
+            QStringLiteral("doc"),               QStringLiteral("tv"),
+            QStringLiteral("music.mic"),         QStringLiteral("keyboard"),
+            QStringLiteral("square.stack.3d.up"), QStringLiteral("arrow.clockwise.icloud"),
+            QStringLiteral("info.circle")};
+}
+
+SettingsView::SettingsView(const Stores& stores, QWidget* parent) : WindowBackdrop(parent)
+{
+    setObjectName(QStringLiteral("settings"));
+    setWindowTitle(QStringLiteral("설정"));
+    setFixedSize(kWidth, kHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    m_tabs = new QTabWidget;
+    m_tabs->setDocumentMode(true);
+    column->addWidget(m_tabs);
+
+    const QStringList titles = tabTitles();
+    const QStringList symbols = tabSymbols();
+    QList<QWidget*> views;
+
+    auto* general = new GeneralSettings(*stores.settings, *stores.live);
+    general->onQuit = stores.onQuit;
+    views << general;
+    views << new LibrarySettings(*stores.library, *stores.media, *stores.mediaMove);
+    // TODO(#10): the song library's file settings take this place.
+    views << new SettingsPlaceholderTab(titles[2]);
+    views << new OutputSettings(*stores.settings, *stores.live);
+    views << new StageSettings(*stores.live, *stores.stageLayouts);
+    views << new ShortcutSettingsView(*stores.shortcuts);
+    // TODO(#15): the group presets' settings take this place.
+    views << new SettingsPlaceholderTab(titles[6]);
+    // TODO(#21): the cloud backup's settings take this place.
+    views << new SettingsPlaceholderTab(titles[7]);
+    m_about = new AboutSettingsView(*stores.updates);
+    views << m_about;
+
+    for (int i = 0; i < views.size(); ++i) {
+        views[i]->setObjectName(views[i]->objectName().isEmpty() ? QStringLiteral("tab-") + symbols[i]
+                                                                 : views[i]->objectName());
+        m_tabs->addTab(views[i], SettingsIcons::icon(symbols[i]), titles[i]);
+    }
+}
+
+} // namespace vesperon

@@ -1,0 +1,216 @@
+// The settings window's frame and its General tab: the nine tabs in order at
+// a fixed size, the logo chosen, cancelled and cleared and handed to the
+// outputs, and the quit button.
+#include <Vesperon/AboutSettingsView.h>
+#include <Vesperon/GeneralSettings.h>
+#include <Vesperon/LibraryStore.h>
+#include <Vesperon/MediaMove.h>
+#include <Vesperon/SettingsForm.h>
+#include <Vesperon/SettingsIcons.h>
+#include <Vesperon/SettingsStore.h>
+#include <Vesperon/SettingsView.h>
+#include <Vesperon/ShortcutStore.h>
+#include <Vesperon/StageLayoutStore.h>
+#include <Vesperon/UpdateController.h>
+
+#include <LiveKit/LiveFixtures.h>
+#include <MediaKit/MediaLibrary.h>
+#include <MediaKit/VesperonStore.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vesperon;
+
+namespace {
+
+struct SettingsRig {
+    SettingsRig()
+    {
+        stores.settings = &settings;
+        stores.live = rig.live.get();
+        stores.library = &library;
+        stores.media = &media;
+        stores.mediaMove = &move;
+        stores.stageLayouts = &stageLayouts;
+        stores.shortcuts = &shortcuts;
+        stores.updates = &UpdateController::shared();
+        stores.onQuit = [this] { ++quits; };
+    }
+
+    test::LiveRig rig{-1};
+    SettingsStore settings;
+    LibraryStore library{VesperonStore::songs()};
+    MediaLibrary media;
+    MediaMove move{&media, [] { return false; }};
+    StageLayoutStore stageLayouts;
+    ShortcutStore shortcuts;
+    SettingsView::Stores stores;
+    int quits = 0;
+};
+
+QString pngIn(const QTemporaryDir& dir, const QString& name)
+{
+    QImage image(32, 18, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const QString path = dir.filePath(name);
+    return image.save(path, "PNG") ? path : QString();
+}
+
+} // namespace
+
+class SettingsViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+    void init() { QSettings().clear(); }
+
+    void nineTabsInOrderAtAFixedSize();
+    void everySymbolHasAnIcon();
+    void generalTabWithoutALogo();
+    void choosingALogo_data();
+    void choosingALogo();
+    void clearingTheLogoRemovesItEverywhere();
+    void quitButtonQuits();
+};
+
+void SettingsViewTest::nineTabsInOrderAtAFixedSize()
+{
+    SettingsRig rig;
+    SettingsView view(rig.stores);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QStringList titles{QStringLiteral("일반"), QStringLiteral("라이브러리"), QStringLiteral("파일"),
+                             QStringLiteral("출력"), QStringLiteral("스테이지"),   QStringLiteral("단축키"),
+                             QStringLiteral("그룹"), QStringLiteral("백업"),       QStringLiteral("정보")};
+    QCOMPARE(view.tabs().count(), titles.size());
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(view.tabs().tabText(i), titles[i]);
+    QCOMPARE(view.size(), QSize(600, 470));
+    QCOMPARE(view.minimumSize(), view.maximumSize());
+
+    // The tabs whose subsystems are not built say so; the About tab is the real one.
+    const QList<int> placeholders{2, 6, 7};
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(qobject_cast<SettingsPlaceholderTab*>(view.tabs().widget(i)) != nullptr, placeholders.contains(i));
+    QCOMPARE(view.tabs().widget(8), view.about());
+    QVERIFY(qobject_cast<GeneralSettings*>(view.tabs().widget(0)));
+
+    // Every tab can be shown, one after another, without growing the window.
+    for (int i = 0; i < titles.size(); ++i) {
+        view.tabs().setCurrentIndex(i);
+        QVERIFY(view.tabs().widget(i)->isVisible());
+    }
+    QCOMPARE(view.size(), QSize(600, 470));
+}
+
+void SettingsViewTest::everySymbolHasAnIcon()
+{
+    const QStringList symbols = SettingsView::tabSymbols();
+    QCOMPARE(symbols.size(), 9);
+    for (const QString& symbol : symbols + QStringList{QStringLiteral("arrow.uturn.backward"),
+                                                       QStringLiteral("externaldrive.badge.xmark")}) {
+        // The bundled picture is there for desktops whose theme lacks the icon.
+        QVERIFY2(QFile::exists(SettingsIcons::bundledPath(symbol)), qPrintable(symbol));
+        QVERIFY2(!SettingsIcons::icon(symbol).pixmap(16, 16).isNull(), qPrintable(symbol));
+    }
+    QVERIFY(SettingsIcons::bundledPath(QStringLiteral("no.such.symbol")).isEmpty());
+}
+
+void SettingsViewTest::generalTabWithoutALogo()
+{
+    SettingsRig rig;
+    GeneralSettings tab(rig.settings, *rig.rig.live);
+    tab.show();
+    auto* name = tab.findChild<QLabel*>(QStringLiteral("logoName"));
+    QVERIFY(name);
+    QCOMPARE(name->toolTip(), QStringLiteral("지정 안 됨"));
+    QCOMPARE(SettingsForm::tone(name), SettingsForm::Tone::secondary);
+    QVERIFY(tab.findChild<QLabel*>(QStringLiteral("logoPreview"))->isHidden());
+    QVERIFY(tab.findChild<QPushButton*>(QStringLiteral("clearLogo"))->isHidden());
+}
+
+void SettingsViewTest::choosingALogo_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("expectLogo");
+    QTest::addColumn<QString>("expectName");
+    QTest::newRow("a picture") << "logo.png" << true << "logo.png";
+    QTest::newRow("cancelled") << "" << false << "지정 안 됨";
+    QTest::newRow("not a picture") << "notes.png" << false << "지정 안 됨";
+}
+
+void SettingsViewTest::choosingALogo()
+{
+    QFETCH(QString, choice);
+    QFETCH(bool, expectLogo);
+    QFETCH(QString, expectName);
+    QTemporaryDir dir;
+    QVERIFY(pngIn(dir, QStringLiteral("logo.png")).size());
+    QFile notes(dir.filePath(QStringLiteral("notes.png")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+
+    SettingsRig rig;
+    rig.settings.logoChooser = [&]() -> std::optional<QUrl> {
+        if (choice.isEmpty())
+            return std::nullopt;
+        return QUrl::fromLocalFile(dir.filePath(choice));
+    };
+    GeneralSettings tab(rig.settings, *rig.rig.live);
+    tab.show();
+    tab.findChild<QPushButton*>(QStringLiteral("chooseLogo"))->click();
+
+    QCOMPARE(rig.settings.logoImage().has_value(), expectLogo);
+    QCOMPARE(tab.findChild<QLabel*>(QStringLiteral("logoName"))->toolTip(), expectName);
+    QCOMPARE(!tab.findChild<QLabel*>(QStringLiteral("logoPreview"))->isHidden(), expectLogo);
+    QCOMPARE(!tab.findChild<QPushButton*>(QStringLiteral("clearLogo"))->isHidden(), expectLogo);
+    QCOMPARE(SettingsForm::tone(tab.findChild<QLabel*>(QStringLiteral("logoName"))),
+             expectLogo ? SettingsForm::Tone::primary : SettingsForm::Tone::secondary);
+    // Chosen or cancelled, the outputs are handed the store's picture at once.
+    QCOMPARE(rig.rig.outputs->logos.size(), 1);
+    QCOMPARE(rig.rig.outputs->logos.last().has_value(), expectLogo);
+    QCOMPARE(QSettings().contains(QStringLiteral("logoPath")), expectLogo);
+}
+
+void SettingsViewTest::clearingTheLogoRemovesItEverywhere()
+{
+    QTemporaryDir dir;
+    const QString path = pngIn(dir, QStringLiteral("logo.png"));
+    SettingsRig rig;
+    rig.settings.setLogo(QUrl::fromLocalFile(path), SettingsStore::Persist::yes);
+    GeneralSettings tab(rig.settings, *rig.rig.live);
+    tab.show();
+    auto* clear = tab.findChild<QPushButton*>(QStringLiteral("clearLogo"));
+    QVERIFY(!clear->isHidden());
+    QCOMPARE(tab.findChild<QLabel*>(QStringLiteral("logoName"))->toolTip(), QStringLiteral("logo.png"));
+
+    clear->click();
+    QVERIFY(!rig.settings.logoImage());
+    QVERIFY(!rig.settings.logoURL());
+    QVERIFY(!QSettings().contains(QStringLiteral("logoPath")));
+    QCOMPARE(rig.rig.outputs->logos, (QList<std::optional<QImage>>{std::nullopt}));
+    QVERIFY(clear->isHidden());
+    QVERIFY(tab.findChild<QLabel*>(QStringLiteral("logoPreview"))->isHidden());
+    QCOMPARE(tab.findChild<QLabel*>(QStringLiteral("logoName"))->toolTip(), QStringLiteral("지정 안 됨"));
+}
+
+void SettingsViewTest::quitButtonQuits()
+{
+    SettingsRig rig;
+    SettingsView view(rig.stores);
+    view.findChild<QPushButton*>(QStringLiteral("quitApp"))->click();
+    QCOMPARE(rig.quits, 1);
+}
+
+QTEST_MAIN(SettingsViewTest)
+#include "tst_SettingsView.moc"
