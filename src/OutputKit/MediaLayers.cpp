@@ -65,7 +65,9 @@ void MediaLayers::setCue(const std::optional<MediaCue>& cue)
 {
     if (cue == m_cue)
         return;
-    if (m_role == Role::background && cue && m_cue && cue->url == m_cue->url) {
+    // The same file with another mute, volume, fit or end behaviour changes on
+    // the running player: rebuilding would start the clip again from the beginning.
+    if (cue && m_cue && cue->url == m_cue->url) {
         m_cue = cue;
         updateInPlace(*cue);
         return;

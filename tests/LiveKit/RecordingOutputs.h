@@ -38,6 +38,32 @@ public:
     void setWebPage(const std::optional<QUrl>& url) override { webPages.append(url); }
     void setWebPageSnapshotting(bool fast) override { snapshotting.append(fast); }
 
+    bool hasPlaybackTarget() const override { return playbackTarget; }
+    void pauseMedia() override { transport.append(QStringLiteral("pause")); }
+    void resumeMedia() override { transport.append(QStringLiteral("resume")); }
+    void restartMedia() override { transport.append(QStringLiteral("restart")); }
+    void seekMedia(double seconds) override { transport.append(QStringLiteral("seek %1").arg(seconds)); }
+    void setMediaMuted(bool muted) override
+    {
+        mutedFlag = muted;
+        transport.append(muted ? QStringLiteral("mute") : QStringLiteral("unmute"));
+    }
+    void setMediaVolume(double volume) override
+    {
+        volumeLevel = volume;
+        transport.append(QStringLiteral("volume %1").arg(volume));
+    }
+    void setMediaFit(MediaCue::Fit fit) override
+    {
+        fitMode = fit;
+        transport.append(QStringLiteral("fit %1").arg(int(fit)));
+    }
+    bool mediaIsMuted() const override { return mutedFlag; }
+    double mediaVolume() const override { return volumeLevel; }
+    MediaCue::Fit mediaFit() const override { return fitMode; }
+    bool isCapturing() const override { return capturing; }
+    void pickCaptureWindow() override { ++picks; }
+
     const OutputState& last() const { return applied.last().state; }
 
     QList<Applied> applied;
@@ -57,6 +83,14 @@ public:
     bool shareWindow = false;
     bool broadcastWindow = false;
     bool ndi = false;
+    // The transport commands in order: "pause", "seek 12.5", "mute", "fit 2" …
+    QStringList transport;
+    bool playbackTarget = false;
+    bool mutedFlag = true;
+    double volumeLevel = 1.0;
+    MediaCue::Fit fitMode = MediaCue::Fit::fit;
+    bool capturing = false;
+    int picks = 0;
 };
 
 } // namespace vesperon::test
