@@ -215,7 +215,7 @@ private:
     // Closed outputs wait here for the event loop to destroy them.
     std::vector<DisplayOutput> m_retired;
 
-    QPointer<WindowCapture> m_windowCapture;
+    WindowCapture* m_windowCapture = nullptr;
     std::unique_ptr<WebPageOverlay> m_webPageHost;
 };
 

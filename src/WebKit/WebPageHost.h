@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -13,7 +14,7 @@
 class QPropertyAnimation;
 class QWebEngineProfile;
 class QWebEngineView;
-class QWindow;
+
 
 namespace vesperon {
 

@@ -160,7 +160,7 @@ private slots:
         QTest::addColumn<QString>("transport");
 
         QTest::newRow("mute the foreground") << "setbg:bg.mp4 show:clip.mp4" << "mute" << "fg" << "mute";
-        QTest::newRow("mute the background") << "setbg:bg.mp4" << "mute" << "bg" << "mute";
+        QTest::newRow("unmute the muted background") << "setbg:bg.mp4" << "mute" << "bg" << "unmute";
         QTest::newRow("volume of the foreground") << "setbg:bg.mp4 show:clip.mp4" << "volume" << "fg"
                                                   << "volume 0.3";
         QTest::newRow("fit of the foreground") << "setbg:bg.mp4 show:clip.mp4" << "fit" << "fg" << "fit 2";
