@@ -40,6 +40,19 @@ public:
     void setSendsNDI(bool) override {}
     void setWebPage(const std::optional<QUrl>&) override {}
     void setWebPageSnapshotting(bool) override {}
+    bool hasPlaybackTarget() const override { return false; }
+    void pauseMedia() override {}
+    void resumeMedia() override {}
+    void restartMedia() override {}
+    void seekMedia(double) override {}
+    void setMediaMuted(bool) override {}
+    void setMediaVolume(double) override {}
+    void setMediaFit(MediaCue::Fit) override {}
+    bool mediaIsMuted() const override { return true; }
+    double mediaVolume() const override { return 1.0; }
+    MediaCue::Fit mediaFit() const override { return MediaCue::Fit::fit; }
+    bool isCapturing() const override { return false; }
+    void pickCaptureWindow() override {}
 
     qint64 applied = 0;
 };

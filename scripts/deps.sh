@@ -12,6 +12,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   gnome-keyring dbus xvfb
   qt6-declarative-dev qml6-module-qtquick qml6-module-qtmultimedia gstreamer1.0-tools xauth libgl1-mesa-dri
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
 )
 
 missing=()

@@ -70,6 +70,10 @@ LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* pa
         if (self)
             self->handleMediaEndedBlack();
     };
+    m_outputs->onCaptureEnded = [self] {
+        if (self)
+            self->stopCapture();
+    };
     installOutputRoles();
 
     m_transportPoll.setInterval(kTransportPollMs);
@@ -86,6 +90,7 @@ LiveController::~LiveController()
 {
     // The outputs must not call back into a controller that is going away.
     m_outputs->onMediaEndedRequestingBlack = nullptr;
+    m_outputs->onCaptureEnded = nullptr;
     m_outputs->onScreensChanged = nullptr;
     m_outputs->onRequestStop = nullptr;
     m_outputs->onMainThreadRecovered = nullptr;
@@ -971,7 +976,127 @@ void LiveController::pollTransport()
     m_outputs->refreshFrameSource();
 }
 
+// MARK: media adjustments
+
+bool LiveController::isVideoOnAir() const
+{
+    return mediaOnAirIsVideo() && m_outputs->hasPlaybackTarget();
+}
+
+void LiveController::togglePlayPause()
+{
+    const Settle settle(*this);
+    if (m_isMediaPlaying)
+        m_outputs->pauseMedia();
+    else
+        m_outputs->resumeMedia();
+    assign(m_isMediaPlaying, m_outputs->isMediaPlaying(), transportGroup);
+}
+
+void LiveController::toggleMute()
+{
+    const Settle settle(*this);
+    // Read from what is heard, so that the toggle follows the foreground medium.
+    const bool muted = !m_outputs->mediaIsMuted();
+    m_outputs->setMediaMuted(muted);
+    std::optional<MediaCue> cue = mediaOnAir();
+    if (!cue)
+        return;
+    // Stored without an output update: the outputs changed the cue in place,
+    // and the next update carries the same cue, so nothing restarts.
+    cue->isMuted = muted;
+    if (m_foregroundMedia)
+        setForegroundMedia(cue);
+    else
+        setBackgroundMedia(cue);
+    if (m_mediaSettings)
+        m_mediaSettings->setMuted(muted, cue->url);
+}
+
+void LiveController::setMediaVolume(double volume)
+{
+    const Settle settle(*this);
+    m_outputs->setMediaVolume(volume);
+    std::optional<MediaCue> cue = mediaOnAir();
+    if (!cue)
+        return;
+    cue->volume = volume;
+    if (m_foregroundMedia)
+        setForegroundMedia(cue);
+    else
+        setBackgroundMedia(cue);
+}
+
+void LiveController::setForegroundEndBehavior(MediaCue::EndBehavior behavior)
+{
+    if (!m_foregroundMedia)
+        return;
+    const Settle settle(*this);
+    MediaCue cue = *m_foregroundMedia;
+    cue.endBehavior = behavior;
+    setForegroundMedia(cue);
+    if (m_mediaSettings)
+        m_mediaSettings->setEndBehavior(behavior, cue.url);
+    pushOutput(true);
+}
+
+void LiveController::setMediaFit(MediaCue::Fit fit)
+{
+    std::optional<MediaCue> cue = mediaOnAir();
+    if (!cue)
+        return;
+    const Settle settle(*this);
+    cue->fit = fit;
+    if (m_foregroundMedia)
+        setForegroundMedia(cue);
+    else
+        setBackgroundMedia(cue);
+    m_outputs->setMediaFit(fit);
+    if (m_mediaSettings)
+        m_mediaSettings->setFit(fit, cue->url);
+}
+
+void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
+{
+    if (item.kind == MediaCue::Kind::audio || !isValidIndex(slideIndex))
+        return;
+    const SlidePtr slide = slideAt(slideIndex);
+    if (!slide)
+        return;
+    const Settle settle(*this);
+    const MediaCue cue = backgroundCue(item);
+    m_editing->prepareEdit();
+    slide->setBackground(cue);
+    m_editing->commitEdit(OpenSongEditor::SaveTiming::later);
+    m_edits->noteSlideContentChanged(slideIndex);
+    setBackgroundMedia(cue);
+    setForegroundMedia(std::nullopt);
+    pushOutput(true);
+}
+
 // MARK: capture and web page
+
+void LiveController::showCapture()
+{
+    if (!m_outputs->isCapturing()) {
+        m_outputs->pickCaptureWindow();
+        return;
+    }
+    if (m_outputMode == OutputMode::previewProgram)
+        stageCapture();
+    else
+        showCaptureLive();
+}
+
+void LiveController::showWebPage()
+{
+    if (!m_webPageURL)
+        return;
+    if (m_outputMode == OutputMode::previewProgram)
+        stageWebPage();
+    else
+        showWebPageLive();
+}
 
 void LiveController::stageCapture()
 {

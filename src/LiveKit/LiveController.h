@@ -188,6 +188,28 @@ public:
     const std::optional<QUrl>& webPageURL() const { return m_webPageURL; }
     void setWebPageURL(const std::optional<QUrl>& url);
 
+    // MARK: media adjustments, capture and web page requests
+    // The control window's transport: they act on the foreground medium while
+    // one is on air, else on the background; none consults the output lock.
+    bool isVideoOnAir() const;
+    bool hasForegroundMedia() const { return m_foregroundMedia.has_value(); }
+    void togglePlayPause();
+    // Remembered per file (with media settings); no output update.
+    void toggleMute();
+    // Not remembered: the next cue of the file starts at full volume.
+    void setMediaVolume(double volume);
+    // Only with a foreground medium on air; pushes.
+    void setForegroundEndBehavior(MediaCue::EndBehavior behavior);
+    void setMediaFit(MediaCue::Fit fit);
+    // The item becomes the slide's stored background (an edit of the open song)
+    // and goes on air as the background, also while the output is locked.
+    void setSlideBackground(const MediaItem& item, int slideIndex);
+    // The capture card: without a running capture asks the operator to pick a
+    // window; with one, stages it (preview/program) or puts it on air (direct).
+    void showCapture();
+    // The current page: staged (preview/program) or on air (direct); nothing without an address.
+    void showWebPage();
+
     // The picture last handed to the outputs.
     const OutputState& state() const { return m_state; }
     bool isBatching() const { return m_isBatching; }

@@ -3,6 +3,7 @@
 #include "OutputConfiguration.h"
 
 #include <RenderKit/PlaybackReading.h>
+#include <SongKit/Values/MediaCue.h>
 
 #include <QImage>
 #include <QList>
@@ -59,6 +60,31 @@ public:
     virtual void refreshFrameSource() = 0;
     // Loads a medium before it goes on air, so TAKE shows it without a gap.
     virtual void prewarm(const QUrl& url) = 0;
+
+    // MARK: media transport and the captured window
+    // Every command reaches the audience views in ascending display order, then
+    // the share view; every answer comes from the view that feeds the sound.
+    // Mute, volume and fit act on what is heard and seen: the foreground medium
+    // while one is on air, else the background.
+    virtual bool hasPlaybackTarget() const = 0;
+    virtual void pauseMedia() = 0;
+    // Views showing black stay paused.
+    virtual void resumeMedia() = 0;
+    virtual void restartMedia() = 0;
+    virtual void seekMedia(double seconds) = 0;
+    virtual void setMediaMuted(bool muted) = 0;
+    virtual void setMediaVolume(double volume) = 0;
+    virtual void setMediaFit(MediaCue::Fit fit) = 0;
+    // Without a view or medium: muted, full volume, fitted.
+    virtual bool mediaIsMuted() const = 0;
+    virtual double mediaVolume() const = 0;
+    virtual MediaCue::Fit mediaFit() const = 0;
+    // The program's one window capture: whether a window is being captured,
+    // and the operator's choice of a window to capture.
+    virtual bool isCapturing() const = 0;
+    virtual void pickCaptureWindow() = 0;
+    // Told on the main thread when the captured window went away by itself.
+    std::function<void()> onCaptureEnded;
 
     // Share window, broadcast window and NDI source.
     virtual void setShowsShareWindow(bool shows) = 0;

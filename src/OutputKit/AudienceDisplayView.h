@@ -3,6 +3,7 @@
 #include <LiveKit/LiveOutputs.h>
 #include <RenderKit/OutputState.h>
 #include <RenderKit/SlideTheme.h>
+#include <SongKit/Values/MediaCue.h>
 
 #include <QImage>
 #include <QString>
@@ -64,6 +65,31 @@ public:
     // Shows the frames of that relay instead of decoding video itself while
     // the relay has a source; none: decodes again.
     virtual void setFrameRelay(std::shared_ptr<FrameRelay> relay) { Q_UNUSED(relay); }
+    // MARK: media transport
+    // Each acts on the foreground medium while one is shown, else on the
+    // background; pauseBackground() above pauses both.
+    struct AudioState {
+        bool isMuted = false;
+        float volume = 1;
+        bool isAudioOutput = false;
+        bool operator==(const AudioState&) const = default;
+    };
+    // Plays what the operator paused again; nothing while the view shows black.
+    virtual void resumeMedia() = 0;
+    // From the start; plays unless the view shows black.
+    virtual void restartMedia() = 0;
+    // Keeps the play state.
+    virtual void seekMedia(double seconds) = 0;
+    virtual void setMediaMuted(bool muted) = 0;
+    virtual void setMediaVolume(double volume) = 0;
+    virtual void setMediaFit(MediaCue::Fit fit) = 0;
+    // The foreground cue, else the background cue, as now shown.
+    virtual std::optional<MediaCue> mediaCue() const = 0;
+    // Of the player that is heard; none without one.
+    virtual std::optional<AudioState> audioState() const = 0;
+    virtual bool hasPlayableMedia() const = 0;
+    // The longer side of the view in device pixels, for decoding stills ahead.
+    virtual double stillPixelSize() const = 0;
 
     std::function<void()> onMediaEndedRequestingBlack;
     // The player whose frames represent the view changed.

@@ -103,8 +103,11 @@ void MediaLayers::setCue(const std::optional<MediaCue>& cue)
 {
     if (cue == m_cue)
         return;
+    // The same file with another mute, volume, fit or end behaviour changes on
+    // the running player: rebuilding would start the clip again from the beginning.
+    // A seamless loop is rebuilt when its cue no longer loops.
     const bool loopStillFits = !m_loop || (cue && cue->endBehavior == MediaCue::EndBehavior::loop);
-    if (m_role == Role::background && cue && m_cue && cue->url == m_cue->url && loopStillFits) {
+    if (cue && m_cue && cue->url == m_cue->url && loopStillFits) {
         m_cue = cue;
         updateInPlace(*cue);
         return;

@@ -38,7 +38,7 @@ public:
     const std::optional<MediaCue>& cue() const { return m_cue; }
 
     // Shows the cue (none: nothing), crossfading over the view's crossfade
-    // duration. The background takes a changed cue of the same file in place.
+    // duration. A changed cue of the same file is taken in place.
     void setCue(const std::optional<MediaCue>& cue);
 
     // The current player; none for a picture, no cue, a seamless loop or relayed frames.

@@ -5,15 +5,20 @@
 #include "MainThreadWatchdog.h"
 #include "OutputLog.h"
 #include "PlaybackMeter.h"
+#include "MediaTransport.h"
 #include "ScreenDisplays.h"
 #include "SlideOutputViewAdapter.h"
+#include "WindowCapture.h"
 
+#include <MediaKit/LoopDurations.h>
 #include <Platform/Assert.h>
 #include <Platform/DisplaySleepBlocker.h>
+#include <RenderKit/StillImageCache.h>
 #include <SongKit/Model/Slide.h>
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThreadPool>
 
 namespace vesperon {
 
@@ -63,6 +68,8 @@ OutputWindowController::~OutputWindowController()
     m_playbackMeter->onStopped = nullptr;
     m_playbackMeter->stop();
     m_frameRelay->attach(nullptr);
+    if (m_windowCapture)
+        m_windowCapture->onEnded = nullptr;
     // The windows go with the controller; nothing is raised any more.
     for (auto& [id, output] : m_outputs) {
         if (output.audience)
@@ -78,9 +85,12 @@ OutputWindowController::~OutputWindowController()
 
 std::unique_ptr<OutputWindowController> OutputWindowController::make(QObject* parent)
 {
-    return std::make_unique<OutputWindowController>(
-        std::make_unique<ScreenDisplays>(), std::make_unique<QuickOutputViewFactory>(),
+    WindowCapture& capture = WindowCapture::shared();
+    auto controller = std::make_unique<OutputWindowController>(
+        std::make_unique<ScreenDisplays>(), std::make_unique<QuickOutputViewFactory>(&capture),
         DisplaySleepBlocker::screenSaver(), MainThreadWatchdog::shared(), CursorConcealer::shared(), parent);
+    controller->setWindowCapture(&capture);
+    return controller;
 }
 
 // MARK: displays
@@ -279,8 +289,11 @@ void OutputWindowController::closeWindow(quint32 displayID)
         m_outputs.erase(found);
         if (output.audience)
             output.audience->pauseBackground();
-        if (m_webPageHostDisplay == displayID)
+        if (m_webPageHostDisplay == displayID) {
             m_webPageHostDisplay.reset();
+            if (m_webPageHost)
+                m_webPageHost->detach();
+        }
         m_concealer.setWindow(displayID, nullptr);
         retire(std::move(output));
         if (m_outputs.empty())
@@ -457,8 +470,128 @@ bool OutputWindowController::isMediaPlaying() const
 
 void OutputWindowController::prewarm(const QUrl& url)
 {
-    // Pre-loading media before TAKE belongs to the media transport.
-    qCDebug(lcOutputKit) << "no prewarming yet for" << url;
+    switch (MediaCue::kindOf(url)) {
+    case MediaCue::Kind::video:
+        LoopDurations::prewarm({url});
+        return;
+    case MediaCue::Kind::image: {
+        // Decoded now at exactly the sizes the views will ask for, so the
+        // picture needs no decoding when it goes on air; the cache keeps them.
+        const QList<double> sizes = stillPrewarmSizes();
+        QThreadPool::globalInstance()->start([url, sizes] {
+            for (const double size : sizes)
+                StillImageCache::image(url, size);
+        });
+        return;
+    }
+    case MediaCue::Kind::audio:
+        return;
+    }
+}
+
+QList<double> OutputWindowController::stillPrewarmSizes() const
+{
+    QList<AudienceDisplayView*> views = playbackTargets();
+    if (mirrorIsAlive())
+        views.append(m_programMirror);
+    return MediaTransport::stillSizes(views);
+}
+
+bool OutputWindowController::hasPlaybackTarget() const
+{
+    return !playbackTargets().isEmpty();
+}
+
+void OutputWindowController::pauseMedia()
+{
+    MediaTransport(playbackTargets(), frameSourceView()).pause();
+}
+
+void OutputWindowController::resumeMedia()
+{
+    MediaTransport(playbackTargets(), frameSourceView()).resume();
+}
+
+void OutputWindowController::restartMedia()
+{
+    MediaTransport(playbackTargets(), frameSourceView()).restart();
+    refreshFrameSource();
+}
+
+void OutputWindowController::seekMedia(double seconds)
+{
+    MediaTransport(playbackTargets(), frameSourceView()).seek(seconds);
+}
+
+void OutputWindowController::setMediaMuted(bool muted)
+{
+    MediaTransport(playbackTargets(), frameSourceView()).setMuted(muted);
+}
+
+void OutputWindowController::setMediaVolume(double volume)
+{
+    MediaTransport(playbackTargets(), frameSourceView()).setVolume(volume);
+}
+
+void OutputWindowController::setMediaFit(MediaCue::Fit fit)
+{
+    MediaTransport(playbackTargets(), frameSourceView()).setFit(fit);
+}
+
+bool OutputWindowController::mediaIsMuted() const
+{
+    return MediaTransport(playbackTargets(), frameSourceView()).isMuted();
+}
+
+double OutputWindowController::mediaVolume() const
+{
+    return MediaTransport(playbackTargets(), frameSourceView()).volume();
+}
+
+MediaCue::Fit OutputWindowController::mediaFit() const
+{
+    return MediaTransport(playbackTargets(), frameSourceView()).fit();
+}
+
+bool OutputWindowController::hasPlayableMedia() const
+{
+    return MediaTransport(playbackTargets(), frameSourceView()).hasPlayableMedia();
+}
+
+QList<OutputWindowController::DisplayAudio> OutputWindowController::audioStates() const
+{
+    QList<DisplayAudio> states;
+    for (const auto& [id, output] : m_outputs) {
+        if (!output.audience)
+            continue;
+        if (const std::optional<AudienceDisplayView::AudioState> audio = output.audience->audioState())
+            states.append(DisplayAudio{id, audio->isMuted, audio->volume, audio->isAudioOutput});
+    }
+    return states;
+}
+
+void OutputWindowController::setWindowCapture(WindowCapture* capture)
+{
+    if (m_windowCapture)
+        m_windowCapture->onEnded = nullptr;
+    m_windowCapture = capture;
+    if (!capture)
+        return;
+    capture->onEnded = [this] {
+        if (onCaptureEnded)
+            onCaptureEnded();
+    };
+}
+
+bool OutputWindowController::isCapturing() const
+{
+    return m_windowCapture && m_windowCapture->isCapturing();
+}
+
+void OutputWindowController::pickCaptureWindow()
+{
+    if (m_windowCapture)
+        m_windowCapture->pick();
 }
 
 void OutputWindowController::setAudioOutputDeviceUID(const std::optional<QString>& uid)
@@ -538,7 +671,10 @@ void OutputWindowController::updateWebPage(bool animated)
     }
     m_webPageHostDisplay = host;
     m_webPageVisible = m_state.showsWebPage && !m_state.isBlack && !m_state.isCleared;
-    Q_UNUSED(animated);
+    if (!m_webPageHost)
+        return;
+    m_webPageHost->attach(host ? window(*host) : nullptr);
+    m_webPageHost->setVisible(m_webPageVisible, animated ? m_crossfadeDuration : 0);
 }
 
 void OutputWindowController::updateStageView(StageDisplayView& view, quint32 displayID)
@@ -667,12 +803,31 @@ void OutputWindowController::setSendsNDI(bool sends)
 
 void OutputWindowController::setWebPage(const std::optional<QUrl>& url)
 {
-    qCInfo(lcOutputKit) << "web page host not available yet; page:" << (url ? url->toString() : QString());
+    if (!m_webPageHost) {
+        qCInfo(lcOutputKit) << "OutputWindowController: no web page host; page:" << (url ? url->toString() : QString());
+        return;
+    }
+    m_webPageHost->setURL(url);
+    // A page made now is placed at once, not only at the next output update.
+    updateWebPage(false);
 }
 
 void OutputWindowController::setWebPageSnapshotting(bool fast)
 {
-    Q_UNUSED(fast);
+    if (m_webPageHost)
+        m_webPageHost->setSnapshotting(fast);
+}
+
+void OutputWindowController::setWebPageHost(std::unique_ptr<WebPageOverlay> host)
+{
+    m_webPageHost = std::move(host);
+    updateWebPage(false);
+}
+
+void OutputWindowController::reloadWebPage()
+{
+    if (m_webPageHost)
+        m_webPageHost->reload();
 }
 
 } // namespace vesperon

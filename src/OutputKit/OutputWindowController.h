@@ -6,6 +6,7 @@
 #include "OutputWindow.h"
 #include "StageDisplayView.h"
 #include "StagePanels.h"
+#include "WebPageOverlay.h"
 
 #include <LiveKit/LiveOutputs.h>
 #include <LiveKit/OutputConfiguration.h>
@@ -27,6 +28,7 @@ class DisplaySleepBlocker;
 class FrameRelay;
 class PlaybackMeter;
 class MainThreadWatchdog;
+class WindowCapture;
 
 // The hub of every output: one borderless window per configured and attached
 // display in its role (audience, stage or broadcast), the share window and the
@@ -151,6 +153,41 @@ public:
     void setLogo(const std::optional<QImage>& image) override;
     const std::optional<QImage>& logo() const { return m_logo; }
 
+    // MARK: media transport, prewarming and window capture
+    bool hasPlaybackTarget() const override;
+    void pauseMedia() override;
+    void resumeMedia() override;
+    void restartMedia() override;
+    void seekMedia(double seconds) override;
+    void setMediaMuted(bool muted) override;
+    void setMediaVolume(double volume) override;
+    void setMediaFit(MediaCue::Fit fit) override;
+    bool mediaIsMuted() const override;
+    double mediaVolume() const override;
+    MediaCue::Fit mediaFit() const override;
+    bool hasPlayableMedia() const;
+    struct DisplayAudio {
+        quint32 displayID = 0;
+        bool isMuted = false;
+        float volume = 1;
+        bool isAudioOutput = false;
+        bool operator==(const DisplayAudio&) const = default;
+    };
+    // One entry per audience display whose view has a player.
+    QList<DisplayAudio> audioStates() const;
+    // The device-pixel sizes a prewarmed still is decoded at: one per distinct
+    // size of the transport views and the program mirror.
+    QList<double> stillPrewarmSizes() const;
+    // The capture the views show and the controller picks from; none: no capture.
+    void setWindowCapture(WindowCapture* capture);
+    WindowCapture* windowCapture() const { return m_windowCapture; }
+    bool isCapturing() const override;
+    void pickCaptureWindow() override;
+    // The web page over the lowest audience display; none: pages are not shown.
+    void setWebPageHost(std::unique_ptr<WebPageOverlay> host);
+    WebPageOverlay* webPageHost() const { return m_webPageHost.get(); }
+    void reloadWebPage();
+
 private:
     struct DisplayOutput {
         Role role = Role::audience;
@@ -201,6 +238,9 @@ private:
 
     // Closed outputs wait here for the event loop to destroy them.
     std::vector<DisplayOutput> m_retired;
+
+    WindowCapture* m_windowCapture = nullptr;
+    std::unique_ptr<WebPageOverlay> m_webPageHost;
 };
 
 } // namespace vesperon

@@ -3,11 +3,16 @@
 #include "SlideOutputView.h"
 #include "StageOutputView.h"
 
+#include <QQuickWindow>
+
+#include <algorithm>
+
 namespace vesperon {
 
-SlideOutputViewAdapter::SlideOutputViewAdapter(const SlideTheme& theme)
+SlideOutputViewAdapter::SlideOutputViewAdapter(const SlideTheme& theme, WindowCaptureFeed* capture)
     : m_view(std::make_unique<SlideOutputView>(theme))
 {
+    m_view->setCaptureFeed(capture);
     m_view->onRequestStop = [this] {
         if (onRequestStop)
             onRequestStop();
@@ -118,9 +123,67 @@ bool SlideOutputViewAdapter::isPlaying() const
     return m_view->isMediaPlaying();
 }
 
+// MARK: media transport
+
+void SlideOutputViewAdapter::resumeMedia()
+{
+    m_view->resumeBackground();
+}
+
+void SlideOutputViewAdapter::restartMedia()
+{
+    m_view->restartMedia();
+}
+
+void SlideOutputViewAdapter::seekMedia(double seconds)
+{
+    m_view->seekMedia(seconds);
+}
+
+void SlideOutputViewAdapter::setMediaMuted(bool muted)
+{
+    m_view->setMuted(muted);
+}
+
+void SlideOutputViewAdapter::setMediaVolume(double volume)
+{
+    m_view->setVolume(volume);
+}
+
+void SlideOutputViewAdapter::setMediaFit(MediaCue::Fit fit)
+{
+    m_view->setFit(fit);
+}
+
+std::optional<MediaCue> SlideOutputViewAdapter::mediaCue() const
+{
+    return m_view->currentMediaCue();
+}
+
+std::optional<AudienceDisplayView::AudioState> SlideOutputViewAdapter::audioState() const
+{
+    const std::optional<SlideOutputView::AudioState> state = m_view->audioState();
+    if (!state)
+        return std::nullopt;
+    return AudioState{state->isMuted, state->volume, state->isAudioOutput};
+}
+
+bool SlideOutputViewAdapter::hasPlayableMedia() const
+{
+    return m_view->hasPlayableMedia();
+}
+
+double SlideOutputViewAdapter::stillPixelSize() const
+{
+    const double points = std::max({m_view->width(), m_view->height(), 1.0});
+    // A view in no window yet is assumed to land on a high-density screen.
+    const double scale = m_view->window() ? m_view->window()->effectiveDevicePixelRatio() : 2.0;
+    return points * scale;
+}
+
 std::unique_ptr<AudienceDisplayView> QuickOutputViewFactory::makeAudienceView(const SlideTheme& theme)
 {
-    return std::make_unique<SlideOutputViewAdapter>(theme);
+    return std::make_unique<SlideOutputViewAdapter>(theme, m_capture);
 }
 
 std::unique_ptr<StageDisplayView> QuickOutputViewFactory::makeStageView()

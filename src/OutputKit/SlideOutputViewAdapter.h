@@ -8,13 +8,15 @@
 namespace vesperon {
 
 class SlideOutputView;
+class WindowCaptureFeed;
 
 // Puts the Qt Quick audience view behind the output window controller's
 // audience interface. Owns the view; the controller places it into a window.
 // Main thread.
 class SlideOutputViewAdapter final : public AudienceDisplayView {
 public:
-    explicit SlideOutputViewAdapter(const SlideTheme& theme);
+    // capture: where the view gets the captured window's frames (none: it shows none).
+    explicit SlideOutputViewAdapter(const SlideTheme& theme, WindowCaptureFeed* capture = nullptr);
     ~SlideOutputViewAdapter() override;
 
     SlideOutputView& view() const { return *m_view; }
@@ -36,6 +38,16 @@ public:
     bool isPlaying() const override;
     QMediaPlayer* frameSourcePlayer() const override;
     void setFrameRelay(std::shared_ptr<FrameRelay> relay) override;
+    void resumeMedia() override;
+    void restartMedia() override;
+    void seekMedia(double seconds) override;
+    void setMediaMuted(bool muted) override;
+    void setMediaVolume(double volume) override;
+    void setMediaFit(MediaCue::Fit fit) override;
+    std::optional<MediaCue> mediaCue() const override;
+    std::optional<AudioState> audioState() const override;
+    bool hasPlayableMedia() const override;
+    double stillPixelSize() const override;
 
 private:
     std::unique_ptr<SlideOutputView> m_view;
@@ -44,8 +56,12 @@ private:
 // The program's views: the Qt Quick audience view and the stage view.
 class QuickOutputViewFactory final : public OutputViewFactory {
 public:
+    explicit QuickOutputViewFactory(WindowCaptureFeed* capture = nullptr) : m_capture(capture) {}
     std::unique_ptr<AudienceDisplayView> makeAudienceView(const SlideTheme& theme) override;
     std::unique_ptr<StageDisplayView> makeStageView() override;
+
+private:
+    WindowCaptureFeed* m_capture = nullptr;
 };
 
 } // namespace vesperon

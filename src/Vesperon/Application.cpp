@@ -43,6 +43,7 @@
 #include <Platform/Assert.h>
 #include <Platform/SystemEndings.h>
 #include <RenderKit/SystemLoadMeter.h>
+#include <WebKit/WebPageHost.h>
 
 #include <QAction>
 #include <QApplication>
@@ -55,6 +56,8 @@
 #include <QTimer>
 
 #include <csignal>
+
+#include <unistd.h>
 
 namespace vesperon {
 
@@ -232,7 +235,12 @@ private:
 
 Application::Application(QObject* parent) : QObject(parent)
 {
-    makeOutputs = [] { return std::unique_ptr<LiveOutputs>(OutputWindowController::make()); };
+    makeOutputs = [] {
+        std::unique_ptr<OutputWindowController> outputs = OutputWindowController::make();
+        // MARK: web page host
+        outputs->setWebPageHost(std::make_unique<WebPageHost>());
+        return std::unique_ptr<LiveOutputs>(std::move(outputs));
+    };
 }
 
 Application::~Application()
@@ -565,6 +573,11 @@ void Application::followVolunteerMode()
 int runApplication(int argc, char* argv[], const std::function<void(Application&)>& prepare)
 {
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // MARK: web page host
+    // The web engine's sandbox cannot run for root; as root (kiosk set-ups)
+    // it runs without, as any other user it keeps its sandbox.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesperon"));
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));

@@ -41,6 +41,32 @@ public:
     void setAudioOutputDeviceUID(const std::optional<QString>& uid) override { audioDevices.append(uid); }
     void setLogo(const std::optional<QImage>& image) override { logos.append(image); }
 
+    bool hasPlaybackTarget() const override { return playbackTarget; }
+    void pauseMedia() override { transport.append(QStringLiteral("pause")); }
+    void resumeMedia() override { transport.append(QStringLiteral("resume")); }
+    void restartMedia() override { transport.append(QStringLiteral("restart")); }
+    void seekMedia(double seconds) override { transport.append(QStringLiteral("seek %1").arg(seconds)); }
+    void setMediaMuted(bool muted) override
+    {
+        mutedFlag = muted;
+        transport.append(muted ? QStringLiteral("mute") : QStringLiteral("unmute"));
+    }
+    void setMediaVolume(double volume) override
+    {
+        volumeLevel = volume;
+        transport.append(QStringLiteral("volume %1").arg(volume));
+    }
+    void setMediaFit(MediaCue::Fit fit) override
+    {
+        fitMode = fit;
+        transport.append(QStringLiteral("fit %1").arg(int(fit)));
+    }
+    bool mediaIsMuted() const override { return mutedFlag; }
+    double mediaVolume() const override { return volumeLevel; }
+    MediaCue::Fit mediaFit() const override { return fitMode; }
+    bool isCapturing() const override { return capturing; }
+    void pickCaptureWindow() override { ++picks; }
+
     const OutputState& last() const { return applied.last().state; }
 
     QList<Applied> applied;
@@ -62,6 +88,14 @@ public:
     bool ndi = false;
     QList<std::optional<QString>> audioDevices;
     QList<std::optional<QImage>> logos;
+    // The transport commands in order: "pause", "seek 12.5", "mute", "fit 2" …
+    QStringList transport;
+    bool playbackTarget = false;
+    bool mutedFlag = true;
+    double volumeLevel = 1.0;
+    MediaCue::Fit fitMode = MediaCue::Fit::fit;
+    bool capturing = false;
+    int picks = 0;
 };
 
 } // namespace vesperon::test

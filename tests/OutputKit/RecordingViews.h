@@ -64,12 +64,30 @@ public:
         m_log->calls.append(name + (on ? QStringLiteral(" audio on") : QStringLiteral(" audio off")));
     }
     void setShowsEscapeControl(bool shows) override { escapeControl = shows; }
-    void pauseBackground() override { ++pauses; }
+    void pauseBackground() override
+    {
+        ++pauses;
+        m_log->calls.append(name + QStringLiteral(" pause"));
+    }
     void tearDownBackgroundMedia() override { ++teardowns; }
     std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const override { return position; }
     bool isPlaying() const override { return playing; }
     QMediaPlayer* frameSourcePlayer() const override { return framePlayer; }
     void setFrameRelay(std::shared_ptr<FrameRelay> given) override { relay = std::move(given); }
+    // MARK: media transport
+    void resumeMedia() override { m_log->calls.append(name + QStringLiteral(" resume")); }
+    void restartMedia() override { m_log->calls.append(name + QStringLiteral(" restart")); }
+    void seekMedia(double seconds) override { m_log->calls.append(name + QStringLiteral(" seek %1").arg(seconds)); }
+    void setMediaMuted(bool muted) override
+    {
+        m_log->calls.append(name + (muted ? QStringLiteral(" mute") : QStringLiteral(" unmute")));
+    }
+    void setMediaVolume(double volume) override { m_log->calls.append(name + QStringLiteral(" volume %1").arg(volume)); }
+    void setMediaFit(MediaCue::Fit fit) override { m_log->calls.append(name + QStringLiteral(" fit %1").arg(int(fit))); }
+    std::optional<MediaCue> mediaCue() const override { return cue; }
+    std::optional<AudioState> audioState() const override { return audio; }
+    bool hasPlayableMedia() const override { return playable; }
+    double stillPixelSize() const override { return pixelSize; }
 
     QString name;
     SlideTheme currentTheme;
@@ -89,6 +107,10 @@ public:
     QMediaPlayer* framePlayer = nullptr;
     std::shared_ptr<FrameRelay> relay;
     QMediaPlayer* relayPlayerAtApply = nullptr;
+    std::optional<MediaCue> cue;
+    std::optional<AudioState> audio;
+    bool playable = false;
+    double pixelSize = 3840;
 
 private:
     ViewLog* m_log;

@@ -1,0 +1,3 @@
+#include "WebKitLog.h"
+
+Q_LOGGING_CATEGORY(lcWebKit, "vesperon.webkit")

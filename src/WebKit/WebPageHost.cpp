@@ -1,0 +1,242 @@
+#include "WebPageHost.h"
+
+#include "GuardedWebPage.h"
+#include "WebKitLog.h"
+#include "WebPageError.h"
+#include "WebPageSnapshots.h"
+
+#include <QPropertyAnimation>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include <cmath>
+
+namespace vesperon {
+
+namespace {
+
+constexpr int kSnapshotWidth = 640;
+constexpr int kAfterLoadMs = 1500;
+constexpr QSize kPageSize(1920, 1080);
+
+} // namespace
+
+WebPageHost::WebPageHost(QObject* parent)
+    : QObject(parent)
+{
+    m_snapshotTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_snapshotTimer, &QTimer::timeout, this, &WebPageHost::takeSnapshot);
+    m_afterLoad.setSingleShot(true);
+    m_afterLoad.setInterval(kAfterLoadMs);
+    connect(&m_afterLoad, &QTimer::timeout, this, &WebPageHost::takeSnapshot);
+}
+
+WebPageHost::~WebPageHost()
+{
+    m_fade.reset();
+    // The page goes before its profile (a child of this object).
+    m_webView.reset();
+}
+
+GuardedWebPage* WebPageHost::page() const
+{
+    return m_webView ? static_cast<GuardedWebPage*>(m_webView->page()) : nullptr;
+}
+
+QWindow* WebPageHost::overlay() const
+{
+    return m_attached && m_webView ? m_webView->windowHandle() : nullptr;
+}
+
+double WebPageHost::overlayOpacity() const
+{
+    return m_webView ? m_webView->windowOpacity() : 0;
+}
+
+void WebPageHost::makeWebView()
+{
+    // Made with the first page, so that a program that shows none never starts the web engine.
+    if (!m_profile)
+        m_profile = GuardedWebPage::makeProfile(this);
+    m_webView = std::make_unique<QWebEngineView>();
+    m_webView->setPage(new GuardedWebPage(m_profile, m_webView.get()));
+    // Frameless, above the output, never taking focus or clicks from anyone.
+    m_webView->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+                              | Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
+    m_webView->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_webView->setStyleSheet(QStringLiteral("background: black"));
+    m_webView->resize(kPageSize);
+    connect(m_webView.get(), &QWebEngineView::loadFinished, this, [this](bool ok) {
+        // The page settles (fonts, first video frame) before its picture is taken.
+        m_afterLoad.start();
+        emit loadFinished(ok);
+    });
+}
+
+void WebPageHost::setURL(const std::optional<QUrl>& url)
+{
+    if (url == m_url)
+        return;
+    if (url && !GuardedWebPage::isAllowed(*url)) {
+        const WebPageError error(WebPageError::Kind::unsupportedScheme, url->scheme());
+        qCWarning(lcWebKit) << "WebPageHost: refused" << url->scheme() << "address";
+        m_failure = error.description();
+        emit failureChanged();
+        return;
+    }
+    m_url = url;
+    if (m_failure) {
+        m_failure.reset();
+        emit failureChanged();
+    }
+    if (url) {
+        if (!m_webView)
+            makeWebView();
+        m_webView->load(*url);
+        if (!m_attached)
+            keepRenderingUnplaced();
+        refreshTimer();
+        return;
+    }
+    detach();
+    m_afterLoad.stop();
+    if (m_webView) {
+        m_webView->stop();
+        m_fade.reset();
+        m_webView.reset();
+    }
+    m_snapshotInFlight = false;
+    refreshTimer();
+    WebPageSnapshots::shared().setImage(QImage());
+}
+
+void WebPageHost::attach(QWindow* window)
+{
+    if (!m_webView || !window) {
+        if (m_attached)
+            detach();
+        m_parent = nullptr;
+        return;
+    }
+    if (m_attached && window == m_parent) {
+        if (m_webView->geometry() != window->geometry())
+            m_webView->setGeometry(window->geometry());
+        return;
+    }
+    detach();
+    m_webView->hide();
+    m_webView->setAttribute(Qt::WA_DontShowOnScreen, false);
+    m_webView->setGeometry(window->geometry());
+    m_webView->setWindowOpacity(m_isVisible ? 1.0 : 0.0);
+    m_webView->winId();
+    // Above its output window on every desktop that honours transient windows.
+    m_webView->windowHandle()->setTransientParent(window);
+    m_webView->show();
+    m_parent = window;
+    m_attached = true;
+}
+
+void WebPageHost::detach()
+{
+    if (!m_attached)
+        return;
+    m_attached = false;
+    if (m_fade)
+        m_fade->stop();
+    if (m_webView) {
+        m_webView->hide();
+        if (QWindow* handle = m_webView->windowHandle())
+            handle->setTransientParent(nullptr);
+        keepRenderingUnplaced();
+    }
+    m_parent = nullptr;
+}
+
+void WebPageHost::keepRenderingUnplaced()
+{
+    // A page that is not placed keeps running and rendering (for its still
+    // pictures and so that showing it needs no reload), without a window on any screen.
+    m_webView->setAttribute(Qt::WA_DontShowOnScreen, true);
+    m_webView->show();
+}
+
+void WebPageHost::setVisible(bool visible, double fadeSeconds)
+{
+    if (visible == m_isVisible)
+        return;
+    qCDebug(lcWebKit) << "WebPageHost: visible" << visible << "fade" << fadeSeconds << "attached" << m_attached;
+    m_isVisible = visible;
+    if (!m_attached || !m_webView)
+        return;
+    const double target = visible ? 1.0 : 0.0;
+    if (m_fade)
+        m_fade->stop();
+    if (fadeSeconds <= 0) {
+        m_webView->setWindowOpacity(target);
+        return;
+    }
+    m_fade = std::make_unique<QPropertyAnimation>(m_webView.get(), "windowOpacity");
+    m_fade->setDuration(int(std::lround(fadeSeconds * 1000)));
+    m_fade->setEndValue(target);
+    m_fade->start();
+}
+
+void WebPageHost::setSnapshotting(bool fast)
+{
+    qCDebug(lcWebKit) << "WebPageHost: fast snapshots" << fast;
+    m_wantsSnapshots = fast;
+    refreshTimer();
+}
+
+void WebPageHost::reload()
+{
+    if (m_webView)
+        m_webView->reload();
+}
+
+void WebPageHost::refreshTimer()
+{
+    if (!m_webView) {
+        m_snapshotTimer.stop();
+        m_snapshotInterval = 0;
+        return;
+    }
+    const double interval = m_wantsSnapshots ? 1.0 : 5.0;
+    if (m_snapshotTimer.isActive() && interval == m_snapshotInterval)
+        return;
+    m_snapshotTimer.stop();
+    m_snapshotInterval = interval;
+    if (m_wantsSnapshots)
+        takeSnapshot();
+    m_snapshotTimer.start(int(interval * 1000));
+}
+
+void WebPageHost::takeSnapshot()
+{
+    if (!m_webView || m_snapshotInFlight) {
+        qCDebug(lcWebKit) << "WebPageHost: snapshot skipped; in flight" << m_snapshotInFlight;
+        return;
+    }
+    m_snapshotInFlight = true;
+    // Taken from the event loop, so that a tick meanwhile finds it in flight.
+    QMetaObject::invokeMethod(this, &WebPageHost::finishSnapshot, Qt::QueuedConnection);
+}
+
+void WebPageHost::finishSnapshot()
+{
+    if (!m_snapshotInFlight)
+        return;
+    m_snapshotInFlight = false;
+    if (!m_webView)
+        return;
+    const QImage picture = m_webView->grab().toImage();
+    ++m_snapshotCount;
+    qCDebug(lcWebKit) << "WebPageHost: snapshot" << picture.size();
+    if (!picture.isNull())
+        // A failed snapshot keeps the previous picture.
+        WebPageSnapshots::shared().setImage(picture.scaledToWidth(kSnapshotWidth, Qt::SmoothTransformation));
+    emit snapshotTaken();
+}
+
+} // namespace vesperon

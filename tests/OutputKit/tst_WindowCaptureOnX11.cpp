@@ -1,0 +1,167 @@
+#include <OutputKit/GStreamerWindowCapture.h>
+#include <OutputKit/WindowCapture.h>
+#include <Platform/DesktopWindows.h>
+
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+using namespace vesperon;
+
+namespace {
+
+// A plain window of one colour, painted through a backing store.
+class ColourWindow : public QWindow {
+public:
+    explicit ColourWindow(QColor colour) : m_colour(colour), m_store(this) {}
+
+protected:
+    void exposeEvent(QExposeEvent*) override
+    {
+        if (!isExposed())
+            return;
+        const QRect area(QPoint(), size());
+        m_store.resize(size());
+        m_store.beginPaint(area);
+        QPainter painter(m_store.paintDevice());
+        painter.fillRect(area, m_colour);
+        painter.end();
+        m_store.endPaint();
+        m_store.flush(area);
+        ++painted;
+    }
+
+public:
+    int painted = 0;
+
+private:
+    QColor m_colour;
+    QBackingStore m_store;
+};
+
+// A window made over a connection of its own with no process id on it, as
+// another program's window looks to us.
+struct ForeignWindow {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = 0;
+
+    explicit ForeignWindow(const QByteArray& title)
+    {
+        connection = xcb_connect(nullptr, nullptr);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            uint32_t(title.size()), title.constData());
+        xcb_map_window(connection, window);
+        xcb_flush(connection);
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    ~ForeignWindow() { xcb_disconnect(connection); }
+};
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+} // namespace
+
+class tst_WindowCaptureOnX11 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (!onX11())
+            QSKIP("needs an X server (run through its CTest entry)");
+    }
+
+    void listsOtherProgramsWindowsButNotOurs()
+    {
+        ColourWindow own(Qt::red);
+        own.setTitle(QStringLiteral("우리 창"));
+        own.resize(160, 120);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        const ForeignWindow foreign("Meeting");
+
+        const QList<DesktopWindow> windows = DesktopWindows::list(QCoreApplication::applicationPid());
+        bool foundForeign = false;
+        for (const DesktopWindow& window : windows) {
+            QVERIFY(window.id != own.winId());
+            if (window.id == foreign.window) {
+                foundForeign = true;
+                QCOMPARE(window.title, QStringLiteral("Meeting"));
+                QCOMPARE(window.pixelSize, QSize(200, 100));
+            }
+        }
+        QVERIFY(foundForeign);
+    }
+
+    void aMissingDisplayIsAnError()
+    {
+        QVERIFY_THROWS_EXCEPTION(DesktopWindowsError,
+                                 DesktopWindows::list(0, QStringLiteral(":4321")));
+    }
+
+    void capturesAWindowAtItsSize()
+    {
+        ColourWindow target(QColor(0, 160, 255));
+        target.setTitle(QStringLiteral("캡처할 창"));
+        target.resize(320, 240);
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        QTRY_VERIFY(target.painted > 0);
+
+        WindowCapture capture(std::make_unique<GStreamerWindowCapture>());
+        QObject owner;
+        QImage latest;
+        int frames = 0;
+        capture.subscribe(&owner, [&](const QImage& frame) {
+            latest = frame;
+            if (!frame.isNull())
+                ++frames;
+        });
+        const DesktopWindow window{quint32(target.winId()), target.title(), QSize(320, 240)};
+        capture.startCapture(window);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.isCapturing(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames >= 2, 30000);
+        QCOMPARE(latest.size(), QSize(320, 240));
+        const QColor middle = latest.pixelColor(160, 120);
+        QVERIFY2(qAbs(middle.red() - 0) < 40 && qAbs(middle.green() - 160) < 40 && qAbs(middle.blue() - 255) < 40,
+                 qPrintable(middle.name()));
+        QCOMPARE(capture.failure(), std::optional<QString>());
+
+        capture.stop();
+        QVERIFY(latest.isNull());
+        const int afterStop = frames;
+        // The stopped pipeline has been torn down; whatever the event loop still
+        // holds is dropped.
+        QCoreApplication::sendPostedEvents(&capture);
+        QCoreApplication::processEvents();
+        QCOMPARE(frames, afterStop);
+        QVERIFY(latest.isNull());
+    }
+
+    void aWindowThatDoesNotExistFailsWithItsText()
+    {
+        WindowCapture capture(std::make_unique<GStreamerWindowCapture>());
+        capture.startCapture(DesktopWindow{0x7ffffff0u, QStringLiteral("없는 창"), QSize(100, 100)});
+        QTRY_VERIFY_WITH_TIMEOUT(capture.failure().has_value(), 30000);
+        QVERIFY(capture.failure()->startsWith(QStringLiteral("창을 가져오지 못했습니다: ")));
+        QVERIFY(!capture.isCapturing());
+    }
+};
+
+QTEST_MAIN(tst_WindowCaptureOnX11)
+#include "tst_WindowCaptureOnX11.moc"

@@ -1,0 +1,197 @@
+#include <WebKit/GuardedWebPage.h>
+#include <WebKit/WebPageHost.h>
+#include <WebKit/WebPageSnapshots.h>
+
+#include <QApplication>
+#include <QRasterWindow>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <memory>
+
+using namespace vesperon;
+
+namespace {
+
+// Serves one page, a full orange body, on 127.0.0.1 and counts the requests.
+class PageServer : public QObject {
+public:
+    PageServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    if (!request.startsWith("GET "))
+                        return;
+                    if (!request.startsWith("GET /favicon"))
+                        ++pageRequests;
+                    const QByteArray body =
+                        "<!doctype html><html><body style=\"margin:0;background:#ff8000\">"
+                        "<h1>예배 시작까지</h1></body></html>";
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listening = m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url(const QString& path = QStringLiteral("/")) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+
+    bool listening = false;
+    int pageRequests = 0;
+
+private:
+    QTcpServer m_server;
+};
+
+bool isOrange(const QColor& colour)
+{
+    return qAbs(colour.red() - 255) < 30 && qAbs(colour.green() - 128) < 30 && colour.blue() < 40;
+}
+
+constexpr int kLoadTimeoutMs = 60000;
+
+} // namespace
+
+class tst_WebPageHost : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aServedPageIsLoadedAndSnapshotted()
+    {
+        PageServer server;
+        QVERIFY(server.listening);
+        WebPageHost host;
+        QSignalSpy loaded(&host, &WebPageHost::loadFinished);
+        host.setURL(server.url());
+        QVERIFY(host.webView());
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
+        QCOMPARE(loaded.first().first().toBool(), true);
+        QCOMPARE(server.pageRequests, 1);
+        // Not fast: one snapshot every five seconds, and one after the load.
+        QCOMPARE(host.snapshotInterval(), 5.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!WebPageSnapshots::shared().image().isNull(), kLoadTimeoutMs);
+        const QImage snapshot = WebPageSnapshots::shared().image();
+        QCOMPARE(snapshot.width(), 640);
+        QTRY_VERIFY_WITH_TIMEOUT(isOrange(WebPageSnapshots::shared().image().pixelColor(600, 300)), kLoadTimeoutMs);
+
+        // The same address again loads nothing; a reload does.
+        host.setURL(server.url());
+        QCOMPARE(loaded.size(), 1);
+        host.reload();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, kLoadTimeoutMs);
+        QCOMPARE(server.pageRequests, 2);
+
+        // Clearing the address drops the page and its still picture.
+        host.setURL(std::nullopt);
+        QVERIFY(!host.webView());
+        QVERIFY(WebPageSnapshots::shared().image().isNull());
+        QCOMPARE(host.snapshotInterval(), 0.0);
+    }
+
+    void onlyHttpAndHttpsAreLoaded_data()
+    {
+        QTest::addColumn<QUrl>("url");
+
+        QTest::newRow("local file") << QUrl(QStringLiteral("file:///etc/passwd"));
+        QTest::newRow("script") << QUrl(QStringLiteral("javascript:alert(1)"));
+        QTest::newRow("data") << QUrl(QStringLiteral("data:text/html,<b>x</b>"));
+        QTest::newRow("ftp") << QUrl(QStringLiteral("ftp://example.org/"));
+    }
+    void onlyHttpAndHttpsAreLoaded()
+    {
+        QFETCH(QUrl, url);
+
+        WebPageHost host;
+        QSignalSpy failures(&host, &WebPageHost::failureChanged);
+        host.setURL(url);
+        QCOMPARE(host.failure(), std::optional<QString>(QStringLiteral("http 또는 https 주소만 열 수 있습니다")));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(!host.webView());
+        QCOMPARE(host.url(), std::optional<QUrl>());
+        QVERIFY(!GuardedWebPage::isAllowed(url));
+    }
+
+    void theOverlayLiesOverItsWindowAndFades()
+    {
+        PageServer server;
+        QRasterWindow output;
+        output.setGeometry(100, 50, 480, 270);
+        output.show();
+
+        WebPageHost host;
+        // Without a page there is nothing to place.
+        host.attach(&output);
+        QVERIFY(!host.overlay());
+        // Seen before it is placed: the overlay starts visible.
+        host.setVisible(true, 0.4);
+        QVERIFY(host.isVisible());
+
+        host.setURL(server.url());
+        host.attach(&output);
+        QVERIFY(host.overlay());
+        QCOMPARE(host.parentWindow(), &output);
+        QCOMPARE(host.overlay()->transientParent(), &output);
+        QCOMPARE(host.webView()->geometry(), output.geometry());
+        QCOMPARE(host.overlayOpacity(), 1.0);
+        QWindow* placed = host.overlay();
+
+        // Again: the same overlay, following a new size.
+        output.setGeometry(100, 50, 640, 360);
+        host.attach(&output);
+        QCOMPARE(host.overlay(), placed);
+        QCOMPARE(host.webView()->geometry(), output.geometry());
+
+        host.setVisible(false, 0);
+        QCOMPARE(host.overlayOpacity(), 0.0);
+        host.setVisible(true, 0.2);
+        QTRY_COMPARE_WITH_TIMEOUT(host.overlayOpacity(), 1.0, 10000);
+
+        host.detach();
+        QVERIFY(!host.overlay());
+        QVERIFY(host.webView());
+        QCOMPARE(host.url(), std::optional<QUrl>(server.url()));
+    }
+
+    void fastSnapshotsTakeOneAtOnceThenEverySecond()
+    {
+        PageServer server;
+        WebPageHost host;
+        host.setURL(server.url());
+        QCOMPARE(host.snapshotInterval(), 5.0);
+        const int before = host.snapshotCount();
+
+        host.setSnapshotting(true);
+        QCOMPARE(host.snapshotInterval(), 1.0);
+        QVERIFY(host.snapshotInFlight());
+        // A tick while one is in flight takes no second one.
+        host.takeSnapshot();
+        QSignalSpy taken(&host, &WebPageHost::snapshotTaken);
+        QVERIFY(taken.wait(10000));
+        QCOMPARE(host.snapshotCount(), before + 1);
+        QVERIFY(!host.snapshotInFlight());
+
+        host.setSnapshotting(false);
+        QCOMPARE(host.snapshotInterval(), 5.0);
+        QVERIFY(!host.snapshotInFlight());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    tst_WebPageHost test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_WebPageHost.moc"
