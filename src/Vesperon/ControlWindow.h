@@ -21,6 +21,10 @@ class QTreeWidgetItem;
 namespace vesperon {
 
 class LiveController;
+class MonitorColumn;
+class OutputBar;
+class PhoneRemote;
+class SettingsStore;
 class ShortcutStore;
 
 // The operator's main window: a title row, three resizable columns (song
@@ -77,6 +81,13 @@ public:
 
     bool isKeyFilterInstalled() const { return m_keys && m_keys->isInstalled(); }
 
+    // MARK: monitors and output bar
+    // The monitors and the output bar arrive with the live controller; the
+    // logo comes from the settings, the phone remote's state from its own object.
+    void setOutputBarStores(SettingsStore* settings, PhoneRemote* phoneRemote);
+    MonitorColumn* monitorColumn() const { return m_monitorColumn; }
+    OutputBar* outputBar() const { return m_outputBar; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -102,6 +113,15 @@ private:
     QTreeWidget* m_tree = nullptr;
     QLabel* m_preview = nullptr;
     QLabel* m_status = nullptr;
+
+    // MARK: monitors and output bar
+    void buildLiveViews();
+    QWidget* m_rightColumn = nullptr;
+    QWidget* m_outputBarHolder = nullptr;
+    MonitorColumn* m_monitorColumn = nullptr;
+    OutputBar* m_outputBar = nullptr;
+    SettingsStore* m_settingsForBar = nullptr;
+    PhoneRemote* m_phoneRemoteForBar = nullptr;
 };
 
 } // namespace vesperon
