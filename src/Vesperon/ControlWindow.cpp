@@ -220,36 +220,45 @@ QWidget* ControlWindow::buildOutputBar()
 void ControlWindow::setLiveController(LiveController* live)
 {
     m_live = live;
-    buildLiveViews();
+    placeLiveViews(LiveViews::all);
 }
 
 void ControlWindow::setOutputBarStores(SettingsStore* settings, PhoneRemote* phoneRemote)
 {
     m_settingsForBar = settings;
     m_phoneRemoteForBar = phoneRemote;
-    buildLiveViews();
+    placeLiveViews(LiveViews::outputBar);
 }
 
-void ControlWindow::buildLiveViews()
+void ControlWindow::placeLiveViews(LiveViews views)
 {
-    delete m_monitorColumn;
-    m_monitorColumn = nullptr;
+    if (views == LiveViews::all) {
+        delete m_monitorColumn;
+        m_monitorColumn = nullptr;
+    }
     delete m_outputBar;
     m_outputBar = nullptr;
     if (!m_live)
         return;
-    auto* outputs = dynamic_cast<OutputWindowController*>(&m_live->outputs());
-    m_monitorColumn = new MonitorColumn(*m_live, outputs, m_rightColumn);
-    if (outputs)
-        m_monitorColumn->setHasAudienceView([outputs] { return !outputs->playbackTargets().isEmpty(); });
-    static_cast<QVBoxLayout*>(m_rightColumn->layout())->insertWidget(0, m_monitorColumn);
+    if (views == LiveViews::all) {
+        auto* outputs = dynamic_cast<OutputWindowController*>(&m_live->outputs());
+        m_monitorColumn = new MonitorColumn(*m_live, outputs, m_rightColumn);
+        if (outputs)
+            m_monitorColumn->setHasAudienceView([outputs] { return !outputs->playbackTargets().isEmpty(); });
+        static_cast<QVBoxLayout*>(m_rightColumn->layout())->insertWidget(0, m_monitorColumn);
+        if (m_shortcuts) {
+            auto showTakeKey = [this] {
+                m_monitorColumn->previewMonitor().setTakeKeyName(
+                    m_shortcuts->binding(ShortcutAction::advance).displayText());
+            };
+            showTakeKey();
+            connect(m_shortcuts, &ShortcutStore::changed, m_monitorColumn, showTakeKey);
+        }
+    }
     m_outputBar = new OutputBar(*m_live, m_phoneRemoteForBar, m_outputBarHolder);
     m_outputBar->setSettingsStore(m_settingsForBar);
     m_outputBar->setShortcutStore(m_shortcuts);
     m_outputBarHolder->layout()->addWidget(m_outputBar);
-    if (m_shortcuts)
-        m_monitorColumn->previewMonitor().setTakeKeyName(
-            m_shortcuts->binding(ShortcutAction::advance).displayText());
 }
 
 void ControlWindow::setShortcutStore(const ShortcutStore* shortcuts)
@@ -257,10 +266,7 @@ void ControlWindow::setShortcutStore(const ShortcutStore* shortcuts)
     const bool wasInstalled = isKeyFilterInstalled();
     m_keys.reset();
     m_shortcuts = shortcuts;
-    if (m_outputBar)
-        m_outputBar->setShortcutStore(shortcuts);
-    if (m_monitorColumn && shortcuts)
-        m_monitorColumn->previewMonitor().setTakeKeyName(shortcuts->binding(ShortcutAction::advance).displayText());
+    placeLiveViews(LiveViews::all);
     if (!shortcuts)
         return;
     m_keys = std::make_unique<KeyDownFilter>(*shortcuts, static_cast<KeyDownTarget&>(*this));

@@ -115,7 +115,8 @@ private:
     QLabel* m_status = nullptr;
 
     // MARK: monitors and output bar
-    void buildLiveViews();
+    enum class LiveViews { all, outputBar };
+    void placeLiveViews(LiveViews views);
     QWidget* m_rightColumn = nullptr;
     QWidget* m_outputBarHolder = nullptr;
     MonitorColumn* m_monitorColumn = nullptr;

@@ -69,14 +69,14 @@ void OutputMirror::registerWith(const Inputs& inputs)
 {
     if (inputs.isStill || !inputs.outputs)
         return;
-    if (m_registeredWith && m_registeredWith != inputs.outputs)
+    if (m_registeredWith && m_registeredWith.data() != inputs.outputs.data())
         m_registeredWith->unregisterProgramMirror(m_adapter.get());
     m_registeredWith = inputs.outputs;
     // Registering the view already registered changes nothing.
     inputs.outputs->registerProgramMirror(m_adapter.get(), QPointer<QObject>(&view()));
 }
 
-void OutputMirror::update(const Inputs& inputs)
+void OutputMirror::setInputs(const Inputs& inputs)
 {
     if (!m_isMade) {
         m_isMade = true;

@@ -43,7 +43,7 @@ public:
 
     // The first call sets the view up and shows the state without animation;
     // later calls animate when the crossfade is longer than zero.
-    void update(const Inputs& inputs);
+    void setInputs(const Inputs& inputs);
 
     SlideOutputView& view() const;
     QQuickWindow* quickWindow() const { return m_window; }

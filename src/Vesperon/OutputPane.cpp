@@ -23,18 +23,18 @@ OutputPane::OutputPane(QWidget* parent) : QWidget(parent)
     setSizePolicy(policy);
 }
 
-void OutputPane::update(const Inputs& inputs)
+void OutputPane::setInputs(const Inputs& inputs)
 {
     const double ratio = MonitorRules::aspectRatio(inputs.mirror.state.documentSize);
     const bool ratioChanged = std::abs(ratio - m_aspectRatio) > 1e-9;
     m_inputs = inputs;
     m_aspectRatio = ratio;
-    m_mirror->update(inputs.mirror);
+    m_mirror->setInputs(inputs.mirror);
     if (ratioChanged) {
         updateGeometry();
         m_mirror->setGeometry(pictureRect().adjusted(frameWidth, frameWidth, -frameWidth, -frameWidth));
     }
-    QWidget::update();
+    update();
 }
 
 QColor OutputPane::frameColor() const

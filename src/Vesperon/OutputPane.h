@@ -22,7 +22,7 @@ public:
 
     explicit OutputPane(QWidget* parent = nullptr);
 
-    void update(const Inputs& inputs);
+    void setInputs(const Inputs& inputs);
 
     OutputMirror& mirror() const { return *m_mirror; }
     bool isActive() const { return m_inputs.isActive; }

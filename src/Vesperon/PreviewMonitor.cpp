@@ -118,7 +118,7 @@ void PreviewMonitor::refresh()
     inputs.mirror.isStill = true;
     inputs.borderColor = MonitorLabels::green();
     inputs.isActive = staged;
-    m_pane->update(inputs);
+    m_pane->setInputs(inputs);
 }
 
 } // namespace vesperon

@@ -130,7 +130,7 @@ void ProgramMonitor::refreshPane()
     inputs.mirror.outputs = m_outputs;
     inputs.borderColor = MonitorLabels::red();
     inputs.isActive = !m_live.state().isBlack;
-    m_pane->update(inputs);
+    m_pane->setInputs(inputs);
 }
 
 } // namespace vesperon

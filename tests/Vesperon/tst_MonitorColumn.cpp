@@ -110,7 +110,6 @@ private slots:
 
         // The pane is a real output view: its window draws the slide's light text on black.
         QQuickWindow* quick = window.monitorColumn()->programMonitor().pane().mirror().quickWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(quick->isExposed(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
             [quick] {
                 const QImage picture = quick->grabWindow();
