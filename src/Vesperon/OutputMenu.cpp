@@ -24,11 +24,11 @@ void addPicker(QMenu* look, const QString& title, T BroadcastStyle::*field, cons
         action->setChecked(style.*field == value);
         group->addAction(action);
         QObject::connect(action, &QAction::triggered, look,
-                         [current = auxiliary.broadcastStyle, apply = auxiliary.setBroadcastStyle, field, value] {
+                         [current = auxiliary.broadcastStyle, apply = auxiliary.setBroadcastStyle, field, chosen = value] {
                              if (!current || !apply)
                                  return;
                              BroadcastStyle changed = current();
-                             changed.*field = value;
+                             changed.*field = chosen;
                              apply(changed);
                          });
     }
