@@ -6,14 +6,29 @@
 #include <OutputKit/SlideOutputView.h>
 #include <OutputKit/SlideOutputViewAdapter.h>
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVBoxLayout>
 
 namespace vesperon {
+namespace {
+
+// Without a display server there is no GPU to draw with: the offscreen
+// platform only has Qt Quick's software scene graph.
+void drawInSoftwareWithoutADisplay()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") &&
+        !qEnvironmentVariableIsSet("QT_QUICK_BACKEND") &&
+        QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+} // namespace
 
 OutputMirror::OutputMirror(QWidget* parent) : QWidget(parent)
 {
+    drawInSoftwareWithoutADisplay();
     m_window = new QQuickWindow;
     m_window->setColor(Qt::black);
     // A monitor that cannot draw must not end the program in the middle of a

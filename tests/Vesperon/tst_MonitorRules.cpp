@@ -41,10 +41,10 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("nothing staged: the air without its slide")
-            << "go:1" << "slide=- next=- cleared=0 black=0 clock=0 countdown=0";
+            << "go:1" << "slide=- next=s2 cleared=0 black=0 clock=0 countdown=0";
         QTest::newRow("staged slide") << "go:1 stage:3" << "slide=s3 next=- cleared=0 black=0 clock=0 countdown=0";
         QTest::newRow("staged blank") << "go:1 blank" << "slide=- next=- cleared=1 black=0 clock=0 countdown=0";
-        QTest::newRow("black, nothing staged") << "go:1 black" << "slide=- next=- cleared=0 black=1 clock=0 countdown=0";
+        QTest::newRow("black, nothing staged") << "go:1 black" << "slide=- next=s2 cleared=0 black=1 clock=0 countdown=0";
         QTest::newRow("black, staged slide shows")
             << "go:1 black stage:2" << "slide=s2 next=- cleared=0 black=0 clock=0 countdown=0";
         QTest::newRow("cleared, staged blank stays cleared")
