@@ -44,9 +44,10 @@ OutputMenu::OutputMenu(LiveController& live, PhoneRemote* phoneRemote, QWidget* 
     setObjectName(QStringLiteral("outputMenu"));
     setToolTipsVisible(true);
     connect(this, &QMenu::aboutToShow, this, &OutputMenu::rebuild);
+    // Later, never inside the signal of an entry that the rebuild would delete.
     auto rebuildIfOpen = [this] {
         if (isVisible())
-            rebuild();
+            QMetaObject::invokeMethod(this, &OutputMenu::rebuild, Qt::QueuedConnection);
     };
     connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, rebuildIfOpen);
     if (m_phoneRemote)
