@@ -62,6 +62,8 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, expected);
         LiveRig rig(5, LiveController::OutputMode::previewProgram);
+        // Opening the song stages its first slide; each row stages what it names.
+        rig.live->setPreviewIndex(std::nullopt);
         RUN_SCRIPT(rig, script);
         QCOMPARE(describe(MonitorRules::previewPicture(*rig.live)), expected);
     }
