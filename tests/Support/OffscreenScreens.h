@@ -41,11 +41,13 @@ inline void useOffscreenScreens(const QList<OffscreenScreen>& screens)
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
     // Qt Quick draws in software here (no GPU under the offscreen platform), on
-    // a render thread as in the program, so that fades run as animators.
+    // the GUI thread: Qt 6.4's threaded software render loop can deadlock when a
+    // window is destroyed (the GUI thread joins a render thread that waits for it),
+    // which hung a test on a two-core machine.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-        qputenv("QSG_RENDER_LOOP", "threaded");
+        qputenv("QSG_RENDER_LOOP", "basic");
 }
 
 // The three displays the output tests use: a primary 1920x1080 on the left,

@@ -14,6 +14,9 @@ export XDG_CONFIG_HOME="$scratch/config"
 export XDG_CACHE_HOME="$scratch/cache"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 export LC_ALL=C.UTF-8
+# A hung test function is stopped by QtTest before CTest kills the program, so
+# that the log shows QtTest's stack trace of every thread.
+export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-240000}"
 # A test that needs a real X server with OpenGL (Mesa's llvmpipe) asks for one
 # through the environment of its CTest entry; every other test runs offscreen.
 if [ "${VESPERON_TEST_DISPLAY:-}" = "xvfb" ]; then
