@@ -503,6 +503,24 @@ void LiveController::stageBlank()
     setStagedBlank(true);
 }
 
+void LiveController::cancelStagedBlank()
+{
+    const Settle settle(*this);
+    setStagedBlank(false);
+}
+
+void LiveController::clearMediaUnlessLocked(MediaLayer layer)
+{
+    const Settle settle(*this);
+    if (refusedByLock())
+        return;
+    if (layer == MediaLayer::background)
+        setBackgroundMedia(std::nullopt);
+    else
+        setForegroundMedia(std::nullopt);
+    pushOutput(true);
+}
+
 bool LiveController::hasStaged() const
 {
     if (m_outputMode != OutputMode::previewProgram)

@@ -112,6 +112,13 @@ public:
     std::optional<int> previewIndex() const { return m_previewIndex; }
     void setPreviewIndex(std::optional<int> index);
     bool stagedBlank() const { return m_stagedBlank; }
+    // MARK: monitors
+    // The preview's cancel button: the staged blank is dropped, nothing goes on air.
+    void cancelStagedBlank();
+    // Takes the background or the foreground medium off air with a crossfade;
+    // while the output is locked only the refusal is recorded.
+    enum class MediaLayer { background, foreground };
+    void clearMediaUnlessLocked(MediaLayer layer);
 
     // Black, clear and clear-all.
     void toggleBlack();

@@ -48,34 +48,49 @@ OutputConfiguration LiveOutputRoles::stageConfiguration(quint32 displayID) const
     return configurationFor(displayID, OutputRole::stage);
 }
 
+void LiveOutputRoles::leaveEarlierDisplay(std::optional<quint32> earlier, quint32 displayID)
+{
+    // A role moving to another display takes its window with it; left open,
+    // the earlier window would go on showing the picture with no role to stop
+    // it. The new window opens first, so live output never ends in between.
+    if (earlier && *earlier != displayID)
+        m_outputs.removeOutput(*earlier);
+}
+
 void LiveOutputRoles::startAudienceOutput(quint32 displayID)
 {
+    const std::optional<quint32> earlier = m_activeScreenID;
     // The display stops being the stage display too: its configuration is
     // replaced, and a stage layout change must not turn it back.
     clearIf(m_stageScreenID, displayID);
     clearIf(m_broadcastScreenID, displayID);
     setRole(m_activeScreenID, displayID);
     m_outputs.configure(configurationFor(displayID, OutputRole::audience));
+    leaveEarlierDisplay(earlier, displayID);
     if (m_hooks.pushOutput)
         m_hooks.pushOutput(false);
 }
 
 void LiveOutputRoles::startStageOutput(quint32 displayID)
 {
+    const std::optional<quint32> earlier = m_stageScreenID;
     clearIf(m_activeScreenID, displayID);
     clearIf(m_broadcastScreenID, displayID);
     setRole(m_stageScreenID, displayID);
     m_outputs.configure(stageConfiguration(displayID));
+    leaveEarlierDisplay(earlier, displayID);
     if (m_hooks.pushOutput)
         m_hooks.pushOutput(false);
 }
 
 void LiveOutputRoles::startBroadcastOutput(quint32 displayID)
 {
+    const std::optional<quint32> earlier = m_broadcastScreenID;
     clearIf(m_activeScreenID, displayID);
     clearIf(m_stageScreenID, displayID);
     setRole(m_broadcastScreenID, displayID);
     m_outputs.configure(configurationFor(displayID, OutputRole::broadcast));
+    leaveEarlierDisplay(earlier, displayID);
     if (m_hooks.pushOutput)
         m_hooks.pushOutput(false);
 }

@@ -21,7 +21,8 @@ namespace vesperon {
 // Guarantees: each role names at most one display and a display carries at
 // most one role in this record: starting a role on a display takes it away
 // from the other roles there, so a stop request or a later stage layout change
-// never acts on a display that shows another role.
+// never acts on a display that shows another role. A role started on another
+// display closes its window on the earlier one.
 // Main thread only; the outputs' callbacks arrive on it.
 class LiveOutputRoles : public QObject {
     Q_OBJECT
@@ -90,6 +91,7 @@ signals:
 private:
     void setRole(std::optional<quint32>& field, std::optional<quint32> value);
     void clearIf(std::optional<quint32>& field, quint32 displayID);
+    void leaveEarlierDisplay(std::optional<quint32> earlier, quint32 displayID);
     OutputConfiguration configurationFor(quint32 displayID, OutputRole role) const;
 
     LiveOutputs& m_outputs;

@@ -370,6 +370,7 @@ void Application::attachControlWindow()
     LiveController& liveController = live();
     window.setLiveController(&liveController);
     window.setShortcutStore(&shortcuts());
+    window.setOutputBarStores(&settings(), &phoneRemote());
     ControlWindow::EditActions actions;
     actions.deleteSlides = [&liveController](const std::set<int>& indices) {
         liveController.edits().deleteSlides(QList<int>(indices.begin(), indices.end()));

@@ -4,6 +4,9 @@
 #include "ControlSheets.h"
 #include "Hairline.h"
 #include "LibraryStore.h"
+#include "MonitorColumn.h"
+#include "OutputBar.h"
+#include "PreviewMonitor.h"
 #include "ShortcutStore.h"
 #include "SplitLayoutMemory.h"
 #include "VesperonLog.h"
@@ -11,6 +14,7 @@
 #include "WindowBackground.h"
 
 #include <LiveKit/LiveController.h>
+#include <OutputKit/OutputWindowController.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
 #include <SongKit/Authoring/SongLoader.h>
@@ -165,9 +169,16 @@ QWidget* ControlWindow::buildColumns()
     right->setWidgetResizable(true);
     right->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     right->setFrameShape(QFrame::NoFrame);
-    QWidget* cards = pane(QStringLiteral("rightColumn"), right);
+    // The monitors stand above the panel cards.
+    m_rightColumn = new QWidget(right);
+    m_rightColumn->setObjectName(QStringLiteral("rightColumnStack"));
+    auto* rightStack = new QVBoxLayout(m_rightColumn);
+    rightStack->setContentsMargins(0, 0, 0, 0);
+    rightStack->setSpacing(0);
+    QWidget* cards = pane(QStringLiteral("rightColumn"), m_rightColumn);
     new SplitLayoutMemory(QStringLiteral("quorel.columns"), cards);
-    right->setWidget(cards);
+    rightStack->addWidget(cards, 1);
+    right->setWidget(m_rightColumn);
 
     columns->addWidget(column(QStringLiteral("leftColumn"), left, 250, 420, columns));
     columns->addWidget(column(QStringLiteral("centreColumn"), centre, 440, QWIDGETSIZE_MAX, columns));
@@ -203,10 +214,11 @@ QWidget* ControlWindow::buildOutputBar()
 {
     auto* bar = new QWidget(centralWidget());
     bar->setObjectName(QStringLiteral("outputBar"));
+    bar->setMinimumHeight(44);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(8);
-    row->addStretch(1);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_outputBarHolder = bar;
     return bar;
 }
 
@@ -214,6 +226,46 @@ void ControlWindow::setLiveController(LiveController* live)
 {
     m_live = live;
     m_sheets->setLiveController(live);
+    placeLiveViews(LiveViews::all);
+}
+
+void ControlWindow::setOutputBarStores(SettingsStore* settings, PhoneRemote* phoneRemote)
+{
+    m_settingsForBar = settings;
+    m_phoneRemoteForBar = phoneRemote;
+    placeLiveViews(LiveViews::outputBar);
+}
+
+void ControlWindow::placeLiveViews(LiveViews views)
+{
+    if (views == LiveViews::all) {
+        delete m_monitorColumn;
+        m_monitorColumn = nullptr;
+    }
+    delete m_outputBar;
+    m_outputBar = nullptr;
+    if (!m_live)
+        return;
+    if (views == LiveViews::all) {
+        auto* outputs = dynamic_cast<OutputWindowController*>(&m_live->outputs());
+        m_monitorColumn = new MonitorColumn(*m_live, outputs, m_rightColumn);
+        if (outputs)
+            m_monitorColumn->setHasAudienceView([outputs] { return !outputs->playbackTargets().isEmpty(); });
+        static_cast<QVBoxLayout*>(m_rightColumn->layout())->insertWidget(0, m_monitorColumn);
+        if (m_shortcuts) {
+            auto showTakeKey = [this] {
+                m_monitorColumn->previewMonitor().setTakeKeyName(
+                    m_shortcuts->binding(ShortcutAction::advance).displayText());
+            };
+            showTakeKey();
+            connect(m_shortcuts, &ShortcutStore::changed, m_monitorColumn, showTakeKey);
+        }
+    }
+    m_outputBar = new OutputBar(*m_live, m_phoneRemoteForBar, m_outputBarHolder);
+    m_outputBar->setSettingsStore(m_settingsForBar);
+    m_outputBar->setShortcutStore(m_shortcuts);
+    m_outputBarHolder->layout()->addWidget(m_outputBar);
+    connect(m_outputBar, &OutputBar::serviceCheckRequested, m_sheets.get(), &ControlSheets::runServiceCheck);
 }
 
 void ControlWindow::setShortcutStore(const ShortcutStore* shortcuts)
@@ -221,6 +273,7 @@ void ControlWindow::setShortcutStore(const ShortcutStore* shortcuts)
     const bool wasInstalled = isKeyFilterInstalled();
     m_keys.reset();
     m_shortcuts = shortcuts;
+    placeLiveViews(LiveViews::all);
     if (!shortcuts)
         return;
     m_keys = std::make_unique<KeyDownFilter>(*shortcuts, static_cast<KeyDownTarget&>(*this));

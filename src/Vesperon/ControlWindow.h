@@ -22,6 +22,10 @@ namespace vesperon {
 
 class ControlSheets;
 class LiveController;
+class MonitorColumn;
+class OutputBar;
+class PhoneRemote;
+class SettingsStore;
 class ShortcutStore;
 
 // The operator's main window: a title row, three resizable columns (song
@@ -82,6 +86,13 @@ public:
     // The sheets presented over this window and the import-failure alert.
     ControlSheets& sheets() const { return *m_sheets; }
 
+    // MARK: monitors and output bar
+    // The monitors and the output bar arrive with the live controller; the
+    // logo comes from the settings, the phone remote's state from its own object.
+    void setOutputBarStores(SettingsStore* settings, PhoneRemote* phoneRemote);
+    MonitorColumn* monitorColumn() const { return m_monitorColumn; }
+    OutputBar* outputBar() const { return m_outputBar; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -110,6 +121,16 @@ private:
 
     // MARK: sheets and alerts
     std::unique_ptr<ControlSheets> m_sheets;
+
+    // MARK: monitors and output bar
+    enum class LiveViews { all, outputBar };
+    void placeLiveViews(LiveViews views);
+    QWidget* m_rightColumn = nullptr;
+    QWidget* m_outputBarHolder = nullptr;
+    MonitorColumn* m_monitorColumn = nullptr;
+    OutputBar* m_outputBar = nullptr;
+    SettingsStore* m_settingsForBar = nullptr;
+    PhoneRemote* m_phoneRemoteForBar = nullptr;
 };
 
 } // namespace vesperon

@@ -75,8 +75,16 @@ private slots:
                                                               << QList<quint32>{};
         QTest::newRow("broadcast then audience") << "b:2 a:2" << "a=2 s=- b=-" << "broadcast:2 audience:2"
                                                  << QList<quint32>{};
-        QTest::newRow("audience moves, stop closes the newest") << "a:1 a:2 xa" << "a=- s=- b=-"
-                                                                 << "audience:1 audience:2" << QList<quint32>{2};
+        // A role moved to another display leaves no window behind on the first.
+        QTest::newRow("audience moves, then stops") << "a:1 a:2 xa" << "a=- s=- b=-" << "audience:1 audience:2"
+                                                    << QList<quint32>{1, 2};
+        QTest::newRow("audience moves") << "a:1 a:2" << "a=2 s=- b=-" << "audience:1 audience:2"
+                                        << QList<quint32>{1};
+        QTest::newRow("stage moves") << "s:1 s:2" << "a=- s=2 b=-" << "stage:1 stage:2" << QList<quint32>{1};
+        QTest::newRow("broadcast moves") << "b:1 b:2" << "a=- s=- b=2" << "broadcast:1 broadcast:2"
+                                         << QList<quint32>{1};
+        QTest::newRow("audience started again in place") << "a:1 a:1" << "a=1 s=- b=-" << "audience:1 audience:1"
+                                                         << QList<quint32>{};
         QTest::newRow("stop stage") << "a:1 s:2 xs" << "a=1 s=- b=-" << "audience:1 stage:2" << QList<quint32>{2};
         QTest::newRow("stopping a role that is off") << "xa xs xb" << "a=- s=- b=-" << "" << QList<quint32>{};
         QTest::newRow("stop button on the broadcast display") << "a:1 b:2 req:2" << "a=1 s=- b=-"

@@ -1,0 +1,91 @@
+#include "MonitorRules.h"
+
+#include <SongKit/Model/Slide.h>
+
+#include <cmath>
+
+namespace vesperon::MonitorRules {
+
+OutputState previewPicture(OutputState preview, const std::optional<ClockState>& stagedClock)
+{
+    if (!stagedClock)
+        return preview;
+    preview.clock = *stagedClock;
+    if (stagedClock->showsCountdown) {
+        preview.slide = nullptr;
+        preview.nextSlide = nullptr;
+    }
+    return preview;
+}
+
+OutputState previewPicture(const LiveController& live)
+{
+    return previewPicture(live.previewState(), live.stagedClock());
+}
+
+QString programTitle(LiveController::OutputMode mode)
+{
+    return mode == LiveController::OutputMode::previewProgram ? QStringLiteral("프로그램") : QStringLiteral("라이브");
+}
+
+ProgramStatus programStatus(const OutputState& state, bool isOutputLocked)
+{
+    if (isOutputLocked)
+        return ProgramStatus::locked;
+    if (state.slide && !state.isBlack && !state.isCleared)
+        return ProgramStatus::onAir;
+    return ProgramStatus::none;
+}
+
+QString programStatusText(ProgramStatus status)
+{
+    switch (status) {
+    case ProgramStatus::locked:
+        return QStringLiteral("잠김");
+    case ProgramStatus::onAir:
+        return QStringLiteral("송출 중");
+    case ProgramStatus::none:
+        break;
+    }
+    return {};
+}
+
+std::optional<QString> webPageBadgeText(bool webPageLive, bool isCleared, bool isBlack,
+                                        std::optional<quint32> activeScreenID)
+{
+    if (!webPageLive || isCleared || isBlack)
+        return std::nullopt;
+    return activeScreenID ? QStringLiteral("웹 페이지 송출 중")
+                          : QStringLiteral("웹 페이지 — 회중 화면 송출이 꺼져 있습니다");
+}
+
+QString transitionText(int tenths)
+{
+    if (tenths == 0)
+        return QStringLiteral("컷 (0.0초)");
+    return QString::asprintf("%.1f", tenths / 10.0) + QStringLiteral("초");
+}
+
+int transitionTenthsFromSlider(double value)
+{
+    return static_cast<int>(std::round(value));
+}
+
+QString nextSlideText(const SlidePtr& next)
+{
+    return next ? next->combinedText() : QStringLiteral("—");
+}
+
+double aspectRatio(const QSizeF& documentSize)
+{
+    if (documentSize.width() > 0 && documentSize.height() > 0)
+        return documentSize.width() / documentSize.height();
+    return 16.0 / 9.0;
+}
+
+double borderOpacity(bool isActive)
+{
+    return isActive ? 0.85 : 0.25;
+}
+
+} // namespace vesperon::MonitorRules

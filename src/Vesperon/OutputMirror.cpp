@@ -1,0 +1,112 @@
+#include "OutputMirror.h"
+
+#include "VesperonLog.h"
+
+#include <OutputKit/OutputWindowController.h>
+#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/SlideOutputViewAdapter.h>
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QVBoxLayout>
+
+namespace vesperon {
+namespace {
+
+// Without a display server there is no GPU to draw with: the offscreen
+// platform only has Qt Quick's software scene graph.
+void drawInSoftwareWithoutADisplay()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") &&
+        !qEnvironmentVariableIsSet("QT_QUICK_BACKEND") &&
+        QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+} // namespace
+
+OutputMirror::OutputMirror(QWidget* parent) : QWidget(parent)
+{
+    drawInSoftwareWithoutADisplay();
+    m_window = new QQuickWindow;
+    m_window->setColor(Qt::black);
+    // A monitor that cannot draw must not end the program in the middle of a
+    // service (Qt Quick aborts on a scene graph error nobody handles).
+    connect(m_window, &QQuickWindow::sceneGraphError, this, [](QQuickWindow::SceneGraphError, const QString& message) {
+        qCWarning(lcVesperon) << "output mirror cannot draw:" << message;
+    });
+    // The container owns the window from here on.
+    m_container = QWidget::createWindowContainer(m_window, this);
+    m_container->setObjectName(QStringLiteral("outputMirrorContainer"));
+    m_container->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_container);
+
+    m_adapter = std::make_unique<SlideOutputViewAdapter>(SlideTheme::sanctuary());
+    // The monitor is watched, never heard, and has no stop button of its own.
+    m_adapter->setAudioOutput(false);
+    m_adapter->setShowsEscapeControl(false);
+    QQuickItem* item = m_adapter->item();
+    item->setParentItem(m_window->contentItem());
+    item->setSize(m_window->contentItem()->size());
+    connect(m_window->contentItem(), &QQuickItem::widthChanged, item,
+            [this] { m_adapter->item()->setWidth(m_window->contentItem()->width()); });
+    connect(m_window->contentItem(), &QQuickItem::heightChanged, item,
+            [this] { m_adapter->item()->setHeight(m_window->contentItem()->height()); });
+}
+
+OutputMirror::~OutputMirror()
+{
+    if (m_registeredWith)
+        m_registeredWith->unregisterProgramMirror(m_adapter.get());
+    // The view leaves the scene before its window goes with the container.
+    m_adapter.reset();
+}
+
+SlideOutputView& OutputMirror::view() const
+{
+    return m_adapter->view();
+}
+
+void OutputMirror::setSource(const Inputs& inputs)
+{
+    SlideOutputView::MediaSource source = SlideOutputView::MediaSource::poster();
+    if (!inputs.isStill)
+        source = inputs.relay ? SlideOutputView::MediaSource::relayed(inputs.relay)
+                              : SlideOutputView::MediaSource::decoding();
+    // The view rebuilds its media only when the kind of source changes.
+    view().setMediaSource(source);
+}
+
+void OutputMirror::registerWith(const Inputs& inputs)
+{
+    if (inputs.isStill || !inputs.outputs)
+        return;
+    if (m_registeredWith && m_registeredWith.data() != inputs.outputs.data())
+        m_registeredWith->unregisterProgramMirror(m_adapter.get());
+    m_registeredWith = inputs.outputs;
+    // Registering the view already registered changes nothing.
+    inputs.outputs->registerProgramMirror(m_adapter.get(), QPointer<QObject>(&view()));
+}
+
+void OutputMirror::setInputs(const Inputs& inputs)
+{
+    if (!m_isMade) {
+        m_isMade = true;
+        m_adapter->setTheme(inputs.theme);
+        m_adapter->setCrossfadeDuration(inputs.crossfadeSeconds);
+        setSource(inputs);
+        m_adapter->apply(inputs.state, false);
+        registerWith(inputs);
+        return;
+    }
+    registerWith(inputs);
+    m_adapter->setTheme(inputs.theme);
+    m_adapter->setCrossfadeDuration(inputs.crossfadeSeconds);
+    setSource(inputs);
+    m_adapter->apply(inputs.state, inputs.crossfadeSeconds > 0);
+}
+
+} // namespace vesperon

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "OutputMirror.h"
+
+#include <QColor>
+#include <QWidget>
+
+namespace vesperon {
+
+// The framed monitor pane of the control window: an output mirror held to
+// the picture's aspect ratio inside a rounded frame, drawn bright while the
+// pane is active and dim otherwise. Main thread only.
+class OutputPane : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        OutputMirror::Inputs mirror;
+        QColor borderColor = Qt::red;
+        bool isActive = false;
+    };
+
+    explicit OutputPane(QWidget* parent = nullptr);
+
+    void setInputs(const Inputs& inputs);
+
+    OutputMirror& mirror() const { return *m_mirror; }
+    bool isActive() const { return m_inputs.isActive; }
+    // The frame's colour as drawn, its opacity included.
+    QColor frameColor() const;
+    // Width over height of the picture shown.
+    double aspectRatio() const { return m_aspectRatio; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect pictureRect() const;
+
+    OutputMirror* m_mirror = nullptr;
+    Inputs m_inputs;
+    double m_aspectRatio = 16.0 / 9.0;
+};
+
+} // namespace vesperon

@@ -1,0 +1,136 @@
+#include "ProgramMonitor.h"
+
+#include "MonitorLabels.h"
+#include "MonitorRules.h"
+#include "OutputPane.h"
+
+#include <LiveKit/LiveController.h>
+#include <OutputKit/OutputWindowController.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vesperon {
+
+using MonitorLabels::Size;
+
+ProgramMonitor::ProgramMonitor(LiveController& live, OutputWindowController* outputs, QWidget* parent)
+    : QWidget(parent)
+    , m_live(live)
+    , m_outputs(outputs)
+{
+    setObjectName(QStringLiteral("programMonitor"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+
+    auto* header = new QHBoxLayout;
+    m_title = MonitorLabels::label({}, Size::headline, this, QStringLiteral("programTitle"));
+    m_status = MonitorLabels::label({}, Size::caption, this, QStringLiteral("programStatus"));
+    header->addWidget(m_title);
+    header->addStretch(1);
+    header->addWidget(m_status);
+    stack->addLayout(header);
+
+    m_outdatedBar = new QWidget(this);
+    m_outdatedBar->setObjectName(QStringLiteral("outdatedSlideBar"));
+    m_outdatedBar->setAutoFillBackground(true);
+    {
+        QPalette palette = m_outdatedBar->palette();
+        QColor fill = MonitorLabels::orange();
+        fill.setAlphaF(0.12);
+        palette.setColor(QPalette::Window, fill);
+        m_outdatedBar->setPalette(palette);
+        auto* row = new QHBoxLayout(m_outdatedBar);
+        row->setContentsMargins(8, 5, 8, 5);
+        row->setSpacing(6);
+        QLabel* edited = MonitorLabels::label(QStringLiteral("편집됨"), Size::caption, m_outdatedBar);
+        MonitorLabels::setColor(edited, MonitorLabels::orange());
+        MonitorLabels::setBold(edited, QFont::Medium);
+        QLabel* note = MonitorLabels::label(QStringLiteral("화면은 보낸 그대로입니다"), Size::caption, m_outdatedBar);
+        auto* resend = new QPushButton(QStringLiteral("다시 보내기"), m_outdatedBar);
+        resend->setObjectName(QStringLiteral("resendButton"));
+        resend->setFocusPolicy(Qt::NoFocus);
+        connect(resend, &QPushButton::clicked, this, &ProgramMonitor::resendLiveSlide);
+        row->addWidget(edited);
+        row->addWidget(note);
+        row->addStretch(1);
+        row->addWidget(resend);
+    }
+    stack->addWidget(m_outdatedBar);
+
+    // The badge and the web-page note sit on the pane's edges: the pane is a
+    // native window, which no sibling widget can be drawn over.
+    auto* overlays = new QHBoxLayout;
+    m_lockBadge = MonitorLabels::label(QStringLiteral("송출 잠김"), Size::caption2, this, QStringLiteral("lockBadge"));
+    MonitorLabels::setBold(m_lockBadge, QFont::Bold);
+    m_lockBadge->setStyleSheet(QStringLiteral("QLabel { color: black; background: %1; border-radius: 7px;"
+                                              " padding: 3px 6px; }")
+                                   .arg(MonitorLabels::orange().name()));
+    m_webPage = MonitorLabels::label({}, Size::caption, this, QStringLiteral("programWebPage"));
+    overlays->addWidget(m_lockBadge);
+    overlays->addStretch(1);
+    overlays->addWidget(m_webPage);
+    overlays->addStretch(1);
+    stack->addLayout(overlays);
+
+    m_pane = new OutputPane(this);
+    m_pane->setObjectName(QStringLiteral("programPane"));
+    stack->addWidget(m_pane);
+
+    for (auto signal : {&LiveController::stateChanged, &LiveController::lockChanged, &LiveController::outputModeChanged,
+                        &LiveController::onAirChanged, &LiveController::webPageChanged,
+                        &LiveController::openSongChanged})
+        connect(&m_live, signal, this, &ProgramMonitor::refreshLabels);
+    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &ProgramMonitor::refreshLabels);
+    for (auto signal : {&LiveController::stateChanged, &LiveController::transitionChanged,
+                        &LiveController::templateChanged})
+        connect(&m_live, signal, this, &ProgramMonitor::refreshPane);
+    refreshLabels();
+    refreshPane();
+}
+
+void ProgramMonitor::resendLiveSlide()
+{
+    if (const std::optional<int> index = m_live.liveIndex())
+        m_live.goLive(*index);
+}
+
+void ProgramMonitor::refreshLabels()
+{
+    m_title->setText(MonitorRules::programTitle(m_live.outputMode()));
+    const MonitorRules::ProgramStatus status = MonitorRules::programStatus(m_live.state(), m_live.isOutputLocked());
+    m_status->setText(MonitorRules::programStatusText(status));
+    m_status->setVisible(status != MonitorRules::ProgramStatus::none);
+    if (status == MonitorRules::ProgramStatus::locked) {
+        MonitorLabels::setColor(m_status, MonitorLabels::orange());
+        MonitorLabels::setBold(m_status, QFont::DemiBold);
+    } else {
+        MonitorLabels::setColor(m_status, MonitorLabels::red());
+        MonitorLabels::setBold(m_status, QFont::Normal);
+    }
+    m_outdatedBar->setVisible(m_live.liveSlideIsOutdated());
+    m_lockBadge->setVisible(m_live.isOutputLocked());
+    const std::optional<QString> webPage = MonitorRules::webPageBadgeText(
+        m_live.webPageLive(), m_live.isCleared(), m_live.isBlack(), m_live.roles().activeScreenID());
+    m_webPage->setText(webPage.value_or(QString()));
+    m_webPage->setVisible(webPage.has_value());
+}
+
+void ProgramMonitor::refreshPane()
+{
+    OutputPane::Inputs inputs;
+    inputs.mirror.state = m_live.state();
+    inputs.mirror.theme = SlideTheme::sanctuary();
+    inputs.mirror.theme.textTemplate = m_live.textTemplate();
+    inputs.mirror.crossfadeSeconds = m_live.transitionTenths() / 10.0;
+    inputs.mirror.isStill = false;
+    inputs.mirror.outputs = m_outputs;
+    inputs.borderColor = MonitorLabels::red();
+    inputs.isActive = !m_live.state().isBlack;
+    m_pane->setInputs(inputs);
+}
+
+} // namespace vesperon

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace vesperon {
+
+class LiveController;
+class OutputPane;
+class OutputWindowController;
+
+// What the outputs show now, inside the control window: a header with the
+// mode's title and the on-air or lock label, the bar that offers to send an
+// edited live slide again, and the program pane, registered with the output
+// window controller as the program mirror. Reads everything from the live
+// controller and keeps no state. Main thread only.
+class ProgramMonitor : public QWidget {
+    Q_OBJECT
+
+public:
+    // outputs: the controller to register the mirror with; none shows the
+    // controller's picture without registering.
+    ProgramMonitor(LiveController& live, OutputWindowController* outputs, QWidget* parent = nullptr);
+
+    OutputPane& pane() const { return *m_pane; }
+
+    // "다시 보내기": the live slide goes out again, past the preview.
+    void resendLiveSlide();
+
+private:
+    void refreshLabels();
+    void refreshPane();
+
+    LiveController& m_live;
+    QPointer<OutputWindowController> m_outputs;
+    QLabel* m_title = nullptr;
+    QLabel* m_status = nullptr;
+    QWidget* m_outdatedBar = nullptr;
+    QLabel* m_lockBadge = nullptr;
+    QLabel* m_webPage = nullptr;
+    OutputPane* m_pane = nullptr;
+};
+
+} // namespace vesperon

@@ -1,0 +1,258 @@
+// The monitors with real outputs on two displays: the output menu opens the
+// audience output, the program monitor hosts a real output view registered as
+// the program mirror and shows the live slide, TAKE in preview/program mode
+// sends the staged slide, a role moved to another display leaves no window
+// behind, and the media transport's blocks follow the video on air.
+#include <Vesperon/ControlWindow.h>
+#include <Vesperon/MediaTransportBar.h>
+#include <Vesperon/MonitorColumn.h>
+#include <Vesperon/OutputBar.h>
+#include <Vesperon/OutputMenu.h>
+#include <Vesperon/OutputPane.h>
+#include <Vesperon/PreviewMonitor.h>
+#include <Vesperon/ProgramMonitor.h>
+
+#include <LiveKit/LiveFixtures.h>
+#include <OutputKit/OutputWindowController.h>
+#include <OutputKit/SlideOutputView.h>
+#include <Support/OffscreenScreens.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace vesperon;
+using namespace vesperon::test;
+
+namespace {
+
+QString slideOn(const SlideOutputView& view)
+{
+    return view.state().slide ? view.state().slide->uuid : QString();
+}
+
+// A live controller over the program's own outputs on the offscreen displays.
+struct Outputs {
+    Outputs()
+    {
+        auto made = OutputWindowController::make();
+        controller = made.get();
+        live = std::make_unique<LiveController>(std::move(made));
+        live->open(itemFor(songOfSlides(5)));
+    }
+    ~Outputs() { live->roles().stopAllOutputs(); }
+
+    quint32 display(int index) const { return controller->availableScreens().at(index).id; }
+
+    OutputWindowController* controller = nullptr;
+    std::unique_ptr<LiveController> live;
+};
+
+// The menu's row for the display under the role's section (sections come in
+// the order audience, stage, broadcast).
+QAction* roleRow(QMenu& menu, int section, quint32 displayID)
+{
+    int seen = -1;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator() && !action->text().isEmpty())
+            ++seen;
+        else if (seen == section && action->data().isValid() && action->data().toUInt() == displayID)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_MonitorColumn : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+    void init() { clearSettings(); }
+
+    void menuStartsTheAudienceOutputAndTheProgramMonitorShowsIt()
+    {
+        Outputs outputs;
+        QCOMPARE(outputs.controller->availableScreens().size(), 2);
+        ControlWindow window;
+        window.setLiveController(outputs.live.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.monitorColumn() && window.outputBar());
+
+        outputs.live->goLive(1);
+        const SlideOutputView& mirror = window.monitorColumn()->programMonitor().pane().mirror().view();
+        QCOMPARE(slideOn(mirror), QStringLiteral("s1"));
+
+        OutputMenu& menu = window.outputBar()->outputMenu();
+        menu.rebuild();
+        const quint32 right = outputs.display(1);
+        QAction* row = roleRow(menu, 0, right);
+        QVERIFY(row);
+        QVERIFY(!row->isChecked());
+        row->trigger();
+        QCOMPARE(outputs.live->roles().activeScreenID(), std::optional<quint32>(right));
+        QTRY_VERIFY_WITH_TIMEOUT(outputs.controller->window(right), 10000);
+        menu.rebuild();
+        QVERIFY(roleRow(menu, 0, right)->isChecked());
+        QVERIFY(!roleRow(menu, 1, right)->isEnabled());
+
+        // The mirror takes every picture the outputs take.
+        outputs.live->advance();
+        QCOMPARE(slideOn(mirror), QStringLiteral("s2"));
+        QVERIFY(outputs.controller->audienceView(right));
+        auto* audience = qobject_cast<SlideOutputView*>(outputs.controller->audienceView(right)->item());
+        QVERIFY(audience);
+        QCOMPARE(slideOn(*audience), QStringLiteral("s2"));
+
+        // The pane is a real output view: its window draws the slide's light text on black.
+        QQuickWindow* quick = window.monitorColumn()->programMonitor().pane().mirror().quickWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [quick] {
+                const QImage picture = quick->grabWindow();
+                for (int y = 0; y < picture.height(); y += 2)
+                    for (int x = 0; x < picture.width(); x += 2)
+                        if (qGray(picture.pixel(x, y)) > 160)
+                            return true;
+                return false;
+            }(),
+            10000);
+
+        // Choosing the other display moves the audience output there; no window stays behind.
+        const quint32 left = outputs.display(0);
+        menu.rebuild();
+        roleRow(menu, 0, left)->trigger();
+        QCOMPARE(outputs.live->roles().activeScreenID(), std::optional<quint32>(left));
+        QTRY_VERIFY_WITH_TIMEOUT(!outputs.controller->window(right), 10000);
+        QVERIFY(outputs.controller->window(left));
+    }
+
+    void takeSendsTheStagedSlide()
+    {
+        Outputs outputs;
+        outputs.live->setOutputMode(LiveController::OutputMode::previewProgram);
+        MonitorColumn column(*outputs.live, outputs.controller);
+        column.resize(360, 900);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        outputs.live->roles().startAudienceOutput(outputs.display(1));
+
+        outputs.live->goLive(1);
+        outputs.live->setPreviewIndex(std::nullopt);
+        auto* take = column.findChild<QPushButton*>(QStringLiteral("takeButton"));
+        QVERIFY(take);
+        QVERIFY(!take->isEnabled());
+        QVERIFY(!column.previewMonitor().pane().isActive());
+
+        outputs.live->stageSlide(3);
+        const SlideOutputView& preview = column.previewMonitor().pane().mirror().view();
+        QCOMPARE(slideOn(preview), QStringLiteral("s3"));
+        QVERIFY(take->isEnabled());
+        QVERIFY(column.previewMonitor().pane().isActive());
+        QCOMPARE(preview.mediaSource().kind, SlideOutputView::MediaSource::Kind::poster);
+
+        take->click();
+        QCOMPARE(outputs.live->state().slide->uuid, QStringLiteral("s3"));
+        QCOMPARE(slideOn(column.programMonitor().pane().mirror().view()), QStringLiteral("s3"));
+        // The button follows what the controller holds staged after the TAKE.
+        QCOMPARE(take->isEnabled(), outputs.live->hasStaged());
+        QCOMPARE(column.previewMonitor().pane().isActive(), outputs.live->hasStaged());
+        auto* title = column.findChild<QLabel*>(QStringLiteral("programTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("프로그램"));
+    }
+
+    void headerFollowsTheLockAndTheAir()
+    {
+        Outputs outputs;
+        MonitorColumn column(*outputs.live, outputs.controller);
+        auto* status = column.findChild<QLabel*>(QStringLiteral("programStatus"));
+        auto* badge = column.findChild<QLabel*>(QStringLiteral("lockBadge"));
+        QVERIFY(status && badge);
+        QVERIFY(status->isHidden());
+        outputs.live->goLive(0);
+        QVERIFY(!status->isHidden());
+        QCOMPARE(status->text(), QStringLiteral("송출 중"));
+        outputs.live->toggleOutputLock();
+        QCOMPARE(status->text(), QStringLiteral("잠김"));
+        QVERIFY(!badge->isHidden());
+        outputs.live->toggleOutputLock();
+        outputs.live->toggleBlack();
+        QVERIFY(status->isHidden());
+        QVERIFY(badge->isHidden());
+        QVERIFY(!column.programMonitor().pane().isActive());
+    }
+
+    void outdatedSlideIsSentAgain()
+    {
+        Outputs outputs;
+        MonitorColumn column(*outputs.live, outputs.controller);
+        auto* bar = column.findChild<QWidget*>(QStringLiteral("outdatedSlideBar"));
+        auto* resend = column.findChild<QPushButton*>(QStringLiteral("resendButton"));
+        QVERIFY(bar && resend);
+        outputs.live->goLive(2);
+        QVERIFY(bar->isHidden());
+        outputs.live->openSlides().at(2).slide->setLyricText(QStringLiteral("고친 가사"));
+        emit outputs.live->openSongChanged();
+        QVERIFY(outputs.live->liveSlideIsOutdated());
+        QVERIFY(!bar->isHidden());
+        resend->click();
+        QVERIFY(!outputs.live->liveSlideIsOutdated());
+        QVERIFY(bar->isHidden());
+    }
+
+    void mediaBlocksFollowTheVideoOnAir()
+    {
+        Outputs outputs;
+        MonitorColumn column(*outputs.live, outputs.controller);
+        column.setHasAudienceView([&outputs] { return !outputs.controller->playbackTargets().isEmpty(); });
+        auto* transport = column.findChild<QWidget*>(QStringLiteral("mediaTransport"));
+        auto* waiting = column.findChild<QWidget*>(QStringLiteral("videoWaitingRow"));
+        auto* name = column.findChild<QLabel*>(QStringLiteral("videoWaitingName"));
+        QVERIFY(transport && waiting && name);
+        QVERIFY(transport->isHidden() && waiting->isHidden());
+
+        outputs.live->setBackground(mediaItem(QStringLiteral("반복 배경.mp4")));
+        QVERIFY(transport->isHidden());
+        QVERIFY(!waiting->isHidden());
+        QCOMPARE(name->toolTip(), QStringLiteral("반복 배경.mp4"));
+
+        outputs.live->roles().startAudienceOutput(outputs.display(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!transport->isHidden(), 10000);
+        QVERIFY(waiting->isHidden());
+        auto* end = column.findChild<QPushButton*>(QStringLiteral("transportEnd"));
+        auto* loop = column.findChild<QLabel*>(QStringLiteral("transportBackgroundLoop"));
+        QVERIFY(end && loop);
+        QVERIFY(!end->isEnabled());
+        QVERIFY(!loop->isHidden());
+
+        // A foreground video offers its end behaviour and "종료", which the lock refuses.
+        outputs.live->showMedia(mediaItem(QStringLiteral("특송.mp4")), MediaCue::EndBehavior::holdLastFrame);
+        QVERIFY(end->isEnabled());
+        QVERIFY(loop->isHidden());
+        outputs.live->toggleOutputLock();
+        end->click();
+        QVERIFY(outputs.live->foregroundMedia());
+        QVERIFY(outputs.live->lockRefusedAt());
+        outputs.live->toggleOutputLock();
+        end->click();
+        QVERIFY(!outputs.live->foregroundMedia());
+
+        outputs.live->clearMediaUnlessLocked(LiveController::MediaLayer::background);
+        QVERIFY(transport->isHidden() && waiting->isHidden());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    useOffscreenScreens({{QStringLiteral("left"), QRect(0, 0, 1920, 1080)},
+                         {QStringLiteral("right"), QRect(1920, 0, 1280, 720)}});
+    QApplication app(argc, argv);
+    tst_MonitorColumn test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_MonitorColumn.moc"
