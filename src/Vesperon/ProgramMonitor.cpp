@@ -128,6 +128,9 @@ void ProgramMonitor::refreshPane()
     inputs.mirror.crossfadeSeconds = m_live.transitionTenths() / 10.0;
     inputs.mirror.isStill = false;
     inputs.mirror.outputs = m_outputs;
+    // The mirror shows the audience view's decoded frames rather than decoding again.
+    if (m_outputs)
+        inputs.mirror.relay = m_outputs->frameRelay();
     inputs.borderColor = MonitorLabels::red();
     inputs.isActive = !m_live.state().isBlack;
     m_pane->setInputs(inputs);
