@@ -71,6 +71,7 @@ LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* pa
             self->handleMediaEndedBlack();
     };
     installOutputRoles();
+    installOutputOptions();
 
     m_transportPoll.setInterval(kTransportPollMs);
     m_transportPoll.setTimerType(Qt::PreciseTimer);
@@ -89,6 +90,7 @@ LiveController::~LiveController()
     m_outputs->onScreensChanged = nullptr;
     m_outputs->onRequestStop = nullptr;
     m_outputs->onMainThreadRecovered = nullptr;
+    uninstallOutputOptions();
 }
 
 void LiveController::installOutputRoles()
@@ -103,6 +105,7 @@ void LiveController::installOutputRoles()
         m_isOutputLocked = false;
         changed(lockGroup);
     };
+    hooks.broadcastStyle = [this] { return m_broadcastStyle; };
     hooks.livePositionChanged = [this] {
         if (onLivePositionChanged)
             onLivePositionChanged();
@@ -185,6 +188,10 @@ void LiveController::emitChanges()
         emit templateChanged();
     if (pending & thumbnailGroup)
         emit thumbnailGenerationChanged();
+    if (pending & outputOptionsGroup)
+        emit outputOptionsChanged();
+    if (pending & metersGroup)
+        emit metersChanged();
 }
 
 void LiveController::batch(const std::function<void()>& changes)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AudienceDisplayView.h"
+#include "BroadcastOutputView.h"
+#include "CaptionRouting.h"
 #include "DisplayProvider.h"
 #include "OutputViewFactory.h"
 #include "OutputWindow.h"
@@ -11,6 +13,7 @@
 #include <LiveKit/OutputConfiguration.h>
 #include <RenderKit/OutputState.h>
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -72,9 +75,6 @@ public:
     bool isMediaPlaying() const override;
     void refreshFrameSource() override;
     void prewarm(const QUrl& url) override;
-    void setShowsShareWindow(bool shows) override;
-    void setShowsBroadcastWindow(bool shows) override;
-    void setSendsNDI(bool sends) override;
     void setWebPage(const std::optional<QUrl>& url) override;
     void setWebPageSnapshotting(bool fast) override;
 
@@ -109,7 +109,7 @@ public:
     // Every audience output and the share view take the theme.
     void setTheme(const SlideTheme& theme) override;
     std::optional<QString> audioOutputDeviceUID() const { return m_audioOutputDeviceUID; }
-    void setAudioOutputDeviceUID(const std::optional<QString>& uid);
+    void setAudioOutputDeviceUID(const std::optional<QString>& uid) override;
     double crossfadeDuration() const { return m_crossfadeDuration; }
 
     // Where the web page would be shown: the window of the lowest audience
@@ -120,9 +120,9 @@ public:
     // The share window: the audience picture in an ordinary window of the
     // operator's screen, titled "Vesperon 화면 공유", for capture software.
     bool isShareWindowOpen() const { return m_shareWindow != nullptr; }
-    void showShareWindow(const SlideTheme& theme);
+    void showShareWindow(const SlideTheme& theme) override;
     // Closes it from the program's side; onShareWindowClosed is not raised.
-    void hideShareWindow();
+    void hideShareWindow() override;
     OutputWindow* shareWindow() const { return m_shareWindow.get(); }
     AudienceDisplayView* shareView() const { return m_shareView.get(); }
 
@@ -133,12 +133,48 @@ public:
 
     const StagePanels& stagePanels() const { return m_stagePanels; }
 
+    // MARK: caption routing, broadcast window, NDI, logo and playback meter
+    // The caption-only outputs' words, the broadcast window and the NDI source.
+    CaptionRouting& captions() const { return *m_captions; }
+    BroadcastFeed::Words broadcastWords() const { return m_captions->broadcastWords(); }
+    const QString& liveCaption() const { return m_captions->liveCaption(); }
+    void setLiveCaption(const QString& text) { m_captions->setLiveCaption(text); }
+    CaptionPriority captionPriority() const { return m_captions->captionPriority(); }
+    void setCaptionPriority(CaptionPriority priority) { m_captions->setCaptionPriority(priority); }
+    bool captionsOnAudience() const { return m_captions->captionsOnAudience(); }
+    void setCaptionsOnAudience(bool shows) { m_captions->setCaptionsOnAudience(shows); }
+    // The view of a display in the broadcast role; none otherwise.
+    BroadcastOutputView* broadcastView(quint32 displayID) const;
+    // Every broadcast display, its stored configuration, the broadcast window and NDI.
+    void setBroadcastStyle(const BroadcastStyle& style) override;
+    bool isNDIRunning() const { return m_captions->isNDIRunning(); }
+    std::optional<NDIError> startNDI(const BroadcastStyle& style) override { return m_captions->startNDI(style); }
+    void stopNDI() override { m_captions->stopNDI(); }
+    bool isBroadcastWindowOpen() const { return m_captions->isBroadcastWindowOpen(); }
+    void showBroadcastWindow(const BroadcastStyle& style) override { m_captions->showBroadcastWindow(style); }
+    void hideBroadcastWindow() override { m_captions->hideBroadcastWindow(); }
+    // The logo of every audience display and the share view, also of those opened later.
+    const QImage& logo() const { return m_logo; }
+    void setLogo(const QImage& logo);
+    bool measuresPlayback() const { return m_measuresPlayback; }
+    void setMeasuresPlayback(bool measures) override;
+
+private:
+    QList<BroadcastOutputView*> broadcastViews() const;
+    QList<AudienceDisplayView*> audienceDisplayViews() const;
+
+    std::unique_ptr<CaptionRouting> m_captions;
+    QImage m_logo;
+    bool m_measuresPlayback = false;
+    // MARK: end of caption routing, broadcast window, NDI, logo and playback meter
+
 private:
     struct DisplayOutput {
         Role role = Role::audience;
         std::unique_ptr<OutputWindow> window;
         std::unique_ptr<AudienceDisplayView> audience;
         std::unique_ptr<StageDisplayView> stage;
+        std::unique_ptr<BroadcastOutputView> broadcast;
     };
 
     void openWindow(const DisplayScreen& screen, const Configuration& configuration);

@@ -46,6 +46,7 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QThread>
+#include <QPointer>
 #include <QTimer>
 
 #include <csignal>
@@ -154,8 +155,11 @@ public:
         SystemLoadMeter& meter = m_app.loadMeter();
         if (meter.isRunning())
             return;
-        // TODO(#6): the readings go to LiveController.receiveSystemLoad once it has one.
-        meter.onReading = [](const SystemLoad&) {};
+        QPointer<LiveController> live(&m_app.live());
+        meter.onReading = [live](const SystemLoad& load) {
+            if (live)
+                live->receiveSystemLoad(load);
+        };
         meter.start();
     }
     void loadTemplates() override { m_app.templates().load(); }
@@ -169,8 +173,7 @@ public:
     void handMediaSettings() override { m_app.live().setMediaSettings(&m_app.mediaSettings()); }
     void handAudioDevice() override
     {
-        // TODO(#19): LiveController.audioOutputDeviceUID routes media sound once the outputs take it.
-        m_app.settings().audioOutputDeviceUID();
+        m_app.live().setAudioOutputDevice(m_app.settings().audioOutputDeviceUID());
     }
     void handLogo() override
     {

@@ -64,10 +64,21 @@ public:
     void setShowsEscapeControl(bool shows) override { escapeControl = shows; }
     void pauseBackground() override { ++pauses; }
     void tearDownBackgroundMedia() override { ++teardowns; }
+    void setLiveCaption(const QString& text) override
+    {
+        if (text == caption)
+            return;
+        caption = text;
+        m_log->calls.append(name + QStringLiteral(" caption ") + text);
+    }
+    QString liveCaption() const override { return caption; }
+    void setLogoImage(const QImage& image) override { logo = image; }
     std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const override { return position; }
     bool isPlaying() const override { return playing; }
 
     QString name;
+    QString caption;
+    QImage logo;
     SlideTheme currentTheme;
     OutputState lastState;
     bool lastAnimated = false;
