@@ -338,6 +338,8 @@ private slots:
         LiveRig rig;
         rig.outputs->openOutputs = true;
         rig.live->roles().startAudienceOutput(3);
+        // The outputs report every change of their windows, as after opening one.
+        rig.outputs->onScreensChanged();
         QVERIFY(rig.live->measuresPlayback());
         QCOMPARE(rig.outputs->measuring, QList<bool>{true});
 
