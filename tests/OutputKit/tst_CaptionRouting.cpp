@@ -176,9 +176,9 @@ private slots:
         QTest::newRow("captions without a slide cut after the first")
             << QStringList{"caption 첫째", "caption 둘째", "caption 셋째", "slide 찬양"}
             << QStringList{"fade 첫째", "cut 둘째", "cut 셋째", "fade 찬양"};
-        QTest::newRow("a caption after slide text fades again")
+        QTest::newRow("the caption back after slide text fades, the next cuts")
             << QStringList{"caption 첫째", "slide 찬양", "black", "caption 둘째"}
-            << QStringList{"fade 첫째", "fade 찬양", "fade 첫째", "fade 둘째"};
+            << QStringList{"fade 첫째", "fade 찬양", "fade 첫째", "cut 둘째"};
         QTest::newRow("white space is no caption")
             << QStringList{"priority caption", "slide 찬양", "caption  \n\t ", "caption 말씀"}
             << QStringList{"fade ", "fade 찬양", "fade 찬양", "fade 말씀"};
