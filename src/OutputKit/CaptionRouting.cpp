@@ -14,9 +14,7 @@ constexpr QSize kBroadcastWindowSize(960, 540);
 } // namespace
 
 CaptionRouting::CaptionRouting(Outputs outputs, std::unique_ptr<NDIOutput> ndi, QObject* parent)
-    : QObject(parent)
-    , m_outputs(std::move(outputs))
-    , m_ndi(std::move(ndi))
+    : QObject(parent), m_outputs(std::move(outputs)), m_ndi(std::move(ndi))
 {
     if (!m_ndi)
         m_ndi = std::make_unique<NDIOutput>();
@@ -165,8 +163,8 @@ void CaptionRouting::showBroadcastWindow(const BroadcastStyle& style)
     connect(window.get(), &QWindow::heightChanged, item, [item](int height) { item->setHeight(height); });
 
     if (QScreen* screen = window->screen())
-        window->setPosition(screen->availableGeometry().center()
-                            - QPoint(kBroadcastWindowSize.width() / 2, kBroadcastWindowSize.height() / 2));
+        window->setPosition(screen->availableGeometry().center() -
+                            QPoint(kBroadcastWindowSize.width() / 2, kBroadcastWindowSize.height() / 2));
     window->show();
 
     const QPointer<CaptionRouting> self(this);
@@ -191,7 +189,8 @@ void CaptionRouting::hideBroadcastWindow()
     // The close may come from the window's own close event, still on the
     // stack: both go from the event loop, or with the routing.
     m_retired.push_back({std::move(m_broadcastWindow), std::move(m_broadcastView)});
-    QMetaObject::invokeMethod(this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
     qCInfo(lcOutputKit) << "broadcast window closed";
 }
 

@@ -61,8 +61,8 @@ private slots:
         QVERIFY(!rig.live->showsBroadcastWindow());
         QVERIFY(!rig.live->sendsNDI());
         QVERIFY(!rig.live->ndiProblem());
-        QCOMPARE(rig.live->broadcastStyle(), style(BroadcastStyle::Key::green, BroadcastStyle::Position::bottom,
-                                                   BroadcastStyle::Size::medium));
+        QCOMPARE(rig.live->broadcastStyle(),
+                 style(BroadcastStyle::Key::green, BroadcastStyle::Position::bottom, BroadcastStyle::Size::medium));
         QVERIFY(!rig.live->measuresPlayback());
         QVERIFY(!rig.live->playbackReading());
         QCOMPARE(rig.live->systemLoad(), SystemLoad{});
@@ -84,11 +84,11 @@ private slots:
                                        << QStringList{"showShareWindow", "hideShareWindow"};
         QTest::newRow("share off while off") << Window::share << QList<bool>{false} << QStringList{};
         QTest::newRow("broadcast on") << Window::broadcast << QList<bool>{true} << QStringList{"showBroadcastWindow"};
-        QTest::newRow("broadcast on twice") << Window::broadcast << QList<bool>{true, true}
-                                            << QStringList{"showBroadcastWindow"};
-        QTest::newRow("broadcast on, off, on") << Window::broadcast << QList<bool>{true, false, true}
-                                               << QStringList{"showBroadcastWindow", "hideBroadcastWindow",
-                                                              "showBroadcastWindow"};
+        QTest::newRow("broadcast on twice")
+            << Window::broadcast << QList<bool>{true, true} << QStringList{"showBroadcastWindow"};
+        QTest::newRow("broadcast on, off, on")
+            << Window::broadcast << QList<bool>{true, false, true}
+            << QStringList{"showBroadcastWindow", "hideBroadcastWindow", "showBroadcastWindow"};
         QTest::newRow("broadcast off while off") << Window::broadcast << QList<bool>{false} << QStringList{};
     }
 
@@ -153,8 +153,8 @@ private slots:
         LiveRig rig;
         rig.live->setShowsBroadcastWindow(true);
         rig.outputs->onBroadcastWindowClosed();
-        const BroadcastStyle large = style(BroadcastStyle::Key::black, BroadcastStyle::Position::center,
-                                           BroadcastStyle::Size::large);
+        const BroadcastStyle large =
+            style(BroadcastStyle::Key::black, BroadcastStyle::Position::center, BroadcastStyle::Size::large);
         rig.live->setBroadcastStyle(large);
         rig.live->setShowsBroadcastWindow(true);
         QVERIFY(rig.live->showsBroadcastWindow());
@@ -184,8 +184,8 @@ private slots:
         QFETCH(QString, problemText);
 
         LiveRig rig;
-        const BroadcastStyle current = style(BroadcastStyle::Key::transparent, BroadcastStyle::Position::center,
-                                             BroadcastStyle::Size::small);
+        const BroadcastStyle current =
+            style(BroadcastStyle::Key::transparent, BroadcastStyle::Position::center, BroadcastStyle::Size::small);
         rig.live->setBroadcastStyle(current);
         rig.outputs->calls.clear();
         rig.outputs->styles.clear();
@@ -323,8 +323,8 @@ private slots:
     void broadcastDisplayStartsWithTheCurrentStyle()
     {
         LiveRig rig;
-        const BroadcastStyle current = style(BroadcastStyle::Key::black, BroadcastStyle::Position::bottom,
-                                             BroadcastStyle::Size::large);
+        const BroadcastStyle current =
+            style(BroadcastStyle::Key::black, BroadcastStyle::Position::bottom, BroadcastStyle::Size::large);
         rig.live->setBroadcastStyle(current);
         rig.live->roles().startBroadcastOutput(7);
         QCOMPARE(rig.outputs->configured.size(), 1);

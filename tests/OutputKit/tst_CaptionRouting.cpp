@@ -2,6 +2,7 @@
 
 #include "FakeNDI.h"
 
+#include <LiveKit/LiveController.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
 #include <OutputKit/OutputWindow.h>
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,7 +131,8 @@ struct FakeNDI {
         if (!handle)
             return false;
         reset = reinterpret_cast<FakeNDIReset>(dlsym(handle, "fakeNDI_reset"));
-        setInitializeResult = reinterpret_cast<FakeNDISetInitializeResult>(dlsym(handle, "fakeNDI_setInitializeResult"));
+        setInitializeResult =
+            reinterpret_cast<FakeNDISetInitializeResult>(dlsym(handle, "fakeNDI_setInitializeResult"));
         setConnections = reinterpret_cast<FakeNDISetConnections>(dlsym(handle, "fakeNDI_setConnections"));
         takeSnapshot = reinterpret_cast<FakeNDITakeSnapshot>(dlsym(handle, "fakeNDI_snapshot"));
         return reset && setInitializeResult && setConnections && takeSnapshot;
@@ -185,8 +188,8 @@ private slots:
         QTest::newRow("switching priority moves the words")
             << QStringList{"slide 찬양", "caption 말씀", "priority caption", "priority slide"}
             << QStringList{"fade 찬양", "fade 찬양", "fade 말씀", "fade 찬양"};
-        QTest::newRow("black empties slide text") << QStringList{"slide 찬양", "black", "unblack"}
-                                                  << QStringList{"fade 찬양", "fade ", "fade 찬양"};
+        QTest::newRow("black empties slide text")
+            << QStringList{"slide 찬양", "black", "unblack"} << QStringList{"fade 찬양", "fade ", "fade 찬양"};
     }
 
     void routing()
@@ -391,6 +394,42 @@ private slots:
         rig.outputs->stopNDI();
         QTRY_COMPARE_WITH_TIMEOUT(m_fake.snapshot().sendDestroyCalls, 1, 20000);
         QCOMPARE(failures.size(), 1);
+    }
+
+    // The live controller's switches over the real outputs.
+    void liveControllerSwitchesTheCaptionOutputs()
+    {
+        qputenv("NDI_RUNTIME_DIR_V6", QFile::encodeName(m_runtime.path()));
+        m_fake.reset();
+        QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
+        QSettings().clear();
+        Rig rig;
+        OutputWindowController* outputs = rig.outputs.get();
+        LiveController live(std::move(rig.outputs));
+
+        live.setShowsBroadcastWindow(true);
+        QVERIFY(outputs->isBroadcastWindowOpen());
+        outputs->captions().broadcastWindow()->close();
+        QVERIFY(!live.showsBroadcastWindow());
+        QVERIFY(!outputs->isBroadcastWindowOpen());
+
+        const BroadcastStyle large{BroadcastStyle::Key::black, BroadcastStyle::Position::center,
+                                   BroadcastStyle::Size::large};
+        live.setBroadcastStyle(large);
+        live.setShowsBroadcastWindow(true);
+        QCOMPARE(outputs->captions().broadcastView()->style(), large);
+
+        live.toggleNDI();
+        QVERIFY(live.sendsNDI());
+        QVERIFY(outputs->isNDIRunning());
+        QCOMPARE(outputs->captions().ndiStyle(), large);
+        live.toggleNDI();
+        QVERIFY(!live.sendsNDI());
+        QVERIFY(!outputs->isNDIRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fake.snapshot().sendDestroyCalls, m_fake.snapshot().sendCreateCalls, 20000);
+        QVERIFY(!live.ndiProblem());
+        live.setShowsBroadcastWindow(false);
+        QVERIFY(!outputs->isBroadcastWindowOpen());
     }
 
     void logoReachesAudienceOutputs()
