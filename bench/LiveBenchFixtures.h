@@ -35,9 +35,15 @@ public:
     bool isMediaPlaying() const override { return false; }
     void refreshFrameSource() override {}
     void prewarm(const QUrl&) override {}
-    void setShowsShareWindow(bool) override {}
-    void setShowsBroadcastWindow(bool) override {}
-    void setSendsNDI(bool) override {}
+    void showShareWindow(const SlideTheme&) override {}
+    void hideShareWindow() override {}
+    void showBroadcastWindow(const BroadcastStyle&) override {}
+    void hideBroadcastWindow() override {}
+    void setBroadcastStyle(const BroadcastStyle&) override {}
+    std::optional<NDIError> startNDI(const BroadcastStyle&) override { return std::nullopt; }
+    void stopNDI() override {}
+    void setAudioOutputDeviceUID(const std::optional<QString>&) override {}
+    void setMeasuresPlayback(bool) override {}
     void setWebPage(const std::optional<QUrl>&) override {}
     void setWebPageSnapshotting(bool) override {}
     bool hasPlaybackTarget() const override { return false; }

@@ -75,6 +75,7 @@ LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* pa
             self->stopCapture();
     };
     installOutputRoles();
+    installOutputOptions();
 
     m_transportPoll.setInterval(kTransportPollMs);
     m_transportPoll.setTimerType(Qt::PreciseTimer);
@@ -94,6 +95,7 @@ LiveController::~LiveController()
     m_outputs->onScreensChanged = nullptr;
     m_outputs->onRequestStop = nullptr;
     m_outputs->onMainThreadRecovered = nullptr;
+    uninstallOutputOptions();
 }
 
 void LiveController::installOutputRoles()
@@ -108,6 +110,7 @@ void LiveController::installOutputRoles()
         m_isOutputLocked = false;
         changed(lockGroup);
     };
+    hooks.broadcastStyle = [this] { return m_broadcastStyle; };
     hooks.livePositionChanged = [this] {
         if (onLivePositionChanged)
             onLivePositionChanged();
@@ -190,6 +193,10 @@ void LiveController::emitChanges()
         emit templateChanged();
     if (pending & thumbnailGroup)
         emit thumbnailGenerationChanged();
+    if (pending & outputOptionsGroup)
+        emit outputOptionsChanged();
+    if (pending & metersGroup)
+        emit metersChanged();
 }
 
 void LiveController::batch(const std::function<void()>& changes)
@@ -1248,18 +1255,6 @@ void LiveController::invalidateThumbnails()
 {
     ++m_thumbnailGeneration;
     changed(thumbnailGroup);
-}
-
-// MARK: audio output device, chosen in the settings window
-
-void LiveController::setAudioOutputDeviceUID(const std::optional<QString>& uid)
-{
-    // Handed on even when unchanged, so that a device plugged back in is taken up again.
-    m_outputs->setAudioOutputDeviceUID(uid);
-    if (m_audioOutputDeviceUID == uid)
-        return;
-    m_audioOutputDeviceUID = uid;
-    emit audioOutputDeviceChanged();
 }
 
 } // namespace vesperon

@@ -4,10 +4,14 @@
 #include <LiveKit/LiveOutputs.h>
 
 #include <MediaKit/MediaItem.h>
+#include <RenderKit/BroadcastStyle.h>
 #include <RenderKit/ClockState.h>
 #include <RenderKit/MessageState.h>
+#include <RenderKit/NDIError.h>
 #include <RenderKit/OutputState.h>
+#include <RenderKit/PlaybackReading.h>
 #include <RenderKit/SlideTheme.h>
+#include <RenderKit/SystemLoad.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/Model/Song.h>
@@ -24,6 +28,7 @@
 
 namespace vesperon {
 
+class AudioEngine;
 class MediaSettings;
 class OpenSongEditor;
 class RunningOrder;
@@ -227,6 +232,77 @@ public:
     // Told after every output update (the start-up saves the session from it).
     std::function<void()> onLivePositionChanged;
 
+    // MARK: share and broadcast windows, NDI, crossfade and meters
+    // The operator's output options. The three window and NDI flags are not
+    // remembered: after a restart all are off. The broadcast look is stored
+    // under "broadcastStyle" as the JSON of BroadcastStyle.
+    bool showsShareWindow() const { return m_showsShareWindow; }
+    // A change opens (with the standard theme and the current text template)
+    // or closes the share window; the same value does nothing.
+    void setShowsShareWindow(bool shows);
+    bool showsBroadcastWindow() const { return m_showsBroadcastWindow; }
+    // A change opens (with the current broadcast look) or closes the broadcast
+    // window; the same value does nothing.
+    void setShowsBroadcastWindow(bool shows);
+    enum class ClosableWindow { share, broadcast };
+    // The user closed that window: its flag goes off, closing it on the program's side too.
+    void handleWindowClosed(ClosableWindow window);
+
+    bool sendsNDI() const { return m_sendsNDI; }
+    // Stops a running NDI source, else starts one with the current broadcast
+    // look; a start that fails leaves sendsNDI off and the error in ndiProblem.
+    void toggleNDI();
+    // The last NDI failure, shown until the operator dismisses it (sets none).
+    const std::optional<NDIError>& ndiProblem() const { return m_ndiProblem; }
+    void setNDIProblem(const std::optional<NDIError>& problem);
+    // A running sender failed: sendsNDI goes off and the error is kept.
+    void handleNDIFailure(const NDIError& error);
+
+    const BroadcastStyle& broadcastStyle() const { return m_broadcastStyle; }
+    // A different look is stored and restyles the broadcast displays, the
+    // broadcast window and NDI; the same look does nothing.
+    void setBroadcastStyle(const BroadcastStyle& style);
+
+    // Runs the playback meter; the live controller keeps it on exactly while
+    // a display window is open. Every assignment reaches the outputs.
+    bool measuresPlayback() const { return m_measuresPlayback; }
+    void setMeasuresPlayback(bool measures);
+    // The meter's last reading; none while it is off.
+    const std::optional<PlaybackReading>& playbackReading() const { return m_playbackReading; }
+    const SystemLoad& systemLoad() const { return m_systemLoad; }
+    // The system-load meter's readings; only a different one is announced.
+    void receiveSystemLoad(const SystemLoad& load);
+
+    // The device of music and video sound; none is the system default.
+    const std::optional<QString>& audioOutputDeviceUID() const { return m_audioOutputDeviceUID; }
+    // Routes the music player (when handed one) and the audience views' video sound.
+    void setAudioOutputDeviceUID(const std::optional<QString>& uid);
+    void setMusicPlayer(AudioEngine* player) { m_musicPlayer = player; }
+
+signals:
+    // showsShareWindow, showsBroadcastWindow, sendsNDI, ndiProblem,
+    // broadcastStyle, audioOutputDeviceUID.
+    void outputOptionsChanged();
+    // measuresPlayback, playbackReading, systemLoad.
+    void metersChanged();
+
+private:
+    void installOutputOptions();
+    void uninstallOutputOptions();
+    void receivePlaybackReading(const std::optional<PlaybackReading>& reading);
+
+    bool m_showsShareWindow = false;
+    bool m_showsBroadcastWindow = false;
+    bool m_sendsNDI = false;
+    std::optional<NDIError> m_ndiProblem;
+    BroadcastStyle m_broadcastStyle;
+    bool m_measuresPlayback = false;
+    std::optional<PlaybackReading> m_playbackReading;
+    SystemLoad m_systemLoad;
+    std::optional<QString> m_audioOutputDeviceUID;
+    AudioEngine* m_musicPlayer = nullptr;
+    // MARK: end of share and broadcast windows, NDI, crossfade and meters
+
 signals:
     void openSongChanged();
     void outputModeChanged();
@@ -268,6 +344,8 @@ private:
         webPageGroup = 1u << 10,
         templateGroup = 1u << 11,
         thumbnailGroup = 1u << 12,
+        outputOptionsGroup = 1u << 13,
+        metersGroup = 1u << 14,
     };
 
     template <typename T>
@@ -380,18 +458,6 @@ private:
     std::unique_ptr<RunningOrder> m_runningOrder;
     std::unique_ptr<OpenSongEditor> m_editing;
     std::unique_ptr<SongEdits> m_edits;
-
-    // MARK: audio output device, chosen in the settings window
-public:
-    // The device music and media sound play on; none is the system default.
-    // Every assignment hands it to the outputs.
-    const std::optional<QString>& audioOutputDeviceUID() const { return m_audioOutputDeviceUID; }
-    void setAudioOutputDeviceUID(const std::optional<QString>& uid);
-signals:
-    void audioOutputDeviceChanged();
-
-private:
-    std::optional<QString> m_audioOutputDeviceUID;
 };
 
 namespace OutputModes {

@@ -40,6 +40,8 @@ OutputConfiguration LiveOutputRoles::configurationFor(quint32 displayID, OutputR
     configuration.isEnabled = true;
     configuration.theme = role == OutputRole::audience && m_hooks.audienceTheme ? m_hooks.audienceTheme()
                                                                                 : SlideTheme::sanctuary();
+    if (role == OutputRole::broadcast && m_hooks.broadcastStyle)
+        configuration.broadcastStyle = m_hooks.broadcastStyle();
     return configuration;
 }
 

@@ -38,6 +38,8 @@ public:
         std::function<void()> livePositionChanged;
         // The audience theme: the standard theme with the current text template.
         std::function<SlideTheme()> audienceTheme;
+        // The broadcast look a broadcast display starts with.
+        std::function<BroadcastStyle()> broadcastStyle;
     };
 
     // The displays a session snapshot records.

@@ -2,6 +2,8 @@
 
 #include "OutputConfiguration.h"
 
+#include <RenderKit/BroadcastStyle.h>
+#include <RenderKit/NDIError.h>
 #include <RenderKit/PlaybackReading.h>
 #include <SongKit/Values/MediaCue.h>
 
@@ -86,10 +88,21 @@ public:
     // Told on the main thread when the captured window went away by itself.
     std::function<void()> onCaptureEnded;
 
-    // Share window, broadcast window and NDI source.
-    virtual void setShowsShareWindow(bool shows) = 0;
-    virtual void setShowsBroadcastWindow(bool shows) = 0;
-    virtual void setSendsNDI(bool sends) = 0;
+    // MARK: share and broadcast windows, NDI, sound and the playback meter
+    // Opens the share window with the theme, or restyles and fronts the open one.
+    virtual void showShareWindow(const SlideTheme& theme) = 0;
+    // Closes it from the program's side; onShareWindowClosed is not raised.
+    virtual void hideShareWindow() = 0;
+    // Opens the broadcast window with the style, or restyles and fronts the open one.
+    virtual void showBroadcastWindow(const BroadcastStyle& style) = 0;
+    // Closes it from the program's side; onBroadcastWindowClosed is not raised.
+    virtual void hideBroadcastWindow() = 0;
+    // Restyles the broadcast displays, the broadcast window and the NDI picture.
+    virtual void setBroadcastStyle(const BroadcastStyle& style) = 0;
+    // None when sending started or was already running; the runtime's loading
+    // error otherwise. Failures of a running sender arrive through onNDIFailed.
+    virtual std::optional<NDIError> startNDI(const BroadcastStyle& style) = 0;
+    virtual void stopNDI() = 0;
 
     // The web-page host: the page to load (none unloads it), and fast
     // snapshots while the page is live or staged.
@@ -117,7 +130,7 @@ public:
     std::function<void(quint32 displayID)> onRequestStop;
     std::function<void()> onShareWindowClosed;
     std::function<void()> onBroadcastWindowClosed;
-    std::function<void(const QString& description)> onNDIFailed;
+    std::function<void(const NDIError& error)> onNDIFailed;
     std::function<void()> onScreensChanged;
 };
 

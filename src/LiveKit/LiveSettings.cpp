@@ -12,6 +12,7 @@ namespace vesperon::LiveSettings {
 namespace {
 const QString kOutputModeKey = QStringLiteral("outputMode");
 const QString kTransitionTenthsKey = QStringLiteral("transitionTenths");
+const QString kBroadcastStyleKey = QStringLiteral("broadcastStyle");
 } // namespace
 
 std::optional<QString> outputMode()
@@ -62,6 +63,26 @@ void setTransitionTenths(int tenths)
 {
     if (!Settings::set(kTransitionTenthsKey, tenths))
         qCWarning(lcLiveKit) << "transition length not stored in the settings:" << tenths;
+}
+
+std::optional<QByteArray> broadcastStyle()
+{
+    const QVariant stored = Settings::value(kBroadcastStyleKey);
+    switch (stored.typeId()) {
+    case QMetaType::QByteArray:
+        return stored.toByteArray();
+    case QMetaType::QString:
+        // Edited by hand, the settings file keeps the JSON as text.
+        return stored.toString().toUtf8();
+    default:
+        return std::nullopt;
+    }
+}
+
+void setBroadcastStyle(const QByteArray& json)
+{
+    if (!Settings::set(kBroadcastStyleKey, json))
+        qCWarning(lcLiveKit) << "broadcast style not stored in the settings:" << json;
 }
 
 } // namespace vesperon::LiveSettings

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -7,7 +8,7 @@
 namespace vesperon::LiveSettings {
 
 // The live controller's user defaults, kept in the program's one QSettings
-// under the keys "outputMode" and "transitionTenths". Main thread.
+// under the keys "outputMode", "transitionTenths" and "broadcastStyle". Main thread.
 
 // The stored output mode's raw text, none when nothing is stored.
 std::optional<QString> outputMode();
@@ -17,5 +18,9 @@ void setOutputMode(const QString& raw);
 // of another kind.
 std::optional<int> transitionTenths();
 void setTransitionTenths(int tenths);
+
+// The stored broadcast look as its JSON bytes; none when nothing is stored.
+std::optional<QByteArray> broadcastStyle();
+void setBroadcastStyle(const QByteArray& json);
 
 } // namespace vesperon::LiveSettings

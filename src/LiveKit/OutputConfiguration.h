@@ -1,5 +1,6 @@
 #pragma once
 
+#include <RenderKit/BroadcastStyle.h>
 #include <RenderKit/SlideTheme.h>
 
 #include <QList>
@@ -23,14 +24,16 @@ QString label(OutputRole role);
 
 // What one display should show. At most one exists per display: a new one for
 // the same display replaces the old. Of `theme` only the audience role makes
-// use. The stage layouts and the broadcast look join this record with the
-// stage layout model and the broadcast style. Plain value, any thread.
+// use, of `broadcastStyle` only the broadcast role. The stage layouts join
+// this record with the stage layout model. Plain value, any thread.
 struct OutputConfiguration {
     quint32 displayID = 0;
     SlideTheme theme = SlideTheme::sanctuary();
     // A disabled configuration keeps no window.
     bool isEnabled = true;
     OutputRole role = OutputRole::audience;
+    // The look of a broadcast display; only the broadcast role uses it.
+    BroadcastStyle broadcastStyle;
 
     bool operator==(const OutputConfiguration&) const = default;
 };

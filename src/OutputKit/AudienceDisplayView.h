@@ -54,6 +54,13 @@ public:
 
     virtual void tearDownBackgroundMedia() = 0;
 
+    // MARK: caption bar and logo
+    // The caption bar's text; "" leaves the bar hidden. An equal text changes nothing.
+    virtual void setLiveCaption(const QString& text) = 0;
+    virtual QString liveCaption() const = 0;
+    // Shown while the state asks for the logo; a null image keeps it hidden.
+    virtual void setLogoImage(const QImage& image) = 0;
+
     // Of the foreground player, else the background one.
     virtual std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const = 0;
     virtual bool isPlaying() const = 0;

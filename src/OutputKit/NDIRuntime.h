@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NDIError.h"
+#include <RenderKit/NDIError.h>
 
 #include <QString>
 #include <QStringList>

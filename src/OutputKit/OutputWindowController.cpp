@@ -46,6 +46,20 @@ OutputWindowController::OutputWindowController(std::unique_ptr<DisplayProvider> 
     , m_playbackMeter(std::make_unique<PlaybackMeter>())
 {
     VESPERON_ASSERT(m_displays && m_viewFactory && m_sleepBlocker);
+    CaptionRouting::Outputs captionOutputs;
+    captionOutputs.broadcastViews = [this] { return broadcastViews(); };
+    captionOutputs.audienceViews = [this] { return audienceDisplayViews(); };
+    captionOutputs.state = [this]() -> const OutputState& { return m_state; };
+    captionOutputs.crossfadeDuration = [this] { return m_crossfadeDuration; };
+    m_captions = std::make_unique<CaptionRouting>(std::move(captionOutputs), std::make_unique<NDIOutput>());
+    m_captions->onBroadcastWindowClosed = [this] {
+        if (onBroadcastWindowClosed)
+            onBroadcastWindowClosed();
+    };
+    m_captions->onNDIFailed = [this](const NDIError& error) {
+        if (onNDIFailed)
+            onNDIFailed(error);
+    };
     const QPointer<OutputWindowController> self(this);
     m_playbackMeter->onReading = [self](const PlaybackReading& reading) {
         if (self && self->onPlaybackReading)
@@ -76,8 +90,12 @@ OutputWindowController::~OutputWindowController()
             output.audience->onRequestStop = nullptr;
         if (output.stage)
             output.stage->onRequestStop = nullptr;
+        if (output.broadcast)
+            output.broadcast->onRequestStop = nullptr;
         m_concealer.setWindow(id, nullptr);
     }
+    m_captions->onBroadcastWindowClosed = nullptr;
+    m_captions->onNDIFailed = nullptr;
     if (m_shareWindow)
         disconnect(m_shareWindow.get(), nullptr, this, nullptr);
     m_sleepBlocker->release();
@@ -189,6 +207,10 @@ void OutputWindowController::refreshWindow(DisplayOutput& output, const DisplayS
         output.audience->setShowsEscapeControl(primary);
     if (output.stage)
         output.stage->setEscapeButtonEnabled(primary);
+    if (output.broadcast) {
+        output.broadcast->setShowsEscapeControl(primary);
+        output.broadcast->setStyle(configuration.broadcastStyle);
+    }
     if (primary)
         m_concealer.show(screen.id);
 }
@@ -241,6 +263,7 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
         };
         view.setShowsEscapeControl(primary);
         view.onRequestStop = requestStop;
+        view.setLiveCaption(m_captions->audienceCaption());
         placeItem(*output.window, view.item());
         break;
     }
@@ -252,11 +275,17 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
             placeItem(*output.window, output.stage->item());
         }
         break;
-    case Role::broadcast:
-        // The caption-only view comes with the broadcast output; until then
-        // the display shows the window's black.
-        qCInfo(lcOutputKit) << "display" << id << "carries the broadcast role without its caption view";
+    case Role::broadcast: {
+        output.broadcast = std::make_unique<BroadcastOutputView>();
+        BroadcastOutputView& view = *output.broadcast;
+        view.setStyle(configuration.broadcastStyle);
+        view.setCrossfadeDuration(m_crossfadeDuration);
+        view.setText(m_captions->broadcastWords().text);
+        view.setShowsEscapeControl(primary);
+        view.onRequestStop = requestStop;
+        placeItem(*output.window, &view);
         break;
+    }
     }
 
     output.window->cover(screen.screen, screen.frame);
@@ -312,6 +341,8 @@ void OutputWindowController::retire(DisplayOutput output)
     }
     if (output.stage)
         output.stage->onRequestStop = nullptr;
+    if (output.broadcast)
+        output.broadcast->onRequestStop = nullptr;
     output.window->hide();
     // The close may come from the view's own stop button, still on the stack.
     m_retired.push_back(std::move(output));
@@ -624,6 +655,8 @@ void OutputWindowController::setCrossfadeDuration(double seconds)
     }
     if (m_shareView)
         m_shareView->setCrossfadeDuration(seconds);
+    for (BroadcastOutputView* view : broadcastViews())
+        view->setCrossfadeDuration(seconds);
 }
 
 // MARK: applying the state
@@ -655,7 +688,7 @@ void OutputWindowController::apply(const OutputState& state, bool animated)
         if (output.stage)
             updateStageView(*output.stage, id);
     }
-    // The broadcast words reach the broadcast outputs and NDI with those outputs.
+    m_captions->pushBroadcastText();
     updateAudioOutput();
     refreshFrameSource();
 }
@@ -701,14 +734,6 @@ void OutputWindowController::setTheme(const SlideTheme& theme)
 }
 
 // MARK: share window and program mirror
-
-void OutputWindowController::setShowsShareWindow(bool shows)
-{
-    if (shows)
-        showShareWindow(m_shareTheme);
-    else
-        hideShareWindow();
-}
 
 void OutputWindowController::showShareWindow(const SlideTheme& theme)
 {
@@ -789,17 +814,48 @@ bool OutputWindowController::mirrorIsAlive() const
     return m_programMirror && m_programMirrorLifetime;
 }
 
-// MARK: outputs that arrive with their own parts
+// MARK: caption routing, broadcast window and NDI
 
-void OutputWindowController::setShowsBroadcastWindow(bool shows)
+QList<BroadcastOutputView*> OutputWindowController::broadcastViews() const
 {
-    qCInfo(lcOutputKit) << "broadcast window not available yet; asked to show:" << shows;
+    QList<BroadcastOutputView*> views;
+    for (const auto& [id, output] : m_outputs) {
+        if (output.broadcast)
+            views.append(output.broadcast.get());
+    }
+    return views;
 }
 
-void OutputWindowController::setSendsNDI(bool sends)
+QList<AudienceDisplayView*> OutputWindowController::audienceDisplayViews() const
 {
-    qCInfo(lcOutputKit) << "NDI not available yet; asked to send:" << sends;
+    QList<AudienceDisplayView*> views;
+    for (const auto& [id, output] : m_outputs) {
+        if (output.audience)
+            views.append(output.audience.get());
+    }
+    return views;
 }
+
+BroadcastOutputView* OutputWindowController::broadcastView(quint32 displayID) const
+{
+    const auto found = m_outputs.find(displayID);
+    return found == m_outputs.end() ? nullptr : found->second.broadcast.get();
+}
+
+void OutputWindowController::setBroadcastStyle(const BroadcastStyle& style)
+{
+    for (auto& [id, output] : m_outputs) {
+        if (!output.broadcast)
+            continue;
+        output.broadcast->setStyle(style);
+        const auto configuration = m_configurations.find(id);
+        if (configuration != m_configurations.end())
+            configuration->second.broadcastStyle = style;
+    }
+    m_captions->restyle(style);
+}
+
+// MARK: web page host
 
 void OutputWindowController::setWebPage(const std::optional<QUrl>& url)
 {

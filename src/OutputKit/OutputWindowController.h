@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AudienceDisplayView.h"
+#include "BroadcastOutputView.h"
+#include "CaptionRouting.h"
 #include "DisplayProvider.h"
 #include "OutputViewFactory.h"
 #include "OutputWindow.h"
@@ -12,6 +14,7 @@
 #include <LiveKit/OutputConfiguration.h>
 #include <RenderKit/OutputState.h>
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -76,9 +79,6 @@ public:
     bool isMediaPlaying() const override;
     void refreshFrameSource() override;
     void prewarm(const QUrl& url) override;
-    void setShowsShareWindow(bool shows) override;
-    void setShowsBroadcastWindow(bool shows) override;
-    void setSendsNDI(bool sends) override;
     void setWebPage(const std::optional<QUrl>& url) override;
     void setWebPageSnapshotting(bool fast) override;
 
@@ -124,9 +124,9 @@ public:
     // The share window: the audience picture in an ordinary window of the
     // operator's screen, titled "Vesperon 화면 공유", for capture software.
     bool isShareWindowOpen() const { return m_shareWindow != nullptr; }
-    void showShareWindow(const SlideTheme& theme);
+    void showShareWindow(const SlideTheme& theme) override;
     // Closes it from the program's side; onShareWindowClosed is not raised.
-    void hideShareWindow();
+    void hideShareWindow() override;
     OutputWindow* shareWindow() const { return m_shareWindow.get(); }
     AudienceDisplayView* shareView() const { return m_shareView.get(); }
 
@@ -188,12 +188,41 @@ public:
     WebPageOverlay* webPageHost() const { return m_webPageHost.get(); }
     void reloadWebPage();
 
+    // MARK: caption routing, broadcast window and NDI
+    // The caption-only outputs' words, the broadcast window and the NDI source.
+    CaptionRouting& captions() const { return *m_captions; }
+    BroadcastFeed::Words broadcastWords() const { return m_captions->broadcastWords(); }
+    const QString& liveCaption() const { return m_captions->liveCaption(); }
+    void setLiveCaption(const QString& text) { m_captions->setLiveCaption(text); }
+    CaptionPriority captionPriority() const { return m_captions->captionPriority(); }
+    void setCaptionPriority(CaptionPriority priority) { m_captions->setCaptionPriority(priority); }
+    bool captionsOnAudience() const { return m_captions->captionsOnAudience(); }
+    void setCaptionsOnAudience(bool shows) { m_captions->setCaptionsOnAudience(shows); }
+    // The view of a display in the broadcast role; none otherwise.
+    BroadcastOutputView* broadcastView(quint32 displayID) const;
+    // Every broadcast display, its stored configuration, the broadcast window and NDI.
+    void setBroadcastStyle(const BroadcastStyle& style) override;
+    bool isNDIRunning() const { return m_captions->isNDIRunning(); }
+    std::optional<NDIError> startNDI(const BroadcastStyle& style) override { return m_captions->startNDI(style); }
+    void stopNDI() override { m_captions->stopNDI(); }
+    bool isBroadcastWindowOpen() const { return m_captions->isBroadcastWindowOpen(); }
+    void showBroadcastWindow(const BroadcastStyle& style) override { m_captions->showBroadcastWindow(style); }
+    void hideBroadcastWindow() override { m_captions->hideBroadcastWindow(); }
+
+private:
+    QList<BroadcastOutputView*> broadcastViews() const;
+    QList<AudienceDisplayView*> audienceDisplayViews() const;
+
+    std::unique_ptr<CaptionRouting> m_captions;
+    // MARK: end of caption routing, broadcast window and NDI
+
 private:
     struct DisplayOutput {
         Role role = Role::audience;
         std::unique_ptr<OutputWindow> window;
         std::unique_ptr<AudienceDisplayView> audience;
         std::unique_ptr<StageDisplayView> stage;
+        std::unique_ptr<BroadcastOutputView> broadcast;
     };
 
     void openWindow(const DisplayScreen& screen, const Configuration& configuration);

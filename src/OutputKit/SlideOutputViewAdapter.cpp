@@ -191,4 +191,19 @@ std::unique_ptr<StageDisplayView> QuickOutputViewFactory::makeStageView()
     return std::make_unique<StageOutputView>();
 }
 
+void SlideOutputViewAdapter::setLiveCaption(const QString& text)
+{
+    m_view->setLiveCaption(text);
+}
+
+QString SlideOutputViewAdapter::liveCaption() const
+{
+    return m_view->liveCaption();
+}
+
+void SlideOutputViewAdapter::setLogoImage(const QImage& image)
+{
+    m_view->setLogoImage(image);
+}
+
 } // namespace vesperon

@@ -34,6 +34,9 @@ public:
     void setShowsEscapeControl(bool shows) override;
     void pauseBackground() override;
     void tearDownBackgroundMedia() override;
+    void setLiveCaption(const QString& text) override;
+    QString liveCaption() const override;
+    void setLogoImage(const QImage& image) override;
     std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const override;
     bool isPlaying() const override;
     QMediaPlayer* frameSourcePlayer() const override;

@@ -53,6 +53,7 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QThread>
+#include <QPointer>
 #include <QTimer>
 
 #include <csignal>
@@ -163,8 +164,11 @@ public:
         SystemLoadMeter& meter = m_app.loadMeter();
         if (meter.isRunning())
             return;
-        // TODO(#6): the readings go to LiveController.receiveSystemLoad once it has one.
-        meter.onReading = [](const SystemLoad&) {};
+        QPointer<LiveController> live(&m_app.live());
+        meter.onReading = [live](const SystemLoad& load) {
+            if (live)
+                live->receiveSystemLoad(load);
+        };
         meter.start();
     }
     void loadTemplates() override { m_app.templates().load(); }

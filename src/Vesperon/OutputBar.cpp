@@ -67,6 +67,17 @@ OutputBar::OutputBar(LiveController& live, PhoneRemote* phoneRemote, QWidget* pa
 
     m_menu = new OutputMenu(m_live, phoneRemote, this);
     connect(m_menu, &OutputMenu::phoneRemoteRequested, this, &OutputBar::phoneRemoteRequested);
+    LiveController* live = &m_live;
+    OutputMenu::Auxiliary auxiliary;
+    auxiliary.showsBroadcastWindow = [live] { return live->showsBroadcastWindow(); };
+    auxiliary.setShowsBroadcastWindow = [live](bool shows) { live->setShowsBroadcastWindow(shows); };
+    auxiliary.sendsNDI = [live] { return live->sendsNDI(); };
+    auxiliary.toggleNDI = [live] { live->toggleNDI(); };
+    auxiliary.broadcastStyle = [live] { return live->broadcastStyle(); };
+    auxiliary.setBroadcastStyle = [live](const BroadcastStyle& style) { live->setBroadcastStyle(style); };
+    auxiliary.showsShareWindow = [live] { return live->showsShareWindow(); };
+    auxiliary.setShowsShareWindow = [live](bool shows) { live->setShowsShareWindow(shows); };
+    m_menu->setAuxiliary(std::move(auxiliary));
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("outputMenuButton"));
     m_menuButton->setAutoRaise(true);

@@ -32,9 +32,31 @@ public:
     bool isMediaPlaying() const override { return playing; }
     void refreshFrameSource() override { ++frameSourceRefreshes; }
     void prewarm(const QUrl& url) override { prewarmed.append(url); }
-    void setShowsShareWindow(bool shows) override { shareWindow = shows; }
-    void setShowsBroadcastWindow(bool shows) override { broadcastWindow = shows; }
-    void setSendsNDI(bool sends) override { ndi = sends; }
+    void showShareWindow(const SlideTheme& theme) override
+    {
+        calls.append(QStringLiteral("showShareWindow"));
+        shareThemes.append(theme);
+    }
+    void hideShareWindow() override { calls.append(QStringLiteral("hideShareWindow")); }
+    void showBroadcastWindow(const BroadcastStyle& style) override
+    {
+        calls.append(QStringLiteral("showBroadcastWindow"));
+        styles.append(style);
+    }
+    void hideBroadcastWindow() override { calls.append(QStringLiteral("hideBroadcastWindow")); }
+    void setBroadcastStyle(const BroadcastStyle& style) override
+    {
+        calls.append(QStringLiteral("setBroadcastStyle"));
+        styles.append(style);
+    }
+    std::optional<NDIError> startNDI(const BroadcastStyle& style) override
+    {
+        calls.append(QStringLiteral("startNDI"));
+        styles.append(style);
+        return ndiStartResult;
+    }
+    void stopNDI() override { calls.append(QStringLiteral("stopNDI")); }
+    void setMeasuresPlayback(bool measures) override { measuring.append(measures); }
     void setWebPage(const std::optional<QUrl>& url) override { webPages.append(url); }
     void setWebPageSnapshotting(bool fast) override { snapshotting.append(fast); }
     // MARK: settings window: sound device and logo
@@ -83,9 +105,6 @@ public:
     std::optional<PlaybackPosition> position;
     bool playing = false;
     int frameSourceRefreshes = 0;
-    bool shareWindow = false;
-    bool broadcastWindow = false;
-    bool ndi = false;
     QList<std::optional<QString>> audioDevices;
     QList<std::optional<QImage>> logos;
     // The transport commands in order: "pause", "seek 12.5", "mute", "fit 2" …
@@ -96,6 +115,13 @@ public:
     MediaCue::Fit fitMode = MediaCue::Fit::fit;
     bool capturing = false;
     int picks = 0;
+    // The window, NDI and style calls in order, by operation name.
+    QStringList calls;
+    QList<SlideTheme> shareThemes;
+    // The style of each showBroadcastWindow, setBroadcastStyle and startNDI.
+    QList<BroadcastStyle> styles;
+    std::optional<NDIError> ndiStartResult;
+    QList<bool> measuring;
 };
 
 } // namespace vesperon::test

@@ -70,6 +70,15 @@ public:
         m_log->calls.append(name + QStringLiteral(" pause"));
     }
     void tearDownBackgroundMedia() override { ++teardowns; }
+    void setLiveCaption(const QString& text) override
+    {
+        if (text == caption)
+            return;
+        caption = text;
+        m_log->calls.append(name + QStringLiteral(" caption ") + text);
+    }
+    QString liveCaption() const override { return caption; }
+    void setLogoImage(const QImage& image) override { logo = image; }
     std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const override { return position; }
     bool isPlaying() const override { return playing; }
     QMediaPlayer* frameSourcePlayer() const override { return framePlayer; }
@@ -90,6 +99,8 @@ public:
     double stillPixelSize() const override { return pixelSize; }
 
     QString name;
+    QString caption;
+    QImage logo;
     SlideTheme currentTheme;
     OutputState lastState;
     bool lastAnimated = false;
