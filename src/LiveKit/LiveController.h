@@ -285,6 +285,8 @@ signals:
     void outputOptionsChanged();
     // measuresPlayback, playbackReading, systemLoad.
     void metersChanged();
+    // Only when the device itself changed.
+    void audioOutputDeviceChanged();
 
 private:
     void installOutputOptions();

@@ -183,12 +183,17 @@ void LiveController::receiveSystemLoad(const SystemLoad& load)
 
 void LiveController::setAudioOutputDeviceUID(const std::optional<QString>& uid)
 {
-    const Settle settle(*this);
-    assign(m_audioOutputDeviceUID, uid, outputOptionsGroup);
-    // Both are routed also when unchanged, so a device plugged back in is taken up again.
-    if (m_musicPlayer)
-        m_musicPlayer->setOutputDeviceUID(uid);
-    m_outputs->setAudioOutputDeviceUID(uid);
+    const bool isOtherDevice = m_audioOutputDeviceUID != uid;
+    {
+        const Settle settle(*this);
+        assign(m_audioOutputDeviceUID, uid, outputOptionsGroup);
+        // Both are routed also when unchanged, so a device plugged back in is taken up again.
+        if (m_musicPlayer)
+            m_musicPlayer->setOutputDeviceUID(uid);
+        m_outputs->setAudioOutputDeviceUID(uid);
+    }
+    if (isOtherDevice)
+        emit audioOutputDeviceChanged();
 }
 
 } // namespace vesperon

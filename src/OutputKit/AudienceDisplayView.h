@@ -48,10 +48,6 @@ public:
     // The hover stop button.
     virtual void setShowsEscapeControl(bool shows) = 0;
     virtual void pauseBackground() = 0;
-    // MARK: logo picture, chosen in the settings window
-    // Shown while the state asks for the logo; a null picture keeps it hidden.
-    virtual void setLogoImage(const QImage& image) {}
-
     virtual void tearDownBackgroundMedia() = 0;
 
     // MARK: caption bar and logo

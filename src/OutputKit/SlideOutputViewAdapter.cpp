@@ -80,11 +80,6 @@ void SlideOutputViewAdapter::setAudioOutputDeviceUID(const std::optional<QString
     m_view->setAudioOutputDeviceUID(uid);
 }
 
-void SlideOutputViewAdapter::setLogoImage(const QImage& image)
-{
-    m_view->setLogoImage(image);
-}
-
 bool SlideOutputViewAdapter::isAudioOutput() const
 {
     return m_view->isAudioOutput();

@@ -28,7 +28,6 @@ public:
     void setDisplayID(std::optional<quint32> displayID) override;
     void setCrossfadeDuration(double seconds) override;
     void setAudioOutputDeviceUID(const std::optional<QString>& uid) override;
-    void setLogoImage(const QImage& image) override;
     bool isAudioOutput() const override;
     void setAudioOutput(bool isAudioOutput) override;
     void setShowsEscapeControl(bool shows) override;

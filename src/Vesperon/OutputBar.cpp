@@ -67,16 +67,16 @@ OutputBar::OutputBar(LiveController& live, PhoneRemote* phoneRemote, QWidget* pa
 
     m_menu = new OutputMenu(m_live, phoneRemote, this);
     connect(m_menu, &OutputMenu::phoneRemoteRequested, this, &OutputBar::phoneRemoteRequested);
-    LiveController* live = &m_live;
+    LiveController* controller = &m_live;
     OutputMenu::Auxiliary auxiliary;
-    auxiliary.showsBroadcastWindow = [live] { return live->showsBroadcastWindow(); };
-    auxiliary.setShowsBroadcastWindow = [live](bool shows) { live->setShowsBroadcastWindow(shows); };
-    auxiliary.sendsNDI = [live] { return live->sendsNDI(); };
-    auxiliary.toggleNDI = [live] { live->toggleNDI(); };
-    auxiliary.broadcastStyle = [live] { return live->broadcastStyle(); };
-    auxiliary.setBroadcastStyle = [live](const BroadcastStyle& style) { live->setBroadcastStyle(style); };
-    auxiliary.showsShareWindow = [live] { return live->showsShareWindow(); };
-    auxiliary.setShowsShareWindow = [live](bool shows) { live->setShowsShareWindow(shows); };
+    auxiliary.showsBroadcastWindow = [controller] { return controller->showsBroadcastWindow(); };
+    auxiliary.setShowsBroadcastWindow = [controller](bool shows) { controller->setShowsBroadcastWindow(shows); };
+    auxiliary.sendsNDI = [controller] { return controller->sendsNDI(); };
+    auxiliary.toggleNDI = [controller] { controller->toggleNDI(); };
+    auxiliary.broadcastStyle = [controller] { return controller->broadcastStyle(); };
+    auxiliary.setBroadcastStyle = [controller](const BroadcastStyle& style) { controller->setBroadcastStyle(style); };
+    auxiliary.showsShareWindow = [controller] { return controller->showsShareWindow(); };
+    auxiliary.setShowsShareWindow = [controller](bool shows) { controller->setShowsShareWindow(shows); };
     m_menu->setAuxiliary(std::move(auxiliary));
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("outputMenuButton"));
