@@ -141,12 +141,12 @@ public:
     }
     void handStageLayout() override
     {
-        // TODO(#16): LiveController.stageLayout arrives with the stage display.
+        // TODO: LiveController.stageLayout arrives with the stage display.
         m_app.stageLayouts().selected();
     }
     void handStagePictureLayout() override
     {
-        // TODO(#16): LiveController.stagePictureLayout arrives with the stage display.
+        // TODO: LiveController.stagePictureLayout arrives with the stage display.
         m_app.stageLayouts().pictureLayout();
     }
     void ensureFolders() override

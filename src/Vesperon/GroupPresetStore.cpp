@@ -9,7 +9,7 @@ GroupPresetStore::GroupPresetStore(QList<GroupPreset> presets, QObject* parent)
 
 void GroupPresetStore::load()
 {
-    // TODO(#15): read "group-presets.json"; until then the built-in kinds stand.
+    // TODO: read "group-presets.json"; until then the built-in kinds stand.
     m_loaded = true;
 }
 

@@ -60,14 +60,14 @@ SettingsView::SettingsView(const Stores& stores, QWidget* parent) : WindowBackdr
     general->onQuit = stores.onQuit;
     views << general;
     views << new LibrarySettings(*stores.library, *stores.media, *stores.mediaMove);
-    // TODO(#10): the song library's file settings take this place.
+    // TODO: the song library's file settings take this place.
     views << new SettingsPlaceholderTab(titles[2]);
     views << new OutputSettings(*stores.settings, *stores.live);
     views << new StageSettings(*stores.live, *stores.stageLayouts);
     views << new ShortcutSettingsView(*stores.shortcuts);
-    // TODO(#15): the group presets' settings take this place.
+    // TODO: the group presets' settings take this place.
     views << new SettingsPlaceholderTab(titles[6]);
-    // TODO(#21): the cloud backup's settings take this place.
+    // TODO: the cloud backup's settings take this place.
     views << new SettingsPlaceholderTab(titles[7]);
     m_about = new AboutSettingsView(*stores.updates);
     views << m_about;

@@ -22,7 +22,7 @@ namespace vesperon {
 StageLayoutEditorPlaceholder::StageLayoutEditorPlaceholder(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
-    // TODO(#16): the stage display's layout editor takes this place.
+    // TODO: the stage display's layout editor takes this place.
     QLabel* note = SettingsForm::caption(QStringLiteral("스테이지 레이아웃 편집기는 아직 준비 중입니다."));
     note->setAlignment(Qt::AlignCenter);
     column->addStretch(1);

@@ -16,7 +16,7 @@ std::optional<TextTemplate> TemplateStore::active() const
 
 void TemplateStore::load()
 {
-    // TODO(#15): read "templates.json" and fall back to the built-in templates.
+    // TODO: read "templates.json" and fall back to the built-in templates.
     m_loaded = true;
     emit templatesChanged();
 }

@@ -153,9 +153,10 @@ private slots:
         QVERIFY(rig.outputs->window(middle));
         QCOMPARE(roles.sessionDisplays(), (LiveOutputRoles::SessionDisplays{middle, std::nullopt}));
 
-        // Audience on the primary display too: the stop button there stops all.
+        // The audience moves to the primary display and leaves no window behind;
+        // the stop button there stops all.
         roles.startAudienceOutput(left);
-        QVERIFY(rig.outputs->window(left) && rig.outputs->window(middle));
+        QVERIFY(rig.outputs->window(left) && !rig.outputs->window(middle));
         QVERIFY(static_cast<SlideOutputViewAdapter*>(rig.outputs->audienceView(left))->view().showsEscapeControl());
         int ended = 0;
         roles.onLiveOutputEnded = [&ended] { ++ended; };
