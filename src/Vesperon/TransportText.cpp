@@ -32,32 +32,15 @@ bool scrubEnabled(double durationSeconds)
     return durationSeconds > 0;
 }
 
+// The menu labels are the song layer's, so the transport and the cue editor agree.
 QString endBehaviorLabel(MediaCue::EndBehavior behavior)
 {
-    switch (behavior) {
-    case MediaCue::EndBehavior::loop:
-        return QStringLiteral("반복");
-    case MediaCue::EndBehavior::holdLastFrame:
-        return QStringLiteral("마지막 프레임 유지");
-    case MediaCue::EndBehavior::black:
-        return QStringLiteral("블랙");
-    }
-    return {};
+    return EndBehaviors::label(behavior);
 }
 
 QString fitLabel(MediaCue::Fit fit)
 {
-    switch (fit) {
-    case MediaCue::Fit::fill:
-        return QStringLiteral("화면 채우기");
-    case MediaCue::Fit::fit:
-        return QStringLiteral("전체 보이기");
-    case MediaCue::Fit::stretch:
-        return QStringLiteral("비율 무시하고 늘이기");
-    case MediaCue::Fit::actualSize:
-        return QStringLiteral("원본 크기");
-    }
-    return {};
+    return Fits::label(fit);
 }
 
 QList<MediaCue::EndBehavior> endBehaviors()
