@@ -1257,4 +1257,32 @@ void LiveController::invalidateThumbnails()
     changed(thumbnailGroup);
 }
 
+// MARK: media folder moves
+
+bool LiveController::relocateMedia(const MediaRelocation& relocation)
+{
+    const auto moved = [&relocation](const std::optional<MediaCue>& cue) -> std::optional<MediaCue> {
+        if (!cue || !cue->url.isLocalFile())
+            return cue;
+        const std::optional<QString> path = relocation(cue->url.toLocalFile());
+        if (!path)
+            return cue;
+        MediaCue result = *cue;
+        result.url = QUrl::fromLocalFile(*path);
+        return result;
+    };
+    const Settle settle(*this);
+    // One output update, without animation: only the addresses changed.
+    const bool outer = m_isBatching;
+    m_isBatching = true;
+    setBackgroundMedia(moved(m_backgroundMedia));
+    setForegroundMedia(moved(m_foregroundMedia));
+    setStagedMedia(moved(m_stagedMedia));
+    setStagedBackground(moved(m_stagedBackground));
+    m_isBatching = outer;
+    if (!m_isBatching)
+        pushOutput(false);
+    return true;
+}
+
 } // namespace vesperon

@@ -4,6 +4,7 @@
 #include <LiveKit/LiveOutputs.h>
 
 #include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaRelocation.h>
 #include <RenderKit/BroadcastStyle.h>
 #include <RenderKit/ClockState.h>
 #include <RenderKit/MessageState.h>
@@ -216,6 +217,10 @@ public:
     // The item becomes the slide's stored background (an edit of the open song)
     // and goes on air as the background, also while the output is locked.
     void setSlideBackground(const MediaItem& item, int slideIndex);
+    // After the media folder moved: the cues on air and staged follow their
+    // files, so the next session snapshot records where the files are now.
+    // Always succeeds; a cue whose file did not move keeps its address.
+    bool relocateMedia(const MediaRelocation& relocation);
     // The capture card: without a running capture asks the operator to pick a
     // window; with one, stages it (preview/program) or puts it on air (direct).
     void showCapture();

@@ -499,6 +499,11 @@ MediaMove& Application::mediaMove()
         SessionStore* sessionStore = &session();
         m_mediaMove->addReference(
             {QStringLiteral("세션 기록"), [sessionStore](const MediaRelocation& r) { return sessionStore->relocate(r); }});
+        // The live controller's own cues too, or the next snapshot would record the old paths again.
+        LiveController* liveController = &live();
+        m_mediaMove->addReference({QStringLiteral("송출 미디어"), [liveController](const MediaRelocation& r) {
+                                       return liveController->relocateMedia(r);
+                                   }});
     }
     return *m_mediaMove;
 }

@@ -93,6 +93,36 @@ private slots:
         QCOMPARE(rig.outputs->prewarmed, (QList<QUrl>{loop.url, loop.url}));
     }
 
+    // After the media folder moved, the cues follow the files that moved; a
+    // cue of a file elsewhere keeps its address, and the outputs get the new one.
+    void cuesFollowAMovedMediaFolder()
+    {
+        LiveRig rig(5, Mode::previewProgram);
+        rig.live->setBackground(mediaItem("loop.mp4"));
+        rig.live->stageMedia(MediaItem{QStringLiteral("/elsewhere/clip.mp4"),
+                                       QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")),
+                                       QStringLiteral("clip.mp4"), MediaCue::Kind::video, 0, {}},
+                             MediaCue::EndBehavior::holdLastFrame);
+        rig.live->stageBackground(mediaItem("still.png"));
+        const MediaCue backgroundBefore = *rig.live->backgroundMedia();
+
+        const MediaRelocation relocation = [](const QString& path) -> std::optional<QString> {
+            if (!path.startsWith(QStringLiteral("/media/")))
+                return std::nullopt;
+            return QStringLiteral("/disk/media/") + path.mid(7);
+        };
+        QVERIFY(rig.live->relocateMedia(relocation));
+
+        QCOMPARE(rig.live->backgroundMedia()->url, QUrl::fromLocalFile(QStringLiteral("/disk/media/loop.mp4")));
+        // Only the address changes: fit, mute and end behaviour stay.
+        MediaCue expected = backgroundBefore;
+        expected.url = QUrl::fromLocalFile(QStringLiteral("/disk/media/loop.mp4"));
+        QCOMPARE(*rig.live->backgroundMedia(), expected);
+        QCOMPARE(rig.live->stagedBackground()->url, QUrl::fromLocalFile(QStringLiteral("/disk/media/still.png")));
+        QCOMPARE(rig.live->stagedMedia()->url, QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")));
+        QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->backgroundMedia());
+    }
+
     void transportPollingFollowsTheVideoOnAir()
     {
         LiveRig rig(5);
