@@ -22,7 +22,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("tv"), QStringLiteral("video-display")},
         {QStringLiteral("music.mic"), QStringLiteral("audio-input-microphone")},
         {QStringLiteral("keyboard"), QStringLiteral("input-keyboard")},
-        // The theme specification has no icon for stacked groups or for a
+        // The freedesktop icon names include none for stacked groups or for a
         // cloud backup: the bundled pictures stand for them.
         {QStringLiteral("square.stack.3d.up"), QString()},
         {QStringLiteral("arrow.clockwise.icloud"), QString()},
