@@ -1,5 +1,6 @@
-# Shared build settings. Every module is a static library whose sources are the
-# .cpp/.h files of its folder, so adding a file needs no edit here.
+# Shared build settings. Every module is a library (static unless
+# VESPERON_SHARED_MODULES) whose sources are the .cpp/.h files of its folder, so
+# adding a file needs no edit here.
 
 add_library(vesperon_options INTERFACE)
 target_compile_options(vesperon_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
@@ -26,7 +27,7 @@ function(vesperon_module name)
   if(sources)
     file(GLOB all_files CONFIGURE_DEPENDS
       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-    add_library(${name} STATIC ${all_files})
+    add_library(${name} ${VESPERON_MODULE_TYPE} ${all_files})
     set(scope PUBLIC)
   else()
     # A module without code yet: an interface target keeps its dependents linking.

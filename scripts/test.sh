@@ -8,6 +8,13 @@
 #   2. clang with AddressSanitizer and UndefinedBehaviorSanitizer: build the
 #      tests and the fuzz targets and run the suite, which includes a short
 #      smoke run of every fuzz target on its seeds (build-ci-clang).
+#
+# Every test program links the whole application: a static debug build of the
+# suite takes about 9 GB, and both CI builds together filled a CI disk. So the
+# sanitizer build and the plain test build use shared modules (one copy of the
+# application instead of one per program), the sanitizer build keeps line
+# tables only, and the g++ CI build stays static, like the shipped program,
+# without debug information.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -25,11 +32,13 @@ build_and_test() {
 if [ "${1:-}" = "--ci" ]; then
   shift
   started=$SECONDS
-  build_and_test build-ci-gcc -DCMAKE_CXX_COMPILER=g++ -DVESPERON_WERROR=ON "$@"
+  build_and_test build-ci-gcc -DCMAKE_CXX_COMPILER=g++ -DVESPERON_WERROR=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" "$@"
   echo "ci: g++ build and tests took $((SECONDS - started)) s"
-  build_and_test build-ci-clang -DCMAKE_CXX_COMPILER=clang++-14 -DVESPERON_FUZZ=ON -DVESPERON_BUILD_BENCH=OFF "$@"
+  build_and_test build-ci-clang -DCMAKE_CXX_COMPILER=clang++-14 -DVESPERON_FUZZ=ON -DVESPERON_BUILD_BENCH=OFF \
+    -DVESPERON_SHARED_MODULES=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG -gline-tables-only" "$@"
   echo "ci: all done in $((SECONDS - started)) s"
   exit 0
 fi
 
-build_and_test "${BUILD_DIR:-build}" "$@"
+build_and_test "${BUILD_DIR:-build}" -DVESPERON_SHARED_MODULES=ON "$@"
