@@ -1,4 +1,5 @@
 #include "RecordingViews.h"
+#include "SilentCursorBackend.h"
 
 #include "FakeNDI.h"
 
@@ -26,20 +27,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SilentBackend final : public CursorConcealer::Backend {
-public:
-    void hideCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    void showCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    void resetCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    std::optional<std::uint32_t> nativeWindow(QWindow*) const override { return std::nullopt; }
-};
-
 // The output window controller on Qt's three offscreen screens, with
 // recording audience views and the real broadcast views.
 struct Rig {
     ViewLog log;
     CountingSleepBlocker::Counts sleep;
-    CursorConcealer concealer{std::make_unique<SilentBackend>(), [](const QList<std::uint32_t>&) {}};
+    CursorConcealer concealer{std::make_unique<SilentCursorBackend>(), [](const QList<std::uint32_t>&) {}};
     MainThreadWatchdog watchdog{[this] { return concealer.emergencyShowAll(); }, 20ms};
     std::unique_ptr<OutputWindowController> outputs;
     OutputState state = OutputState::empty;

@@ -1,3 +1,5 @@
+#include "SilentCursorBackend.h"
+
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
 
@@ -12,23 +14,16 @@
 #include <thread>
 
 using namespace vesperon;
+using namespace vesperon::test;
 using namespace std::chrono_literals;
 
 namespace {
 
 // A concealer whose pointer calls only record, and whose emergency restore
 // counts; the watchdog reaches it exactly as in the program.
-class SilentBackend final : public CursorConcealer::Backend {
-public:
-    void hideCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    void showCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    void resetCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    std::optional<std::uint32_t> nativeWindow(QWindow*) const override { return std::nullopt; }
-};
-
 struct Rig {
     std::atomic<int> restores{0};
-    CursorConcealer concealer{std::make_unique<SilentBackend>(), [this](const QList<std::uint32_t>&) { ++restores; }};
+    CursorConcealer concealer{std::make_unique<SilentCursorBackend>(), [this](const QList<std::uint32_t>&) { ++restores; }};
     MainThreadWatchdog watchdog{[this] { return concealer.emergencyShowAll(); }, 20ms};
 };
 

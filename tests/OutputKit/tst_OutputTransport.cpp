@@ -1,4 +1,5 @@
 #include "RecordingViews.h"
+#include "SilentCursorBackend.h"
 
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
@@ -20,14 +21,6 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(std::optional<quint32>)
 
 namespace {
-
-class SilentBackend final : public CursorConcealer::Backend {
-public:
-    void hideCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    void showCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    void resetCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    std::optional<std::uint32_t> nativeWindow(QWindow*) const override { return std::nullopt; }
-};
 
 // Displays side by side, 1920 pixels wide each, in the order given.
 class FixedDisplays final : public DisplayProvider {
@@ -55,7 +48,7 @@ public:
 struct TransportRig {
     ViewLog log;
     CountingSleepBlocker::Counts sleep;
-    CursorConcealer concealer{std::make_unique<SilentBackend>(), [](const QList<std::uint32_t>&) {}};
+    CursorConcealer concealer{std::make_unique<SilentCursorBackend>(), [](const QList<std::uint32_t>&) {}};
     MainThreadWatchdog watchdog{[this] { return concealer.emergencyShowAll(); }, 20ms};
     std::unique_ptr<OutputWindowController> outputs;
 

@@ -1,5 +1,6 @@
 #include "RecordingViews.h"
 #include "RelayFixtures.h"
+#include "SilentCursorBackend.h"
 
 #include <OutputKit/FrameRelay.h>
 #include <OutputKit/PlaybackMeter.h>
@@ -23,14 +24,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using DisplayID = quint32;
-
-class SilentBackend final : public CursorConcealer::Backend {
-public:
-    void hideCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    void showCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    void resetCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    std::optional<std::uint32_t> nativeWindow(QWindow*) const override { return std::nullopt; }
-};
 
 // Displays a test attaches and detaches at will.
 class FakeDisplays final : public DisplayProvider {
@@ -63,7 +56,7 @@ struct Rig {
     ViewLog log;
     CountingSleepBlocker::Counts sleep;
     int emergencyRestores = 0;
-    CursorConcealer concealer{std::make_unique<SilentBackend>(), [this](const QList<std::uint32_t>&) {
+    CursorConcealer concealer{std::make_unique<SilentCursorBackend>(), [this](const QList<std::uint32_t>&) {
                                   ++emergencyRestores;
                               }};
     MainThreadWatchdog watchdog{[this] { return concealer.emergencyShowAll(); }, 20ms};

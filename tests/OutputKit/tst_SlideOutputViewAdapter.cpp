@@ -1,4 +1,5 @@
 #include "RecordingViews.h"
+#include "SilentCursorBackend.h"
 
 #include <LiveKit/LiveController.h>
 #include <OutputKit/CursorConcealer.h>
@@ -22,19 +23,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SilentBackend final : public CursorConcealer::Backend {
-public:
-    void hideCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    void showCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    void resetCursor(CursorConcealer::DisplayID, QWindow*) override {}
-    std::optional<std::uint32_t> nativeWindow(QWindow*) const override { return std::nullopt; }
-};
-
 // The live controller driving the real output windows with the Qt Quick
 // audience view, on Qt's three offscreen screens.
 struct Rig {
     CountingSleepBlocker::Counts sleep;
-    CursorConcealer concealer{std::make_unique<SilentBackend>(), [](const QList<std::uint32_t>&) {}};
+    CursorConcealer concealer{std::make_unique<SilentCursorBackend>(), [](const QList<std::uint32_t>&) {}};
     MainThreadWatchdog watchdog{[this] { return concealer.emergencyShowAll(); }, 50ms};
     OutputWindowController* outputs = nullptr;
     std::unique_ptr<LiveController> live;
