@@ -2,6 +2,7 @@
 
 #include "AppPalette.h"
 #include "MonitorLabels.h"
+#include "NDIAlert.h"
 #include "OutputBarRules.h"
 #include "OutputMenu.h"
 #include "SettingsStore.h"
@@ -85,6 +86,7 @@ OutputBar::OutputBar(LiveController& live, PhoneRemote* phoneRemote, QWidget* pa
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setMenu(m_menu);
     row->addWidget(m_menuButton);
+    m_ndiAlert = new NDIAlert(m_live, m_menuButton, this);
     row->addWidget(divider(this));
 
     m_lock = textButton({}, QStringLiteral("lockButton"), this);

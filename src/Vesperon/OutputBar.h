@@ -11,6 +11,7 @@ namespace vesperon {
 
 class AudioEngine;
 class LiveController;
+class NDIAlert;
 class OutputMenu;
 class PhoneRemote;
 class SettingsStore;
@@ -35,6 +36,8 @@ public:
     void setShortcutStore(const ShortcutStore* shortcuts);
 
     OutputMenu& outputMenu() const { return *m_menu; }
+    // Hangs on the output menu button.
+    NDIAlert& ndiAlert() const { return *m_ndiAlert; }
 
 signals:
     void serviceCheckRequested();
@@ -53,6 +56,7 @@ private:
     QLabel* m_summary = nullptr;
     QToolButton* m_menuButton = nullptr;
     OutputMenu* m_menu = nullptr;
+    NDIAlert* m_ndiAlert = nullptr;
     QPushButton* m_lock = nullptr;
     QPushButton* m_black = nullptr;
     QPushButton* m_clearText = nullptr;
