@@ -114,7 +114,27 @@ bool Pro6TextElement::decodeBase64(std::string_view text, QByteArray& into)
     int bitCount = 0;
     size_t characters = 0;
     size_t pads = 0;
-    for (const char c : text) {
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        // Whole groups of four digits, as stored without line breaks, three bytes at a time.
+        while (bitCount == 0 && pads == 0 && i + 4 <= size) {
+            const int a = base64Class[uchar(text[i])];
+            const int b = base64Class[uchar(text[i + 1])];
+            const int c = base64Class[uchar(text[i + 2])];
+            const int d = base64Class[uchar(text[i + 3])];
+            if ((a | b | c | d) < 0)
+                break;
+            const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+            out[written] = char(group >> 16);
+            out[written + 1] = char(group >> 8);
+            out[written + 2] = char(group);
+            written += 3;
+            characters += 4;
+            i += 4;
+        }
+        if (i == size)
+            break;
+        const char c = text[i];
         const signed char value = base64Class[uchar(c)];
         if (value >= 0) {
             // Padding only at the very end.
