@@ -8,6 +8,8 @@
 #include <QTest>
 
 using namespace vesperon;
+
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
 namespace pro6 = vesperon::test::pro6;
 
 namespace {
@@ -94,6 +96,59 @@ private Q_SLOTS:
         QFETCH(QByteArray, base64);
         QFETCH(QString, expected);
         QCOMPARE(firstBox(slideDocument(box(base64))).text(), expected);
+    }
+
+    // The decoder itself: strict base64, white space anywhere ignored.
+    void decodeBase64_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<std::optional<QByteArray>>("expected");
+        using Bytes = std::optional<QByteArray>;
+        QTest::newRow("empty") << QByteArray() << Bytes(QByteArray());
+        QTest::newRow("only white space") << QByteArray(" \r\n\t") << Bytes(QByteArray());
+        QTest::newRow("two pads") << QByteArray("QQ==") << Bytes("A");
+        QTest::newRow("one pad") << QByteArray("QUI=") << Bytes("AB");
+        QTest::newRow("no pad") << QByteArray("QUJD") << Bytes("ABC");
+        QTest::newRow("unused low bits") << QByteArray("QR==") << Bytes("A");
+        QTest::newRow("all byte values") << QByteArray("AAEC/f7/") << Bytes(QByteArray("\x00\x01\x02\xfd\xfe\xff", 6));
+        QTest::newRow("white space everywhere") << QByteArray(" Q\nU\tJ\r D\x0b\x0c") << Bytes("ABC");
+        QTest::newRow("white space between pads") << QByteArray("QQ= =\n") << Bytes("A");
+        QTest::newRow("no-break space") << QByteArray("QU\xc2\xa0JD") << Bytes("ABC");
+        QTest::newRow("ideographic space") << QByteArray("QUJD\xe3\x80\x80") << Bytes("ABC");
+        QTest::newRow("letter beyond ASCII") << QByteArray("QUJD\xc3\xa9") << Bytes();
+        QTest::newRow("stray byte beyond ASCII") << QByteArray("QUJD\xff") << Bytes();
+        QTest::newRow("short group") << QByteArray("QUJ") << Bytes();
+        QTest::newRow("three pads") << QByteArray("Q===") << Bytes();
+        QTest::newRow("only pads") << QByteArray("====") << Bytes();
+        QTest::newRow("pad then data") << QByteArray("QQ=A") << Bytes();
+        QTest::newRow("padded group inside") << QByteArray("QQ==QUJD") << Bytes();
+        QTest::newRow("url alphabet") << QByteArray("QU-_") << Bytes();
+        QTest::newRow("nul byte") << QByteArray("QU\0D", 4) << Bytes();
+        QTest::newRow("star") << QByteArray("QU*D") << Bytes();
+    }
+    void decodeBase64()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(std::optional<QByteArray>, expected);
+        QCOMPARE(Pro6TextElement::decodeBase64(text), expected);
+        // Into a buffer that held a longer result before.
+        QByteArray reused(64, 'x');
+        const bool decoded =
+            Pro6TextElement::decodeBase64(std::string_view(text.constData(), size_t(text.size())), reused);
+        QCOMPARE(decoded, expected.has_value());
+        if (expected)
+            QCOMPARE(reused, *expected);
+    }
+
+    void decodeBase64ReadsWhatQtWrites()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 3000; ++i)
+            bytes.append(char((i * 131 + i / 7) & 0xff));
+        for (const qsizetype length : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(1000), bytes.size()}) {
+            const QByteArray part = bytes.left(length);
+            QCOMPARE(Pro6TextElement::decodeBase64(part.toBase64()), std::optional<QByteArray>(part));
+        }
     }
 
     void visibleStyleSkipsLeadingWhiteSpace()

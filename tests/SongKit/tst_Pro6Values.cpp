@@ -4,8 +4,10 @@
 
 #include <QTest>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 using namespace vesperon;
 
@@ -49,6 +51,41 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         QFETCH(std::optional<double>, expected);
         QCOMPARE(Pro6Values::parseNumber(std::string_view(text.constData(), size_t(text.size()))), expected);
+    }
+
+    // Short plain decimals take a quicker path than other numbers: each must
+    // read to the very double strtod gives (sign of zero and rounding included),
+    // and the forms just outside that path must read as before.
+    void decimalsReadAsStrtodDoes_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("zero") << QByteArray("0");
+        QTest::newRow("minus zero") << QByteArray("-0");
+        QTest::newRow("minus zero point zero") << QByteArray("-0.0");
+        QTest::newRow("tenth") << QByteArray("0.1");
+        QTest::newRow("sum of tenths") << QByteArray("0.30000000000000004");
+        QTest::newRow("2^53 + 1, rounds to even") << QByteArray("9007199254740993");
+        QTest::newRow("halfway digits") << QByteArray("1.00000000000000011102230246251565");
+        QTest::newRow("leading zeros") << QByteArray("000012.5000");
+        QTest::newRow("thirty digits") << QByteArray("123456789012345678901234567890");
+        QTest::newRow("thirty-one digits") << QByteArray("1234567890123456789012345678901");
+        QTest::newRow("tiny") << QByteArray("0.0000000000000000000000000001");
+        QTest::newRow("point without fraction") << QByteArray("1.");
+        QTest::newRow("fraction without integer") << QByteArray(".5");
+        QTest::newRow("minus fraction without integer") << QByteArray("-.5");
+        QTest::newRow("colour part") << QByteArray("0.9960784316062927");
+    }
+    void decimalsReadAsStrtodDoes()
+    {
+        QFETCH(QByteArray, text);
+        char* end = nullptr;
+        const double expected = std::strtod(text.constData(), &end);
+        QCOMPARE(end, text.constData() + text.size());
+        const std::optional<double> read =
+            Pro6Values::parseNumber(std::string_view(text.constData(), size_t(text.size())));
+        QVERIFY(read);
+        // Bit for bit: QCOMPARE on doubles is fuzzy.
+        QCOMPARE(std::bit_cast<quint64>(*read), std::bit_cast<quint64>(expected));
     }
 
     void numbersIgnoreTheProcessLocale()

@@ -49,12 +49,6 @@ RVColor colorAttribute(const XMLElement& element, const char* name, const RVColo
     return color.value_or(fallback);
 }
 
-// The text as read from RTF bytes; empty when they are no RTF.
-AttributedString readRTF(const std::optional<QByteArray>& bytes)
-{
-    return bytes ? RTFCodec::readOrEmpty(*bytes) : AttributedString();
-}
-
 QList<StyledRun> runsOf(const QByteArray& bytes, const AttributedString& decoded)
 {
     if (decoded.isEmpty())
@@ -70,12 +64,21 @@ QList<StyledRun> runsOf(const QByteArray& bytes, const AttributedString& decoded
     return RTFCodec::styledRuns(decoded, restoring);
 }
 
+// Decoded RTF bigger than this is not kept for the next text box.
+constexpr qsizetype largestKeptRTF = 1024 * 1024;
+
 TextElementPtr textElement(const XMLElement& xml)
 {
     const Pro6TextElement element(xml);
-    // The RTF is decoded once, for the text and for the font it declares.
-    const std::optional<QByteArray> bytes = element.rtfBytes();
-    const AttributedString decoded = readRTF(bytes);
+    // The RTF is decoded once, for the text and for the font it declares,
+    // into this thread's buffer: the boxes of a folder of songs reuse one
+    // allocation.
+    thread_local QByteArray bytes;
+    const bool hasRTF = element.rtfBytes(bytes);
+    const AttributedString decoded = hasRTF ? RTFCodec::readOrEmpty(bytes) : AttributedString();
+    QList<StyledRun> runs = hasRTF ? runsOf(bytes, decoded) : QList<StyledRun>();
+    if (bytes.capacity() > largestKeptRTF)
+        bytes = QByteArray();
 
     std::optional<RVShadow> shadow;
     if (element.drawingShadow())
@@ -89,8 +92,7 @@ TextElementPtr textElement(const XMLElement& xml)
 
     return std::make_shared<TextElement>(identifier(xml, "UUID", Empty::replaced), element.frame(),
                                          element.verticalAlignment(), element.opacity(), element.useAllCaps(),
-                                         element.adjustsHeightToFit(), shadow, stroke,
-                                         bytes ? runsOf(*bytes, decoded) : QList<StyledRun>());
+                                         element.adjustsHeightToFit(), shadow, stroke, std::move(runs));
 }
 
 PicturePtr picture(const XMLElement& xml)

@@ -5,6 +5,7 @@
 #include <SongKit/Text/RTFCodec.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vesperon {
@@ -54,52 +55,143 @@ std::optional<QByteArray> Pro6TextElement::rtfData() const
     return data.stringValueUtf8();
 }
 
-std::optional<QByteArray> Pro6TextElement::decodeBase64(const QByteArray& text)
+namespace {
+
+// What each byte is to the decoder: a digit's value, or one of these.
+constexpr signed char notBase64 = -1, blank = -2, padding = -3, beyondAscii = -4;
+
+constexpr std::array<signed char, 256> base64Classes()
 {
-    QByteArray compact(text.size(), Qt::Uninitialized);
-    char* out = compact.data();
-    qsizetype length = 0;
-    for (const char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-            c == '=') {
-            out[length++] = c;
-        } else if (c == ' ' || (c >= '\t' && c <= '\r')) {
+    std::array<signed char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= 'A' && c <= 'Z')
+            classes[c] = static_cast<signed char>(c - 'A');
+        else if (c >= 'a' && c <= 'z')
+            classes[c] = static_cast<signed char>(c - 'a' + 26);
+        else if (c >= '0' && c <= '9')
+            classes[c] = static_cast<signed char>(c - '0' + 52);
+        else if (c == '+')
+            classes[c] = 62;
+        else if (c == '/')
+            classes[c] = 63;
+        else if (c == '=')
+            classes[c] = padding;
+        else if (c == ' ' || (c >= '\t' && c <= '\r'))
+            classes[c] = blank;
+        else if (c >= 0x80)
+            classes[c] = beyondAscii;
+        else
+            classes[c] = notBase64;
+    }
+    return classes;
+}
+constexpr std::array<signed char, 256> base64Class = base64Classes();
+
+// Text with bytes beyond ASCII: only white space may be there, as Unicode
+// counts it (a no-break space in pasted text); everything else is refused.
+bool decodeBeyondAscii(std::string_view text, QByteArray& into)
+{
+    QByteArray ascii;
+    for (const QChar ch : QString::fromUtf8(text.data(), qsizetype(text.size()))) {
+        if (ch.isSpace())
             continue;
-        } else if (uchar(c) >= 0x80) {
-            // Beyond ASCII only white space may appear, as Unicode counts it.
-            QByteArray ascii;
-            for (const QChar ch : QString::fromUtf8(text)) {
-                if (ch.isSpace())
-                    continue;
-                if (ch.unicode() >= 0x80)
-                    return std::nullopt;
-                ascii.append(char(ch.unicode()));
+        if (ch.unicode() >= 0x80)
+            return false;
+        ascii.append(char(ch.unicode()));
+    }
+    return Pro6TextElement::decodeBase64(std::string_view(ascii.constData(), size_t(ascii.size())), into);
+}
+
+} // namespace
+
+bool Pro6TextElement::decodeBase64(std::string_view text, QByteArray& into)
+{
+    // Every four characters give at most three bytes; white space gives none.
+    into.resize(qsizetype(text.size() / 4 * 3 + 3));
+    char* out = into.data();
+    qsizetype written = 0;
+    quint32 bits = 0;
+    int bitCount = 0;
+    size_t characters = 0;
+    size_t pads = 0;
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        // Whole groups of four digits, as stored without line breaks, three bytes at a time.
+        while (bitCount == 0 && pads == 0 && i + 4 <= size) {
+            const int a = base64Class[uchar(text[i])];
+            const int b = base64Class[uchar(text[i + 1])];
+            const int c = base64Class[uchar(text[i + 2])];
+            const int d = base64Class[uchar(text[i + 3])];
+            if ((a | b | c | d) < 0)
+                break;
+            const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+            out[written] = char(group >> 16);
+            out[written + 1] = char(group >> 8);
+            out[written + 2] = char(group);
+            written += 3;
+            characters += 4;
+            i += 4;
+        }
+        if (i == size)
+            break;
+        const char c = text[i];
+        const signed char value = base64Class[uchar(c)];
+        if (value >= 0) {
+            // Padding only at the very end.
+            if (pads != 0)
+                return false;
+            bits = (bits << 6) | quint32(value);
+            bitCount += 6;
+            if (bitCount >= 8) {
+                bitCount -= 8;
+                out[written++] = char(bits >> bitCount);
+                bits &= (1u << bitCount) - 1;
             }
-            return decodeBase64(ascii);
+            ++characters;
+        } else if (value == padding) {
+            ++pads;
+            ++characters;
+        } else if (value == blank) {
+            continue;
+        } else if (value == beyondAscii) {
+            return decodeBeyondAscii(text, into);
         } else {
-            return std::nullopt;
+            return false;
         }
     }
-    compact.resize(length);
-    if (length % 4 != 0)
+    // Whole groups of four, at most two of them padding.
+    if (characters % 4 != 0 || pads > 2)
+        return false;
+    into.resize(written);
+    return true;
+}
+
+std::optional<QByteArray> Pro6TextElement::decodeBase64(const QByteArray& text)
+{
+    QByteArray bytes;
+    if (!decodeBase64(std::string_view(text.constData(), size_t(text.size())), bytes))
         return std::nullopt;
-    // Padding only at the very end, at most two characters of it.
-    if (const qsizetype firstPad = compact.indexOf('='); firstPad >= 0) {
-        const qsizetype pads = length - firstPad;
-        if (pads > 2 || compact.count('=') != pads)
-            return std::nullopt;
-    }
-    QByteArray::FromBase64Result result =
-        QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        return std::nullopt;
-    return std::move(*result);
+    return bytes;
 }
 
 std::optional<QByteArray> Pro6TextElement::rtfBytes() const
 {
-    const std::optional<QByteArray> base64 = rtfData();
-    return base64 ? decodeBase64(*base64) : std::nullopt;
+    QByteArray bytes;
+    if (!rtfBytes(bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+bool Pro6TextElement::rtfBytes(QByteArray& into) const
+{
+    const XMLElement data = m_xml.childForKey("RTFData");
+    if (!data)
+        return false;
+    // Read where the parser left it, without a copy, when it is one text (as it always is).
+    if (const std::optional<std::string_view> text = data.textView())
+        return decodeBase64(*text, into);
+    const QByteArray joined = data.stringValueUtf8();
+    return decodeBase64(std::string_view(joined.constData(), size_t(joined.size())), into);
 }
 
 AttributedString Pro6TextElement::attributedText() const

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace vesperon {
 
@@ -40,7 +41,15 @@ public:
     // The RTF bytes: the RTFData text without white space, read as strict
     // base64; none when the child is missing or the text is not base64.
     std::optional<QByteArray> rtfBytes() const;
+    // The same into a buffer the caller reuses; false (the buffer's content
+    // unspecified) when rtfBytes() would be none.
+    bool rtfBytes(QByteArray& into) const;
     static std::optional<QByteArray> decodeBase64(const QByteArray& text);
+    // Strict base64 with white space anywhere ignored (beyond ASCII, Unicode
+    // white space): only the alphabet, whole groups of four, at most two
+    // padding characters and those at the very end. The bytes go into `into`,
+    // whose allocation is reused; false (its content unspecified) otherwise.
+    static bool decodeBase64(std::string_view text, QByteArray& into);
 
     // The decoded RTF; empty when the child is missing or does not decode.
     AttributedString attributedText() const;

@@ -24,11 +24,40 @@ bool isLeadingSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// strtod's reading of the whole text in the C locale.
+// Plain decimals ("-12", "0.5"), as nearly every value of a document is
+// written, short enough that they can neither overflow nor underflow.
+bool isPlainDecimal(std::string_view text)
+{
+    if (text.size() > 30)
+        return false;
+    size_t i = text.front() == '-' ? 1 : 0;
+    const size_t integerStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == integerStart)
+        return false;
+    if (i == text.size())
+        return true;
+    if (text[i] != '.')
+        return false;
+    const size_t fractionStart = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i > fractionStart && i == text.size();
+}
+
+// strtod's reading of the whole text in the C locale. Plain decimals are read
+// by from_chars, which rounds them exactly as strtod does, without copying the
+// text or switching locales.
 Reading readNumber(std::string_view text, double& value)
 {
     if (text.empty() || isLeadingSpace(text.front()))
         return Reading::notANumber;
+    if (isPlainDecimal(text)) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size())
+            return Reading::number;
+    }
     char buffer[64];
     std::string longText;
     const char* start = buffer;

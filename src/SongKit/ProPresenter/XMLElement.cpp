@@ -208,6 +208,18 @@ QByteArray XMLElement::stringValueUtf8() const
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
+std::optional<std::string_view> XMLElement::textView() const
+{
+    if (!m_node)
+        return std::nullopt;
+    const pugi::xml_node first = node().first_child();
+    if (!first)
+        return std::string_view();
+    if (first.next_sibling() || !isTextNode(first))
+        return std::nullopt;
+    return std::string_view(first.value());
+}
+
 QString XMLElement::stringValue() const
 {
     return QString::fromUtf8(stringValueUtf8());

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace pugi {
 class xml_node;
@@ -67,6 +68,10 @@ public:
     QString stringValue() const;
     // The same as UTF-8 bytes.
     QByteArray stringValueUtf8() const;
+    // The string value read in place, for an element whose only child is one
+    // text or CDATA node, or that has no child (empty); none otherwise. Valid
+    // until the element changes.
+    std::optional<std::string_view> textView() const;
     // Replaces every child node with one text node.
     void setStringValue(const QString& text);
     // The string value of each child node of any kind, in order.
