@@ -4,39 +4,71 @@
 #include "RTFWriter.h"
 #include <SongKit/Values/SongKitLog.h>
 
+#include <array>
 #include <limits>
 
 namespace vesperon::RTFCodec {
 
 namespace {
 
-// Standard base64 with padding, after white space is dropped; anything else fails.
+// The six-bit value of each base64 alphabet character; -1 for others.
+constexpr std::array<signed char, 128> base64Values = [] {
+    std::array<signed char, 128> values{};
+    values.fill(-1);
+    for (int i = 0; i < 26; ++i) {
+        values['A' + i] = static_cast<signed char>(i);
+        values['a' + i] = static_cast<signed char>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<signed char>(52 + i);
+    values['+'] = 62;
+    values['/'] = 63;
+    return values;
+}();
+
+// Standard base64 with padding, after white space is dropped; anything else
+// fails: a character outside the alphabet, a length (without white space)
+// that is no multiple of four, padding anywhere but at the very end or more
+// than two characters of it. Decoded in the same pass as it is checked, into
+// one buffer.
 std::optional<QByteArray> base64Bytes(const QString& text)
 {
-    QByteArray compact(text.size(), Qt::Uninitialized);
-    qsizetype size = 0;
-    for (QChar c : text) {
+    QByteArray bytes(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char* out = bytes.data();
+    quint32 buffer = 0;
+    int pending = 0; // characters in `buffer`
+    int padding = 0;
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
-                              u == u'+' || u == u'/' || u == u'=';
-        if (alphabet)
-            compact[size++] = char(u);
-        else if (!c.isSpace())
+        if (u < 128 && base64Values[u] >= 0) {
+            if (padding > 0)
+                return std::nullopt;
+            buffer = (buffer << 6) | quint32(base64Values[u]);
+            if (++pending == 4) {
+                *out++ = char(buffer >> 16);
+                *out++ = char(buffer >> 8);
+                *out++ = char(buffer);
+                buffer = 0;
+                pending = 0;
+            }
+        } else if (u == u'=') {
+            if (++padding > 2)
+                return std::nullopt;
+        } else if (!c.isSpace()) {
             return std::nullopt;
+        }
     }
-    compact.truncate(size);
-    if (compact.size() % 4 != 0)
+    // Whole groups of four: two characters and two pads, or three and one.
+    if ((pending + padding) % 4 != 0)
         return std::nullopt;
-    // Padding only at the very end, at most two characters of it.
-    if (const qsizetype firstPad = compact.indexOf('='); firstPad >= 0) {
-        const qsizetype pads = compact.size() - firstPad;
-        if (pads > 2 || compact.count('=') != pads)
-            return std::nullopt;
+    if (pending == 2) {
+        *out++ = char(buffer >> 4);
+    } else if (pending == 3) {
+        *out++ = char(buffer >> 10);
+        *out++ = char(buffer >> 2);
     }
-    auto result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        return std::nullopt;
-    return *result;
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }
 
 // The span of the font table: from the backslash of "\fonttbl" up to, not
