@@ -4,6 +4,9 @@
 #include "RTFWriter.h"
 #include <SongKit/Values/SongKitLog.h>
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -75,7 +78,12 @@ std::optional<QByteArray> base64Bytes(const QString& text)
 // including, the brace that closes it (or the end of the text).
 std::optional<std::pair<qsizetype, qsizetype>> fontTableSpan(const QString& rtf)
 {
-    const qsizetype start = rtf.indexOf(QLatin1String("\\fonttbl"));
+    // The first "\fonttbl", found by its backslash: most of the text before
+    // it is passed over a backslash at a time.
+    const QStringView text(rtf);
+    qsizetype start = text.indexOf(u'\\');
+    while (start >= 0 && !text.sliced(start).startsWith(u"\\fonttbl"))
+        start = text.indexOf(u'\\', start + 1);
     if (start < 0)
         return std::nullopt;
     int depth = 1;
@@ -125,6 +133,13 @@ bool isLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// Whether a word names a destination of no visible text; compared in place.
+bool isSkippedDestination(QStringView word)
+{
+    const QSet<QString>& words = skippedDestinations();
+    return std::any_of(words.cbegin(), words.cend(), [word](const QString& skipped) { return skipped == word; });
+}
+
 // Whether the "{" at `index` opens a group of no visible text; where it does,
 // the index of the brace that closes it.
 std::optional<qsizetype> skippedGroupEnd(const QString& rtf, qsizetype index)
@@ -135,7 +150,7 @@ std::optional<qsizetype> skippedGroupEnd(const QString& rtf, qsizetype index)
         qsizetype end = index + 2;
         while (end < rtf.size() && isLetter(rtf.at(end)))
             ++end;
-        if (!skippedDestinations().contains(rtf.mid(index + 2, end - index - 2)))
+        if (!isSkippedDestination(QStringView(rtf).mid(index + 2, end - index - 2)))
             return std::nullopt;
     }
     int depth = 0;
@@ -332,7 +347,7 @@ std::optional<QString> primaryFontNameRtf(const QString& rtf)
 
     int font = 0;
     bool fontSet = false;
-    QList<std::pair<int, bool>> saved;
+    QVarLengthArray<std::pair<int, bool>, 16> saved;
     qsizetype i = span->second;
     const qsizetype size = rtf.size();
     while (i < size) {
@@ -355,7 +370,7 @@ std::optional<QString> primaryFontNameRtf(const QString& rtf)
                 ++parameterEnd;
             if (word == u"f") {
                 bool ok = false;
-                const int parsed = rtf.mid(end, parameterEnd - end).toInt(&ok);
+                const int parsed = QStringView(rtf).mid(end, parameterEnd - end).toInt(&ok);
                 if (ok) {
                     font = parsed;
                     fontSet = true;
@@ -371,13 +386,14 @@ std::optional<QString> primaryFontNameRtf(const QString& rtf)
                 i = *end + 1;
                 continue;
             }
-            saved.append({font, fontSet});
+            saved.push_back({font, fontSet});
             ++i;
             continue;
         }
         if (c == u'}') {
             if (!saved.isEmpty()) {
-                std::tie(font, fontSet) = saved.takeLast();
+                std::tie(font, fontSet) = saved.back();
+                saved.pop_back();
             }
             ++i;
             continue;
