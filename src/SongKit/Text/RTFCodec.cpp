@@ -41,7 +41,24 @@ std::optional<QByteArray> base64Bytes(const QString& text)
     quint32 buffer = 0;
     int pending = 0; // characters in `buffer`
     int padding = 0;
-    for (const QChar c : text) {
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = in + text.size();
+    while (in < end) {
+        // Four characters of the alphabet at once: all of the text but its
+        // line breaks and padding.
+        if (pending == 0 && padding == 0 && end - in >= 4 && (in[0] | in[1] | in[2] | in[3]) < 128) {
+            const int a = base64Values[in[0]], b = base64Values[in[1]], c = base64Values[in[2]],
+                      d = base64Values[in[3]];
+            if ((a | b | c | d) >= 0) {
+                const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+                *out++ = char(group >> 16);
+                *out++ = char(group >> 8);
+                *out++ = char(group);
+                in += 4;
+                continue;
+            }
+        }
+        const QChar c(*in++);
         const char16_t u = c.unicode();
         if (u < 128 && base64Values[u] >= 0) {
             if (padding > 0)

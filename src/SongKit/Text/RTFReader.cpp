@@ -94,6 +94,7 @@ struct Scratch {
     std::vector<AttributeRun> pieces;
     QByteArray pending;
     QByteArray fontBytes;
+    QString text; // copied out at the end at its exact size
     bool inUse = false;
 
     template <typename T> static void empty(std::vector<T>& list)
@@ -119,6 +120,10 @@ struct Scratch {
             else
                 bytes->resize(0);
         }
+        if (text.capacity() > keptBytes / 2)
+            text = QString();
+        else
+            text.resize(0);
         inUse = false;
     }
 
@@ -138,6 +143,7 @@ public:
         , m_expandedColors(m_scratch.expandedColors)
         , m_components(m_scratch.components)
         , m_pending(m_scratch.pending)
+        , m_text(m_scratch.text)
         , m_runs(m_scratch.runs)
         , m_paragraphs(m_scratch.paragraphs)
     {
@@ -201,7 +207,7 @@ private:
 
     RTFCodePage m_codePages;
     QByteArray& m_pending;
-    QString m_text;
+    QString& m_text;
     std::vector<CharRun>& m_runs;
     std::vector<Paragraph>& m_paragraphs;
     qsizetype m_paragraphStart = 0;
@@ -809,9 +815,10 @@ AttributedString Parser::build()
             position = pieceEnd;
         }
     }
-    // Text of one style, the usual slide, is taken over as it stands.
+    // Text of one style, the usual slide, is copied once at its exact size
+    // (a plain copy would share the buffer that the next read reuses).
     if (runs.size() == 1 && runs.front().length == m_text.size())
-        return AttributedString(m_text, runs.front().attributes);
+        return AttributedString(QString(m_text.constData(), m_text.size()), runs.front().attributes);
     AttributedString result;
     for (const AttributeRun& run : runs)
         result.append(m_text.mid(run.start, run.length), run.attributes);

@@ -30,6 +30,16 @@ public:
 
     RTFWordMeaning find(std::string_view name) const
     {
+        // One-letter words (\u before every Korean character, \b, \i, \f)
+        // are looked up by their letter alone.
+        if (name.size() == 1 && uchar(name.front()) < m_letters.size())
+            return m_letters[uchar(name.front())];
+        return findHashed(name);
+    }
+
+private:
+    RTFWordMeaning findHashed(std::string_view name) const
+    {
         for (size_t slot = hash(name) & mask;; slot = (slot + 1) & mask) {
             const Entry& entry = m_entries[slot];
             if (entry.name.empty())
@@ -39,7 +49,6 @@ public:
         }
     }
 
-private:
     struct Entry {
         std::string_view name;
         RTFWordMeaning meaning;
@@ -67,6 +76,7 @@ private:
     }
 
     std::array<Entry, capacity> m_entries{};
+    std::array<RTFWordMeaning, 128> m_letters{};
     QList<QByteArray> m_storage; // the bytes of the skipped destinations' names
 };
 
@@ -184,6 +194,11 @@ Vocabulary::Vocabulary()
     // The list no longer grows, so views of its bytes stay valid.
     for (const QByteArray& name : std::as_const(m_storage))
         entry(std::string_view(name.constData(), size_t(name.size()))).skippedDestination = true;
+
+    for (int letter = 1; letter < 128; ++letter) {
+        const char text = char(letter);
+        m_letters[size_t(letter)] = findHashed(std::string_view(&text, 1));
+    }
 }
 
 const Vocabulary& vocabulary()
