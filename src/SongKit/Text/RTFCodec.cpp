@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace vesperon::RTFCodec {
 
@@ -95,12 +96,17 @@ std::optional<QByteArray> base64Bytes(const QString& text)
 // including, the brace that closes it (or the end of the text).
 std::optional<std::pair<qsizetype, qsizetype>> fontTableSpan(const QString& rtf)
 {
-    // The first "\fonttbl", found by its backslash: most of the text before
-    // it is passed over a backslash at a time.
-    const QStringView text(rtf);
-    qsizetype start = text.indexOf(u'\\');
-    while (start >= 0 && !text.sliced(start).startsWith(u"\\fonttbl"))
-        start = text.indexOf(u'\\', start + 1);
+    // The first "\fonttbl", compared in place where a backslash stands.
+    static constexpr char16_t word[] = u"\\fonttbl";
+    constexpr qsizetype wordSize = std::size(word) - 1;
+    const char16_t* text = reinterpret_cast<const char16_t*>(rtf.constData());
+    qsizetype start = -1;
+    for (qsizetype i = 0; i + wordSize <= rtf.size(); ++i) {
+        if (text[i] == u'\\' && std::equal(word, word + wordSize, text + i)) {
+            start = i;
+            break;
+        }
+    }
     if (start < 0)
         return std::nullopt;
     int depth = 1;
@@ -153,7 +159,9 @@ bool isLetter(QChar c)
 // Whether a word names a destination of no visible text; compared in place.
 bool isSkippedDestination(QStringView word)
 {
-    const QSet<QString>& words = skippedDestinations();
+    // A list, not the set: walking a hash's buckets costs more than the
+    // few comparisons, which mostly stop at the length.
+    static const std::vector<QString> words(skippedDestinations().cbegin(), skippedDestinations().cend());
     return std::any_of(words.cbegin(), words.cend(), [word](const QString& skipped) { return skipped == word; });
 }
 

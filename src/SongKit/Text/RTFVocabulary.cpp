@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -56,12 +57,19 @@ private:
     static constexpr size_t capacity = 512; // well over twice the words, so probes stay short
     static constexpr size_t mask = capacity - 1;
 
+    // The length, the first four letters and the last two: enough to tell
+    // the words apart, without walking the long words Cocoa writes.
     static size_t hash(std::string_view name)
     {
-        uint32_t h = 2166136261u;
-        for (const char c : name)
-            h = (h ^ uchar(c)) * 16777619u;
-        return h;
+        uint32_t h = 2166136261u ^ uint32_t(name.size());
+        const size_t head = std::min<size_t>(name.size(), 4);
+        for (size_t i = 0; i < head; ++i)
+            h = (h ^ uchar(name[i])) * 16777619u;
+        if (name.size() > 4) {
+            h = (h ^ uchar(name[name.size() - 2])) * 16777619u;
+            h = (h ^ uchar(name.back())) * 16777619u;
+        }
+        return h ^ (h >> 15);
     }
 
     RTFWordMeaning& entry(std::string_view name)
