@@ -12,14 +12,19 @@ constexpr char16_t windows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+void decodeWindows1252(QByteArrayView bytes, char16_t* out)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char byte = in[i];
+        out[i] = (byte >= 0x80 && byte < 0xA0) ? windows1252High[byte - 0x80] : char16_t(byte);
+    }
+}
+
 QString decodeWindows1252(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        out[i] = (byte >= 0x80 && byte < 0xA0) ? QChar(windows1252High[byte - 0x80]) : QChar(byte);
-    }
+    decodeWindows1252(bytes, reinterpret_cast<char16_t*>(text.data()));
     return text;
 }
 
@@ -137,6 +142,21 @@ QString RTFCodePage::decode(QByteArrayView bytes, int codePage)
         }
     }
     return decodeWindows1252(bytes);
+}
+
+void RTFCodePage::decodeAppending(QByteArrayView bytes, int codePage, QString& text)
+{
+    if (bytes.isEmpty())
+        return;
+    if (codePage != 1252 && codePage != 0) {
+        if (decoder(codePage)) {
+            text += decode(bytes, codePage);
+            return;
+        }
+    }
+    const qsizetype start = text.size();
+    text.resize(start + bytes.size());
+    decodeWindows1252(bytes, reinterpret_cast<char16_t*>(text.data()) + start);
 }
 
 } // namespace vesperon

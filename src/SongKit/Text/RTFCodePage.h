@@ -20,6 +20,9 @@ public:
     static int forCharset(int charset);
 
     QString decode(QByteArrayView bytes, int codePage);
+    // The same, appended to `text`: Windows-1252 is written straight into the
+    // text's own buffer, without a string in between.
+    void decodeAppending(QByteArrayView bytes, int codePage, QString& text);
 
 private:
     QStringDecoder* decoder(int codePage);

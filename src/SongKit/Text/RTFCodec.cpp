@@ -4,46 +4,109 @@
 #include "RTFWriter.h"
 #include <SongKit/Values/SongKitLog.h>
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <array>
 #include <limits>
+#include <vector>
 
 namespace vesperon::RTFCodec {
 
 namespace {
 
-// Standard base64 with padding, after white space is dropped; anything else fails.
+// The six-bit value of each base64 alphabet character; -1 for others.
+constexpr std::array<signed char, 128> base64Values = [] {
+    std::array<signed char, 128> values{};
+    values.fill(-1);
+    for (int i = 0; i < 26; ++i) {
+        values['A' + i] = static_cast<signed char>(i);
+        values['a' + i] = static_cast<signed char>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<signed char>(52 + i);
+    values['+'] = 62;
+    values['/'] = 63;
+    return values;
+}();
+
+// Standard base64 with padding, after white space is dropped; anything else
+// fails: a character outside the alphabet, a length (without white space)
+// that is no multiple of four, padding anywhere but at the very end or more
+// than two characters of it. Decoded in the same pass as it is checked, into
+// one buffer.
 std::optional<QByteArray> base64Bytes(const QString& text)
 {
-    QByteArray compact(text.size(), Qt::Uninitialized);
-    qsizetype size = 0;
-    for (QChar c : text) {
+    QByteArray bytes(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char* out = bytes.data();
+    quint32 buffer = 0;
+    int pending = 0; // characters in `buffer`
+    int padding = 0;
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = in + text.size();
+    while (in < end) {
+        // Four characters of the alphabet at once: all of the text but its
+        // line breaks and padding.
+        if (pending == 0 && padding == 0 && end - in >= 4 && (in[0] | in[1] | in[2] | in[3]) < 128) {
+            const int a = base64Values[in[0]], b = base64Values[in[1]], c = base64Values[in[2]],
+                      d = base64Values[in[3]];
+            if ((a | b | c | d) >= 0) {
+                const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+                *out++ = char(group >> 16);
+                *out++ = char(group >> 8);
+                *out++ = char(group);
+                in += 4;
+                continue;
+            }
+        }
+        const QChar c(*in++);
         const char16_t u = c.unicode();
-        const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
-                              u == u'+' || u == u'/' || u == u'=';
-        if (alphabet)
-            compact[size++] = char(u);
-        else if (!c.isSpace())
+        if (u < 128 && base64Values[u] >= 0) {
+            if (padding > 0)
+                return std::nullopt;
+            buffer = (buffer << 6) | quint32(base64Values[u]);
+            if (++pending == 4) {
+                *out++ = char(buffer >> 16);
+                *out++ = char(buffer >> 8);
+                *out++ = char(buffer);
+                buffer = 0;
+                pending = 0;
+            }
+        } else if (u == u'=') {
+            if (++padding > 2)
+                return std::nullopt;
+        } else if (!c.isSpace()) {
             return std::nullopt;
+        }
     }
-    compact.truncate(size);
-    if (compact.size() % 4 != 0)
+    // Whole groups of four: two characters and two pads, or three and one.
+    if ((pending + padding) % 4 != 0)
         return std::nullopt;
-    // Padding only at the very end, at most two characters of it.
-    if (const qsizetype firstPad = compact.indexOf('='); firstPad >= 0) {
-        const qsizetype pads = compact.size() - firstPad;
-        if (pads > 2 || compact.count('=') != pads)
-            return std::nullopt;
+    if (pending == 2) {
+        *out++ = char(buffer >> 4);
+    } else if (pending == 3) {
+        *out++ = char(buffer >> 10);
+        *out++ = char(buffer >> 2);
     }
-    auto result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        return std::nullopt;
-    return *result;
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }
 
 // The span of the font table: from the backslash of "\fonttbl" up to, not
 // including, the brace that closes it (or the end of the text).
 std::optional<std::pair<qsizetype, qsizetype>> fontTableSpan(const QString& rtf)
 {
-    const qsizetype start = rtf.indexOf(QLatin1String("\\fonttbl"));
+    // The first "\fonttbl", compared in place where a backslash stands.
+    static constexpr char16_t word[] = u"\\fonttbl";
+    constexpr qsizetype wordSize = std::size(word) - 1;
+    const char16_t* text = reinterpret_cast<const char16_t*>(rtf.constData());
+    qsizetype start = -1;
+    for (qsizetype i = 0; i + wordSize <= rtf.size(); ++i) {
+        if (text[i] == u'\\' && std::equal(word, word + wordSize, text + i)) {
+            start = i;
+            break;
+        }
+    }
     if (start < 0)
         return std::nullopt;
     int depth = 1;
@@ -93,6 +156,15 @@ bool isLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// Whether a word names a destination of no visible text; compared in place.
+bool isSkippedDestination(QStringView word)
+{
+    // A list, not the set: walking a hash's buckets costs more than the
+    // few comparisons, which mostly stop at the length.
+    static const std::vector<QString> words(skippedDestinations().cbegin(), skippedDestinations().cend());
+    return std::any_of(words.cbegin(), words.cend(), [word](const QString& skipped) { return skipped == word; });
+}
+
 // Whether the "{" at `index` opens a group of no visible text; where it does,
 // the index of the brace that closes it.
 std::optional<qsizetype> skippedGroupEnd(const QString& rtf, qsizetype index)
@@ -103,7 +175,7 @@ std::optional<qsizetype> skippedGroupEnd(const QString& rtf, qsizetype index)
         qsizetype end = index + 2;
         while (end < rtf.size() && isLetter(rtf.at(end)))
             ++end;
-        if (!skippedDestinations().contains(rtf.mid(index + 2, end - index - 2)))
+        if (!isSkippedDestination(QStringView(rtf).mid(index + 2, end - index - 2)))
             return std::nullopt;
     }
     int depth = 0;
@@ -300,7 +372,7 @@ std::optional<QString> primaryFontNameRtf(const QString& rtf)
 
     int font = 0;
     bool fontSet = false;
-    QList<std::pair<int, bool>> saved;
+    QVarLengthArray<std::pair<int, bool>, 16> saved;
     qsizetype i = span->second;
     const qsizetype size = rtf.size();
     while (i < size) {
@@ -323,7 +395,7 @@ std::optional<QString> primaryFontNameRtf(const QString& rtf)
                 ++parameterEnd;
             if (word == u"f") {
                 bool ok = false;
-                const int parsed = rtf.mid(end, parameterEnd - end).toInt(&ok);
+                const int parsed = QStringView(rtf).mid(end, parameterEnd - end).toInt(&ok);
                 if (ok) {
                     font = parsed;
                     fontSet = true;
@@ -339,13 +411,14 @@ std::optional<QString> primaryFontNameRtf(const QString& rtf)
                 i = *end + 1;
                 continue;
             }
-            saved.append({font, fontSet});
+            saved.push_back({font, fontSet});
             ++i;
             continue;
         }
         if (c == u'}') {
             if (!saved.isEmpty()) {
-                std::tie(font, fontSet) = saved.takeLast();
+                std::tie(font, fontSet) = saved.back();
+                saved.pop_back();
             }
             ++i;
             continue;

@@ -79,9 +79,84 @@ int hexValue(char c)
     return -1;
 }
 
+enum class ColorSpace { none, gray, other };
+
+// The working storage of a read, kept by each thread between reads: a slide's
+// text is read without growing these again. What a hostile document made
+// large is given back after its read.
+struct Scratch {
+    std::vector<Group> stack;
+    std::vector<CharRun> runs;
+    std::vector<Paragraph> paragraphs;
+    std::vector<std::optional<RVColor>> colors;
+    std::vector<std::optional<RVColor>> expandedColors;
+    std::vector<int> components;
+    std::vector<AttributeRun> pieces;
+    QByteArray pending;
+    QByteArray fontBytes;
+    QString text; // copied out at the end at its exact size
+    bool inUse = false;
+
+    template <typename T> static void empty(std::vector<T>& list)
+    {
+        if (list.capacity() > keptItems)
+            std::vector<T>().swap(list);
+        else
+            list.clear();
+    }
+
+    void release()
+    {
+        empty(stack);
+        empty(runs);
+        empty(paragraphs);
+        empty(colors);
+        empty(expandedColors);
+        empty(components);
+        empty(pieces);
+        for (QByteArray* bytes : {&pending, &fontBytes}) {
+            if (bytes->capacity() > keptBytes)
+                *bytes = QByteArray();
+            else
+                bytes->resize(0);
+        }
+        if (text.capacity() > keptBytes / 2)
+            text = QString();
+        else
+            text.resize(0);
+        inUse = false;
+    }
+
+    static constexpr size_t keptItems = 256;
+    static constexpr qsizetype keptBytes = 64 * 1024;
+};
+
+thread_local Scratch t_scratch;
+
 class Parser {
 public:
-    explicit Parser(QByteArrayView data) : m_data(data) {}
+    explicit Parser(QByteArrayView data)
+        : m_data(data)
+        , m_scratch(t_scratch.inUse ? m_ownScratch : t_scratch)
+        , m_stack(m_scratch.stack)
+        , m_colors(m_scratch.colors)
+        , m_expandedColors(m_scratch.expandedColors)
+        , m_components(m_scratch.components)
+        , m_pending(m_scratch.pending)
+        , m_text(m_scratch.text)
+        , m_runs(m_scratch.runs)
+        , m_paragraphs(m_scratch.paragraphs)
+    {
+        m_scratch.inUse = true;
+        m_entry.bytes.swap(m_scratch.fontBytes);
+    }
+    ~Parser()
+    {
+        m_entry.bytes.swap(m_scratch.fontBytes);
+        m_scratch.release();
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     std::optional<AttributedString> parse();
 
@@ -92,13 +167,15 @@ private:
     bool controlWord();
     void controlSymbol(char symbol);
     void word(QByteArrayView name, bool hasParameter, int parameter);
-    void textWord(RTFWord w, QByteArrayView name, bool hasParameter, int parameter);
+    void textWord(const RTFWordMeaning& meaning, bool hasParameter, int parameter);
     void textByte(char byte);
+    void plainBytes(QByteArrayView bytes);
     void unicode(int value);
     void skipBinary(int count);
 
     void flush();
     void emitText(QStringView text);
+    void textAppended(qsizetype start);
     void endParagraph();
     const TextAttributes& currentAttributes();
     std::optional<RVColor> color(int index) const;
@@ -106,35 +183,39 @@ private:
     int codePage() const;
 
     void finishFontEntry();
+    void resetFontEntry();
     void pushColor();
     AttributedString build();
 
     QByteArrayView m_data;
     qsizetype m_pos = 0;
-    std::vector<Group> m_stack;
+    Scratch m_ownScratch; // when a read runs inside another on this thread
+    Scratch& m_scratch;
+    std::vector<Group>& m_stack;
     int m_skip = 0; // \uc fallback characters still to pass over
 
     int m_ansiCodePage = 1252;
     int m_defaultFont = -1;
     std::map<int, Font> m_fonts;
     FontEntry m_entry;
-    std::vector<std::optional<RVColor>> m_colors;
-    std::vector<std::optional<RVColor>> m_expandedColors;
+    std::vector<std::optional<RVColor>>& m_colors;
+    std::vector<std::optional<RVColor>>& m_expandedColors;
     int m_colorParts = 0; // components given for the colour table entry in progress
     int m_red = 0, m_green = 0, m_blue = 0;
-    QByteArray m_colorSpace;
-    std::vector<int> m_components;
+    ColorSpace m_colorSpace = ColorSpace::none;
+    std::vector<int>& m_components;
 
     RTFCodePage m_codePages;
-    QByteArray m_pending;
-    QString m_text;
-    std::vector<CharRun> m_runs;
-    std::vector<Paragraph> m_paragraphs;
+    QByteArray& m_pending;
+    QString& m_text;
+    std::vector<CharRun>& m_runs;
+    std::vector<Paragraph>& m_paragraphs;
     qsizetype m_paragraphStart = 0;
     RTFParagraphState m_lastPara;
     RTFCharacterState m_attributesFor;
     bool m_attributesValid = false;
     bool m_lastRunIsCurrent = false; // the last run has exactly the cached attributes
+    bool m_escapedSurrogate = false; // a \u escape gave half of a surrogate pair
     TextAttributes m_attributes;
 };
 
@@ -151,7 +232,6 @@ std::optional<AttributedString> Parser::parse()
     if (!m_data.sliced(m_pos).startsWith("{\\rtf"))
         return std::nullopt;
 
-    m_stack.reserve(32);
     while (m_pos < m_data.size()) {
         const char c = m_data[m_pos];
         if (c == '{') {
@@ -168,13 +248,13 @@ std::optional<AttributedString> Parser::parse()
                 return std::nullopt;
         } else if (c == '\r' || c == '\n') {
             ++m_pos;
-        } else if (m_skip == 0 && group().destination == Destination::text) {
-            // A stretch of plain text goes into the pending bytes at once.
+        } else if (m_skip == 0) {
+            // A stretch of plain bytes is taken at once, whatever the destination.
             const qsizetype begin = m_pos;
             while (m_pos < m_data.size() && isPlainTextByte(m_data[m_pos]))
                 ++m_pos;
             if (m_pos > begin) {
-                m_pending.append(m_data.sliced(begin, m_pos - begin));
+                plainBytes(m_data.sliced(begin, m_pos - begin));
             } else {
                 ++m_pos;
                 textByte(c);
@@ -329,7 +409,8 @@ void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
     g.starred = false;
     if (g.destination == Destination::skip)
         return;
-    const RTFWord w = RTFVocabulary::word(name);
+    const RTFWordMeaning meaning = RTFVocabulary::meaning(name);
+    const RTFWord w = meaning.word;
 
     switch (w) {
     // Document-wide words, wherever they stand.
@@ -371,7 +452,7 @@ void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
         flush();
         g.destination = Destination::expandedColorTable;
         m_expandedColors.clear();
-        m_colorSpace.clear();
+        m_colorSpace = ColorSpace::none;
         m_components.clear();
         return;
     case RTFWord::field:
@@ -380,7 +461,7 @@ void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
     default:
         break;
     }
-    if (starred || (w == RTFWord::unknown && RTFVocabulary::isSkippedDestination(name))) {
+    if (starred || (w == RTFWord::unknown && meaning.skippedDestination)) {
         flush();
         g.destination = Destination::skip;
         return;
@@ -390,7 +471,9 @@ void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
     case Destination::fontTable:
         if (w == RTFWord::f) {
             finishFontEntry();
-            m_entry = FontEntry{true, parameter, 0, 0, {}, {}};
+            resetFontEntry();
+            m_entry.active = true;
+            m_entry.number = parameter;
         } else if (w == RTFWord::fcharset) {
             m_entry.charset = parameter;
         } else if (w == RTFWord::cpg) {
@@ -408,12 +491,12 @@ void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
         if (w == RTFWord::c)
             m_components.push_back(parameter);
         else if (name.startsWith("cs"))
-            m_colorSpace = name.toByteArray();
+            m_colorSpace = name == "csgray" ? ColorSpace::gray : ColorSpace::other;
         return;
     case Destination::text:
         if (w != RTFWord::unknown) {
             flush();
-            textWord(w, name, hasParameter, parameter);
+            textWord(meaning, hasParameter, parameter);
         }
         return;
     case Destination::skip:
@@ -421,14 +504,14 @@ void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
     }
 }
 
-void Parser::textWord(RTFWord w, QByteArrayView name, bool hasParameter, int parameter)
+void Parser::textWord(const RTFWordMeaning& meaning, bool hasParameter, int parameter)
 {
     Group& g = group();
+    const RTFWord w = meaning.word;
     if (w == RTFWord::par) {
         endParagraph();
     } else if (w == RTFWord::special) {
-        const char16_t special = RTFVocabulary::specialCharacter(name);
-        emitText(QStringView(&special, 1));
+        emitText(QStringView(&meaning.character, 1));
     } else if (!g.chr.apply(w, hasParameter, parameter) && g.para.apply(w, parameter)) {
         m_lastPara = g.para;
     }
@@ -465,6 +548,34 @@ void Parser::textByte(char byte)
     }
 }
 
+// What textByte does for each of these bytes, done for all of them at once:
+// text joins the pending bytes, a table takes its entries' ends.
+void Parser::plainBytes(QByteArrayView bytes)
+{
+    switch (group().destination) {
+    case Destination::text:
+        m_pending.append(bytes);
+        return;
+    case Destination::fontTable:
+        for (qsizetype from = 0;;) {
+            const qsizetype end = bytes.indexOf(';', from);
+            if (m_entry.active)
+                m_entry.bytes.append(bytes.sliced(from, (end < 0 ? bytes.size() : end) - from));
+            if (end < 0)
+                return;
+            finishFontEntry();
+            from = end + 1;
+        }
+    case Destination::colorTable:
+    case Destination::expandedColorTable:
+        for (qsizetype end = bytes.indexOf(';'); end >= 0; end = bytes.indexOf(';', end + 1))
+            pushColor();
+        return;
+    case Destination::skip:
+        return;
+    }
+}
+
 void Parser::unicode(int value)
 {
     if (value < 0)
@@ -481,6 +592,8 @@ void Parser::unicode(int value)
         units[1] = QChar::lowSurrogate(char32_t(value));
         unitCount = 2;
     }
+    if (unitCount == 1 && QChar::isSurrogate(units[0]))
+        m_escapedSurrogate = true;
     const QStringView text(units, unitCount);
     m_skip = group().unicodeSkip;
     switch (group().destination) {
@@ -490,8 +603,9 @@ void Parser::unicode(int value)
         return;
     case Destination::fontTable:
         if (m_entry.active) {
-            m_entry.name += m_codePages.decode(m_entry.bytes, m_entry.codePage ? m_entry.codePage : m_ansiCodePage);
-            m_entry.bytes.clear();
+            m_codePages.decodeAppending(m_entry.bytes, m_entry.codePage ? m_entry.codePage : m_ansiCodePage,
+                                        m_entry.name);
+            m_entry.bytes.resize(0);
             m_entry.name += text;
         }
         return;
@@ -573,23 +687,34 @@ void Parser::flush()
 {
     if (m_pending.isEmpty() || m_stack.empty())
         return;
-    const QString text = m_codePages.decode(m_pending, codePage());
+    // Decoded straight onto the end of the text, then counted into the runs.
+    const qsizetype start = m_text.size();
+    m_codePages.decodeAppending(m_pending, codePage(), m_text);
     // Emptied, not cleared: the allocation serves the next stretch of text.
     m_pending.resize(0);
-    emitText(text);
+    textAppended(start);
 }
 
 void Parser::emitText(QStringView text)
 {
-    if (text.isEmpty())
+    const qsizetype start = m_text.size();
+    m_text += text;
+    textAppended(start);
+}
+
+// The text from `start` on is new: it joins the last run when that has the
+// current attributes, else opens a run of its own.
+void Parser::textAppended(qsizetype start)
+{
+    const qsizetype added = m_text.size() - start;
+    if (added == 0)
         return;
     const TextAttributes& attributes = currentAttributes();
     if (!m_runs.empty() && (m_lastRunIsCurrent || m_runs.back().attributes == attributes))
-        m_runs.back().length += text.size();
+        m_runs.back().length += added;
     else
-        m_runs.push_back(CharRun{m_text.size(), text.size(), attributes});
+        m_runs.push_back(CharRun{start, added, attributes});
     m_lastRunIsCurrent = true;
-    m_text += text;
     m_lastPara = group().para;
 }
 
@@ -606,13 +731,25 @@ void Parser::finishFontEntry()
     if (!m_entry.active)
         return;
     const int codePage = m_entry.codePage ? m_entry.codePage : RTFCodePage::forCharset(m_entry.charset);
-    QString name = m_entry.name + m_codePages.decode(m_entry.bytes, codePage ? codePage : m_ansiCodePage);
-    name = name.trimmed();
+    QString name = std::move(m_entry.name);
+    m_codePages.decodeAppending(m_entry.bytes, codePage ? codePage : m_ansiCodePage, name);
+    name = std::move(name).trimmed();
     if (m_entry.number >= 0 && !name.isEmpty())
-        m_fonts[m_entry.number] = Font{name, codePage};
-    m_entry = FontEntry{};
+        m_fonts[m_entry.number] = Font{std::move(name), codePage};
+    resetFontEntry();
     m_attributesValid = false;
     m_lastRunIsCurrent = false;
+}
+
+// Emptied field by field: the byte buffer serves the next entry.
+void Parser::resetFontEntry()
+{
+    m_entry.active = false;
+    m_entry.number = -1;
+    m_entry.charset = 0;
+    m_entry.codePage = 0;
+    m_entry.name = QString();
+    m_entry.bytes.resize(0);
 }
 
 void Parser::pushColor()
@@ -627,13 +764,13 @@ void Parser::pushColor()
     } else {
         std::optional<RVColor> value;
         const auto part = [&](size_t i) { return m_components[i] / 100000.0; };
-        if (m_colorSpace == "csgray" && !m_components.empty()) {
+        if (m_colorSpace == ColorSpace::gray && !m_components.empty()) {
             value = RVColor{part(0), part(0), part(0), m_components.size() > 1 ? part(1) : 1.0};
-        } else if (!m_colorSpace.isEmpty() && m_components.size() >= 3) {
+        } else if (m_colorSpace != ColorSpace::none && m_components.size() >= 3) {
             value = RVColor{part(0), part(1), part(2), m_components.size() > 3 ? part(3) : 1.0};
         }
         m_expandedColors.push_back(value);
-        m_colorSpace.clear();
+        m_colorSpace = ColorSpace::none;
         m_components.clear();
     }
     m_attributesValid = false;
@@ -647,15 +784,20 @@ AttributedString Parser::build()
         m_paragraphs.push_back(Paragraph{m_text.size(), m_lastPara.style()});
 
     // A \u escape may leave half of a surrogate pair; it stands for nothing.
-    for (qsizetype i = 0; i < m_text.size(); ++i) {
-        const QChar c = m_text.at(i);
-        if (c.isHighSurrogate() && i + 1 < m_text.size() && m_text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            m_text[i] = QChar::ReplacementCharacter;
+    // Only escapes make halves: code pages give whole pairs or none.
+    if (m_escapedSurrogate) {
+        for (qsizetype i = 0; i < m_text.size(); ++i) {
+            const QChar c = m_text.at(i);
+            if (c.isHighSurrogate() && i + 1 < m_text.size() && m_text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (c.isSurrogate())
+                m_text[i] = QChar::ReplacementCharacter;
+        }
     }
 
-    AttributedString result;
+    // The runs cut at paragraph ends, each piece with its paragraph's style,
+    // equal neighbours merged, before any text is copied.
+    std::vector<AttributeRun>& runs = m_scratch.pieces;
     size_t paragraph = 0;
     for (const CharRun& run : m_runs) {
         qsizetype position = run.start;
@@ -666,10 +808,20 @@ AttributedString Parser::build()
             const qsizetype pieceEnd = std::min(end, m_paragraphs[paragraph].end);
             TextAttributes attributes = run.attributes;
             attributes.paragraphStyle = m_paragraphs[paragraph].style;
-            result.append(m_text.mid(position, pieceEnd - position), attributes);
+            if (!runs.empty() && runs.back().attributes == attributes)
+                runs.back().length += pieceEnd - position;
+            else
+                runs.push_back(AttributeRun{position, pieceEnd - position, std::move(attributes)});
             position = pieceEnd;
         }
     }
+    // Text of one style, the usual slide, is copied once at its exact size
+    // (a plain copy would share the buffer that the next read reuses).
+    if (runs.size() == 1 && runs.front().length == m_text.size())
+        return AttributedString(QString(m_text.constData(), m_text.size()), runs.front().attributes);
+    AttributedString result;
+    for (const AttributeRun& run : runs)
+        result.append(m_text.mid(run.start, run.length), run.attributes);
     return result;
 }
 

@@ -2,13 +2,14 @@
 
 #include "RTFCodec.h"
 
+#include <QList>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
-#include <optional>
+#include <cstdint>
 #include <string_view>
-#include <unordered_set>
-#include <vector>
+#include <utility>
 
 namespace vesperon::RTFVocabulary {
 
@@ -21,38 +22,75 @@ std::string_view viewOf(QByteArrayView name)
     return std::string_view(name.data(), size_t(name.size()));
 }
 
-// Words filed by their first letter: a look-up compares the few words of one
-// letter, shortest test first, without hashing the name.
-template <typename Value> class WordTable {
+// Every known word in one open-addressed table, hashed by its bytes: a
+// look-up hashes the name once and mostly compares one entry. The keys view
+// string literals and the skipped destinations' stored bytes.
+class Vocabulary {
 public:
-    WordTable(std::initializer_list<std::pair<std::string_view, Value>> entries)
-    {
-        for (const auto& entry : entries)
-            m_buckets[bucket(entry.first)].push_back(entry);
-    }
+    Vocabulary();
 
-    std::optional<Value> find(std::string_view name) const
+    RTFWordMeaning find(std::string_view name) const
     {
-        if (name.empty())
-            return std::nullopt;
-        for (const auto& [key, value] : m_buckets[bucket(name)]) {
-            if (key == name)
-                return value;
-        }
-        return std::nullopt;
+        // One-letter words (\u before every Korean character, \b, \i, \f)
+        // are looked up by their letter alone.
+        if (name.size() == 1 && uchar(name.front()) < m_letters.size())
+            return m_letters[uchar(name.front())];
+        return findHashed(name);
     }
 
 private:
-    static size_t bucket(std::string_view name) { return name.empty() ? 0 : uchar(name.front()) & 0x7f; }
+    RTFWordMeaning findHashed(std::string_view name) const
+    {
+        for (size_t slot = hash(name) & mask;; slot = (slot + 1) & mask) {
+            const Entry& entry = m_entries[slot];
+            if (entry.name.empty())
+                return {};
+            if (entry.name == name)
+                return entry.meaning;
+        }
+    }
 
-    std::array<std::vector<std::pair<std::string_view, Value>>, 128> m_buckets;
+    struct Entry {
+        std::string_view name;
+        RTFWordMeaning meaning;
+    };
+    static constexpr size_t capacity = 512; // well over twice the words, so probes stay short
+    static constexpr size_t mask = capacity - 1;
+
+    // The length, the first four letters and the last two: enough to tell
+    // the words apart, without walking the long words Cocoa writes.
+    static size_t hash(std::string_view name)
+    {
+        uint32_t h = 2166136261u ^ uint32_t(name.size());
+        const size_t head = std::min<size_t>(name.size(), 4);
+        for (size_t i = 0; i < head; ++i)
+            h = (h ^ uchar(name[i])) * 16777619u;
+        if (name.size() > 4) {
+            h = (h ^ uchar(name[name.size() - 2])) * 16777619u;
+            h = (h ^ uchar(name.back())) * 16777619u;
+        }
+        return h ^ (h >> 15);
+    }
+
+    RTFWordMeaning& entry(std::string_view name)
+    {
+        for (size_t slot = hash(name) & mask;; slot = (slot + 1) & mask) {
+            Entry& e = m_entries[slot];
+            if (e.name.empty())
+                e.name = name;
+            if (e.name == name)
+                return e.meaning;
+        }
+    }
+
+    std::array<Entry, capacity> m_entries{};
+    std::array<RTFWordMeaning, 128> m_letters{};
+    QList<QByteArray> m_storage; // the bytes of the skipped destinations' names
 };
 
-} // namespace
-
-RTFWord word(QByteArrayView name)
+Vocabulary::Vocabulary()
 {
-    static const WordTable<RTFWord> words = {
+    static constexpr std::pair<std::string_view, RTFWord> words[] = {
         {"ansicpg", RTFWord::ansicpg},
         {"mac", RTFWord::mac},
         {"pc", RTFWord::pc},
@@ -139,44 +177,64 @@ RTFWord word(QByteArrayView name)
         {"rtlpar", RTFWord::rtlpar},
         {"pardirnatural", RTFWord::pardirnatural},
     };
-    return words.find(viewOf(name)).value_or(RTFWord::unknown);
-}
+    for (const auto& [name, word] : words)
+        entry(name).word = word;
 
-char16_t specialCharacter(QByteArrayView name)
-{
-    static const WordTable<char16_t> characters = {
+    static constexpr std::pair<std::string_view, char16_t> characters[] = {
         {"tab", u'\t'},      {"cell", u'\t'},       {"line", 0x2028},      {"emdash", 0x2014}, {"endash", 0x2013},
         {"emspace", 0x2003}, {"enspace", 0x2002},   {"qmspace", 0x2005},   {"bullet", 0x2022}, {"lquote", 0x2018},
         {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D},    {"zwnj", 0x200C},
         {"ltrmark", 0x200E}, {"rtlmark", 0x200F},   {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
     };
-    return characters.find(viewOf(name)).value_or(char16_t(0));
+    for (const auto& [name, character] : characters)
+        entry(name).character = character;
+
+    for (const QString& word : RTFCodec::skippedDestinations())
+        m_storage.append(word.toLatin1());
+    // Groups of pictures, objects, fields' instructions, notes and document data.
+    static const char* const others =
+        "object objdata nonshppict shppict fldinst xmlnstbl rsidtbl listoverridetable pgdsctbl "
+        "private bkmkstart bkmkend annotation atnid atnauthor xe tc txe pn shp do ftnsep ftnsepc "
+        "ftncn aftnsep aftnsepc aftncn headerl headerr headerf footerl footerr footerf mmathPr "
+        "docvar userprops template title subject author operator keywords comment doccomm company "
+        "creatim revtim printim buptim blipuid wgrffmtfilter fchars lchars NeXTGraphic";
+    m_storage += QByteArray(others).split(' ');
+    // The list no longer grows, so views of its bytes stay valid.
+    for (const QByteArray& name : std::as_const(m_storage))
+        entry(std::string_view(name.constData(), size_t(name.size()))).skippedDestination = true;
+
+    for (int letter = 1; letter < 128; ++letter) {
+        const char text = char(letter);
+        m_letters[size_t(letter)] = findHashed(std::string_view(&text, 1));
+    }
+}
+
+const Vocabulary& vocabulary()
+{
+    static const Vocabulary table;
+    return table;
+}
+
+} // namespace
+
+RTFWordMeaning meaning(QByteArrayView name)
+{
+    return vocabulary().find(viewOf(name));
+}
+
+RTFWord word(QByteArrayView name)
+{
+    return meaning(name).word;
+}
+
+char16_t specialCharacter(QByteArrayView name)
+{
+    return meaning(name).character;
 }
 
 bool isSkippedDestination(QByteArrayView name)
 {
-    // The set owns its words' bytes; lookups compare views against them.
-    static const QList<QByteArray> storage = [] {
-        QList<QByteArray> list;
-        for (const QString& word : RTFCodec::skippedDestinations())
-            list.append(word.toLatin1());
-        // Groups of pictures, objects, fields' instructions, notes and document data.
-        static const char* const others =
-            "object objdata nonshppict shppict fldinst xmlnstbl rsidtbl listoverridetable pgdsctbl "
-            "private bkmkstart bkmkend annotation atnid atnauthor xe tc txe pn shp do ftnsep ftnsepc "
-            "ftncn aftnsep aftnsepc aftncn headerl headerr headerf footerl footerr footerf mmathPr "
-            "docvar userprops template title subject author operator keywords comment doccomm company "
-            "creatim revtim printim buptim blipuid wgrffmtfilter fchars lchars NeXTGraphic";
-        list += QByteArray(others).split(' ');
-        return list;
-    }();
-    static const std::unordered_set<std::string_view> words = [] {
-        std::unordered_set<std::string_view> set;
-        for (const QByteArray& word : storage)
-            set.insert(std::string_view(word.constData(), size_t(word.size())));
-        return set;
-    }();
-    return words.contains(viewOf(name));
+    return meaning(name).skippedDestination;
 }
 
 } // namespace vesperon::RTFVocabulary

@@ -76,9 +76,19 @@ enum class RTFWord {
     pardirnatural,
 };
 
+// All the reader needs to know of one control word, from one look-up.
+struct RTFWordMeaning {
+    RTFWord word = RTFWord::unknown;
+    char16_t character = 0; // for character words: the character it stands for
+    bool skippedDestination = false;
+};
+
 // The meaning of RTF control words for the reader. Built once, on first use;
 // any thread.
 namespace RTFVocabulary {
+
+// Everything below at once, for the reader's inner loop.
+RTFWordMeaning meaning(QByteArrayView name);
 
 RTFWord word(QByteArrayView name);
 // The character a character word stands for (\tab, \emdash ...); 0 for others.

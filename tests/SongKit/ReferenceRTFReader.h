@@ -1,0 +1,721 @@
+// The RTF reader as it stood before its byte path was reworked for speed,
+// kept unchanged as the reference that the differential test compares the
+// current reader with: both must give the same attributed text for every
+// input. Included by that one test program only.
+#pragma once
+
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Text/RTFCodePage.h>
+#include <SongKit/Text/RTFCodec.h>
+#include <SongKit/Text/RTFFormatting.h>
+#include <SongKit/Text/RTFVocabulary.h>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace vesperon::reference {
+
+namespace {
+
+enum class Destination { text, skip, fontTable, colorTable, expandedColorTable };
+
+struct Group {
+    RTFCharacterState chr;
+    RTFParagraphState para;
+    Destination destination = Destination::text;
+    int unicodeSkip = 1; // \uc
+    bool starred = false;
+};
+
+struct Font {
+    QString name;
+    int codePage = 0;
+};
+
+struct FontEntry {
+    bool active = false;
+    int number = -1;
+    int charset = 0;
+    int codePage = 0;
+    QString name;
+    QByteArray bytes;
+};
+
+struct CharRun {
+    qsizetype start;
+    qsizetype length;
+    TextAttributes attributes;
+};
+
+struct Paragraph {
+    qsizetype end;
+    ParagraphStyle style;
+};
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A byte that is text as it stands: no group, control or line-end byte, and
+// none of the other control bytes that no code page makes text of.
+bool isPlainTextByte(char c)
+{
+    return c != '{' && c != '}' && c != '\\' && (static_cast<unsigned char>(c) >= 0x20 || c == '\t');
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+class Parser {
+public:
+    explicit Parser(QByteArrayView data) : m_data(data) {}
+
+    std::optional<AttributedString> parse();
+
+private:
+    Group& group() { return m_stack.back(); }
+    bool pushGroup();
+    void popGroup();
+    bool controlWord();
+    void controlSymbol(char symbol);
+    void word(QByteArrayView name, bool hasParameter, int parameter);
+    void textWord(RTFWord w, QByteArrayView name, bool hasParameter, int parameter);
+    void textByte(char byte);
+    void unicode(int value);
+    void skipBinary(int count);
+
+    void flush();
+    void emitText(QStringView text);
+    void endParagraph();
+    const TextAttributes& currentAttributes();
+    std::optional<RVColor> color(int index) const;
+    const Font* font(int number) const;
+    int codePage() const;
+
+    void finishFontEntry();
+    void pushColor();
+    AttributedString build();
+
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+    std::vector<Group> m_stack;
+    int m_skip = 0; // \uc fallback characters still to pass over
+
+    int m_ansiCodePage = 1252;
+    int m_defaultFont = -1;
+    std::map<int, Font> m_fonts;
+    FontEntry m_entry;
+    std::vector<std::optional<RVColor>> m_colors;
+    std::vector<std::optional<RVColor>> m_expandedColors;
+    int m_colorParts = 0; // components given for the colour table entry in progress
+    int m_red = 0, m_green = 0, m_blue = 0;
+    QByteArray m_colorSpace;
+    std::vector<int> m_components;
+
+    RTFCodePage m_codePages;
+    QByteArray m_pending;
+    QString m_text;
+    std::vector<CharRun> m_runs;
+    std::vector<Paragraph> m_paragraphs;
+    qsizetype m_paragraphStart = 0;
+    RTFParagraphState m_lastPara;
+    RTFCharacterState m_attributesFor;
+    bool m_attributesValid = false;
+    bool m_lastRunIsCurrent = false; // the last run has exactly the cached attributes
+    TextAttributes m_attributes;
+};
+
+std::optional<AttributedString> Parser::parse()
+{
+    if (m_data.size() > RTFCodec::maximumRTFSize)
+        return std::nullopt;
+    // Some writers put white space or a byte-order mark before the group.
+    while (m_pos < m_data.size() &&
+           (m_data[m_pos] == ' ' || m_data[m_pos] == '\t' || m_data[m_pos] == '\r' || m_data[m_pos] == '\n'))
+        ++m_pos;
+    if (m_data.sliced(m_pos).startsWith("\xEF\xBB\xBF"))
+        m_pos += 3;
+    if (!m_data.sliced(m_pos).startsWith("{\\rtf"))
+        return std::nullopt;
+
+    m_stack.reserve(32);
+    while (m_pos < m_data.size()) {
+        const char c = m_data[m_pos];
+        if (c == '{') {
+            ++m_pos;
+            if (!pushGroup())
+                return std::nullopt;
+        } else if (c == '}') {
+            ++m_pos;
+            popGroup();
+            if (m_stack.empty())
+                break; // the document's group is closed; what follows is not RTF
+        } else if (c == '\\') {
+            if (!controlWord())
+                return std::nullopt;
+        } else if (c == '\r' || c == '\n') {
+            ++m_pos;
+        } else if (m_skip == 0 && group().destination == Destination::text) {
+            // A stretch of plain text goes into the pending bytes at once.
+            const qsizetype begin = m_pos;
+            while (m_pos < m_data.size() && isPlainTextByte(m_data[m_pos]))
+                ++m_pos;
+            if (m_pos > begin) {
+                m_pending.append(m_data.sliced(begin, m_pos - begin));
+            } else {
+                ++m_pos;
+                textByte(c);
+            }
+        } else {
+            ++m_pos;
+            textByte(c);
+        }
+    }
+    // Truncated RTF ends here too: its open groups close with it.
+    while (!m_stack.empty())
+        popGroup();
+    return build();
+}
+
+bool Parser::pushGroup()
+{
+    if (m_stack.size() >= size_t(RTFCodec::maximumGroupDepth))
+        return false;
+    flush();
+    m_skip = 0;
+    Group next = m_stack.empty() ? Group{} : m_stack.back();
+    next.starred = false;
+    m_stack.push_back(next);
+    return true;
+}
+
+void Parser::popGroup()
+{
+    flush();
+    m_skip = 0;
+    const Destination destination = group().destination;
+    if (destination == Destination::fontTable)
+        finishFontEntry();
+    m_stack.pop_back();
+}
+
+bool Parser::controlWord()
+{
+    ++m_pos; // the backslash
+    if (m_pos >= m_data.size())
+        return true;
+    const char first = m_data[m_pos];
+    if (!isLetter(first)) {
+        ++m_pos;
+        controlSymbol(first);
+        return true;
+    }
+    const qsizetype begin = m_pos;
+    while (m_pos < m_data.size() && isLetter(m_data[m_pos]))
+        ++m_pos;
+    // RTF words are at most 32 letters; a longer run of letters names nothing.
+    // A view of the input: control words are read without copying them.
+    const QByteArrayView name = m_pos - begin <= 32 ? m_data.sliced(begin, m_pos - begin) : QByteArrayView("?");
+    bool hasParameter = false;
+    bool negative = false;
+    int64_t value = 0;
+    if (m_pos + 1 < m_data.size() && m_data[m_pos] == '-' && isDigit(m_data[m_pos + 1])) {
+        negative = true;
+        ++m_pos;
+    }
+    while (m_pos < m_data.size() && isDigit(m_data[m_pos])) {
+        hasParameter = true;
+        value = std::min<int64_t>(value * 10 + (m_data[m_pos] - '0'), INT32_MAX);
+        ++m_pos;
+    }
+    if (m_pos < m_data.size() && m_data[m_pos] == ' ')
+        ++m_pos;
+    const int parameter = int(negative ? -value : value);
+
+    if (name == "bin") {
+        // Raw bytes follow, whatever the destination; they are never text.
+        if (m_skip > 0)
+            --m_skip;
+        skipBinary(hasParameter ? parameter : 0);
+        return true;
+    }
+    if (m_skip > 0 && group().destination != Destination::skip && name != "u") {
+        // A control word within a \uc fallback counts as one of its characters.
+        --m_skip;
+        return true;
+    }
+    word(name, hasParameter, parameter);
+    return true;
+}
+
+void Parser::skipBinary(int count)
+{
+    flush();
+    const qsizetype remaining = m_data.size() - m_pos;
+    m_pos += std::clamp<qsizetype>(count, 0, remaining);
+}
+
+void Parser::controlSymbol(char symbol)
+{
+    switch (symbol) {
+    case '\'': {
+        int byte = 0;
+        int digits = 0;
+        while (digits < 2 && m_pos < m_data.size() && hexValue(m_data[m_pos]) >= 0) {
+            byte = byte * 16 + hexValue(m_data[m_pos]);
+            ++m_pos;
+            ++digits;
+        }
+        if (digits > 0)
+            textByte(char(byte));
+        return;
+    }
+    case '\\':
+    case '{':
+    case '}':
+        textByte(symbol);
+        return;
+    case '*':
+        group().starred = true;
+        return;
+    default:
+        break;
+    }
+    if (m_skip > 0) {
+        --m_skip;
+        return;
+    }
+    if (group().destination != Destination::text)
+        return;
+    switch (symbol) {
+    case '~':
+        flush();
+        emitText(u"\u00A0");
+        break;
+    case '_':
+        flush();
+        emitText(u"\u2011");
+        break;
+    case '-':
+        flush();
+        emitText(u"\u00AD");
+        break;
+    case '\n':
+    case '\r':
+        endParagraph();
+        break;
+    default:
+        break; // \:, \| and unknown symbols carry no text
+    }
+}
+
+void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
+{
+    Group& g = group();
+    const bool starred = g.starred;
+    g.starred = false;
+    if (g.destination == Destination::skip)
+        return;
+    const RTFWord w = RTFVocabulary::word(name);
+
+    switch (w) {
+    // Document-wide words, wherever they stand.
+    case RTFWord::ansicpg:
+        if (hasParameter)
+            m_ansiCodePage = parameter;
+        return;
+    case RTFWord::mac:
+        m_ansiCodePage = 10000;
+        return;
+    case RTFWord::pc:
+        m_ansiCodePage = 437;
+        return;
+    case RTFWord::pca:
+        m_ansiCodePage = 850;
+        return;
+    case RTFWord::deff:
+        m_defaultFont = parameter;
+        m_attributesValid = false;
+        return;
+    case RTFWord::uc:
+        g.unicodeSkip = std::clamp(parameter, 0, 16);
+        return;
+    case RTFWord::u:
+        unicode(parameter);
+        return;
+    // Destinations.
+    case RTFWord::fonttbl:
+        flush();
+        g.destination = Destination::fontTable;
+        return;
+    case RTFWord::colortbl:
+        flush();
+        g.destination = Destination::colorTable;
+        m_colors.clear();
+        m_colorParts = 0;
+        return;
+    case RTFWord::expandedcolortbl:
+        flush();
+        g.destination = Destination::expandedColorTable;
+        m_expandedColors.clear();
+        m_colorSpace.clear();
+        m_components.clear();
+        return;
+    case RTFWord::field:
+    case RTFWord::fldrslt:
+        return;
+    default:
+        break;
+    }
+    if (starred || (w == RTFWord::unknown && RTFVocabulary::isSkippedDestination(name))) {
+        flush();
+        g.destination = Destination::skip;
+        return;
+    }
+
+    switch (g.destination) {
+    case Destination::fontTable:
+        if (w == RTFWord::f) {
+            finishFontEntry();
+            m_entry = FontEntry{true, parameter, 0, 0, {}, {}};
+        } else if (w == RTFWord::fcharset) {
+            m_entry.charset = parameter;
+        } else if (w == RTFWord::cpg) {
+            m_entry.codePage = parameter;
+        }
+        return;
+    case Destination::colorTable:
+        if (w == RTFWord::red || w == RTFWord::green || w == RTFWord::blue) {
+            const int value = std::clamp(parameter, 0, 255);
+            (w == RTFWord::red ? m_red : w == RTFWord::green ? m_green : m_blue) = value;
+            ++m_colorParts;
+        }
+        return;
+    case Destination::expandedColorTable:
+        if (w == RTFWord::c)
+            m_components.push_back(parameter);
+        else if (name.startsWith("cs"))
+            m_colorSpace = name.toByteArray();
+        return;
+    case Destination::text:
+        if (w != RTFWord::unknown) {
+            flush();
+            textWord(w, name, hasParameter, parameter);
+        }
+        return;
+    case Destination::skip:
+        return;
+    }
+}
+
+void Parser::textWord(RTFWord w, QByteArrayView name, bool hasParameter, int parameter)
+{
+    Group& g = group();
+    if (w == RTFWord::par) {
+        endParagraph();
+    } else if (w == RTFWord::special) {
+        const char16_t special = RTFVocabulary::specialCharacter(name);
+        emitText(QStringView(&special, 1));
+    } else if (!g.chr.apply(w, hasParameter, parameter) && g.para.apply(w, parameter)) {
+        m_lastPara = g.para;
+    }
+}
+
+void Parser::textByte(char byte)
+{
+    if (m_skip > 0) {
+        --m_skip;
+        return;
+    }
+    switch (group().destination) {
+    case Destination::text:
+        // Other control bytes are no text of any code page.
+        if (static_cast<unsigned char>(byte) >= 0x20 || byte == '\t')
+            m_pending.append(byte);
+        return;
+    case Destination::fontTable:
+        if (byte == ';')
+            finishFontEntry();
+        else if (m_entry.active)
+            m_entry.bytes.append(byte);
+        return;
+    case Destination::colorTable:
+        if (byte == ';')
+            pushColor();
+        return;
+    case Destination::expandedColorTable:
+        if (byte == ';')
+            pushColor();
+        return;
+    case Destination::skip:
+        return;
+    }
+}
+
+void Parser::unicode(int value)
+{
+    if (value < 0)
+        value += 65536;
+    // One character, or a surrogate pair, without allocating a string for it:
+    // text in Korean is all \u escapes.
+    char16_t units[2] = {};
+    qsizetype unitCount = 0;
+    if (value >= 0 && value <= 0xFFFF) {
+        units[0] = char16_t(value);
+        unitCount = 1;
+    } else if (value > 0xFFFF && value <= 0x10FFFF) {
+        units[0] = QChar::highSurrogate(char32_t(value));
+        units[1] = QChar::lowSurrogate(char32_t(value));
+        unitCount = 2;
+    }
+    const QStringView text(units, unitCount);
+    m_skip = group().unicodeSkip;
+    switch (group().destination) {
+    case Destination::text:
+        flush();
+        emitText(text);
+        return;
+    case Destination::fontTable:
+        if (m_entry.active) {
+            m_entry.name += m_codePages.decode(m_entry.bytes, m_entry.codePage ? m_entry.codePage : m_ansiCodePage);
+            m_entry.bytes.clear();
+            m_entry.name += text;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+const Font* Parser::font(int number) const
+{
+    auto it = m_fonts.find(number);
+    return it == m_fonts.end() ? nullptr : &it->second;
+}
+
+int Parser::codePage() const
+{
+    const RTFCharacterState& c = m_stack.back().chr;
+    const Font* f = font(c.font >= 0 ? c.font : m_defaultFont);
+    return f && f->codePage ? f->codePage : m_ansiCodePage;
+}
+
+std::optional<RVColor> Parser::color(int index) const
+{
+    if (index < 0)
+        return std::nullopt;
+    const size_t i = size_t(index);
+    if (i < m_expandedColors.size() && m_expandedColors[i])
+        return m_expandedColors[i];
+    if (i < m_colors.size())
+        return m_colors[i];
+    return std::nullopt;
+}
+
+const TextAttributes& Parser::currentAttributes()
+{
+    const RTFCharacterState& c = m_stack.back().chr;
+    if (m_attributesValid && c == m_attributesFor)
+        return m_attributes;
+    TextAttributes a;
+    const Font* f = font(c.font >= 0 ? c.font : m_defaultFont);
+    if (!f)
+        f = font(m_defaultFont);
+    if (!f && !m_fonts.empty())
+        f = &m_fonts.begin()->second;
+    a.font = AttributedFont{f ? f->name : QStringLiteral("Helvetica"), c.halfPoints > 0 ? c.halfPoints / 2.0 : 12.0,
+                            c.bold, c.italic};
+    if (c.foreground > 0 || (c.foreground == 0 && !m_colors.empty()))
+        a.foregroundColor = color(c.foreground);
+    if (c.background > 0)
+        a.backgroundColor = color(c.background);
+    const double kern = c.hasExpandTwips ? c.expandTwips / 20.0 : c.expand / 4.0;
+    if (kern != 0)
+        a.kern = kern;
+    if (c.strokeWidth != 0) {
+        a.strokeWidth = c.strokeWidth / 20.0;
+        if (c.strokeColor > 0)
+            a.strokeColor = color(c.strokeColor);
+    }
+    if (c.shadow) {
+        TextShadow shadow;
+        shadow.blurRadius = c.shadowRadius / 20.0;
+        if (std::optional<RVColor> shadowColor = color(c.shadowColor); shadowColor && c.shadowColor > 0)
+            shadow.color = *shadowColor;
+        shadow.offset = QSizeF(c.shadowX / 20.0, c.shadowY / 20.0);
+        a.shadow = shadow;
+    }
+    if (c.underline != 0)
+        a.underlineStyle = c.underline;
+    if (c.strike != 0)
+        a.strikethroughStyle = c.strike;
+    m_attributes = std::move(a);
+    m_attributesFor = c;
+    m_attributesValid = true;
+    m_lastRunIsCurrent = false;
+    return m_attributes;
+}
+
+void Parser::flush()
+{
+    if (m_pending.isEmpty() || m_stack.empty())
+        return;
+    const QString text = m_codePages.decode(m_pending, codePage());
+    // Emptied, not cleared: the allocation serves the next stretch of text.
+    m_pending.resize(0);
+    emitText(text);
+}
+
+void Parser::emitText(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    const TextAttributes& attributes = currentAttributes();
+    if (!m_runs.empty() && (m_lastRunIsCurrent || m_runs.back().attributes == attributes))
+        m_runs.back().length += text.size();
+    else
+        m_runs.push_back(CharRun{m_text.size(), text.size(), attributes});
+    m_lastRunIsCurrent = true;
+    m_text += text;
+    m_lastPara = group().para;
+}
+
+void Parser::endParagraph()
+{
+    flush();
+    emitText(u"\n");
+    m_paragraphs.push_back(Paragraph{m_text.size(), group().para.style()});
+    m_paragraphStart = m_text.size();
+}
+
+void Parser::finishFontEntry()
+{
+    if (!m_entry.active)
+        return;
+    const int codePage = m_entry.codePage ? m_entry.codePage : RTFCodePage::forCharset(m_entry.charset);
+    QString name = m_entry.name + m_codePages.decode(m_entry.bytes, codePage ? codePage : m_ansiCodePage);
+    name = name.trimmed();
+    if (m_entry.number >= 0 && !name.isEmpty())
+        m_fonts[m_entry.number] = Font{name, codePage};
+    m_entry = FontEntry{};
+    m_attributesValid = false;
+    m_lastRunIsCurrent = false;
+}
+
+void Parser::pushColor()
+{
+    if (group().destination == Destination::colorTable) {
+        if (m_colorParts > 0)
+            m_colors.push_back(RVColor{m_red / 255.0, m_green / 255.0, m_blue / 255.0, 1});
+        else
+            m_colors.push_back(std::nullopt); // "auto": the reader's default colour
+        m_red = m_green = m_blue = 0;
+        m_colorParts = 0;
+    } else {
+        std::optional<RVColor> value;
+        const auto part = [&](size_t i) { return m_components[i] / 100000.0; };
+        if (m_colorSpace == "csgray" && !m_components.empty()) {
+            value = RVColor{part(0), part(0), part(0), m_components.size() > 1 ? part(1) : 1.0};
+        } else if (!m_colorSpace.isEmpty() && m_components.size() >= 3) {
+            value = RVColor{part(0), part(1), part(2), m_components.size() > 3 ? part(3) : 1.0};
+        }
+        m_expandedColors.push_back(value);
+        m_colorSpace.clear();
+        m_components.clear();
+    }
+    m_attributesValid = false;
+    m_lastRunIsCurrent = false;
+}
+
+AttributedString Parser::build()
+{
+    flush();
+    if (m_paragraphStart < m_text.size())
+        m_paragraphs.push_back(Paragraph{m_text.size(), m_lastPara.style()});
+
+    // A \u escape may leave half of a surrogate pair; it stands for nothing.
+    for (qsizetype i = 0; i < m_text.size(); ++i) {
+        const QChar c = m_text.at(i);
+        if (c.isHighSurrogate() && i + 1 < m_text.size() && m_text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            m_text[i] = QChar::ReplacementCharacter;
+    }
+
+    AttributedString result;
+    size_t paragraph = 0;
+    for (const CharRun& run : m_runs) {
+        qsizetype position = run.start;
+        const qsizetype end = run.start + run.length;
+        while (position < end) {
+            while (paragraph + 1 < m_paragraphs.size() && m_paragraphs[paragraph].end <= position)
+                ++paragraph;
+            const qsizetype pieceEnd = std::min(end, m_paragraphs[paragraph].end);
+            TextAttributes attributes = run.attributes;
+            attributes.paragraphStyle = m_paragraphs[paragraph].style;
+            result.append(m_text.mid(position, pieceEnd - position), attributes);
+            position = pieceEnd;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+inline std::optional<AttributedString> readRTF(QByteArrayView rtf)
+{
+    return Parser(rtf).parse();
+}
+
+// Base64 as the codec read it: standard with padding, after white space is
+// dropped; anything else fails.
+inline std::optional<QByteArray> base64Bytes(const QString& text)
+{
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    qsizetype size = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+                              u == u'+' || u == u'/' || u == u'=';
+        if (alphabet)
+            compact[size++] = char(u);
+        else if (!c.isSpace())
+            return std::nullopt;
+    }
+    compact.truncate(size);
+    if (compact.size() % 4 != 0)
+        return std::nullopt;
+    // Padding only at the very end, at most two characters of it.
+    if (const qsizetype firstPad = compact.indexOf('='); firstPad >= 0) {
+        const qsizetype pads = compact.size() - firstPad;
+        if (pads > 2 || compact.count('=') != pads)
+            return std::nullopt;
+    }
+    auto result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    return *result;
+}
+
+} // namespace vesperon::reference
