@@ -14,8 +14,7 @@ void AfterFirstPaint::run(QWidget& window, std::function<void()> action, int fal
 }
 
 AfterFirstPaint::AfterFirstPaint(QWidget& window, std::function<void()> action, int fallbackMs)
-    : QObject(&window)
-    , m_action(std::move(action))
+    : QObject(&window), m_action(std::move(action))
 {
     window.installEventFilter(this);
     QTimer::singleShot(fallbackMs, this, [this] { fire(); });

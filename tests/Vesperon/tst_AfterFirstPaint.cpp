@@ -47,10 +47,13 @@ private Q_SLOTS:
         int runs = 0;
         int paintsWhenRun = -1;
         // A fallback far beyond the test's waits: only the paint can start the action here.
-        AfterFirstPaint::run(window, [&] {
-            paintsWhenRun = window.paints;
-            ++runs;
-        }, 600000);
+        AfterFirstPaint::run(
+            window,
+            [&] {
+                paintsWhenRun = window.paints;
+                ++runs;
+            },
+            600000);
         window.show();
         QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 20000);
         QVERIFY(paintsWhenRun >= 1);
@@ -67,7 +70,8 @@ private Q_SLOTS:
     {
         CountingWindow window;
         int runs = 0;
-        AfterFirstPaint::run(window, [&] { ++runs; }, 50);
+        AfterFirstPaint::run(
+            window, [&] { ++runs; }, 50);
         QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 20000);
         QCOMPARE(window.paints, 0);
         window.show();
@@ -80,7 +84,8 @@ private Q_SLOTS:
     {
         int runs = 0;
         auto window = std::make_unique<CountingWindow>();
-        AfterFirstPaint::run(*window, [&] { ++runs; }, 50);
+        AfterFirstPaint::run(
+            *window, [&] { ++runs; }, 50);
         window.reset();
         waitPast(200);
         QCOMPARE(runs, 0);
