@@ -270,6 +270,21 @@ void SlideOutputView::setShowsCapture(bool show, bool animated)
 
 // MARK: - overlays
 
+namespace {
+
+// An overlay with nothing to show is drawn here rather than into a
+// transparent picture of the whole output: filling and uploading a frame's
+// worth of empty pixels for every hidden overlay of every view held up the
+// control window's monitors and cost 8 MB a picture at 1080p.
+QImage nothingDrawn()
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Qt::transparent);
+    return pixel;
+}
+
+} // namespace
+
 void SlideOutputView::updateClock()
 {
     m_clock.setState(m_state.isBlack ? ClockState{} : m_state.clock);
@@ -290,6 +305,15 @@ void SlideOutputView::clockTick()
     const QSize pixels = (size() * pixelRatio()).toSize();
     if (pixels.width() <= 1 || pixels.height() <= 1)
         return;
+    if (ClockOverlay::placements(m_clock.state(), QSizeF(pixels), now).isEmpty()) {
+        // Nothing to show: the clock records what it drew, and the item holds no picture.
+        QImage none = nothingDrawn();
+        QPainter painter(&none);
+        m_clock.draw(painter, QSizeF(pixels), now);
+        m_clockItem->setImage(QImage());
+        ++m_overlayDrawCount;
+        return;
+    }
     QImage picture = m_clock.picture(pixels, now);
     picture.setDevicePixelRatio(pixelRatio());
     m_clockItem->setImage(picture);
@@ -307,6 +331,14 @@ void SlideOutputView::updateNotice()
     const QSize pixels = (size() * pixelRatio()).toSize();
     if (pixels.width() <= 1 || pixels.height() <= 1)
         return;
+    if (!MessageOverlay::layout(m_notice.state(), size())) {
+        QImage none = nothingDrawn();
+        QPainter painter(&none);
+        m_notice.draw(painter, size());
+        m_noticeItem->setImage(QImage());
+        ++m_overlayDrawCount;
+        return;
+    }
     // Laid out in points, drawn at device pixels.
     QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
@@ -334,14 +366,17 @@ void SlideOutputView::drawCaption()
     const QSize pixels = (size() * pixelRatio()).toSize();
     if (pixels.width() <= 1 || pixels.height() <= 1)
         return;
-    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.scale(pixelRatio(), pixelRatio());
-        m_caption.draw(painter, size());
+    QImage picture;
+    if (CaptionOverlay::band(m_caption.text(), size())) {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.scale(pixelRatio(), pixelRatio());
+            m_caption.draw(painter, size());
+        }
+        picture.setDevicePixelRatio(pixelRatio());
     }
-    picture.setDevicePixelRatio(pixelRatio());
     m_captionItem->setImage(picture);
     m_drawnCaption = m_caption.text();
     m_captionDrawn = true;

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AboutSettingsView.h"
+#include "AfterFirstPaint.h"
 #include "BibleLibrary.h"
 #include "ControlSheets.h"
 #include "ControlWindow.h"
@@ -91,10 +92,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const bool onWindow = watched == m_app.m_controlWindow.get();
-        if (onWindow && event->type() == QEvent::Show && !m_app.hasStartedUp()) {
-            // After the show has been handled, so the window is on screen first.
-            QTimer::singleShot(0, &m_app, [app = &m_app] {
-                if (!app->hasStartedUp())
+        if (onWindow && event->type() == QEvent::Show && !m_app.hasStartedUp() && !m_startUpPending) {
+            // MARK: start-up after the first frame
+            // After the window's first frame is on screen: the stores, the
+            // live controller and its monitors are not what that frame shows.
+            m_startUpPending = true;
+            AfterFirstPaint::run(*m_app.m_controlWindow, [app = QPointer<Application>(&m_app)] {
+                if (app && !app->hasStartedUp())
                     app->startUp();
             });
         } else if (onWindow && event->type() == QEvent::Close) {
@@ -115,6 +119,7 @@ protected:
 
 private:
     Application& m_app;
+    bool m_startUpPending = false;
 };
 
 // The start-up steps as the application carries them out.

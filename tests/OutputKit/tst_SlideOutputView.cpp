@@ -32,6 +32,8 @@ private slots:
     void slideChangeCrossfadesToNewSlide();
     void layersAppearWhereTheyBelong_data();
     void layersAppearWhereTheyBelong();
+    void overlayTakenDownLeavesNothing_data();
+    void overlayTakenDownLeavesNothing();
     void unchangedStateDoesNoWork();
     void editedSlideAndThemeRedraw();
     void resizeRendersOnceForNewSize();
@@ -210,6 +212,38 @@ void TestSlideOutputView::layersAppearWhereTheyBelong()
         ink.contains(mustCover),
         qPrintable(QStringLiteral("ink %1,%2 %3×%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
     QVERIFY(staysWithin.contains(ink));
+}
+
+void TestSlideOutputView::overlayTakenDownLeavesNothing_data()
+{
+    QTest::addColumn<Layer>("layer");
+    QTest::newRow("notice") << Layer::overlayNotice;
+    QTest::newRow("caption") << Layer::caption;
+    QTest::newRow("clock") << Layer::clock;
+}
+
+// An overlay that shows nothing holds no picture: the one it showed must not stay behind.
+void TestSlideOutputView::overlayTakenDownLeavesNothing()
+{
+    QFETCH(Layer, layer);
+    auto window = shownWindow();
+    QVERIFY(window);
+    SlideOutputView& view = window->view();
+    OutputState shown;
+    if (layer == Layer::overlayNotice)
+        shown.message = MessageState{QStringLiteral("주차장 안내"), MessageState::Style::overlay, true,
+                                     MessageState::Destination::audience};
+    else if (layer == Layer::clock)
+        shown.clock.showsClock = true;
+    else
+        view.setLiveCaption(QStringLiteral("은혜로운 말씀"));
+    view.apply(shown, false);
+    QTRY_VERIFY(!inkFractions(window->grabWindow()).isEmpty());
+
+    if (layer == Layer::caption)
+        view.setLiveCaption(QString());
+    view.apply(OutputState(), false);
+    QTRY_VERIFY(inkFractions(window->grabWindow()).isEmpty());
 }
 
 void TestSlideOutputView::unchangedStateDoesNoWork()

@@ -121,6 +121,32 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(VesperonStore::songs().toLocalFile()));
     }
 
+    void startUpWaitsForTheWindowsFirstFrame()
+    {
+        Application app;
+        QuitRecord record;
+        record.attach(app.quit());
+        ControlWindow& window = app.controlWindow();
+        // The window's paints, counted as the start-up sees them.
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++paints;
+                return false;
+            }
+        } counter;
+        window.installEventFilter(&counter);
+        int paintsAtStartUp = -1;
+        connect(&app, &Application::startedUp, &counter, [&] { paintsAtStartUp = counter.paints; });
+        window.show();
+        QVERIFY(!app.hasStartedUp());
+        QTRY_VERIFY_WITH_TIMEOUT(app.hasStartedUp(), 20000);
+        QVERIFY(paintsAtStartUp >= 1);
+        window.removeEventFilter(&counter);
+    }
+
     void theBibleIsRequestedAfterStartUpNotDuringIt()
     {
         Application app;
