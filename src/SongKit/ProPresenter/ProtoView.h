@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace vesperon {
 
@@ -54,6 +55,23 @@ public:
     ProtoView() = default;
     // The bytes as a message; absent when they do not parse.
     static std::optional<ProtoView> parse(QByteArrayView bytes);
+    // parse() and a walk over the fields in one pass: visit(const Field&) is
+    // called for each field, in order, as it is checked. When the bytes turn
+    // out not to parse the answer is absent, and the fields visited until then
+    // must be forgotten by the caller, so a reader keeps what it gathered only
+    // when a view comes back.
+    template <typename Visit> static std::optional<ProtoView> read(QByteArrayView bytes, Visit&& visit)
+    {
+        const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+        const uchar* const end = p + bytes.size();
+        Field field;
+        while (p < end) {
+            if (readField(p, end, field))
+                return std::nullopt;
+            visit(std::as_const(field));
+        }
+        return ProtoView(bytes);
+    }
 
     // The fields in the order of the bytes, read as the loop goes. The bytes
     // were checked when the view was made, so the walk tests no bound again.
