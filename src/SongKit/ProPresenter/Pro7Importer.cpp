@@ -164,8 +164,16 @@ std::optional<QString> nonEmptyString(std::optional<QByteArrayView> payload)
 
 bool isASCII(QByteArrayView bytes)
 {
-    for (const char byte : bytes) {
-        if (uchar(byte) >= 0x80)
+    // Eight bytes at a time: an identifier is some 36.
+    constexpr quint64 highBits = 0x8080808080808080ULL;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        if (qFromUnaligned<quint64>(p) & highBits)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (uchar(*p) >= 0x80)
             return false;
     }
     return true;

@@ -63,10 +63,16 @@ void appendEscape(QByteArray& out, char16_t unit)
     out += ' ';
 }
 
-// The font table: from the backslash of "\fonttbl" up to, not including, the
-// brace that closes it (or the end of the RTF), as RTFCodec finds it in the
-// RTF read as Latin-1, which keeps every byte at its place.
-std::optional<QByteArrayView> fontTable(QByteArrayView rtf)
+// Where the font table lies: from the backslash of "\fonttbl" up to, not
+// including, the brace that closes it (or the end of the RTF), as RTFCodec
+// finds it in the RTF read as Latin-1, which keeps every byte at its place.
+struct FontTableSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool closed = false;
+};
+
+std::optional<FontTableSpan> fontTableSpan(QByteArrayView rtf)
 {
     const qsizetype start = rtf.indexOf(QByteArrayView("\\fonttbl"));
     if (start < 0)
@@ -77,10 +83,10 @@ std::optional<QByteArrayView> fontTable(QByteArrayView rtf)
             ++depth;
         } else if (rtf[i] == '}') {
             if (--depth == 0)
-                return rtf.sliced(start, i - start);
+                return FontTableSpan{start, i, true};
         }
     }
-    return rtf.sliced(start);
+    return FontTableSpan{start, rtf.size(), false};
 }
 
 } // namespace
@@ -90,8 +96,15 @@ QByteArrayView Pro7TextReader::repaired(QByteArrayView rtf, QByteArray& repaired
     const auto* p = reinterpret_cast<const uchar*>(rtf.data());
     const auto* const end = p + rtf.size();
     const auto* firstHigh = p;
-    // Most RTF is pure ASCII: eight bytes are tested at a time.
+    // Most RTF is pure ASCII: 32 bytes are tested at a time, then eight.
     constexpr quint64 highBits = 0x8080808080808080ULL;
+    while (end - firstHigh >= 32) {
+        quint64 words[4];
+        std::memcpy(words, firstHigh, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & highBits)
+            break;
+        firstHigh += 32;
+    }
     while (end - firstHigh >= 8) {
         quint64 word = 0;
         std::memcpy(&word, firstHigh, sizeof word);
@@ -160,15 +173,18 @@ std::optional<std::pair<QString, QString>> Pro7TextReader::restoring(QByteArrayV
 
 std::optional<QString> Pro7TextReader::declaredPrimaryFont(QByteArrayView rtf)
 {
-    const std::optional<QByteArrayView> table = fontTable(rtf);
-    if (!table)
-        return std::nullopt;
-    if (!m_table || *m_table != *table) {
-        m_table = table->toByteArray();
+    // The RTF of one song's text boxes begins alike up to the end of the font
+    // table: where it begins with the last table's prefix, the table is the
+    // same, found at the same place, and so are its names.
+    if (m_tablePrefix.isEmpty() || !rtf.startsWith(m_tablePrefix)) {
+        const std::optional<FontTableSpan> span = fontTableSpan(rtf);
+        if (!span)
+            return std::nullopt;
         // The declared font is always one of the table's names: where the
         // table has one name only, that is the answer, whatever the text
         // after the table says.
-        const QMap<int, QString> names = RTFCodec::fontTable(QString::fromLatin1(*table));
+        const QMap<int, QString> names =
+            RTFCodec::fontTable(QString::fromLatin1(rtf.sliced(span->start, span->end - span->start)));
         m_tableNames = TableNames::none;
         m_tableName.clear();
         for (const QString& name : names) {
@@ -180,6 +196,9 @@ std::optional<QString> Pro7TextReader::declaredPrimaryFont(QByteArrayView rtf)
                 break;
             }
         }
+        // A table that the RTF does not close could close differently in the
+        // next text box, which then reads its own.
+        m_tablePrefix = span->closed ? rtf.first(span->end + 1).toByteArray() : QByteArray();
     }
     switch (m_tableNames) {
     case TableNames::none:

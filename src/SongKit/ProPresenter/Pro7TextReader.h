@@ -50,8 +50,9 @@ private:
     enum class TableNames { none, one, several };
 
     QByteArray m_repaired;
-    // The last font table's bytes, from "\fonttbl" to its closing brace, and its names.
-    std::optional<QByteArray> m_table;
+    // The last RTF's bytes up to the brace that closes its font table, and the
+    // table's names; empty when the last RTF had no closed table.
+    QByteArray m_tablePrefix;
     TableNames m_tableNames = TableNames::none;
     QString m_tableName;
     // The last font asked about and the answer.
