@@ -507,8 +507,13 @@ SlidePtr copyOf(const Slide& slide)
 // A cue of the document while the song is built.
 struct DocumentCue {
     CueParts parts;
-    // The identifier's text; empty when the cue has no usable identifier.
+    // The identifier's text and its key (identifierKey); empty when the cue
+    // has no usable identifier.
     QByteArrayView id;
+    QByteArrayView key;
+    // The place of the last cue with the same identifier: where two cues
+    // share one, a listing of it reads the last of them.
+    qsizetype owner = 0;
     // The slide read from it the first time a group listed it.
     SlidePtr read;
     bool listed = false;
@@ -604,6 +609,7 @@ SongPtr parse(const ProtoView& presentation, const QUrl& fileURL)
 
     // Cues are known by their place in the document; groups find them by identifier.
     QVarLengthArray<DocumentCue, 64> cues;
+    // Each key to one more than the place of the last cue with it.
     QHash<QByteArrayView, qsizetype> cueIndex;
     cueIndex.reserve(cueMessages.size());
     std::vector<QByteArray> madeKeys;
@@ -611,19 +617,35 @@ SongPtr parse(const ProtoView& presentation, const QUrl& fileURL)
         std::optional<CueParts> parts = readCue(message);
         if (!parts)
             continue;
-        DocumentCue cue{std::move(*parts), {}, nullptr, false};
+        DocumentCue cue{std::move(*parts), {}, {}, cues.size(), nullptr, false};
         if (const auto id = cue.parts.uuid ? identifierText(*cue.parts.uuid) : std::nullopt) {
             cue.id = *id;
             QByteArray made;
-            const QByteArrayView key = identifierKey(*id, made);
+            cue.key = identifierKey(*id, made);
             // The key's bytes move with the array that holds them.
             if (!made.isNull())
                 madeKeys.push_back(std::move(made));
-            // Where two cues share an identifier, the listing reads the last of them.
-            cueIndex.insert(key, cues.size());
+            qsizetype& last = cueIndex[cue.key];
+            if (last > 0)
+                cues[last - 1].owner = cue.owner;
+            last = cue.owner + 1;
         }
         cues.append(std::move(cue));
     }
+    // Later cues own earlier ones: resolved from the back, each owner is final.
+    for (qsizetype i = cues.size() - 1; i >= 0; --i)
+        cues[i].owner = cues[cues[i].owner].owner;
+    // Groups list cues mostly in the document's order: the cue after the one
+    // found last is tried before the table.
+    qsizetype next = 0;
+    const auto findCue = [&](QByteArrayView key) -> std::optional<qsizetype> {
+        if (next < cues.size() && cues[next].key == key)
+            return next;
+        const auto found = cueIndex.constFind(key);
+        if (found == cueIndex.cend())
+            return std::nullopt;
+        return *found - 1;
+    };
 
     // A cue that several groups list, or one group lists many times, becomes
     // one slide object per listing. It is read once and copied after that, so
@@ -663,10 +685,11 @@ SongPtr parse(const ProtoView& presentation, const QUrl& fileURL)
             if (!id)
                 continue;
             QByteArray made;
-            const auto found = cueIndex.constFind(identifierKey(*id, made));
-            if (found == cueIndex.cend())
+            const std::optional<qsizetype> found = findCue(identifierKey(*id, made));
+            if (!found)
                 continue;
-            DocumentCue& cue = cues[*found];
+            next = *found + 1;
+            DocumentCue& cue = cues[cues[*found].owner];
             cue.listed = true;
             if (cue.read) {
                 slides.append(spend(copyOf(*cue.read)));
@@ -708,10 +731,7 @@ SongPtr parse(const ProtoView& presentation, const QUrl& fileURL)
     // one, the listing reads the last of them and neither is left over.
     QList<SlidePtr> ungrouped;
     for (DocumentCue& cue : cues) {
-        if (cue.id.isEmpty())
-            continue;
-        QByteArray made;
-        if (!cues[cueIndex.value(identifierKey(cue.id, made))].listed)
+        if (!cue.id.isEmpty() && !cues[cue.owner].listed)
             ungrouped.append(spend(slideOf(cue)));
     }
     if (!ungrouped.isEmpty())
