@@ -57,9 +57,9 @@ private Q_SLOTS:
             << QList<QByteArray>{rtfWithFonts(missingA, "\\f0 one"), "{\\rtf1\\ansi plain two}",
                                  rtfWithFonts(missingA, "\\f0 three")}
             << QStringList{QStringLiteral("Missing-A"), QStringLiteral("Helvetica"), QStringLiteral("Missing-A")};
-        QTest::newRow("raw UTF-8 text")
-            << QList<QByteArray>{rtfWithFonts(missingA, "\\f0 하나"), rtfWithFonts(missingA, "\\f0 caf\xc3\xa9")}
-            << QStringList{QStringLiteral("Missing-A"), QStringLiteral("Missing-A")};
+        QTest::newRow("raw UTF-8 text") << QList<QByteArray>{rtfWithFonts(missingA, "\\f0 하나"),
+                                                             rtfWithFonts(missingA, "\\f0 caf\xc3\xa9")}
+                                        << QStringList{QStringLiteral("Missing-A"), QStringLiteral("Missing-A")};
     }
 
     void textBoxesReadAsAlone()

@@ -662,7 +662,9 @@ SongPtr parse(const ProtoView& presentation, const QUrl& fileURL)
         return made;
     };
     Pro7TextReader reader;
-    const auto slideOf = [&reader](DocumentCue& cue) { return makeSlide(cue.parts, QString::fromUtf8(cue.id), reader); };
+    const auto slideOf = [&reader](DocumentCue& cue) {
+        return makeSlide(cue.parts, QString::fromUtf8(cue.id), reader);
+    };
 
     QList<SlideGroupPtr> groups;
     groups.reserve(cueGroupMessages.size() + 1);
