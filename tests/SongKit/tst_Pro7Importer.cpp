@@ -224,6 +224,47 @@ private Q_SLOTS:
         QCOMPARE(song->groups[0]->slides[1]->label, QStringLiteral("second"));
     }
 
+    // A group finds its cues by the text of their identifiers: bytes that are
+    // not UTF-8 read as U+FFFD, so two such identifiers can name one cue.
+    void groupsFindCuesByIdentifierText_data()
+    {
+        QTest::addColumn<QByteArray>("cueID");
+        QTest::addColumn<QByteArray>("listedID");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("the same ASCII") << QByteArray("C1") << QByteArray("C1") << true;
+        QTest::newRow("the same Korean") << QByteArray("씨앗") << QByteArray("씨앗") << true;
+        QTest::newRow("other ASCII") << QByteArray("C1") << QByteArray("C2") << false;
+        QTest::newRow("a prefix") << QByteArray("C1") << QByteArray("C") << false;
+        QTest::newRow("other Korean") << QByteArray("씨앗") << QByteArray("씨앚") << false;
+        QTest::newRow("not UTF-8, same text") << QByteArray("A\xfe") << QByteArray("A\xff") << true;
+        QTest::newRow("not UTF-8, other text") << QByteArray("A\xfe") << QByteArray("B\xfe") << false;
+    }
+
+    void groupsFindCuesByIdentifierText()
+    {
+        QFETCH(QByteArray, cueID);
+        QFETCH(QByteArray, listedID);
+        QFETCH(bool, found);
+        ProtoWriter group;
+        group.message(1, identifier(QStringLiteral("G"))).message(2, ProtoWriter().bytes(1, listedID));
+        ProtoWriter cueMessage;
+        cueMessage.message(1, ProtoWriter().bytes(1, cueID)).string(2, QStringLiteral("label"));
+        ProtoWriter document = presentation();
+        document.message(12, group).message(13, cueMessage);
+        const SongPtr song = parsed(document);
+        QVERIFY(song);
+        const QString text = QString::fromUtf8(cueID);
+        if (found) {
+            QCOMPARE(song->groups.size(), 1);
+            QCOMPARE(slideIDs(song->groups[0]), QStringList{text});
+        } else {
+            // The group stays, empty; the cue goes to the group of unlisted cues.
+            QCOMPARE(song->groups.size(), 2);
+            QCOMPARE(song->groups[0]->slides.size(), 0);
+            QCOMPARE(slideIDs(song->groups[1]), QStringList{text});
+        }
+    }
+
     void slideFieldsFromTheCue_data()
     {
         QTest::addColumn<QByteArray>("cueBytes");

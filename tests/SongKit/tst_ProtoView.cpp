@@ -74,6 +74,36 @@ QString readingOf(const ProtoView& view)
     return out.join(u' ');
 }
 
+// The fields read() visits, in the same notation; absent when it answers that the bytes do not parse.
+std::optional<QStringList> visitedBy(const QByteArray& bytes)
+{
+    QStringList out;
+    const auto view = ProtoView::read(bytes, [&out](const ProtoView::Field& field) {
+        out << QStringLiteral("%1/%2/%3/%4")
+                   .arg(field.number)
+                   .arg(field.wireType)
+                   .arg(field.varint)
+                   .arg(QString::fromLatin1(field.payload.toByteArray().toHex()));
+    });
+    if (!view)
+        return std::nullopt;
+    if (view->size() != bytes.size() || (!bytes.isEmpty() && view->bytes().data() != bytes.constData()))
+        return QStringList{QStringLiteral("the view is not of the bytes read")};
+    return out;
+}
+
+QStringList fieldsOf(const ProtoMessage& message)
+{
+    QStringList out;
+    for (const ProtoMessage::Field& field : message.fields())
+        out << QStringLiteral("%1/%2/%3/%4")
+                   .arg(field.number)
+                   .arg(field.wireType)
+                   .arg(field.varint)
+                   .arg(QString::fromLatin1(field.payload.toByteArray().toHex()));
+    return out;
+}
+
 // The same answers from the parsed message.
 QString readingOf(const ProtoMessage& message)
 {
@@ -136,6 +166,11 @@ private Q_SLOTS:
         QCOMPARE(describe(message ? std::nullopt : std::optional(messageFailure)), failure);
         const auto view = ProtoView::parse(bytes);
         QCOMPARE(view.has_value(), failure == QStringLiteral("parses"));
+        // Reading while checking answers as parsing does and visits every field.
+        const std::optional<QStringList> visited = visitedBy(bytes);
+        QCOMPARE(visited.has_value(), view.has_value());
+        if (visited)
+            QCOMPARE(*visited, fieldsOf(*message));
         if (view) {
             QCOMPARE(readingOf(*view), readingOf(*message));
             QCOMPARE(readingOf(message->view()), readingOf(*message));
@@ -183,6 +218,10 @@ private Q_SLOTS:
             QCOMPARE(describe(viewFailure), describe(message ? std::nullopt : std::optional(messageFailure)));
             if (message)
                 QCOMPARE(readingOf(*ProtoView::parse(exact)), readingOf(*message));
+            const std::optional<QStringList> visited = visitedBy(exact);
+            QCOMPARE(visited.has_value(), message.has_value());
+            if (visited)
+                QCOMPARE(*visited, fieldsOf(*message));
         }
     }
 };

@@ -1,25 +1,20 @@
 #include "Pro7Importer.h"
 
-#include <SongKit/Text/AttributedString.h>
-#include <SongKit/Text/FontAvailability.h>
-#include <SongKit/Text/RTFCodec.h>
-#include <SongKit/Text/RTFReader.h>
+#include <SongKit/ProPresenter/Pro7TextReader.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
-#include <SongKit/Text/TextUtil.h>
 
 #include <Platform/FileIO.h>
 #include <Platform/Uuid.h>
 
 #include <QHash>
 #include <QVarLengthArray>
+#include <QtEndian>
 
 #include <bit>
-
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -96,21 +91,404 @@ constexpr quint64 scaleBehaviorAdjustContainerHeight = 1;
 
 const QSizeF defaultSlideSize(1920, 1080);
 
-// The identifier text of an Identifier message; absent when not usable.
-std::optional<QString> usableIdentifier(const std::optional<ProtoView>& identifier)
+// Every message is read in one pass that checks its bytes and picks out the
+// fields it needs; what a pass gathers counts only once the message has
+// parsed whole (ProtoView::read). Where fields repeat, the last of a number
+// and wire type wins, as ProtoView's look-ups answer.
+using Field = ProtoView::Field;
+constexpr int wireVarint = ProtoView::wireVarint;
+constexpr int wireFixed64 = ProtoView::wireFixed64;
+constexpr int wireLengthDelimited = ProtoView::wireLengthDelimited;
+constexpr int wireFixed32 = ProtoView::wireFixed32;
+
+double doubleOf(QByteArrayView payload)
 {
-    if (!identifier)
-        return std::nullopt;
-    std::optional<QString> text = identifier->string(Identifier::string);
+    return std::bit_cast<double>(qFromLittleEndian<quint64>(payload.data()));
+}
+
+float floatOf(QByteArrayView payload)
+{
+    return std::bit_cast<float>(qFromLittleEndian<quint32>(payload.data()));
+}
+
+// The payload of the last length-delimited field of that number.
+std::optional<QByteArrayView> lastPayload(QByteArrayView bytes, qint64 number, bool& parses)
+{
+    std::optional<QByteArrayView> found;
+    parses = ProtoView::read(bytes, [&found, number](const Field& field) {
+                 if (field.number == number && field.wireType == wireLengthDelimited)
+                     found = field.payload;
+             }).has_value();
+    return parses ? found : std::nullopt;
+}
+
+std::optional<QByteArrayView> lastPayload(QByteArrayView bytes, qint64 number)
+{
+    bool parses = false;
+    return lastPayload(bytes, number, parses);
+}
+
+// The text bytes of an Identifier message; absent when it does not parse or its text is empty.
+std::optional<QByteArrayView> identifierText(QByteArrayView identifier)
+{
+    const std::optional<QByteArrayView> text = lastPayload(identifier, Identifier::string);
     if (!text || text->isEmpty())
         return std::nullopt;
     return text;
 }
 
-// The identifier text of an Identifier message's bytes; absent when not usable.
-std::optional<QString> usableIdentifier(QByteArrayView identifier)
+// The identifier of an Identifier message; absent when not usable.
+std::optional<QString> usableIdentifier(std::optional<QByteArrayView> identifier)
 {
-    return usableIdentifier(ProtoView::parse(identifier));
+    if (!identifier)
+        return std::nullopt;
+    if (const std::optional<QByteArrayView> text = identifierText(*identifier))
+        return QString::fromUtf8(*text);
+    return std::nullopt;
+}
+
+// A fresh identifier only where the document gives none.
+QString identifierOrFresh(std::optional<QByteArrayView> identifier)
+{
+    if (std::optional<QString> id = usableIdentifier(identifier))
+        return std::move(*id);
+    return newUuidString();
+}
+
+std::optional<QString> nonEmptyString(std::optional<QByteArrayView> payload)
+{
+    if (!payload || payload->isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(*payload);
+}
+
+bool isASCII(QByteArrayView bytes)
+{
+    // Eight bytes at a time: an identifier is some 36.
+    constexpr quint64 highBits = 0x8080808080808080ULL;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        if (qFromUnaligned<quint64>(p) & highBits)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (uchar(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Identifiers match when their texts do, and bytes that are not UTF-8 can
+// decode to the same text. ASCII, which real identifiers are, is its own key
+// and is compared without making a string; other bytes are keyed by the UTF-8
+// of their text, made in `made`.
+QByteArrayView identifierKey(QByteArrayView text, QByteArray& made)
+{
+    if (isASCII(text))
+        return text;
+    made = QString::fromUtf8(text).toUtf8();
+    return made;
+}
+
+// The four channels of a Color message, the last of each number winning.
+struct ColorChannels {
+    float values[4] = {0, 0, 0, 0};
+
+    void take(const Field& field)
+    {
+        if (field.wireType == wireFixed32 && field.number >= Color::red && field.number <= Color::alpha)
+            values[field.number - Color::red] = floatOf(field.payload);
+    }
+    RVColor color() const { return RVColor{values[0], values[1], values[2], values[3]}; }
+};
+
+std::optional<RVColor> colorOf(QByteArrayView bytes)
+{
+    ColorChannels channels;
+    if (!ProtoView::read(bytes, [&channels](const Field& field) { channels.take(field); }))
+        return std::nullopt;
+    return channels.color();
+}
+
+// The two doubles of a Point or Size message (fields 1 and 2); absent when it does not parse.
+std::optional<std::pair<std::optional<double>, std::optional<double>>> doublePair(QByteArrayView bytes)
+{
+    std::optional<double> first;
+    std::optional<double> second;
+    if (!ProtoView::read(bytes, [&](const Field& field) {
+            if (field.wireType != wireFixed64)
+                return;
+            if (field.number == Point::x)
+                first = doubleOf(field.payload);
+            else if (field.number == Point::y)
+                second = doubleOf(field.payload);
+        }))
+        return std::nullopt;
+    return std::pair(first, second);
+}
+
+std::optional<RVRect3D> rectOf(QByteArrayView bytes)
+{
+    std::optional<QByteArrayView> origin;
+    std::optional<QByteArrayView> size;
+    if (!ProtoView::read(bytes, [&](const Field& field) {
+            if (field.wireType != wireLengthDelimited)
+                return;
+            if (field.number == Rect::origin)
+                origin = field.payload;
+            else if (field.number == Rect::size)
+                size = field.payload;
+        }))
+        return std::nullopt;
+    RVRect3D frame;
+    if (const auto point = origin ? doublePair(*origin) : std::nullopt) {
+        frame.x = point->first.value_or(0);
+        frame.y = point->second.value_or(0);
+    }
+    if (const auto extent = size ? doublePair(*size) : std::nullopt) {
+        frame.width = extent->first.value_or(0);
+        frame.height = extent->second.value_or(0);
+    }
+    return frame;
+}
+
+// None when the shadow is off or its message does not parse.
+std::optional<RVShadow> shadowOf(QByteArrayView bytes)
+{
+    std::optional<quint64> enable;
+    std::optional<QByteArrayView> colour;
+    std::optional<double> angle, offset, radius, opacity;
+    if (!ProtoView::read(bytes, [&](const Field& field) {
+            if (field.wireType == wireVarint) {
+                if (field.number == Shadow::enable)
+                    enable = field.varint;
+            } else if (field.wireType == wireLengthDelimited) {
+                if (field.number == Shadow::color)
+                    colour = field.payload;
+            } else if (field.wireType == wireFixed64) {
+                switch (field.number) {
+                case Shadow::angle:
+                    angle = doubleOf(field.payload);
+                    break;
+                case Shadow::offset:
+                    offset = doubleOf(field.payload);
+                    break;
+                case Shadow::radius:
+                    radius = doubleOf(field.payload);
+                    break;
+                case Shadow::opacity:
+                    opacity = doubleOf(field.payload);
+                    break;
+                }
+            }
+        }))
+        return std::nullopt;
+    if (enable.value_or(0) == 0)
+        return std::nullopt;
+    RVColor shadowColor = RVColor::black;
+    if (const auto read = colour ? colorOf(*colour) : std::nullopt)
+        shadowColor = *read;
+    shadowColor.alpha *= opacity.value_or(1);
+    const double distance = offset.value_or(0);
+    const double radians = angle.value_or(0) * std::numbers::pi / 180;
+    return RVShadow{radius.value_or(0), shadowColor,
+                    QSizeF(distance * std::cos(radians), distance * std::sin(radians))};
+}
+
+// The presentation slide of one action, when it carries one.
+std::optional<ProtoView> actionPresentationSlide(QByteArrayView action)
+{
+    const std::optional<QByteArrayView> slideAction = lastPayload(action, Action::slide);
+    if (!slideAction)
+        return std::nullopt;
+    const std::optional<QByteArrayView> presentation = lastPayload(*slideAction, SlideAction::presentation);
+    if (!presentation)
+        return std::nullopt;
+    return ProtoView::parse(*presentation);
+}
+
+// What a cue gives its slide, read in one pass.
+struct CueParts {
+    // The Identifier message.
+    std::optional<QByteArrayView> uuid;
+    std::optional<QByteArrayView> name;
+    std::optional<quint64> isEnabled;
+    // The presentation slide of the first action that carries one.
+    std::optional<ProtoView> presentation;
+};
+
+std::optional<CueParts> readCue(QByteArrayView bytes)
+{
+    CueParts cue;
+    if (!ProtoView::read(bytes, [&cue](const Field& field) {
+            if (field.wireType == wireVarint) {
+                if (field.number == Cue::isEnabled)
+                    cue.isEnabled = field.varint;
+                return;
+            }
+            if (field.wireType != wireLengthDelimited)
+                return;
+            switch (field.number) {
+            case Cue::uuid:
+                cue.uuid = field.payload;
+                break;
+            case Cue::name:
+                cue.name = field.payload;
+                break;
+            case Cue::actions:
+                if (!cue.presentation)
+                    cue.presentation = actionPresentationSlide(field.payload);
+                break;
+            }
+        }))
+        return std::nullopt;
+    return cue;
+}
+
+// The base slide of a presentation slide, and the notes message.
+struct PresentationSlideParts {
+    std::optional<QByteArrayView> baseSlide;
+    std::optional<QByteArrayView> notes;
+};
+
+PresentationSlideParts partsOf(const ProtoView& presentationSlide)
+{
+    PresentationSlideParts parts;
+    for (const Field& field : presentationSlide) {
+        if (field.wireType != wireLengthDelimited)
+            continue;
+        if (field.number == PresentationSlide::baseSlide)
+            parts.baseSlide = field.payload;
+        else if (field.number == PresentationSlide::notes)
+            parts.notes = field.payload;
+    }
+    return parts;
+}
+
+// The slide's size as authored, when it is positive.
+std::optional<QSizeF> authoredSize(const ProtoView& presentationSlide)
+{
+    const std::optional<QByteArrayView> base = partsOf(presentationSlide).baseSlide;
+    const std::optional<QByteArrayView> size = base ? lastPayload(*base, BaseSlide::size) : std::nullopt;
+    const auto extent = size ? doublePair(*size) : std::nullopt;
+    if (!extent)
+        return std::nullopt;
+    const auto [width, height] = *extent;
+    if (width && height && *width > 0 && *height > 0)
+        return QSizeF(*width, *height);
+    return std::nullopt;
+}
+
+TextElementPtr readTextElement(QByteArrayView slideElement, Pro7TextReader& reader)
+{
+    const std::optional<QByteArrayView> element = lastPayload(slideElement, SlideElement::element);
+    if (!element)
+        return nullptr;
+    std::optional<quint64> hidden;
+    std::optional<QByteArrayView> uuid, bounds, opacity, text;
+    if (!ProtoView::read(*element, [&](const Field& field) {
+            if (field.wireType == wireVarint) {
+                if (field.number == GraphicElement::hidden)
+                    hidden = field.varint;
+            } else if (field.wireType == wireLengthDelimited) {
+                switch (field.number) {
+                case GraphicElement::uuid:
+                    uuid = field.payload;
+                    break;
+                case GraphicElement::bounds:
+                    bounds = field.payload;
+                    break;
+                case GraphicElement::text:
+                    text = field.payload;
+                    break;
+                }
+            } else if (field.wireType == wireFixed64 && field.number == GraphicElement::opacity) {
+                opacity = field.payload;
+            }
+        }))
+        return nullptr;
+    if (hidden.value_or(0) != 0 || !text)
+        return nullptr;
+
+    std::optional<QByteArrayView> rtf, textShadow;
+    std::optional<quint64> verticalAlignment, scaleBehavior;
+    if (!ProtoView::read(*text, [&](const Field& field) {
+            if (field.wireType == wireVarint) {
+                if (field.number == Text::verticalAlignment)
+                    verticalAlignment = field.varint;
+                else if (field.number == Text::scaleBehavior)
+                    scaleBehavior = field.varint;
+            } else if (field.wireType == wireLengthDelimited) {
+                if (field.number == Text::rtfData)
+                    rtf = field.payload;
+                else if (field.number == Text::shadow)
+                    textShadow = field.payload;
+            }
+        }))
+        return nullptr;
+    if (!rtf || rtf->isEmpty())
+        return nullptr;
+    std::optional<Pro7TextReader::Text> read = reader.text(*rtf);
+    if (!read)
+        return nullptr;
+
+    const RVRect3D frame = bounds ? rectOf(*bounds).value_or(RVRect3D()) : RVRect3D();
+    VerticalAlignment alignment = VerticalAlignment::top;
+    if (verticalAlignment == 1u)
+        alignment = VerticalAlignment::middle;
+    else if (verticalAlignment == 2u)
+        alignment = VerticalAlignment::bottom;
+    const std::optional<double> alpha = opacity ? std::optional(doubleOf(*opacity)) : std::nullopt;
+    return std::make_shared<TextElement>(identifierOrFresh(uuid), frame, alignment, alpha && *alpha > 0 ? *alpha : 1.0,
+                                         false, scaleBehavior == scaleBehaviorAdjustContainerHeight,
+                                         textShadow ? shadowOf(*textShadow) : std::nullopt, read->stroke,
+                                         std::move(read->runs));
+}
+
+QString notesText(QByteArrayView notes, Pro7TextReader& reader)
+{
+    const std::optional<QByteArrayView> rtf = lastPayload(notes, SlideNotes::rtfData);
+    return rtf ? reader.notes(*rtf) : QString();
+}
+
+SlidePtr makeSlide(const CueParts& cue, QString uuid, Pro7TextReader& reader)
+{
+    RVColor background = RVColor::black;
+    QList<vesperon::SlideElement> elements;
+    QString notes;
+    if (cue.presentation) {
+        const PresentationSlideParts parts = partsOf(*cue.presentation);
+        if (parts.notes)
+            notes = notesText(*parts.notes, reader);
+        QVarLengthArray<QByteArrayView, 8> elementMessages;
+        std::optional<quint64> drawsBackgroundColor;
+        std::optional<QByteArrayView> backgroundColor;
+        if (parts.baseSlide && ProtoView::read(*parts.baseSlide, [&](const Field& field) {
+                if (field.wireType == wireVarint) {
+                    if (field.number == BaseSlide::drawsBackgroundColor)
+                        drawsBackgroundColor = field.varint;
+                } else if (field.wireType == wireLengthDelimited) {
+                    if (field.number == BaseSlide::elements)
+                        elementMessages.append(field.payload);
+                    else if (field.number == BaseSlide::backgroundColor)
+                        backgroundColor = field.payload;
+                }
+            })) {
+            if (drawsBackgroundColor.value_or(0) != 0 && backgroundColor) {
+                if (const std::optional<RVColor> colour = colorOf(*backgroundColor))
+                    background = *colour;
+            }
+            elements.reserve(elementMessages.size());
+            for (const QByteArrayView element : elementMessages) {
+                if (TextElementPtr text = readTextElement(element, reader))
+                    elements.append(vesperon::SlideElement(std::move(text)));
+            }
+        }
+    }
+    return std::make_shared<Slide>(std::move(uuid), cue.name ? QString::fromUtf8(*cue.name) : QString(),
+                                   std::move(notes), QString(), cue.isEnabled.value_or(1) != 0, background,
+                                   std::nullopt, std::move(elements));
 }
 
 // A new slide object with new element objects and the same values.
@@ -123,174 +501,23 @@ SlidePtr copyOf(const Slide& slide)
             elements.append(vesperon::SlideElement(std::make_shared<TextElement>(*text)));
     }
     return std::make_shared<Slide>(slide.uuid, slide.label, slide.notes, slide.hotKey, slide.isEnabled,
-                                   slide.backgroundColor, slide.background, elements);
+                                   slide.backgroundColor, slide.background, std::move(elements));
 }
 
-// A fresh identifier only where the document gives none.
-QString orFreshUuid(std::optional<QString> id)
-{
-    return id ? std::move(*id) : newUuidString();
-}
-
-std::optional<QString> nonEmptyString(const ProtoView& message, qint64 number)
-{
-    const std::optional<QByteArrayView> bytes = message.data(number);
-    if (!bytes || bytes->isEmpty())
-        return std::nullopt;
-    return QString::fromUtf8(*bytes);
-}
-
-// What the RTF reader makes of a text: its runs and outline.
-struct ReadText {
-    QList<StyledRun> runs;
-    std::optional<TextElement::Stroke> stroke;
+// A cue of the document while the song is built.
+struct DocumentCue {
+    CueParts parts;
+    // The identifier's text and its key (identifierKey); empty when the cue
+    // has no usable identifier.
+    QByteArrayView id;
+    QByteArrayView key;
+    // The place of the last cue with the same identifier: where two cues
+    // share one, a listing of it reads the last of them.
+    qsizetype owner = 0;
+    // The slide read from it the first time a group listed it.
+    SlidePtr read;
+    bool listed = false;
 };
-
-// The reader's text of repaired RTF; none when the reader refuses it.
-std::optional<ReadText> readText(QByteArrayView rtf)
-{
-    std::optional<AttributedString> text = RTFReader::read(rtf);
-    if (!text)
-        return std::nullopt;
-    ReadText result;
-    result.stroke = text->pro6Stroke();
-    if (text->isEmpty())
-        return result;
-    // Where the reader put an installed font in place of one the RTF names
-    // but this machine lacks, the runs keep the declared name.
-    std::optional<std::pair<QString, QString>> restoring;
-    if (const auto declared = RTFCodec::primaryFontNameRtf(QString::fromLatin1(rtf));
-        declared && !FontAvailability::isInstalled(*declared)) {
-        const QString substituted = text->primaryFontName();
-        if (substituted != *declared)
-            restoring = std::pair(substituted, *declared);
-    }
-    result.runs = RTFCodec::styledRuns(*text, restoring);
-    return result;
-}
-
-// RTF as the reader wants it: the bytes themselves when they need no repair,
-// else the repaired copy kept in `repaired`.
-QByteArrayView repairedRTF(QByteArrayView rtf, QByteArray& repaired);
-
-std::optional<QString> readRTFPlainText(QByteArrayView rtf)
-{
-    if (std::optional<AttributedString> text = RTFReader::read(rtf))
-        return text->string();
-    return std::nullopt;
-}
-
-QString notesText(const ProtoView& presentationSlide)
-{
-    const auto notes = presentationSlide.message(PresentationSlide::notes);
-    if (!notes)
-        return {};
-    const auto rtf = notes->data(SlideNotes::rtfData);
-    if (!rtf)
-        return {};
-    QByteArray repaired;
-    const auto text = readRTFPlainText(repairedRTF(*rtf, repaired));
-    return text ? TextUtil::trimmed(*text) : QString();
-}
-
-// Appends the UTF-8 sequence starting at p as one code point, or fails on
-// anything that is not well-formed UTF-8 (overlong forms, surrogates, values
-// above U+10FFFF, cut sequences).
-bool decodeUTF8(const uchar*& p, const uchar* end, char32_t& scalar)
-{
-    const uchar lead = *p;
-    int extra = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        scalar = lead;
-        ++p;
-        return true;
-    }
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        extra = 1;
-        scalar = lead & 0x1f;
-        minimum = 0x80;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        extra = 2;
-        scalar = lead & 0x0f;
-        minimum = 0x800;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        extra = 3;
-        scalar = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return false;
-    }
-    if (end - p <= extra)
-        return false;
-    for (int i = 1; i <= extra; ++i) {
-        const uchar next = p[i];
-        if ((next & 0xc0) != 0x80)
-            return false;
-        scalar = (scalar << 6) | (next & 0x3f);
-    }
-    if (scalar < minimum || scalar > 0x10ffff || (scalar >= 0xd800 && scalar <= 0xdfff))
-        return false;
-    p += extra + 1;
-    return true;
-}
-
-// The IEEE single of a wire-type-5 payload (four bytes, little-endian).
-float floatOf(QByteArrayView payload)
-{
-    quint32 bits = 0;
-    for (qsizetype i = 3; i >= 0; --i)
-        bits = (bits << 8) | uchar(payload[i]);
-    return std::bit_cast<float>(bits);
-}
-
-void appendEscape(QByteArray& out, char16_t unit)
-{
-    out += "\\uc0\\u";
-    out += QByteArray::number(int(qint16(unit)));
-    out += ' ';
-}
-
-QByteArrayView repairedRTF(QByteArrayView rtf, QByteArray& repaired)
-{
-    const auto* p = reinterpret_cast<const uchar*>(rtf.data());
-    const auto* const end = p + rtf.size();
-    const auto* firstHigh = p;
-    // Most RTF is pure ASCII: eight bytes are tested at a time.
-    constexpr quint64 highBits = 0x8080808080808080ULL;
-    while (end - firstHigh >= 8) {
-        quint64 word = 0;
-        std::memcpy(&word, firstHigh, sizeof word);
-        if (word & highBits)
-            break;
-        firstHigh += 8;
-    }
-    while (firstHigh < end && *firstHigh < 0x80)
-        ++firstHigh;
-    if (firstHigh == end)
-        return rtf;
-
-    repaired.clear();
-    repaired.reserve(rtf.size() + rtf.size() / 2);
-    repaired.append(rtf.data(), firstHigh - p);
-    p = firstHigh;
-    while (p < end) {
-        if (*p < 0x80) {
-            repaired.append(char(*p++));
-            continue;
-        }
-        char32_t scalar = 0;
-        if (!decodeUTF8(p, end, scalar))
-            return rtf;
-        if (scalar > 0xffff) {
-            appendEscape(repaired, QChar::highSurrogate(scalar));
-            appendEscape(repaired, QChar::lowSurrogate(scalar));
-        } else {
-            appendEscape(repaired, char16_t(scalar));
-        }
-    }
-    return repaired;
-}
 
 } // namespace
 
@@ -339,23 +566,86 @@ SongPtr parse(const ProtoMessage& presentation, const QUrl& fileURL)
 
 SongPtr parse(const ProtoView& presentation, const QUrl& fileURL)
 {
+    std::optional<QByteArrayView> applicationInfo, uuid, name, category, notes, credits;
+    QVarLengthArray<QByteArrayView, 64> cueMessages;
+    QVarLengthArray<QByteArrayView, 16> cueGroupMessages;
+    QVarLengthArray<QByteArrayView, 4> arrangementMessages;
+    for (const Field& field : presentation) {
+        if (field.wireType != wireLengthDelimited)
+            continue;
+        switch (field.number) {
+        case Presentation::applicationInfo:
+            applicationInfo = field.payload;
+            break;
+        case Presentation::uuid:
+            uuid = field.payload;
+            break;
+        case Presentation::name:
+            name = field.payload;
+            break;
+        case Presentation::category:
+            category = field.payload;
+            break;
+        case Presentation::notes:
+            notes = field.payload;
+            break;
+        case Presentation::arrangements:
+            arrangementMessages.append(field.payload);
+            break;
+        case Presentation::cueGroups:
+            cueGroupMessages.append(field.payload);
+            break;
+        case Presentation::cues:
+            cueMessages.append(field.payload);
+            break;
+        case Presentation::ccli:
+            credits = field.payload;
+            break;
+        }
+    }
     // Field 1 tells a presentation from other data; its content is not read.
-    if (!presentation.message(Presentation::applicationInfo))
+    if (!applicationInfo || !ProtoView::parse(*applicationInfo))
         return nullptr;
 
-    // The document is walked in place: cues are views into its bytes, known
-    // by their place in the document.
-    QVarLengthArray<ProtoView, 64> cues;
-    presentation.forEachMessage(Presentation::cues, [&cues](const ProtoView& cue) { cues.append(cue); });
-    QHash<QString, qsizetype> cueIndex;
-    cueIndex.reserve(cues.size());
-    QList<std::optional<QString>> cueIDs;
-    cueIDs.reserve(cues.size());
-    for (qsizetype i = 0; i < cues.size(); ++i) {
-        cueIDs.append(usableIdentifier(cues[i].message(Cue::uuid)));
-        if (cueIDs.last())
-            cueIndex.insert(*cueIDs.last(), i);
+    // Cues are known by their place in the document; groups find them by identifier.
+    QVarLengthArray<DocumentCue, 64> cues;
+    // Each key to one more than the place of the last cue with it.
+    QHash<QByteArrayView, qsizetype> cueIndex;
+    cueIndex.reserve(cueMessages.size());
+    std::vector<QByteArray> madeKeys;
+    for (const QByteArrayView message : cueMessages) {
+        std::optional<CueParts> parts = readCue(message);
+        if (!parts)
+            continue;
+        DocumentCue cue{std::move(*parts), {}, {}, cues.size(), nullptr, false};
+        if (const auto id = cue.parts.uuid ? identifierText(*cue.parts.uuid) : std::nullopt) {
+            cue.id = *id;
+            QByteArray made;
+            cue.key = identifierKey(*id, made);
+            // The key's bytes move with the array that holds them.
+            if (!made.isNull())
+                madeKeys.push_back(std::move(made));
+            qsizetype& last = cueIndex[cue.key];
+            if (last > 0)
+                cues[last - 1].owner = cue.owner;
+            last = cue.owner + 1;
+        }
+        cues.append(std::move(cue));
     }
+    // Later cues own earlier ones: resolved from the back, each owner is final.
+    for (qsizetype i = cues.size() - 1; i >= 0; --i)
+        cues[i].owner = cues[cues[i].owner].owner;
+    // Groups list cues mostly in the document's order: the cue after the one
+    // found last is tried before the table.
+    qsizetype next = 0;
+    const auto findCue = [&](QByteArrayView key) -> std::optional<qsizetype> {
+        if (next < cues.size() && cues[next].key == key)
+            return next;
+        const auto found = cueIndex.constFind(key);
+        if (found == cueIndex.cend())
+            return std::nullopt;
+        return *found - 1;
+    };
 
     // A cue that several groups list, or one group lists many times, becomes
     // one slide object per listing. It is read once and copied after that, so
@@ -371,74 +661,112 @@ SongPtr parse(const ProtoView& presentation, const QUrl& fileURL)
             throw Error(Error::Case::tooRepetitive, fileURL);
         return made;
     };
-    std::vector<SlidePtr> readCues(size_t(cues.size()));
-    std::vector<bool> listed(size_t(cues.size()), false);
+    Pro7TextReader reader;
+    const auto slideOf = [&reader](DocumentCue& cue) {
+        return makeSlide(cue.parts, QString::fromUtf8(cue.id), reader);
+    };
 
     QList<SlideGroupPtr> groups;
-    presentation.forEachMessage(Presentation::cueGroups, [&](const ProtoView& cueGroup) {
+    groups.reserve(cueGroupMessages.size() + 1);
+    for (const QByteArrayView message : cueGroupMessages) {
+        QVarLengthArray<QByteArrayView, 16> listing;
+        std::optional<QByteArrayView> group;
+        if (!ProtoView::read(message, [&](const Field& field) {
+                if (field.wireType != wireLengthDelimited)
+                    return;
+                if (field.number == CueGroup::cueIdentifiers)
+                    listing.append(field.payload);
+                else if (field.number == CueGroup::group)
+                    group = field.payload;
+            }))
+            continue;
         QList<SlidePtr> slides;
-        for (const ProtoView::Field& field : cueGroup) {
-            if (field.number != CueGroup::cueIdentifiers || field.wireType != ProtoView::wireLengthDelimited)
-                continue;
-            const std::optional<QString> id = usableIdentifier(field.payload);
+        slides.reserve(listing.size());
+        for (const QByteArrayView identifier : listing) {
+            const std::optional<QByteArrayView> id = identifierText(identifier);
             if (!id)
                 continue;
-            const auto found = cueIndex.constFind(*id);
-            if (found == cueIndex.cend())
+            QByteArray made;
+            const std::optional<qsizetype> found = findCue(identifierKey(*id, made));
+            if (!found)
                 continue;
-            const qsizetype index = *found;
-            listed[size_t(index)] = true;
-            SlidePtr& read = readCues[size_t(index)];
-            if (read) {
-                slides.append(spend(copyOf(*read)));
+            next = *found + 1;
+            DocumentCue& cue = cues[cues[*found].owner];
+            cue.listed = true;
+            if (cue.read) {
+                slides.append(spend(copyOf(*cue.read)));
             } else {
-                read = slide(cues[index], *id);
-                slides.append(spend(read));
+                cue.read = slideOf(cue);
+                slides.append(spend(cue.read));
             }
         }
-        std::optional<QString> uuid;
-        QString name;
+        std::optional<QString> groupID;
+        QString groupName;
         RVColor groupColor = RVColor::clear;
-        if (const std::optional<ProtoView> group = cueGroup.message(CueGroup::group)) {
-            uuid = usableIdentifier(group->message(Group::uuid));
-            name = group->string(Group::name).value_or(QString());
-            if (const auto colour = group->message(Group::color))
-                groupColor = color(*colour);
+        std::optional<QByteArrayView> groupUuid, nameBytes, colour;
+        if (group && ProtoView::read(*group, [&](const Field& field) {
+                if (field.wireType != wireLengthDelimited)
+                    return;
+                switch (field.number) {
+                case Group::uuid:
+                    groupUuid = field.payload;
+                    break;
+                case Group::name:
+                    nameBytes = field.payload;
+                    break;
+                case Group::color:
+                    colour = field.payload;
+                    break;
+                }
+            })) {
+            groupID = usableIdentifier(groupUuid);
+            if (nameBytes)
+                groupName = QString::fromUtf8(*nameBytes);
+            if (const auto read = colour ? colorOf(*colour) : std::nullopt)
+                groupColor = *read;
         }
-        groups.append(std::make_shared<SlideGroup>(orFreshUuid(std::move(uuid)), name, groupColor, slides));
-    });
+        groups.append(std::make_shared<SlideGroup>(groupID ? std::move(*groupID) : newUuidString(),
+                                                   std::move(groupName), groupColor, std::move(slides)));
+    }
 
     // A cue counts as listed when its identifier is: where two cues share
     // one, the listing reads the last of them and neither is left over.
     QList<SlidePtr> ungrouped;
-    for (qsizetype i = 0; i < cues.size(); ++i) {
-        if (cueIDs[i] && !listed[size_t(cueIndex.value(*cueIDs[i]))])
-            ungrouped.append(spend(slide(cues[i], *cueIDs[i])));
+    for (DocumentCue& cue : cues) {
+        if (!cue.id.isEmpty() && !cues[cue.owner].listed)
+            ungrouped.append(spend(slideOf(cue)));
     }
     if (!ungrouped.isEmpty())
-        groups.append(std::make_shared<SlideGroup>(newUuidString(), QString(), RVColor::clear, ungrouped));
+        groups.append(std::make_shared<SlideGroup>(newUuidString(), QString(), RVColor::clear, std::move(ungrouped)));
 
     QList<SongArrangement> arrangements;
-    if (presentation.field(Presentation::arrangements, ProtoView::wireLengthDelimited)) {
+    if (!arrangementMessages.isEmpty()) {
         QSet<QString> groupIDs;
         for (const SlideGroupPtr& group : groups)
             groupIDs.insert(group->uuid);
-        presentation.forEachMessage(Presentation::arrangements, [&](const ProtoView& message) {
-            if (auto kept = arrangement(message, groupIDs))
-                arrangements.append(std::move(*kept));
-        });
+        for (const QByteArrayView message : arrangementMessages) {
+            if (const std::optional<ProtoView> view = ProtoView::parse(message)) {
+                if (std::optional<SongArrangement> kept = arrangement(*view, groupIDs))
+                    arrangements.append(std::move(*kept));
+            }
+        }
     }
 
-    CCLIInfo credits;
-    if (const auto message = presentation.message(Presentation::ccli))
-        credits = ccli(*message);
+    CCLIInfo ccliInfo;
+    if (const std::optional<ProtoView> message = credits ? ProtoView::parse(*credits) : std::nullopt)
+        ccliInfo = ccli(*message);
 
-    auto result = std::make_shared<Song>(orFreshUuid(usableIdentifier(presentation.message(Presentation::uuid))),
-                                         presentation.string(Presentation::name).value_or(QString()),
-                                         nonEmptyString(presentation, Presentation::category),
-                                         nonEmptyString(presentation, Presentation::notes),
-                                         slideSize(std::span<const ProtoView>(cues.constData(), size_t(cues.size()))),
-                                         credits, groups, arrangements, fileURL);
+    QSizeF size = defaultSlideSize;
+    for (const DocumentCue& cue : cues) {
+        if (const auto authored = cue.parts.presentation ? authoredSize(*cue.parts.presentation) : std::nullopt) {
+            size = *authored;
+            break;
+        }
+    }
+
+    auto result = std::make_shared<Song>(identifierOrFresh(uuid), name ? QString::fromUtf8(*name) : QString(),
+                                         nonEmptyString(category), nonEmptyString(notes), size, std::move(ccliInfo),
+                                         std::move(groups), std::move(arrangements), fileURL);
     result->formatVersion = 1;
     return result;
 }
@@ -457,16 +785,10 @@ std::optional<ProtoMessage> presentationSlide(const ProtoMessage& cue)
 
 std::optional<ProtoView> presentationSlide(const ProtoView& cue)
 {
-    for (const ProtoView::Field& field : cue) {
-        if (field.number != Cue::actions || field.wireType != ProtoView::wireLengthDelimited)
+    for (const Field& field : cue) {
+        if (field.number != Cue::actions || field.wireType != wireLengthDelimited)
             continue;
-        const auto action = ProtoView::parse(field.payload);
-        if (!action)
-            continue;
-        const auto slideAction = action->message(Action::slide);
-        if (!slideAction)
-            continue;
-        if (auto slide = slideAction->message(SlideAction::presentation))
+        if (auto slide = actionPresentationSlide(field.payload))
             return slide;
     }
     return std::nullopt;
@@ -479,25 +801,8 @@ SlidePtr slide(const ProtoMessage& cue, const QString& uuid)
 
 SlidePtr slide(const ProtoView& cue, const QString& uuid)
 {
-    RVColor background = RVColor::black;
-    QList<vesperon::SlideElement> elements;
-    QString notes;
-    if (const auto presentation = presentationSlide(cue)) {
-        notes = notesText(*presentation);
-        if (const auto base = presentation->message(PresentationSlide::baseSlide)) {
-            if (base->boolValue(BaseSlide::drawsBackgroundColor).value_or(false) &&
-                base->field(BaseSlide::backgroundColor, ProtoView::wireLengthDelimited)) {
-                if (const auto colour = base->message(BaseSlide::backgroundColor))
-                    background = color(*colour);
-            }
-            base->forEachMessage(BaseSlide::elements, [&elements](const ProtoView& element) {
-                if (TextElementPtr text = textElement(element))
-                    elements.append(vesperon::SlideElement(std::move(text)));
-            });
-        }
-    }
-    return std::make_shared<Slide>(uuid, cue.string(Cue::name).value_or(QString()), notes, QString(),
-                                   cue.boolValue(Cue::isEnabled).value_or(true), background, std::nullopt, elements);
+    Pro7TextReader reader;
+    return makeSlide(readCue(cue.bytes()).value_or(CueParts()), uuid, reader);
 }
 
 TextElementPtr textElement(const ProtoMessage& slideElement)
@@ -507,37 +812,8 @@ TextElementPtr textElement(const ProtoMessage& slideElement)
 
 TextElementPtr textElement(const ProtoView& slideElement)
 {
-    const auto element = slideElement.message(SlideElement::element);
-    if (!element || element->boolValue(GraphicElement::hidden).value_or(false))
-        return nullptr;
-    const auto text = element->message(GraphicElement::text);
-    if (!text)
-        return nullptr;
-    const auto rtf = text->data(Text::rtfData);
-    if (!rtf || rtf->isEmpty())
-        return nullptr;
-    QByteArray repaired;
-    std::optional<ReadText> read = readText(repairedRTF(*rtf, repaired));
-    if (!read)
-        return nullptr;
-
-    RVRect3D frame;
-    if (const auto bounds = element->message(GraphicElement::bounds))
-        frame = rect(*bounds);
-    VerticalAlignment alignment = VerticalAlignment::top;
-    if (const auto raw = text->varint(Text::verticalAlignment); raw && *raw == 1)
-        alignment = VerticalAlignment::middle;
-    else if (raw && *raw == 2)
-        alignment = VerticalAlignment::bottom;
-    const std::optional<double> opacity = element->doubleValue(GraphicElement::opacity);
-    std::optional<RVShadow> textShadow;
-    if (const auto message = text->message(Text::shadow))
-        textShadow = shadow(*message);
-
-    return std::make_shared<TextElement>(orFreshUuid(usableIdentifier(element->message(GraphicElement::uuid))), frame,
-                                         alignment, opacity && *opacity > 0 ? *opacity : 1.0, false,
-                                         text->varint(Text::scaleBehavior) == scaleBehaviorAdjustContainerHeight,
-                                         textShadow, read->stroke, std::move(read->runs));
+    Pro7TextReader reader;
+    return readTextElement(slideElement.bytes(), reader);
 }
 
 RVRect3D rect(const ProtoMessage& rectangle)
@@ -547,16 +823,7 @@ RVRect3D rect(const ProtoMessage& rectangle)
 
 RVRect3D rect(const ProtoView& rectangle)
 {
-    RVRect3D frame;
-    if (const auto origin = rectangle.message(Rect::origin)) {
-        frame.x = origin->doubleValue(Point::x).value_or(0);
-        frame.y = origin->doubleValue(Point::y).value_or(0);
-    }
-    if (const auto size = rectangle.message(Rect::size)) {
-        frame.width = size->doubleValue(Size::width).value_or(0);
-        frame.height = size->doubleValue(Size::height).value_or(0);
-    }
-    return frame;
+    return rectOf(rectangle.bytes()).value_or(RVRect3D());
 }
 
 std::optional<RVShadow> shadow(const ProtoMessage& message)
@@ -566,16 +833,7 @@ std::optional<RVShadow> shadow(const ProtoMessage& message)
 
 std::optional<RVShadow> shadow(const ProtoView& message)
 {
-    if (!message.boolValue(Shadow::enable).value_or(false))
-        return std::nullopt;
-    RVColor shadowColor = RVColor::black;
-    if (const auto colour = message.message(Shadow::color))
-        shadowColor = color(*colour);
-    shadowColor.alpha *= message.doubleValue(Shadow::opacity).value_or(1);
-    const double distance = message.doubleValue(Shadow::offset).value_or(0);
-    const double radians = message.doubleValue(Shadow::angle).value_or(0) * std::numbers::pi / 180;
-    return RVShadow{message.doubleValue(Shadow::radius).value_or(0), shadowColor,
-                    QSizeF(distance * std::cos(radians), distance * std::sin(radians))};
+    return shadowOf(message.bytes());
 }
 
 RVColor color(const ProtoMessage& message)
@@ -585,13 +843,10 @@ RVColor color(const ProtoMessage& message)
 
 RVColor color(const ProtoView& message)
 {
-    // One pass over the four channels, the last of each number winning.
-    float channels[4] = {0, 0, 0, 0};
-    for (const ProtoView::Field& field : message) {
-        if (field.wireType == ProtoView::wireFixed32 && field.number >= Color::red && field.number <= Color::alpha)
-            channels[field.number - Color::red] = floatOf(field.payload);
-    }
-    return RVColor{channels[0], channels[1], channels[2], channels[3]};
+    ColorChannels channels;
+    for (const Field& field : message)
+        channels.take(field);
+    return channels.color();
 }
 
 QSizeF slideSize(const QList<ProtoMessage>& cues)
@@ -606,19 +861,9 @@ QSizeF slideSize(const QList<ProtoMessage>& cues)
 QSizeF slideSize(std::span<const ProtoView> cues)
 {
     for (const ProtoView& cue : cues) {
-        const auto presentation = presentationSlide(cue);
-        if (!presentation)
-            continue;
-        const auto base = presentation->message(PresentationSlide::baseSlide);
-        if (!base)
-            continue;
-        const auto size = base->message(BaseSlide::size);
-        if (!size)
-            continue;
-        const auto width = size->doubleValue(Size::width);
-        const auto height = size->doubleValue(Size::height);
-        if (width && height && *width > 0 && *height > 0)
-            return QSizeF(*width, *height);
+        const std::optional<ProtoView> presentation = presentationSlide(cue);
+        if (const auto authored = presentation ? authoredSize(*presentation) : std::nullopt)
+            return *authored;
     }
     return defaultSlideSize;
 }
@@ -630,16 +875,48 @@ CCLIInfo ccli(const ProtoMessage& message)
 
 CCLIInfo ccli(const ProtoView& message)
 {
+    std::optional<QByteArrayView> author, artistCredits, songTitle, publisher;
+    std::optional<quint64> copyrightYear, songNumber, display;
+    for (const Field& field : message) {
+        if (field.wireType == wireLengthDelimited) {
+            switch (field.number) {
+            case CCLI::author:
+                author = field.payload;
+                break;
+            case CCLI::artistCredits:
+                artistCredits = field.payload;
+                break;
+            case CCLI::songTitle:
+                songTitle = field.payload;
+                break;
+            case CCLI::publisher:
+                publisher = field.payload;
+                break;
+            }
+        } else if (field.wireType == wireVarint) {
+            switch (field.number) {
+            case CCLI::copyrightYear:
+                copyrightYear = field.varint;
+                break;
+            case CCLI::songNumber:
+                songNumber = field.varint;
+                break;
+            case CCLI::display:
+                display = field.varint;
+                break;
+            }
+        }
+    }
     CCLIInfo info;
-    info.songTitle = nonEmptyString(message, CCLI::songTitle);
-    info.author = nonEmptyString(message, CCLI::author);
-    info.artistCredits = nonEmptyString(message, CCLI::artistCredits);
-    info.publisher = nonEmptyString(message, CCLI::publisher);
-    if (const auto year = message.varint(CCLI::copyrightYear))
-        info.copyrightYear = QString::number(*year);
-    if (const auto number = message.varint(CCLI::songNumber))
-        info.songNumber = QString::number(*number);
-    info.shouldDisplay = message.boolValue(CCLI::display).value_or(false);
+    info.songTitle = nonEmptyString(songTitle);
+    info.author = nonEmptyString(author);
+    info.artistCredits = nonEmptyString(artistCredits);
+    info.publisher = nonEmptyString(publisher);
+    if (copyrightYear)
+        info.copyrightYear = QString::number(*copyrightYear);
+    if (songNumber)
+        info.songNumber = QString::number(*songNumber);
+    info.shouldDisplay = display.value_or(0) != 0;
     return info;
 }
 
@@ -651,22 +928,32 @@ std::optional<SongArrangement> arrangement(const ProtoMessage& message, const QS
 std::optional<SongArrangement> arrangement(const ProtoView& message, const QSet<QString>& groupIDs)
 {
     QStringList kept;
-    for (const ProtoView::Field& field : message) {
-        if (field.number != Arrangement::groupIdentifiers || field.wireType != ProtoView::wireLengthDelimited)
+    std::optional<QByteArrayView> uuid, name;
+    for (const Field& field : message) {
+        if (field.wireType != wireLengthDelimited)
             continue;
-        if (const auto id = usableIdentifier(field.payload); id && groupIDs.contains(*id))
-            kept.append(*id);
+        switch (field.number) {
+        case Arrangement::uuid:
+            uuid = field.payload;
+            break;
+        case Arrangement::name:
+            name = field.payload;
+            break;
+        case Arrangement::groupIdentifiers:
+            if (std::optional<QString> id = usableIdentifier(field.payload); id && groupIDs.contains(*id))
+                kept.append(std::move(*id));
+            break;
+        }
     }
     if (kept.isEmpty())
         return std::nullopt;
-    return SongArrangement{message.string(Arrangement::name).value_or(QString()),
-                           orFreshUuid(usableIdentifier(message.message(Arrangement::uuid))), kept};
+    return SongArrangement{name ? QString::fromUtf8(*name) : QString(), identifierOrFresh(uuid), kept};
 }
 
 QByteArray repairRTF(const QByteArray& rtf)
 {
     QByteArray repaired;
-    const QByteArrayView result = repairedRTF(rtf, repaired);
+    const QByteArrayView result = Pro7TextReader::repaired(rtf, repaired);
     return result.data() == rtf.constData() ? rtf : repaired;
 }
 

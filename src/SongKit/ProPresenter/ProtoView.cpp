@@ -8,27 +8,6 @@ namespace {
 
 using Failure = ProtoView::Failure;
 
-// Reads one varint at p, which stays below end. On success p is moved past it.
-std::optional<Failure> readVarint(const uchar*& p, const uchar* end, quint64& value)
-{
-    // Keys, small numbers and short lengths are one byte.
-    if (p != end && *p < 0x80) {
-        value = *p++;
-        return std::nullopt;
-    }
-    value = 0;
-    for (int i = 0; i < 10; ++i) {
-        if (p == end)
-            return Failure::truncated;
-        const uchar byte = *p++;
-        // The tenth byte lands on bit 63: only its lowest bit survives the shift.
-        value |= quint64(byte & 0x7f) << (7 * i);
-        if ((byte & 0x80) == 0)
-            return std::nullopt;
-    }
-    return Failure::malformed;
-}
-
 template <typename T> T littleEndian(QByteArrayView bytes)
 {
     T value = 0;
@@ -38,54 +17,6 @@ template <typename T> T littleEndian(QByteArrayView bytes)
 }
 
 } // namespace
-
-std::optional<Failure> ProtoView::readField(const uchar*& p, const uchar* end, Field& field)
-{
-    quint64 key = 0;
-    if (const auto failure = readVarint(p, end, key))
-        return failure;
-    if (key < 8)
-        return Failure::malformed;
-    field.wireType = int(key & 7);
-    field.number = qint64(key >> 3);
-    field.varint = 0;
-    field.payload = {};
-    const auto remaining = quint64(end - p);
-    switch (field.wireType) {
-    case wireVarint:
-        if (remaining == 0)
-            return Failure::truncated;
-        return readVarint(p, end, field.varint);
-    case wireFixed64:
-        if (remaining < 8)
-            return Failure::truncated;
-        field.payload = QByteArrayView(p, 8);
-        p += 8;
-        return std::nullopt;
-    case wireLengthDelimited: {
-        if (remaining == 0)
-            return Failure::truncated;
-        quint64 length = 0;
-        if (const auto failure = readVarint(p, end, length))
-            return failure;
-        // Compared unsigned, so a length above 2^63 cannot wrap into a small one.
-        if (length > quint64(end - p))
-            return Failure::truncated;
-        field.payload = QByteArrayView(p, qsizetype(length));
-        p += length;
-        return std::nullopt;
-    }
-    case wireFixed32:
-        if (remaining < 4)
-            return Failure::truncated;
-        field.payload = QByteArrayView(p, 4);
-        p += 4;
-        return std::nullopt;
-    default:
-        // Groups (3, 4) and the unassigned 6 and 7.
-        return Failure::malformed;
-    }
-}
 
 std::optional<Failure> ProtoView::check(QByteArrayView bytes)
 {

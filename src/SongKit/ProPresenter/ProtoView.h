@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace vesperon {
 
@@ -45,8 +46,67 @@ public:
 
     // Reads the field that starts at p, which lies before end; on success p is
     // moved past it. Every length is checked against the bytes that remain
-    // before anything is taken, so no read goes past end.
-    static std::optional<Failure> readField(const uchar*& p, const uchar* end, Field& field);
+    // before anything is taken, so no read goes past end. Inline, as every
+    // field of a document passes through it.
+    static std::optional<Failure> readField(const uchar*& p, const uchar* end, Field& field)
+    {
+        // Keys and lengths are nearly always one byte: those take no loop.
+        quint64 key = *p;
+        if (key < 0x80) {
+            ++p;
+        } else if (const auto failure = readLongVarint(p, end, key)) {
+            return failure;
+        }
+        if (key < 8)
+            return Failure::malformed;
+        field.wireType = int(key & 7);
+        field.number = qint64(key >> 3);
+        switch (field.wireType) {
+        case wireVarint:
+            field.payload = {};
+            if (p == end)
+                return Failure::truncated;
+            if (*p < 0x80) {
+                field.varint = *p++;
+                return std::nullopt;
+            }
+            return readLongVarint(p, end, field.varint);
+        case wireFixed64:
+            field.varint = 0;
+            if (end - p < 8)
+                return Failure::truncated;
+            field.payload = QByteArrayView(p, 8);
+            p += 8;
+            return std::nullopt;
+        case wireLengthDelimited: {
+            field.varint = 0;
+            if (p == end)
+                return Failure::truncated;
+            quint64 length = *p;
+            if (length < 0x80) {
+                ++p;
+            } else if (const auto failure = readLongVarint(p, end, length)) {
+                return failure;
+            }
+            // Compared unsigned, so a length above 2^63 cannot wrap into a small one.
+            if (length > quint64(end - p))
+                return Failure::truncated;
+            field.payload = QByteArrayView(p, qsizetype(length));
+            p += length;
+            return std::nullopt;
+        }
+        case wireFixed32:
+            field.varint = 0;
+            if (end - p < 4)
+                return Failure::truncated;
+            field.payload = QByteArrayView(p, 4);
+            p += 4;
+            return std::nullopt;
+        default:
+            // Groups (3, 4) and the unassigned 6 and 7.
+            return Failure::malformed;
+        }
+    }
     // Whether the bytes parse as one level of fields; the failure otherwise.
     static std::optional<Failure> check(QByteArrayView bytes);
 
@@ -54,6 +114,23 @@ public:
     ProtoView() = default;
     // The bytes as a message; absent when they do not parse.
     static std::optional<ProtoView> parse(QByteArrayView bytes);
+    // parse() and a walk over the fields in one pass: visit(const Field&) is
+    // called for each field, in order, as it is checked. When the bytes turn
+    // out not to parse the answer is absent, and the fields visited until then
+    // must be forgotten by the caller, so a reader keeps what it gathered only
+    // when a view comes back.
+    template <typename Visit> static std::optional<ProtoView> read(QByteArrayView bytes, Visit&& visit)
+    {
+        const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+        const uchar* const end = p + bytes.size();
+        Field field;
+        while (p < end) {
+            if (readField(p, end, field))
+                return std::nullopt;
+            visit(std::as_const(field));
+        }
+        return ProtoView(bytes);
+    }
 
     // The fields in the order of the bytes, read as the loop goes. The bytes
     // were checked when the view was made, so the walk tests no bound again.
@@ -121,6 +198,23 @@ public:
 
 private:
     explicit ProtoView(QByteArrayView checked) : m_bytes(checked) {}
+
+    // Reads a varint of two bytes or more at p, which stays below end. On
+    // success p is moved past it.
+    static std::optional<Failure> readLongVarint(const uchar*& p, const uchar* end, quint64& value)
+    {
+        value = 0;
+        for (int i = 0; i < 10; ++i) {
+            if (p == end)
+                return Failure::truncated;
+            const uchar byte = *p++;
+            // The tenth byte lands on bit 63: only its lowest bit survives the shift.
+            value |= quint64(byte & 0x7f) << (7 * i);
+            if ((byte & 0x80) == 0)
+                return std::nullopt;
+        }
+        return Failure::malformed;
+    }
 
     // A varint of checked bytes: at most 10 bytes, the last without its high bit.
     static quint64 readCheckedVarint(const uchar*& p)
