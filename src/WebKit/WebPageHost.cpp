@@ -63,7 +63,9 @@ void WebPageHost::makeWebView()
     m_webView = std::make_unique<QWebEngineView>();
     m_webView->setPage(new GuardedWebPage(m_profile, m_webView.get()));
     // Frameless, above the output, never taking focus or clicks from anyone.
-    m_webView->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+    // A tool window: on X11 only transient kinds of window name their
+    // transient parent to the window manager, which keeps them above it.
+    m_webView->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
                               | Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
     m_webView->setAttribute(Qt::WA_ShowWithoutActivating);
     m_webView->setStyleSheet(QStringLiteral("background: black"));
