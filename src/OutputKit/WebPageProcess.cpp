@@ -44,8 +44,7 @@ struct WebPageProcess::Helper {
 };
 
 WebPageProcess::WebPageProcess(QString helperPath, QObject* parent)
-    : QObject(parent)
-    , m_helperPath(std::move(helperPath))
+    : QObject(parent), m_helperPath(std::move(helperPath))
 {
 }
 

@@ -21,9 +21,7 @@ constexpr qint64 kMaxUnsentBytes = 2 * maxEventFrame;
 } // namespace
 
 WebPageSession::WebPageSession(int descriptor, WebPageHost& host, QObject* parent)
-    : QObject(parent)
-    , m_host(host)
-    , m_socket(std::make_unique<QLocalSocket>())
+    : QObject(parent), m_host(host), m_socket(std::make_unique<QLocalSocket>())
 {
     connect(m_socket.get(), &QLocalSocket::readyRead, this, &WebPageSession::readCommands);
     connect(m_socket.get(), &QLocalSocket::disconnected, this, [this] {
@@ -39,7 +37,8 @@ WebPageSession::WebPageSession(int descriptor, WebPageHost& host, QObject* paren
     });
     if (!m_socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
         qCWarning(lcWebKit) << "WebPageSession: no channel on descriptor" << descriptor << m_socket->errorString();
-        QMetaObject::invokeMethod(this, [this] { end(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { end(false); }, Qt::QueuedConnection);
         return;
     }
     // Commands written before this process started are waiting already.

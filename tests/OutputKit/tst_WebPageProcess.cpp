@@ -95,8 +95,8 @@ public:
                         ++pageRequests;
                     const QByteArray body = "<!doctype html><html><body style=\"margin:0;background:#ff8000\">"
                                             "<h1>예배 시작까지</h1></body></html>";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -183,8 +183,12 @@ private slots:
         client.setURL(std::nullopt);
 
         const QList<Command> expected = {
-            URLCommand{first},          AttachCommand{QRect(0, 0, 1920, 1080), 0}, AttachCommand{QRect(0, 0, 1280, 720), 0},
-            VisibleCommand{true, 400}, DetachCommand{},                            URLCommand{second},
+            URLCommand{first},
+            AttachCommand{QRect(0, 0, 1920, 1080), 0},
+            AttachCommand{QRect(0, 0, 1280, 720), 0},
+            VisibleCommand{true, 400},
+            DetachCommand{},
+            URLCommand{second},
             URLCommand{std::nullopt},
         };
         QTRY_COMPARE_WITH_TIMEOUT(fake.received().size(), expected.size(), kProcessTimeoutMs);
@@ -198,8 +202,8 @@ private slots:
         // only the second page's are news once the program asked for it.
         const QImage stale = filled(640, 360, Qt::blue);
         const QImage current = filled(640, 360, Qt::green);
-        FakeHelper fake(encode(SnapshotEvent{1, stale}) + encode(LoadedEvent{1, true})
-                        + encode(LoadedEvent{2, false}) + encode(SnapshotEvent{2, current}));
+        FakeHelper fake(encode(SnapshotEvent{1, stale}) + encode(LoadedEvent{1, true}) + encode(LoadedEvent{2, false}) +
+                        encode(SnapshotEvent{2, current}));
         WebPageProcess client(fake.path());
         QSignalSpy loaded(&client, &WebPageProcess::loadFinished);
         QSignalSpy pictures(&client, &WebPageProcess::snapshotReceived);

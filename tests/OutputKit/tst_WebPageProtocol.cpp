@@ -135,8 +135,7 @@ private slots:
         QTest::newRow("attach empty size") << body(Type::attach, attachFields(0, 0, 0, 1080)) << K::badValue;
         QTest::newRow("attach negative size") << body(Type::attach, attachFields(0, 0, 1920, -1)) << K::badValue;
         QTest::newRow("attach huge size") << body(Type::attach, attachFields(0, 0, 1 << 20, 1080)) << K::badValue;
-        QTest::newRow("attach far away") << body(Type::attach, attachFields(-(1 << 30), 0, 1920, 1080))
-                                         << K::badValue;
+        QTest::newRow("attach far away") << body(Type::attach, attachFields(-(1 << 30), 0, 1920, 1080)) << K::badValue;
         QTest::newRow("detach with fields") << body(Type::detach, "x") << K::wrongLength;
         QTest::newRow("visible flag not 0 or 1") << body(Type::visible, '\2' + be32(0)) << K::badValue;
         QTest::newRow("visible without fade") << body(Type::visible, "\1") << K::wrongLength;
@@ -196,8 +195,8 @@ private slots:
 
     void framesArriveInAnyPieces()
     {
-        const QByteArray stream = encode(URLCommand{QUrl(QStringLiteral("https://example.org/"))})
-                                  + encode(VisibleCommand{true, 400}) + encode(ReloadCommand{});
+        const QByteArray stream = encode(URLCommand{QUrl(QStringLiteral("https://example.org/"))}) +
+                                  encode(VisibleCommand{true, 400}) + encode(ReloadCommand{});
         FrameReader reader(maxCommandFrame);
         QList<Command> commands;
         // One byte at a time: no frame appears before its last byte.
@@ -239,7 +238,8 @@ private slots:
             QVERIFY(!refused);
         } catch (const ProtocolError& error) {
             QVERIFY(refused);
-            QVERIFY(error.kind() == ProtocolError::Kind::frameTooLarge || error.kind() == ProtocolError::Kind::emptyFrame);
+            QVERIFY(error.kind() == ProtocolError::Kind::frameTooLarge ||
+                    error.kind() == ProtocolError::Kind::emptyFrame);
         }
     }
 };
