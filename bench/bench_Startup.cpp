@@ -96,7 +96,6 @@ int main(int argc, char** argv)
     setenv("XDG_RUNTIME_DIR", qPrintable(home.filePath(QStringLiteral("runtime"))), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesperon"));
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));

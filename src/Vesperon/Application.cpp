@@ -41,10 +41,10 @@
 #include <MediaKit/ThumbnailCache.h>
 #include <MediaKit/VesperonStore.h>
 #include <OutputKit/OutputWindowController.h>
+#include <OutputKit/WebPageProcess.h>
 #include <Platform/Assert.h>
 #include <Platform/SystemEndings.h>
 #include <RenderKit/SystemLoadMeter.h>
-#include <WebKit/WebPageHost.h>
 
 #include <QAction>
 #include <QApplication>
@@ -247,7 +247,8 @@ Application::Application(QObject* parent) : QObject(parent)
     makeOutputs = [] {
         std::unique_ptr<OutputWindowController> outputs = OutputWindowController::make();
         // MARK: web page host
-        outputs->setWebPageHost(std::make_unique<WebPageHost>());
+        // Web pages are shown by a process of their own, started with the first page.
+        outputs->setWebPageHost(std::make_unique<WebPageProcess>());
         return std::unique_ptr<LiveOutputs>(std::move(outputs));
     };
 }
@@ -587,12 +588,10 @@ void Application::followVolunteerMode()
 
 int runApplication(int argc, char* argv[], const std::function<void(Application&)>& prepare)
 {
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // MARK: web page host
-    // The web engine's sandbox cannot run for root; as root (kiosk set-ups)
-    // it runs without, as any other user it keeps its sandbox.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // No shared OpenGL context: the web engine, which needs one, runs in the
+    // web page process (vesperon-web), and creating it here cost every start
+    // the load of the GL driver.
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesperon"));
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));

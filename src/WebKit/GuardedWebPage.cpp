@@ -2,6 +2,8 @@
 
 #include "WebKitLog.h"
 
+#include <OutputKit/WebPageProtocol.h>
+
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineProfile>
@@ -37,8 +39,7 @@ GuardedWebPage::GuardedWebPage(QWebEngineProfile* profile, QObject* parent)
 
 bool GuardedWebPage::isAllowed(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return WebPageProtocol::isAllowed(url);
 }
 
 bool GuardedWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

@@ -2,8 +2,9 @@
 
 #include "GuardedWebPage.h"
 #include "WebKitLog.h"
-#include "WebPageError.h"
-#include "WebPageSnapshots.h"
+
+#include <OutputKit/WebPageError.h>
+#include <OutputKit/WebPageSnapshots.h>
 
 #include <QPropertyAnimation>
 #include <QWebEngineProfile>
@@ -62,7 +63,9 @@ void WebPageHost::makeWebView()
     m_webView = std::make_unique<QWebEngineView>();
     m_webView->setPage(new GuardedWebPage(m_profile, m_webView.get()));
     // Frameless, above the output, never taking focus or clicks from anyone.
-    m_webView->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+    // A tool window: on X11 only transient kinds of window name their
+    // transient parent to the window manager, which keeps them above it.
+    m_webView->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
                               | Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
     m_webView->setAttribute(Qt::WA_ShowWithoutActivating);
     m_webView->setStyleSheet(QStringLiteral("background: black"));
@@ -113,27 +116,44 @@ void WebPageHost::setURL(const std::optional<QUrl>& url)
 
 void WebPageHost::attach(QWindow* window)
 {
-    if (!m_webView || !window) {
+    if (!window) {
         if (m_attached)
             detach();
         m_parent = nullptr;
         return;
     }
-    if (m_attached && window == m_parent) {
-        if (m_webView->geometry() != window->geometry())
-            m_webView->setGeometry(window->geometry());
+    place(window->geometry(), window);
+}
+
+void WebPageHost::attachOver(const QRect& geometry, QWindow* above)
+{
+    place(geometry, above);
+}
+
+void WebPageHost::place(const QRect& geometry, QWindow* above)
+{
+    if (!m_webView) {
+        if (m_attached)
+            detach();
+        m_parent = nullptr;
+        return;
+    }
+    if (m_attached && above == m_parent) {
+        if (m_webView->geometry() != geometry)
+            m_webView->setGeometry(geometry);
         return;
     }
     detach();
     m_webView->hide();
     m_webView->setAttribute(Qt::WA_DontShowOnScreen, false);
-    m_webView->setGeometry(window->geometry());
+    m_webView->setGeometry(geometry);
     m_webView->setWindowOpacity(m_isVisible ? 1.0 : 0.0);
     m_webView->winId();
     // Above its output window on every desktop that honours transient windows.
-    m_webView->windowHandle()->setTransientParent(window);
+    if (above)
+        m_webView->windowHandle()->setTransientParent(above);
     m_webView->show();
-    m_parent = window;
+    m_parent = above;
     m_attached = true;
 }
 

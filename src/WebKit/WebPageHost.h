@@ -3,6 +3,7 @@
 #include <OutputKit/WebPageOverlay.h>
 
 #include <QObject>
+#include <QRect>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -48,6 +49,10 @@ public:
     void setVisible(bool visible, double fadeSeconds) override;
     void setSnapshotting(bool fast) override;
     void reload() override;
+    // Lies over that rectangle of the desktop, above `above` when given (in
+    // the web page process: the program's output window, known by its number);
+    // a second call with the same window only follows the rectangle.
+    void attachOver(const QRect& geometry, QWindow* above);
 
     const std::optional<QUrl>& url() const { return m_url; }
     bool isVisible() const { return m_isVisible; }
@@ -78,6 +83,7 @@ signals:
 
 private:
     void makeWebView();
+    void place(const QRect& geometry, QWindow* above);
     void refreshTimer();
     void keepRenderingUnplaced();
     void finishSnapshot();

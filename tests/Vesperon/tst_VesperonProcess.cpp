@@ -102,6 +102,28 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(snapshotPath));
         QVERIFY(log.contains("quit allowed"));
     }
+
+    // MARK: web page process
+    void startsWithoutTheWebEngine()
+    {
+        // The web engine (and the shared OpenGL context it needs) belongs to
+        // the web page process, started with the first page, never to the program.
+        Home home;
+        home.make();
+        QProcess program;
+        program.setProcessEnvironment(home.environment());
+        program.start(QStringLiteral(VESPERON_EXECUTABLE), {});
+        QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains("started up"), 60000);
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Core"));
+        QVERIFY(!mapped.contains("libQt6WebEngine"));
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(60000));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_VesperonProcess)

@@ -1,6 +1,6 @@
 #include <WebKit/GuardedWebPage.h>
 #include <WebKit/WebPageHost.h>
-#include <WebKit/WebPageSnapshots.h>
+#include <OutputKit/WebPageSnapshots.h>
 
 #include <QApplication>
 #include <QRasterWindow>

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <Platform/Error.h>
+
+#include <QString>
+
+namespace vesperon {
+
+// Why the web page is not shown: an address the program will not load (only
+// http and https pages go on the outputs: no local files, no other schemes),
+// or the web page process that stopped while showing it.
+class WebPageError : public Error {
+public:
+    enum class Kind { unsupportedScheme, helperStopped };
+
+    explicit WebPageError(Kind kind, QString detail = {}) : m_kind(kind), m_detail(std::move(detail)) {}
+    Kind kind() const { return m_kind; }
+    // The scheme refused, or how the process stopped (for the log).
+    const QString& detail() const { return m_detail; }
+    QString description() const override;
+
+private:
+    Kind m_kind;
+    QString m_detail;
+};
+
+} // namespace vesperon

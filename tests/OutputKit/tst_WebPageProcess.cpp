@@ -1,0 +1,359 @@
+// The program's side of the web page process: it starts the process with the
+// first page only, tells it only what changed, takes its still pictures, and
+// survives every way the process can fail (missing, crashed, killed, talking
+// nonsense) with the page gone and the next page starting a new process. The
+// first tests use a stand-in process (a shell script) that sends prepared
+// bytes and records what it is told; the last ones run the real vesperon-web
+// against a page served by the test.
+#include <OutputKit/WebPageError.h>
+#include <OutputKit/WebPageProcess.h>
+#include <OutputKit/WebPageSnapshots.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <QtEndian>
+
+#include <csignal>
+
+#include <sys/types.h>
+
+using namespace vesperon;
+using namespace vesperon::WebPageProtocol;
+
+namespace {
+
+constexpr int kProcessTimeoutMs = 30000;
+constexpr int kLoadTimeoutMs = 90000;
+
+const QString stoppedText = WebPageError(WebPageError::Kind::helperStopped).description();
+
+// A stand-in for vesperon-web: sends the given bytes on its channel, then
+// records everything the program sends it until the channel closes.
+class FakeHelper {
+public:
+    explicit FakeHelper(const QByteArray& sends = {})
+    {
+        QFile script(path());
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\ncat \"$0.out\" >&3\nexec cat <&3 >\"$0.in\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile out(path() + QStringLiteral(".out"));
+        out.open(QIODevice::WriteOnly);
+        out.write(sends);
+    }
+    QString path() const { return m_dir.filePath(QStringLiteral("fake-web")); }
+
+    // The commands received so far.
+    QList<Command> received() const
+    {
+        QFile in(path() + QStringLiteral(".in"));
+        if (!in.open(QIODevice::ReadOnly))
+            return {};
+        FrameReader reader(maxCommandFrame);
+        reader.append(in.readAll());
+        QList<Command> commands;
+        while (const std::optional<QByteArray> frame = reader.next())
+            commands.append(decodeCommand(*frame));
+        return commands;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+bool processExists(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+QImage filled(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+// Serves one page, a full orange body, on 127.0.0.1 and counts the requests.
+class PageServer : public QObject {
+public:
+    PageServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    if (!request.startsWith("GET "))
+                        return;
+                    if (!request.startsWith("GET /favicon"))
+                        ++pageRequests;
+                    const QByteArray body = "<!doctype html><html><body style=\"margin:0;background:#ff8000\">"
+                                            "<h1>예배 시작까지</h1></body></html>";
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listening = m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+
+    bool listening = false;
+    int pageRequests = 0;
+
+private:
+    QTcpServer m_server;
+};
+
+bool isOrange(const QColor& colour)
+{
+    return qAbs(colour.red() - 255) < 30 && qAbs(colour.green() - 128) < 30 && colour.blue() < 40;
+}
+
+} // namespace
+
+class tst_WebPageProcess : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { WebPageSnapshots::shared().setImage(QImage()); }
+
+    void theProcessStartsWithTheFirstPageOnly()
+    {
+        FakeHelper fake;
+        WebPageProcess client(fake.path());
+        QWindow output;
+        output.setGeometry(1920, 0, 1280, 720);
+
+        // Placing, showing and snapshotting before any page start nothing.
+        client.attach(&output);
+        client.setVisible(true, 0.4);
+        client.setSnapshotting(true);
+        client.reload();
+        // Nor does an address the program never loads.
+        client.setURL(QUrl(QStringLiteral("file:///etc/passwd")));
+        QCOMPARE(client.failure(), std::optional<QString>(QStringLiteral("http 또는 https 주소만 열 수 있습니다")));
+        QVERIFY(!client.isRunning());
+        QCOMPARE(client.startCount(), 0);
+
+        const QUrl page(QStringLiteral("http://127.0.0.1:9/"));
+        client.setURL(page);
+        QVERIFY(client.isRunning());
+        QCOMPARE(client.failure(), std::nullopt);
+        QCOMPARE(client.startCount(), 1);
+        QCOMPARE(client.placedGeometry(), std::optional<QRect>(output.geometry()));
+
+        // The state wanted before the start, the page, then its place: in that order, once each.
+        const QList<Command> expected = {SnapshottingCommand{true}, VisibleCommand{true, 0}, URLCommand{page},
+                                         AttachCommand{output.geometry(), 0}};
+        QTRY_COMPARE_WITH_TIMEOUT(fake.received().size(), expected.size(), kProcessTimeoutMs);
+        QVERIFY(fake.received() == expected);
+    }
+
+    void onlyWhatChangedIsSent()
+    {
+        FakeHelper fake;
+        WebPageProcess client(fake.path());
+        QWindow output;
+        output.setGeometry(0, 0, 1920, 1080);
+        const QUrl first(QStringLiteral("https://example.org/"));
+        const QUrl second(QStringLiteral("https://example.org/two"));
+
+        client.setURL(first);
+        client.attach(&output);
+        // Every output update places and shows the page again: the same place and visibility send nothing.
+        client.attach(&output);
+        client.setVisible(false, 0.4);
+        client.setURL(first);
+        output.setGeometry(0, 0, 1280, 720);
+        client.attach(&output);
+        client.setVisible(true, 0.4);
+        client.setVisible(true, 0.4);
+        client.detach();
+        client.detach();
+        client.setURL(second);
+        client.setURL(std::nullopt);
+
+        const QList<Command> expected = {
+            URLCommand{first},
+            AttachCommand{QRect(0, 0, 1920, 1080), 0},
+            AttachCommand{QRect(0, 0, 1280, 720), 0},
+            VisibleCommand{true, 400},
+            DetachCommand{},
+            URLCommand{second},
+            URLCommand{std::nullopt},
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(fake.received().size(), expected.size(), kProcessTimeoutMs);
+        QVERIFY(fake.received() == expected);
+        QCOMPARE(client.startCount(), 1);
+    }
+
+    void picturesOfTheCurrentPageArrive()
+    {
+        // The process took pictures of the first page (1) and of the second (2);
+        // only the second page's are news once the program asked for it.
+        const QImage stale = filled(640, 360, Qt::blue);
+        const QImage current = filled(640, 360, Qt::green);
+        FakeHelper fake(encode(SnapshotEvent{1, stale}) + encode(LoadedEvent{1, true}) + encode(LoadedEvent{2, false}) +
+                        encode(SnapshotEvent{2, current}));
+        WebPageProcess client(fake.path());
+        QSignalSpy loaded(&client, &WebPageProcess::loadFinished);
+        QSignalSpy pictures(&client, &WebPageProcess::snapshotReceived);
+        client.setURL(QUrl(QStringLiteral("https://example.org/")));
+        client.setURL(QUrl(QStringLiteral("https://example.org/two")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(pictures.size(), 1, kProcessTimeoutMs);
+        QCOMPARE(WebPageSnapshots::shared().image(), current);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QVERIFY(client.isRunning());
+
+        // Clearing the page drops its picture at once.
+        client.setURL(std::nullopt);
+        QVERIFY(WebPageSnapshots::shared().image().isNull());
+    }
+
+    void aProcessThatBreaksTheProtocolIsStopped_data()
+    {
+        QTest::addColumn<QByteArray>("sends");
+
+        QByteArray unknown(4, '\0');
+        qToBigEndian(quint32(1), unknown.data());
+        unknown.append(char(99));
+        QByteArray huge(4, '\0');
+        qToBigEndian(quint32(0x7fffffff), huge.data());
+        QByteArray wide = encode(SnapshotEvent{1, filled(2, 2, Qt::red)});
+        // Its width field claims 4,000 pixels.
+        qToBigEndian(quint16(4000), wide.data() + 4 + 1 + 4);
+
+        QTest::newRow("unknown message") << unknown;
+        QTest::newRow("frame of 2 GB") << huge;
+        QTest::newRow("picture too wide") << wide;
+        QTest::newRow("a command sent back") << encode(ReloadCommand{});
+        QTest::newRow("good, then nonsense") << encode(LoadedEvent{1, true}) + unknown;
+    }
+    void aProcessThatBreaksTheProtocolIsStopped()
+    {
+        QFETCH(QByteArray, sends);
+        FakeHelper fake(sends);
+        WebPageProcess client(fake.path());
+        QSignalSpy stopped(&client, &WebPageProcess::helperStopped);
+        client.setURL(QUrl(QStringLiteral("https://example.org/")));
+        const qint64 pid = client.processId();
+        QVERIFY(pid > 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kProcessTimeoutMs);
+        QVERIFY(!client.isRunning());
+        QCOMPARE(client.failure(), std::optional<QString>(stoppedText));
+        QVERIFY(WebPageSnapshots::shared().image().isNull());
+        // It was killed, not left running with its window.
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), kProcessTimeoutMs);
+    }
+
+    void aMissingProcessIsAFailureNotACrash()
+    {
+        QTemporaryDir dir;
+        WebPageProcess client(dir.filePath(QStringLiteral("vesperon-web")));
+        QSignalSpy stopped(&client, &WebPageProcess::helperStopped);
+        const QUrl page(QStringLiteral("https://example.org/"));
+        client.setURL(page);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kProcessTimeoutMs);
+        QVERIFY(!client.isRunning());
+        QCOMPARE(client.failure(), std::optional<QString>(stoppedText));
+        QCOMPARE(client.url(), std::optional<QUrl>(page));
+
+        // The same page again tries a new process.
+        client.setURL(page);
+        QCOMPARE(client.startCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 2, kProcessTimeoutMs);
+    }
+
+    void theProcessIsFoundBesideTheProgram()
+    {
+        QCOMPARE(WebPageProcess::defaultHelperPath(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/vesperon-web"));
+        QCOMPARE(WebPageProcess().helperPath(), WebPageProcess::defaultHelperPath());
+    }
+
+    // The real web page process from here on.
+
+    void aServedPageIsShownAndSnapshotted()
+    {
+        PageServer server;
+        QVERIFY(server.listening);
+        WebPageProcess client(QStringLiteral(VESPERON_WEB_HELPER));
+        QSignalSpy loaded(&client, &WebPageProcess::loadFinished);
+        QWindow output;
+        output.setGeometry(100, 50, 640, 360);
+        client.attach(&output);
+        client.setVisible(true, 0);
+        client.setURL(server.url());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
+        QCOMPARE(loaded.first().first().toBool(), true);
+        QCOMPARE(server.pageRequests, 1);
+        QCOMPARE(client.placedGeometry(), std::optional<QRect>(output.geometry()));
+        // One picture after the load, 640 pixels wide, of the orange page.
+        QTRY_VERIFY_WITH_TIMEOUT(!WebPageSnapshots::shared().image().isNull(), kLoadTimeoutMs);
+        QCOMPARE(WebPageSnapshots::shared().image().width(), 640);
+        QTRY_VERIFY_WITH_TIMEOUT(isOrange(WebPageSnapshots::shared().image().pixelColor(600, 300)), kLoadTimeoutMs);
+
+        client.reload();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, kLoadTimeoutMs);
+        QCOMPARE(server.pageRequests, 2);
+    }
+
+    void aKilledProcessIsReplacedByTheNextPage()
+    {
+        PageServer server;
+        WebPageProcess client(QStringLiteral(VESPERON_WEB_HELPER));
+        QSignalSpy loaded(&client, &WebPageProcess::loadFinished);
+        QSignalSpy stopped(&client, &WebPageProcess::helperStopped);
+        client.setSnapshotting(true);
+        client.setURL(server.url());
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!WebPageSnapshots::shared().image().isNull(), kLoadTimeoutMs);
+        const qint64 first = client.processId();
+
+        ::kill(pid_t(first), SIGKILL);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kProcessTimeoutMs);
+        QVERIFY(!client.isRunning());
+        QCOMPARE(client.failure(), std::optional<QString>(stoppedText));
+        // The dead page's picture is not left behind as if it were live.
+        QVERIFY(WebPageSnapshots::shared().image().isNull());
+
+        // The same page again: a new process shows it, with fast pictures as before.
+        client.setURL(server.url());
+        QVERIFY(client.isRunning());
+        QVERIFY(client.processId() != first);
+        QCOMPARE(client.failure(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, kLoadTimeoutMs);
+        QCOMPARE(loaded.last().first().toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!WebPageSnapshots::shared().image().isNull(), kLoadTimeoutMs);
+    }
+
+    void theProcessEndsWithTheClient()
+    {
+        PageServer server;
+        qint64 pid = 0;
+        {
+            WebPageProcess client(QStringLiteral(VESPERON_WEB_HELPER));
+            QSignalSpy loaded(&client, &WebPageProcess::loadFinished);
+            client.setURL(server.url());
+            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
+            pid = client.processId();
+        }
+        QVERIFY(!processExists(pid));
+    }
+};
+
+QTEST_MAIN(tst_WebPageProcess)
+#include "tst_WebPageProcess.moc"
