@@ -19,10 +19,25 @@ export LC_ALL=C.UTF-8
 export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-240000}"
 # A test that needs a real X server with OpenGL (Mesa's llvmpipe) asks for one
 # through the environment of its CTest entry; every other test runs offscreen.
-if [ "${VESPERON_TEST_DISPLAY:-}" = "xvfb" ]; then
-  export QT_QPA_PLATFORM=xcb
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
-  exit $?
+run() {
+  if [ "${VESPERON_TEST_DISPLAY:-}" = "xvfb" ]; then
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+  else
+    QT_QPA_PLATFORM=offscreen "$@"
+  fi
+}
+# LeakSanitizer's leak check at exit stops every thread through a tracer of its
+# own, which on a loaded machine sometimes crashes while the program's
+# GStreamer and render threads are ending ("Tracer caught signal 11"). That is
+# a failure of the checker, not a finding: the program runs once more. A leak
+# it finds, or any other failure, fails at once.
+log="$scratch/output.log"
+run "$@" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$log" \
+    && ! grep -q "ERROR: LeakSanitizer: detected memory leaks" "$log"; then
+  echo "run-test: LeakSanitizer's tracer failed at exit; running the program once more" >&2
+  run "$@"
+  status=$?
 fi
-export QT_QPA_PLATFORM=offscreen
-"$@"
+exit "$status"
