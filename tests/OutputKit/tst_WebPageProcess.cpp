@@ -8,12 +8,11 @@
 #include <OutputKit/WebPageError.h>
 #include <OutputKit/WebPageProcess.h>
 #include <OutputKit/WebPageSnapshots.h>
+#include <Support/PageServer.h>
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -24,6 +23,7 @@
 #include <sys/types.h>
 
 using namespace vesperon;
+using namespace vesperon::test;
 using namespace vesperon::WebPageProtocol;
 
 namespace {
@@ -79,39 +79,6 @@ QImage filled(int width, int height, QColor colour)
     image.fill(colour);
     return image;
 }
-
-// Serves one page, a full orange body, on 127.0.0.1 and counts the requests.
-class PageServer : public QObject {
-public:
-    PageServer()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    const QByteArray request = socket->readAll();
-                    if (!request.startsWith("GET "))
-                        return;
-                    if (!request.startsWith("GET /favicon"))
-                        ++pageRequests;
-                    const QByteArray body = "<!doctype html><html><body style=\"margin:0;background:#ff8000\">"
-                                            "<h1>예배 시작까지</h1></body></html>";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        listening = m_server.listen(QHostAddress::LocalHost);
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
-
-    bool listening = false;
-    int pageRequests = 0;
-
-private:
-    QTcpServer m_server;
-};
 
 bool isOrange(const QColor& colour)
 {

@@ -3,12 +3,11 @@
 // a window manager keeps it above that window. Read back from the X server
 // itself, as any other client sees the two windows.
 #include <OutputKit/WebPageProcess.h>
+#include <Support/PageServer.h>
 
 #include <QGuiApplication>
 #include <QRasterWindow>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -17,36 +16,11 @@
 #include <memory>
 
 using namespace vesperon;
+using namespace vesperon::test;
 
 namespace {
 
 constexpr int kLoadTimeoutMs = 90000;
-
-// Serves one page on 127.0.0.1.
-class PageServer : public QObject {
-public:
-    PageServer()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    if (!socket->readAll().startsWith("GET "))
-                        return;
-                    const QByteArray body = "<!doctype html><body style=\"background:#ff8000\"></body>";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
-
-private:
-    QTcpServer m_server;
-};
 
 struct Placed {
     xcb_window_t window = 0;
@@ -132,7 +106,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         XServer server;
         QVERIFY(server.isConnected());
-        PageServer pages;
+        PageServer pages("<!doctype html><body style=\"background:#ff8000\"></body>");
 
         QRasterWindow output;
         output.setFlags(Qt::Window | Qt::FramelessWindowHint);

@@ -4,12 +4,11 @@
 // program closing the channel) ends the session without touching the page.
 #include <WebKit/WebPageHost.h>
 #include <WebKit/WebPageSession.h>
+#include <Support/PageServer.h>
 
 #include <QApplication>
 #include <QLocalSocket>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QWebEngineView>
 #include <QtEndian>
@@ -17,40 +16,12 @@
 #include <sys/socket.h>
 
 using namespace vesperon;
+using namespace vesperon::test;
 using namespace vesperon::WebPageProtocol;
 
 namespace {
 
 constexpr int kLoadTimeoutMs = 60000;
-
-// Serves one page, a full orange body, on 127.0.0.1.
-class PageServer : public QObject {
-public:
-    PageServer()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    if (!socket->readAll().startsWith("GET "))
-                        return;
-                    const QByteArray body = "<!doctype html><html><body style=\"margin:0;background:#ff8000\">"
-                                            "</body></html>";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        listening = m_server.listen(QHostAddress::LocalHost);
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
-
-    bool listening = false;
-
-private:
-    QTcpServer m_server;
-};
 
 // The program's end of a session's channel: sends commands, collects events.
 class ProgramEnd : public QObject {
@@ -101,7 +72,7 @@ class tst_WebPageSession : public QObject {
 private slots:
     void commandsDriveTheHostAndEventsComeBack()
     {
-        PageServer server;
+        PageServer server("<!doctype html><html><body style=\"margin:0;background:#ff8000\"></body></html>");
         QVERIFY(server.listening);
         ProgramEnd program;
         QVERIFY(program.sessionEnd >= 0);
