@@ -1,5 +1,6 @@
 #include "RTFCodec.h"
 
+#include "Base64.h"
 #include "RTFReader.h"
 #include "RTFWriter.h"
 #include <SongKit/Values/SongKitLog.h>
@@ -7,7 +8,6 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <vector>
 
@@ -15,81 +15,9 @@ namespace vesperon::RTFCodec {
 
 namespace {
 
-// The six-bit value of each base64 alphabet character; -1 for others.
-constexpr std::array<signed char, 128> base64Values = [] {
-    std::array<signed char, 128> values{};
-    values.fill(-1);
-    for (int i = 0; i < 26; ++i) {
-        values['A' + i] = static_cast<signed char>(i);
-        values['a' + i] = static_cast<signed char>(26 + i);
-    }
-    for (int i = 0; i < 10; ++i)
-        values['0' + i] = static_cast<signed char>(52 + i);
-    values['+'] = 62;
-    values['/'] = 63;
-    return values;
-}();
-
-// Standard base64 with padding, after white space is dropped; anything else
-// fails: a character outside the alphabet, a length (without white space)
-// that is no multiple of four, padding anywhere but at the very end or more
-// than two characters of it. Decoded in the same pass as it is checked, into
-// one buffer.
 std::optional<QByteArray> base64Bytes(const QString& text)
 {
-    QByteArray bytes(text.size() / 4 * 3 + 3, Qt::Uninitialized);
-    char* out = bytes.data();
-    quint32 buffer = 0;
-    int pending = 0; // characters in `buffer`
-    int padding = 0;
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t* const end = in + text.size();
-    while (in < end) {
-        // Four characters of the alphabet at once: all of the text but its
-        // line breaks and padding.
-        if (pending == 0 && padding == 0 && end - in >= 4 && (in[0] | in[1] | in[2] | in[3]) < 128) {
-            const int a = base64Values[in[0]], b = base64Values[in[1]], c = base64Values[in[2]],
-                      d = base64Values[in[3]];
-            if ((a | b | c | d) >= 0) {
-                const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
-                *out++ = char(group >> 16);
-                *out++ = char(group >> 8);
-                *out++ = char(group);
-                in += 4;
-                continue;
-            }
-        }
-        const QChar c(*in++);
-        const char16_t u = c.unicode();
-        if (u < 128 && base64Values[u] >= 0) {
-            if (padding > 0)
-                return std::nullopt;
-            buffer = (buffer << 6) | quint32(base64Values[u]);
-            if (++pending == 4) {
-                *out++ = char(buffer >> 16);
-                *out++ = char(buffer >> 8);
-                *out++ = char(buffer);
-                buffer = 0;
-                pending = 0;
-            }
-        } else if (u == u'=') {
-            if (++padding > 2)
-                return std::nullopt;
-        } else if (!c.isSpace()) {
-            return std::nullopt;
-        }
-    }
-    // Whole groups of four: two characters and two pads, or three and one.
-    if ((pending + padding) % 4 != 0)
-        return std::nullopt;
-    if (pending == 2) {
-        *out++ = char(buffer >> 4);
-    } else if (pending == 3) {
-        *out++ = char(buffer >> 10);
-        *out++ = char(buffer >> 2);
-    }
-    bytes.truncate(out - bytes.constData());
-    return bytes;
+    return Base64::decodeStrict(text);
 }
 
 // The span of the font table: from the backslash of "\fonttbl" up to, not

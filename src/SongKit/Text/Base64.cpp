@@ -1,0 +1,129 @@
+#include "Base64.h"
+
+#include <QString>
+
+#include <array>
+
+namespace vesperon::Base64 {
+
+namespace {
+
+// What each byte is to the decoder: a digit's value, or one of these.
+constexpr signed char notBase64 = -1, blank = -2, padding = -3, beyondAscii = -4;
+
+constexpr std::array<signed char, 256> base64Classes()
+{
+    std::array<signed char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= 'A' && c <= 'Z')
+            classes[c] = static_cast<signed char>(c - 'A');
+        else if (c >= 'a' && c <= 'z')
+            classes[c] = static_cast<signed char>(c - 'a' + 26);
+        else if (c >= '0' && c <= '9')
+            classes[c] = static_cast<signed char>(c - '0' + 52);
+        else if (c == '+')
+            classes[c] = 62;
+        else if (c == '/')
+            classes[c] = 63;
+        else if (c == '=')
+            classes[c] = padding;
+        else if (c == ' ' || (c >= '\t' && c <= '\r'))
+            classes[c] = blank;
+        else if (c >= 0x80)
+            classes[c] = beyondAscii;
+        else
+            classes[c] = notBase64;
+    }
+    return classes;
+}
+constexpr std::array<signed char, 256> base64Class = base64Classes();
+
+// Text with bytes beyond ASCII: only white space may be there, as Unicode
+// counts it (a no-break space in pasted text); everything else is refused.
+bool decodeBeyondAscii(std::string_view text, QByteArray& into)
+{
+    QByteArray ascii;
+    for (const QChar ch : QString::fromUtf8(text.data(), qsizetype(text.size()))) {
+        if (ch.isSpace())
+            continue;
+        if (ch.unicode() >= 0x80)
+            return false;
+        ascii.append(char(ch.unicode()));
+    }
+    return decodeStrict(std::string_view(ascii.constData(), size_t(ascii.size())), into);
+}
+
+} // namespace
+
+bool decodeStrict(std::string_view text, QByteArray& into)
+{
+    // Every four characters give at most three bytes; white space gives none.
+    into.resize(qsizetype(text.size() / 4 * 3 + 3));
+    char* out = into.data();
+    qsizetype written = 0;
+    quint32 bits = 0;
+    int bitCount = 0;
+    size_t characters = 0;
+    size_t pads = 0;
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        // Whole groups of four digits, as stored without line breaks, three bytes at a time.
+        while (bitCount == 0 && pads == 0 && i + 4 <= size) {
+            const int a = base64Class[uchar(text[i])];
+            const int b = base64Class[uchar(text[i + 1])];
+            const int c = base64Class[uchar(text[i + 2])];
+            const int d = base64Class[uchar(text[i + 3])];
+            if ((a | b | c | d) < 0)
+                break;
+            const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+            out[written] = char(group >> 16);
+            out[written + 1] = char(group >> 8);
+            out[written + 2] = char(group);
+            written += 3;
+            characters += 4;
+            i += 4;
+        }
+        if (i == size)
+            break;
+        const char c = text[i];
+        const signed char value = base64Class[uchar(c)];
+        if (value >= 0) {
+            // Padding only at the very end.
+            if (pads != 0)
+                return false;
+            bits = (bits << 6) | quint32(value);
+            bitCount += 6;
+            if (bitCount >= 8) {
+                bitCount -= 8;
+                out[written++] = char(bits >> bitCount);
+                bits &= (1u << bitCount) - 1;
+            }
+            ++characters;
+        } else if (value == padding) {
+            ++pads;
+            ++characters;
+        } else if (value == blank) {
+            continue;
+        } else if (value == beyondAscii) {
+            return decodeBeyondAscii(text, into);
+        } else {
+            return false;
+        }
+    }
+    // Whole groups of four, at most two of them padding.
+    if (characters % 4 != 0 || pads > 2)
+        return false;
+    into.resize(written);
+    return true;
+}
+
+std::optional<QByteArray> decodeStrict(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray bytes;
+    if (!decodeStrict(std::string_view(utf8.constData(), size_t(utf8.size())), bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace vesperon::Base64
