@@ -143,11 +143,7 @@ private:
 
 } // namespace
 
-GStreamerWindowCapture::GStreamerWindowCapture()
-{
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
-}
+GStreamerWindowCapture::GStreamerWindowCapture() = default;
 
 QList<DesktopWindow> GStreamerWindowCapture::windows()
 {
@@ -171,6 +167,10 @@ std::unique_ptr<WindowCaptureStream> GStreamerWindowCapture::start(const Desktop
             .arg(window.id)
             .arg(size.width())
             .arg(size.height());
+    // GStreamer is started on the first capture, not with the outputs: on a
+    // user's first start it builds its plugin registry, which takes a second.
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
     if (error) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <gst/gst.h>
 #include <xcb/xcb.h>
 
 #include <memory>
@@ -86,6 +87,18 @@ private slots:
             QSKIP("needs an X server (run through its CTest entry)");
     }
 
+    // Runs first: GStreamer builds its plugin registry when it starts, which
+    // on a user's first start took a second of the window's first moments.
+    void gstreamerWaitsForTheFirstCapture()
+    {
+        // As the outputs make it at start-up, and as the picker lists windows.
+        WindowCapture capture(std::make_unique<GStreamerWindowCapture>());
+        QSignalSpy picking(&capture, &WindowCapture::pickRequested);
+        capture.pick();
+        QTRY_COMPARE(picking.size(), 1);
+        QVERIFY(!gst_is_initialized());
+    }
+
     void listsOtherProgramsWindowsButNotOurs()
     {
         ColourWindow own(Qt::red);
@@ -135,6 +148,7 @@ private slots:
         const DesktopWindow window{quint32(target.winId()), target.title(), QSize(320, 240)};
         capture.startCapture(window);
         QTRY_VERIFY_WITH_TIMEOUT(capture.isCapturing(), 30000);
+        QVERIFY(gst_is_initialized());
         QTRY_VERIFY_WITH_TIMEOUT(frames >= 2, 30000);
         QCOMPARE(latest.size(), QSize(320, 240));
         const QColor middle = latest.pixelColor(160, 120);
