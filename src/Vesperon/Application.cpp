@@ -59,8 +59,6 @@
 
 #include <csignal>
 
-#include <unistd.h>
-
 namespace vesperon {
 
 namespace {
