@@ -153,6 +153,20 @@ private Q_SLOTS:
             << QByteArray::fromHex("0affffffffffffffffff01") << QStringLiteral("truncated");
         QTest::newRow("fixed64 cut") << QByteArray::fromHex("0901020304") << QStringLiteral("truncated");
         QTest::newRow("fixed32 cut") << QByteArray::fromHex("0d0102") << QStringLiteral("truncated");
+        // Lengths of two bytes are read on a shorter way than longer ones: each edge of it.
+        const QByteArray twoByteLength = QByteArray::fromHex("0a8201");
+        QTest::newRow("two-byte length, payload whole")
+            << twoByteLength + QByteArray(130, 'x') + QByteArray::fromHex("1001") << QStringLiteral("parses");
+        QTest::newRow("two-byte length, payload one byte short")
+            << twoByteLength + QByteArray(129, 'x') << QStringLiteral("truncated");
+        QTest::newRow("two-byte length cut after its first byte") << QByteArray::fromHex("0a82")
+                                                                  << QStringLiteral("truncated");
+        QTest::newRow("one-byte length written in two bytes")
+            << QByteArray::fromHex("0a8100" "61" "0a8000") << QStringLiteral("parses");
+        QTest::newRow("three-byte length") << QByteArray::fromHex("0a808001") + QByteArray(16384, 'x')
+                                           << QStringLiteral("parses");
+        QTest::newRow("key of two bytes") << QByteArray::fromHex("ba0103616263") << QStringLiteral("parses");
+        QTest::newRow("varint of two bytes cut") << QByteArray::fromHex("0880") << QStringLiteral("truncated");
     }
 
     void readsAsTheParsedMessage()
