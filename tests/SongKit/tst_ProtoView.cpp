@@ -166,6 +166,10 @@ private Q_SLOTS:
         QTest::newRow("three-byte length") << QByteArray::fromHex("0a808001") + QByteArray(16384, 'x')
                                            << QStringLiteral("parses");
         QTest::newRow("key of two bytes") << QByteArray::fromHex("ba0103616263") << QStringLiteral("parses");
+        QTest::newRow("key of two bytes, then nothing") << QByteArray::fromHex("ba01") << QStringLiteral("truncated");
+        QTest::newRow("key of two bytes, fixed64 cut") << QByteArray::fromHex("b90101020304050607")
+                                                       << QStringLiteral("truncated");
+        QTest::newRow("key of two bytes naming field 0") << QByteArray::fromHex("800000") << QStringLiteral("malformed");
         QTest::newRow("varint of two bytes cut") << QByteArray::fromHex("0880") << QStringLiteral("truncated");
     }
 

@@ -39,24 +39,31 @@ float floatOf(QByteArrayView payload)
 
 bool isASCII(QByteArrayView bytes)
 {
-    // Eight bytes at a time: an identifier is some 36.
+    // Eight bytes at a time: an identifier is some 36. The last eight are
+    // read whole, overlapping the word before where the size is no multiple.
     constexpr quint64 highBits = 0x8080808080808080ULL;
     const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    for (; end - p >= 8; p += 8) {
-        if (qFromUnaligned<quint64>(p) & highBits)
-            return false;
+    const qsizetype size = bytes.size();
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (uchar(p[i]) >= 0x80)
+                return false;
+        }
+        return true;
     }
-    for (; p < end; ++p) {
-        if (uchar(*p) >= 0x80)
-            return false;
-    }
-    return true;
+    quint64 seen = qFromUnaligned<quint64>(p + size - 8);
+    for (qsizetype i = 0; i + 8 <= size; i += 8)
+        seen |= qFromUnaligned<quint64>(p + i);
+    return (seen & highBits) == 0;
 }
 
 // The two doubles of a Point or Size message (fields 1 and 2); absent when it does not parse.
 std::optional<std::pair<std::optional<double>, std::optional<double>>> doublePair(QByteArrayView bytes)
 {
+    // Nearly always the two fields in order and nothing else.
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    if (bytes.size() == 18 && p[0] == ((Point::x << 3) | wireFixed64) && p[9] == ((Point::y << 3) | wireFixed64))
+        return std::pair(std::optional(doubleOf(bytes.sliced(1, 8))), std::optional(doubleOf(bytes.sliced(10, 8))));
     std::optional<double> first;
     std::optional<double> second;
     if (!ProtoView::read(bytes, [&](const Field& field) {
@@ -109,6 +116,17 @@ QString notesText(QByteArrayView notes, Pro7TextReader& reader)
 
 std::optional<QByteArrayView> lastPayload(QByteArrayView bytes, qint64 number)
 {
+    // A message of that one field alone, as an Identifier or a slide action
+    // is, with a key of one byte and a length of one or two: its payload is
+    // the rest of the bytes.
+    const auto* header = reinterpret_cast<const uchar*>(bytes.data());
+    if (number < 16 && bytes.size() >= 2 && header[0] == uchar((number << 3) | wireLengthDelimited)) {
+        if (header[1] < 0x80 && header[1] == bytes.size() - 2)
+            return bytes.sliced(2);
+        if (header[1] >= 0x80 && bytes.size() >= 3 && header[2] < 0x80 &&
+            ((header[1] & 0x7f) | (qsizetype(header[2]) << 7)) == bytes.size() - 3)
+            return bytes.sliced(3);
+    }
     std::optional<QByteArrayView> found;
     if (!ProtoView::read(bytes, [&found, number](const Field& field) {
             if (field.number == number && field.wireType == wireLengthDelimited)

@@ -10,6 +10,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vesperon {
 
 namespace {
@@ -107,6 +111,15 @@ QByteArrayView Pro7TextReader::repaired(QByteArrayView rtf, QByteArray& repaired
     const auto* firstHigh = p;
     // Most RTF is pure ASCII: 32 bytes are tested at a time, then eight.
     constexpr quint64 highBits = 0x8080808080808080ULL;
+#ifdef __SSE2__
+    while (end - firstHigh >= 32) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstHigh));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstHigh + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(first, second)) != 0)
+            break;
+        firstHigh += 32;
+    }
+#else
     while (end - firstHigh >= 32) {
         quint64 words[4];
         std::memcpy(words, firstHigh, sizeof words);
@@ -114,6 +127,7 @@ QByteArrayView Pro7TextReader::repaired(QByteArrayView rtf, QByteArray& repaired
             break;
         firstHigh += 32;
     }
+#endif
     while (end - firstHigh >= 8) {
         quint64 word = 0;
         std::memcpy(&word, firstHigh, sizeof word);
