@@ -193,7 +193,7 @@ std::optional<std::pair<QString, QString>> Pro7TextReader::restoring(QByteArrayV
     // first visible character (a space written as an escape, a font number
     // the table lacks), renaming would give the runs a font they never had.
     QString substituted = text.primaryFontName();
-    if (m_tableNameList.contains(substituted))
+    if (m_tableNames == TableNames::one ? substituted == m_tableName : m_tableNameList.contains(substituted))
         return std::nullopt;
     const std::optional<QString> declared = declaredPrimaryFont(rtf);
     if (!declared || isInstalled(*declared))
