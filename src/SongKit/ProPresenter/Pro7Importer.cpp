@@ -13,6 +13,7 @@
 #include <QHashFunctions>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
