@@ -439,6 +439,34 @@ private Q_SLOTS:
         QCOMPARE(Pro7Importer::rect(ProtoMessage(partial.data())), (RVRect3D{0, 7, 0, 0, 0}));
     }
 
+    // A point is nearly always its two doubles in order; every other shape reads the same way.
+    void originInAnyShape_data()
+    {
+        QTest::addColumn<QByteArray>("origin");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::newRow("x, then y") << ProtoWriter().doubleValue(1, 150).doubleValue(2, 100).data() << 150.0 << 100.0;
+        QTest::newRow("y, then x") << ProtoWriter().doubleValue(2, 100).doubleValue(1, 150).data() << 150.0 << 100.0;
+        QTest::newRow("x again after y: the last wins")
+            << ProtoWriter().doubleValue(1, 1).doubleValue(2, 2).doubleValue(1, 3).data() << 3.0 << 2.0;
+        QTest::newRow("another field beside them")
+            << ProtoWriter().doubleValue(1, 150).doubleValue(2, 100).varint(3, 1).data() << 150.0 << 100.0;
+        QTest::newRow("both, then bytes that do not parse")
+            << ProtoWriter().doubleValue(1, 150).doubleValue(2, 100).data() + QByteArray::fromHex("0b") << 0.0 << 0.0;
+        QTest::newRow("y cut short") << ProtoWriter().doubleValue(1, 150).doubleValue(2, 100).data().chopped(1) << 0.0
+                                     << 0.0;
+    }
+
+    void originInAnyShape()
+    {
+        QFETCH(QByteArray, origin);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        ProtoWriter r;
+        r.bytes(1, origin).message(2, size(1620, 880));
+        QCOMPARE(Pro7Importer::rect(ProtoMessage(r.data())), (RVRect3D{x, y, 0, 1620, 880}));
+    }
+
     void shadowFromAngleAndDistance()
     {
         ProtoWriter s;

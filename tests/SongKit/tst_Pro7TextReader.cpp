@@ -79,6 +79,49 @@ private Q_SLOTS:
         }
     }
 
+    // Runs keep the fonts the RTF gives them; only a run in a name the
+    // font table lacks takes back the declared one. Each text is the body after
+    // a table of two missing fonts, or the table given.
+    void runsKeepTheirDeclaredFonts_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QByteArray>("body");
+        // Each run as "text|font".
+        QTest::addColumn<QStringList>("runs");
+        const QByteArray twoMissing = "\\f1\\fnil Missing-A;\\f2\\fnil Missing-B;";
+        QTest::newRow("an escaped space before the second font")
+            << twoMissing << QByteArray("\\f1 \\'20\\f2 x") << QStringList{QStringLiteral(" |Missing-A"), QStringLiteral("x|Missing-B")};
+        QTest::newRow("a font the table lacks, then an escaped space")
+            << twoMissing << QByteArray("\\f0 \\'20\\f2 x") << QStringList{QStringLiteral(" |Missing-A"), QStringLiteral("x|Missing-B")};
+        QTest::newRow("a Unicode-escaped space before the second font")
+            << twoMissing << QByteArray("\\f1\\uc0\\u32 \\f2 x") << QStringList{QStringLiteral(" |Missing-A"), QStringLiteral("x|Missing-B")};
+        QTest::newRow("an escaped letter before the second font")
+            << twoMissing << QByteArray("\\f1 \\'41\\f2 x") << QStringList{QStringLiteral("A|Missing-A"), QStringLiteral("x|Missing-B")};
+        QTest::newRow("the second font throughout") << twoMissing << QByteArray("\\f2 x y")
+                                                    << QStringList{QStringLiteral("x y|Missing-B")};
+        QTest::newRow("an installed first font, then an escaped space")
+            << QByteArray("\\f1\\fnil Helvetica Neue;\\f2\\fnil Missing-B;") << QByteArray("\\f1 \\'20\\f2 x")
+            << QStringList{QStringLiteral(" |Helvetica Neue"), QStringLiteral("x|Missing-B")};
+        // The RTF reader takes no entry without a number, so its runs carry a
+        // stand-in name: the table's own name is put back.
+        QTest::newRow("an entry without a number") << QByteArray("\\fnil Missing-A;") << QByteArray("\\f0 x")
+                                                   << QStringList{QStringLiteral("x|Missing-A")};
+    }
+
+    void runsKeepTheirDeclaredFonts()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, runs);
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl" + table + "}" + body + "}";
+        const std::optional<Pro7TextReader::Text> read = Pro7TextReader().text(rtf);
+        QVERIFY(read);
+        QStringList got;
+        for (const StyledRun& run : read->runs)
+            got << run.text + u'|' + run.style.fontName;
+        QCOMPARE(got, runs);
+    }
+
     void notesAreTrimmedPlainText_data()
     {
         QTest::addColumn<QByteArray>("rtf");

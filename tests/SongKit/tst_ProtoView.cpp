@@ -34,6 +34,24 @@ QByteArray sample()
     return writer.data();
 }
 
+// Keys and lengths of two bytes and more among short fields, as a
+// presentation's cues and actions have them.
+QByteArray longSample()
+{
+    ProtoWriter inner;
+    inner.fixed64(1, 0x3ff0000000000000ULL).fixed64(2, 0x4000000000000000ULL);
+    ProtoWriter writer;
+    writer.bytes(23, QByteArray(130, 'a'))
+        .varint(20, 1)
+        .fixed64(21, 7)
+        .fixed32(22, 9)
+        .message(3, inner)
+        .bytes(2, QByteArray(300, 'b'))
+        .bytes(2000, QByteArray(20, 'c'))
+        .string(4, QStringLiteral("끝"));
+    return writer.data();
+}
+
 QString describe(const std::optional<ProtoView::Failure>& failure)
 {
     if (!failure)
@@ -153,6 +171,25 @@ private Q_SLOTS:
             << QByteArray::fromHex("0affffffffffffffffff01") << QStringLiteral("truncated");
         QTest::newRow("fixed64 cut") << QByteArray::fromHex("0901020304") << QStringLiteral("truncated");
         QTest::newRow("fixed32 cut") << QByteArray::fromHex("0d0102") << QStringLiteral("truncated");
+        QTest::newRow("long keys and lengths") << longSample() << QStringLiteral("parses");
+        // Lengths of two bytes are read on a shorter way than longer ones: each edge of it.
+        const QByteArray twoByteLength = QByteArray::fromHex("0a8201");
+        QTest::newRow("two-byte length, payload whole")
+            << twoByteLength + QByteArray(130, 'x') + QByteArray::fromHex("1001") << QStringLiteral("parses");
+        QTest::newRow("two-byte length, payload one byte short")
+            << twoByteLength + QByteArray(129, 'x') << QStringLiteral("truncated");
+        QTest::newRow("two-byte length cut after its first byte") << QByteArray::fromHex("0a82")
+                                                                  << QStringLiteral("truncated");
+        QTest::newRow("one-byte length written in two bytes")
+            << QByteArray::fromHex("0a8100" "61" "0a8000") << QStringLiteral("parses");
+        QTest::newRow("three-byte length") << QByteArray::fromHex("0a808001") + QByteArray(16384, 'x')
+                                           << QStringLiteral("parses");
+        QTest::newRow("key of two bytes") << QByteArray::fromHex("ba0103616263") << QStringLiteral("parses");
+        QTest::newRow("key of two bytes, then nothing") << QByteArray::fromHex("ba01") << QStringLiteral("truncated");
+        QTest::newRow("key of two bytes, fixed64 cut") << QByteArray::fromHex("b90101020304050607")
+                                                       << QStringLiteral("truncated");
+        QTest::newRow("key of two bytes naming field 0") << QByteArray::fromHex("800000") << QStringLiteral("malformed");
+        QTest::newRow("varint of two bytes cut") << QByteArray::fromHex("0880") << QStringLiteral("truncated");
     }
 
     void readsAsTheParsedMessage()
@@ -201,9 +238,16 @@ private Q_SLOTS:
 
     // Corrupted bytes of every kind: the two readers never disagree, and the
     // view never reads outside the bytes (the sanitizer build watches that).
+    void agreesOnCorruptedBytes_data()
+    {
+        QTest::addColumn<QByteArray>("full");
+        QTest::newRow("every wire type") << sample();
+        QTest::newRow("long keys and lengths") << longSample();
+    }
+
     void agreesOnCorruptedBytes()
     {
-        const QByteArray full = sample();
+        QFETCH(QByteArray, full);
         QRandomGenerator random(20261214);
         for (int round = 0; round < 3000; ++round) {
             QByteArray bytes = full.left(random.bounded(full.size() + 1));

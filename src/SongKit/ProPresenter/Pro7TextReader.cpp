@@ -10,6 +10,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vesperon {
 
 namespace {
@@ -89,6 +93,15 @@ std::optional<FontTableSpan> fontTableSpan(QByteArrayView rtf)
     return FontTableSpan{start, rtf.size(), false};
 }
 
+// The last closed font table learnt on this thread and its distinct names:
+// the songs of one library repeat one table, so each import after the first
+// starts from it.
+struct LearntTable {
+    QByteArray prefix;
+    QStringList names;
+};
+thread_local LearntTable lastLearnt;
+
 } // namespace
 
 QByteArrayView Pro7TextReader::repaired(QByteArrayView rtf, QByteArray& repaired)
@@ -98,6 +111,15 @@ QByteArrayView Pro7TextReader::repaired(QByteArrayView rtf, QByteArray& repaired
     const auto* firstHigh = p;
     // Most RTF is pure ASCII: 32 bytes are tested at a time, then eight.
     constexpr quint64 highBits = 0x8080808080808080ULL;
+#ifdef __SSE2__
+    while (end - firstHigh >= 32) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstHigh));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstHigh + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(first, second)) != 0)
+            break;
+        firstHigh += 32;
+    }
+#else
     while (end - firstHigh >= 32) {
         quint64 words[4];
         std::memcpy(words, firstHigh, sizeof words);
@@ -105,6 +127,7 @@ QByteArrayView Pro7TextReader::repaired(QByteArrayView rtf, QByteArray& repaired
             break;
         firstHigh += 32;
     }
+#endif
     while (end - firstHigh >= 8) {
         quint64 word = 0;
         std::memcpy(&word, firstHigh, sizeof word);
@@ -162,44 +185,74 @@ QString Pro7TextReader::notes(QByteArrayView rtf)
 
 std::optional<std::pair<QString, QString>> Pro7TextReader::restoring(QByteArrayView rtf, const AttributedString& text)
 {
+    if (!learnTable(rtf))
+        return std::nullopt;
+    // The RTF reader names runs by the table's own names. A run that carries
+    // one of them is in a font the RTF declares, so there is nothing to put
+    // back: where the font scan settles on another entry than the reader's
+    // first visible character (a space written as an escape, a font number
+    // the table lacks), renaming would give the runs a font they never had.
+    QString substituted = text.primaryFontName();
+    if (m_tableNames == TableNames::one ? substituted == m_tableName : m_tableNameList.contains(substituted))
+        return std::nullopt;
     const std::optional<QString> declared = declaredPrimaryFont(rtf);
     if (!declared || isInstalled(*declared))
         return std::nullopt;
-    QString substituted = text.primaryFontName();
     if (substituted == *declared)
         return std::nullopt;
     return std::pair(std::move(substituted), *declared);
 }
 
-std::optional<QString> Pro7TextReader::declaredPrimaryFont(QByteArrayView rtf)
+bool Pro7TextReader::learnTable(QByteArrayView rtf)
 {
     // The RTF of one song's text boxes begins alike up to the end of the font
     // table: where it begins with the last table's prefix, the table is the
     // same, found at the same place, and so are its names.
-    if (m_tablePrefix.isEmpty() || !rtf.startsWith(m_tablePrefix)) {
-        const std::optional<FontTableSpan> span = fontTableSpan(rtf);
-        if (!span)
-            return std::nullopt;
-        // The declared font is always one of the table's names: where the
-        // table has one name only, that is the answer, whatever the text
-        // after the table says.
-        const QMap<int, QString> names =
-            RTFCodec::fontTable(QString::fromLatin1(rtf.sliced(span->start, span->end - span->start)));
-        m_tableNames = TableNames::none;
-        m_tableName.clear();
-        for (const QString& name : names) {
-            if (m_tableNames == TableNames::none) {
-                m_tableNames = TableNames::one;
-                m_tableName = name;
-            } else if (name != m_tableName) {
-                m_tableNames = TableNames::several;
-                break;
-            }
-        }
-        // A table that the RTF does not close could close differently in the
-        // next text box, which then reads its own.
-        m_tablePrefix = span->closed ? rtf.first(span->end + 1).toByteArray() : QByteArray();
+    if (!m_tablePrefix.isEmpty() && rtf.startsWith(m_tablePrefix))
+        return true;
+    if (!lastLearnt.prefix.isEmpty() && rtf.startsWith(lastLearnt.prefix)) {
+        takeNames(lastLearnt.names);
+        m_tablePrefix = lastLearnt.prefix;
+        return true;
     }
+    m_tablePrefix.clear();
+    const std::optional<FontTableSpan> span = fontTableSpan(rtf);
+    if (!span) {
+        takeNames({});
+        return false;
+    }
+    const QMap<int, QString> table =
+        RTFCodec::fontTable(QString::fromLatin1(rtf.sliced(span->start, span->end - span->start)));
+    QStringList names;
+    for (const QString& name : table) {
+        if (!names.contains(name))
+            names.append(name);
+    }
+    takeNames(names);
+    // A table that the RTF does not close could close differently in the
+    // next text box, which then reads its own.
+    if (span->closed) {
+        m_tablePrefix = rtf.first(span->end + 1).toByteArray();
+        lastLearnt = LearntTable{m_tablePrefix, names};
+    }
+    return true;
+}
+
+void Pro7TextReader::takeNames(const QStringList& names)
+{
+    m_tableNameList = names;
+    m_tableName = names.isEmpty() ? QString() : names.first();
+    if (names.isEmpty())
+        m_tableNames = TableNames::none;
+    else
+        m_tableNames = names.size() == 1 ? TableNames::one : TableNames::several;
+}
+
+std::optional<QString> Pro7TextReader::declaredPrimaryFont(QByteArrayView rtf)
+{
+    // The declared font is always one of the table's names: where the table
+    // has one name only, that is the answer, whatever the text after the
+    // table says.
     switch (m_tableNames) {
     case TableNames::none:
         return std::nullopt;

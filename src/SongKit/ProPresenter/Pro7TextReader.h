@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -19,8 +20,10 @@ class AttributedString;
 // A song repeats one font table and one font on every slide, so what the
 // reading learns about them is kept from one text box to the next: the
 // repaired-RTF buffer, the names of the last font table seen and whether the
-// last font asked about is installed. The answers are the same as reading each
-// text box on its own. Lives for one import; one thread.
+// last font asked about is installed; the last table's names are also kept
+// for the next import on the same thread, as a library's songs share one. The
+// answers are the same as reading each text box on its own. Lives for one
+// import; one thread.
 class Pro7TextReader {
 public:
     // What the RTF reader makes of a text: its runs and outline.
@@ -40,7 +43,13 @@ public:
     static QByteArrayView repaired(QByteArrayView rtf, QByteArray& repaired);
 
 private:
-    // The font the RTF declares for its first text, as RTFCodec::primaryFontNameRtf answers it.
+    // Learns the names of the RTF's font table, unless it is the last one
+    // seen; false when the RTF has no font table.
+    bool learnTable(QByteArrayView rtf);
+    // The table's distinct names, in its order, become the ones known.
+    void takeNames(const QStringList& names);
+    // The font the RTF declares for its first text, as RTFCodec::primaryFontNameRtf
+    // answers it; after learnTable() of the same RTF.
     std::optional<QString> declaredPrimaryFont(QByteArrayView rtf);
     bool isInstalled(const QString& font);
     // Where the reader put an installed font in place of one the RTF names
@@ -54,7 +63,9 @@ private:
     // table's names; empty when the last RTF had no closed table.
     QByteArray m_tablePrefix;
     TableNames m_tableNames = TableNames::none;
+    // The first name, and every distinct name in the table's order.
     QString m_tableName;
+    QStringList m_tableNameList;
     // The last font asked about and the answer.
     std::optional<std::pair<QString, bool>> m_installed;
 };

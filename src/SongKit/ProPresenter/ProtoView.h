@@ -47,8 +47,75 @@ public:
     // Reads the field that starts at p, which lies before end; on success p is
     // moved past it. Every length is checked against the bytes that remain
     // before anything is taken, so no read goes past end. Inline, as every
-    // field of a document passes through it.
+    // field of a document passes through it: the common shapes (a key of one
+    // or two bytes, then a one-byte value, eight or four bytes, or a length of
+    // one or two bytes with its payload whole) are read here; every other
+    // field, and every field that fails, goes the general way below.
     static std::optional<Failure> readField(const uchar*& p, const uchar* end, Field& field)
+    {
+        const qsizetype left = end - p;
+        if (left >= 2) {
+            uint key = p[0];
+            qsizetype at = 1;
+            if (key >= 0x80) {
+                if (p[1] >= 0x80 || left < 3)
+                    return readAnyField(p, end, field);
+                key = (key & 0x7f) | (uint(p[1]) << 7);
+                at = 2;
+            }
+            if (key < 8)
+                return readAnyField(p, end, field);
+            const uint wireType = key & 7;
+            if (wireType == wireLengthDelimited) {
+                qsizetype length = p[at];
+                qsizetype start = at + 1;
+                if (length >= 0x80) {
+                    if (left <= start || p[start] >= 0x80)
+                        return readAnyField(p, end, field);
+                    length = (length & 0x7f) | (qsizetype(p[start]) << 7);
+                    ++start;
+                }
+                if (length <= left - start) {
+                    field.number = key >> 3;
+                    field.wireType = wireLengthDelimited;
+                    field.varint = 0;
+                    field.payload = QByteArrayView(p + start, length);
+                    p += start + length;
+                    return std::nullopt;
+                }
+            } else if (wireType == wireVarint) {
+                if (p[at] < 0x80) {
+                    field.number = key >> 3;
+                    field.wireType = wireVarint;
+                    field.varint = p[at];
+                    field.payload = {};
+                    p += at + 1;
+                    return std::nullopt;
+                }
+            } else if (wireType == wireFixed64) {
+                if (left >= at + 8) {
+                    field.number = key >> 3;
+                    field.wireType = wireFixed64;
+                    field.varint = 0;
+                    field.payload = QByteArrayView(p + at, 8);
+                    p += at + 8;
+                    return std::nullopt;
+                }
+            } else if (wireType == wireFixed32) {
+                if (left >= at + 4) {
+                    field.number = key >> 3;
+                    field.wireType = wireFixed32;
+                    field.varint = 0;
+                    field.payload = QByteArrayView(p + at, 4);
+                    p += at + 4;
+                    return std::nullopt;
+                }
+            }
+        }
+        return readAnyField(p, end, field);
+    }
+    // readField for any field, and for every failure.
+    Q_NEVER_INLINE static std::optional<Failure> readAnyField(const uchar*& p, const uchar* end, Field& field)
     {
         // Keys and lengths are nearly always one byte: those take no loop.
         quint64 key = *p;
