@@ -8,7 +8,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -51,21 +53,38 @@ struct Paragraph {
     ParagraphStyle style;
 };
 
+// What each byte is to the scanner, by one load instead of a chain of
+// comparisons per byte.
+enum ByteClass : uint8_t { letterByte = 1, digitByte = 2, plainByte = 4 };
+
+constexpr std::array<uint8_t, 256> byteClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            classes[size_t(c)] |= letterByte;
+        if (c >= '0' && c <= '9')
+            classes[size_t(c)] |= digitByte;
+        // Text as it stands: no group, control or line-end byte, and none of
+        // the other control bytes that no code page makes text of.
+        if (c != '{' && c != '}' && c != '\\' && (c >= 0x20 || c == '\t'))
+            classes[size_t(c)] |= plainByte;
+    }
+    return classes;
+}();
+
 bool isLetter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return byteClasses[static_cast<unsigned char>(c)] & letterByte;
 }
 
 bool isDigit(char c)
 {
-    return c >= '0' && c <= '9';
+    return byteClasses[static_cast<unsigned char>(c)] & digitByte;
 }
 
-// A byte that is text as it stands: no group, control or line-end byte, and
-// none of the other control bytes that no code page makes text of.
 bool isPlainTextByte(char c)
 {
-    return c != '{' && c != '}' && c != '\\' && (static_cast<unsigned char>(c) >= 0x20 || c == '\t');
+    return byteClasses[static_cast<unsigned char>(c)] & plainByte;
 }
 
 int hexValue(char c)
@@ -81,6 +100,41 @@ int hexValue(char c)
 
 enum class ColorSpace { none, gray, other };
 
+// What a read knows where its text begins (at its first \pard): the tables and
+// document words before it. The text boxes of one song begin alike, byte for
+// byte, so a read that begins with the last header's bytes resumes from the
+// state that header left instead of reading it again. What follows a header
+// never changes what was read before it, and the byte after the header's last
+// word (the backslash) is part of the bytes compared, so the word before it
+// read its parameter the same way.
+struct Header {
+    QByteArray bytes; // from the first byte up to and including the backslash of the \pard
+    std::vector<Group> stack;
+    int ansiCodePage = 1252;
+    int defaultFont = -1;
+    std::map<int, Font> fonts;
+    std::vector<std::optional<RVColor>> colors;
+    std::vector<std::optional<RVColor>> expandedColors;
+    int colorParts = 0;
+    int red = 0, green = 0, blue = 0;
+    ColorSpace colorSpace = ColorSpace::none;
+    std::vector<int> components;
+    RTFParagraphState lastPara;
+    RTFCharacterState attributesFor;
+    bool attributesValid = false;
+    TextAttributes attributes;
+
+    bool matches(QByteArrayView data) const { return !bytes.isEmpty() && data.startsWith(bytes); }
+    void forget() { *this = Header(); }
+
+    // Larger headers are read each time: a document's header is kept only
+    // when keeping it is cheap, whatever the document.
+    static constexpr qsizetype maximumBytes = 8 * 1024;
+    static constexpr size_t maximumDepth = 8;
+    static constexpr size_t maximumFonts = 64;
+    static constexpr size_t maximumColors = 256;
+};
+
 // The working storage of a read, kept by each thread between reads: a slide's
 // text is read without growing these again. What a hostile document made
 // large is given back after its read.
@@ -92,6 +146,8 @@ struct Scratch {
     std::vector<std::optional<RVColor>> expandedColors;
     std::vector<int> components;
     std::vector<AttributeRun> pieces;
+    std::map<int, Font> fonts; // kept between reads: a header's fonts are copied onto its nodes
+    Header header;
     QByteArray pending;
     QByteArray fontBytes;
     QString text; // copied out at the end at its exact size
@@ -114,6 +170,8 @@ struct Scratch {
         empty(expandedColors);
         empty(components);
         empty(pieces);
+        if (fonts.size() > keptItems)
+            fonts.clear();
         for (QByteArray* bytes : {&pending, &fontBytes}) {
             if (bytes->capacity() > keptBytes)
                 *bytes = QByteArray();
@@ -139,6 +197,7 @@ public:
         : m_data(data)
         , m_scratch(t_scratch.inUse ? m_ownScratch : t_scratch)
         , m_stack(m_scratch.stack)
+        , m_fonts(m_scratch.fonts)
         , m_colors(m_scratch.colors)
         , m_expandedColors(m_scratch.expandedColors)
         , m_components(m_scratch.components)
@@ -166,7 +225,7 @@ private:
     void popGroup();
     bool controlWord();
     void controlSymbol(char symbol);
-    void word(QByteArrayView name, bool hasParameter, int parameter);
+    void word(QByteArrayView name, uint32_t hash, bool hasParameter, int parameter);
     void textWord(const RTFWordMeaning& meaning, bool hasParameter, int parameter);
     void textByte(char byte);
     void plainBytes(QByteArrayView bytes);
@@ -182,6 +241,8 @@ private:
     const Font* font(int number) const;
     int codePage() const;
 
+    void saveHeader(qsizetype end);
+    void resumeHeader();
     void finishFontEntry();
     void resetFontEntry();
     void pushColor();
@@ -196,7 +257,7 @@ private:
 
     int m_ansiCodePage = 1252;
     int m_defaultFont = -1;
-    std::map<int, Font> m_fonts;
+    std::map<int, Font>& m_fonts;
     FontEntry m_entry;
     std::vector<std::optional<RVColor>>& m_colors;
     std::vector<std::optional<RVColor>>& m_expandedColors;
@@ -216,6 +277,7 @@ private:
     bool m_attributesValid = false;
     bool m_lastRunIsCurrent = false; // the last run has exactly the cached attributes
     bool m_escapedSurrogate = false; // a \u escape gave half of a surrogate pair
+    bool m_headerSeen = false;       // the first \pard has been met (or resumed from)
     TextAttributes m_attributes;
 };
 
@@ -231,6 +293,10 @@ std::optional<AttributedString> Parser::parse()
         m_pos += 3;
     if (!m_data.sliced(m_pos).startsWith("{\\rtf"))
         return std::nullopt;
+    if (m_scratch.header.matches(m_data))
+        resumeHeader();
+    else
+        m_fonts.clear();
 
     while (m_pos < m_data.size()) {
         const char c = m_data[m_pos];
@@ -304,11 +370,18 @@ bool Parser::controlWord()
         return true;
     }
     const qsizetype begin = m_pos;
-    while (m_pos < m_data.size() && isLetter(m_data[m_pos]))
+    uint32_t hash = 0;
+    while (m_pos < m_data.size() && isLetter(m_data[m_pos])) {
+        hash = RTFVocabulary::hashStep(hash, m_data[m_pos]);
         ++m_pos;
+    }
     // RTF words are at most 32 letters; a longer run of letters names nothing.
     // A view of the input: control words are read without copying them.
-    const QByteArrayView name = m_pos - begin <= 32 ? m_data.sliced(begin, m_pos - begin) : QByteArrayView("?");
+    QByteArrayView name = m_data.sliced(begin, m_pos - begin);
+    if (name.size() > 32) {
+        name = QByteArrayView("?");
+        hash = RTFVocabulary::hashOf(name);
+    }
     bool hasParameter = false;
     bool negative = false;
     int64_t value = 0;
@@ -325,6 +398,11 @@ bool Parser::controlWord()
         ++m_pos;
     const int parameter = int(negative ? -value : value);
 
+    if (!m_headerSeen && name == "pard") {
+        m_headerSeen = true;
+        saveHeader(begin);
+    }
+
     if (name == "bin") {
         // Raw bytes follow, whatever the destination; they are never text.
         if (m_skip > 0)
@@ -337,7 +415,7 @@ bool Parser::controlWord()
         --m_skip;
         return true;
     }
-    word(name, hasParameter, parameter);
+    word(name, hash, hasParameter, parameter);
     return true;
 }
 
@@ -402,14 +480,14 @@ void Parser::controlSymbol(char symbol)
     }
 }
 
-void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
+void Parser::word(QByteArrayView name, uint32_t hash, bool hasParameter, int parameter)
 {
     Group& g = group();
     const bool starred = g.starred;
     g.starred = false;
     if (g.destination == Destination::skip)
         return;
-    const RTFWordMeaning meaning = RTFVocabulary::meaning(name);
+    const RTFWordMeaning meaning = RTFVocabulary::meaning(name, hash);
     const RTFWord w = meaning.word;
 
     switch (w) {
@@ -726,6 +804,66 @@ void Parser::endParagraph()
     m_paragraphStart = m_text.size();
 }
 
+// Keeps the state as it stands before the word whose letters begin at `end`
+// (the first \pard), when nothing of the text has been read yet.
+void Parser::saveHeader(qsizetype end)
+{
+    Header& header = m_scratch.header;
+    const bool clean = m_skip == 0 && m_pending.isEmpty() && m_text.isEmpty() && m_runs.empty() &&
+                       m_paragraphs.empty() && !m_entry.active && m_entry.bytes.isEmpty() && m_entry.name.isEmpty() &&
+                       !m_escapedSurrogate;
+    const bool small = end <= Header::maximumBytes && m_stack.size() <= Header::maximumDepth &&
+                       m_fonts.size() <= Header::maximumFonts && m_colors.size() <= Header::maximumColors &&
+                       m_expandedColors.size() <= Header::maximumColors && m_components.size() <= Header::maximumColors;
+    if (!clean || !small) {
+        header.forget();
+        return;
+    }
+    header.bytes.resize(end);
+    std::memcpy(header.bytes.data(), m_data.data(), size_t(end));
+    header.stack = m_stack;
+    header.ansiCodePage = m_ansiCodePage;
+    header.defaultFont = m_defaultFont;
+    header.fonts = m_fonts;
+    header.colors = m_colors;
+    header.expandedColors = m_expandedColors;
+    header.colorParts = m_colorParts;
+    header.red = m_red;
+    header.green = m_green;
+    header.blue = m_blue;
+    header.colorSpace = m_colorSpace;
+    header.components = m_components;
+    header.lastPara = m_lastPara;
+    header.attributesFor = m_attributesFor;
+    header.attributesValid = m_attributesValid;
+    header.attributes = m_attributes;
+}
+
+// Continues from the backslash of the first \pard, as the header left it.
+void Parser::resumeHeader()
+{
+    const Header& header = m_scratch.header;
+    m_pos = header.bytes.size() - 1;
+    m_headerSeen = true;
+    m_stack = header.stack;
+    m_ansiCodePage = header.ansiCodePage;
+    m_defaultFont = header.defaultFont;
+    m_fonts = header.fonts;
+    m_colors = header.colors;
+    m_expandedColors = header.expandedColors;
+    m_colorParts = header.colorParts;
+    m_red = header.red;
+    m_green = header.green;
+    m_blue = header.blue;
+    m_colorSpace = header.colorSpace;
+    m_components = header.components;
+    m_lastPara = header.lastPara;
+    m_attributesFor = header.attributesFor;
+    m_attributesValid = header.attributesValid;
+    m_attributes = header.attributes;
+    m_lastRunIsCurrent = false;
+}
+
 void Parser::finishFontEntry()
 {
     if (!m_entry.active)
@@ -817,12 +955,14 @@ AttributedString Parser::build()
     }
     // Text of one style, the usual slide, is copied once at its exact size
     // (a plain copy would share the buffer that the next read reuses).
-    if (runs.size() == 1 && runs.front().length == m_text.size())
-        return AttributedString(QString(m_text.constData(), m_text.size()), runs.front().attributes);
-    AttributedString result;
-    for (const AttributeRun& run : runs)
-        result.append(m_text.mid(run.start, run.length), run.attributes);
-    return result;
+    if (runs.empty())
+        return {};
+    QString text(m_text.constData(), m_text.size());
+    if (runs.size() == 1)
+        return AttributedString(std::move(text), runs.front().attributes);
+    // The pieces cover the text end to end and differ from their neighbours:
+    // they are the result's runs as they stand.
+    return AttributedString(std::move(text), QList<AttributeRun>(runs.cbegin(), runs.cend()));
 }
 
 } // namespace

@@ -22,26 +22,22 @@ std::string_view viewOf(QByteArrayView name)
     return std::string_view(name.data(), size_t(name.size()));
 }
 
-// Every known word in one open-addressed table, hashed by its bytes: a
-// look-up hashes the name once and mostly compares one entry. The keys view
-// string literals and the skipped destinations' stored bytes.
+// Every known word in one open-addressed table, placed by the hash the
+// reader builds as it scans a word: a look-up mixes that hash once and mostly
+// meets an empty slot (the words Cocoa writes that mean nothing here) or the
+// word itself. The keys view string literals and the skipped destinations'
+// stored bytes.
 class Vocabulary {
 public:
     Vocabulary();
 
-    RTFWordMeaning find(std::string_view name) const
+    RTFWordMeaning find(std::string_view name, uint32_t hash) const
     {
         // One-letter words (\u before every Korean character, \b, \i, \f)
         // are looked up by their letter alone.
         if (name.size() == 1 && uchar(name.front()) < m_letters.size())
             return m_letters[uchar(name.front())];
-        return findHashed(name);
-    }
-
-private:
-    RTFWordMeaning findHashed(std::string_view name) const
-    {
-        for (size_t slot = hash(name) & mask;; slot = (slot + 1) & mask) {
+        for (size_t slot = slotOf(hash);; slot = (slot + 1) & mask) {
             const Entry& entry = m_entries[slot];
             if (entry.name.empty())
                 return {};
@@ -50,31 +46,23 @@ private:
         }
     }
 
+private:
     struct Entry {
         std::string_view name;
         RTFWordMeaning meaning;
     };
-    static constexpr size_t capacity = 512; // well over twice the words, so probes stay short
+    static constexpr int capacityBits = 10;
+    static constexpr size_t capacity = size_t(1) << capacityBits; // over six times the words: probes stay short
     static constexpr size_t mask = capacity - 1;
 
-    // The length, the first four letters and the last two: enough to tell
-    // the words apart, without walking the long words Cocoa writes.
-    static size_t hash(std::string_view name)
-    {
-        uint32_t h = 2166136261u ^ uint32_t(name.size());
-        const size_t head = std::min<size_t>(name.size(), 4);
-        for (size_t i = 0; i < head; ++i)
-            h = (h ^ uchar(name[i])) * 16777619u;
-        if (name.size() > 4) {
-            h = (h ^ uchar(name[name.size() - 2])) * 16777619u;
-            h = (h ^ uchar(name.back())) * 16777619u;
-        }
-        return h ^ (h >> 15);
-    }
+    // The high bits of a multiplicative mix: the letters' hash alone puts
+    // short words of one first letter into neighbouring slots.
+    static size_t slotOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> (32 - capacityBits); }
 
     RTFWordMeaning& entry(std::string_view name)
     {
-        for (size_t slot = hash(name) & mask;; slot = (slot + 1) & mask) {
+        const uint32_t hash = hashOf(QByteArrayView(name.data(), qsizetype(name.size())));
+        for (size_t slot = slotOf(hash);; slot = (slot + 1) & mask) {
             Entry& e = m_entries[slot];
             if (e.name.empty())
                 e.name = name;
@@ -204,8 +192,15 @@ Vocabulary::Vocabulary()
         entry(std::string_view(name.constData(), size_t(name.size()))).skippedDestination = true;
 
     for (int letter = 1; letter < 128; ++letter) {
-        const char text = char(letter);
-        m_letters[size_t(letter)] = findHashed(std::string_view(&text, 1));
+        for (size_t slot = slotOf(uint32_t(letter));; slot = (slot + 1) & mask) {
+            const Entry& e = m_entries[slot];
+            if (e.name.empty())
+                break;
+            if (e.name.size() == 1 && e.name.front() == char(letter)) {
+                m_letters[size_t(letter)] = e.meaning;
+                break;
+            }
+        }
     }
 }
 
@@ -217,9 +212,14 @@ const Vocabulary& vocabulary()
 
 } // namespace
 
+RTFWordMeaning meaning(QByteArrayView name, uint32_t hash)
+{
+    return vocabulary().find(viewOf(name), hash);
+}
+
 RTFWordMeaning meaning(QByteArrayView name)
 {
-    return vocabulary().find(viewOf(name));
+    return meaning(name, hashOf(name));
 }
 
 RTFWord word(QByteArrayView name)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+
 namespace vesperon {
 
 // The RTF control words the reader acts on; every other word is `unknown`.
@@ -87,7 +89,23 @@ struct RTFWordMeaning {
 // any thread.
 namespace RTFVocabulary {
 
-// Everything below at once, for the reader's inner loop.
+// The hash of a control word, built one letter at a time while the reader
+// scans the letters, so that looking the word up does not read it again.
+constexpr uint32_t hashStep(uint32_t hash, char letter)
+{
+    return hash * 33u + static_cast<unsigned char>(letter);
+}
+constexpr uint32_t hashOf(QByteArrayView name)
+{
+    uint32_t hash = 0;
+    for (char letter : name)
+        hash = hashStep(hash, letter);
+    return hash;
+}
+
+// Everything below at once, for the reader's inner loop: `hash` is
+// hashOf(name), as the reader built it.
+RTFWordMeaning meaning(QByteArrayView name, uint32_t hash);
 RTFWordMeaning meaning(QByteArrayView name);
 
 RTFWord word(QByteArrayView name);
