@@ -195,7 +195,7 @@ class Parser {
 public:
     explicit Parser(QByteArrayView data)
         : m_data(data)
-        , m_scratch(t_scratch.inUse ? m_ownScratch : t_scratch)
+        , m_scratch(t_scratch.inUse ? m_ownScratch.emplace() : t_scratch)
         , m_stack(m_scratch.stack)
         , m_fonts(m_scratch.fonts)
         , m_colors(m_scratch.colors)
@@ -250,7 +250,7 @@ private:
 
     QByteArrayView m_data;
     qsizetype m_pos = 0;
-    Scratch m_ownScratch; // when a read runs inside another on this thread
+    std::optional<Scratch> m_ownScratch; // when a read runs inside another on this thread
     Scratch& m_scratch;
     std::vector<Group>& m_stack;
     int m_skip = 0; // \uc fallback characters still to pass over
@@ -316,9 +316,13 @@ std::optional<AttributedString> Parser::parse()
             ++m_pos;
         } else if (m_skip == 0) {
             // A stretch of plain bytes is taken at once, whatever the destination.
+            // Scanned through locals: the bytes could alias the position.
             const qsizetype begin = m_pos;
-            while (m_pos < m_data.size() && isPlainTextByte(m_data[m_pos]))
-                ++m_pos;
+            const char* p = m_data.data() + begin;
+            const char* const end = m_data.data() + m_data.size();
+            while (p < end && isPlainTextByte(*p))
+                ++p;
+            m_pos = p - m_data.data();
             if (m_pos > begin) {
                 plainBytes(m_data.sliced(begin, m_pos - begin));
             } else {
@@ -371,9 +375,15 @@ bool Parser::controlWord()
     }
     const qsizetype begin = m_pos;
     uint32_t hash = 0;
-    while (m_pos < m_data.size() && isLetter(m_data[m_pos])) {
-        hash = RTFVocabulary::hashStep(hash, m_data[m_pos]);
-        ++m_pos;
+    {
+        // Scanned through locals: the bytes could alias the position.
+        const char* p = m_data.data() + begin;
+        const char* const end = m_data.data() + m_data.size();
+        while (p < end && isLetter(*p)) {
+            hash = RTFVocabulary::hashStep(hash, *p);
+            ++p;
+        }
+        m_pos = p - m_data.data();
     }
     // RTF words are at most 32 letters; a longer run of letters names nothing.
     // A view of the input: control words are read without copying them.
@@ -389,10 +399,15 @@ bool Parser::controlWord()
         negative = true;
         ++m_pos;
     }
-    while (m_pos < m_data.size() && isDigit(m_data[m_pos])) {
-        hasParameter = true;
-        value = std::min<int64_t>(value * 10 + (m_data[m_pos] - '0'), INT32_MAX);
-        ++m_pos;
+    {
+        const char* p = m_data.data() + m_pos;
+        const char* const end = m_data.data() + m_data.size();
+        while (p < end && isDigit(*p)) {
+            hasParameter = true;
+            value = std::min<int64_t>(value * 10 + (*p - '0'), INT32_MAX);
+            ++p;
+        }
+        m_pos = p - m_data.data();
     }
     if (m_pos < m_data.size() && m_data[m_pos] == ' ')
         ++m_pos;
@@ -957,12 +972,13 @@ AttributedString Parser::build()
     // (a plain copy would share the buffer that the next read reuses).
     if (runs.empty())
         return {};
-    QString text(m_text.constData(), m_text.size());
-    if (runs.size() == 1)
-        return AttributedString(std::move(text), runs.front().attributes);
     // The pieces cover the text end to end and differ from their neighbours:
     // they are the result's runs as they stand.
-    return AttributedString(std::move(text), QList<AttributeRun>(runs.cbegin(), runs.cend()));
+    QList<AttributeRun> result;
+    result.reserve(qsizetype(runs.size()));
+    for (AttributeRun& run : runs)
+        result.append(std::move(run));
+    return AttributedString(QString(m_text.constData(), m_text.size()), std::move(result));
 }
 
 } // namespace

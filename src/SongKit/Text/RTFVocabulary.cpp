@@ -41,7 +41,8 @@ public:
             const Entry& entry = m_entries[slot];
             if (entry.name.empty())
                 return {};
-            if (entry.name == name)
+            // The stored hash first: a word that only shares the slot differs there.
+            if (entry.hash == hash && sameLetters(entry.name, name))
                 return entry.meaning;
         }
     }
@@ -49,8 +50,20 @@ public:
 private:
     struct Entry {
         std::string_view name;
+        uint32_t hash = 0;
         RTFWordMeaning meaning;
     };
+
+    // Compared in line: the words are short, and a call to memcmp costs more.
+    static bool sameLetters(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
     static constexpr int capacityBits = 10;
     static constexpr size_t capacity = size_t(1) << capacityBits; // over six times the words: probes stay short
     static constexpr size_t mask = capacity - 1;
@@ -64,8 +77,10 @@ private:
         const uint32_t hash = hashOf(QByteArrayView(name.data(), qsizetype(name.size())));
         for (size_t slot = slotOf(hash);; slot = (slot + 1) & mask) {
             Entry& e = m_entries[slot];
-            if (e.name.empty())
+            if (e.name.empty()) {
                 e.name = name;
+                e.hash = hash;
+            }
             if (e.name == name)
                 return e.meaning;
         }
