@@ -285,6 +285,16 @@ private Q_SLOTS:
         QTest::newRow("ends inside the header") << pro7 << pro7.first(pard - 10);
         QTest::newRow("ends at the paragraph's backslash") << pro7 << pro7.first(pard + 1);
         QTest::newRow("another writer's header") << pro6 << pro7;
+        // The attributes of the first read's text, kept with its header, are
+        // not those of tables the second read changes after the header.
+        QTest::newRow("colour table emptied in the text")
+            << pro7 << changed(pro7, "\\CocoaLigature0 ", "\\CocoaLigature0 {\\colortbl}");
+        QTest::newRow("both colour tables emptied in the text")
+            << pro7 << changed(pro7, "\\CocoaLigature0 ", "\\CocoaLigature0 {\\colortbl}{\\*\\expandedcolortbl}");
+        QTest::newRow("font named again in the text")
+            << pro7 << changed(pro7, "\\CocoaLigature0 ", "\\CocoaLigature0 {\\fonttbl\\f0 Other;}");
+        QTest::newRow("default font in the text") << pro7 << changed(pro7, "\\f0\\fs84", "\\deff1\\fs84");
+        QTest::newRow("other size in the text") << pro7 << changed(pro7, "\\fs84", "\\fs60");
         QTest::newRow("header in a group")
             << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}{\\f1{\\pard\\qr x}\\par y}}")
             << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}{\\f1{\\pard\\qc z\\par}w}}");

@@ -7,6 +7,10 @@
 
 #include <QHash>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -98,6 +102,34 @@ int hexValue(char c)
     return -1;
 }
 
+// The end of the stretch of plain text bytes that begins at `p`: sixteen
+// bytes at a time where the processor allows, as lyrics are long stretches.
+const char* plainStretchEnd(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i openBrace = _mm_set1_epi8('{');
+    const __m128i closeBrace = _mm_set1_epi8('}');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i structure = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace)),
+            _mm_cmpeq_epi8(bytes, backslash));
+        // Bytes up to 0x1F (unsigned), the tab apart.
+        const __m128i control =
+            _mm_andnot_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes));
+        const int stops = _mm_movemask_epi8(_mm_or_si128(structure, control));
+        if (stops != 0)
+            return p + __builtin_ctz(unsigned(stops));
+    }
+#endif
+    while (p < end && isPlainTextByte(*p))
+        ++p;
+    return p;
+}
+
 enum class ColorSpace { none, gray, other };
 
 // What a read knows where its text begins (at its first \pard): the tables and
@@ -120,6 +152,9 @@ struct Header {
     ColorSpace colorSpace = ColorSpace::none;
     std::vector<int> components;
     RTFParagraphState lastPara;
+    // The attributes of the last text read after this header, for the
+    // character state they were made for: the next read of the same header
+    // mostly has the same.
     RTFCharacterState attributesFor;
     bool attributesValid = false;
     TextAttributes attributes;
@@ -241,6 +276,8 @@ private:
     const Font* font(int number) const;
     int codePage() const;
 
+    void emptiedTable();
+    void keepAttributes();
     void saveHeader(qsizetype end);
     void resumeHeader();
     void finishFontEntry();
@@ -278,6 +315,9 @@ private:
     bool m_lastRunIsCurrent = false; // the last run has exactly the cached attributes
     bool m_escapedSurrogate = false; // a \u escape gave half of a surrogate pair
     bool m_headerSeen = false;       // the first \pard has been met (or resumed from)
+    bool m_ownHeader = false;        // the kept header is this read's: saved here or resumed from
+    bool m_tablesChanged = false;    // fonts, colours or the default font changed after the header
+    bool m_attributesCarried = false; // the cached attributes came with the header, from an earlier read
     TextAttributes m_attributes;
 };
 
@@ -318,10 +358,8 @@ std::optional<AttributedString> Parser::parse()
             // A stretch of plain bytes is taken at once, whatever the destination.
             // Scanned through locals: the bytes could alias the position.
             const qsizetype begin = m_pos;
-            const char* p = m_data.data() + begin;
             const char* const end = m_data.data() + m_data.size();
-            while (p < end && isPlainTextByte(*p))
-                ++p;
+            const char* p = plainStretchEnd(m_data.data() + begin, end);
             m_pos = p - m_data.data();
             if (m_pos > begin) {
                 plainBytes(m_data.sliced(begin, m_pos - begin));
@@ -523,6 +561,7 @@ void Parser::word(QByteArrayView name, uint32_t hash, bool hasParameter, int par
     case RTFWord::deff:
         m_defaultFont = parameter;
         m_attributesValid = false;
+        m_tablesChanged = true;
         return;
     case RTFWord::uc:
         g.unicodeSkip = std::clamp(parameter, 0, 16);
@@ -539,12 +578,14 @@ void Parser::word(QByteArrayView name, uint32_t hash, bool hasParameter, int par
         flush();
         g.destination = Destination::colorTable;
         m_colors.clear();
+        emptiedTable();
         m_colorParts = 0;
         return;
     case RTFWord::expandedcolortbl:
         flush();
         g.destination = Destination::expandedColorTable;
         m_expandedColors.clear();
+        emptiedTable();
         m_colorSpace = ColorSpace::none;
         m_components.clear();
         return;
@@ -772,6 +813,7 @@ const TextAttributes& Parser::currentAttributes()
     m_attributes = std::move(a);
     m_attributesFor = c;
     m_attributesValid = true;
+    m_attributesCarried = false;
     m_lastRunIsCurrent = false;
     return m_attributes;
 }
@@ -852,6 +894,8 @@ void Parser::saveHeader(qsizetype end)
     header.attributesFor = m_attributesFor;
     header.attributesValid = m_attributesValid;
     header.attributes = m_attributes;
+    m_ownHeader = true;
+    m_tablesChanged = false;
 }
 
 // Continues from the backslash of the first \pard, as the header left it.
@@ -876,7 +920,34 @@ void Parser::resumeHeader()
     m_attributesFor = header.attributesFor;
     m_attributesValid = header.attributesValid;
     m_attributes = header.attributes;
+    m_attributesCarried = header.attributesValid;
     m_lastRunIsCurrent = false;
+    m_ownHeader = true;
+    m_tablesChanged = false;
+}
+
+// A colour table emptied by its word alone keeps the cached attributes, as a
+// read always has; only attributes carried from an earlier read, made with the
+// table as it was, are made again.
+void Parser::emptiedTable()
+{
+    m_tablesChanged = true;
+    if (m_attributesCarried)
+        m_attributesValid = false;
+}
+
+// Gives the kept header the attributes this read last made, when they were
+// made with the header's own tables.
+void Parser::keepAttributes()
+{
+    Header& header = m_scratch.header;
+    if (!m_ownHeader || m_tablesChanged || !m_attributesValid)
+        return;
+    if (header.attributesValid && header.attributesFor == m_attributesFor)
+        return;
+    header.attributesFor = m_attributesFor;
+    header.attributes = m_attributes;
+    header.attributesValid = true;
 }
 
 void Parser::finishFontEntry()
@@ -892,6 +963,7 @@ void Parser::finishFontEntry()
     resetFontEntry();
     m_attributesValid = false;
     m_lastRunIsCurrent = false;
+    m_tablesChanged = true;
 }
 
 // Emptied field by field: the byte buffer serves the next entry.
@@ -928,11 +1000,13 @@ void Parser::pushColor()
     }
     m_attributesValid = false;
     m_lastRunIsCurrent = false;
+    m_tablesChanged = true;
 }
 
 AttributedString Parser::build()
 {
     flush();
+    keepAttributes();
     if (m_paragraphStart < m_text.size())
         m_paragraphs.push_back(Paragraph{m_text.size(), m_lastPara.style()});
 
@@ -955,16 +1029,23 @@ AttributedString Parser::build()
     for (const CharRun& run : m_runs) {
         qsizetype position = run.start;
         const qsizetype end = run.start + run.length;
+        bool sameRun = false; // the last piece is of this run: only the paragraph styles can differ
         while (position < end) {
             while (paragraph + 1 < m_paragraphs.size() && m_paragraphs[paragraph].end <= position)
                 ++paragraph;
             const qsizetype pieceEnd = std::min(end, m_paragraphs[paragraph].end);
-            TextAttributes attributes = run.attributes;
-            attributes.paragraphStyle = m_paragraphs[paragraph].style;
-            if (!runs.empty() && runs.back().attributes == attributes)
+            const ParagraphStyle& style = m_paragraphs[paragraph].style;
+            if (sameRun && runs.back().attributes.paragraphStyle == style) {
                 runs.back().length += pieceEnd - position;
-            else
-                runs.push_back(AttributeRun{position, pieceEnd - position, std::move(attributes)});
+            } else {
+                TextAttributes attributes = run.attributes;
+                attributes.paragraphStyle = style;
+                if (!sameRun && !runs.empty() && runs.back().attributes == attributes)
+                    runs.back().length += pieceEnd - position;
+                else
+                    runs.push_back(AttributeRun{position, pieceEnd - position, std::move(attributes)});
+            }
+            sameRun = true;
             position = pieceEnd;
         }
     }
