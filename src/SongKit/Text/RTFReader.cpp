@@ -152,12 +152,15 @@ struct Header {
     ColorSpace colorSpace = ColorSpace::none;
     std::vector<int> components;
     RTFParagraphState lastPara;
-    // The attributes of the last text read after this header, for the
-    // character state they were made for: the next read of the same header
-    // mostly has the same.
-    RTFCharacterState attributesFor;
-    bool attributesValid = false;
-    TextAttributes attributes;
+    // Attributes made with this header's tables, for the character states
+    // they were made for: the reads of one song's text boxes mostly use the
+    // same few.
+    struct KnownAttributes {
+        RTFCharacterState state;
+        TextAttributes attributes;
+    };
+    std::vector<KnownAttributes> known;
+    size_t nextKnown = 0; // the entry a new one replaces once all are taken
 
     bool matches(QByteArrayView data) const { return !bytes.isEmpty() && data.startsWith(bytes); }
     void forget() { *this = Header(); }
@@ -168,6 +171,7 @@ struct Header {
     static constexpr size_t maximumDepth = 8;
     static constexpr size_t maximumFonts = 64;
     static constexpr size_t maximumColors = 256;
+    static constexpr size_t maximumKnown = 4;
 };
 
 // The working storage of a read, kept by each thread between reads: a slide's
@@ -277,7 +281,7 @@ private:
     int codePage() const;
 
     void emptiedTable();
-    void keepAttributes();
+    void rememberAttributes();
     void saveHeader(qsizetype end);
     void resumeHeader();
     void finishFontEntry();
@@ -317,7 +321,6 @@ private:
     bool m_headerSeen = false;       // the first \pard has been met (or resumed from)
     bool m_ownHeader = false;        // the kept header is this read's: saved here or resumed from
     bool m_tablesChanged = false;    // fonts, colours or the default font changed after the header
-    bool m_attributesCarried = false; // the cached attributes came with the header, from an earlier read
     TextAttributes m_attributes;
 };
 
@@ -778,6 +781,20 @@ const TextAttributes& Parser::currentAttributes()
     const RTFCharacterState& c = m_stack.back().chr;
     if (m_attributesValid && c == m_attributesFor)
         return m_attributes;
+    // With the header's tables unchanged, attributes an earlier read made for
+    // this state are those that would be made now.
+    const bool headerTables = m_ownHeader && !m_tablesChanged;
+    if (headerTables) {
+        for (const Header::KnownAttributes& known : m_scratch.header.known) {
+            if (known.state == c) {
+                m_attributes = known.attributes;
+                m_attributesFor = c;
+                m_attributesValid = true;
+                m_lastRunIsCurrent = false;
+                return m_attributes;
+            }
+        }
+    }
     TextAttributes a;
     const Font* f = font(c.font >= 0 ? c.font : m_defaultFont);
     if (!f)
@@ -813,8 +830,9 @@ const TextAttributes& Parser::currentAttributes()
     m_attributes = std::move(a);
     m_attributesFor = c;
     m_attributesValid = true;
-    m_attributesCarried = false;
     m_lastRunIsCurrent = false;
+    if (headerTables)
+        rememberAttributes();
     return m_attributes;
 }
 
@@ -891,9 +909,8 @@ void Parser::saveHeader(qsizetype end)
     header.colorSpace = m_colorSpace;
     header.components = m_components;
     header.lastPara = m_lastPara;
-    header.attributesFor = m_attributesFor;
-    header.attributesValid = m_attributesValid;
-    header.attributes = m_attributes;
+    header.known.clear();
+    header.nextKnown = 0;
     m_ownHeader = true;
     m_tablesChanged = false;
 }
@@ -917,37 +934,32 @@ void Parser::resumeHeader()
     m_colorSpace = header.colorSpace;
     m_components = header.components;
     m_lastPara = header.lastPara;
-    m_attributesFor = header.attributesFor;
-    m_attributesValid = header.attributesValid;
-    m_attributes = header.attributes;
-    m_attributesCarried = header.attributesValid;
+    // No attributes are made before the text begins.
+    m_attributesValid = false;
     m_lastRunIsCurrent = false;
     m_ownHeader = true;
     m_tablesChanged = false;
 }
 
-// A colour table emptied by its word alone keeps the cached attributes, as a
-// read always has; only attributes carried from an earlier read, made with the
-// table as it was, are made again.
+// A colour table emptied by its word: the cached attributes stay (they are
+// made again at the next change of character formatting, as ever), but the
+// header's tables no longer hold.
 void Parser::emptiedTable()
 {
     m_tablesChanged = true;
-    if (m_attributesCarried)
-        m_attributesValid = false;
 }
 
-// Gives the kept header the attributes this read last made, when they were
-// made with the header's own tables.
-void Parser::keepAttributes()
+// Keeps the attributes just made with the header's own tables for the next
+// read of the same header.
+void Parser::rememberAttributes()
 {
     Header& header = m_scratch.header;
-    if (!m_ownHeader || m_tablesChanged || !m_attributesValid)
+    if (header.known.size() < Header::maximumKnown) {
+        header.known.push_back(Header::KnownAttributes{m_attributesFor, m_attributes});
         return;
-    if (header.attributesValid && header.attributesFor == m_attributesFor)
-        return;
-    header.attributesFor = m_attributesFor;
-    header.attributes = m_attributes;
-    header.attributesValid = true;
+    }
+    header.known[header.nextKnown] = Header::KnownAttributes{m_attributesFor, m_attributes};
+    header.nextKnown = (header.nextKnown + 1) % Header::maximumKnown;
 }
 
 void Parser::finishFontEntry()
@@ -1006,7 +1018,6 @@ void Parser::pushColor()
 AttributedString Parser::build()
 {
     flush();
-    keepAttributes();
     if (m_paragraphStart < m_text.size())
         m_paragraphs.push_back(Paragraph{m_text.size(), m_lastPara.style()});
 

@@ -219,7 +219,8 @@ Vocabulary::Vocabulary()
     }
 }
 
-const Vocabulary& vocabulary()
+// Made on first use, out of line: the look-up that calls it stays small.
+[[gnu::noinline]] const Vocabulary& vocabulary()
 {
     static const Vocabulary table;
     return table;
