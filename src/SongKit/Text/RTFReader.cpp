@@ -291,6 +291,7 @@ private:
 
     QByteArrayView m_data;
     qsizetype m_pos = 0;
+    const RTFVocabulary::Slot* m_words = RTFVocabulary::table();
     std::optional<Scratch> m_ownScratch; // when a read runs inside another on this thread
     Scratch& m_scratch;
     std::vector<Group>& m_stack;
@@ -543,7 +544,7 @@ void Parser::word(QByteArrayView name, uint32_t hash, bool hasParameter, int par
     g.starred = false;
     if (g.destination == Destination::skip)
         return;
-    const RTFWordMeaning meaning = RTFVocabulary::meaning(name, hash);
+    const RTFWordMeaning meaning = RTFVocabulary::find(m_words, name, hash);
     const RTFWord w = meaning.word;
 
     switch (w) {

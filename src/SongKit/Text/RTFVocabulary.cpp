@@ -15,79 +15,31 @@ namespace vesperon::RTFVocabulary {
 
 namespace {
 
-// Looked up by views of the RTF's own bytes, so reading a control word
-// allocates nothing; the keys view string literals.
-std::string_view viewOf(QByteArrayView name)
-{
-    return std::string_view(name.data(), size_t(name.size()));
-}
-
-// Every known word in one open-addressed table, placed by the hash the
-// reader builds as it scans a word: a look-up mixes that hash once and mostly
-// meets an empty slot (the words Cocoa writes that mean nothing here) or the
-// word itself. The keys view string literals and the skipped destinations'
-// stored bytes.
+// Builds the slots of every known word. The names view string literals and
+// the skipped destinations' stored bytes.
 class Vocabulary {
 public:
     Vocabulary();
 
-    RTFWordMeaning find(std::string_view name, uint32_t hash) const
-    {
-        // One-letter words (\u before every Korean character, \b, \i, \f)
-        // are looked up by their letter alone.
-        if (name.size() == 1 && uchar(name.front()) < m_letters.size())
-            return m_letters[uchar(name.front())];
-        for (size_t slot = slotOf(hash);; slot = (slot + 1) & mask) {
-            const Entry& entry = m_entries[slot];
-            if (entry.name.empty())
-                return {};
-            // The stored hash first: a word that only shares the slot differs there.
-            if (entry.hash == hash && sameLetters(entry.name, name))
-                return entry.meaning;
-        }
-    }
+    const Slot* data() const { return m_slots.data(); }
 
 private:
-    struct Entry {
-        std::string_view name;
-        uint32_t hash = 0;
-        RTFWordMeaning meaning;
-    };
-
-    // Compared in line: the words are short, and a call to memcmp costs more.
-    static bool sameLetters(std::string_view a, std::string_view b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i])
-                return false;
-        return true;
-    }
-    static constexpr int capacityBits = 10;
-    static constexpr size_t capacity = size_t(1) << capacityBits; // over six times the words: probes stay short
-    static constexpr size_t mask = capacity - 1;
-
-    // The high bits of a multiplicative mix: the letters' hash alone puts
-    // short words of one first letter into neighbouring slots.
-    static size_t slotOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> (32 - capacityBits); }
-
     RTFWordMeaning& entry(std::string_view name)
     {
         const uint32_t hash = hashOf(QByteArrayView(name.data(), qsizetype(name.size())));
-        for (size_t slot = slotOf(hash);; slot = (slot + 1) & mask) {
-            Entry& e = m_entries[slot];
-            if (e.name.empty()) {
-                e.name = name;
-                e.hash = hash;
+        for (size_t index = slotOf(hash);; index = (index + 1) & (slotCount - 1)) {
+            Slot& slot = m_slots[index];
+            if (!slot.name) {
+                slot.name = name.data();
+                slot.size = qsizetype(name.size());
+                slot.hash = hash;
             }
-            if (e.name == name)
-                return e.meaning;
+            if (std::string_view(slot.name, size_t(slot.size)) == name)
+                return slot.meaning;
         }
     }
 
-    std::array<Entry, capacity> m_entries{};
-    std::array<RTFWordMeaning, 128> m_letters{};
+    std::array<Slot, slotCount> m_slots{};
     QList<QByteArray> m_storage; // the bytes of the skipped destinations' names
 };
 
@@ -205,32 +157,19 @@ Vocabulary::Vocabulary()
     // The list no longer grows, so views of its bytes stay valid.
     for (const QByteArray& name : std::as_const(m_storage))
         entry(std::string_view(name.constData(), size_t(name.size()))).skippedDestination = true;
-
-    for (int letter = 1; letter < 128; ++letter) {
-        for (size_t slot = slotOf(uint32_t(letter));; slot = (slot + 1) & mask) {
-            const Entry& e = m_entries[slot];
-            if (e.name.empty())
-                break;
-            if (e.name.size() == 1 && e.name.front() == char(letter)) {
-                m_letters[size_t(letter)] = e.meaning;
-                break;
-            }
-        }
-    }
-}
-
-// Made on first use, out of line: the look-up that calls it stays small.
-[[gnu::noinline]] const Vocabulary& vocabulary()
-{
-    static const Vocabulary table;
-    return table;
 }
 
 } // namespace
 
+const Slot* table()
+{
+    static const Vocabulary vocabulary;
+    return vocabulary.data();
+}
+
 RTFWordMeaning meaning(QByteArrayView name, uint32_t hash)
 {
-    return vocabulary().find(viewOf(name), hash);
+    return find(table(), name, hash);
 }
 
 RTFWordMeaning meaning(QByteArrayView name)

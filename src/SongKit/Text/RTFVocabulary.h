@@ -103,8 +103,50 @@ constexpr uint32_t hashOf(QByteArrayView name)
     return hash;
 }
 
-// Everything below at once, for the reader's inner loop: `hash` is
-// hashOf(name), as the reader built it.
+// Every known word in one open-addressed table, placed by the hash the
+// reader builds as it scans a word: a look-up mixes that hash once and mostly
+// meets an empty slot (the words Cocoa writes that mean nothing here) or the
+// word itself. Open here so that the reader looks words up in line.
+struct Slot {
+    const char* name = nullptr; // none: an empty slot
+    qsizetype size = 0;
+    uint32_t hash = 0;
+    RTFWordMeaning meaning;
+};
+inline constexpr int slotBits = 10; // over six times the words: probes stay short
+inline constexpr size_t slotCount = size_t(1) << slotBits;
+
+// The high bits of a multiplicative mix: the letters' hash alone puts short
+// words of one first letter into neighbouring slots.
+constexpr size_t slotOf(uint32_t hash)
+{
+    return (hash * 0x9E3779B1u) >> (32 - slotBits);
+}
+
+// The table, made on first use; any thread.
+const Slot* table();
+
+// The meaning of a word in the table: `hash` is hashOf(name), as the reader
+// built it.
+inline RTFWordMeaning find(const Slot* table, QByteArrayView name, uint32_t hash)
+{
+    for (size_t index = slotOf(hash);; index = (index + 1) & (slotCount - 1)) {
+        const Slot& slot = table[index];
+        if (!slot.name)
+            return {};
+        // The stored hash first: a word that only shares the slot differs
+        // there. The letters compared in line: the words are short.
+        if (slot.hash != hash || slot.size != name.size())
+            continue;
+        qsizetype i = 0;
+        while (i < name.size() && slot.name[i] == name.data()[i])
+            ++i;
+        if (i == name.size())
+            return slot.meaning;
+    }
+}
+
+// Everything below at once.
 RTFWordMeaning meaning(QByteArrayView name, uint32_t hash);
 RTFWordMeaning meaning(QByteArrayView name);
 
