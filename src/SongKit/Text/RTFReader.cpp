@@ -1038,7 +1038,7 @@ AttributedString Parser::build()
     // equal neighbours merged, before any text is copied.
     std::vector<AttributeRun>& runs = m_scratch.pieces;
     size_t paragraph = 0;
-    for (const CharRun& run : m_runs) {
+    for (CharRun& run : m_runs) {
         qsizetype position = run.start;
         const qsizetype end = run.start + run.length;
         bool sameRun = false; // the last piece is of this run: only the paragraph styles can differ
@@ -1050,7 +1050,8 @@ AttributedString Parser::build()
             if (sameRun && runs.back().attributes.paragraphStyle == style) {
                 runs.back().length += pieceEnd - position;
             } else {
-                TextAttributes attributes = run.attributes;
+                // The run's last piece takes its attributes: the runs are emptied after.
+                TextAttributes attributes = pieceEnd == end ? std::move(run.attributes) : run.attributes;
                 attributes.paragraphStyle = style;
                 if (!sameRun && !runs.empty() && runs.back().attributes == attributes)
                     runs.back().length += pieceEnd - position;
