@@ -184,7 +184,6 @@ struct Scratch {
     std::vector<std::optional<RVColor>> colors;
     std::vector<std::optional<RVColor>> expandedColors;
     std::vector<int> components;
-    std::vector<AttributeRun> pieces;
     std::map<int, Font> fonts; // kept between reads: a header's fonts are copied onto its nodes
     Header header;
     QByteArray pending;
@@ -208,7 +207,6 @@ struct Scratch {
         empty(colors);
         empty(expandedColors);
         empty(components);
-        empty(pieces);
         if (fonts.size() > keptItems)
             fonts.clear();
         for (QByteArray* bytes : {&pending, &fontBytes}) {
@@ -1035,8 +1033,10 @@ AttributedString Parser::build()
     }
 
     // The runs cut at paragraph ends, each piece with its paragraph's style,
-    // equal neighbours merged, before any text is copied.
-    std::vector<AttributeRun>& runs = m_scratch.pieces;
+    // equal neighbours merged, straight into the result's list: the pieces
+    // cover the text end to end and differ from their neighbours.
+    QList<AttributeRun> runs;
+    runs.reserve(qsizetype(m_runs.size()));
     size_t paragraph = 0;
     for (CharRun& run : m_runs) {
         qsizetype position = run.start;
@@ -1056,23 +1056,17 @@ AttributedString Parser::build()
                 if (!sameRun && !runs.empty() && runs.back().attributes == attributes)
                     runs.back().length += pieceEnd - position;
                 else
-                    runs.push_back(AttributeRun{position, pieceEnd - position, std::move(attributes)});
+                    runs.append(AttributeRun{position, pieceEnd - position, std::move(attributes)});
             }
             sameRun = true;
             position = pieceEnd;
         }
     }
-    // Text of one style, the usual slide, is copied once at its exact size
-    // (a plain copy would share the buffer that the next read reuses).
-    if (runs.empty())
+    if (runs.isEmpty())
         return {};
-    // The pieces cover the text end to end and differ from their neighbours:
-    // they are the result's runs as they stand.
-    QList<AttributeRun> result;
-    result.reserve(qsizetype(runs.size()));
-    for (AttributeRun& run : runs)
-        result.append(std::move(run));
-    return AttributedString(QString(m_text.constData(), m_text.size()), std::move(result));
+    // The text is copied once at its exact size (a plain copy would share the
+    // buffer that the next read reuses).
+    return AttributedString(QString(m_text.constData(), m_text.size()), std::move(runs));
 }
 
 } // namespace
