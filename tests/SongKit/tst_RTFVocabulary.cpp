@@ -67,6 +67,15 @@ private Q_SLOTS:
         QCOMPARE(found.word, word);
         QCOMPARE(int(found.character), character);
         QCOMPARE(found.skippedDestination, skipped);
+        // Read from within longer bytes, as the reader reads a word followed
+        // by more of the document: the bytes after the word do not count.
+        for (const QByteArray& after : {QByteArray("0"), QByteArray("abcdefgh"), QByteArray("par\\pard")}) {
+            const QByteArray bytes = name + after;
+            const RTFWordMeaning within = RTFVocabulary::find(RTFVocabulary::table(), QByteArrayView(bytes).first(name.size()),
+                                                              hash, bytes.constData() + bytes.size());
+            QCOMPARE(within.word, word);
+            QCOMPARE(within.skippedDestination, skipped);
+        }
         // The look-up that hashes for itself agrees.
         QCOMPARE(RTFVocabulary::word(name), word);
         QCOMPARE(RTFVocabulary::isSkippedDestination(name), skipped);

@@ -262,7 +262,7 @@ private:
     void popGroup();
     bool controlWord();
     void controlSymbol(char symbol);
-    void word(QByteArrayView name, uint32_t hash, bool hasParameter, int parameter);
+    void word(QByteArrayView name, uint32_t hash, const char* readableEnd, bool hasParameter, int parameter);
     void textWord(const RTFWordMeaning& meaning, bool hasParameter, int parameter);
     void textByte(char byte);
     void plainBytes(QByteArrayView bytes);
@@ -428,9 +428,11 @@ bool Parser::controlWord()
     // RTF words are at most 32 letters; a longer run of letters names nothing.
     // A view of the input: control words are read without copying them.
     QByteArrayView name = m_data.sliced(begin, m_pos - begin);
+    const char* readableEnd = m_data.data() + m_data.size();
     if (name.size() > 32) {
         name = QByteArrayView("?");
         hash = RTFVocabulary::hashOf(name);
+        readableEnd = name.data() + name.size();
     }
     bool hasParameter = false;
     bool negative = false;
@@ -470,7 +472,7 @@ bool Parser::controlWord()
         --m_skip;
         return true;
     }
-    word(name, hash, hasParameter, parameter);
+    word(name, hash, readableEnd, hasParameter, parameter);
     return true;
 }
 
@@ -535,14 +537,15 @@ void Parser::controlSymbol(char symbol)
     }
 }
 
-void Parser::word(QByteArrayView name, uint32_t hash, bool hasParameter, int parameter)
+// `readableEnd`: how far the bytes that hold the name may be read.
+void Parser::word(QByteArrayView name, uint32_t hash, const char* readableEnd, bool hasParameter, int parameter)
 {
     Group& g = group();
     const bool starred = g.starred;
     g.starred = false;
     if (g.destination == Destination::skip)
         return;
-    const RTFWordMeaning meaning = RTFVocabulary::find(m_words, name, hash);
+    const RTFWordMeaning meaning = RTFVocabulary::find(m_words, name, hash, readableEnd);
     const RTFWord w = meaning.word;
 
     switch (w) {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -33,6 +35,9 @@ private:
                 slot.name = name.data();
                 slot.size = qsizetype(name.size());
                 slot.hash = hash;
+                std::array<unsigned char, 8> head{};
+                std::memcpy(head.data(), name.data(), std::min<size_t>(name.size(), head.size()));
+                slot.head = std::bit_cast<uint64_t>(head);
             }
             if (std::string_view(slot.name, size_t(slot.size)) == name)
                 return slot.meaning;
@@ -169,7 +174,7 @@ const Slot* table()
 
 RTFWordMeaning meaning(QByteArrayView name, uint32_t hash)
 {
-    return find(table(), name, hash);
+    return find(table(), name, hash, name.data() + name.size());
 }
 
 RTFWordMeaning meaning(QByteArrayView name)

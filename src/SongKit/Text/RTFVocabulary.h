@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace vesperon {
 
@@ -111,8 +114,22 @@ struct Slot {
     const char* name = nullptr; // none: an empty slot
     qsizetype size = 0;
     uint32_t hash = 0;
+    uint64_t head = 0; // the first eight letters as memory holds them, zeros after a shorter word
     RTFWordMeaning meaning;
 };
+
+// For each length up to eight, the bytes of a word of that length within
+// eight bytes read from its first.
+inline constexpr std::array<uint64_t, 9> headMasks = [] {
+    std::array<uint64_t, 9> masks{};
+    for (size_t length = 0; length <= 8; ++length) {
+        std::array<unsigned char, 8> bytes{};
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = 0xFF;
+        masks[length] = std::bit_cast<uint64_t>(bytes);
+    }
+    return masks;
+}();
 inline constexpr int slotBits = 10; // over six times the words: probes stay short
 inline constexpr size_t slotCount = size_t(1) << slotBits;
 
@@ -127,9 +144,17 @@ constexpr size_t slotOf(uint32_t hash)
 const Slot* table();
 
 // The meaning of a word in the table: `hash` is hashOf(name), as the reader
-// built it.
-inline RTFWordMeaning find(const Slot* table, QByteArrayView name, uint32_t hash)
+// built it; the bytes up to `end` may be read, past the word's own.
+inline RTFWordMeaning find(const Slot* table, QByteArrayView name, uint32_t hash, const char* end)
 {
+    // A word of up to eight letters with eight bytes to read is compared as
+    // one number.
+    uint64_t head = 0;
+    const bool short8 = name.size() <= 8 && end - name.data() >= 8;
+    if (short8) {
+        std::memcpy(&head, name.data(), sizeof head);
+        head &= headMasks[size_t(name.size())];
+    }
     for (size_t index = slotOf(hash);; index = (index + 1) & (slotCount - 1)) {
         const Slot& slot = table[index];
         if (!slot.name)
@@ -138,6 +163,11 @@ inline RTFWordMeaning find(const Slot* table, QByteArrayView name, uint32_t hash
         // there. The letters compared in line: the words are short.
         if (slot.hash != hash || slot.size != name.size())
             continue;
+        if (short8) {
+            if (slot.head == head)
+                return slot.meaning;
+            continue;
+        }
         qsizetype i = 0;
         while (i < name.size() && slot.name[i] == name.data()[i])
             ++i;
