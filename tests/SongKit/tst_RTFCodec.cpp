@@ -53,7 +53,6 @@ QList<std::pair<QString, QString>> pro6TextElements(const QString& path)
     return elements;
 }
 
-
 } // namespace
 
 class tst_RTFCodec : public QObject {
@@ -251,9 +250,8 @@ private Q_SLOTS:
                                        << QStringLiteral("Helvetica");
         // Plain text next to what is not text: control bytes dropped, tabs kept,
         // fallback characters of \\u skipped even when they are plain letters.
-        QTest::newRow("control bytes inside text")
-            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}\\f0 ab\x01\x1f c\td\x7f}") << QStringLiteral("ab c\td\x7f")
-            << QStringLiteral("A");
+        QTest::newRow("control bytes inside text") << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}\\f0 ab\x01\x1f c\td\x7f}")
+                                                   << QStringLiteral("ab c\td\x7f") << QStringLiteral("A");
         QTest::newRow("fallback letters skipped")
             << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}\\f0 \\uc3\\u44032 abcd{\\uc1\\u45208 xyz}}")
             << QStringLiteral("가d나yz") << QStringLiteral("A");

@@ -120,11 +120,11 @@ private Q_SLOTS:
             << "NanumGothie";
         QTest::newRow("ends inside the table")
             << twoFonts + "\\f1 Hi}" << twoFonts.left(twoFonts.indexOf(u'}')) << "Helvetica";
-        QTest::newRow("after a table left open")
-            << open << open + "\\f1 B;}\\f1 x}" << "B";
+        QTest::newRow("after a table left open") << open << open + "\\f1 B;}\\f1 x}"
+                                                 << "B";
         QTest::newRow("table closed later than the last")
-            << QStringLiteral("{\\rtf1{\\fonttbl\\f0 A;}\\f0 x}") << QStringLiteral("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}\\f1 x}")
-            << "B";
+            << QStringLiteral("{\\rtf1{\\fonttbl\\f0 A;}\\f0 x}")
+            << QStringLiteral("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}\\f1 x}") << "B";
     }
     void primaryFontNameAfterAnother()
     {

@@ -38,7 +38,6 @@ QList<QByteArray> pro6Rtf(const QString& path)
     return result;
 }
 
-
 // RTF that uses what the corpus does not: other code pages, font character
 // sets, fallbacks, surrogates, colours in both tables, outline and shadow,
 // paragraph words, skipped groups and binary data.
@@ -280,8 +279,7 @@ private Q_SLOTS:
         QTest::newRow("word before the paragraph takes a digit")
             << pro7 << changed(pro7, "\\deftab1680\n\\pard", "\\deftab1680\n9pard");
         QTest::newRow("paragraph word spelt otherwise") << pro7 << changed(pro7, "\\pard\\", "\\parx\\");
-        QTest::newRow("text before the paragraph")
-            << pro7 << changed(pro7, "\\deftab1680\n", "\\deftab1680\nearly");
+        QTest::newRow("text before the paragraph") << pro7 << changed(pro7, "\\deftab1680\n", "\\deftab1680\nearly");
         QTest::newRow("ends inside the header") << pro7 << pro7.first(pard - 10);
         QTest::newRow("ends at the paragraph's backslash") << pro7 << pro7.first(pard + 1);
         QTest::newRow("another writer's header") << pro6 << pro7;
@@ -295,15 +293,13 @@ private Q_SLOTS:
             << pro7 << changed(pro7, "\\CocoaLigature0 ", "\\CocoaLigature0 {\\fonttbl\\f0 Other;}");
         QTest::newRow("default font in the text") << pro7 << changed(pro7, "\\f0\\fs84", "\\deff1\\fs84");
         QTest::newRow("other size in the text") << pro7 << changed(pro7, "\\fs84", "\\fs60");
-        QTest::newRow("header in a group")
-            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}{\\f1{\\pard\\qr x}\\par y}}")
-            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}{\\f1{\\pard\\qc z\\par}w}}");
+        QTest::newRow("header in a group") << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}{\\f1{\\pard\\qr x}\\par y}}")
+                                           << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}{\\f1{\\pard\\qc z\\par}w}}");
         QTest::newRow("fallback open at the paragraph")
             << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}\\f0\\uc2\\u44032\\pard x}")
             << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}\\f0\\uc2\\u44032\\pard yz}");
-        QTest::newRow("font entry open at the paragraph")
-            << QByteArray("{\\rtf1{\\fonttbl\\f0 Ab\\pard c;}\\f0 x}")
-            << QByteArray("{\\rtf1{\\fonttbl\\f0 Ab\\pard d;}\\f0 x}");
+        QTest::newRow("font entry open at the paragraph") << QByteArray("{\\rtf1{\\fonttbl\\f0 Ab\\pard c;}\\f0 x}")
+                                                          << QByteArray("{\\rtf1{\\fonttbl\\f0 Ab\\pard d;}\\f0 x}");
     }
 
     void sameTextAfterAnotherRead()

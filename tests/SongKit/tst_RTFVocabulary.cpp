@@ -71,8 +71,9 @@ private Q_SLOTS:
         // by more of the document: the bytes after the word do not count.
         for (const QByteArray& after : {QByteArray("0"), QByteArray("abcdefgh"), QByteArray("par\\pard")}) {
             const QByteArray bytes = name + after;
-            const RTFWordMeaning within = RTFVocabulary::find(RTFVocabulary::table(), QByteArrayView(bytes).first(name.size()),
-                                                              hash, bytes.constData() + bytes.size());
+            const RTFWordMeaning within =
+                RTFVocabulary::find(RTFVocabulary::table(), QByteArrayView(bytes).first(name.size()), hash,
+                                    bytes.constData() + bytes.size());
             QCOMPARE(within.word, word);
             QCOMPARE(within.skippedDestination, skipped);
         }

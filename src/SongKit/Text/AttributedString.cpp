@@ -33,14 +33,14 @@ AttributedString::AttributedString(const QString& text, const TextAttributes& at
 }
 
 AttributedString::AttributedString(QString text, QList<AttributeRun> runs)
-    : m_text(std::move(text))
-    , m_runs(std::move(runs))
+    : m_text(std::move(text)), m_runs(std::move(runs))
 {
     qsizetype position = 0;
     bool covering = true;
     for (qsizetype i = 0; covering && i < m_runs.size(); ++i) {
         const AttributeRun& run = m_runs.at(i);
-        covering = run.start == position && run.length > 0 && (i == 0 || !(m_runs.at(i - 1).attributes == run.attributes));
+        covering =
+            run.start == position && run.length > 0 && (i == 0 || !(m_runs.at(i - 1).attributes == run.attributes));
         position = run.end();
     }
     if (VESPERON_ASSERT(covering && position == m_text.size()))

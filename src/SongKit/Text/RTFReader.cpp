@@ -114,9 +114,9 @@ const char* plainStretchEnd(const char* p, const char* end)
     const __m128i lastControl = _mm_set1_epi8(0x1F);
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i structure = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace)),
-            _mm_cmpeq_epi8(bytes, backslash));
+        const __m128i structure =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace)),
+                         _mm_cmpeq_epi8(bytes, backslash));
         // Bytes up to 0x1F (unsigned), the tab apart.
         const __m128i control =
             _mm_andnot_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes));
