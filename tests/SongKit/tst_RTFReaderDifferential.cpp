@@ -293,6 +293,9 @@ private Q_SLOTS:
             << pro7 << changed(pro7, "\\CocoaLigature0 ", "\\CocoaLigature0 {\\fonttbl\\f0 Other;}");
         QTest::newRow("default font in the text") << pro7 << changed(pro7, "\\f0\\fs84", "\\deff1\\fs84");
         QTest::newRow("other size in the text") << pro7 << changed(pro7, "\\fs84", "\\fs60");
+        QTest::newRow("colour components left open after the header")
+            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}{\\*\\expandedcolortbl;;\\pard\\csgray\\c50000;}\\cf2 x}")
+            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}{\\*\\expandedcolortbl;;\\pard\\csgray\\c20000}\\cf2 y}");
         QTest::newRow("header in a group") << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}{\\f1{\\pard\\qr x}\\par y}}")
                                            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}{\\f1{\\pard\\qc z\\par}w}}");
         QTest::newRow("fallback open at the paragraph")

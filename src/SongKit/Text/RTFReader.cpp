@@ -190,6 +190,10 @@ struct Scratch {
     QByteArray fontBytes;
     QString text; // copied out at the end at its exact size
     bool inUse = false;
+    // The fonts, colours and colour components are still those of the kept
+    // header, as the last read left them: the next read of that header need
+    // not copy them again.
+    bool tablesAreHeaders = false;
 
     template <typename T> static void empty(std::vector<T>& list)
     {
@@ -199,14 +203,17 @@ struct Scratch {
             list.clear();
     }
 
-    void release()
+    void release(bool keepHeaderTables)
     {
         empty(stack);
         empty(runs);
         empty(paragraphs);
-        empty(colors);
-        empty(expandedColors);
-        empty(components);
+        if (!keepHeaderTables) {
+            empty(colors);
+            empty(expandedColors);
+            empty(components);
+        }
+        tablesAreHeaders = keepHeaderTables;
         if (fonts.size() > keptItems)
             fonts.clear();
         for (QByteArray* bytes : {&pending, &fontBytes}) {
@@ -249,7 +256,7 @@ public:
     ~Parser()
     {
         m_entry.bytes.swap(m_scratch.fontBytes);
-        m_scratch.release();
+        m_scratch.release(m_ownHeader && !m_tablesChanged);
     }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -335,10 +342,15 @@ std::optional<AttributedString> Parser::parse()
         m_pos += 3;
     if (!m_data.sliced(m_pos).startsWith("{\\rtf"))
         return std::nullopt;
-    if (m_scratch.header.matches(m_data))
+    if (m_scratch.header.matches(m_data)) {
         resumeHeader();
-    else
+    } else {
         m_fonts.clear();
+        m_colors.clear();
+        m_expandedColors.clear();
+        m_components.clear();
+    }
+    m_scratch.tablesAreHeaders = false;
 
     while (m_pos < m_data.size()) {
         const char c = m_data[m_pos];
@@ -627,8 +639,10 @@ void Parser::word(QByteArrayView name, uint32_t hash, const char* readableEnd, b
         }
         return;
     case Destination::expandedColorTable:
-        if (w == RTFWord::c)
+        if (w == RTFWord::c) {
             m_components.push_back(parameter);
+            m_tablesChanged = true;
+        }
         else if (name.startsWith("cs"))
             m_colorSpace = name == "csgray" ? ColorSpace::gray : ColorSpace::other;
         return;
@@ -926,15 +940,17 @@ void Parser::resumeHeader()
     m_stack = header.stack;
     m_ansiCodePage = header.ansiCodePage;
     m_defaultFont = header.defaultFont;
-    m_fonts = header.fonts;
-    m_colors = header.colors;
-    m_expandedColors = header.expandedColors;
+    if (!m_scratch.tablesAreHeaders) {
+        m_fonts = header.fonts;
+        m_colors = header.colors;
+        m_expandedColors = header.expandedColors;
+        m_components = header.components;
+    }
     m_colorParts = header.colorParts;
     m_red = header.red;
     m_green = header.green;
     m_blue = header.blue;
     m_colorSpace = header.colorSpace;
-    m_components = header.components;
     m_lastPara = header.lastPara;
     // No attributes are made before the text begins.
     m_attributesValid = false;
