@@ -1,8 +1,14 @@
 // Decoding and encoding the base64 RTF of one typical slide (about 1 KB):
-// four lines of lyrics, Korean and English, in two styles.
+// four lines of lyrics, Korean and English, in two styles. And reading the RTF
+// of every text box of one corpus song in turn, as an import does: the boxes
+// of one song begin with the same header.
 #include <SongKit/Text/RTFCodec.h>
+#include <SongKit/Text/RTFReader.h>
 
 #include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QRegularExpression>
 
 using namespace vesperon;
 
@@ -54,9 +60,41 @@ void decodeToStyledRuns(benchmark::State& state)
     }
 }
 
+// The RTF of the corpus's ProPresenter 6 song (28 text boxes), decoded.
+QList<QByteArray> pro6SongTexts()
+{
+    QFile file(QStringLiteral(VESPERON_CORPUS_DIR "/pro6/Amazing Grace.pro6"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString xml = QString::fromUtf8(file.readAll());
+    QList<QByteArray> texts;
+    static const QRegularExpression rtfData(QStringLiteral("rvXMLIvarName=\"RTFData\">([^<]*)<"));
+    for (const QRegularExpressionMatch& match : rtfData.globalMatch(xml))
+        texts.append(QByteArray::fromBase64(match.captured(1).toLatin1()));
+    return texts;
+}
+
+void readPro6SongTexts(benchmark::State& state)
+{
+    const QList<QByteArray> texts = pro6SongTexts();
+    if (texts.isEmpty()) {
+        state.SkipWithError("the corpus song is not beside the project");
+        return;
+    }
+    for (auto _ : state) {
+        for (const QByteArray& rtf : texts) {
+            std::optional<AttributedString> text = RTFReader::read(rtf);
+            benchmark::DoNotOptimize(text);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * texts.size());
+    state.SetLabel("items: text boxes");
+}
+
 } // namespace
 
 BENCHMARK(decodeSlide);
+BENCHMARK(readPro6SongTexts);
 BENCHMARK(encodeSlide);
 BENCHMARK(decodeToStyledRuns);
 BENCHMARK_MAIN();

@@ -3,7 +3,6 @@
 
 #include <QTest>
 
-
 using namespace vesperon;
 
 namespace {
@@ -33,6 +32,41 @@ private Q_SLOTS:
         QCOMPARE(text.runAt(7).end(), 8);
         QCOMPARE(text.attributes(8), inFont("B"));
         QVERIFY(AttributedString(QString(), inFont("A")).runs().isEmpty());
+    }
+
+    void runsMadeBeforehand_data()
+    {
+        QTest::addColumn<QList<AttributeRun>>("runs");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("covering") << QList<AttributeRun>{{0, 4, inFont("A")}, {4, 9, inFont("B")}} << true;
+        QTest::newRow("one") << QList<AttributeRun>{{0, 13, inFont("B")}} << true;
+        QTest::newRow("gap") << QList<AttributeRun>{{0, 4, inFont("A")}, {5, 8, inFont("B")}} << false;
+        QTest::newRow("overlap") << QList<AttributeRun>{{0, 4, inFont("A")}, {3, 10, inFont("B")}} << false;
+        QTest::newRow("short") << QList<AttributeRun>{{0, 4, inFont("A")}, {4, 5, inFont("B")}} << false;
+        QTest::newRow("equal neighbours") << QList<AttributeRun>{{0, 4, inFont("A")}, {4, 9, inFont("A")}} << false;
+        QTest::newRow("empty run") << QList<AttributeRun>{{0, 0, inFont("B")}, {0, 13, inFont("A")}} << false;
+    }
+
+    void runsMadeBeforehand()
+    {
+        QFETCH(QList<AttributeRun>, runs);
+        QFETCH(bool, kept);
+        const QString string = QStringLiteral("Amazing grace");
+        if (kept) {
+            AttributedString appended;
+            for (const AttributeRun& run : std::as_const(runs))
+                appended.append(string.mid(run.start, run.length), run.attributes);
+            QCOMPARE(AttributedString(string, runs), appended);
+            return;
+        }
+#ifdef QT_DEBUG
+        QSKIP("runs that break the rules are a programmer error, fatal in debug builds");
+#else
+        // The text stays whole, in one run: the runs cover it without gap.
+        const AttributedString text(string, runs);
+        QCOMPARE(text.string(), string);
+        QCOMPARE(text.runs(), (QList<AttributeRun>{{0, string.size(), runs.first().attributes}}));
+#endif
     }
 
     void substringKeepsAttributesAndClips()

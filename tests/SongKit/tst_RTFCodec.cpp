@@ -5,6 +5,7 @@
 #include <SongKit/Text/RTFCodec.h>
 #include <SongKit/Text/TextUtil.h>
 
+#include <Support/Pro7Rtf.h>
 #include <Support/TestSupport.h>
 #include <Support/SongFixtures.h>
 
@@ -50,31 +51,6 @@ QList<std::pair<QString, QString>> pro6TextElements(const QString& path)
             elements.append({plain, value});
     }
     return elements;
-}
-
-// The RTF byte strings inside a ProPresenter 7 file, found by their opening
-// "{\rtf1" and closing brace (the protobuf layout is another reader's).
-QList<QByteArray> pro7RtfChunks(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
-    QList<QByteArray> chunks;
-    for (qsizetype start = data.indexOf("{\\rtf1"); start >= 0; start = data.indexOf("{\\rtf1", start + 1)) {
-        int depth = 0;
-        for (qsizetype i = start; i < data.size(); ++i) {
-            if (data[i] == '\\') {
-                ++i;
-            } else if (data[i] == '{') {
-                ++depth;
-            } else if (data[i] == '}' && --depth == 0) {
-                chunks.append(data.mid(start, i - start + 1));
-                break;
-            }
-        }
-    }
-    return chunks;
 }
 
 } // namespace
@@ -219,7 +195,7 @@ private Q_SLOTS:
         VESPERON_REQUIRE_CORPUS();
         QFETCH(QString, file);
         QFETCH(QString, firstText);
-        const QList<QByteArray> chunks = pro7RtfChunks(test::corpusFile(file));
+        const QList<QByteArray> chunks = test::pro7RtfChunks(test::corpusFile(file));
         QVERIFY(!chunks.isEmpty());
         const AttributedString text = RTFCodec::read(chunks.first());
         QCOMPARE(text.string(), firstText);
@@ -274,9 +250,8 @@ private Q_SLOTS:
                                        << QStringLiteral("Helvetica");
         // Plain text next to what is not text: control bytes dropped, tabs kept,
         // fallback characters of \\u skipped even when they are plain letters.
-        QTest::newRow("control bytes inside text")
-            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}\\f0 ab\x01\x1f c\td\x7f}") << QStringLiteral("ab c\td\x7f")
-            << QStringLiteral("A");
+        QTest::newRow("control bytes inside text") << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}\\f0 ab\x01\x1f c\td\x7f}")
+                                                   << QStringLiteral("ab c\td\x7f") << QStringLiteral("A");
         QTest::newRow("fallback letters skipped")
             << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}\\f0 \\uc3\\u44032 abcd{\\uc1\\u45208 xyz}}")
             << QStringLiteral("가d나yz") << QStringLiteral("A");

@@ -105,6 +105,36 @@ private Q_SLOTS:
         QCOMPARE(RTFCodec::primaryFontNameBase64(base64(twoFonts + body)), expected);
     }
 
+    // Texts that begin alike share a font table, found once: a text read
+    // after another is answered as though alone.
+    void primaryFontNameAfterAnother_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("expected");
+        const QString open = QStringLiteral("{\\rtf1{\\fonttbl\\f0 A;");
+        QTest::newRow("same table, other text") << twoFonts + "\\f1 Hi}" << twoFonts + "\\pard Hi}"
+                                                << "Helvetica";
+        QTest::newRow("one letter other in the table")
+            << twoFonts + "\\f1 Hi}" << QString(twoFonts).replace("NanumGothic", "NanumGothie") + "\\f1 Hi}"
+            << "NanumGothie";
+        QTest::newRow("ends inside the table")
+            << twoFonts + "\\f1 Hi}" << twoFonts.left(twoFonts.indexOf(u'}')) << "Helvetica";
+        QTest::newRow("after a table left open") << open << open + "\\f1 B;}\\f1 x}"
+                                                 << "B";
+        QTest::newRow("table closed later than the last")
+            << QStringLiteral("{\\rtf1{\\fonttbl\\f0 A;}\\f0 x}")
+            << QStringLiteral("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}\\f1 x}") << "B";
+    }
+    void primaryFontNameAfterAnother()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, expected);
+        QVERIFY(RTFCodec::primaryFontNameRtf(first).has_value());
+        QCOMPARE(RTFCodec::primaryFontNameRtf(second), expected);
+    }
+
     void failuresAnswerNothing()
     {
         QCOMPARE(RTFCodec::primaryFontNameRtf(QStringLiteral("{\\rtf1 no table}")), std::nullopt);

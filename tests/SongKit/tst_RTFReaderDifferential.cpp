@@ -1,12 +1,15 @@
 // The RTF reader against its earlier, slower form: for real ProPresenter text,
 // hand-made RTF that exercises every code page and word the reader knows, and
 // thousands of seeded mutations of both, the two give the same attributed
-// text (or both refuse the bytes).
+// text (or both refuse the bytes), whatever was read before on the thread:
+// the reader resumes from the state of the last header it read when the next
+// RTF begins with the same bytes.
 #include "ReferenceRTFReader.h"
 
 #include <SongKit/Text/RTFCodec.h>
 #include <SongKit/Text/RTFReader.h>
 
+#include <Support/Pro7Rtf.h>
 #include <Support/TestSupport.h>
 
 #include <QFile>
@@ -31,31 +34,6 @@ QList<QByteArray> pro6Rtf(const QString& path)
             continue;
         if (xml.attributes().value(QStringLiteral("rvXMLIvarName")) == u"RTFData")
             result.append(QByteArray::fromBase64(xml.readElementText().toLatin1()));
-    }
-    return result;
-}
-
-// The RTF byte strings inside a ProPresenter 7 file, from "{\rtf1" to the
-// brace that closes it.
-QList<QByteArray> pro7Rtf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
-    QList<QByteArray> result;
-    for (qsizetype start = data.indexOf("{\\rtf1"); start >= 0; start = data.indexOf("{\\rtf1", start + 1)) {
-        int depth = 0;
-        for (qsizetype i = start; i < data.size(); ++i) {
-            if (data[i] == '\\') {
-                ++i;
-            } else if (data[i] == '{') {
-                ++depth;
-            } else if (data[i] == '}' && --depth == 0) {
-                result.append(data.mid(start, i - start + 1));
-                break;
-            }
-        }
     }
     return result;
 }
@@ -194,7 +172,7 @@ QList<QByteArray> corpusRtf()
     QList<QByteArray> result = pro6Rtf(test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6")));
     for (const QString& name : {QStringLiteral("Amazing Grace.pro"), QStringLiteral("Stille Nacht.pro"),
                                 QStringLiteral("Doxology.pro"), QStringLiteral("Café Über Test.pro")})
-        result += pro7Rtf(test::corpusFile(QStringLiteral("pro7/") + name));
+        result += test::pro7RtfChunks(test::corpusFile(QStringLiteral("pro7/") + name));
     return result;
 }
 
@@ -274,6 +252,94 @@ private Q_SLOTS:
         // The mutations mostly keep the RTF readable, so the texts compared are not all empty.
         QVERIFY(compared > 1000);
         QVERIFY(refused < compared / 4);
+    }
+
+    // A read right after another, whose header the reader keeps: the second
+    // is read as though alone, whether its header is the same, differs in one
+    // byte, or ends where the kept one does not.
+    void sameTextAfterAnotherRead_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        const QList<QByteArray> corpus = corpusRtf();
+        QVERIFY(corpus.size() >= 2);
+        const QByteArray pro6 = corpus.first();
+        const QByteArray pro7 = corpus.last();
+        const qsizetype pard = pro7.indexOf("\\pard");
+        QVERIFY(pard > 0);
+        const auto changed = [](QByteArray rtf, const QByteArray& from, const QByteArray& to) {
+            return rtf.replace(rtf.indexOf(from), from.size(), to);
+        };
+
+        QTest::newRow("same header, other text") << pro6 << corpus.at(1);
+        QTest::newRow("same bytes") << pro7 << pro7;
+        QTest::newRow("font name one byte other") << pro7 << changed(pro7, "HelveticaNeue;", "HelveticaNeuf;");
+        QTest::newRow("colour one byte other") << pro6 << changed(pro6, "\\red255", "\\red254");
+        QTest::newRow("code page other") << pro6 << changed(pro6, "ansicpg1252", "ansicpg1251");
+        QTest::newRow("word before the paragraph takes a digit")
+            << pro7 << changed(pro7, "\\deftab1680\n\\pard", "\\deftab1680\n9pard");
+        QTest::newRow("paragraph word spelt otherwise") << pro7 << changed(pro7, "\\pard\\", "\\parx\\");
+        QTest::newRow("text before the paragraph") << pro7 << changed(pro7, "\\deftab1680\n", "\\deftab1680\nearly");
+        QTest::newRow("ends inside the header") << pro7 << pro7.first(pard - 10);
+        QTest::newRow("ends at the paragraph's backslash") << pro7 << pro7.first(pard + 1);
+        QTest::newRow("another writer's header") << pro6 << pro7;
+        // The attributes of the first read's text, kept with its header, are
+        // not those of tables the second read changes after the header.
+        QTest::newRow("colour table emptied in the text")
+            << pro7 << changed(pro7, "\\CocoaLigature0 ", "\\CocoaLigature0 {\\colortbl}");
+        QTest::newRow("both colour tables emptied in the text")
+            << pro7 << changed(pro7, "\\CocoaLigature0 ", "\\CocoaLigature0 {\\colortbl}{\\*\\expandedcolortbl}");
+        QTest::newRow("font named again in the text")
+            << pro7 << changed(pro7, "\\CocoaLigature0 ", "\\CocoaLigature0 {\\fonttbl\\f0 Other;}");
+        QTest::newRow("default font in the text") << pro7 << changed(pro7, "\\f0\\fs84", "\\deff1\\fs84");
+        QTest::newRow("other size in the text") << pro7 << changed(pro7, "\\fs84", "\\fs60");
+        QTest::newRow("colour components left open after the header")
+            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}{\\*\\expandedcolortbl;;\\pard\\csgray\\c50000;}\\cf2 x}")
+            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}{\\*\\expandedcolortbl;;\\pard\\csgray\\c20000}\\cf2 y}");
+        QTest::newRow("header in a group") << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}{\\f1{\\pard\\qr x}\\par y}}")
+                                           << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;}{\\f1{\\pard\\qc z\\par}w}}");
+        QTest::newRow("fallback open at the paragraph")
+            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}\\f0\\uc2\\u44032\\pard x}")
+            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;}\\f0\\uc2\\u44032\\pard yz}");
+        QTest::newRow("font entry open at the paragraph") << QByteArray("{\\rtf1{\\fonttbl\\f0 Ab\\pard c;}\\f0 x}")
+                                                          << QByteArray("{\\rtf1{\\fonttbl\\f0 Ab\\pard d;}\\f0 x}");
+    }
+
+    void sameTextAfterAnotherRead()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QCOMPARE(RTFReader::read(first), reference::readRTF(first));
+        const std::optional<AttributedString> now = RTFReader::read(second);
+        const std::optional<AttributedString> alone = reference::readRTF(second);
+        QVERIFY2(now == alone, qPrintable(describe(now) + QStringLiteral(" instead of ") + describe(alone)));
+        // And back: the second's header, kept now, does not change the first.
+        QCOMPARE(RTFReader::read(first), reference::readRTF(first));
+    }
+
+    void sameTextAfterTheUnmutatedRead()
+    {
+        // Each mutation read right after its base, whose header the reader
+        // then holds: damage inside the header, at its end or after it.
+        QList<QByteArray> bases = corpusRtf();
+        bases += handMade;
+        int compared = 0;
+        for (quint32 seed = 1; seed <= 40; ++seed) {
+            QRandomGenerator random(seed);
+            for (const QByteArray& base : std::as_const(bases)) {
+                QCOMPARE(RTFReader::read(base), reference::readRTF(base));
+                const QByteArray rtf = mutated(base, random);
+                const std::optional<AttributedString> now = RTFReader::read(rtf);
+                const std::optional<AttributedString> before = reference::readRTF(rtf);
+                if (!(now == before))
+                    QFAIL(qPrintable(QStringLiteral("seed %1, input %2:\n%3 instead of %4")
+                                         .arg(seed)
+                                         .arg(QString::fromLatin1(rtf.toPercentEncoding(" {}\\;")))
+                                         .arg(describe(now), describe(before))));
+                ++compared;
+            }
+        }
+        QVERIFY(compared > 1000);
     }
 
     void base64AsBefore()

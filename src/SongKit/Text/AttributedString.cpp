@@ -32,6 +32,25 @@ AttributedString::AttributedString(const QString& text, const TextAttributes& at
         m_runs.append(AttributeRun{0, text.size(), attributes});
 }
 
+AttributedString::AttributedString(QString text, QList<AttributeRun> runs)
+    : m_text(std::move(text)), m_runs(std::move(runs))
+{
+    qsizetype position = 0;
+    bool covering = true;
+    for (qsizetype i = 0; covering && i < m_runs.size(); ++i) {
+        const AttributeRun& run = m_runs.at(i);
+        covering =
+            run.start == position && run.length > 0 && (i == 0 || !(m_runs.at(i - 1).attributes == run.attributes));
+        position = run.end();
+    }
+    if (VESPERON_ASSERT(covering && position == m_text.size()))
+        return;
+    const TextAttributes first = m_runs.isEmpty() ? TextAttributes() : m_runs.first().attributes;
+    m_runs.clear();
+    if (!m_text.isEmpty())
+        m_runs.append(AttributeRun{0, m_text.size(), first});
+}
+
 qsizetype AttributedString::runIndex(qsizetype position) const
 {
     // The last run that starts at or before the position.

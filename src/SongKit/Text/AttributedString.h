@@ -45,6 +45,10 @@ class AttributedString {
 public:
     AttributedString() = default;
     explicit AttributedString(const QString& text, const TextAttributes& attributes = {});
+    // Text with its runs already made: they must cover the text end to end,
+    // in order, each differing from the one before (a programmer error
+    // otherwise, after which the text keeps the first run's attributes alone).
+    AttributedString(QString text, QList<AttributeRun> runs);
 
     const QString& string() const { return m_text; }
     qsizetype length() const { return m_text.size(); }

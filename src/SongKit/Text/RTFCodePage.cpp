@@ -1,5 +1,8 @@
 #include "RTFCodePage.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vesperon {
 
 namespace {
@@ -19,6 +22,27 @@ void decodeWindows1252(QByteArrayView bytes, char16_t* out)
         const unsigned char byte = in[i];
         out[i] = (byte >= 0x80 && byte < 0xA0) ? windows1252High[byte - 0x80] : char16_t(byte);
     }
+}
+
+// Whether a byte of 0x80…0x9F, where Windows-1252 differs from Latin-1,
+// stands in the bytes; eight bytes at a time, as most text has no high byte.
+bool hasWindows1252High(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & 0x8080808080808080u) == 0)
+            continue;
+        for (int i = 0; i < 8; ++i)
+            if (static_cast<unsigned char>(p[i]) >= 0x80 && static_cast<unsigned char>(p[i]) < 0xA0)
+                return true;
+    }
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80 && static_cast<unsigned char>(*p) < 0xA0)
+            return true;
+    return false;
 }
 
 QString decodeWindows1252(QByteArrayView bytes)
@@ -154,9 +178,12 @@ void RTFCodePage::decodeAppending(QByteArrayView bytes, int codePage, QString& t
             return;
         }
     }
+    // Mostly ASCII: taken as Latin-1 by Qt's vector code, and only where a
+    // byte of 0x80…0x9F stands is the table needed.
     const qsizetype start = text.size();
-    text.resize(start + bytes.size());
-    decodeWindows1252(bytes, reinterpret_cast<char16_t*>(text.data()) + start);
+    text.append(QLatin1StringView(bytes.data(), bytes.size()));
+    if (hasWindows1252High(bytes))
+        decodeWindows1252(bytes, reinterpret_cast<char16_t*>(text.data()) + start);
 }
 
 } // namespace vesperon

@@ -52,6 +52,9 @@ std::optional<std::pair<qsizetype, qsizetype>> fontTableSpan(const QString& rtf)
 
 const QString nameTrimCharacters = QStringLiteral(" {}\n\r\t");
 
+// A font table's prefix longer than this is found again each time.
+constexpr qsizetype keptPrefixSize = 16 * 1024;
+
 QString trimName(QStringView text)
 {
     qsizetype begin = 0;
@@ -282,26 +285,36 @@ QSet<QString> declaredFontNamesRtf(const QString& rtf)
 
 std::optional<QString> primaryFontNameRtf(const QString& rtf)
 {
-    const auto span = fontTableSpan(rtf);
-    if (!span)
-        return std::nullopt;
-    // The slides of one song repeat one font table: its entries are read once
-    // per thread and table text.
-    thread_local QString lastTableText;
+    // The slides of one song begin alike up to the end of their font table:
+    // where the text begins with the last closed table's prefix, the table
+    // stands at the same place with the same entries, found and read once
+    // per thread.
+    thread_local QString lastPrefix; // up to and including the table's closing brace
+    thread_local std::pair<qsizetype, qsizetype> lastSpan;
     thread_local QMap<int, QString> lastTable;
-    const QStringView tableText = QStringView(rtf).mid(span->first, span->second - span->first);
-    if (tableText != lastTableText) {
-        lastTableText = tableText.toString();
-        lastTable = tableOf(lastTableText);
+    std::pair<qsizetype, qsizetype> span;
+    if (!lastPrefix.isEmpty() && QStringView(rtf).startsWith(lastPrefix)) {
+        span = lastSpan;
+    } else {
+        const auto found = fontTableSpan(rtf);
+        if (!found)
+            return std::nullopt;
+        span = *found;
+        lastTable = tableOf(rtf.mid(span.first, span.second - span.first));
+        // A table that the text does not close could close otherwise in the
+        // next text: its prefix is not kept. Nor is a very long one.
+        const bool keep = span.second < rtf.size() && span.second < keptPrefixSize;
+        lastPrefix = keep ? rtf.left(span.second + 1) : QString();
+        lastSpan = span;
     }
-    const QMap<int, QString> table = lastTable;
+    const QMap<int, QString>& table = lastTable;
     if (table.isEmpty())
         return std::nullopt;
 
     int font = 0;
     bool fontSet = false;
     QVarLengthArray<std::pair<int, bool>, 16> saved;
-    qsizetype i = span->second;
+    qsizetype i = span.second;
     const qsizetype size = rtf.size();
     while (i < size) {
         const QChar c = rtf.at(i);
@@ -382,15 +395,17 @@ QList<StyledRun> styledRuns(const AttributedString& text,
                             const std::optional<std::pair<QString, QString>>& restoringFont)
 {
     QList<StyledRun> runs;
+    runs.reserve(text.runs().size());
     for (const AttributeRun& run : text.runs()) {
         TextStyle style = run.attributes.textStyle();
         if (restoringFont && style.fontName == restoringFont->first)
             style.fontName = restoringFont->second;
-        const QString piece = text.string().mid(run.start, run.length);
+        // A run over the whole text shares its string.
+        QString piece = text.string().mid(run.start, run.length);
         if (!runs.isEmpty() && runs.last().style == style)
             runs.last().text += piece;
         else
-            runs.append(StyledRun{piece, style});
+            runs.append(StyledRun{std::move(piece), std::move(style)});
     }
     return runs;
 }

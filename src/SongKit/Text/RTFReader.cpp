@@ -7,8 +7,14 @@
 
 #include <QHash>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -51,21 +57,38 @@ struct Paragraph {
     ParagraphStyle style;
 };
 
+// What each byte is to the scanner, by one load instead of a chain of
+// comparisons per byte.
+enum ByteClass : uint8_t { letterByte = 1, digitByte = 2, plainByte = 4 };
+
+constexpr std::array<uint8_t, 256> byteClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            classes[size_t(c)] |= letterByte;
+        if (c >= '0' && c <= '9')
+            classes[size_t(c)] |= digitByte;
+        // Text as it stands: no group, control or line-end byte, and none of
+        // the other control bytes that no code page makes text of.
+        if (c != '{' && c != '}' && c != '\\' && (c >= 0x20 || c == '\t'))
+            classes[size_t(c)] |= plainByte;
+    }
+    return classes;
+}();
+
 bool isLetter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return byteClasses[static_cast<unsigned char>(c)] & letterByte;
 }
 
 bool isDigit(char c)
 {
-    return c >= '0' && c <= '9';
+    return byteClasses[static_cast<unsigned char>(c)] & digitByte;
 }
 
-// A byte that is text as it stands: no group, control or line-end byte, and
-// none of the other control bytes that no code page makes text of.
 bool isPlainTextByte(char c)
 {
-    return c != '{' && c != '}' && c != '\\' && (static_cast<unsigned char>(c) >= 0x20 || c == '\t');
+    return byteClasses[static_cast<unsigned char>(c)] & plainByte;
 }
 
 int hexValue(char c)
@@ -79,7 +102,77 @@ int hexValue(char c)
     return -1;
 }
 
+// The end of the stretch of plain text bytes that begins at `p`: sixteen
+// bytes at a time where the processor allows, as lyrics are long stretches.
+const char* plainStretchEnd(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i openBrace = _mm_set1_epi8('{');
+    const __m128i closeBrace = _mm_set1_epi8('}');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i structure =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace)),
+                         _mm_cmpeq_epi8(bytes, backslash));
+        // Bytes up to 0x1F (unsigned), the tab apart.
+        const __m128i control =
+            _mm_andnot_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes));
+        const int stops = _mm_movemask_epi8(_mm_or_si128(structure, control));
+        if (stops != 0)
+            return p + __builtin_ctz(unsigned(stops));
+    }
+#endif
+    while (p < end && isPlainTextByte(*p))
+        ++p;
+    return p;
+}
+
 enum class ColorSpace { none, gray, other };
+
+// What a read knows where its text begins (at its first \pard): the tables and
+// document words before it. The text boxes of one song begin alike, byte for
+// byte, so a read that begins with the last header's bytes resumes from the
+// state that header left instead of reading it again. What follows a header
+// never changes what was read before it, and the byte after the header's last
+// word (the backslash) is part of the bytes compared, so the word before it
+// read its parameter the same way.
+struct Header {
+    QByteArray bytes; // from the first byte up to and including the backslash of the \pard
+    std::vector<Group> stack;
+    int ansiCodePage = 1252;
+    int defaultFont = -1;
+    std::map<int, Font> fonts;
+    std::vector<std::optional<RVColor>> colors;
+    std::vector<std::optional<RVColor>> expandedColors;
+    int colorParts = 0;
+    int red = 0, green = 0, blue = 0;
+    ColorSpace colorSpace = ColorSpace::none;
+    std::vector<int> components;
+    RTFParagraphState lastPara;
+    // Attributes made with this header's tables, for the character states
+    // they were made for: the reads of one song's text boxes mostly use the
+    // same few.
+    struct KnownAttributes {
+        RTFCharacterState state;
+        TextAttributes attributes;
+    };
+    std::vector<KnownAttributes> known;
+    size_t nextKnown = 0; // the entry a new one replaces once all are taken
+
+    bool matches(QByteArrayView data) const { return !bytes.isEmpty() && data.startsWith(bytes); }
+    void forget() { *this = Header(); }
+
+    // Larger headers are read each time: a document's header is kept only
+    // when keeping it is cheap, whatever the document.
+    static constexpr qsizetype maximumBytes = 8 * 1024;
+    static constexpr size_t maximumDepth = 8;
+    static constexpr size_t maximumFonts = 64;
+    static constexpr size_t maximumColors = 256;
+    static constexpr size_t maximumKnown = 4;
+};
 
 // The working storage of a read, kept by each thread between reads: a slide's
 // text is read without growing these again. What a hostile document made
@@ -91,11 +184,16 @@ struct Scratch {
     std::vector<std::optional<RVColor>> colors;
     std::vector<std::optional<RVColor>> expandedColors;
     std::vector<int> components;
-    std::vector<AttributeRun> pieces;
+    std::map<int, Font> fonts; // kept between reads: a header's fonts are copied onto its nodes
+    Header header;
     QByteArray pending;
     QByteArray fontBytes;
     QString text; // copied out at the end at its exact size
     bool inUse = false;
+    // The fonts, colours and colour components are still those of the kept
+    // header, as the last read left them: the next read of that header need
+    // not copy them again.
+    bool tablesAreHeaders = false;
 
     template <typename T> static void empty(std::vector<T>& list)
     {
@@ -105,15 +203,19 @@ struct Scratch {
             list.clear();
     }
 
-    void release()
+    void release(bool keepHeaderTables)
     {
         empty(stack);
         empty(runs);
         empty(paragraphs);
-        empty(colors);
-        empty(expandedColors);
-        empty(components);
-        empty(pieces);
+        if (!keepHeaderTables) {
+            empty(colors);
+            empty(expandedColors);
+            empty(components);
+        }
+        tablesAreHeaders = keepHeaderTables;
+        if (fonts.size() > keptItems)
+            fonts.clear();
         for (QByteArray* bytes : {&pending, &fontBytes}) {
             if (bytes->capacity() > keptBytes)
                 *bytes = QByteArray();
@@ -137,8 +239,9 @@ class Parser {
 public:
     explicit Parser(QByteArrayView data)
         : m_data(data)
-        , m_scratch(t_scratch.inUse ? m_ownScratch : t_scratch)
+        , m_scratch(t_scratch.inUse ? m_ownScratch.emplace() : t_scratch)
         , m_stack(m_scratch.stack)
+        , m_fonts(m_scratch.fonts)
         , m_colors(m_scratch.colors)
         , m_expandedColors(m_scratch.expandedColors)
         , m_components(m_scratch.components)
@@ -153,7 +256,7 @@ public:
     ~Parser()
     {
         m_entry.bytes.swap(m_scratch.fontBytes);
-        m_scratch.release();
+        m_scratch.release(m_ownHeader && !m_tablesChanged);
     }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -166,7 +269,7 @@ private:
     void popGroup();
     bool controlWord();
     void controlSymbol(char symbol);
-    void word(QByteArrayView name, bool hasParameter, int parameter);
+    void word(QByteArrayView name, uint32_t hash, const char* readableEnd, bool hasParameter, int parameter);
     void textWord(const RTFWordMeaning& meaning, bool hasParameter, int parameter);
     void textByte(char byte);
     void plainBytes(QByteArrayView bytes);
@@ -182,6 +285,10 @@ private:
     const Font* font(int number) const;
     int codePage() const;
 
+    void emptiedTable();
+    void rememberAttributes();
+    void saveHeader(qsizetype end);
+    void resumeHeader();
     void finishFontEntry();
     void resetFontEntry();
     void pushColor();
@@ -189,14 +296,15 @@ private:
 
     QByteArrayView m_data;
     qsizetype m_pos = 0;
-    Scratch m_ownScratch; // when a read runs inside another on this thread
+    const RTFVocabulary::Slot* m_words = RTFVocabulary::table();
+    std::optional<Scratch> m_ownScratch; // when a read runs inside another on this thread
     Scratch& m_scratch;
     std::vector<Group>& m_stack;
     int m_skip = 0; // \uc fallback characters still to pass over
 
     int m_ansiCodePage = 1252;
     int m_defaultFont = -1;
-    std::map<int, Font> m_fonts;
+    std::map<int, Font>& m_fonts;
     FontEntry m_entry;
     std::vector<std::optional<RVColor>>& m_colors;
     std::vector<std::optional<RVColor>>& m_expandedColors;
@@ -216,6 +324,9 @@ private:
     bool m_attributesValid = false;
     bool m_lastRunIsCurrent = false; // the last run has exactly the cached attributes
     bool m_escapedSurrogate = false; // a \u escape gave half of a surrogate pair
+    bool m_headerSeen = false;       // the first \pard has been met (or resumed from)
+    bool m_ownHeader = false;        // the kept header is this read's: saved here or resumed from
+    bool m_tablesChanged = false;    // fonts, colours or the default font changed after the header
     TextAttributes m_attributes;
 };
 
@@ -231,6 +342,15 @@ std::optional<AttributedString> Parser::parse()
         m_pos += 3;
     if (!m_data.sliced(m_pos).startsWith("{\\rtf"))
         return std::nullopt;
+    if (m_scratch.header.matches(m_data)) {
+        resumeHeader();
+    } else {
+        m_fonts.clear();
+        m_colors.clear();
+        m_expandedColors.clear();
+        m_components.clear();
+    }
+    m_scratch.tablesAreHeaders = false;
 
     while (m_pos < m_data.size()) {
         const char c = m_data[m_pos];
@@ -250,9 +370,11 @@ std::optional<AttributedString> Parser::parse()
             ++m_pos;
         } else if (m_skip == 0) {
             // A stretch of plain bytes is taken at once, whatever the destination.
+            // Scanned through locals: the bytes could alias the position.
             const qsizetype begin = m_pos;
-            while (m_pos < m_data.size() && isPlainTextByte(m_data[m_pos]))
-                ++m_pos;
+            const char* const end = m_data.data() + m_data.size();
+            const char* p = plainStretchEnd(m_data.data() + begin, end);
+            m_pos = p - m_data.data();
             if (m_pos > begin) {
                 plainBytes(m_data.sliced(begin, m_pos - begin));
             } else {
@@ -304,11 +426,26 @@ bool Parser::controlWord()
         return true;
     }
     const qsizetype begin = m_pos;
-    while (m_pos < m_data.size() && isLetter(m_data[m_pos]))
-        ++m_pos;
+    uint32_t hash = 0;
+    {
+        // Scanned through locals: the bytes could alias the position.
+        const char* p = m_data.data() + begin;
+        const char* const end = m_data.data() + m_data.size();
+        while (p < end && isLetter(*p)) {
+            hash = RTFVocabulary::hashStep(hash, *p);
+            ++p;
+        }
+        m_pos = p - m_data.data();
+    }
     // RTF words are at most 32 letters; a longer run of letters names nothing.
     // A view of the input: control words are read without copying them.
-    const QByteArrayView name = m_pos - begin <= 32 ? m_data.sliced(begin, m_pos - begin) : QByteArrayView("?");
+    QByteArrayView name = m_data.sliced(begin, m_pos - begin);
+    const char* readableEnd = m_data.data() + m_data.size();
+    if (name.size() > 32) {
+        name = QByteArrayView("?");
+        hash = RTFVocabulary::hashOf(name);
+        readableEnd = name.data() + name.size();
+    }
     bool hasParameter = false;
     bool negative = false;
     int64_t value = 0;
@@ -316,14 +453,24 @@ bool Parser::controlWord()
         negative = true;
         ++m_pos;
     }
-    while (m_pos < m_data.size() && isDigit(m_data[m_pos])) {
-        hasParameter = true;
-        value = std::min<int64_t>(value * 10 + (m_data[m_pos] - '0'), INT32_MAX);
-        ++m_pos;
+    {
+        const char* p = m_data.data() + m_pos;
+        const char* const end = m_data.data() + m_data.size();
+        while (p < end && isDigit(*p)) {
+            hasParameter = true;
+            value = std::min<int64_t>(value * 10 + (*p - '0'), INT32_MAX);
+            ++p;
+        }
+        m_pos = p - m_data.data();
     }
     if (m_pos < m_data.size() && m_data[m_pos] == ' ')
         ++m_pos;
     const int parameter = int(negative ? -value : value);
+
+    if (!m_headerSeen && name == "pard") {
+        m_headerSeen = true;
+        saveHeader(begin);
+    }
 
     if (name == "bin") {
         // Raw bytes follow, whatever the destination; they are never text.
@@ -337,7 +484,7 @@ bool Parser::controlWord()
         --m_skip;
         return true;
     }
-    word(name, hasParameter, parameter);
+    word(name, hash, readableEnd, hasParameter, parameter);
     return true;
 }
 
@@ -402,14 +549,15 @@ void Parser::controlSymbol(char symbol)
     }
 }
 
-void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
+// `readableEnd`: how far the bytes that hold the name may be read.
+void Parser::word(QByteArrayView name, uint32_t hash, const char* readableEnd, bool hasParameter, int parameter)
 {
     Group& g = group();
     const bool starred = g.starred;
     g.starred = false;
     if (g.destination == Destination::skip)
         return;
-    const RTFWordMeaning meaning = RTFVocabulary::meaning(name);
+    const RTFWordMeaning meaning = RTFVocabulary::find(m_words, name, hash, readableEnd);
     const RTFWord w = meaning.word;
 
     switch (w) {
@@ -430,6 +578,7 @@ void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
     case RTFWord::deff:
         m_defaultFont = parameter;
         m_attributesValid = false;
+        m_tablesChanged = true;
         return;
     case RTFWord::uc:
         g.unicodeSkip = std::clamp(parameter, 0, 16);
@@ -446,12 +595,14 @@ void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
         flush();
         g.destination = Destination::colorTable;
         m_colors.clear();
+        emptiedTable();
         m_colorParts = 0;
         return;
     case RTFWord::expandedcolortbl:
         flush();
         g.destination = Destination::expandedColorTable;
         m_expandedColors.clear();
+        emptiedTable();
         m_colorSpace = ColorSpace::none;
         m_components.clear();
         return;
@@ -488,8 +639,10 @@ void Parser::word(QByteArrayView name, bool hasParameter, int parameter)
         }
         return;
     case Destination::expandedColorTable:
-        if (w == RTFWord::c)
+        if (w == RTFWord::c) {
             m_components.push_back(parameter);
+            m_tablesChanged = true;
+        }
         else if (name.startsWith("cs"))
             m_colorSpace = name == "csgray" ? ColorSpace::gray : ColorSpace::other;
         return;
@@ -644,6 +797,20 @@ const TextAttributes& Parser::currentAttributes()
     const RTFCharacterState& c = m_stack.back().chr;
     if (m_attributesValid && c == m_attributesFor)
         return m_attributes;
+    // With the header's tables unchanged, attributes an earlier read made for
+    // this state are those that would be made now.
+    const bool headerTables = m_ownHeader && !m_tablesChanged;
+    if (headerTables) {
+        for (const Header::KnownAttributes& known : m_scratch.header.known) {
+            if (known.state == c) {
+                m_attributes = known.attributes;
+                m_attributesFor = c;
+                m_attributesValid = true;
+                m_lastRunIsCurrent = false;
+                return m_attributes;
+            }
+        }
+    }
     TextAttributes a;
     const Font* f = font(c.font >= 0 ? c.font : m_defaultFont);
     if (!f)
@@ -680,6 +847,8 @@ const TextAttributes& Parser::currentAttributes()
     m_attributesFor = c;
     m_attributesValid = true;
     m_lastRunIsCurrent = false;
+    if (headerTables)
+        rememberAttributes();
     return m_attributes;
 }
 
@@ -726,6 +895,91 @@ void Parser::endParagraph()
     m_paragraphStart = m_text.size();
 }
 
+// Keeps the state as it stands before the word whose letters begin at `end`
+// (the first \pard), when nothing of the text has been read yet.
+void Parser::saveHeader(qsizetype end)
+{
+    Header& header = m_scratch.header;
+    const bool clean = m_skip == 0 && m_pending.isEmpty() && m_text.isEmpty() && m_runs.empty() &&
+                       m_paragraphs.empty() && !m_entry.active && m_entry.bytes.isEmpty() && m_entry.name.isEmpty() &&
+                       !m_escapedSurrogate;
+    const bool small = end <= Header::maximumBytes && m_stack.size() <= Header::maximumDepth &&
+                       m_fonts.size() <= Header::maximumFonts && m_colors.size() <= Header::maximumColors &&
+                       m_expandedColors.size() <= Header::maximumColors && m_components.size() <= Header::maximumColors;
+    if (!clean || !small) {
+        header.forget();
+        return;
+    }
+    header.bytes.resize(end);
+    std::memcpy(header.bytes.data(), m_data.data(), size_t(end));
+    header.stack = m_stack;
+    header.ansiCodePage = m_ansiCodePage;
+    header.defaultFont = m_defaultFont;
+    header.fonts = m_fonts;
+    header.colors = m_colors;
+    header.expandedColors = m_expandedColors;
+    header.colorParts = m_colorParts;
+    header.red = m_red;
+    header.green = m_green;
+    header.blue = m_blue;
+    header.colorSpace = m_colorSpace;
+    header.components = m_components;
+    header.lastPara = m_lastPara;
+    header.known.clear();
+    header.nextKnown = 0;
+    m_ownHeader = true;
+    m_tablesChanged = false;
+}
+
+// Continues from the backslash of the first \pard, as the header left it.
+void Parser::resumeHeader()
+{
+    const Header& header = m_scratch.header;
+    m_pos = header.bytes.size() - 1;
+    m_headerSeen = true;
+    m_stack = header.stack;
+    m_ansiCodePage = header.ansiCodePage;
+    m_defaultFont = header.defaultFont;
+    if (!m_scratch.tablesAreHeaders) {
+        m_fonts = header.fonts;
+        m_colors = header.colors;
+        m_expandedColors = header.expandedColors;
+        m_components = header.components;
+    }
+    m_colorParts = header.colorParts;
+    m_red = header.red;
+    m_green = header.green;
+    m_blue = header.blue;
+    m_colorSpace = header.colorSpace;
+    m_lastPara = header.lastPara;
+    // No attributes are made before the text begins.
+    m_attributesValid = false;
+    m_lastRunIsCurrent = false;
+    m_ownHeader = true;
+    m_tablesChanged = false;
+}
+
+// A colour table emptied by its word: the cached attributes stay (they are
+// made again at the next change of character formatting, as ever), but the
+// header's tables no longer hold.
+void Parser::emptiedTable()
+{
+    m_tablesChanged = true;
+}
+
+// Keeps the attributes just made with the header's own tables for the next
+// read of the same header.
+void Parser::rememberAttributes()
+{
+    Header& header = m_scratch.header;
+    if (header.known.size() < Header::maximumKnown) {
+        header.known.push_back(Header::KnownAttributes{m_attributesFor, m_attributes});
+        return;
+    }
+    header.known[header.nextKnown] = Header::KnownAttributes{m_attributesFor, m_attributes};
+    header.nextKnown = (header.nextKnown + 1) % Header::maximumKnown;
+}
+
 void Parser::finishFontEntry()
 {
     if (!m_entry.active)
@@ -739,6 +993,7 @@ void Parser::finishFontEntry()
     resetFontEntry();
     m_attributesValid = false;
     m_lastRunIsCurrent = false;
+    m_tablesChanged = true;
 }
 
 // Emptied field by field: the byte buffer serves the next entry.
@@ -775,6 +1030,7 @@ void Parser::pushColor()
     }
     m_attributesValid = false;
     m_lastRunIsCurrent = false;
+    m_tablesChanged = true;
 }
 
 AttributedString Parser::build()
@@ -796,33 +1052,40 @@ AttributedString Parser::build()
     }
 
     // The runs cut at paragraph ends, each piece with its paragraph's style,
-    // equal neighbours merged, before any text is copied.
-    std::vector<AttributeRun>& runs = m_scratch.pieces;
+    // equal neighbours merged, straight into the result's list: the pieces
+    // cover the text end to end and differ from their neighbours.
+    QList<AttributeRun> runs;
+    runs.reserve(qsizetype(m_runs.size()));
     size_t paragraph = 0;
-    for (const CharRun& run : m_runs) {
+    for (CharRun& run : m_runs) {
         qsizetype position = run.start;
         const qsizetype end = run.start + run.length;
+        bool sameRun = false; // the last piece is of this run: only the paragraph styles can differ
         while (position < end) {
             while (paragraph + 1 < m_paragraphs.size() && m_paragraphs[paragraph].end <= position)
                 ++paragraph;
             const qsizetype pieceEnd = std::min(end, m_paragraphs[paragraph].end);
-            TextAttributes attributes = run.attributes;
-            attributes.paragraphStyle = m_paragraphs[paragraph].style;
-            if (!runs.empty() && runs.back().attributes == attributes)
+            const ParagraphStyle& style = m_paragraphs[paragraph].style;
+            if (sameRun && runs.back().attributes.paragraphStyle == style) {
                 runs.back().length += pieceEnd - position;
-            else
-                runs.push_back(AttributeRun{position, pieceEnd - position, std::move(attributes)});
+            } else {
+                // The run's last piece takes its attributes: the runs are emptied after.
+                TextAttributes attributes = pieceEnd == end ? std::move(run.attributes) : run.attributes;
+                attributes.paragraphStyle = style;
+                if (!sameRun && !runs.empty() && runs.back().attributes == attributes)
+                    runs.back().length += pieceEnd - position;
+                else
+                    runs.append(AttributeRun{position, pieceEnd - position, std::move(attributes)});
+            }
+            sameRun = true;
             position = pieceEnd;
         }
     }
-    // Text of one style, the usual slide, is copied once at its exact size
-    // (a plain copy would share the buffer that the next read reuses).
-    if (runs.size() == 1 && runs.front().length == m_text.size())
-        return AttributedString(QString(m_text.constData(), m_text.size()), runs.front().attributes);
-    AttributedString result;
-    for (const AttributeRun& run : runs)
-        result.append(m_text.mid(run.start, run.length), run.attributes);
-    return result;
+    if (runs.isEmpty())
+        return {};
+    // The text is copied once at its exact size (a plain copy would share the
+    // buffer that the next read reuses).
+    return AttributedString(QString(m_text.constData(), m_text.size()), std::move(runs));
 }
 
 } // namespace

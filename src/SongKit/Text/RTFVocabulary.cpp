@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -15,76 +17,34 @@ namespace vesperon::RTFVocabulary {
 
 namespace {
 
-// Looked up by views of the RTF's own bytes, so reading a control word
-// allocates nothing; the keys view string literals.
-std::string_view viewOf(QByteArrayView name)
-{
-    return std::string_view(name.data(), size_t(name.size()));
-}
-
-// Every known word in one open-addressed table, hashed by its bytes: a
-// look-up hashes the name once and mostly compares one entry. The keys view
-// string literals and the skipped destinations' stored bytes.
+// Builds the slots of every known word. The names view string literals and
+// the skipped destinations' stored bytes.
 class Vocabulary {
 public:
     Vocabulary();
 
-    RTFWordMeaning find(std::string_view name) const
-    {
-        // One-letter words (\u before every Korean character, \b, \i, \f)
-        // are looked up by their letter alone.
-        if (name.size() == 1 && uchar(name.front()) < m_letters.size())
-            return m_letters[uchar(name.front())];
-        return findHashed(name);
-    }
+    const Slot* data() const { return m_slots.data(); }
 
 private:
-    RTFWordMeaning findHashed(std::string_view name) const
-    {
-        for (size_t slot = hash(name) & mask;; slot = (slot + 1) & mask) {
-            const Entry& entry = m_entries[slot];
-            if (entry.name.empty())
-                return {};
-            if (entry.name == name)
-                return entry.meaning;
-        }
-    }
-
-    struct Entry {
-        std::string_view name;
-        RTFWordMeaning meaning;
-    };
-    static constexpr size_t capacity = 512; // well over twice the words, so probes stay short
-    static constexpr size_t mask = capacity - 1;
-
-    // The length, the first four letters and the last two: enough to tell
-    // the words apart, without walking the long words Cocoa writes.
-    static size_t hash(std::string_view name)
-    {
-        uint32_t h = 2166136261u ^ uint32_t(name.size());
-        const size_t head = std::min<size_t>(name.size(), 4);
-        for (size_t i = 0; i < head; ++i)
-            h = (h ^ uchar(name[i])) * 16777619u;
-        if (name.size() > 4) {
-            h = (h ^ uchar(name[name.size() - 2])) * 16777619u;
-            h = (h ^ uchar(name.back())) * 16777619u;
-        }
-        return h ^ (h >> 15);
-    }
-
     RTFWordMeaning& entry(std::string_view name)
     {
-        for (size_t slot = hash(name) & mask;; slot = (slot + 1) & mask) {
-            Entry& e = m_entries[slot];
-            if (e.name.empty())
-                e.name = name;
-            if (e.name == name)
-                return e.meaning;
+        const uint32_t hash = hashOf(QByteArrayView(name.data(), qsizetype(name.size())));
+        for (size_t index = slotOf(hash);; index = (index + 1) & (slotCount - 1)) {
+            Slot& slot = m_slots[index];
+            if (!slot.name) {
+                slot.name = name.data();
+                slot.size = qsizetype(name.size());
+                slot.hash = hash;
+                std::array<unsigned char, 8> head{};
+                std::memcpy(head.data(), name.data(), std::min<size_t>(name.size(), head.size()));
+                slot.head = std::bit_cast<uint64_t>(head);
+            }
+            if (std::string_view(slot.name, size_t(slot.size)) == name)
+                return slot.meaning;
         }
     }
 
-    std::array<Entry, capacity> m_entries{};
-    std::array<RTFWordMeaning, 128> m_letters{};
+    std::array<Slot, slotCount> m_slots{};
     QList<QByteArray> m_storage; // the bytes of the skipped destinations' names
 };
 
@@ -202,24 +162,24 @@ Vocabulary::Vocabulary()
     // The list no longer grows, so views of its bytes stay valid.
     for (const QByteArray& name : std::as_const(m_storage))
         entry(std::string_view(name.constData(), size_t(name.size()))).skippedDestination = true;
-
-    for (int letter = 1; letter < 128; ++letter) {
-        const char text = char(letter);
-        m_letters[size_t(letter)] = findHashed(std::string_view(&text, 1));
-    }
-}
-
-const Vocabulary& vocabulary()
-{
-    static const Vocabulary table;
-    return table;
 }
 
 } // namespace
 
+const Slot* table()
+{
+    static const Vocabulary vocabulary;
+    return vocabulary.data();
+}
+
+RTFWordMeaning meaning(QByteArrayView name, uint32_t hash)
+{
+    return find(table(), name, hash, name.data() + name.size());
+}
+
 RTFWordMeaning meaning(QByteArrayView name)
 {
-    return vocabulary().find(viewOf(name));
+    return meaning(name, hashOf(name));
 }
 
 RTFWord word(QByteArrayView name)
