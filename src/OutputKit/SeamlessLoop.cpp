@@ -82,9 +82,11 @@ SeamlessLoop::SeamlessLoop(const QUrl& url, double durationSeconds, QQuickItem* 
         connect(&slot->player, &QMediaPlayer::positionChanged, this,
                 [this, index](qint64 positionMs) { checkBoundary(index, positionMs); });
         connect(&slot->player, &QMediaPlayer::mediaStatusChanged, this, [this, index](QMediaPlayer::MediaStatus status) {
+            if (status != QMediaPlayer::EndOfMedia)
+                return;
             // A boundary the position reports skipped over is still a seam.
-            if (status == QMediaPlayer::EndOfMedia)
-                checkBoundary(index, qint64(m_duration * 1000));
+            checkBoundary(index, qint64(m_duration * 1000));
+            restartIfFrontEnded(index);
         });
         connect(slot->fade.get(), &OpacityFade::finished, this, [this] {
             if (m_seam && m_seam->fading)
@@ -206,6 +208,19 @@ void SeamlessLoop::checkBoundary(int index, qint64 positionMs)
         return;
     slot.armed = false;
     advance();
+}
+
+void SeamlessLoop::restartIfFrontEnded(int index)
+{
+    // On a busy machine the rewind at a seam can be lost, and the new front
+    // player runs on from its last pass's end: it ends while its seam is still
+    // in progress, or before its own seam is armed, and the loop would stand
+    // still on a stopped player. It plays again from the start.
+    Slot& slot = *m_slots[index];
+    if (!m_isRunning || index != m_front || (slot.armed && !m_seam))
+        return;
+    slot.player.setPosition(0);
+    slot.player.play();
 }
 
 void SeamlessLoop::changeFront(int index)

@@ -109,6 +109,7 @@ private:
     void beginCrossfade();
     void finishSeam();
     void changeFront(int index);
+    void restartIfFrontEnded(int index);
 
     QUrl m_url;
     double m_duration = 0;
