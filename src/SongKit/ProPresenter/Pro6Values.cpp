@@ -46,6 +46,35 @@ bool isPlainDecimal(std::string_view text)
     return i > fractionStart && i == text.size();
 }
 
+// A plain decimal of at most 15 digits, read without a library call: its
+// digits as an integer are exact in a double, and so is any power of ten up to
+// 1e22, so the one division is the correctly rounded value, the same that
+// from_chars and strtod give. False for longer decimals.
+bool readShortDecimal(std::string_view text, double& value)
+{
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = text.front() == '-';
+    quint64 digits = 0;
+    int count = 0;
+    int fractionDigits = 0;
+    bool inFraction = false;
+    for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            inFraction = true;
+            continue;
+        }
+        if (++count > 15)
+            return false;
+        digits = digits * 10 + quint64(c - '0');
+        fractionDigits += inFraction ? 1 : 0;
+    }
+    const double magnitude = double(digits) / powersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // strtod's reading of the whole text in the C locale. Plain decimals are read
 // by from_chars, which rounds them exactly as strtod does, without copying the
 // text or switching locales.
@@ -54,6 +83,8 @@ Reading readNumber(std::string_view text, double& value)
     if (text.empty() || isLeadingSpace(text.front()))
         return Reading::notANumber;
     if (isPlainDecimal(text)) {
+        if (readShortDecimal(text, value))
+            return Reading::number;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc() && end == text.data() + text.size())
             return Reading::number;

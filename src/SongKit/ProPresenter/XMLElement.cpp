@@ -99,6 +99,35 @@ XMLElement XMLElement::firstChildWithAttribute(const char* attributeName, const 
     return {};
 }
 
+void XMLElement::findChildren(const ChildQuery* queries, XMLElement* found, std::size_t count) const
+{
+    for (std::size_t i = 0; i < count; ++i)
+        found[i] = XMLElement();
+    std::size_t missing = count;
+    for (pugi::xml_node child = node().first_child(); child && missing > 0; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* name = child.name();
+        // The key is looked up once per child, and only when a query needs it.
+        pugi::xml_attribute key;
+        bool keyRead = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (found[i].m_node || (queries[i].name && std::strcmp(name, queries[i].name) != 0))
+                continue;
+            if (queries[i].key) {
+                if (!keyRead) {
+                    key = child.attribute("rvXMLIvarName");
+                    keyRead = true;
+                }
+                if (!key || std::strcmp(key.value(), queries[i].key) != 0)
+                    continue;
+            }
+            found[i] = wrap(child);
+            --missing;
+        }
+    }
+}
+
 XMLElement XMLElement::childForKey(const char* key) const
 {
     return firstChildWithAttribute("rvXMLIvarName", key);
@@ -143,6 +172,25 @@ const char* XMLElement::rawAttribute(const char* name) const
 {
     const pugi::xml_attribute attribute = node().attribute(name);
     return attribute ? attribute.value() : nullptr;
+}
+
+void XMLElement::rawAttributes(const char* const* names, const char** values, std::size_t count) const
+{
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = nullptr;
+    std::size_t missing = count;
+    for (pugi::xml_attribute attribute = node().first_attribute(); attribute && missing > 0;
+         attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        for (std::size_t i = 0; i < count; ++i) {
+            // The first characters decide nearly every comparison without a call.
+            if (values[i] || names[i][0] != name[0] || std::strcmp(names[i], name) != 0)
+                continue;
+            // The first attribute of a name counts, as with rawAttribute.
+            values[i] = attribute.value();
+            --missing;
+        }
+    }
 }
 
 std::optional<QString> XMLElement::attribute(const char* name) const
