@@ -106,28 +106,38 @@ Reading readNumber(std::string_view text, double& value)
     return std::isfinite(value) ? Reading::number : Reading::notFinite;
 }
 
+// Whether c is one of a handful of characters: a plain loop, where the
+// library's find_first_of calls memchr for every character it looks at.
+bool isOneOf(char c, std::string_view characters)
+{
+    for (const char each : characters)
+        if (c == each)
+            return true;
+    return false;
+}
+
 // Splits at any of the separators, dropping empty pieces.
 template <typename Visit> void split(std::string_view text, std::string_view separators, Visit visit)
 {
     size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = text.find_first_of(separators, start);
-        const size_t stop = end == std::string_view::npos ? text.size() : end;
-        if (stop > start)
-            visit(text.substr(start, stop - start));
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isOneOf(text[i], separators))
+            continue;
+        if (i > start)
+            visit(text.substr(start, i - start));
+        start = i + 1;
     }
 }
 
 std::string_view trim(std::string_view text, std::string_view characters)
 {
-    const size_t first = text.find_first_not_of(characters);
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(characters);
-    return text.substr(first, last - first + 1);
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isOneOf(text[first], characters))
+        ++first;
+    while (last > first && isOneOf(text[last - 1], characters))
+        --last;
+    return text.substr(first, last - first);
 }
 
 // The numbers among the pieces, pieces that are no number dropped; none when a
