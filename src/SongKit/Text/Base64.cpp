@@ -1,8 +1,10 @@
 #include "Base64.h"
 
 #include <QString>
+#include <QtEndian>
 
 #include <array>
+#include <cstring>
 
 namespace vesperon::Base64 {
 
@@ -56,20 +58,37 @@ constexpr std::array<quint32, 256> secondDigit = placedDigits(1);
 constexpr std::array<quint32, 256> thirdDigit = placedDigits(2);
 constexpr std::array<quint32, 256> fourthDigit = placedDigits(3);
 
+// One group's three bytes, stored as one four-byte write: the fourth byte is
+// scratch that the next group or the final size overwrites.
+inline void putGroup(quint32 group, char* out)
+{
+    const quint32 bytes = qToBigEndian(group << 8);
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
 // Decodes whole groups of four digits from `in` until a group holds anything
-// else or fewer than four characters are left; returns how many characters it took.
+// else or fewer than four characters are left; returns how many characters it
+// took. `out` has room for one byte more than the groups give.
 size_t decodeGroups(const uchar* in, size_t size, char* out)
 {
     size_t i = 0;
-    for (; i + 4 <= size; i += 4) {
+    // Two groups a step, then what is left one group a step.
+    for (; i + 8 <= size; i += 8, out += 6) {
+        const quint32 first = firstDigit[in[i]] | secondDigit[in[i + 1]] | thirdDigit[in[i + 2]] |
+                              fourthDigit[in[i + 3]];
+        const quint32 second = firstDigit[in[i + 4]] | secondDigit[in[i + 5]] | thirdDigit[in[i + 6]] |
+                               fourthDigit[in[i + 7]];
+        if ((first | second) >= notADigit)
+            break;
+        putGroup(first, out);
+        putGroup(second, out + 3);
+    }
+    for (; i + 4 <= size; i += 4, out += 3) {
         const quint32 group = firstDigit[in[i]] | secondDigit[in[i + 1]] | thirdDigit[in[i + 2]] |
                               fourthDigit[in[i + 3]];
         if (group >= notADigit)
             break;
-        out[0] = char(group >> 16);
-        out[1] = char(group >> 8);
-        out[2] = char(group);
-        out += 3;
+        putGroup(group, out);
     }
     return i;
 }
