@@ -176,11 +176,11 @@ SongPtr song(const Pro6Document& document)
     QList<SlideGroupPtr> groups;
     for (const Pro6Group& each : document.groups())
         groups.append(group(each));
-    const Pro6CCLIInfo ccli = document.ccli();
-    return std::make_shared<Song>(identifier(root, "uuid", Empty::kept), ccli.songTitle().value_or(QString()),
-                                  root.attribute("category"), root.attribute("notes"), document.authoredSize(),
-                                  ccli.info(), std::move(groups), document.meaningfulArrangements(),
-                                  document.fileURL());
+    CCLIInfo ccli = document.ccli().info();
+    QString title = ccli.songTitle.value_or(QString());
+    return std::make_shared<Song>(identifier(root, "uuid", Empty::kept), std::move(title), root.attribute("category"),
+                                  root.attribute("notes"), document.authoredSize(), std::move(ccli), std::move(groups),
+                                  document.meaningfulArrangements(), document.fileURL());
 }
 
 SongPtr song(const QUrl& url)

@@ -37,6 +37,8 @@ void appendText(const pugi::xml_node& top, std::string& out)
     }
 }
 
+constexpr const char* ivarName = "rvXMLIvarName";
+
 // Equal texts; the first characters decide nearly every comparison of names
 // and keys without a call.
 bool sameText(const char* a, const char* b)
@@ -124,7 +126,10 @@ void XMLElement::findChildren(const ChildQuery* queries, XMLElement* found, std:
                 continue;
             if (queries[i].key) {
                 if (!keyRead) {
-                    key = child.attribute("rvXMLIvarName");
+                    // Documents write the key first; the general look-up only when they did not.
+                    key = child.first_attribute();
+                    if (key && !sameText(key.name(), ivarName))
+                        key = child.attribute(ivarName);
                     keyRead = true;
                 }
                 if (!key || !sameText(key.value(), queries[i].key))
