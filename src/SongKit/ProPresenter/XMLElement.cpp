@@ -126,10 +126,7 @@ void XMLElement::findChildren(const ChildQuery* queries, XMLElement* found, std:
                 continue;
             if (queries[i].key) {
                 if (!keyRead) {
-                    // Documents write the key first; the general look-up only when they did not.
-                    key = child.first_attribute();
-                    if (key && !sameText(key.name(), ivarName))
-                        key = child.attribute(ivarName);
+                    key = child.attribute(ivarName);
                     keyRead = true;
                 }
                 if (!key || !sameText(key.value(), queries[i].key))

@@ -1,7 +1,6 @@
 #include "Base64.h"
 
 #include <QString>
-#include <QtEndian>
 
 #include <array>
 #include <cstring>
@@ -58,17 +57,17 @@ constexpr std::array<quint32, 256> secondDigit = placedDigits(1);
 constexpr std::array<quint32, 256> thirdDigit = placedDigits(2);
 constexpr std::array<quint32, 256> fourthDigit = placedDigits(3);
 
-// One group's three bytes, stored as one four-byte write: the fourth byte is
-// scratch that the next group or the final size overwrites.
+// One group's three bytes.
 inline void putGroup(quint32 group, char* out)
 {
-    const quint32 bytes = qToBigEndian(group << 8);
-    std::memcpy(out, &bytes, sizeof bytes);
+    out[0] = char(group >> 16);
+    out[1] = char(group >> 8);
+    out[2] = char(group);
 }
 
 // Decodes whole groups of four digits from `in` until a group holds anything
 // else or fewer than four characters are left; returns how many characters it
-// took. `out` has room for one byte more than the groups give.
+// took. `out` has room for two bytes more than the groups give.
 size_t decodeGroups(const uchar* in, size_t size, char* out)
 {
     size_t i = 0;
@@ -80,8 +79,10 @@ size_t decodeGroups(const uchar* in, size_t size, char* out)
                                fourthDigit[in[i + 7]];
         if ((first | second) >= notADigit)
             break;
-        putGroup(first, out);
-        putGroup(second, out + 3);
+        // Both groups' six bytes, big-endian, in one eight-byte write: the two
+        // bytes past them are scratch that later bytes or the final size cover.
+        const quint64 both = __builtin_bswap64((quint64(first) << 24 | second) << 16);
+        std::memcpy(out, &both, sizeof both);
     }
     for (; i + 4 <= size; i += 4, out += 3) {
         const quint32 group = firstDigit[in[i]] | secondDigit[in[i + 1]] | thirdDigit[in[i + 2]] |
