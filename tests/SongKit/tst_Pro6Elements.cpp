@@ -93,26 +93,29 @@ private Q_SLOTS:
             "  <shadow rvXMLIvarName=\"shadow\">4|0 0 0 0.5|{3, -3}</shadow>\n"
             "  <dictionary rvXMLIvarName=\"stroke\">"
             "<NSColor rvXMLDictionaryKey=\"RVShapeElementStrokeColorKey\">1 0 0 1</NSColor>"
-            "<NSNumber rvXMLDictionaryKey=\"RVShapeElementStrokeWidthKey\" hint=\"double\">2.5</NSNumber></dictionary>\n" +
+            "<NSNumber rvXMLDictionaryKey=\"RVShapeElementStrokeWidthKey\" "
+            "hint=\"double\">2.5</NSNumber></dictionary>\n" +
             pro6::rtfData(pro6::rtf("\\f0 grace").toBase64()) + "\n</RVTextElement>";
         QTest::newRow("every property") << full << true;
         QTest::newRow("none") << QByteArray("<RVTextElement/>") << false;
-        QTest::newRow("unreadable values") << QByteArray(
-            "<RVTextElement UUID=\"\" opacity=\"x\" drawingShadow=\"TRUE\" verticalAlignment=\"+1\">"
-            "<RVRect3D rvXMLIvarName=\"position\">{1 2}</RVRect3D><shadow>bad</shadow>"
-            "<dictionary rvXMLIvarName=\"stroke\"><NSNumber rvXMLDictionaryKey=\"RVShapeElementStrokeWidthKey\">"
-            "wide</NSNumber></dictionary><NSString rvXMLIvarName=\"RTFData\">not base64!</NSString></RVTextElement>")
+        QTest::newRow("unreadable values")
+            << QByteArray(
+                   "<RVTextElement UUID=\"\" opacity=\"x\" drawingShadow=\"TRUE\" verticalAlignment=\"+1\">"
+                   "<RVRect3D rvXMLIvarName=\"position\">{1 2}</RVRect3D><shadow>bad</shadow>"
+                   "<dictionary rvXMLIvarName=\"stroke\"><NSNumber rvXMLDictionaryKey=\"RVShapeElementStrokeWidthKey\">"
+                   "wide</NSNumber></dictionary><NSString rvXMLIvarName=\"RTFData\">not "
+                   "base64!</NSString></RVTextElement>")
             << false;
-        QTest::newRow("values split by comments and CDATA") << QByteArray(
-            "<RVTextElement><RVRect3D rvXMLIvarName=\"position\">{1 2<!-- c --> 3 4 5}</RVRect3D>"
-            "<shadow rvXMLIvarName=\"shadow\">1|0 0 0 1<![CDATA[|{1, 1}]]></shadow>"
-            "<NSString rvXMLIvarName=\"RTFData\">e1x<!-- c -->ydGYxfQ==</NSString></RVTextElement>")
+        QTest::newRow("values split by comments and CDATA")
+            << QByteArray("<RVTextElement><RVRect3D rvXMLIvarName=\"position\">{1 2<!-- c --> 3 4 5}</RVRect3D>"
+                          "<shadow rvXMLIvarName=\"shadow\">1|0 0 0 1<![CDATA[|{1, 1}]]></shadow>"
+                          "<NSString rvXMLIvarName=\"RTFData\">e1x<!-- c -->ydGYxfQ==</NSString></RVTextElement>")
             << false;
-        QTest::newRow("duplicates") << QByteArray(
-            "<RVTextElement opacity=\"0.5\" opacity=\"0.7\"><shadow>2|1 1 1 1|{0, 0}</shadow>"
-            "<shadow>3|1 1 1 1|{0, 0}</shadow><x rvXMLIvarName=\"position\">{1 1 1 1 1}</x>"
-            "<RVRect3D rvXMLIvarName=\"position\">{2 2 2 2 2}</RVRect3D></RVTextElement>")
-                                    << false;
+        QTest::newRow("duplicates")
+            << QByteArray("<RVTextElement opacity=\"0.5\" opacity=\"0.7\"><shadow>2|1 1 1 1|{0, 0}</shadow>"
+                          "<shadow>3|1 1 1 1|{0, 0}</shadow><x rvXMLIvarName=\"position\">{1 1 1 1 1}</x>"
+                          "<RVRect3D rvXMLIvarName=\"position\">{2 2 2 2 2}</RVRect3D></RVTextElement>")
+            << false;
     }
     void textElementPropertiesMatchTheGetters()
     {
@@ -150,8 +153,9 @@ private Q_SLOTS:
             << pro6::backgroundCue("RVVideoElement", QStringLiteral("file:///v.mp4")) +
                    pro6::displayElements("<RVTextElement/><RVShapeElement/>");
         QTest::newRow("none") << QByteArray() << QByteArray();
-        QTest::newRow("unreadable values") << QByteArray("backgroundColor=\"red\" enabled=\"no\"")
-                                           << QByteArray("<RVMediaCue rvXMLIvarName=\"other\"><RVImageElement/></RVMediaCue>");
+        QTest::newRow("unreadable values")
+            << QByteArray("backgroundColor=\"red\" enabled=\"no\"")
+            << QByteArray("<RVMediaCue rvXMLIvarName=\"other\"><RVImageElement/></RVMediaCue>");
         QTest::newRow("duplicates") << QByteArray("label=\"a\" label=\"b\"")
                                     << pro6::displayElements("<one/>") + pro6::displayElements("<two/><three/>") +
                                            pro6::backgroundCue("RVImageElement", QStringLiteral("file:///a.png")) +

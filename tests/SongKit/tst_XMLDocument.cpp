@@ -86,7 +86,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("element");
         QTest::newRow("text box") << QByteArray(
-            "<r>\n <RVRect3D rvXMLIvarName=\"position\">{1 2 3 4 5}</RVRect3D>\n <shadow rvXMLIvarName=\"shadow\">x</shadow>"
+            "<r>\n <RVRect3D rvXMLIvarName=\"position\">{1 2 3 4 5}</RVRect3D>\n <shadow "
+            "rvXMLIvarName=\"shadow\">x</shadow>"
             "<dictionary rvXMLIvarName=\"stroke\"/><NSString rvXMLIvarName=\"RTFData\">e30=</NSString>"
             "<array rvXMLIvarName=\"displayElements\"/></r>");
         QTest::newRow("firsts of duplicates") << QByteArray(

@@ -28,10 +28,9 @@ struct Pro6CCLIInfo {
     // The song model's record of the same data, read in one pass over the attributes.
     CCLIInfo info() const
     {
-        const std::array<const char*, 7> raw =
-            root.rawAttributes(std::array<const char*, 7>{"CCLISongTitle", "CCLIAuthor", "CCLIArtistCredits",
-                                                          "CCLIPublisher", "CCLICopyrightYear", "CCLISongNumber",
-                                                          "CCLIDisplay"});
+        const std::array<const char*, 7> raw = root.rawAttributes(
+            std::array<const char*, 7>{"CCLISongTitle", "CCLIAuthor", "CCLIArtistCredits", "CCLIPublisher",
+                                       "CCLICopyrightYear", "CCLISongNumber", "CCLIDisplay"});
         return CCLIInfo{textFrom(raw[0]),
                         textFrom(raw[1]),
                         textFrom(raw[2]),

@@ -96,8 +96,8 @@ TextElementPtr textElement(const XMLElement& xml)
     if (uuid.isEmpty())
         uuid = newUuidString();
     return std::make_shared<TextElement>(std::move(uuid), element.frame(), element.verticalAlignment(),
-                                         element.opacity(), element.useAllCaps(), element.adjustsHeightToFit(),
-                                         shadow, stroke, std::move(runs));
+                                         element.opacity(), element.useAllCaps(), element.adjustsHeightToFit(), shadow,
+                                         stroke, std::move(runs));
 }
 
 PicturePtr picture(const XMLElement& xml)

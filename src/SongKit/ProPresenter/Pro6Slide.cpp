@@ -137,10 +137,16 @@ constexpr const char* backgroundCueName = "RVMediaCue";
 constexpr const char* backgroundCueKey = "backgroundMediaCue";
 
 // The attributes and children Properties looks up, in the order it keeps them.
-constexpr std::array<const char*, 6> propertyAttributes{"UUID",   "label",           "notes",
-                                                        "hotKey", "enabled",         "backgroundColor"};
-enum PropertyAttribute { uuidAttribute, labelAttribute, notesAttribute, hotKeyAttribute, enabledAttribute,
-                         backgroundColorAttribute };
+constexpr std::array<const char*, 6> propertyAttributes{"UUID",   "label",   "notes",
+                                                        "hotKey", "enabled", "backgroundColor"};
+enum PropertyAttribute {
+    uuidAttribute,
+    labelAttribute,
+    notesAttribute,
+    hotKeyAttribute,
+    enabledAttribute,
+    backgroundColorAttribute
+};
 constexpr std::array<XMLElement::ChildQuery, 2> propertyChildren{{
     {"array", elementArrayKey},
     {backgroundCueName, backgroundCueKey},
@@ -150,7 +156,8 @@ enum PropertyChild { elementArrayChild, backgroundCueChild };
 } // namespace
 
 Pro6Slide::Properties::Properties(const Pro6Slide& slide)
-    : m_attributes(slide.m_xml.rawAttributes(propertyAttributes)), m_children(slide.m_xml.findChildren(propertyChildren))
+    : m_attributes(slide.m_xml.rawAttributes(propertyAttributes))
+    , m_children(slide.m_xml.findChildren(propertyChildren))
 {
 }
 

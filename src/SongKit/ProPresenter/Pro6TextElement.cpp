@@ -114,11 +114,17 @@ bool rtfBytesFrom(const XMLElement& data, QByteArray& into)
 }
 
 // The attributes and children Properties looks up, in the order it keeps them.
-constexpr std::array<const char*, 7> propertyAttributes{"UUID",          "verticalAlignment",  "opacity",
-                                                        "useAllCaps",    "adjustsHeightToFit", "drawingShadow",
-                                                        "drawingStroke"};
-enum PropertyAttribute { uuidAttribute, alignmentAttribute, opacityAttribute, allCapsAttribute, fitAttribute,
-                         shadowFlagAttribute, strokeFlagAttribute };
+constexpr std::array<const char*, 7> propertyAttributes{
+    "UUID", "verticalAlignment", "opacity", "useAllCaps", "adjustsHeightToFit", "drawingShadow", "drawingStroke"};
+enum PropertyAttribute {
+    uuidAttribute,
+    alignmentAttribute,
+    opacityAttribute,
+    allCapsAttribute,
+    fitAttribute,
+    shadowFlagAttribute,
+    strokeFlagAttribute
+};
 constexpr std::array<XMLElement::ChildQuery, 4> propertyChildren{{
     {nullptr, "position"},
     {"shadow", nullptr},
@@ -130,8 +136,8 @@ enum PropertyChild { positionChild, shadowChild, strokeChild, rtfDataChild };
 } // namespace
 
 Pro6TextElement::Properties::Properties(const Pro6TextElement& element)
-    : m_attributes(element.m_xml.rawAttributes(propertyAttributes)),
-      m_children(element.m_xml.findChildren(propertyChildren))
+    : m_attributes(element.m_xml.rawAttributes(propertyAttributes))
+    , m_children(element.m_xml.findChildren(propertyChildren))
 {
 }
 

@@ -73,10 +73,10 @@ size_t decodeGroups(const uchar* in, size_t size, char* out)
     size_t i = 0;
     // Two groups a step, then what is left one group a step.
     for (; i + 8 <= size; i += 8, out += 6) {
-        const quint32 first = firstDigit[in[i]] | secondDigit[in[i + 1]] | thirdDigit[in[i + 2]] |
-                              fourthDigit[in[i + 3]];
-        const quint32 second = firstDigit[in[i + 4]] | secondDigit[in[i + 5]] | thirdDigit[in[i + 6]] |
-                               fourthDigit[in[i + 7]];
+        const quint32 first =
+            firstDigit[in[i]] | secondDigit[in[i + 1]] | thirdDigit[in[i + 2]] | fourthDigit[in[i + 3]];
+        const quint32 second =
+            firstDigit[in[i + 4]] | secondDigit[in[i + 5]] | thirdDigit[in[i + 6]] | fourthDigit[in[i + 7]];
         if ((first | second) >= notADigit)
             break;
         // Both groups' six bytes, big-endian, in one eight-byte write: the two
@@ -85,8 +85,8 @@ size_t decodeGroups(const uchar* in, size_t size, char* out)
         std::memcpy(out, &both, sizeof both);
     }
     for (; i + 4 <= size; i += 4, out += 3) {
-        const quint32 group = firstDigit[in[i]] | secondDigit[in[i + 1]] | thirdDigit[in[i + 2]] |
-                              fourthDigit[in[i + 3]];
+        const quint32 group =
+            firstDigit[in[i]] | secondDigit[in[i + 1]] | thirdDigit[in[i + 2]] | fourthDigit[in[i + 3]];
         if (group >= notADigit)
             break;
         putGroup(group, out);
