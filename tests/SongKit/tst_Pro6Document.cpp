@@ -152,6 +152,7 @@ private Q_SLOTS:
         QCOMPARE(info.publisher, std::optional<QString>());
         QVERIFY(!info.shouldDisplay); // only the exact "true"
         QVERIFY(load(presentation("CCLIDisplay=\"true\"")).ccli().shouldDisplay());
+        QVERIFY(load(presentation("CCLIDisplay=\"true\"")).ccli().info().shouldDisplay);
 
         Pro6Document edited = load(presentation("category=\"Hymn\""));
         edited.setCategory(std::nullopt);

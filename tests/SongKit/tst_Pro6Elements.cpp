@@ -81,6 +81,107 @@ private Q_SLOTS:
         QCOMPARE(text.useAllCaps(), allCaps);
     }
 
+    // A box's properties read in one pass are exactly its getters' values.
+    void textElementPropertiesMatchTheGetters_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<bool>("complete");
+        const QByteArray full =
+            "<RVTextElement displayName=\"\" UUID=\"ff59\" opacity=\"0.25\" drawingShadow=\"true\" "
+            "drawingStroke=\"true\" adjustsHeightToFit=\"true\" useAllCaps=\"true\" verticalAlignment=\"2\">\n"
+            "  <RVRect3D rvXMLIvarName=\"position\">{10 20.5 0 1004 748}</RVRect3D>\n"
+            "  <shadow rvXMLIvarName=\"shadow\">4|0 0 0 0.5|{3, -3}</shadow>\n"
+            "  <dictionary rvXMLIvarName=\"stroke\">"
+            "<NSColor rvXMLDictionaryKey=\"RVShapeElementStrokeColorKey\">1 0 0 1</NSColor>"
+            "<NSNumber rvXMLDictionaryKey=\"RVShapeElementStrokeWidthKey\" "
+            "hint=\"double\">2.5</NSNumber></dictionary>\n" +
+            pro6::rtfData(pro6::rtf("\\f0 grace").toBase64()) + "\n</RVTextElement>";
+        QTest::newRow("every property") << full << true;
+        QTest::newRow("none") << QByteArray("<RVTextElement/>") << false;
+        QTest::newRow("unreadable values")
+            << QByteArray(
+                   "<RVTextElement UUID=\"\" opacity=\"x\" drawingShadow=\"TRUE\" verticalAlignment=\"+1\">"
+                   "<RVRect3D rvXMLIvarName=\"position\">{1 2}</RVRect3D><shadow>bad</shadow>"
+                   "<dictionary rvXMLIvarName=\"stroke\"><NSNumber rvXMLDictionaryKey=\"RVShapeElementStrokeWidthKey\">"
+                   "wide</NSNumber></dictionary><NSString rvXMLIvarName=\"RTFData\">not "
+                   "base64!</NSString></RVTextElement>")
+            << false;
+        QTest::newRow("values split by comments and CDATA")
+            << QByteArray("<RVTextElement><RVRect3D rvXMLIvarName=\"position\">{1 2<!-- c --> 3 4 5}</RVRect3D>"
+                          "<shadow rvXMLIvarName=\"shadow\">1|0 0 0 1<![CDATA[|{1, 1}]]></shadow>"
+                          "<NSString rvXMLIvarName=\"RTFData\">e1x<!-- c -->ydGYxfQ==</NSString></RVTextElement>")
+            << false;
+        QTest::newRow("duplicates")
+            << QByteArray("<RVTextElement opacity=\"0.5\" opacity=\"0.7\"><shadow>2|1 1 1 1|{0, 0}</shadow>"
+                          "<shadow>3|1 1 1 1|{0, 0}</shadow><x rvXMLIvarName=\"position\">{1 1 1 1 1}</x>"
+                          "<RVRect3D rvXMLIvarName=\"position\">{2 2 2 2 2}</RVRect3D></RVTextElement>")
+            << false;
+    }
+    void textElementPropertiesMatchTheGetters()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(bool, complete);
+        const Pro6Document document = slideDocument(element);
+        const Pro6TextElement text = textElement(document);
+        const Pro6TextElement::Properties properties = text.properties();
+        if (complete)
+            QVERIFY(properties.shadow() && properties.strokeColor() && text.rtfBytes() && !text.uuid().isEmpty());
+        QCOMPARE(properties.uuid(), text.uuid());
+        QCOMPARE(properties.frame(), text.frame());
+        QCOMPARE(properties.verticalAlignment(), text.verticalAlignment());
+        QCOMPARE(properties.opacity(), text.opacity());
+        QCOMPARE(properties.useAllCaps(), text.useAllCaps());
+        QCOMPARE(properties.adjustsHeightToFit(), text.adjustsHeightToFit());
+        QCOMPARE(properties.drawingShadow(), text.drawingShadow());
+        QCOMPARE(properties.drawingStroke(), text.drawingStroke());
+        QCOMPARE(properties.shadow(), text.shadow());
+        QCOMPARE(properties.strokeColor(), text.strokeColor());
+        QCOMPARE(properties.strokeWidth(), text.strokeWidth());
+        QByteArray bytes;
+        const bool hasRTF = properties.rtfBytes(bytes);
+        QCOMPARE(hasRTF ? std::optional<QByteArray>(bytes) : std::nullopt, text.rtfBytes());
+    }
+
+    // A slide's properties read in one pass are exactly its getters' values.
+    void slidePropertiesMatchTheGetters_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<QByteArray>("children");
+        QTest::newRow("every property")
+            << QByteArray("backgroundColor=\"0.5 0 0 1\" enabled=\"false\" hotKey=\"A\" label=\"Verse &amp; 1\" "
+                          "notes=\"n\" UUID=\"S1\"")
+            << pro6::backgroundCue("RVVideoElement", QStringLiteral("file:///v.mp4")) +
+                   pro6::displayElements("<RVTextElement/><RVShapeElement/>");
+        QTest::newRow("none") << QByteArray() << QByteArray();
+        QTest::newRow("unreadable values")
+            << QByteArray("backgroundColor=\"red\" enabled=\"no\"")
+            << QByteArray("<RVMediaCue rvXMLIvarName=\"other\"><RVImageElement/></RVMediaCue>");
+        QTest::newRow("duplicates") << QByteArray("label=\"a\" label=\"b\"")
+                                    << pro6::displayElements("<one/>") + pro6::displayElements("<two/><three/>") +
+                                           pro6::backgroundCue("RVImageElement", QStringLiteral("file:///a.png")) +
+                                           pro6::backgroundCue("RVVideoElement", QStringLiteral("file:///b.mp4"));
+    }
+    void slidePropertiesMatchTheGetters()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(QByteArray, children);
+        const Pro6Document document(pro6::oneSlide(children, {}, attributes), std::nullopt);
+        const Pro6Slide slide = document.slides().first();
+        const Pro6Slide::Properties properties = slide.properties();
+        QCOMPARE(properties.uuid(), slide.uuid());
+        QCOMPARE(properties.label(), slide.label());
+        QCOMPARE(properties.notes(), slide.notes());
+        QCOMPARE(properties.hotKey(), slide.hotKey());
+        QCOMPARE(properties.isEnabled(), slide.isEnabled());
+        QCOMPARE(properties.backgroundColor(), slide.backgroundColor());
+        QCOMPARE(properties.displayElements(), slide.xml().arrayChildren("displayElements"));
+        const std::optional<MediaElement> media = properties.backgroundMedia();
+        const std::optional<MediaElement> expected = slide.backgroundMedia();
+        QCOMPARE(bool(media), bool(expected));
+        if (media)
+            QCOMPARE(media->xml(), expected->xml());
+    }
+
     void textElementWrites()
     {
         const Pro6Document document = slideDocument(

@@ -151,6 +151,25 @@ private Q_SLOTS:
         }
     }
 
+    // Whole groups are decoded several at a time: white space or a bad byte at
+    // any place of any short text, padded or not, is handled as one at a time.
+    void decodeBase64AtEveryPlace()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 30; ++i)
+            bytes.append(char((i * 97 + 13) & 0xff));
+        for (qsizetype length = 0; length <= bytes.size(); ++length) {
+            const QByteArray part = bytes.left(length);
+            const QByteArray text = part.toBase64();
+            for (qsizetype at = 0; at <= text.size(); ++at) {
+                const QByteArray spaced = QByteArray(text).insert(at, "\n");
+                QCOMPARE(Pro6TextElement::decodeBase64(spaced), std::optional<QByteArray>(part));
+                const QByteArray bad = QByteArray(text).insert(at, '*');
+                QCOMPARE(Pro6TextElement::decodeBase64(bad), std::nullopt);
+            }
+        }
+    }
+
     void visibleStyleSkipsLeadingWhiteSpace()
     {
         const QByteArray body = "\\f0\\fs20 \\par \\f1\\fs100 Visible";

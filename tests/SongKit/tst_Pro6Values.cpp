@@ -74,6 +74,36 @@ private Q_SLOTS:
         QTest::newRow("fraction without integer") << QByteArray(".5");
         QTest::newRow("minus fraction without integer") << QByteArray("-.5");
         QTest::newRow("colour part") << QByteArray("0.9960784316062927");
+        QTest::newRow("fifteen digits") << QByteArray("999999999999999");
+        QTest::newRow("sixteen digits") << QByteArray("9999999999999999");
+        QTest::newRow("fifteen fraction digits") << QByteArray("0.123456789012345");
+        QTest::newRow("fifteen digits, point inside") << QByteArray("-12345678.9012345");
+        QTest::newRow("sixteen digits, point inside") << QByteArray("1234567.890123456");
+    }
+
+    // Every place of the decimal point in decimals of up to sixteen digits,
+    // across the quick path's edge, reads bit for bit as strtod reads it.
+    void decimalSweepReadsAsStrtodDoes()
+    {
+        const QByteArray digits("7320508075688772935");
+        for (int length = 1; length <= 16; ++length) {
+            for (int point = 0; point <= length; ++point) {
+                for (const bool negative : {false, true}) {
+                    QByteArray text = digits.left(length);
+                    if (point > 0 && point < length)
+                        text.insert(point, '.');
+                    else if (point == length && length > 1)
+                        text.insert(1, "0.");
+                    if (negative)
+                        text.prepend('-');
+                    const double expected = std::strtod(text.constData(), nullptr);
+                    const std::optional<double> read =
+                        Pro6Values::parseNumber(std::string_view(text.constData(), size_t(text.size())));
+                    QVERIFY2(read, text.constData());
+                    QVERIFY2(std::bit_cast<quint64>(*read) == std::bit_cast<quint64>(expected), text.constData());
+                }
+            }
+        }
     }
     void decimalsReadAsStrtodDoes()
     {

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <array>
+
 using namespace vesperon;
 
 class tst_XMLDocument : public QObject {
@@ -49,6 +51,78 @@ private Q_SLOTS:
         QVERIFY(!root.childForKey("groups").isNull());
         QVERIFY(root.arrayChildren("slides").isEmpty()); // only direct children count
         QVERIFY(root.arrayChildren("missing").isEmpty());
+    }
+
+    // Several attributes read in one pass give exactly what one look-up each
+    // gives: the first of duplicates, entities and white space already
+    // converted, missing and empty told apart, names compared whole.
+    void attributesInOnePassMatchSingleLookups_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::newRow("plain") << QByteArray("<r UUID=\"u1\" opacity=\"0.5\" label=\"\"/>");
+        QTest::newRow("duplicates, first wins") << QByteArray("<r opacity=\"1\" opacity=\"2\" UUID=\"a\" UUID=\"b\"/>");
+        QTest::newRow("shared first letters") << QByteArray("<r opacityX=\"9\" opacit=\"8\" opacity=\"7\" o=\"6\"/>");
+        QTest::newRow("entities and white space")
+            << QByteArray("<r label=\"Tom &amp; Jerry &#xAC00;\" notes=\"a\tb&#10;c\r\nd\"/>");
+        QTest::newRow("beyond ASCII names") << QByteArray("<r \xea\xb0\x80=\"k\" UUID=\"\xea\xb0\x80\"/>");
+        QTest::newRow("none") << QByteArray("<r/>");
+    }
+    void attributesInOnePassMatchSingleLookups()
+    {
+        QFETCH(QByteArray, element);
+        const XMLElement root = parse(element).root();
+        const std::array<const char*, 6> names{"opacity", "UUID", "label", "notes", "\xea\xb0\x80", "missing"};
+        const std::array<const char*, 6> values = root.rawAttributes(names);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const char* single = root.rawAttribute(names[i]);
+            QCOMPARE(values[i] == nullptr, single == nullptr);
+            if (single)
+                QCOMPARE(QByteArray(values[i]), QByteArray(single));
+        }
+    }
+
+    // Several child look-ups in one pass find what the single look-ups find.
+    void childrenInOnePassMatchSingleLookups_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::newRow("text box") << QByteArray(
+            "<r>\n <RVRect3D rvXMLIvarName=\"position\">{1 2 3 4 5}</RVRect3D>\n <shadow "
+            "rvXMLIvarName=\"shadow\">x</shadow>"
+            "<dictionary rvXMLIvarName=\"stroke\"/><NSString rvXMLIvarName=\"RTFData\">e30=</NSString>"
+            "<array rvXMLIvarName=\"displayElements\"/></r>");
+        QTest::newRow("firsts of duplicates") << QByteArray(
+            "<r><a rvXMLIvarName=\"position\"/><b rvXMLIvarName=\"position\"/><shadow/><shadow rvXMLIvarName=\"x\"/>"
+            "<array rvXMLIvarName=\"other\"/><array rvXMLIvarName=\"displayElements\"/>"
+            "<array rvXMLIvarName=\"displayElements\"/></r>");
+        QTest::newRow("keys only on the wrong names") << QByteArray(
+            "<r><x rvXMLIvarName=\"displayElements\"/><y rvXMLDictionaryKey=\"position\"/><!-- shadow --></r>");
+        QTest::newRow("empty key") << QByteArray("<r><a rvXMLIvarName=\"\"/><b/></r>");
+        QTest::newRow("nested only") << QByteArray("<r><d><shadow rvXMLIvarName=\"position\"/></d></r>");
+    }
+    void childrenInOnePassMatchSingleLookups()
+    {
+        QFETCH(QByteArray, element);
+        const XMLElement root = parse(element).root();
+        const std::array<XMLElement::ChildQuery, 5> queries{{{nullptr, "position"},
+                                                             {"shadow", nullptr},
+                                                             {"array", "displayElements"},
+                                                             {"b", nullptr},
+                                                             {"shadow", "x"}}};
+        const std::array<XMLElement, 5> found = root.findChildren(queries);
+        QCOMPARE(found[0], root.childForKey("position"));
+        QCOMPARE(found[1], root.firstChild("shadow"));
+        QCOMPARE(found[2], root.arrayElement("displayElements"));
+        QCOMPARE(found[3], root.firstChild("b"));
+        // Name and key together: the first child with both.
+        XMLElement both;
+        for (const XMLElement& child : root.childElements()) {
+            if (child.hasName("shadow") && child.rawAttribute("rvXMLIvarName") &&
+                QByteArray(child.rawAttribute("rvXMLIvarName")) == "x") {
+                both = child;
+                break;
+            }
+        }
+        QCOMPARE(found[4], both);
     }
 
     void setAttributeKeepsPositionAndAppendsNewOnes()
@@ -205,6 +279,33 @@ private Q_SLOTS:
         for (int i = 0; i < XMLDocument::maximumDepth; ++i)
             bytes += "</a>";
         QVERIFY(XMLDocument::parse(bytes).root());
+    }
+
+    // Every kind of node counts as a level, text in the innermost element too.
+    void nestingIsBoundedAtEveryKindOfNode_data()
+    {
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<QByteArray>("innermost");
+        QTest::addColumn<bool>("loads");
+        const int bound = XMLDocument::maximumDepth;
+        QTest::newRow("elements at the bound") << bound << QByteArray() << true;
+        QTest::newRow("elements past the bound") << bound + 1 << QByteArray() << false;
+        QTest::newRow("text at the bound") << bound - 1 << QByteArray("x") << true;
+        QTest::newRow("text past the bound") << bound << QByteArray("x") << false;
+        QTest::newRow("comment past the bound") << bound << QByteArray("<!-- c -->") << false;
+    }
+    void nestingIsBoundedAtEveryKindOfNode()
+    {
+        QFETCH(int, elements);
+        QFETCH(QByteArray, innermost);
+        QFETCH(bool, loads);
+        QByteArray bytes = QByteArray("<a>").repeated(elements) + innermost + QByteArray("</a>").repeated(elements);
+        // Siblings before the deep branch must not hide it.
+        bytes.insert(3, "<s><t/></s>text");
+        if (loads)
+            QVERIFY(XMLDocument::parse(bytes).root());
+        else
+            QVERIFY_THROWS_EXCEPTION(XMLDocument::ParseError, XMLDocument::parse(bytes));
     }
 
     void oversizedInputIsRefusedUnread()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <SongKit/Values/CCLIInfo.h>
+#include <SongKit/ProPresenter/Pro6Values.h>
 #include <SongKit/ProPresenter/XMLElement.h>
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace vesperon {
@@ -23,20 +25,28 @@ struct Pro6CCLIInfo {
     // True only for "true".
     bool shouldDisplay() const { return root.boolAttribute("CCLIDisplay").value_or(false); }
 
-    // The song model's record of the same data.
+    // The song model's record of the same data, read in one pass over the attributes.
     CCLIInfo info() const
     {
-        return CCLIInfo{songTitle(),     author(),     artistCredits(), publisher(),
-                        copyrightYear(), songNumber(), shouldDisplay()};
+        const std::array<const char*, 7> raw = root.rawAttributes(
+            std::array<const char*, 7>{"CCLISongTitle", "CCLIAuthor", "CCLIArtistCredits", "CCLIPublisher",
+                                       "CCLICopyrightYear", "CCLISongNumber", "CCLIDisplay"});
+        return CCLIInfo{textFrom(raw[0]),
+                        textFrom(raw[1]),
+                        textFrom(raw[2]),
+                        textFrom(raw[3]),
+                        textFrom(raw[4]),
+                        textFrom(raw[5]),
+                        raw[6] && Pro6Values::parseBool(raw[6]).value_or(false)};
     }
 
 private:
-    std::optional<QString> text(const char* name) const
+    std::optional<QString> text(const char* name) const { return textFrom(root.rawAttribute(name)); }
+    static std::optional<QString> textFrom(const char* raw)
     {
-        std::optional<QString> value = root.attribute(name);
-        if (value && value->isEmpty())
+        if (!raw || !*raw)
             return std::nullopt;
-        return value;
+        return QString::fromUtf8(raw);
     }
 };
 

@@ -69,7 +69,8 @@ constexpr qsizetype largestKeptRTF = 1024 * 1024;
 
 TextElementPtr textElement(const XMLElement& xml)
 {
-    const Pro6TextElement element(xml);
+    // Every attribute and child of the box is looked up in one pass.
+    const Pro6TextElement::Properties element = Pro6TextElement(xml).properties();
     // The RTF is decoded once, for the text and for the font it declares,
     // into this thread's buffer: the boxes of a folder of songs reuse one
     // allocation.
@@ -90,9 +91,13 @@ TextElementPtr textElement(const XMLElement& xml)
     else
         stroke = decoded.pro6Stroke();
 
-    return std::make_shared<TextElement>(identifier(xml, "UUID", Empty::replaced), element.frame(),
-                                         element.verticalAlignment(), element.opacity(), element.useAllCaps(),
-                                         element.adjustsHeightToFit(), shadow, stroke, std::move(runs));
+    // A missing or empty identifier is replaced, as for groups and slides.
+    QString uuid = element.uuid();
+    if (uuid.isEmpty())
+        uuid = newUuidString();
+    return std::make_shared<TextElement>(std::move(uuid), element.frame(), element.verticalAlignment(),
+                                         element.opacity(), element.useAllCaps(), element.adjustsHeightToFit(), shadow,
+                                         stroke, std::move(runs));
 }
 
 PicturePtr picture(const XMLElement& xml)
@@ -126,8 +131,10 @@ ShapePtr shape(const XMLElement& xml)
 
 SlidePtr slide(const Pro6Slide& source)
 {
+    // Every attribute and child of the slide is looked up in one pass.
+    const Pro6Slide::Properties properties = source.properties();
     QList<SlideElement> elements;
-    for (const XMLElement& child : source.xml().arrayChildren("displayElements")) {
+    for (const XMLElement& child : properties.displayElements()) {
         if (child.hasName("RVTextElement")) {
             elements.append(SlideElement(textElement(child)));
         } else if (child.hasName("RVImageElement")) {
@@ -137,9 +144,12 @@ SlidePtr slide(const Pro6Slide& source)
             elements.append(SlideElement(shape(child)));
         }
     }
-    const std::optional<MediaElement> backgroundMedia = source.backgroundMedia();
-    return std::make_shared<Slide>(identifier(source.xml(), "UUID", Empty::replaced), source.label(), source.notes(),
-                                   source.hotKey(), source.isEnabled(), source.backgroundColor(),
+    const std::optional<MediaElement> backgroundMedia = properties.backgroundMedia();
+    QString uuid = properties.uuid();
+    if (uuid.isEmpty())
+        uuid = newUuidString();
+    return std::make_shared<Slide>(std::move(uuid), properties.label(), properties.notes(), properties.hotKey(),
+                                   properties.isEnabled(), properties.backgroundColor(),
                                    backgroundMedia ? backgroundMedia->mediaCue() : std::nullopt, std::move(elements));
 }
 
@@ -166,11 +176,11 @@ SongPtr song(const Pro6Document& document)
     QList<SlideGroupPtr> groups;
     for (const Pro6Group& each : document.groups())
         groups.append(group(each));
-    const Pro6CCLIInfo ccli = document.ccli();
-    return std::make_shared<Song>(identifier(root, "uuid", Empty::kept), ccli.songTitle().value_or(QString()),
-                                  root.attribute("category"), root.attribute("notes"), document.authoredSize(),
-                                  ccli.info(), std::move(groups), document.meaningfulArrangements(),
-                                  document.fileURL());
+    CCLIInfo ccli = document.ccli().info();
+    QString title = ccli.songTitle.value_or(QString());
+    return std::make_shared<Song>(identifier(root, "uuid", Empty::kept), std::move(title), root.attribute("category"),
+                                  root.attribute("notes"), document.authoredSize(), std::move(ccli), std::move(groups),
+                                  document.meaningfulArrangements(), document.fileURL());
 }
 
 SongPtr song(const QUrl& url)

@@ -100,16 +100,116 @@ XMLElement backgroundMediaElement(const XMLElement& owner, const MediaCue& cue)
     return element;
 }
 
+// What each property makes of its raw attribute (null when missing) or child:
+// shared by the getters and Properties.
+
+QString textFrom(const char* raw)
+{
+    return raw ? QString::fromUtf8(raw) : QString();
+}
+
+bool enabledFrom(const char* raw)
+{
+    // Only "false" disables a slide.
+    return (raw ? Pro6Values::parseBool(raw) : std::nullopt) != std::optional<bool>(false);
+}
+
+RVColor backgroundColorFrom(const char* raw)
+{
+    const std::optional<RVColor> color = raw ? Pro6Values::color(std::string_view(raw)) : std::nullopt;
+    return color.value_or(RVColor::black);
+}
+
+std::optional<MediaElement> backgroundMediaFrom(const XMLElement& cue)
+{
+    if (!cue)
+        return std::nullopt;
+    for (const XMLElement& child : cue.childElements()) {
+        if (child.hasName("RVVideoElement"))
+            return MediaElement(child, MediaKind::video);
+        if (child.hasName("RVImageElement"))
+            return MediaElement(child, MediaKind::image);
+    }
+    return std::nullopt;
+}
+
+constexpr const char* backgroundCueName = "RVMediaCue";
+constexpr const char* backgroundCueKey = "backgroundMediaCue";
+
+// The attributes and children Properties looks up, in the order it keeps them.
+constexpr std::array<const char*, 6> propertyAttributes{"UUID",   "label",   "notes",
+                                                        "hotKey", "enabled", "backgroundColor"};
+enum PropertyAttribute {
+    uuidAttribute,
+    labelAttribute,
+    notesAttribute,
+    hotKeyAttribute,
+    enabledAttribute,
+    backgroundColorAttribute
+};
+constexpr std::array<XMLElement::ChildQuery, 2> propertyChildren{{
+    {"array", elementArrayKey},
+    {backgroundCueName, backgroundCueKey},
+}};
+enum PropertyChild { elementArrayChild, backgroundCueChild };
+
 } // namespace
+
+Pro6Slide::Properties::Properties(const Pro6Slide& slide)
+    : m_attributes(slide.m_xml.rawAttributes(propertyAttributes))
+    , m_children(slide.m_xml.findChildren(propertyChildren))
+{
+}
+
+QString Pro6Slide::Properties::uuid() const
+{
+    return textFrom(m_attributes[uuidAttribute]);
+}
+
+QString Pro6Slide::Properties::label() const
+{
+    return textFrom(m_attributes[labelAttribute]);
+}
+
+QString Pro6Slide::Properties::notes() const
+{
+    return textFrom(m_attributes[notesAttribute]);
+}
+
+QString Pro6Slide::Properties::hotKey() const
+{
+    return textFrom(m_attributes[hotKeyAttribute]);
+}
+
+bool Pro6Slide::Properties::isEnabled() const
+{
+    return enabledFrom(m_attributes[enabledAttribute]);
+}
+
+RVColor Pro6Slide::Properties::backgroundColor() const
+{
+    return backgroundColorFrom(m_attributes[backgroundColorAttribute]);
+}
+
+QList<XMLElement> Pro6Slide::Properties::displayElements() const
+{
+    const XMLElement& array = m_children[elementArrayChild];
+    return array ? array.childElements() : QList<XMLElement>();
+}
+
+std::optional<MediaElement> Pro6Slide::Properties::backgroundMedia() const
+{
+    return backgroundMediaFrom(m_children[backgroundCueChild]);
+}
 
 QString Pro6Slide::uuid() const
 {
-    return m_xml.attribute("UUID").value_or(QString());
+    return textFrom(m_xml.rawAttribute("UUID"));
 }
 
 QString Pro6Slide::label() const
 {
-    return m_xml.attribute("label").value_or(QString());
+    return textFrom(m_xml.rawAttribute("label"));
 }
 
 void Pro6Slide::setLabel(const QString& label)
@@ -119,7 +219,7 @@ void Pro6Slide::setLabel(const QString& label)
 
 QString Pro6Slide::notes() const
 {
-    return m_xml.attribute("notes").value_or(QString());
+    return textFrom(m_xml.rawAttribute("notes"));
 }
 
 void Pro6Slide::setNotes(const QString& notes)
@@ -129,7 +229,7 @@ void Pro6Slide::setNotes(const QString& notes)
 
 QString Pro6Slide::hotKey() const
 {
-    return m_xml.attribute("hotKey").value_or(QString());
+    return textFrom(m_xml.rawAttribute("hotKey"));
 }
 
 void Pro6Slide::setHotKey(const QString& hotKey)
@@ -139,7 +239,7 @@ void Pro6Slide::setHotKey(const QString& hotKey)
 
 bool Pro6Slide::isEnabled() const
 {
-    return m_xml.boolAttribute("enabled") != std::optional<bool>(false);
+    return enabledFrom(m_xml.rawAttribute("enabled"));
 }
 
 void Pro6Slide::setEnabled(bool enabled)
@@ -149,9 +249,7 @@ void Pro6Slide::setEnabled(bool enabled)
 
 RVColor Pro6Slide::backgroundColor() const
 {
-    const char* raw = m_xml.rawAttribute("backgroundColor");
-    const std::optional<RVColor> color = raw ? Pro6Values::color(std::string_view(raw)) : std::nullopt;
-    return color.value_or(RVColor::black);
+    return backgroundColorFrom(m_xml.rawAttribute("backgroundColor"));
 }
 
 void Pro6Slide::setBackgroundColor(const RVColor& color)
@@ -177,23 +275,10 @@ QList<MediaElement> Pro6Slide::imageElements() const
 
 std::optional<MediaElement> Pro6Slide::backgroundMedia() const
 {
-    XMLElement cue;
-    for (const XMLElement& child : m_xml.childElements()) {
-        if (child.hasName("RVMediaCue") && child.rawAttribute("rvXMLIvarName") &&
-            std::string_view(child.rawAttribute("rvXMLIvarName")) == "backgroundMediaCue") {
-            cue = child;
-            break;
-        }
-    }
-    if (!cue)
-        return std::nullopt;
-    for (const XMLElement& child : cue.childElements()) {
-        if (child.hasName("RVVideoElement"))
-            return MediaElement(child, MediaKind::video);
-        if (child.hasName("RVImageElement"))
-            return MediaElement(child, MediaKind::image);
-    }
-    return std::nullopt;
+    const XMLElement::ChildQuery cue{backgroundCueName, backgroundCueKey};
+    XMLElement found;
+    m_xml.findChildren(&cue, &found, 1);
+    return backgroundMediaFrom(found);
 }
 
 QList<MediaElement> Pro6Slide::allMedia() const
@@ -269,7 +354,7 @@ void Pro6Slide::setBackground(const std::optional<MediaCue>& cue)
     // Backwards, so that removing one leaves the others where they are.
     const QList<XMLElement> children = m_xml.childElements();
     for (auto child = children.crbegin(); child != children.crend(); ++child) {
-        if (child->hasName("RVMediaCue") && hasIvar(*child, "backgroundMediaCue"))
+        if (child->hasName(backgroundCueName) && hasIvar(*child, backgroundCueKey))
             m_xml.removeChild(*child);
     }
     if (!cue || cue->url.path().isEmpty())

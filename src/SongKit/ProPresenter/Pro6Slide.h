@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <array>
 #include <optional>
 
 namespace vesperon {
@@ -90,6 +91,30 @@ public:
     void sendToBack(const Pro6TextElement& element);
     MediaElement addImageElement(const QUrl& url, const RVRect3D& frame);
     XMLElement addShapeElement(const RVRect3D& frame, const RVColor& fill);
+
+    // The slide's attributes and keyed children looked up once, in one pass
+    // over each list, for a reader that takes most of them (as import does).
+    // Each property gives what the getter of the same name gives. A view: valid
+    // while the element is unchanged.
+    class Properties {
+    public:
+        explicit Properties(const Pro6Slide& slide);
+
+        QString uuid() const;
+        QString label() const;
+        QString notes() const;
+        QString hotKey() const;
+        bool isEnabled() const;
+        RVColor backgroundColor() const;
+        // Every child element of the display element array, in order.
+        QList<XMLElement> displayElements() const;
+        std::optional<MediaElement> backgroundMedia() const;
+
+    private:
+        std::array<const char*, 6> m_attributes;
+        std::array<XMLElement, 2> m_children;
+    };
+    Properties properties() const { return Properties(*this); }
 
 private:
     bool remove(const XMLElement& element);

@@ -26,19 +26,189 @@ QString boolText(bool on)
     return on ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// An element's text where the parser left it when it is one text node (as it
+// nearly always is), else joined into `joined`.
+std::string_view textOf(const XMLElement& element, QByteArray& joined)
+{
+    if (const std::optional<std::string_view> text = element.textView())
+        return *text;
+    joined = element.stringValueUtf8();
+    return view(joined);
+}
+
+// What each property makes of its raw attribute (null when missing) or child
+// (null when missing): shared by the getters and Properties.
+
+QString uuidFrom(const char* raw)
+{
+    return raw ? QString::fromUtf8(raw) : QString();
+}
+
+RVRect3D frameFrom(const XMLElement& position)
+{
+    if (!position)
+        return {};
+    QByteArray joined;
+    return Pro6Values::rect(textOf(position, joined)).value_or(RVRect3D{});
+}
+
+VerticalAlignment verticalAlignmentFrom(const char* raw)
+{
+    switch ((raw ? Pro6Values::parseInteger(raw) : std::nullopt).value_or(0)) {
+    case 1:
+        return VerticalAlignment::middle;
+    case 2:
+        return VerticalAlignment::bottom;
+    default:
+        return VerticalAlignment::top;
+    }
+}
+
+double opacityFrom(const char* raw)
+{
+    return (raw ? Pro6Values::parseNumber(raw) : std::nullopt).value_or(1.0);
+}
+
+bool flagFrom(const char* raw)
+{
+    return (raw ? Pro6Values::parseBool(raw) : std::nullopt).value_or(false);
+}
+
+std::optional<RVShadow> shadowFrom(const XMLElement& child)
+{
+    if (!child)
+        return std::nullopt;
+    QByteArray joined;
+    return Pro6Values::shadow(textOf(child, joined));
+}
+
+XMLElement strokeEntryOf(const XMLElement& dictionary, const char* key)
+{
+    return dictionary ? dictionary.firstChildWithAttribute("rvXMLDictionaryKey", key) : XMLElement();
+}
+
+std::optional<RVColor> strokeColorFrom(const XMLElement& dictionary)
+{
+    const XMLElement entry = strokeEntryOf(dictionary, strokeColorKey);
+    if (!entry)
+        return std::nullopt;
+    QByteArray joined;
+    return Pro6Values::color(textOf(entry, joined));
+}
+
+double strokeWidthFrom(const XMLElement& dictionary)
+{
+    const XMLElement entry = strokeEntryOf(dictionary, strokeWidthKey);
+    if (!entry)
+        return 0;
+    QByteArray joined;
+    return Pro6Values::parseNumber(textOf(entry, joined)).value_or(0);
+}
+
+bool rtfBytesFrom(const XMLElement& data, QByteArray& into)
+{
+    if (!data)
+        return false;
+    QByteArray joined;
+    return Base64::decodeStrict(textOf(data, joined), into);
+}
+
+// The attributes and children Properties looks up, in the order it keeps them.
+constexpr std::array<const char*, 7> propertyAttributes{
+    "UUID", "verticalAlignment", "opacity", "useAllCaps", "adjustsHeightToFit", "drawingShadow", "drawingStroke"};
+enum PropertyAttribute {
+    uuidAttribute,
+    alignmentAttribute,
+    opacityAttribute,
+    allCapsAttribute,
+    fitAttribute,
+    shadowFlagAttribute,
+    strokeFlagAttribute
+};
+constexpr std::array<XMLElement::ChildQuery, 4> propertyChildren{{
+    {nullptr, "position"},
+    {"shadow", nullptr},
+    {nullptr, "stroke"},
+    {nullptr, "RTFData"},
+}};
+enum PropertyChild { positionChild, shadowChild, strokeChild, rtfDataChild };
+
 } // namespace
+
+Pro6TextElement::Properties::Properties(const Pro6TextElement& element)
+    : m_attributes(element.m_xml.rawAttributes(propertyAttributes))
+    , m_children(element.m_xml.findChildren(propertyChildren))
+{
+}
+
+QString Pro6TextElement::Properties::uuid() const
+{
+    return uuidFrom(m_attributes[uuidAttribute]);
+}
+
+RVRect3D Pro6TextElement::Properties::frame() const
+{
+    return frameFrom(m_children[positionChild]);
+}
+
+VerticalAlignment Pro6TextElement::Properties::verticalAlignment() const
+{
+    return verticalAlignmentFrom(m_attributes[alignmentAttribute]);
+}
+
+double Pro6TextElement::Properties::opacity() const
+{
+    return opacityFrom(m_attributes[opacityAttribute]);
+}
+
+bool Pro6TextElement::Properties::useAllCaps() const
+{
+    return flagFrom(m_attributes[allCapsAttribute]);
+}
+
+bool Pro6TextElement::Properties::adjustsHeightToFit() const
+{
+    return flagFrom(m_attributes[fitAttribute]);
+}
+
+bool Pro6TextElement::Properties::drawingShadow() const
+{
+    return flagFrom(m_attributes[shadowFlagAttribute]);
+}
+
+bool Pro6TextElement::Properties::drawingStroke() const
+{
+    return flagFrom(m_attributes[strokeFlagAttribute]);
+}
+
+std::optional<RVShadow> Pro6TextElement::Properties::shadow() const
+{
+    return shadowFrom(m_children[shadowChild]);
+}
+
+std::optional<RVColor> Pro6TextElement::Properties::strokeColor() const
+{
+    return strokeColorFrom(m_children[strokeChild]);
+}
+
+double Pro6TextElement::Properties::strokeWidth() const
+{
+    return strokeWidthFrom(m_children[strokeChild]);
+}
+
+bool Pro6TextElement::Properties::rtfBytes(QByteArray& into) const
+{
+    return rtfBytesFrom(m_children[rtfDataChild], into);
+}
 
 QString Pro6TextElement::uuid() const
 {
-    return m_xml.attribute("UUID").value_or(QString());
+    return uuidFrom(m_xml.rawAttribute("UUID"));
 }
 
 RVRect3D Pro6TextElement::frame() const
 {
-    const XMLElement position = m_xml.childForKey("position");
-    if (!position)
-        return {};
-    return Pro6Values::rect(view(position.stringValueUtf8())).value_or(RVRect3D{});
+    return frameFrom(m_xml.childForKey("position"));
 }
 
 void Pro6TextElement::setFrame(const RVRect3D& frame)
@@ -79,14 +249,7 @@ std::optional<QByteArray> Pro6TextElement::rtfBytes() const
 
 bool Pro6TextElement::rtfBytes(QByteArray& into) const
 {
-    const XMLElement data = m_xml.childForKey("RTFData");
-    if (!data)
-        return false;
-    // Read where the parser left it, without a copy, when it is one text (as it always is).
-    if (const std::optional<std::string_view> text = data.textView())
-        return decodeBase64(*text, into);
-    const QByteArray joined = data.stringValueUtf8();
-    return decodeBase64(std::string_view(joined.constData(), size_t(joined.size())), into);
+    return rtfBytesFrom(m_xml.childForKey("RTFData"), into);
 }
 
 AttributedString Pro6TextElement::attributedText() const
@@ -163,14 +326,7 @@ QSet<QString> Pro6TextElement::declaredFontNames() const
 
 VerticalAlignment Pro6TextElement::verticalAlignment() const
 {
-    switch (m_xml.intAttribute("verticalAlignment").value_or(0)) {
-    case 1:
-        return VerticalAlignment::middle;
-    case 2:
-        return VerticalAlignment::bottom;
-    default:
-        return VerticalAlignment::top;
-    }
+    return verticalAlignmentFrom(m_xml.rawAttribute("verticalAlignment"));
 }
 
 void Pro6TextElement::setVerticalAlignment(VerticalAlignment alignment)
@@ -180,7 +336,7 @@ void Pro6TextElement::setVerticalAlignment(VerticalAlignment alignment)
 
 double Pro6TextElement::opacity() const
 {
-    return m_xml.doubleAttribute("opacity").value_or(1.0);
+    return opacityFrom(m_xml.rawAttribute("opacity"));
 }
 
 void Pro6TextElement::setOpacity(double opacity)
@@ -190,7 +346,7 @@ void Pro6TextElement::setOpacity(double opacity)
 
 bool Pro6TextElement::useAllCaps() const
 {
-    return m_xml.boolAttribute("useAllCaps").value_or(false);
+    return flagFrom(m_xml.rawAttribute("useAllCaps"));
 }
 
 void Pro6TextElement::setUseAllCaps(bool on)
@@ -200,7 +356,7 @@ void Pro6TextElement::setUseAllCaps(bool on)
 
 bool Pro6TextElement::adjustsHeightToFit() const
 {
-    return m_xml.boolAttribute("adjustsHeightToFit").value_or(false);
+    return flagFrom(m_xml.rawAttribute("adjustsHeightToFit"));
 }
 
 void Pro6TextElement::setAdjustsHeightToFit(bool on)
@@ -210,7 +366,7 @@ void Pro6TextElement::setAdjustsHeightToFit(bool on)
 
 bool Pro6TextElement::drawingShadow() const
 {
-    return m_xml.boolAttribute("drawingShadow").value_or(false);
+    return flagFrom(m_xml.rawAttribute("drawingShadow"));
 }
 
 void Pro6TextElement::setDrawingShadow(bool on)
@@ -220,7 +376,7 @@ void Pro6TextElement::setDrawingShadow(bool on)
 
 bool Pro6TextElement::drawingStroke() const
 {
-    return m_xml.boolAttribute("drawingStroke").value_or(false);
+    return flagFrom(m_xml.rawAttribute("drawingStroke"));
 }
 
 void Pro6TextElement::setDrawingStroke(bool on)
@@ -230,10 +386,7 @@ void Pro6TextElement::setDrawingStroke(bool on)
 
 std::optional<RVShadow> Pro6TextElement::shadow() const
 {
-    const XMLElement child = m_xml.firstChild("shadow");
-    if (!child)
-        return std::nullopt;
-    return Pro6Values::shadow(view(child.stringValueUtf8()));
+    return shadowFrom(m_xml.firstChild("shadow"));
 }
 
 void Pro6TextElement::setShadow(const std::optional<RVShadow>& shadow)
@@ -249,26 +402,14 @@ void Pro6TextElement::setShadow(const std::optional<RVShadow>& shadow)
     child.setStringValue(Pro6Values::shadowString(*shadow));
 }
 
-XMLElement Pro6TextElement::strokeEntry(const char* key) const
-{
-    const XMLElement dictionary = m_xml.childForKey("stroke");
-    return dictionary ? dictionary.firstChildWithAttribute("rvXMLDictionaryKey", key) : XMLElement();
-}
-
 std::optional<RVColor> Pro6TextElement::strokeColor() const
 {
-    const XMLElement entry = strokeEntry(strokeColorKey);
-    if (!entry)
-        return std::nullopt;
-    return Pro6Values::color(view(entry.stringValueUtf8()));
+    return strokeColorFrom(m_xml.childForKey("stroke"));
 }
 
 double Pro6TextElement::strokeWidth() const
 {
-    const XMLElement entry = strokeEntry(strokeWidthKey);
-    if (!entry)
-        return 0;
-    return Pro6Values::parseNumber(view(entry.stringValueUtf8())).value_or(0);
+    return strokeWidthFrom(m_xml.childForKey("stroke"));
 }
 
 void Pro6TextElement::setStroke(double width, const RVColor& color)

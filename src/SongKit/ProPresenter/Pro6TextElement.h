@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -120,9 +121,35 @@ public:
     // text's own shadow does.
     void setShadow(bool enabled, double radius, const RVColor& colour, const QSizeF& offset);
 
+    // The box's attributes and keyed children looked up once, in one pass over
+    // each list, for a reader that takes most of them (as import does). Each
+    // property gives what the getter of the same name gives. A view: valid while
+    // the element is unchanged.
+    class Properties {
+    public:
+        explicit Properties(const Pro6TextElement& element);
+
+        QString uuid() const;
+        RVRect3D frame() const;
+        VerticalAlignment verticalAlignment() const;
+        double opacity() const;
+        bool useAllCaps() const;
+        bool adjustsHeightToFit() const;
+        bool drawingShadow() const;
+        bool drawingStroke() const;
+        std::optional<RVShadow> shadow() const;
+        std::optional<RVColor> strokeColor() const;
+        double strokeWidth() const;
+        bool rtfBytes(QByteArray& into) const;
+
+    private:
+        std::array<const char*, 7> m_attributes;
+        std::array<XMLElement, 4> m_children;
+    };
+    Properties properties() const { return Properties(*this); }
+
 private:
     void restyleWholeText(const std::function<void(TextAttributes&)>& change, bool preservingMissingFont);
-    XMLElement strokeEntry(const char* key) const;
 
     XMLElement m_xml;
 };

@@ -24,39 +24,73 @@ bool isLeadingSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Plain decimals ("-12", "0.5"), as nearly every value of a document is
-// written, short enough that they can neither overflow nor underflow.
-bool isPlainDecimal(std::string_view text)
+bool isDigit(char c)
 {
+    return c >= '0' && c <= '9';
+}
+
+// Plain decimals ("-12", "0.5"), as nearly every value of a document is
+// written: at most 30 characters, so that they can neither overflow nor
+// underflow; a minus sign, digits, and a point with digits after it.
+enum class Plain { read, long_, notPlain };
+// Those of at most 15 digits are read here in the same pass that checks the
+// form: the digits as an integer are exact in a double, and so is any power of
+// ten up to 1e22, so the one division is the correctly rounded value, the same
+// that from_chars and strtod give. Longer ones are left to from_chars.
+Plain readPlainDecimal(std::string_view text, double& value)
+{
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     if (text.size() > 30)
-        return false;
-    size_t i = text.front() == '-' ? 1 : 0;
+        return Plain::notPlain;
+    const size_t size = text.size();
+    const bool negative = text.front() == '-';
+    size_t i = negative ? 1 : 0;
     const size_t integerStart = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == integerStart)
-        return false;
-    if (i == text.size())
-        return true;
-    if (text[i] != '.')
-        return false;
-    const size_t fractionStart = ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    return i > fractionStart && i == text.size();
+    // Wraps past 19 digits, which is harmless: past 15 the value is not used.
+    quint64 digits = 0;
+    for (; i < size && isDigit(text[i]); ++i)
+        digits = digits * 10 + quint64(text[i] - '0');
+    size_t count = i - integerStart;
+    if (count == 0)
+        return Plain::notPlain;
+    size_t fractionDigits = 0;
+    if (i < size) {
+        if (text[i] != '.')
+            return Plain::notPlain;
+        const size_t fractionStart = ++i;
+        for (; i < size && isDigit(text[i]); ++i)
+            digits = digits * 10 + quint64(text[i] - '0');
+        fractionDigits = i - fractionStart;
+        if (fractionDigits == 0 || i != size)
+            return Plain::notPlain;
+        count += fractionDigits;
+    }
+    if (count > 15)
+        return Plain::long_;
+    const double magnitude = double(digits) / powersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return Plain::read;
 }
 
 // strtod's reading of the whole text in the C locale. Plain decimals are read
-// by from_chars, which rounds them exactly as strtod does, without copying the
-// text or switching locales.
+// without a library call or by from_chars, which rounds them exactly as strtod
+// does, without copying the text or switching locales.
 Reading readNumber(std::string_view text, double& value)
 {
     if (text.empty() || isLeadingSpace(text.front()))
         return Reading::notANumber;
-    if (isPlainDecimal(text)) {
+    switch (readPlainDecimal(text, value)) {
+    case Plain::read:
+        return Reading::number;
+    case Plain::long_: {
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc() && end == text.data() + text.size())
             return Reading::number;
+        break;
+    }
+    case Plain::notPlain:
+        break;
     }
     char buffer[64];
     std::string longText;
@@ -75,28 +109,38 @@ Reading readNumber(std::string_view text, double& value)
     return std::isfinite(value) ? Reading::number : Reading::notFinite;
 }
 
+// Whether c is one of a handful of characters: a plain loop, where the
+// library's find_first_of calls memchr for every character it looks at.
+bool isOneOf(char c, std::string_view characters)
+{
+    for (const char each : characters)
+        if (c == each)
+            return true;
+    return false;
+}
+
 // Splits at any of the separators, dropping empty pieces.
 template <typename Visit> void split(std::string_view text, std::string_view separators, Visit visit)
 {
     size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = text.find_first_of(separators, start);
-        const size_t stop = end == std::string_view::npos ? text.size() : end;
-        if (stop > start)
-            visit(text.substr(start, stop - start));
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isOneOf(text[i], separators))
+            continue;
+        if (i > start)
+            visit(text.substr(start, i - start));
+        start = i + 1;
     }
 }
 
 std::string_view trim(std::string_view text, std::string_view characters)
 {
-    const size_t first = text.find_first_not_of(characters);
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(characters);
-    return text.substr(first, last - first + 1);
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isOneOf(text[first], characters))
+        ++first;
+    while (last > first && isOneOf(text[last - 1], characters))
+        --last;
+    return text.substr(first, last - first);
 }
 
 // The numbers among the pieces, pieces that are no number dropped; none when a

@@ -16,32 +16,24 @@ constexpr unsigned parseOptions = pugi::parse_fragment | pugi::parse_cdata | pug
                                   pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_ws_pcdata |
                                   pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
 
-// The deepest element nesting below `top`; stops counting once past `limit`.
-int depthBelow(const pugi::xml_node& top, int limit)
+// The deepest nesting of nodes below `top` (its children at 1); stops counting
+// once past `limit`. pugixml's own walk visits each node without a call per
+// step, which matters on documents of a thousand nodes.
+int depthBelow(pugi::xml_node& top, int limit)
 {
-    int depth = 0;
-    int deepest = 0;
-    pugi::xml_node node = top.first_child();
-    if (node)
-        depth = 1;
-    while (node) {
-        deepest = std::max(deepest, depth);
-        if (deepest > limit)
-            return deepest;
-        if (node.first_child()) {
-            node = node.first_child();
-            ++depth;
-            continue;
+    struct DepthWalker : pugi::xml_tree_walker {
+        int limit = 0;
+        int deepest = 0;
+        bool for_each(pugi::xml_node&) override
+        {
+            // depth() counts the top's children as 0.
+            deepest = std::max(deepest, depth() + 1);
+            return deepest <= limit;
         }
-        while (node != top && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-        }
-        if (node == top)
-            break;
-        node = node.next_sibling();
-    }
-    return deepest;
+    } walker;
+    walker.limit = limit;
+    top.traverse(walker);
+    return walker.deepest;
 }
 
 bool isBlankText(const char* text)

@@ -5,6 +5,7 @@
 
 #include <Platform/Assert.h>
 
+#include <array>
 #include <cstring>
 
 namespace vesperon {
@@ -34,6 +35,15 @@ void appendText(const pugi::xml_node& top, std::string& out)
             break;
         node = node.next_sibling();
     }
+}
+
+constexpr const char* ivarName = "rvXMLIvarName";
+
+// Equal texts; the first characters decide nearly every comparison of names
+// and keys without a call.
+bool sameText(const char* a, const char* b)
+{
+    return a[0] == b[0] && std::strcmp(a, b) == 0;
 }
 
 QString fromUtf8(const char* text)
@@ -99,6 +109,35 @@ XMLElement XMLElement::firstChildWithAttribute(const char* attributeName, const 
     return {};
 }
 
+void XMLElement::findChildren(const ChildQuery* queries, XMLElement* found, std::size_t count) const
+{
+    for (std::size_t i = 0; i < count; ++i)
+        found[i] = XMLElement();
+    std::size_t missing = count;
+    for (pugi::xml_node child = node().first_child(); child && missing > 0; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* name = child.name();
+        // The key is looked up once per child, and only when a query needs it.
+        pugi::xml_attribute key;
+        bool keyRead = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (found[i].m_node || (queries[i].name && !sameText(name, queries[i].name)))
+                continue;
+            if (queries[i].key) {
+                if (!keyRead) {
+                    key = child.attribute(ivarName);
+                    keyRead = true;
+                }
+                if (!key || !sameText(key.value(), queries[i].key))
+                    continue;
+            }
+            found[i] = wrap(child);
+            --missing;
+        }
+    }
+}
+
 XMLElement XMLElement::childForKey(const char* key) const
 {
     return firstChildWithAttribute("rvXMLIvarName", key);
@@ -143,6 +182,33 @@ const char* XMLElement::rawAttribute(const char* name) const
 {
     const pugi::xml_attribute attribute = node().attribute(name);
     return attribute ? attribute.value() : nullptr;
+}
+
+void XMLElement::rawAttributes(const char* const* names, const char** values, std::size_t count) const
+{
+    // The first characters of the names looked for: most attributes are passed
+    // over on one bit test.
+    std::array<quint64, 4> firstCharacters{};
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = nullptr;
+        const auto first = static_cast<unsigned char>(names[i][0]);
+        firstCharacters[first >> 6] |= quint64(1) << (first & 63);
+    }
+    std::size_t missing = count;
+    for (pugi::xml_attribute attribute = node().first_attribute(); attribute && missing > 0;
+         attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        const auto first = static_cast<unsigned char>(name[0]);
+        if (!(firstCharacters[first >> 6] >> (first & 63) & 1))
+            continue;
+        for (std::size_t i = 0; i < count; ++i) {
+            // The first attribute of a name counts, as with rawAttribute.
+            if (values[i] || !sameText(names[i], name))
+                continue;
+            values[i] = attribute.value();
+            --missing;
+        }
+    }
 }
 
 std::optional<QString> XMLElement::attribute(const char* name) const

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -51,6 +53,24 @@ public:
     // The first child element whose attribute attributeName equals value.
     XMLElement firstChildWithAttribute(const char* attributeName, const char* value) const;
 
+    // What findChildren looks for: a child element of that element name (any
+    // name when null) whose rvXMLIvarName equals the key (any or none when null).
+    // {name, nullptr} finds what firstChild(name) finds, {nullptr, key} what
+    // childForKey(key) finds, {"array", key} what arrayElement(key) finds.
+    struct ChildQuery {
+        const char* name = nullptr;
+        const char* key = nullptr;
+    };
+    // Several look-ups in one pass over the child elements: found[i] is the
+    // first child element that matches queries[i], null when none does.
+    void findChildren(const ChildQuery* queries, XMLElement* found, std::size_t count) const;
+    template <std::size_t N> std::array<XMLElement, N> findChildren(const std::array<ChildQuery, N>& queries) const
+    {
+        std::array<XMLElement, N> found;
+        findChildren(queries.data(), found.data(), N);
+        return found;
+    }
+
     // Attributes, in document order.
     bool hasAttribute(const char* name) const;
     std::optional<QString> attribute(const char* name) const;
@@ -60,6 +80,15 @@ public:
     // A finite number; anything else (nan and infinity included) counts as missing.
     std::optional<double> doubleAttribute(const char* name) const;
     std::optional<bool> boolAttribute(const char* name) const;
+    // Several rawAttribute look-ups in one pass over the attribute list:
+    // values[i] is what rawAttribute(names[i]) gives.
+    void rawAttributes(const char* const* names, const char** values, std::size_t count) const;
+    template <std::size_t N> std::array<const char*, N> rawAttributes(const std::array<const char*, N>& names) const
+    {
+        std::array<const char*, N> values;
+        rawAttributes(names.data(), values.data(), N);
+        return values;
+    }
     QList<std::pair<QString, QString>> attributes() const;
     // Absent removes the attribute; an existing one changes in place, a new one is appended.
     void setAttribute(const char* name, const std::optional<QString>& value);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <cstring>
 
 namespace vesperon::Base64 {
 
@@ -38,6 +39,61 @@ constexpr std::array<signed char, 256> base64Classes()
 }
 constexpr std::array<signed char, 256> base64Class = base64Classes();
 
+// For the run of whole groups: each digit's value already shifted to its place
+// among a group's 24 bits, so that a group is four look-ups ORed together; any
+// other byte sets a bit above them, so one test refuses the group.
+constexpr quint32 notADigit = 1u << 24;
+constexpr std::array<quint32, 256> placedDigits(int place)
+{
+    std::array<quint32, 256> placed{};
+    for (int c = 0; c < 256; ++c) {
+        const int value = base64Classes()[size_t(c)];
+        placed[size_t(c)] = value >= 0 ? quint32(value) << (18 - 6 * place) : notADigit;
+    }
+    return placed;
+}
+constexpr std::array<quint32, 256> firstDigit = placedDigits(0);
+constexpr std::array<quint32, 256> secondDigit = placedDigits(1);
+constexpr std::array<quint32, 256> thirdDigit = placedDigits(2);
+constexpr std::array<quint32, 256> fourthDigit = placedDigits(3);
+
+// One group's three bytes.
+inline void putGroup(quint32 group, char* out)
+{
+    out[0] = char(group >> 16);
+    out[1] = char(group >> 8);
+    out[2] = char(group);
+}
+
+// Decodes whole groups of four digits from `in` until a group holds anything
+// else or fewer than four characters are left; returns how many characters it
+// took. `out` has room for two bytes more than the groups give.
+size_t decodeGroups(const uchar* in, size_t size, char* out)
+{
+    size_t i = 0;
+    // Two groups a step, then what is left one group a step.
+    for (; i + 8 <= size; i += 8, out += 6) {
+        const quint32 first =
+            firstDigit[in[i]] | secondDigit[in[i + 1]] | thirdDigit[in[i + 2]] | fourthDigit[in[i + 3]];
+        const quint32 second =
+            firstDigit[in[i + 4]] | secondDigit[in[i + 5]] | thirdDigit[in[i + 6]] | fourthDigit[in[i + 7]];
+        if ((first | second) >= notADigit)
+            break;
+        // Both groups' six bytes, big-endian, in one eight-byte write: the two
+        // bytes past them are scratch that later bytes or the final size cover.
+        const quint64 both = __builtin_bswap64((quint64(first) << 24 | second) << 16);
+        std::memcpy(out, &both, sizeof both);
+    }
+    for (; i + 4 <= size; i += 4, out += 3) {
+        const quint32 group =
+            firstDigit[in[i]] | secondDigit[in[i + 1]] | thirdDigit[in[i + 2]] | fourthDigit[in[i + 3]];
+        if (group >= notADigit)
+            break;
+        putGroup(group, out);
+    }
+    return i;
+}
+
 // Text with bytes beyond ASCII: only white space may be there, as Unicode
 // counts it (a no-break space in pasted text); everything else is refused.
 bool decodeBeyondAscii(std::string_view text, QByteArray& into)
@@ -68,20 +124,11 @@ bool decodeStrict(std::string_view text, QByteArray& into)
     const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
         // Whole groups of four digits, as stored without line breaks, three bytes at a time.
-        while (bitCount == 0 && pads == 0 && i + 4 <= size) {
-            const int a = base64Class[uchar(text[i])];
-            const int b = base64Class[uchar(text[i + 1])];
-            const int c = base64Class[uchar(text[i + 2])];
-            const int d = base64Class[uchar(text[i + 3])];
-            if ((a | b | c | d) < 0)
-                break;
-            const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
-            out[written] = char(group >> 16);
-            out[written + 1] = char(group >> 8);
-            out[written + 2] = char(group);
-            written += 3;
-            characters += 4;
-            i += 4;
+        if (bitCount == 0 && pads == 0) {
+            const size_t taken = decodeGroups(reinterpret_cast<const uchar*>(text.data()) + i, size - i, out + written);
+            written += qsizetype(taken / 4 * 3);
+            characters += taken;
+            i += taken;
         }
         if (i == size)
             break;
