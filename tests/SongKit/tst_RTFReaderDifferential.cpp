@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <optional>
+
 using namespace vesperon;
 
 namespace {
@@ -189,6 +191,20 @@ QString describe(const std::optional<AttributedString>& text)
     return out;
 }
 
+// Where the reader's reading `now` of `rtf` differs from the earlier form's, a
+// description for the failure.
+std::optional<QString> differenceFromBefore(const QByteArray& rtf, const std::optional<AttributedString>& now,
+                                            quint32 seed)
+{
+    const std::optional<AttributedString> before = reference::readRTF(rtf);
+    if (now == before)
+        return std::nullopt;
+    return QStringLiteral("seed %1, input %2:\n%3 instead of %4")
+        .arg(seed)
+        .arg(QString::fromLatin1(rtf.toPercentEncoding(" {}\\;")))
+        .arg(describe(now), describe(before));
+}
+
 } // namespace
 
 class tst_RTFReaderDifferential : public QObject {
@@ -239,12 +255,8 @@ private Q_SLOTS:
             for (const QByteArray& base : std::as_const(bases)) {
                 const QByteArray rtf = mutated(base, random);
                 const std::optional<AttributedString> now = RTFReader::read(rtf);
-                const std::optional<AttributedString> before = reference::readRTF(rtf);
-                if (!(now == before))
-                    QFAIL(qPrintable(QStringLiteral("seed %1, input %2:\n%3 instead of %4")
-                                         .arg(seed)
-                                         .arg(QString::fromLatin1(rtf.toPercentEncoding(" {}\\;")))
-                                         .arg(describe(now), describe(before))));
+                if (const std::optional<QString> difference = differenceFromBefore(rtf, now, seed))
+                    QFAIL(qPrintable(*difference));
                 refused += now ? 0 : 1;
                 ++compared;
             }
@@ -330,12 +342,8 @@ private Q_SLOTS:
                 QCOMPARE(RTFReader::read(base), reference::readRTF(base));
                 const QByteArray rtf = mutated(base, random);
                 const std::optional<AttributedString> now = RTFReader::read(rtf);
-                const std::optional<AttributedString> before = reference::readRTF(rtf);
-                if (!(now == before))
-                    QFAIL(qPrintable(QStringLiteral("seed %1, input %2:\n%3 instead of %4")
-                                         .arg(seed)
-                                         .arg(QString::fromLatin1(rtf.toPercentEncoding(" {}\\;")))
-                                         .arg(describe(now), describe(before))));
+                if (const std::optional<QString> difference = differenceFromBefore(rtf, now, seed))
+                    QFAIL(qPrintable(*difference));
                 ++compared;
             }
         }

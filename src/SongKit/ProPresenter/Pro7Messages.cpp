@@ -94,13 +94,19 @@ std::optional<PresentationSlideParts> readPresentationSlide(QByteArrayView bytes
     return parts;
 }
 
-// The slide action's presentation slide, read as parts.
-std::optional<PresentationSlideParts> actionPresentationSlideParts(QByteArrayView action)
+// The bytes of the slide action's presentation slide.
+std::optional<QByteArrayView> presentationSlideBytes(QByteArrayView action)
 {
     const std::optional<QByteArrayView> slideAction = lastPayload(action, Action::slide);
     if (!slideAction)
         return std::nullopt;
-    const std::optional<QByteArrayView> presentation = lastPayload(*slideAction, SlideAction::presentation);
+    return lastPayload(*slideAction, SlideAction::presentation);
+}
+
+// The slide action's presentation slide, read as parts.
+std::optional<PresentationSlideParts> actionPresentationSlideParts(QByteArrayView action)
+{
+    const std::optional<QByteArrayView> presentation = presentationSlideBytes(action);
     if (!presentation)
         return std::nullopt;
     return readPresentationSlide(*presentation);
@@ -262,13 +268,9 @@ std::optional<RVShadow> shadowOf(QByteArrayView bytes)
                     QSizeF(distance * std::cos(radians), distance * std::sin(radians))};
 }
 
-
 std::optional<ProtoView> actionPresentationSlide(QByteArrayView action)
 {
-    const std::optional<QByteArrayView> slideAction = lastPayload(action, Action::slide);
-    if (!slideAction)
-        return std::nullopt;
-    const std::optional<QByteArrayView> presentation = lastPayload(*slideAction, SlideAction::presentation);
+    const std::optional<QByteArrayView> presentation = presentationSlideBytes(action);
     if (!presentation)
         return std::nullopt;
     return ProtoView::parse(*presentation);
