@@ -125,13 +125,7 @@ QStringList fieldsOf(const ProtoMessage& message)
 // The same answers from the parsed message.
 QString readingOf(const ProtoMessage& message)
 {
-    QStringList out;
-    for (const ProtoMessage::Field& field : message.fields())
-        out << QStringLiteral("%1/%2/%3/%4")
-                   .arg(field.number)
-                   .arg(field.wireType)
-                   .arg(field.varint)
-                   .arg(QString::fromLatin1(field.payload.toByteArray().toHex()));
+    QStringList out = fieldsOf(message);
     for (qint64 number = 1; number <= 8; ++number) {
         out << QStringLiteral("v%1=%2").arg(number).arg(
             message.varint(number) ? QString::number(*message.varint(number)) : QStringLiteral("-"));
