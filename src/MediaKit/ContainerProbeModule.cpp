@@ -3,10 +3,13 @@
 #include "MediaKitLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace vesperon {
@@ -23,13 +26,13 @@ QString ContainerProbeModule::fileName()
 
 QStringList ContainerProbeModule::searchPaths()
 {
-    QStringList paths;
-    // An installed program keeps the module beside its executable.
-    if (QCoreApplication::instance())
-        paths.append(QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName());
-    // Programs run from the build tree (tests, benchmarks) find it where the build wrote it.
-    paths.append(QStringLiteral(VESPERON_FFMPEG_PROBE_BUILD_PATH));
-    return paths;
+    // Without an application object the program's folder is unknown: nothing
+    // is loaded rather than a guess.
+    if (!QCoreApplication::instance())
+        return {};
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    return {programFolder + QLatin1Char('/') + fileName(),
+            QDir::cleanPath(programFolder + QStringLiteral("/../" VESPERON_INSTALL_LIBDIR "/vesperon/") + fileName())};
 }
 
 std::shared_ptr<const ContainerProbeModule> ContainerProbeModule::shared()
@@ -86,15 +89,25 @@ std::shared_ptr<const ContainerProbeModule> ContainerProbeModule::load(const QSt
 // unloads the module, as a thread may still be inside it.
 ContainerProbeModule::~ContainerProbeModule() = default;
 
-bool ContainerProbeModule::probeContainer(const QString& path, VesperonContainerFacts& facts) const
+namespace {
+
+int milliseconds(std::chrono::milliseconds limit)
 {
-    return m_container(QFile::encodeName(path).constData(), &facts) != 0;
+    return int(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, std::numeric_limits<int>::max()));
 }
 
-std::optional<double> ContainerProbeModule::duration(const QString& path) const
+} // namespace
+
+bool ContainerProbeModule::probeContainer(const QString& path, VesperonContainerFacts& facts,
+                                          std::chrono::milliseconds timeLimit) const
+{
+    return m_container(QFile::encodeName(path).constData(), milliseconds(timeLimit), &facts) != 0;
+}
+
+std::optional<double> ContainerProbeModule::duration(const QString& path, std::chrono::milliseconds timeLimit) const
 {
     double seconds = 0;
-    if (m_duration(QFile::encodeName(path).constData(), &seconds) == 0)
+    if (m_duration(QFile::encodeName(path).constData(), milliseconds(timeLimit), &seconds) == 0)
         return std::nullopt;
     return seconds;
 }

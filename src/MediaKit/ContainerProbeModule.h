@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -17,8 +18,12 @@ namespace vesperon {
 // The loadable module through which the media probe reads video and audio
 // containers with FFmpeg. FFmpeg's libraries (and the codec libraries they
 // pull in) are mapped only when the first container is probed, not at
-// start-up. The module is looked for beside the executable, then where the
-// build put it. Loaded once and never unloaded; any thread.
+// start-up. The module is looked for beside the executable, then in the
+// program's library folder of an installation (lib/vesperon beside bin);
+// never anywhere else, so a program that was moved, or built elsewhere, does
+// not load whatever sits at a path written into it. The build puts a copy
+// beside every program of the build tree that links the media kit (tests,
+// benchmarks, fuzz targets). Loaded once and never unloaded; any thread.
 class ContainerProbeModule {
 public:
     // The module is missing, cannot be loaded, or comes from another build.
@@ -50,9 +55,11 @@ public:
 
     // The file the module was loaded from.
     const QString& path() const { return m_path; }
-    // False when the file is not a container FFmpeg can open.
-    bool probeContainer(const QString& path, VesperonContainerFacts& facts) const;
-    std::optional<double> duration(const QString& path) const;
+    // False when the file is not a regular file holding a container of a
+    // format the program plays, or when reading it took longer than timeLimit.
+    // Blocks for at most about timeLimit (a disk that stops answering aside).
+    bool probeContainer(const QString& path, VesperonContainerFacts& facts, std::chrono::milliseconds timeLimit) const;
+    std::optional<double> duration(const QString& path, std::chrono::milliseconds timeLimit) const;
 
 private:
     ContainerProbeModule() = default;

@@ -4,8 +4,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <mutex>
@@ -93,11 +91,19 @@ std::optional<double> duration(const QUrl& url)
     return read(url, key);
 }
 
+std::optional<double> known(const QUrl& url)
+{
+    if (const std::optional<double> remembered = cached(cacheKey(url)))
+        return remembered;
+    prewarm({url});
+    return std::nullopt;
+}
+
 QFuture<void> prewarm(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
         return QtFuture::makeReadyFuture();
-    return QtConcurrent::run(QThreadPool::globalInstance(), [urls] {
+    return MediaProbe::run([urls] {
         for (const QUrl& url : urls) {
             const QString key = cacheKey(url);
             if (!cached(key))

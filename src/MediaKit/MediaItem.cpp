@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QHashFunctions>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -50,7 +49,7 @@ QFuture<std::optional<double>> MediaItem::duration() const
 {
     if (kind == MediaCue::Kind::image)
         return QtFuture::makeReadyFuture(std::optional<double>());
-    return QtConcurrent::run([url = url] { return MediaProbe::duration(url); });
+    return MediaProbe::run([url = url] { return MediaProbe::duration(url); });
 }
 
 QString MediaItem::timecode(double seconds)

@@ -37,7 +37,7 @@ struct MediaItem {
     QString cacheKey() const;
 
     // The playing time in seconds, or nothing for pictures, damaged files and
-    // zero-length media. Read by the media probe on the shared thread pool;
+    // zero-length media. Read by the media probe on its own pool;
     // a picture's future is finished at once, without opening the file.
     QFuture<std::optional<double>> duration() const;
 

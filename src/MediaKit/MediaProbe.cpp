@@ -5,6 +5,7 @@
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/Values/MediaProbing.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -86,7 +87,7 @@ MediaFacts probeContainer(const QString& path)
     MediaFacts facts;
     const std::shared_ptr<const ContainerProbeModule> module = containerModule();
     VesperonContainerFacts read{};
-    if (!module || !module->probeContainer(path, read))
+    if (!module || !module->probeContainer(path, read, timeLimit))
         return facts;
     if (read.hasDuration)
         facts.durationSeconds = read.durationSeconds;
@@ -97,6 +98,14 @@ MediaFacts probeContainer(const QString& path)
     if (read.hasFrameRate)
         facts.frameRate = read.frameRate;
     return facts;
+}
+
+// At quit, a probe still reading ends within its time limit; one stuck in the
+// kernel (a network disk that stopped answering) is left behind rather than
+// holding the program open.
+void waitForProbesAtQuit()
+{
+    pool()->waitForDone(int((timeLimit + std::chrono::seconds(1)).count()));
 }
 
 class Prober final : public MediaProber {
@@ -122,7 +131,21 @@ std::optional<double> duration(const QUrl& url)
     if (path.isEmpty() || isPicture(path))
         return std::nullopt;
     const std::shared_ptr<const ContainerProbeModule> module = containerModule();
-    return module ? module->duration(path) : std::nullopt;
+    return module ? module->duration(path, timeLimit) : std::nullopt;
+}
+
+QThreadPool* pool()
+{
+    // Never destroyed: a thread stuck in a read must not block the process's end.
+    static QThreadPool* const shared = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("MediaProbe"));
+        made->setMaxThreadCount(4);
+        if (QCoreApplication::instance())
+            qAddPostRoutine(waitForProbesAtQuit);
+        return made;
+    }();
+    return shared;
 }
 
 std::shared_ptr<const MediaProber> prober()

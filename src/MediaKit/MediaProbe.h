@@ -3,24 +3,62 @@
 #include <SongKit/Values/MediaFacts.h>
 #include <SongKit/Values/MediaProber.h>
 
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace vesperon {
 
 // The program's one reader of media headers: pixel size, format or codec,
 // duration, frame rate and rotation, read without playing the file and
 // without an event loop. Pictures are read with Qt's image reader, everything
-// else with FFmpeg's libavformat, which may open local files only. FFmpeg's
-// logging is left as the process has it. FFmpeg sits in a module loaded on the
-// first probe of a video or audio file (ContainerProbeModule); when it cannot
-// be loaded, such files read as unreadable and the log says why, once.
+// else with FFmpeg's libavformat, which reads only the regular file it was
+// given, only in the container formats the program plays, and for at most
+// timeLimit: a playlist, a FIFO or a file that takes longer reads as
+// unreadable. FFmpeg's logging is left as the process has it. FFmpeg sits in a
+// module loaded on the first probe of a video or audio file
+// (ContainerProbeModule); when it cannot be loaded, such files read as
+// unreadable and the log says why, once.
 //
-// Any thread; every call opens the file anew and blocks while reading it, so
-// callers on the main thread keep to files they know are small or cached.
+// Any thread; every call opens the file anew and blocks while reading it (for
+// at most about timeLimit), so work in the background goes through run(),
+// which keeps it on the probe's own pool.
 namespace MediaProbe {
+
+// How long one probe may read a file before it gives up.
+inline constexpr std::chrono::milliseconds timeLimit{5000};
+
+// The threads that read media files in the background: the probe's own, never
+// Qt's global pool, which drawing waits on, and never the main thread. Made on
+// first use, for the life of the process; at quit the program waits for it at
+// most timeLimit.
+QThreadPool* pool();
+
+// Runs work (which typically probes) on pool(). The future is not tied to the
+// pool's queue, so waiting on it never pulls the work onto the waiting thread
+// as QtConcurrent's futures do; it is meant for whenFinished (FutureHandoff.h).
+template <typename Work> QFuture<std::invoke_result_t<Work>> run(Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    pool()->start([promise, work = std::move(work)]() mutable {
+        if constexpr (std::is_void_v<Result>)
+            work();
+        else
+            promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
 
 // Chooses the reader by the lower-cased extension: picture extensions of
 // MediaCue go to the image reader, all others to libavformat. Empty facts for

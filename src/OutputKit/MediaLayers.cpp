@@ -222,7 +222,9 @@ bool MediaLayers::buildLoop(PictureItem* layer, const MediaCue& cue)
     if (m_role != Role::background || !m_view.smoothsLoopSeam() || cue.kind != MediaCue::Kind::video ||
         cue.endBehavior != MediaCue::EndBehavior::loop)
         return false;
-    const std::optional<double> duration = LoopDurations::duration(cue.url);
+    // Known from the prewarm when the cue was chosen; the main thread never
+    // opens the file itself. Unknown, the clip loops with the player's own seam.
+    const std::optional<double> duration = LoopDurations::known(cue.url);
     if (!duration)
         return false;
     SeamlessLoop::Audio audio;

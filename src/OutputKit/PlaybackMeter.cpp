@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 
@@ -182,7 +181,9 @@ void PlaybackMeter::loadRate(const QUrl& url)
     m_rateURL = url;
     const quint64 generation = m_generation;
     const RateReader reader = m_rateReader;
-    whenFinished(this, QtConcurrent::run([reader, url] { return reader(url); }),
+    // On the probe's own pool: a file that is slow to read must not take a
+    // thread of the global pool, which drawing waits on.
+    whenFinished(this, MediaProbe::run([reader, url] { return reader(url); }),
                  [this, generation, url](const std::optional<double>& rate) {
                      // A load that ends after the meter moved on to another
                      // source belongs to a clip no longer measured.

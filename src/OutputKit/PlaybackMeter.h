@@ -38,7 +38,7 @@ public:
     using Reading = PlaybackReading;
     // Nanoseconds of a monotonic clock.
     using Clock = std::function<qint64()>;
-    // The declared frame rate of a file, read on a worker thread; none when unknown.
+    // The declared frame rate of a file, read on the media probe's pool; none when unknown.
     using RateReader = std::function<std::optional<double>(const QUrl& url)>;
 
     explicit PlaybackMeter(QObject* parent = nullptr);

@@ -1,13 +1,18 @@
 // The FFmpeg reader of the media probe is a module loaded on first use: a
 // program that links the media kit maps no FFmpeg library until it probes a
-// video or audio file, and a missing or foreign module is a clear error.
+// video or audio file, and a missing or foreign module is a clear error. The
+// module is found only where the program stands, and a probe keeps to its time.
 #include <MediaKit/ContainerProbeModule.h>
 #include <MediaKit/MediaProbe.h>
 
 #include <Platform/FileIO.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -78,14 +83,45 @@ private Q_SLOTS:
         }
     }
 
-    // The program looks beside itself first, then in the build.
-    void searchPathsEndWithTheBuiltModule()
+    // The program looks beside itself, then in an installation's library
+    // folder (lib/vesperon beside bin), never at a path of the build that
+    // made it; the build put a copy beside this test.
+    void modulesAreLookedForOnlyWithTheProgram()
     {
+        const QString folder = QCoreApplication::applicationDirPath();
+        const QString name = ContainerProbeModule::fileName();
         const QStringList paths = ContainerProbeModule::searchPaths();
-        QVERIFY(!paths.isEmpty());
-        QVERIFY(QFile::exists(paths.last()));
-        for (const QString& path : paths)
-            QVERIFY(path.endsWith(QLatin1Char('/') + ContainerProbeModule::fileName()));
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths.first(), folder + QLatin1Char('/') + name);
+        QVERIFY2(paths.last().startsWith(QDir::cleanPath(folder + QStringLiteral("/..")) + QLatin1Char('/')),
+                 qPrintable(paths.last()));
+        QVERIFY2(paths.last().endsWith(QStringLiteral("/vesperon/") + name), qPrintable(paths.last()));
+        QCOMPARE(ContainerProbeModule::shared()->path(), paths.first());
+    }
+
+    // A probe that runs out of time answers as for an unreadable file, even
+    // for a good clip; the same clip reads within the probe's own limit.
+    void probesGiveUpWhenTheirTimeRunsOut()
+    {
+        const QString gst = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+        if (gst.isEmpty())
+            QSKIP("gst-launch-1.0 is not installed; it makes the test clip");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clip.webm"));
+        QCOMPARE(QProcess::execute(gst, {"-q", "videotestsrc", "num-buffers=30", "!",
+                                         "video/x-raw,width=160,height=90,framerate=30/1", "!", "vp8enc", "deadline=1",
+                                         "!", "webmmux", "!", "filesink", "location=" + path}),
+                 0);
+        const std::shared_ptr<const ContainerProbeModule> module = ContainerProbeModule::shared();
+        VesperonContainerFacts facts{};
+        QVERIFY(module->probeContainer(path, facts, MediaProbe::timeLimit));
+        QCOMPARE(facts.hasPixelSize, 1);
+        QCOMPARE(facts.width, 160);
+        QVERIFY(module->duration(path, MediaProbe::timeLimit));
+
+        QVERIFY(!module->probeContainer(path, facts, std::chrono::milliseconds(0)));
+        QCOMPARE(facts.hasPixelSize, 0);
+        QCOMPARE(module->duration(path, std::chrono::milliseconds(0)), std::nullopt);
     }
 };
 

@@ -1,8 +1,13 @@
 #include <MediaKit/LoopDurations.h>
+#include <MediaKit/MediaProbe.h>
 
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -161,6 +166,63 @@ private slots:
         QFuture<void> nothing = LoopDurations::prewarm({});
         QVERIFY(nothing.isFinished());
         QCOMPARE(reads.loadRelaxed(), 2);
+    }
+
+    // The main thread asks without opening the file: an unknown file answers
+    // none at once and is read on the probe's pool for the next time.
+    void knownNeverReadsOnTheCallingThread()
+    {
+        QTemporaryDir dir;
+        const QUrl clip = makeFile(dir, "loop.mp4", "9.5");
+        QThread* readOn = nullptr;
+        QMutex lock;
+        LoopDurations::setReader([&](const QUrl& url) {
+            {
+                QMutexLocker locker(&lock);
+                readOn = QThread::currentThread();
+            }
+            return readFromContents(url);
+        });
+        QCOMPARE(LoopDurations::known(clip), std::nullopt);
+        QTRY_COMPARE(reads.loadRelaxed(), 1);
+        MediaProbe::pool()->waitForDone();
+        {
+            QMutexLocker locker(&lock);
+            QVERIFY(readOn);
+            QVERIFY(readOn != QThread::currentThread());
+        }
+        QCOMPARE(LoopDurations::known(clip), std::optional(9.5));
+        QCOMPARE(reads.loadRelaxed(), 1);
+        LoopDurations::setReader(readFromContents);
+    }
+
+    // Durations warmed ahead of need, as many as Qt's global pool has threads
+    // and all slow to read, leave that pool free for drawing.
+    void slowPrewarmsLeaveTheGlobalPoolFree()
+    {
+        QTemporaryDir dir;
+        QSemaphore release;
+        QSemaphore started;
+        LoopDurations::setReader([&](const QUrl& url) {
+            started.release();
+            release.acquire();
+            return readFromContents(url);
+        });
+        const int slow = std::max(8, QThreadPool::globalInstance()->maxThreadCount());
+        QList<QFuture<void>> warming;
+        for (int index = 0; index < slow; ++index)
+            warming << LoopDurations::prewarm({makeFile(dir, QStringLiteral("slow%1.mp4").arg(index), "3")});
+        QVERIFY(started.tryAcquire(1, 10000));
+
+        QSemaphore ran;
+        QVERIFY(QThreadPool::globalInstance()->tryStart([&ran] { ran.release(); }));
+        QVERIFY(ran.tryAcquire(1, 10000));
+
+        release.release(slow);
+        for (QFuture<void>& future : warming)
+            future.waitForFinished();
+        QCOMPARE(reads.loadRelaxed(), slow);
+        LoopDurations::setReader(readFromContents);
     }
 
     void realClipThroughTheMediaProbe()

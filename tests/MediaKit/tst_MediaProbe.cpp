@@ -1,6 +1,9 @@
 // Reading the size, format, duration, frame rate and rotation of media files,
 // from files the test writes: pictures through Qt, videos muxed here with
-// libavformat; and the song layer asking through the installed probe.
+// libavformat; and the song layer asking through the installed probe. Hostile
+// files (playlists named like videos, FIFOs) answer as unplayable, in time,
+// opening nothing else and holding no thread of Qt's global pool.
+#include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaProbe.h>
 
 #include <SongKit/Values/MediaCue.h>
@@ -11,6 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QThread>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,10 +25,14 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -120,6 +130,82 @@ MediaFacts facts(std::optional<QSize> size, const QString& format, std::optional
     made.frameRate = frameRate;
     return made;
 }
+
+// A live HLS playlist: no end mark, so a reader that follows it waits for more
+// segments for ever. 49 bytes, named like a video.
+const QByteArray neverEndingPlaylist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nab.ts\n";
+
+// Far beyond the probe's own time limit: a probe that has not answered by then
+// never will.
+constexpr auto answerBound = 30s;
+
+using Answer = std::pair<MediaFacts, std::optional<double>>;
+
+// Both probes of a file, on a thread of their own that the test can leave
+// behind when they never answer (a std::async future would wait for it).
+std::shared_future<Answer> probeAside(const QString& path)
+{
+    auto promise = std::make_shared<std::promise<Answer>>();
+    std::shared_future<Answer> answer = promise->get_future().share();
+    std::thread([promise, url = QUrl::fromLocalFile(path)] {
+        MediaFacts facts = MediaProbe::probe(url);
+        promise->set_value(Answer(std::move(facts), MediaProbe::duration(url)));
+    }).detach();
+    return answer;
+}
+
+bool makeFifo(const QString& path)
+{
+    return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+// Watches a folder for files being opened, and a FIFO for a reader: opening
+// it for writing without blocking succeeds only while a reader has it open,
+// and closing it again lets that reader's read end.
+class OpenWatch {
+public:
+    OpenWatch(const QString& folder, const QString& fifo) : m_fifo(QFile::encodeName(fifo))
+    {
+        m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_watch >= 0)
+            inotify_add_watch(m_watch, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~OpenWatch()
+    {
+        if (m_watch >= 0)
+            close(m_watch);
+    }
+    bool isWatching() const { return m_watch >= 0; }
+
+    // The names of the folder's files opened since the last call, and the
+    // FIFO's name when a reader had it open.
+    QStringList opened()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length = 0;
+        while ((length = read(m_watch, buffer, sizeof buffer)) > 0) {
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                if ((event->mask & IN_OPEN) && event->len > 0)
+                    names << QFile::decodeName(event->name);
+                offset += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (!m_fifo.isEmpty()) {
+            const int writer = open(m_fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                names << QFileInfo(QFile::decodeName(m_fifo)).fileName();
+                close(writer);
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_watch = -1;
+    QByteArray m_fifo;
+};
 
 Pro6Document oneSlideDocument()
 {
@@ -308,6 +394,128 @@ private Q_SLOTS:
         const auto [read, duration] = probed.get();
         QVERIFY(!read.pixelSize);
         QVERIFY(!duration);
+    }
+
+    // A file named like a video that is really a playlist or a FIFO reads as
+    // no playable file, and the probe answers instead of waiting on it.
+    void hostileFilesAnswerAsUnplayable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("never-ending HLS playlist named .mp4") << "live.mp4" << neverEndingPlaylist << false;
+        QTest::newRow("never-ending HLS playlist named .mov") << "live.mov" << neverEndingPlaylist << false;
+        QTest::newRow("FIFO named .mp4") << "pipe.mp4" << QByteArray() << true;
+    }
+    void hostileFilesAnswerAsUnplayable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (fifo)
+            QVERIFY(makeFifo(path));
+        else
+            writeBytes(path, bytes);
+        QCOMPARE(neverEndingPlaylist.size(), 49);
+        const std::shared_future<Answer> answer = probeAside(path);
+        QVERIFY2(answer.wait_for(answerBound) == std::future_status::ready, "the probe did not answer");
+        QCOMPARE(answer.get().first, MediaFacts());
+        QCOMPARE(answer.get().second, std::nullopt);
+    }
+
+    // A playlist (concat or HLS) named like a video may name other local
+    // files, a real video or a FIFO beside it: none of them is opened.
+    void playlistsOpenNoOtherFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("list");
+        QTest::newRow("concat list naming a video")
+            << "list.mp4" << QByteArray("ffconcat version 1.0\nfile 'clip.mp4'\n");
+        QTest::newRow("concat list naming a FIFO")
+            << "list.mp4" << QByteArray("ffconcat version 1.0\nfile 'pipe.mp4'\n");
+        QTest::newRow("HLS list naming a video")
+            << "list.mp4" << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nclip.mp4\n#EXT-X-ENDLIST\n");
+        QTest::newRow("HLS list naming a FIFO")
+            << "list.mkv" << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\npipe.mp4\n#EXT-X-ENDLIST\n");
+    }
+    void playlistsOpenNoOtherFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, list);
+        QTemporaryDir dir;
+        QVERIFY(writeVideo(dir.filePath(QStringLiteral("clip.mp4")), 64, 48, 10, 20));
+        QVERIFY(makeFifo(dir.filePath(QStringLiteral("pipe.mp4"))));
+        const QString path = dir.filePath(name);
+        writeBytes(path, list);
+        OpenWatch watch(dir.path(), dir.filePath(QStringLiteral("pipe.mp4")));
+        QVERIFY(watch.isWatching());
+
+        const std::shared_future<Answer> answer = probeAside(path);
+        QStringList opened;
+        const auto until = std::chrono::steady_clock::now() + answerBound;
+        while (answer.wait_for(10ms) != std::future_status::ready && std::chrono::steady_clock::now() < until)
+            opened << watch.opened();
+        opened << watch.opened();
+        opened.removeAll(name);
+        QCOMPARE(opened, QStringList());
+        QVERIFY2(answer.wait_for(0s) == std::future_status::ready, "the probe did not answer");
+        QCOMPARE(answer.get().first, MediaFacts());
+        QCOMPARE(answer.get().second, std::nullopt);
+    }
+
+    // Background probes run on the probe's own pool, never on Qt's global
+    // pool and never on the main thread, even when the main thread waits for
+    // one that has not started yet (QtConcurrent would run it right there).
+    void backgroundWorkRunsOnTheProbesOwnPool()
+    {
+        QVERIFY(MediaProbe::pool() != QThreadPool::globalInstance());
+        QSemaphore release;
+        QSemaphore started;
+        const int threads = MediaProbe::pool()->maxThreadCount();
+        QList<QFuture<void>> holding;
+        for (int i = 0; i < threads; ++i) {
+            holding << MediaProbe::run([&] {
+                started.release();
+                release.acquire();
+            });
+        }
+        QVERIFY(started.tryAcquire(threads, 10000));
+        // Every thread of the pool is busy: this one is queued when it is waited for.
+        QFuture<QThread*> queued = MediaProbe::run([] { return QThread::currentThread(); });
+        std::thread([&release, threads] {
+            std::this_thread::sleep_for(100ms);
+            release.release(threads);
+        }).detach();
+        QThread* const ranOn = queued.result();
+        QVERIFY(ranOn != QThread::currentThread());
+        for (QFuture<void>& future : holding)
+            future.waitForFinished();
+    }
+
+    // Media durations asked in the background, eight hostile files at once,
+    // leave Qt's global pool free: drawing waits on that pool.
+    void hostileProbesLeaveTheGlobalPoolFree()
+    {
+        QTemporaryDir dir;
+        QList<QFuture<std::optional<double>>> durations;
+        const int globalThreads = std::max(8, QThreadPool::globalInstance()->maxThreadCount());
+        for (int i = 0; i < globalThreads; ++i) {
+            const QString path = dir.filePath(QStringLiteral("live%1.mp4").arg(i));
+            writeBytes(path, neverEndingPlaylist);
+            const std::optional<MediaItem> item = MediaItem::make(QUrl::fromLocalFile(path));
+            QVERIFY(item);
+            durations << item->duration();
+        }
+        std::promise<void> ran;
+        std::future<void> running = ran.get_future();
+        QVERIFY(QThreadPool::globalInstance()->tryStart([&ran] { ran.set_value(); }));
+        QVERIFY(running.wait_for(answerBound) == std::future_status::ready);
+        for (QFuture<std::optional<double>>& duration : durations) {
+            QTRY_VERIFY_WITH_TIMEOUT(duration.isFinished(), int(std::chrono::milliseconds(answerBound).count()));
+            QCOMPARE(duration.result(), std::nullopt);
+        }
     }
 
     // The song layer asks whichever prober is installed: once this probe is,

@@ -3,11 +3,14 @@
 
 #include <OutputKit/PlaybackMeter.h>
 
+#include <MediaKit/MediaProbe.h>
+
 #include <QGuiApplication>
 #include <QMediaPlayer>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -57,6 +60,7 @@ private slots:
     void stopClearsTheReadingWithoutPublishing();
     void playerThatGoesAwayEndsTheMeasurement();
     void framesWithheldWhilePlayingAreDropping();
+    void slowRateReadsLeaveTheGlobalPoolFree();
 
 private:
     QTemporaryDir m_dir;
@@ -187,7 +191,7 @@ void TestPlaybackMeter::lateRateOfAnEarlierSourceIsIgnored()
     QTRY_COMPARE(meter.nominalFrameRate(), 24.0);
 
     release->release();
-    QThreadPool::globalInstance()->waitForDone();
+    MediaProbe::pool()->waitForDone();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(meter.nominalFrameRate(), 24.0);
@@ -253,6 +257,45 @@ void TestPlaybackMeter::framesWithheldWhilePlayingAreDropping()
     QVERIFY(reading.isPlaying);
     QVERIFY(reading.isDropping());
     player.stop();
+}
+
+// Eight videos on air whose files take long to read: their rates are read on
+// the media probe's pool, off the main thread, and Qt's global pool, which
+// drawing waits on, still runs a task at once.
+void TestPlaybackMeter::slowRateReadsLeaveTheGlobalPoolFree()
+{
+    auto release = std::make_shared<QSemaphore>();
+    auto started = std::make_shared<QSemaphore>();
+    auto onMainThread = std::make_shared<std::atomic<bool>>(false);
+    QThread* const mainThread = QThread::currentThread();
+    const int onAir = std::max(8, QThreadPool::globalInstance()->maxThreadCount());
+    std::vector<std::unique_ptr<FedPlayer>> players;
+    std::vector<std::unique_ptr<PlaybackMeter>> meters;
+    for (int index = 0; index < onAir; ++index) {
+        players.push_back(
+            std::make_unique<FedPlayer>(QUrl::fromLocalFile(QStringLiteral("/nonexistent/slow%1.mp4").arg(index))));
+        meters.push_back(std::make_unique<PlaybackMeter>(
+            [] { return qint64(0); },
+            [release, started, onMainThread, mainThread](const QUrl&) -> std::optional<double> {
+                if (QThread::currentThread() == mainThread)
+                    *onMainThread = true;
+                started->release();
+                release->acquire();
+                return 25.0;
+            }));
+        meters.back()->start(&players.back()->player);
+    }
+    QVERIFY(started->tryAcquire(1, 10000));
+
+    QSemaphore ran;
+    QVERIFY(QThreadPool::globalInstance()->tryStart([&ran] { ran.release(); }));
+    QVERIFY(ran.tryAcquire(1, 10000));
+    QVERIFY(!*onMainThread);
+
+    release->release(onAir);
+    for (const std::unique_ptr<PlaybackMeter>& meter : meters)
+        QTRY_COMPARE(meter->nominalFrameRate(), 25.0);
+    QVERIFY(!*onMainThread);
 }
 
 int main(int argc, char** argv)

@@ -5,10 +5,16 @@
 // probe of a video or audio file, so the program does not map FFmpeg's codec
 // libraries at start-up. Both sides are built from this header; the version
 // guards against a module left over from another build.
+//
+// The files probed come from anywhere (a USB stick, a download), so the module
+// treats every one as hostile: it reads only a regular file it opened itself,
+// hands FFmpeg no way to open any other file or protocol, accepts only the
+// container formats the program plays, and gives up when the time limit
+// passes.
 
 extern "C" {
 
-#define VESPERON_FFMPEG_PROBE_VERSION 1
+#define VESPERON_FFMPEG_PROBE_VERSION 2
 
 // What a container's headers (and first packets) say. A field whose `has`
 // flag is 0 was not stated.
@@ -29,11 +35,13 @@ struct VesperonContainerFacts {
 
 // VESPERON_FFMPEG_PROBE_VERSION of the module's own build.
 typedef int (*VesperonProbeVersion)(void);
-// Reads a local file (a path in the file system's encoding). 1 when the file
-// opened as a container, 0 otherwise; facts are only filled on 1.
-typedef int (*VesperonProbeContainer)(const char* path, struct VesperonContainerFacts* facts);
+// Reads a local regular file (a path in the file system's encoding) for at
+// most timeLimitMs milliseconds. 1 when the file opened as a container of a
+// playable format within the limit, 0 otherwise; facts are only filled on 1.
+typedef int (*VesperonProbeContainer)(const char* path, int timeLimitMs, struct VesperonContainerFacts* facts);
 // The playing time in seconds when finite and greater than 0: 1 and seconds
-// set; 0 otherwise. Reads no more of the file than the duration needs.
-typedef int (*VesperonProbeDuration)(const char* path, double* seconds);
+// set; 0 otherwise, also when timeLimitMs passed first. Reads no more of the
+// file than the duration needs.
+typedef int (*VesperonProbeDuration)(const char* path, int timeLimitMs, double* seconds);
 
 } // extern "C"
