@@ -11,8 +11,12 @@
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 
 namespace vesperon {
 
@@ -24,6 +28,8 @@ namespace {
 constexpr qint64 kMaxUnsentBytes = 1 << 20;
 // At quit the process gets this long to end on its own before it is killed.
 constexpr int kQuitWaitMs = 2000;
+// A process that closed its channel gets this long to exit, so that its exit status can tell why.
+constexpr int kExitWaitMs = 1000;
 
 quint64 windowNumber(QWindow* window)
 {
@@ -35,21 +41,46 @@ quint64 windowNumber(QWindow* window)
     return quint64(window->winId());
 }
 
+// After these the page must be off the output: the process acknowledges them
+// by answering the ping that follows them.
+bool takesThePageOff(const Command& command)
+{
+    if (const auto* url = std::get_if<URLCommand>(&command))
+        return !url->url;
+    if (const auto* visible = std::get_if<VisibleCommand>(&command))
+        return !visible->visible;
+    return std::holds_alternative<DetachCommand>(command);
+}
+
 } // namespace
 
 struct WebPageProcess::Helper {
     std::unique_ptr<QProcess> process;
     std::unique_ptr<QLocalSocket> socket;
     FrameReader reader{maxEventFrame};
+    // Pings not answered yet, oldest first, each with the time its answer is due.
+    std::deque<std::pair<quint32, QDeadlineTimer>> awaited;
+    quint32 lastSerial = 0;
+    bool hasAnswered = false;
 };
 
 WebPageProcess::WebPageProcess(QString helperPath, QObject* parent)
     : QObject(parent), m_helperPath(std::move(helperPath))
 {
+    m_pingTimer.setInterval(pingIntervalMs);
+    connect(&m_pingTimer, &QTimer::timeout, this, [this] {
+        // One ping at a time is enough to tell a live process from a hung one.
+        if (m_helper && m_helper->awaited.empty())
+            ping(answerMs);
+    });
+    m_answerTimer.setSingleShot(true);
+    connect(&m_answerTimer, &QTimer::timeout, this, &WebPageProcess::checkAnswers);
 }
 
 WebPageProcess::~WebPageProcess()
 {
+    m_pingTimer.stop();
+    m_answerTimer.stop();
     if (!m_helper)
         return;
     m_helper->process->disconnect(this);
@@ -77,11 +108,22 @@ qint64 WebPageProcess::processId() const
     return m_helper ? m_helper->process->processId() : 0;
 }
 
+bool WebPageProcess::hasAnswered() const
+{
+    return m_helper && m_helper->hasAnswered;
+}
+
 void WebPageProcess::setURL(const std::optional<QUrl>& url)
 {
     if (url && !isAllowed(*url)) {
         qCWarning(lcOutputKit) << "WebPageProcess: refused" << url->scheme() << "address";
         setFailure(WebPageError(WebPageError::Kind::unsupportedScheme, url->scheme()).description());
+        return;
+    }
+    // The process ends the conversation at a longer one: refused here, the page shown stays.
+    if (url && !fitsInCommand(*url)) {
+        qCWarning(lcOutputKit) << "WebPageProcess: refused an address of" << url->toEncoded().size() << "bytes";
+        setFailure(WebPageError(WebPageError::Kind::addressTooLong).description());
         return;
     }
     // The same address again does nothing, unless its process is gone.
@@ -92,8 +134,11 @@ void WebPageProcess::setURL(const std::optional<QUrl>& url)
     if (!url) {
         m_placed.reset();
         WebPageSnapshots::shared().setImage(QImage());
-        if (m_helper)
+        if (m_helper) {
             send(URLCommand{});
+            // The process counts every address it is given, none included.
+            ++m_pagesSent;
+        }
         return;
     }
     if (!m_helper && !start())
@@ -192,9 +237,12 @@ bool WebPageProcess::start()
         else if (error == QProcess::Crashed)
             helperEnded(started, QStringLiteral("crashed"));
     });
-    connect(helper->process.get(), &QProcess::finished, this, [this, started](int exitCode, QProcess::ExitStatus) {
-        helperEnded(started, QStringLiteral("exited with code %1").arg(exitCode));
-    });
+    connect(helper->process.get(), &QProcess::finished, this,
+            [this, started](int exitCode, QProcess::ExitStatus status) {
+                const bool refusedAsRoot = status == QProcess::NormalExit && exitCode == refusedAsRootExitCode;
+                helperEnded(started, QStringLiteral("exited with code %1").arg(exitCode),
+                            refusedAsRoot ? WebPageError::Kind::sandboxAsRoot : WebPageError::Kind::helperStopped);
+            });
     helper->socket = std::make_unique<QLocalSocket>();
     if (!helper->socket->setSocketDescriptor(channel.takeOwnEnd(), QLocalSocket::ConnectedState,
                                              QIODevice::ReadWrite)) {
@@ -202,8 +250,11 @@ bool WebPageProcess::start()
         return false;
     }
     connect(helper->socket.get(), &QLocalSocket::readyRead, this, [this, started] { readEvents(started); });
-    connect(helper->socket.get(), &QLocalSocket::disconnected, this,
-            [this, started] { helperEnded(started, QStringLiteral("closed its channel")); });
+    connect(helper->socket.get(), &QLocalSocket::disconnected, this, [this, started] {
+        // An exiting process closes its channel first; one that keeps running without it is stopped.
+        QTimer::singleShot(kExitWaitMs, started->process.get(),
+                           [this, started] { helperEnded(started, QStringLiteral("closed its channel")); });
+    });
 
     m_helper = std::move(helper);
     m_pagesSent = 0;
@@ -220,17 +271,73 @@ bool WebPageProcess::start()
         send(SnapshottingCommand{true});
     if (m_isVisible)
         send(VisibleCommand{true, 0});
+    // The first ping goes out after the first page, so its answer also waits for the web engine to start.
+    m_pingTimer.start();
     return m_helper.get() == started;
 }
 
 void WebPageProcess::send(const Command& command)
 {
     Helper* const helper = m_helper.get();
-    if (!helper)
+    if (!helper || helper->socket->state() != QLocalSocket::ConnectedState)
         return;
     helper->socket->write(encode(command));
-    if (helper->socket->bytesToWrite() > kMaxUnsentBytes)
+    if (helper->socket->bytesToWrite() > kMaxUnsentBytes) {
         helperEnded(helper, QStringLiteral("stopped reading"));
+        return;
+    }
+    if (takesThePageOff(command))
+        ping(pageOffAnswerMs);
+}
+
+void WebPageProcess::ping(int boundMs)
+{
+    Helper* const helper = m_helper.get();
+    if (!helper)
+        return;
+    const int bound = helper->hasAnswered ? boundMs : std::max(boundMs, startAnswerMs);
+    helper->awaited.emplace_back(++helper->lastSerial, QDeadlineTimer(bound));
+    send(PingCommand{helper->lastSerial});
+    armAnswerTimer();
+}
+
+void WebPageProcess::armAnswerTimer()
+{
+    if (!m_helper || m_helper->awaited.empty()) {
+        m_answerTimer.stop();
+        return;
+    }
+    qint64 earliest = std::numeric_limits<qint64>::max();
+    for (const auto& [serial, due] : m_helper->awaited)
+        earliest = std::min(earliest, due.remainingTime());
+    m_answerTimer.start(int(std::clamp<qint64>(earliest, 0, startAnswerMs)));
+}
+
+void WebPageProcess::checkAnswers()
+{
+    Helper* const helper = m_helper.get();
+    if (!helper)
+        return;
+    for (const auto& [serial, due] : helper->awaited) {
+        if (due.hasExpired()) {
+            helperEnded(helper, QStringLiteral("did not answer ping %1 in time").arg(serial));
+            return;
+        }
+    }
+    armAnswerTimer();
+}
+
+bool WebPageProcess::answered(Helper* helper, quint32 serial)
+{
+    // An answer to a ping never sent is as bad as any other broken message.
+    if (serial == 0 || serial > helper->lastSerial)
+        return false;
+    // Answers come in order: this one answers every earlier ping too.
+    while (!helper->awaited.empty() && helper->awaited.front().first <= serial)
+        helper->awaited.pop_front();
+    helper->hasAnswered = true;
+    armAnswerTimer();
+    return true;
 }
 
 void WebPageProcess::readEvents(Helper* helper)
@@ -240,7 +347,12 @@ void WebPageProcess::readEvents(Helper* helper)
     helper->reader.append(helper->socket->readAll());
     try {
         while (const std::optional<QByteArray> frame = helper->reader.next()) {
-            handle(decodeEvent(*frame));
+            const Event event = decodeEvent(*frame);
+            if (const auto* pong = std::get_if<PongEvent>(&event); pong && !answered(helper, pong->serial)) {
+                helperEnded(helper, QStringLiteral("answered ping %1, never sent").arg(pong->serial));
+                return;
+            }
+            handle(event);
             if (helper != m_helper.get())
                 return;
         }
@@ -253,25 +365,31 @@ void WebPageProcess::handle(const Event& event)
 {
     std::visit(
         [this](const auto& message) {
-            // An event about a page since replaced is late news.
-            if (!m_url || message.page != m_pagesSent)
-                return;
             using T = std::decay_t<decltype(message)>;
-            if constexpr (std::is_same_v<T, LoadedEvent>) {
-                emit loadFinished(message.ok);
+            if constexpr (std::is_same_v<T, PongEvent>) {
+                // Answered as it was read.
             } else {
-                static_assert(std::is_same_v<T, SnapshotEvent>);
-                WebPageSnapshots::shared().setImage(message.image);
-                emit snapshotReceived();
+                // An event about a page since replaced is late news.
+                if (!m_url || message.page != m_pagesSent)
+                    return;
+                if constexpr (std::is_same_v<T, LoadedEvent>) {
+                    emit loadFinished(message.ok);
+                } else {
+                    static_assert(std::is_same_v<T, SnapshotEvent>);
+                    WebPageSnapshots::shared().setImage(message.image);
+                    emit snapshotReceived();
+                }
             }
         },
         event);
 }
 
-void WebPageProcess::helperEnded(Helper* helper, const QString& reason)
+void WebPageProcess::helperEnded(Helper* helper, const QString& reason, WebPageError::Kind kind)
 {
     if (helper != m_helper.get())
         return;
+    m_pingTimer.stop();
+    m_answerTimer.stop();
     qCWarning(lcOutputKit) << "WebPageProcess: the web page process" << reason << "; its page is gone";
     if (std::unique_ptr<Helper> ended = std::move(m_helper)) {
         ended->process->disconnect(this);
@@ -287,7 +405,7 @@ void WebPageProcess::helperEnded(Helper* helper, const QString& reason)
     m_placed.reset();
     m_pagesSent = 0;
     WebPageSnapshots::shared().setImage(QImage());
-    setFailure(WebPageError(WebPageError::Kind::helperStopped, reason).description());
+    setFailure(WebPageError(kind, reason).description());
     emit helperStopped();
 }
 

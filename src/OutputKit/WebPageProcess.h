@@ -1,11 +1,13 @@
 #pragma once
 
+#include "WebPageError.h"
 #include "WebPageOverlay.h"
 #include "WebPageProtocol.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -24,14 +26,20 @@ namespace vesperon {
 // program's own executable (never found through PATH), and spoken to over a
 // private socket pair (WebPageProtocol).
 //
-// Guarantees: only http and https addresses are sent (another scheme is
-// refused with failure set, as the engine's own host does); the same address
+// Guarantees: only http and https addresses within the protocol's size cap
+// are sent (another is refused with failure set, as the engine's own host
+// refuses another scheme); the same address
 // again sends nothing; the process's window is placed over the output window
 // by its rectangle, kept above it on X11, and told only what changed. The
 // live output never waits for the process and never fails with it: when it
 // exits, crashes, stops reading or sends a frame that breaks the protocol,
 // it is stopped, its page disappears with it, the still picture is dropped,
 // failure says so, and the next page (or a reload) starts a new process.
+// The same happens to a process that hangs: it is pinged each second and
+// must answer within answerMs, and within pageOffAnswerMs after it was told
+// to hide its page, take it off or leave the output window, so that a hung
+// process's window never stays over the output. Until its first answer
+// (the web engine starting) it has startAnswerMs.
 // Still pictures arrive in WebPageSnapshots. Main thread.
 class WebPageProcess : public QObject, public WebPageOverlay {
     Q_OBJECT
@@ -42,6 +50,11 @@ public:
     ~WebPageProcess() override;
 
     static QString defaultHelperPath();
+
+    static constexpr int pingIntervalMs = 1000;
+    static constexpr int answerMs = 15000;
+    static constexpr int pageOffAnswerMs = 3000;
+    static constexpr int startAnswerMs = 120000;
 
     // WebPageOverlay.
     void setURL(const std::optional<QUrl>& url) override;
@@ -68,6 +81,9 @@ public:
     qint64 processId() const;
     // How many processes were started so far.
     int startCount() const { return m_startCount; }
+    // The running process has answered a ping: its web engine is up, and the
+    // shorter bounds apply from now on.
+    bool hasAnswered() const;
 
 signals:
     void failureChanged();
@@ -85,9 +101,14 @@ private:
     void sendURL();
     void place();
     void send(const WebPageProtocol::Command& command);
+    void ping(int boundMs);
+    void armAnswerTimer();
+    void checkAnswers();
     void readEvents(Helper* helper);
     void handle(const WebPageProtocol::Event& event);
-    void helperEnded(Helper* helper, const QString& reason);
+    bool answered(Helper* helper, quint32 serial);
+    void helperEnded(Helper* helper, const QString& reason,
+                     WebPageError::Kind kind = WebPageError::Kind::helperStopped);
     void setFailure(const std::optional<QString>& failure);
 
     QString m_helperPath;
@@ -102,6 +123,9 @@ private:
     // URL commands sent to the running process: the page its events must name.
     quint32 m_pagesSent = 0;
     int m_startCount = 0;
+    QTimer m_pingTimer;
+    // Fires at the earliest deadline of an unanswered ping.
+    QTimer m_answerTimer;
 };
 
 } // namespace vesperon

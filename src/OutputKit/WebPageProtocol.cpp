@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vesperon::WebPageProtocol {
@@ -131,6 +133,30 @@ bool isAllowed(const QUrl& url)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+bool fitsInCommand(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded).toUtf8().size() <= maxURLBytes;
+}
+
+QSize snapshotSize(const QSize& page)
+{
+    if (page.isEmpty())
+        return {};
+    const double width = page.width();
+    const double height = page.height();
+    const double scaledHeight = std::round(height * maxSnapshotWidth / width);
+    if (scaledHeight <= maxSnapshotHeight)
+        return QSize(maxSnapshotWidth, std::max(1, int(scaledHeight)));
+    const double narrowed = std::round(width * maxSnapshotHeight / height);
+    return QSize(std::clamp(int(narrowed), 1, maxSnapshotWidth), maxSnapshotHeight);
+}
+
+bool fitsInSnapshot(const QSize& picture)
+{
+    return picture.width() >= 1 && picture.height() >= 1 && picture.width() <= maxSnapshotWidth
+        && picture.height() <= maxSnapshotHeight;
+}
+
 QByteArray encode(const Command& command)
 {
     return std::visit(
@@ -162,9 +188,13 @@ QByteArray encode(const Command& command)
                 FrameWriter frame(Type::snapshotting);
                 frame.u8(message.fast ? 1 : 0);
                 return frame.finish();
-            } else {
-                static_assert(std::is_same_v<T, ReloadCommand>);
+            } else if constexpr (std::is_same_v<T, ReloadCommand>) {
                 return FrameWriter(Type::reload).finish();
+            } else {
+                static_assert(std::is_same_v<T, PingCommand>);
+                FrameWriter frame(Type::ping);
+                frame.u32(message.serial);
+                return frame.finish();
             }
         },
         command);
@@ -179,6 +209,10 @@ QByteArray encode(const Event& event)
                 FrameWriter frame(Type::loaded);
                 frame.u32(message.page);
                 frame.u8(message.ok ? 1 : 0);
+                return frame.finish();
+            } else if constexpr (std::is_same_v<T, PongEvent>) {
+                FrameWriter frame(Type::pong);
+                frame.u32(message.serial);
                 return frame.finish();
             } else {
                 static_assert(std::is_same_v<T, SnapshotEvent>);
@@ -237,8 +271,14 @@ Command decodeCommand(const QByteArray& frame)
     case Type::reload:
         FieldReader(frame, "reload").expectSize(0);
         return ReloadCommand{};
+    case Type::ping: {
+        FieldReader fields(frame, "ping");
+        fields.expectSize(4);
+        return PingCommand{fields.u32()};
+    }
     case Type::loaded:
     case Type::snapshot:
+    case Type::pong:
         break;
     }
     unknown(frame, "command");
@@ -270,12 +310,18 @@ Event decodeEvent(const QByteArray& frame)
             std::memcpy(image.scanLine(y), pixels + row * y, size_t(row));
         return SnapshotEvent{page, image};
     }
+    case Type::pong: {
+        FieldReader fields(frame, "pong");
+        fields.expectSize(4);
+        return PongEvent{fields.u32()};
+    }
     case Type::url:
     case Type::attach:
     case Type::detach:
     case Type::visible:
     case Type::snapshotting:
     case Type::reload:
+    case Type::ping:
         break;
     }
     unknown(frame, "event");

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -27,8 +28,8 @@ namespace vesperon {
 // Values, any thread.
 namespace WebPageProtocol {
 
-// The still pictures the process sends are this wide (or narrower, for a
-// page smaller than that) and at most four times as tall.
+// The still pictures the process sends are this wide (narrower only for a
+// page more than four times as tall as wide) and at most four times as tall.
 constexpr int maxSnapshotWidth = 640;
 constexpr int maxSnapshotHeight = 4 * maxSnapshotWidth;
 // Longer addresses than browsers themselves accept are refused.
@@ -37,6 +38,11 @@ constexpr int maxURLBytes = 8192;
 constexpr int maxWindowExtent = 32768;
 constexpr int maxWindowPosition = 65536;
 constexpr int maxFadeMs = 60000;
+
+// The web page process's exit status when it runs as root and the operator
+// did not turn the web engine's sandbox off (QTWEBENGINE_DISABLE_SANDBOX=1):
+// it shows no page rather than one without the sandbox.
+constexpr int refusedAsRootExitCode = 3;
 
 // The largest frame (type byte and fields, without the length) of each direction.
 constexpr qsizetype maxCommandFrame = 1 + maxURLBytes;
@@ -50,9 +56,11 @@ enum class Type : quint8 {
     visible = 4,
     snapshotting = 5,
     reload = 6,
+    ping = 7,
     // Events.
     loaded = 64,
     snapshot = 65,
+    pong = 66,
 };
 
 // The page to show; none unloads it. Only http and https addresses.
@@ -82,8 +90,16 @@ struct SnapshottingCommand {
 struct ReloadCommand {
     bool operator==(const ReloadCommand&) const = default;
 };
-using Command =
-    std::variant<URLCommand, AttachCommand, DetachCommand, VisibleCommand, SnapshottingCommand, ReloadCommand>;
+// Asks for a PongEvent with the same serial. The process answers only after
+// it has applied every command sent before the ping, so the answer to a ping
+// sent after hiding the page or taking it off is the acknowledgement that it
+// is off; a process that does not answer in time is taken for hung.
+struct PingCommand {
+    quint32 serial = 0;
+    bool operator==(const PingCommand&) const = default;
+};
+using Command = std::variant<URLCommand, AttachCommand, DetachCommand, VisibleCommand, SnapshottingCommand,
+                             ReloadCommand, PingCommand>;
 
 // Events name the page they concern by the number of URL commands the
 // process had received when it sent them, so that the program can drop an
@@ -99,7 +115,12 @@ struct SnapshotEvent {
     QImage image;
     bool operator==(const SnapshotEvent&) const = default;
 };
-using Event = std::variant<LoadedEvent, SnapshotEvent>;
+// The answer to the PingCommand with that serial.
+struct PongEvent {
+    quint32 serial = 0;
+    bool operator==(const PongEvent&) const = default;
+};
+using Event = std::variant<LoadedEvent, SnapshotEvent, PongEvent>;
 
 class Error : public vesperon::Error {
 public:
@@ -145,6 +166,16 @@ private:
 
 // http and https addresses only: the one check both sides make.
 bool isAllowed(const QUrl& url);
+// The address as a URL command carries it is within maxURLBytes.
+bool fitsInCommand(const QUrl& url);
+
+// The size of the still picture of a page of that size: 640 pixels wide, as
+// tall as the page's shape asks but at most maxSnapshotHeight (a page taller
+// than that is narrowed to keep its shape), never below one pixel either way.
+// Any page size gives a picture the decoder accepts; an empty page none.
+QSize snapshotSize(const QSize& page);
+// The picture fits a snapshot event: not empty and within both bounds.
+bool fitsInSnapshot(const QSize& picture);
 
 } // namespace WebPageProtocol
 } // namespace vesperon

@@ -4,6 +4,7 @@
 
 #include <OutputKit/WebPageProtocol.h>
 
+#include <QCoreApplication>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineProfile>
@@ -57,6 +58,39 @@ bool GuardedWebPage::acceptNavigationRequest(const QUrl& url, NavigationType typ
 QWebEnginePage* GuardedWebPage::createWindow(WebWindowType)
 {
     return nullptr;
+}
+
+void GuardedWebPage::refuseDialog(const char* kind, const QUrl& securityOrigin)
+{
+    ++m_refusedDialogs;
+    qCInfo(lcWebKit) << "GuardedWebPage: refused a" << kind << "dialog of" << securityOrigin.host();
+}
+
+void GuardedWebPage::javaScriptAlert(const QUrl& securityOrigin, const QString&)
+{
+    refuseDialog("script alert", securityOrigin);
+}
+
+bool GuardedWebPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message)
+{
+    // The engine asks "leave this page?" through the same call; leaving is
+    // always allowed, so a page can never hold the next page back.
+    static const QString leaving = QCoreApplication::translate(
+        "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    refuseDialog("script confirm", securityOrigin);
+    return message == leaving;
+}
+
+bool GuardedWebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString&, const QString&, QString*)
+{
+    refuseDialog("script prompt", securityOrigin);
+    return false;
+}
+
+QStringList GuardedWebPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&)
+{
+    refuseDialog("file chooser", url());
+    return {};
 }
 
 QWebEngineProfile* GuardedWebPage::makeProfile(QObject* parent)

@@ -4,6 +4,7 @@
 #include "WebKitLog.h"
 
 #include <OutputKit/WebPageError.h>
+#include <OutputKit/WebPageProtocol.h>
 #include <OutputKit/WebPageSnapshots.h>
 
 #include <QPropertyAnimation>
@@ -17,7 +18,6 @@ namespace vesperon {
 
 namespace {
 
-constexpr int kSnapshotWidth = 640;
 constexpr int kAfterLoadMs = 1500;
 constexpr QSize kPageSize(1920, 1080);
 
@@ -253,9 +253,11 @@ void WebPageHost::finishSnapshot()
     const QImage picture = m_webView->grab().toImage();
     ++m_snapshotCount;
     qCDebug(lcWebKit) << "WebPageHost: snapshot" << picture.size();
-    if (!picture.isNull())
-        // A failed snapshot keeps the previous picture.
-        WebPageSnapshots::shared().setImage(picture.scaledToWidth(kSnapshotWidth, Qt::SmoothTransformation));
+    // A failed snapshot keeps the previous picture. Bounded both ways: the
+    // picture of a tall output window stays within what the program accepts.
+    const QSize size = WebPageProtocol::snapshotSize(picture.size());
+    if (!picture.isNull() && !size.isEmpty())
+        WebPageSnapshots::shared().setImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     emit snapshotTaken();
 }
 

@@ -27,9 +27,10 @@ class GuardedWebPage;
 // A window of its own rather than a picture in the output's scene: the web
 // engine composes the page (live video included) itself, at the page's own
 // frame rate, where copying each frame into the scene would cost a full-size
-// read-back per frame. It also keeps a small still picture of the page
-// (640 pixels wide) in WebPageSnapshots, every 5 s, each second while fast
-// snapshots are wanted, and 1.5 s after each finished load.
+// read-back per frame. It also keeps a small still picture of the page (640
+// pixels wide and at most four times as tall, WebPageProtocol::snapshotSize)
+// in WebPageSnapshots, every 5 s, each second while fast snapshots are
+// wanted, and 1.5 s after each finished load.
 //
 // Guarantees: the page runs in an off-the-record profile of its own; only
 // http and https addresses are loaded (another scheme is refused with

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QLocalSocket>
+#include <QThread>
 #include <QWindow>
 
 namespace vesperon {
@@ -17,12 +18,17 @@ namespace {
 
 // Two full-size still pictures.
 constexpr qint64 kMaxUnsentBytes = 2 * maxEventFrame;
+// How often waiting commands are looked at while a nested loop runs.
+constexpr int kRetryMs = 20;
 
 } // namespace
 
 WebPageSession::WebPageSession(int descriptor, WebPageHost& host, QObject* parent)
     : QObject(parent), m_host(host), m_socket(std::make_unique<QLocalSocket>())
 {
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &WebPageSession::readCommands);
     connect(m_socket.get(), &QLocalSocket::readyRead, this, &WebPageSession::readCommands);
     connect(m_socket.get(), &QLocalSocket::disconnected, this, [this] {
         qCInfo(lcWebKit) << "WebPageSession: the program closed the channel";
@@ -58,16 +64,34 @@ void WebPageSession::readCommands()
     if (m_ended)
         return;
     m_reader.append(m_socket->readAll());
+    if (mustWait())
+        return;
+    m_applying = true;
     try {
         while (const std::optional<QByteArray> frame = m_reader.next()) {
             apply(decodeCommand(*frame));
             if (m_ended)
-                return;
+                break;
         }
     } catch (const WebPageProtocol::Error& error) {
         qCWarning(lcWebKit) << "WebPageSession: the program sent a bad message:" << error.detail();
         end(false);
     }
+    m_applying = false;
+}
+
+bool WebPageSession::mustWait()
+{
+    const int level = QThread::currentThread()->loopLevel();
+    if (!m_loopLevel)
+        m_loopLevel = level;
+    // Inside a command being applied, or in a loop nested in the one commands are applied from.
+    if (!m_applying && level <= *m_loopLevel)
+        return false;
+    qCDebug(lcWebKit) << "WebPageSession: commands wait for a nested event loop to return";
+    if (!m_applying)
+        m_retry.start();
+    return true;
 }
 
 void WebPageSession::apply(const Command& command)
@@ -86,9 +110,11 @@ void WebPageSession::apply(const Command& command)
                 m_host.setVisible(message.visible, message.fadeMs / 1000.0);
             } else if constexpr (std::is_same_v<T, SnapshottingCommand>) {
                 m_host.setSnapshotting(message.fast);
-            } else {
-                static_assert(std::is_same_v<T, ReloadCommand>);
+            } else if constexpr (std::is_same_v<T, ReloadCommand>) {
                 m_host.reload();
+            } else {
+                static_assert(std::is_same_v<T, PingCommand>);
+                send(PongEvent{message.serial});
             }
         },
         command);
@@ -115,9 +141,16 @@ void WebPageSession::send(const Event& event)
         return;
     // A program that reads nothing for a while (its main thread busy) gets
     // the newer pictures when it reads again, not a growing queue of old ones.
-    if (std::holds_alternative<SnapshotEvent>(event) && m_socket->bytesToWrite() > kMaxUnsentBytes) {
-        qCDebug(lcWebKit) << "WebPageSession: snapshot dropped; unread" << m_socket->bytesToWrite();
-        return;
+    if (const auto* snapshot = std::get_if<SnapshotEvent>(&event)) {
+        if (m_socket->bytesToWrite() > kMaxUnsentBytes) {
+            qCDebug(lcWebKit) << "WebPageSession: snapshot dropped; unread" << m_socket->bytesToWrite();
+            return;
+        }
+        // The program stops a process that breaks the protocol's picture bounds.
+        if (!fitsInSnapshot(snapshot->image.size())) {
+            qCWarning(lcWebKit) << "WebPageSession: snapshot of" << snapshot->image.size() << "not sent";
+            return;
+        }
     }
     m_socket->write(encode(event));
 }

@@ -3,8 +3,10 @@
 #include <OutputKit/WebPageProtocol.h>
 
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QLocalSocket;
 class QWindow;
@@ -18,7 +20,14 @@ class WebPageHost;
 // host's finished loads and still pictures. The program is a peer like any
 // other: a frame it sends that breaks the protocol ends the session, as does
 // the program closing the channel (it quit or crashed), so the process never
-// outlives it. Main thread.
+// outlives it. Pings are answered in order with the other commands, so an
+// answer tells the program that everything before it was applied.
+//
+// Commands are applied only from the event loop the session first read in,
+// never inside a nested one (a modal loop run from inside a call into the
+// page): a command that drops the page there would delete it under the call
+// still running. They wait, and are applied once that loop has returned.
+// Main thread.
 class WebPageSession : public QObject {
     Q_OBJECT
 
@@ -36,6 +45,7 @@ signals:
 
 private:
     void readCommands();
+    bool mustWait();
     void apply(const WebPageProtocol::Command& command);
     void attach(const WebPageProtocol::AttachCommand& command);
     void send(const WebPageProtocol::Event& event);
@@ -49,6 +59,11 @@ private:
     std::unique_ptr<QWindow> m_above;
     quint64 m_aboveID = 0;
     bool m_ended = false;
+    // The event loop level commands are applied at; set by the first read.
+    std::optional<int> m_loopLevel;
+    bool m_applying = false;
+    // Looks again for waiting commands while a nested loop runs.
+    QTimer m_retry;
 };
 
 } // namespace vesperon

@@ -21,6 +21,7 @@
 #include <csignal>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace vesperon;
 using namespace vesperon::test;
@@ -32,6 +33,7 @@ constexpr int kProcessTimeoutMs = 30000;
 constexpr int kLoadTimeoutMs = 90000;
 
 const QString stoppedText = WebPageError(WebPageError::Kind::helperStopped).description();
+const QString tooLongText = QStringLiteral("주소가 너무 길어 열 수 없습니다");
 
 // A stand-in for vesperon-web: sends the given bytes on its channel, then
 // records everything the program sends it until the channel closes.
@@ -50,7 +52,7 @@ public:
     }
     QString path() const { return m_dir.filePath(QStringLiteral("fake-web")); }
 
-    // The commands received so far.
+    // The commands received so far, the pings that check it is alive left out.
     QList<Command> received() const
     {
         QFile in(path() + QStringLiteral(".in"));
@@ -59,8 +61,11 @@ public:
         FrameReader reader(maxCommandFrame);
         reader.append(in.readAll());
         QList<Command> commands;
-        while (const std::optional<QByteArray> frame = reader.next())
-            commands.append(decodeCommand(*frame));
+        while (const std::optional<QByteArray> frame = reader.next()) {
+            const Command command = decodeCommand(*frame);
+            if (!std::holds_alternative<PingCommand>(command))
+                commands.append(command);
+        }
         return commands;
     }
 
@@ -206,6 +211,7 @@ private slots:
         QTest::newRow("picture too wide") << wide;
         QTest::newRow("a command sent back") << encode(ReloadCommand{});
         QTest::newRow("good, then nonsense") << encode(LoadedEvent{1, true}) + unknown;
+        QTest::newRow("an answer to a ping never sent") << encode(PongEvent{99});
     }
     void aProcessThatBreaksTheProtocolIsStopped()
     {
@@ -223,6 +229,44 @@ private slots:
         QVERIFY(WebPageSnapshots::shared().image().isNull());
         // It was killed, not left running with its window.
         QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), kProcessTimeoutMs);
+    }
+
+    void anAddressAboveTheCapIsRefusedNotSent()
+    {
+        FakeHelper fake;
+        WebPageProcess client(fake.path());
+        QSignalSpy stopped(&client, &WebPageProcess::helperStopped);
+        const QUrl page(QStringLiteral("https://example.org/"));
+        client.setURL(page);
+        const QUrl tooLong(QStringLiteral("https://example.org/") + QString(maxURLBytes, QLatin1Char('a')));
+        client.setURL(tooLong);
+
+        QCOMPARE(client.failure(), std::optional<QString>(tooLongText));
+        // The page shown stays, and so does its process.
+        QCOMPARE(client.url(), std::optional<QUrl>(page));
+        QVERIFY(client.isRunning());
+        client.reload();
+        const QList<Command> expected = {URLCommand{page}, ReloadCommand{}};
+        QTRY_COMPARE_WITH_TIMEOUT(fake.received().size(), expected.size(), kProcessTimeoutMs);
+        QVERIFY(fake.received() == expected);
+        QCOMPARE(stopped.size(), 0);
+    }
+
+    void eventsOfAPageShownAfterNoneArrive()
+    {
+        // The process counts the page taken off (2) before the next one (3).
+        const QImage current = filled(640, 360, Qt::green);
+        FakeHelper fake(encode(LoadedEvent{3, true}) + encode(SnapshotEvent{3, current}));
+        WebPageProcess client(fake.path());
+        QSignalSpy loaded(&client, &WebPageProcess::loadFinished);
+        QSignalSpy pictures(&client, &WebPageProcess::snapshotReceived);
+        client.setURL(QUrl(QStringLiteral("https://example.org/")));
+        client.setURL(std::nullopt);
+        client.setURL(QUrl(QStringLiteral("https://example.org/two")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(pictures.size(), 1, kProcessTimeoutMs);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(WebPageSnapshots::shared().image(), current);
     }
 
     void aMissingProcessIsAFailureNotACrash()
@@ -305,6 +349,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, kLoadTimeoutMs);
         QCOMPARE(loaded.last().first().toBool(), true);
         QTRY_VERIFY_WITH_TIMEOUT(!WebPageSnapshots::shared().image().isNull(), kLoadTimeoutMs);
+    }
+
+    void aHungProcessIsStopped()
+    {
+        PageServer server;
+        WebPageProcess client(QStringLiteral(VESPERON_WEB_HELPER));
+        QSignalSpy loaded(&client, &WebPageProcess::loadFinished);
+        QSignalSpy stopped(&client, &WebPageProcess::helperStopped);
+        client.setURL(server.url());
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(client.hasAnswered(), kLoadTimeoutMs);
+        const qint64 pid = client.processId();
+
+        // Hung without being asked anything: the next unanswered ping finds it.
+        ::kill(pid_t(pid), SIGSTOP);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, WebPageProcess::answerMs + 2 * WebPageProcess::pingIntervalMs
+                                                         + kProcessTimeoutMs);
+        QCOMPARE(client.failure(), std::optional<QString>(stoppedText));
+        QVERIFY(!client.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), kProcessTimeoutMs);
+    }
+
+    void asRootThePageNeedsTheOperatorsSwitch()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root runs the web engine without its sandbox");
+        PageServer server;
+        if (qgetenv("QTWEBENGINE_DISABLE_SANDBOX") != "1")
+            QSKIP("the web tests run with the operator's switch set");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        WebPageProcess client(QStringLiteral(VESPERON_WEB_HELPER));
+        QSignalSpy loaded(&client, &WebPageProcess::loadFinished);
+        QSignalSpy stopped(&client, &WebPageProcess::helperStopped);
+        client.setURL(server.url());
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kProcessTimeoutMs);
+        QCOMPARE(client.failure(),
+                 std::optional<QString>(WebPageError(WebPageError::Kind::sandboxAsRoot).description()));
+        QVERIFY(loaded.isEmpty());
+        QCOMPARE(server.pageRequests, 0);
+
+        // With the switch set (as here), the same page is shown.
+        client.setURL(server.url());
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
+        QCOMPARE(client.failure(), std::nullopt);
     }
 
     void theProcessEndsWithTheClient()

@@ -79,6 +79,7 @@ private slots:
         QTest::newRow("hidden at once") << 7;
         QTest::newRow("fast snapshots") << 8;
         QTest::newRow("reload") << 9;
+        QTest::newRow("ping") << 10;
     }
     void commandsSurviveTheTrip()
     {
@@ -94,6 +95,7 @@ private slots:
             VisibleCommand{false, 0},
             SnapshottingCommand{true},
             ReloadCommand{},
+            PingCommand{0xfffffffe},
         };
         const Command& command = commands[which];
         const QByteArray frame = encode(command);
@@ -105,6 +107,8 @@ private slots:
     {
         const LoadedEvent loaded{3, true};
         QVERIFY(decodeEvent(withoutLength(encode(loaded))) == Event(loaded));
+        const PongEvent pong{41};
+        QVERIFY(decodeEvent(withoutLength(encode(pong))) == Event(pong));
 
         const SnapshotEvent snapshot{5, stripes(640, 360)};
         const Event decoded = decodeEvent(withoutLength(encode(snapshot)));
@@ -143,6 +147,9 @@ private slots:
         QTest::newRow("snapshotting empty") << body(Type::snapshotting) << K::wrongLength;
         QTest::newRow("snapshotting flag 255") << body(Type::snapshotting, "\xff") << K::badValue;
         QTest::newRow("reload with fields") << body(Type::reload, "now") << K::wrongLength;
+        QTest::newRow("ping short") << body(Type::ping, "\0\0\1") << K::wrongLength;
+        QTest::newRow("ping long") << body(Type::ping, be32(1) + 'x') << K::wrongLength;
+        QTest::newRow("a pong sent as a command") << body(Type::pong, be32(1)) << K::unknownMessage;
     }
     void malformedCommandsAreRefused()
     {
@@ -180,6 +187,8 @@ private slots:
             << body(Type::snapshot, be32(1) + be16(2) + be16(2) + pixels2x2.left(15)) << K::wrongLength;
         QTest::newRow("snapshot extra pixels")
             << body(Type::snapshot, be32(1) + be16(2) + be16(2) + pixels2x2 + 'x') << K::wrongLength;
+        QTest::newRow("a ping sent as an event") << body(Type::ping, be32(1)) << K::unknownMessage;
+        QTest::newRow("pong without serial") << body(Type::pong) << K::wrongLength;
     }
     void malformedEventsAreRefused()
     {
@@ -191,6 +200,40 @@ private slots:
         } catch (const ProtocolError& error) {
             QCOMPARE(error.kind(), kind);
         }
+    }
+
+    // Whatever the shape of the output window, the page's still picture is
+    // one the program accepts: a tall window's picture is narrowed, not made
+    // taller than the bound.
+    void snapshotsAreBoundedOnBothSides_data()
+    {
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<QSize>("picture");
+
+        QTest::newRow("full HD") << QSize(1920, 1080) << QSize(640, 360);
+        QTest::newRow("smaller than the picture") << QSize(320, 180) << QSize(640, 360);
+        QTest::newRow("portrait display") << QSize(1080, 1920) << QSize(640, 1138);
+        QTest::newRow("exactly four times as tall") << QSize(500, 2000) << QSize(640, 2560);
+        QTest::newRow("tall output window") << QSize(1080, 7680) << QSize(360, 2560);
+        QTest::newRow("one pixel wide") << QSize(1, 32768) << QSize(1, 2560);
+        QTest::newRow("one pixel tall") << QSize(32768, 1) << QSize(640, 1);
+        QTest::newRow("empty") << QSize(0, 1080) << QSize();
+    }
+    void snapshotsAreBoundedOnBothSides()
+    {
+        QFETCH(QSize, page);
+        QFETCH(QSize, picture);
+        QCOMPARE(snapshotSize(page), picture);
+        QCOMPARE(fitsInSnapshot(snapshotSize(page)), !page.isEmpty());
+    }
+
+    void addressesAboveTheCapDoNotFitACommand()
+    {
+        const QString base = QStringLiteral("http://example.org/");
+        QVERIFY(fitsInCommand(QUrl(base + QString(maxURLBytes - base.size(), QLatin1Char('a')))));
+        QVERIFY(!fitsInCommand(QUrl(base + QString(maxURLBytes - base.size() + 1, QLatin1Char('a')))));
+        // Counted as sent: each Korean letter goes out as nine bytes.
+        QVERIFY(!fitsInCommand(QUrl(base + QString(maxURLBytes / 9, QChar(0xc608)))));
     }
 
     void framesArriveInAnyPieces()

@@ -1,10 +1,13 @@
 #include <WebKit/GuardedWebPage.h>
 #include <WebKit/WebPageHost.h>
+#include <OutputKit/WebPageProtocol.h>
 #include <OutputKit/WebPageSnapshots.h>
 #include <Support/PageServer.h>
 
 #include <QApplication>
 #include <QRasterWindow>
+#include <QTimer>
+#include <QWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -22,6 +25,14 @@ bool isOrange(const QColor& colour)
 }
 
 constexpr int kLoadTimeoutMs = 60000;
+
+// Each script dialog, then the page turns orange when every one answered as dismissed.
+const QByteArray dialogPage = "<!doctype html><html><body style=\"margin:0;background:#0000ff\"><script>"
+                              "alert('예배가 곧 시작합니다');"
+                              "const agreed = confirm('계속할까요?');"
+                              "const answer = prompt('이름', '손님');"
+                              "if (!agreed && answer === null) document.body.style.background = '#ff8000';"
+                              "</script></body></html>";
 
 } // namespace
 
@@ -123,6 +134,57 @@ private slots:
         QVERIFY(!host.overlay());
         QVERIFY(host.webView());
         QCOMPARE(host.url(), std::optional<QUrl>(server.url()));
+    }
+
+    void aPagesScriptDialogsShowNothing()
+    {
+        PageServer server(dialogPage);
+        WebPageHost host;
+        // Any modal window the page opens is counted and closed, so that the test goes on to say so.
+        int shown = 0;
+        QTimer modalWatch;
+        connect(&modalWatch, &QTimer::timeout, this, [&shown] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++shown;
+                modal->close();
+            }
+        });
+        modalWatch.start(50);
+        host.setURL(server.url());
+        host.attachOver(QRect(0, 0, 640, 360), nullptr);
+        host.setSnapshotting(true);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!WebPageSnapshots::shared().image().isNull()
+                                     && isOrange(WebPageSnapshots::shared().image().pixelColor(320, 180)),
+                                 kLoadTimeoutMs);
+        QCOMPARE(shown, 0);
+        QCOMPARE(host.page()->refusedDialogs(), 3);
+        host.setURL(std::nullopt);
+    }
+
+    void aTallWindowsSnapshotStaysWithinTheBounds_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("tall") << QSize(300, 4000);
+        QTest::newRow("wide and flat") << QSize(3000, 2);
+    }
+    void aTallWindowsSnapshotStaysWithinTheBounds()
+    {
+        QFETCH(QSize, window);
+        PageServer server;
+        WebPageHost host;
+        host.setURL(server.url());
+        host.attachOver(QRect(QPoint(0, 0), window), nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(host.webView()->size(), window, kLoadTimeoutMs);
+        QSignalSpy taken(&host, &WebPageHost::snapshotTaken);
+        host.setSnapshotting(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!taken.isEmpty(), kLoadTimeoutMs);
+
+        const QImage snapshot = WebPageSnapshots::shared().image();
+        QVERIFY(!snapshot.isNull());
+        QCOMPARE(snapshot.size(), WebPageProtocol::snapshotSize(window));
+        QVERIFY(WebPageProtocol::fitsInSnapshot(snapshot.size()));
+        host.setURL(std::nullopt);
     }
 
     void fastSnapshotsTakeOneAtOnceThenEverySecond()

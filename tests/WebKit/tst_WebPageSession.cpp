@@ -7,7 +7,9 @@
 #include <Support/PageServer.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -112,6 +114,48 @@ private slots:
         program.send(URLCommand{std::nullopt});
         QTRY_VERIFY_WITH_TIMEOUT(!host.webView(), kLoadTimeoutMs);
         QCOMPARE(session.pages(), 2u);
+    }
+
+    void pingsAreAnsweredInOrder()
+    {
+        ProgramEnd program;
+        WebPageHost host;
+        WebPageSession session(program.sessionEnd, host);
+        program.send(PingCommand{1});
+        program.send(SnapshottingCommand{true});
+        program.send(PingCommand{2});
+        QTRY_COMPARE_WITH_TIMEOUT(program.received<PongEvent>().size(), 2, 10000);
+        QVERIFY(program.received<PongEvent>() == (QList<PongEvent>{PongEvent{1}, PongEvent{2}}));
+        QVERIFY(host.wantsSnapshots());
+    }
+
+    // A modal loop run from inside a call into the page (a dialog of the
+    // view's own) must not see the page dropped under it: commands that
+    // arrive meanwhile, pings included, wait until it returns.
+    void commandsWaitWhileANestedLoopRuns()
+    {
+        ProgramEnd program;
+        WebPageHost host;
+        WebPageSession session(program.sessionEnd, host);
+        program.send(SnapshottingCommand{true});
+        QTRY_VERIFY_WITH_TIMEOUT(host.wantsSnapshots(), 10000);
+
+        bool appliedInside = true;
+        int pongsInside = -1;
+        QTimer::singleShot(0, this, [&] {
+            program.send(SnapshottingCommand{false});
+            program.send(PingCommand{7});
+            QEventLoop nested;
+            QTimer::singleShot(500, &nested, &QEventLoop::quit);
+            nested.exec();
+            appliedInside = !host.wantsSnapshots();
+            pongsInside = int(program.received<PongEvent>().size());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(pongsInside >= 0, 10000);
+        QVERIFY(!appliedInside);
+        QCOMPARE(pongsInside, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.wantsSnapshots(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(program.received<PongEvent>().size(), 1, 10000);
     }
 
     void aBadFrameEndsTheSession_data()

@@ -5,6 +5,8 @@
 #include <WebKit/WebPageHost.h>
 #include <WebKit/WebPageSession.h>
 
+#include <OutputKit/WebPageError.h>
+#include <OutputKit/WebPageProtocol.h>
 #include <Platform/ProcessChannel.h>
 
 #include <QApplication>
@@ -17,10 +19,14 @@ int main(int argc, char* argv[])
 {
     using namespace vesperon;
 
-    // The web engine's sandbox cannot run for root; as root (kiosk set-ups)
-    // it runs without, as any other user it keeps its sandbox.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web engine's sandbox cannot run for root. Pages from the network
+    // run without it only when the operator turned it off; this process
+    // never does so on its own. The program tells the operator why by the exit status.
+    if (::geteuid() == 0 && qgetenv("QTWEBENGINE_DISABLE_SANDBOX") != "1") {
+        const QByteArray why = WebPageError(WebPageError::Kind::sandboxAsRoot).description().toUtf8();
+        std::fprintf(stderr, "vesperon-web: %s\n", why.constData());
+        return WebPageProtocol::refusedAsRootExitCode;
+    }
     const int channel = ProcessChannel::inheritedEnd();
     if (channel < 0) {
         std::fputs("vesperon-web: no channel to the program on descriptor 3; Vesperon starts this program itself\n",
