@@ -282,7 +282,10 @@ public:
     const std::optional<QString>& audioOutputDeviceUID() const { return m_audioOutputDeviceUID; }
     // Routes the music player (when handed one) and the audience views' video sound.
     void setAudioOutputDeviceUID(const std::optional<QString>& uid);
+    // The one music player, made and owned by the application, which hands it
+    // over once; none before that (and in tests that need no music).
     void setMusicPlayer(AudioEngine* player) { m_musicPlayer = player; }
+    AudioEngine* audio() const { return m_musicPlayer; }
 
 signals:
     // showsShareWindow, showsBroadcastWindow, sendsNDI, ndiProblem,

@@ -8,6 +8,8 @@
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Assert.h>
 #include <Platform/Error.h>
+#include <Platform/SystemErrorText.h>
+#include <Platform/Trash.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
@@ -255,14 +257,14 @@ bool OpenSongEditor::deleteSong(const LibraryItemPtr& item)
         return false;
     if (m_live.m_openItem && m_live.m_openItem->info.id == item->info.id)
         closeSong();
-    QFile file(item->info.url.toLocalFile());
-    if (file.moveToTrash()) {
+    const std::optional<int> error = Trash::system().moveToTrash(item->info.url.toLocalFile());
+    if (!error) {
         clearDeleteFailure();
         return true;
     }
-    const QString reason = file.errorString();
+    const QString reason = SystemErrorText::korean(*error);
     m_deleteFailure = QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 지우지 못했습니다: ") + reason;
-    qCWarning(lcLiveKit) << "OpenSongEditor: cannot move to the trash" << item->info.url << reason;
+    qCWarning(lcLiveKit) << "OpenSongEditor: cannot move to the trash" << item->info.url << *error;
     emit changed();
     return false;
 }

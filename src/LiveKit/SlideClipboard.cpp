@@ -68,8 +68,10 @@ QByteArray SlideClipboard::payload(const QList<SlidePtr>& slides, int* count)
     return parts.join(separator());
 }
 
-QList<SlidePtr> SlideClipboard::slides(const QByteArray& payload)
+QList<SlidePtr> SlideClipboard::slides(const QByteArray& payload, int* parts)
 {
+    if (parts)
+        *parts = 0;
     if (payload.size() > maximumPayloadBytes) {
         qCWarning(lcLiveKit) << "SlideClipboard: payload of" << payload.size() << "bytes refused";
         return {};
@@ -87,6 +89,8 @@ QList<SlidePtr> SlideClipboard::slides(const QByteArray& payload)
             break;
         from = at + marker.size();
     }
+    if (parts)
+        *parts = int(texts.size());
     QList<SlidePtr> result;
     for (const QByteArray& text : std::as_const(texts)) {
         try {

@@ -38,8 +38,9 @@ public:
     static QByteArray payload(const QList<SlidePtr>& slides, int* count = nullptr);
     // The slides of a payload, each with fresh identities and media only from
     // local files; parts that do not decode are skipped. Empty for a payload
-    // over the caps.
-    static QList<SlidePtr> slides(const QByteArray& payload);
+    // over the caps. `parts` receives how many parts the payload holds, read or
+    // not (0 for a payload refused whole).
+    static QList<SlidePtr> slides(const QByteArray& payload, int* parts = nullptr);
 
     // Puts the slides on the clipboard (replacing everything on it); the
     // number of slides written, 0 (and the clipboard untouched) when none.

@@ -355,15 +355,17 @@ int SongEdits::pasteSlides(std::optional<int> anchor)
         return 0;
     const qsizetype position = found - target->slides.cbegin();
 
-    // Decoded before anything changes: a clipboard of nothing readable is no edit.
-    const QList<SlidePtr> pasted = SlideClipboard::slides(*payload);
+    // Decoded before anything changes: a clipboard of nothing readable is no
+    // edit. The answer is what the payload held, also when parts were unreadable.
+    int parts = 0;
+    const QList<SlidePtr> pasted = SlideClipboard::slides(*payload, &parts);
     if (pasted.isEmpty())
-        return 0;
+        return parts;
     m_editor.prepareEdit();
     for (qsizetype k = 0; k < pasted.size(); ++k)
         target->insert(pasted.at(k), position + 1 + k);
     m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
-    return int(pasted.size());
+    return parts;
 }
 
 bool SongEdits::canPasteSlides()

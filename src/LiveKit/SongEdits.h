@@ -63,8 +63,9 @@ public:
     int copySlides(const QList<int>& indices);
     // Pastes the clipboard's slides after the anchor (after the last slide
     // without a valid anchor), in the anchor's own group, as one step saved at
-    // once; the number of slides pasted. A clipboard with no slide that can
-    // be read changes nothing.
+    // once; the number of parts the clipboard held, unreadable ones included
+    // (0 without a song, an anchor or slides on the clipboard). A clipboard
+    // with no slide that can be read changes nothing.
     int pasteSlides(std::optional<int> anchor);
     bool canPasteSlides();
 

@@ -2,12 +2,14 @@
 
 #include "MediaKitLog.h"
 
+#include <Platform/SystemErrorText.h>
 #include <Platform/Uuid.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace vesperon::FileMover {
@@ -52,8 +54,9 @@ std::optional<QString> copyEntry(const QString& from, const QString& to)
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(QFile::encodeName(from).toStdString(), error)))
         return QStringLiteral("복사할 수 없는 종류의 파일입니다: ") + from;
     QFile source(from);
+    errno = 0;
     if (!source.copy(to))
-        return source.errorString();
+        return SystemErrorText::korean(source.error(), errno);
     QFile copy(to);
     if (copy.open(QIODevice::ReadWrite))
         copy.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);

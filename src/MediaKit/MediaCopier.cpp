@@ -3,9 +3,12 @@
 #include "MediaPaths.h"
 
 #include <Platform/PathName.h>
+#include <Platform/SystemErrorText.h>
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace vesperon::MediaCopier {
 
@@ -31,10 +34,11 @@ CopyOutcome performCopies(const QList<CopyJob>& jobs)
         QFile source(job.source.toLocalFile());
         // QFile::copy refuses an existing destination and writes through a
         // temporary file, so a failed copy leaves nothing half-written behind.
+        errno = 0;
         if (source.copy(job.destination.toLocalFile()))
             outcome.copied.append(job.destination);
         else
-            outcome.failures.append({job.source, source.errorString()});
+            outcome.failures.append({job.source, SystemErrorText::korean(source.error(), errno)});
     }
     return outcome;
 }

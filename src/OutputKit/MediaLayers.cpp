@@ -20,18 +20,6 @@
 
 namespace vesperon {
 
-namespace {
-
-void removeVideoLayers(PictureItem* layer)
-{
-    const QList<QQuickItem*> children = layer->childItems();
-    for (QQuickItem* child : children) {
-        child->setParentItem(nullptr);
-        delete child;
-    }
-}
-
-} // namespace
 
 MediaLayers::MediaLayers(Role role, SlideOutputView& view) : m_role(role), m_view(view)
 {
@@ -52,6 +40,57 @@ MediaLayers::~MediaLayers()
     m_current.reset();
     m_outgoingLoop.reset();
     m_loop.reset();
+    for (int index = 0; index < int(m_layers.size()); ++index) {
+        if (const std::shared_ptr<FrameRelay> relay = m_relays[index].lock())
+            relay->unsubscribe(m_videoLayers[index]);
+    }
+}
+
+VideoLayer* MediaLayers::videoLayer(int index, MediaCue::Fit fit)
+{
+    PictureItem* layer = m_layers[index];
+    const VideoLayer::Kind kind = m_view.videoLayerKind();
+    if (m_videoLayers[index] && m_videoLayers[index]->kind() != kind)
+        releaseVideoLayer(index);
+    if (!m_videoLayers[index])
+        m_videoLayers[index] = VideoLayer::create(kind, layer);
+    VideoLayer* video = m_videoLayers[index];
+    video->setSize(layer->size());
+    video->setFit(fit);
+    video->setVisible(true);
+    return video;
+}
+
+void MediaLayers::clearLayer(int index)
+{
+    PictureItem* layer = m_layers[index];
+    VideoLayer* video = m_videoLayers[index];
+    const QList<QQuickItem*> children = layer->childItems();
+    for (QQuickItem* child : children) {
+        if (child == video)
+            continue;
+        child->setParentItem(nullptr);
+        delete child;
+    }
+    layer->setImage(QImage());
+    if (!video)
+        return;
+    if (const std::shared_ptr<FrameRelay> relay = m_relays[index].lock())
+        relay->unsubscribe(video);
+    m_relays[index].reset();
+    // The last frame goes too: it would hold its player's buffers.
+    video->clearRelayedFrame();
+    video->setVisible(false);
+}
+
+void MediaLayers::releaseVideoLayer(int index)
+{
+    clearLayer(index);
+    if (VideoLayer* video = m_videoLayers[index]) {
+        video->setParentItem(nullptr);
+        delete video;
+    }
+    m_videoLayers[index] = nullptr;
 }
 
 int MediaLayers::playerCount() const
@@ -128,8 +167,7 @@ void MediaLayers::setCue(const std::optional<MediaCue>& cue)
 
     m_front = (m_front + 1) % int(m_layers.size());
     PictureItem* layer = m_layers[m_front];
-    removeVideoLayers(layer);
-    layer->setImage(QImage());
+    clearLayer(m_front);
     if (m_role == Role::foreground)
         // A foreground covers the background completely, also around a picture that does not fill the screen.
         layer->setFillColor(cue ? QColor(Qt::black) : QColor(Qt::transparent));
@@ -170,10 +208,10 @@ void MediaLayers::buildPlayback(PictureItem* layer, const MediaCue& cue)
     if (m_view.isRelaying()) {
         // Frames come from the audience view's player: no player, no sound, no end here.
         if (cue.kind == MediaCue::Kind::video) {
-            VideoLayer* relayed = VideoLayer::create(m_view.videoLayerKind(), layer);
-            relayed->setSize(layer->size());
-            relayed->setFit(cue.fit);
+            const int index = layer == m_layers[0] ? 0 : 1;
+            VideoLayer* relayed = videoLayer(index, cue.fit);
             m_view.mediaSource().relay->subscribe(relayed);
+            m_relays[index] = m_view.mediaSource().relay;
         }
         return;
     }
@@ -184,11 +222,8 @@ void MediaLayers::buildPlayback(PictureItem* layer, const MediaCue& cue)
     if (buildLoop(layer, cue))
         return;
     VideoLayer* video = nullptr;
-    if (cue.kind == MediaCue::Kind::video) {
-        video = VideoLayer::create(m_view.videoLayerKind(), layer);
-        video->setSize(layer->size());
-        video->setFit(cue.fit);
-    }
+    if (cue.kind == MediaCue::Kind::video)
+        video = videoLayer(layer == m_layers[0] ? 0 : 1, cue.fit);
     m_current = std::make_unique<MediaPlayback>(cue, video, this);
     m_current->setAudible(m_view.isAudioOutput());
     m_current->setDevice(m_view.audioOutputDeviceUID());
@@ -263,11 +298,8 @@ void MediaLayers::retireOutgoing()
     m_outgoing.reset();
     // Before its layer's items go: the players let go of their sinks first.
     m_outgoingLoop.reset();
-    if (m_outgoingLayer >= 0 && m_outgoingLayer != m_front) {
-        PictureItem* layer = m_layers[m_outgoingLayer];
-        removeVideoLayers(layer);
-        layer->setImage(QImage());
-    }
+    if (m_outgoingLayer >= 0 && m_outgoingLayer != m_front)
+        clearLayer(m_outgoingLayer);
     m_outgoingLayer = -1;
 }
 
@@ -367,8 +399,8 @@ void MediaLayers::stop()
     m_loop.reset();
     m_outgoingLoop.reset();
     // Relayed frames end with the media: their layers leave the relay now.
-    for (PictureItem* layer : m_layers)
-        removeVideoLayers(layer);
+    for (int index = 0; index < int(m_layers.size()); ++index)
+        clearLayer(index);
     m_outgoingLayer = -1;
     emit changed();
 }

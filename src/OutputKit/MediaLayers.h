@@ -2,8 +2,9 @@
 
 #include <SongKit/Values/MediaCue.h>
 
-#include <QObject>
 #include <QMediaPlayer>
+#include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -12,8 +13,10 @@
 
 namespace vesperon {
 
+class FrameRelay;
 class MediaPlayback;
 class OpacityFade;
+class VideoLayer;
 class SeamlessLoop;
 class PictureItem;
 class SlideOutputView;
@@ -81,11 +84,27 @@ private:
     // A black picture of the clip until its poster frame arrives.
     void addPoster(PictureItem* layer, const MediaCue& cue);
     void retireLoop(std::unique_ptr<SeamlessLoop>& loop);
+    // The video layer of picture layer `index`, made on first use and kept for
+    // the next cues shown there (made again only for another kind of scene graph).
+    VideoLayer* videoLayer(int index, MediaCue::Fit fit);
+    // Empties picture layer `index`: its posters go, its video layer stays,
+    // blank and hidden, unsubscribed from any relay.
+    void clearLayer(int index);
+    void releaseVideoLayer(int index);
 
     Role m_role;
     SlideOutputView& m_view;
     std::array<PictureItem*, 2> m_layers{};
     std::array<std::unique_ptr<OpacityFade>, 2> m_fades;
+    // Qt 6.4's GStreamer video sink cannot be destroyed without leaking: its
+    // renderer element is disposed outside the NULL state ("GStreamer-CRITICAL
+    // … in READY instead of NULL"), which skips its clean-up and keeps the
+    // frames' buffers, about 50 MB per background change on Mesa. So each
+    // picture layer keeps one video layer (and sink) for its life, and a new
+    // cue's player draws into it.
+    std::array<QPointer<VideoLayer>, 2> m_videoLayers;
+    // The relay each video layer is subscribed to, while it shows relayed frames.
+    std::array<std::weak_ptr<FrameRelay>, 2> m_relays;
     int m_front = 0;
     std::optional<MediaCue> m_cue;
     std::unique_ptr<MediaPlayback> m_current;

@@ -55,6 +55,8 @@ void MediaPlayback::setSource()
     if (m_superseded)
         return;
     m_sourceSet = true;
+    // The layer may have shown earlier cues: only frames from now on count.
+    m_framesBeforeSource = m_layer ? m_layer->framesReceived() : 0;
     m_player.setSource(m_cue.url);
     playIfWanted();
     if (m_layer && m_cue.kind == MediaCue::Kind::video)
@@ -63,7 +65,7 @@ void MediaPlayback::setSource()
 
 void MediaPlayback::checkFirstFrame()
 {
-    if (m_superseded || !m_layer || m_layer->framesReceived() > 0)
+    if (m_superseded || !m_layer || m_layer->framesReceived() > m_framesBeforeSource)
         return;
     // Nothing to expect while paused, or from a file the player rejected.
     if (!m_wantsPlay || m_black || m_player.mediaStatus() == QMediaPlayer::InvalidMedia)

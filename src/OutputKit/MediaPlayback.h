@@ -100,6 +100,7 @@ private:
     bool m_sourceSet = false;
     bool m_superseded = false;
     int m_retries = 0;
+    quint64 m_framesBeforeSource = 0;
 };
 
 } // namespace vesperon

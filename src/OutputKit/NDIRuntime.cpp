@@ -33,7 +33,13 @@ QStringList NDIRuntime::candidatePaths()
                                 candidateIn("NDI_RUNTIME_DIR_V5", QStringLiteral("libndi.so.5"))})
         if (!path.isEmpty())
             paths << path;
-    paths << QStringLiteral("/usr/local/lib/libndi.so") << QStringLiteral("/usr/lib/x86_64-linux-gnu/libndi.so");
+    // The runtime packages install only the versioned names; the SDK adds the
+    // bare link. The bare name first: it points at what the SDK installed.
+    for (const QString& folder : {QStringLiteral("/usr/local/lib"), QStringLiteral("/usr/lib/x86_64-linux-gnu"),
+                                  QStringLiteral("/usr/lib")})
+        for (const QString& name : {QStringLiteral("libndi.so"), QStringLiteral("libndi.so.6"),
+                                    QStringLiteral("libndi.so.5")})
+            paths << folder + QLatin1Char('/') + name;
     if (QCoreApplication::instance()) {
         const QDir privateFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/vesperon"));
         if (privateFolder.exists())

@@ -78,7 +78,8 @@ public:
 
     // Where the library is looked for, in order: the vendor's runtime folder
     // variables (version 6, then 5; empty values ignored), the usual install
-    // places, then the program's own library folder when there is one.
+    // places (each as libndi.so, libndi.so.6, libndi.so.5), then the program's
+    // own library folder when there is one.
     static QStringList candidatePaths();
     // Only the first existing candidate is tried; none: runtimeMissing.
     static Result loadFirst(const QStringList& candidates);

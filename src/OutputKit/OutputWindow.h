@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QQuickWindow>
+#include <QSize>
 
 namespace vesperon {
 
@@ -21,15 +22,24 @@ public:
     // Full screen on the given frame of the virtual desktop (and its screen, when known).
     void cover(QScreen* screen, const QRect& frame);
 
+    // The proportions a share window keeps while the user resizes it: what
+    // it shows is a 16:9 picture, and capture software takes the whole window.
+    static constexpr QSize shareAspect{16, 9};
+    // The size nearest `proposed` in the proportions of `aspect`, following
+    // the side that changed more since `previous` (the width when unknown).
+    static QSize keptAspect(const QSize& previous, const QSize& proposed, const QSize& aspect);
+
 signals:
     // The user (or the window manager) closed the window.
     void closedByUser();
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Kind m_kind;
+    bool m_keepingAspect = false;
 };
 
 } // namespace vesperon

@@ -1,6 +1,7 @@
 #include "FileIO.h"
 
 #include "Error.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,17 +16,36 @@
 
 namespace vesperon::FileIO {
 
+namespace {
+
+// The reason of a failed QFile call, in Korean; errno was cleared before the call.
+QString failure(const QFile& file)
+{
+    return SystemErrorText::korean(file.error(), errno);
+}
+
+[[noreturn]] void throwOpenFailure(const QString& path, const QFile& file)
+{
+    const QString systemReason = failure(file);
+    // Qt refuses a folder itself, after the system opened it without an error.
+    const QString reason = QFileInfo(path).isDir() ? SystemErrorText::korean(EISDIR) : systemReason;
+    if (!QFileInfo::exists(path))
+        throw FileSystemError(FileSystemError::Kind::noSuchFile, path, reason);
+    throw FileSystemError(FileSystemError::Kind::readFailed, path, reason);
+}
+
+} // namespace
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path))
-            throw FileSystemError(FileSystemError::Kind::noSuchFile, path, file.errorString());
-        throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString());
-    }
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        throwOpenFailure(path, file);
+    errno = 0;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString());
+        throw FileSystemError(FileSystemError::Kind::readFailed, path, failure(file));
     return bytes;
 }
 
@@ -34,12 +53,11 @@ void readAll(const QString& path, QByteArray& into)
 {
     // Unbuffered: the bytes go straight into `into`, not through QFile's buffer.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (!QFileInfo::exists(path))
-            throw FileSystemError(FileSystemError::Kind::noSuchFile, path, file.errorString());
-        throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString());
-    }
-    const auto fail = [&] { throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString()); };
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throwOpenFailure(path, file);
+    errno = 0;
+    const auto fail = [&] { throw FileSystemError(FileSystemError::Kind::readFailed, path, failure(file)); };
     into.resize(qsizetype(std::max<qint64>(file.size(), 0)));
     qsizetype total = 0;
     while (total < into.size()) {
@@ -67,7 +85,7 @@ namespace {
 
 QString systemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return SystemErrorText::korean(error);
 }
 
 } // namespace

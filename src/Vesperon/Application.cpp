@@ -34,6 +34,7 @@
 #include <LiveKit/OpenSongEditor.h>
 #include <LiveKit/SongEdits.h>
 #include <MediaKit/AudioDetails.h>
+#include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaProbe.h>
@@ -265,7 +266,16 @@ LibraryStore& Application::library()
 
 LiveController& Application::live()
 {
-    return lazily(m_live, [this] { return std::make_unique<LiveController>(makeOutputs()); });
+    return lazily(m_live, [this] {
+        auto controller = std::make_unique<LiveController>(makeOutputs());
+        controller->setMusicPlayer(&music());
+        return controller;
+    });
+}
+
+AudioEngine& Application::music()
+{
+    return lazily(m_music, [] { return std::make_unique<AudioEngine>(); });
 }
 
 TemplateStore& Application::templates()
@@ -434,6 +444,13 @@ void Application::installMenus(ControlWindow& window)
     if (!file)
         file = bar->addMenu(QStringLiteral("파일"));
     file->addSeparator();
+    // The program's own group of the File menu (Linux has no application
+    // menu): the update check, the settings, the quit command.
+    QAction* updateAction = file->addAction(QStringLiteral("업데이트 확인…"));
+    updateAction->setObjectName(QStringLiteral("checkForUpdates"));
+    updateAction->setMenuRole(QAction::ApplicationSpecificRole);
+    // The controller itself refuses while live or in volunteer mode, with its alert.
+    connect(updateAction, &QAction::triggered, this, [] { UpdateController::shared().checkForUpdates(); });
     // No key equivalent: the operator's only ways to quit are this item and the settings window's button.
     QAction* quitAction = file->addAction(QStringLiteral("앱 종료…"));
     quitAction->setObjectName(QStringLiteral("quitCommand"));

@@ -16,6 +16,7 @@ class MediaMove;
 class SettingsView;
 
 class AudioDetails;
+class AudioEngine;
 class BackupService;
 class BibleLibrary;
 class ControlWindow;
@@ -54,7 +55,10 @@ public:
 
     // The stores, each made on its first read.
     LibraryStore& library();
+    // Made with the music player below, which it is handed at once.
     LiveController& live();
+    // The music player of the control window and the media bin.
+    AudioEngine& music();
     TemplateStore& templates();
     MediaLibrary& media();
     ThumbnailCache& mediaThumbnails();
@@ -124,6 +128,8 @@ private:
     void attachControlWindow();
 
     std::unique_ptr<LibraryStore> m_library;
+    // Before the live controller, which holds it: it goes after the controller.
+    std::unique_ptr<AudioEngine> m_music;
     std::unique_ptr<LiveController> m_live;
     std::unique_ptr<TemplateStore> m_templates;
     std::unique_ptr<MediaLibrary> m_media;

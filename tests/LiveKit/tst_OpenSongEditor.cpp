@@ -417,8 +417,39 @@ private slots:
         QVERIFY(rig.editing().deleteFailure());
         QVERIFY2(rig.editing().deleteFailure()->startsWith(QStringLiteral("'Amazing Grace'을(를) 지우지 못했습니다: ")),
                  qPrintable(*rig.editing().deleteFailure()));
-        QVERIFY(rig.editing().deleteFailure()->size() >
-                QStringLiteral("'Amazing Grace'을(를) 지우지 못했습니다: ").size());
+        // The system's reason in Korean, not the platform's English.
+        QCOMPARE(*rig.editing().deleteFailure(),
+                 QStringLiteral("'Amazing Grace'을(를) 지우지 못했습니다: 파일이나 폴더가 없습니다"));
+    }
+
+    // Qt 6.4's own trash call, when the trash cannot be made, moved the file
+    // into "files" under the working folder and answered success.
+    void aTrashThatCannotBeMadeKeepsTheSong()
+    {
+        EditingRig rig;
+        const LibraryItemPtr item = rig.openNew(QStringLiteral("남을 곡.vesperon"));
+        const QString song = rig.path(QStringLiteral("남을 곡.vesperon"));
+        const QByteArray bytes = readFile(song);
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        // The data folder is a plain file: no trash can be made inside it.
+        const QString blocked = QDir(scratch.path()).filePath(QStringLiteral("data"));
+        QFile blocker(blocked);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const QString workingFolder = QDir::currentPath();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(blocked));
+        QVERIFY(QDir::setCurrent(scratch.path()));
+        const bool deleted = rig.editing().deleteSong(item);
+        QDir::setCurrent(workingFolder);
+        qputenv("XDG_DATA_HOME", dataHome);
+
+        QVERIFY(!deleted);
+        QCOMPARE(readFile(song), bytes);
+        QVERIFY(!QFileInfo::exists(QDir(scratch.path()).filePath(QStringLiteral("files"))));
+        QCOMPARE(*rig.editing().deleteFailure(),
+                 QStringLiteral("'남을 곡'을(를) 지우지 못했습니다: 경로 중간에 폴더가 아닌 항목이 있습니다"));
     }
 
     void openingTheOpenSongAgainStartsAfresh()

@@ -120,35 +120,41 @@ private slots:
     {
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QStringList>("pasted");
+        // What pasting answers: the parts the payload holds, read or not.
+        QTest::addColumn<int>("parts");
 
         const QByteArray sep("\x1dVESPERON-SLIDE\x1d");
         const SongPtr source = songOfSlides(3);
         const QByteArray a = slideJSON(source->slides().at(0));
         const QByteArray b = slideJSON(source->slides().at(2));
-        QTest::newRow("not JSON") << QByteArray("{ 이것은 슬라이드가 아님") << QStringList{};
-        QTest::newRow("empty") << QByteArray() << QStringList{};
-        QTest::newRow("JSON of another kind") << QByteArray("{\"kind\":\"note\"}") << QStringList{};
-        QTest::newRow("deeply nested") << QByteArray(5000, '[') + QByteArray(5000, ']') << QStringList{};
-        QTest::newRow("damaged middle part") << a + sep + "{\"uuid\":" + sep + b << QStringList({"가사 0", "가사 2"});
+        QTest::newRow("not JSON") << QByteArray("{ 이것은 슬라이드가 아님") << QStringList{} << 1;
+        QTest::newRow("empty") << QByteArray() << QStringList{} << 1;
+        QTest::newRow("JSON of another kind") << QByteArray("{\"kind\":\"note\"}") << QStringList{} << 1;
+        QTest::newRow("deeply nested") << QByteArray(5000, '[') + QByteArray(5000, ']') << QStringList{} << 1;
+        QTest::newRow("damaged middle part")
+            << a + sep + "{\"uuid\":" + sep + b << QStringList({"가사 0", "가사 2"}) << 3;
+        QTest::newRow("two parts, neither readable") << QByteArray("x") + sep + "y" << QStringList{} << 2;
+        // Refused whole: nothing was taken from it.
         QTest::newRow("over the size cap")
-            << a + sep + QByteArray(SlideClipboard::maximumPayloadBytes, ' ') << QStringList{};
+            << a + sep + QByteArray(SlideClipboard::maximumPayloadBytes, ' ') << QStringList{} << 0;
         QByteArray many = a;
         for (int i = 0; i < SlideClipboard::maximumSlides; ++i)
             many += sep + a;
-        QTest::newRow("too many slides") << many << QStringList{};
+        QTest::newRow("too many slides") << many << QStringList{} << 0;
     }
 
     void untrustedPayloads()
     {
         QFETCH(QByteArray, payload);
         QFETCH(QStringList, pasted);
+        QFETCH(int, parts);
 
         EditingRig rig;
         rig.openNew(QStringLiteral("A.vesperon"), 2);
         const QByteArray bytes = readFile(rig.path(QStringLiteral("A.vesperon")));
         putOnClipboard(payload);
 
-        QCOMPARE(rig.edits().pasteSlides(0), pasted.size());
+        QCOMPARE(rig.edits().pasteSlides(0), parts);
         if (pasted.isEmpty()) {
             // Nothing readable is no edit: no step, no write, no change.
             QCOMPARE(layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s0 g2:s1"));

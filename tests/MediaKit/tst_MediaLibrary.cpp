@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace vesperon;
@@ -434,6 +435,9 @@ private slots:
         // The folder with a video's name fails in the copy, with the system's reason.
         QCOMPARE(result.skipped[3].url, sources[4]);
         QVERIFY(!result.skipped[3].reason.isEmpty());
+        // In Korean, as the operator reads it, not the platform's English.
+        QVERIFY2(!result.skipped[3].reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(result.skipped[3].reason));
         QVERIFY(!QFileInfo::exists(m_root + "/배경/Holiday.mov"));
 
         QCOMPARE(library.importsInFlight(), 0);

@@ -117,6 +117,7 @@ private slots:
     void init();
 
     void candidatesFollowTheRuntimeFolders();
+    void candidatesTakeTheVersionedNamesInTheStandardFolders();
     void loadingTakesTheFirstExistingCandidateOnly();
     void loadingNamesWhatIsWrong();
 
@@ -162,6 +163,26 @@ void NDIOutputTest::candidatesFollowTheRuntimeFolders()
     QCOMPARE(paths.mid(0, 2), (QStringList{QStringLiteral("/opt/ndi6/libndi.so.6"), QStringLiteral("/opt/ndi5/libndi.so.5")}));
     qunsetenv("NDI_RUNTIME_DIR_V6");
     qunsetenv("NDI_RUNTIME_DIR_V5");
+}
+
+// The runtime packages install libndi.so.6 (or .5) without the bare link.
+void NDIOutputTest::candidatesTakeTheVersionedNamesInTheStandardFolders()
+{
+    qunsetenv("NDI_RUNTIME_DIR_V6");
+    qunsetenv("NDI_RUNTIME_DIR_V5");
+    const QStringList paths = NDIRuntime::candidatePaths();
+    const QStringList expected{
+        QStringLiteral("/usr/local/lib/libndi.so"),
+        QStringLiteral("/usr/local/lib/libndi.so.6"),
+        QStringLiteral("/usr/local/lib/libndi.so.5"),
+        QStringLiteral("/usr/lib/x86_64-linux-gnu/libndi.so"),
+        QStringLiteral("/usr/lib/x86_64-linux-gnu/libndi.so.6"),
+        QStringLiteral("/usr/lib/x86_64-linux-gnu/libndi.so.5"),
+        QStringLiteral("/usr/lib/libndi.so"),
+        QStringLiteral("/usr/lib/libndi.so.6"),
+        QStringLiteral("/usr/lib/libndi.so.5"),
+    };
+    QCOMPARE(paths.mid(0, expected.size()), expected);
 }
 
 void NDIOutputTest::loadingTakesTheFirstExistingCandidateOnly()

@@ -588,6 +588,41 @@ private slots:
         QTRY_VERIFY(!rig.log.audiences.contains(reopened));
     }
 
+    void shareWindowProportions_data()
+    {
+        QTest::addColumn<QSize>("previous");
+        QTest::addColumn<QSize>("proposed");
+        QTest::addColumn<QSize>("kept");
+        QTest::newRow("wider") << QSize(960, 540) << QSize(1280, 540) << QSize(1280, 720);
+        QTest::newRow("taller") << QSize(960, 540) << QSize(960, 720) << QSize(1280, 720);
+        QTest::newRow("corner drag, width leads") << QSize(960, 540) << QSize(1200, 600) << QSize(1200, 675);
+        QTest::newRow("corner drag, height leads") << QSize(960, 540) << QSize(1000, 900) << QSize(1600, 900);
+        QTest::newRow("narrower") << QSize(960, 540) << QSize(480, 540) << QSize(480, 270);
+        QTest::newRow("no earlier size") << QSize() << QSize(800, 800) << QSize(800, 450);
+        QTest::newRow("already 16:9") << QSize(960, 540) << QSize(1920, 1080) << QSize(1920, 1080);
+    }
+
+    void shareWindowProportions()
+    {
+        QFETCH(QSize, previous);
+        QFETCH(QSize, proposed);
+        QFETCH(QSize, kept);
+        QCOMPARE(OutputWindow::keptAspect(previous, proposed, OutputWindow::shareAspect), kept);
+    }
+
+    void shareWindowKeepsItsProportionsWhileResized()
+    {
+        Rig rig(true);
+        rig.outputs->showShareWindow(SlideTheme::sanctuary());
+        OutputWindow* window = rig.outputs->shareWindow();
+        QVERIFY(window);
+        window->resize(1280, 540);
+        QTRY_COMPARE(window->size(), QSize(1280, 720));
+        window->resize(1280, 360);
+        QTRY_COMPARE(window->size(), QSize(640, 360));
+        rig.outputs->hideShareWindow();
+    }
+
     void crossfadeAndDeviceReachAudienceViews()
     {
         Rig rig(true);

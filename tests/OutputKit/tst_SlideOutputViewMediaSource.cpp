@@ -171,7 +171,9 @@ void TestSlideOutputViewMediaSource::retiredRelayedLayersAreFreed()
     mirror.setMediaSource(SlideOutputView::MediaSource::relayed(relay));
 
     mirror.apply(withBackground(missingClip(QStringLiteral("start"))), false);
-    const int itemsAtStart = int(mirror.findChildren<QQuickItem*>().size());
+    // Each picture layer keeps one video layer once it has shown video: after
+    // the first changes have used all four, nothing more may pile up.
+    int itemsAfterFirstChanges = 0;
     for (int change = 0; change < 500; ++change) {
         const QString name = QStringLiteral("clip%1").arg(change % 7);
         OutputState state = withBackground(missingClip(name));
@@ -179,10 +181,12 @@ void TestSlideOutputViewMediaSource::retiredRelayedLayersAreFreed()
             state.foregroundMedia = missingClip(name + QStringLiteral("-fg"));
         mirror.apply(state, false);
         QVERIFY(relay->subscriberCount() <= 2);
+        if (change == 11)
+            itemsAfterFirstChanges = int(mirror.findChildren<QQuickItem*>().size());
     }
     QCOMPARE(mirror.playerCount(), 0);
     QCOMPARE(relay->listenerCount(), 1);
-    QVERIFY(int(mirror.findChildren<QQuickItem*>().size()) <= itemsAtStart + 2);
+    QVERIFY(int(mirror.findChildren<QQuickItem*>().size()) <= itemsAfterFirstChanges);
 
     mirror.teardown();
     mirror.apply(OutputState(), false);

@@ -47,6 +47,35 @@ private Q_SLOTS:
         }
     }
 
+    // The system's reason inside the Korean message is Korean too.
+    void failuresGiveTheirReasonInKorean()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("없음"));
+        try {
+            FileIO::readAll(missing);
+            QFAIL("no error");
+        } catch (const FileSystemError& e) {
+            QCOMPARE(e.description(), QStringLiteral("파일이 없습니다 (") + missing +
+                                          QStringLiteral("): 파일이나 폴더가 없습니다"));
+        }
+        QByteArray buffer;
+        try {
+            FileIO::readAll(dir.path(), buffer);
+            QFAIL("no error");
+        } catch (const FileSystemError& e) {
+            QCOMPARE(e.reason(), QStringLiteral("파일이 아니라 폴더입니다"));
+        }
+        const QString inMissingFolder = dir.filePath(QStringLiteral("없는 폴더/a.json"));
+        try {
+            FileIO::writeAtomically(inMissingFolder, "x");
+            QFAIL("no error");
+        } catch (const FileSystemError& e) {
+            QCOMPARE(e.description(), QStringLiteral("파일을 저장하지 못했습니다 (") + inMissingFolder +
+                                          QStringLiteral("): 파일이나 폴더가 없습니다"));
+        }
+    }
+
     // Reading into a buffer gives exactly the file's bytes whatever the buffer
     // held before, and keeps the buffer's allocation when the file fits in it.
     void readIntoABuffer_data()

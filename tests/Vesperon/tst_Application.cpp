@@ -11,9 +11,12 @@
 #include <Vesperon/SessionKeeper.h>
 #include <Vesperon/SessionStore.h>
 #include <Vesperon/SettingsStore.h>
+#include <Vesperon/UpdateController.h>
 #include <Vesperon/VolunteerMode.h>
 
 #include <LiveKit/LiveController.h>
+#include <MediaKit/AudioEngine.h>
+#include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/VesperonStore.h>
 #include <RenderKit/SystemLoadMeter.h>
@@ -27,7 +30,11 @@
 #include <QFile>
 #include <QSettings>
 #include <QShortcut>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <optional>
@@ -271,6 +278,67 @@ private Q_SLOTS:
         QCOMPARE(record.exits, QList<int>{0});
         QCOMPARE(record.refusals, 0);
         QVERIFY(!QFile::exists(app.session().fileURL().toLocalFile()));
+    }
+
+    void theUpdateCommandAsksTheUpdateController()
+    {
+        Application app;
+        QAction* check = app.controlWindow().findChild<QAction*>(QStringLiteral("checkForUpdates"));
+        QVERIFY(check);
+        QCOMPARE(check->text(), QStringLiteral("업데이트 확인…"));
+        QVERIFY(check->shortcut().isEmpty());
+        QVERIFY(check->isEnabled());
+        // In the File menu before the settings and the quit command.
+        QAction* settings = app.controlWindow().findChild<QAction*>(QStringLiteral("openSettings"));
+        QAction* quit = app.controlWindow().findChild<QAction*>(QStringLiteral("quitCommand"));
+        QVERIFY(settings && quit);
+        QList<QAction*> order;
+        for (QAction* menu : app.controlWindow().menuBar()->actions())
+            if (menu->menu() && menu->text() == QStringLiteral("파일"))
+                order = menu->menu()->actions();
+        QVERIFY(order.indexOf(check) >= 0);
+        QVERIFY(order.indexOf(check) < order.indexOf(settings));
+        QVERIFY(order.indexOf(settings) < order.indexOf(quit));
+
+        // A build from source has no updater: the check answers with the controller's alert.
+        UpdateController& updates = UpdateController::shared();
+        const auto shown = updates.showAlert;
+        QStringList alerts;
+        updates.showAlert = [&alerts](const QString& message, const QString& informative) {
+            alerts << message << informative;
+        };
+        check->trigger();
+        updates.showAlert = shown;
+        QCOMPARE(alerts, (QStringList{UpdateController::refusalMessage(),
+                                      UpdateController::refusalText(UpdateController::RefusalReason::noUpdater)}));
+    }
+
+    void theMusicPlayerIsMadeOnceAndHandedToTheLiveController()
+    {
+        Application app;
+        QCOMPARE(app.live().audio(), &app.music());
+        QCOMPARE(&app.music(), &app.music());
+
+        // The output bar's music button plays what the media bin queues there.
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("찬양.mp3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(64, '\0'));
+        file.close();
+        ControlWindow& window = app.controlWindow();
+        QSignalSpy configured(&app, &Application::mainWindowConfigured);
+        window.show();
+        QTRY_VERIFY(app.hasStartedUp());
+        QTRY_VERIFY(configured.count() > 0);
+        auto* music = window.findChild<QToolButton*>(QStringLiteral("musicButton"));
+        QVERIFY(music);
+        QVERIFY(!music->isEnabled());
+        const std::optional<MediaItem> item = MediaItem::make(QUrl::fromLocalFile(path));
+        QVERIFY(item);
+        app.live().audio()->setQueue({*item}, 0);
+        QTRY_VERIFY(music->isEnabled());
+        QCOMPARE(music->toolTip(), QStringLiteral("음악: ") + item->name);
     }
 
     void theVolunteerCommandFollowsTheMode()
