@@ -22,7 +22,8 @@ public:
     void cover(QScreen* screen, const QRect& frame);
 
 signals:
-    // The user (or the window manager) closed the window.
+    // The user (or the window manager) closed the window. A share window is
+    // closed by then; a display window stays until its owner removes it.
     void closedByUser();
 
 protected:
