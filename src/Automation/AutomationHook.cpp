@@ -3,20 +3,28 @@
 #include "AutomationLog.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/OpenSongEditor.h>
 #include <MediaKit/MediaItem.h>
+#include <MediaKit/VesperonStore.h>
 #include <OutputKit/OutputWindow.h>
 #include <OutputKit/OutputWindowController.h>
 #include <Platform/Error.h>
 #include <RenderKit/ClockOverlay.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/ControlWindow.h>
+#include <Vesperon/OutputMenu.h>
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <exception>
@@ -137,6 +145,38 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         live.roles().startAudienceOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
         return describeState();
     }
+    if (name == QLatin1String("paths"))
+        return success({{QStringLiteral("songs"), VesperonStore::songs().toLocalFile()}});
+    if (name == QLatin1String("startStage")) {
+        live.roles().startStageOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
+        return describeState();
+    }
+    if (name == QLatin1String("closeOutputWindow")) {
+        // The window manager's close (Alt+F4, the task bar): the platform's
+        // close request, delivered as the window system delivers it.
+        OutputWindowController* windows = outputWindows();
+        OutputWindow* window =
+            windows ? windows->window(quint32(command.value(QStringLiteral("display")).toInteger())) : nullptr;
+        if (!window)
+            return failure(QStringLiteral("no output window on that display"));
+        window->close();
+        return describeState();
+    }
+    if (name == QLatin1String("key")) {
+        // A key pressed in the control window, through the application's key filter.
+        const QKeySequence sequence = QKeySequence::fromString(command.value(QStringLiteral("key")).toString());
+        if (sequence.isEmpty())
+            return failure(QStringLiteral("not a key"));
+        const QKeyCombination combination = sequence[0];
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &m_app.controlWindow();
+        QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::sendEvent(target, &release);
+        return describeState();
+    }
+    if (name == QLatin1String("outputMenu"))
+        return outputMenu();
     if (name == QLatin1String("goLive")) {
         live.goLive(command.value(QStringLiteral("index")).toInt());
         return describeState();
@@ -219,6 +259,25 @@ QJsonObject AutomationHook::grab(const QJsonObject& command)
                     {QStringLiteral("clockRects"), clocks}});
 }
 
+QJsonObject AutomationHook::outputMenu()
+{
+    // The menu as the operator would open it now.
+    auto* menu = m_app.controlWindow().findChild<OutputMenu*>(QStringLiteral("outputMenu"));
+    if (!menu)
+        return failure(QStringLiteral("the output menu is missing"));
+    menu->rebuild();
+    QJsonArray rows;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() && action->text().isEmpty())
+            continue;
+        rows.append(QJsonObject{{QStringLiteral("text"), action->text()},
+                                {QStringLiteral("section"), action->isSeparator()},
+                                {QStringLiteral("checked"), action->isChecked()},
+                                {QStringLiteral("enabled"), action->isEnabled()}});
+    }
+    return success({{QStringLiteral("rows"), rows}});
+}
+
 QJsonObject AutomationHook::describeState()
 {
     const LiveController& live = m_app.live();
@@ -235,6 +294,21 @@ QJsonObject AutomationHook::describeState()
                  live.backgroundMedia() ? live.backgroundMedia()->url.toLocalFile() : QString());
     state.insert(QStringLiteral("noticeShowing"), live.message().isShowing());
     state.insert(QStringLiteral("countdownShowing"), live.clock().showsCountdown);
+    const std::optional<quint32> stage = live.roles().stageScreenID();
+    state.insert(QStringLiteral("stageDisplay"), stage ? QJsonValue(qint64(*stage)) : QJsonValue());
+    state.insert(QStringLiteral("previewIndex"), live.previewIndex() ? QJsonValue(*live.previewIndex()) : QJsonValue());
+    state.insert(QStringLiteral("failure"), live.editing().saveFailure().value_or(QString()));
+    // What the control window shows: its slide list and the output bar.
+    const ControlWindow& window = m_app.controlWindow();
+    int listed = 0;
+    if (const auto* list = window.findChild<QTreeWidget*>(QStringLiteral("slideList")))
+        for (int group = 0; group < list->topLevelItemCount(); ++group)
+            listed += list->topLevelItem(group)->childCount();
+    state.insert(QStringLiteral("listedSlides"), listed);
+    if (const auto* button = window.findChild<QToolButton*>(QStringLiteral("outputMenuButton")))
+        state.insert(QStringLiteral("outputButton"), button->text());
+    if (const auto* summary = window.findChild<QLabel*>(QStringLiteral("liveSummary")))
+        state.insert(QStringLiteral("liveSummary"), summary->isHidden() ? QString() : summary->text());
     return success(state);
 }
 

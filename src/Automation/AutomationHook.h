@@ -36,6 +36,7 @@ private:
     QJsonObject perform(const QJsonObject& command);
     QJsonObject grab(const QJsonObject& command);
     QJsonObject describeState();
+    QJsonObject outputMenu();
     OutputWindowController* outputWindows() const;
 
     Application& m_app;

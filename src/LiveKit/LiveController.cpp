@@ -85,6 +85,9 @@ LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* pa
     m_runningOrder = std::make_unique<RunningOrder>(*this);
     m_editing = std::make_unique<OpenSongEditor>(*this);
     m_edits = std::make_unique<SongEdits>(*this, *m_editing, *m_clipboard);
+    // The roles' notices (the pointer given back after a stall) reach the
+    // operator where the control window shows a failed save.
+    connect(m_roles.get(), &LiveOutputRoles::noticeRaised, m_editing.get(), &OpenSongEditor::showNotice);
 }
 
 LiveController::~LiveController()
@@ -95,6 +98,7 @@ LiveController::~LiveController()
     m_outputs->onScreensChanged = nullptr;
     m_outputs->onRequestStop = nullptr;
     m_outputs->onMainThreadRecovered = nullptr;
+    m_outputs->onWindowClosed = nullptr;
     uninstallOutputOptions();
 }
 
@@ -128,6 +132,10 @@ void LiveController::installOutputRoles()
     m_outputs->onMainThreadRecovered = [self] {
         if (self)
             self->m_roles->noteMainThreadRecovered();
+    };
+    m_outputs->onWindowClosed = [self](quint32 displayID) {
+        if (self)
+            self->m_roles->handleOutputWindowClosed(displayID);
     };
 }
 
@@ -411,6 +419,9 @@ void LiveController::goLive(int index)
         return;
     const SongPtr song = m_openDocument;
     batch([&] { applyGoLive(index, song); });
+    // Direct mode stages nothing: once a slide is live, a staged one is spent.
+    if (m_outputMode == OutputMode::direct)
+        setPreviewIndex(std::nullopt);
 }
 
 void LiveController::applyGoLive(int index, const SongPtr& song)
@@ -440,7 +451,9 @@ void LiveController::advance()
     }
     if (m_openSlides.isEmpty())
         return;
-    const int target = m_liveIndex ? *m_liveIndex + 1 : 0;
+    // A slide staged while nothing is live (a recovered session's slide) is
+    // where the service goes on, not the song's first slide.
+    const int target = m_liveIndex ? *m_liveIndex + 1 : (isValidIndex(m_previewIndex) ? *m_previewIndex : 0);
     if (target >= m_openSlides.size())
         return;
     goLive(target);

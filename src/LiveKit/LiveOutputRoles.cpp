@@ -178,6 +178,21 @@ void LiveOutputRoles::handleOutputStopRequest(quint32 displayID)
         stopAllOutputs();
 }
 
+void LiveOutputRoles::handleOutputWindowClosed(quint32 displayID)
+{
+    if (m_activeScreenID == displayID) {
+        stopAudienceOutput();
+    } else if (m_stageScreenID == displayID) {
+        stopStageOutput();
+    } else if (m_broadcastScreenID == displayID) {
+        stopBroadcastOutput();
+    } else {
+        // A window no role names any more: it goes all the same.
+        m_outputs.removeOutput(displayID);
+        refreshLiveOutput();
+    }
+}
+
 void LiveOutputRoles::handleScreensChanged()
 {
     refreshLiveOutput();

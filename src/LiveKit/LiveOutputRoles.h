@@ -75,6 +75,9 @@ public:
 
     // Callbacks of the outputs.
     void handleOutputStopRequest(quint32 displayID);
+    // The window manager closed the display's window: the role on that
+    // display ends as if the operator had stopped it; the others go on.
+    void handleOutputWindowClosed(quint32 displayID);
     void handleScreensChanged();
     void noteMainThreadRecovered();
 

@@ -128,6 +128,9 @@ public:
     std::function<void()> onMainThreadRecovered;
     std::function<void()> onMediaEndedRequestingBlack;
     std::function<void(quint32 displayID)> onRequestStop;
+    // The window manager closed the display's window (Alt+F4, the task bar);
+    // the window stays until the display's output is removed.
+    std::function<void(quint32 displayID)> onWindowClosed;
     std::function<void()> onShareWindowClosed;
     std::function<void()> onBroadcastWindowClosed;
     std::function<void(const NDIError& error)> onNDIFailed;

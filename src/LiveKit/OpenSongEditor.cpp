@@ -75,6 +75,11 @@ void OpenSongEditor::clearSaveFailure()
     setSaveFailure(std::nullopt);
 }
 
+void OpenSongEditor::showNotice(const QString& text)
+{
+    setSaveFailure(text);
+}
+
 void OpenSongEditor::clearDeleteFailure()
 {
     if (!m_deleteFailure)

@@ -97,6 +97,9 @@ public:
     bool autosavePending() const { return m_autosave.isActive(); }
     const std::optional<QString>& saveFailure() const { return m_saveFailure; }
     void clearSaveFailure();
+    // A notice for the operator that is no save failure (the pointer given back
+    // after a stall) shows in the same place; the next successful save clears it.
+    void showNotice(const QString& text);
     const std::optional<QString>& deleteFailure() const { return m_deleteFailure; }
     void clearDeleteFailure();
     // The Korean text of the last song that could not be opened; none after a good opening.

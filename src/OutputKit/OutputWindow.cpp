@@ -68,8 +68,17 @@ void OutputWindow::resizeEvent(QResizeEvent* event)
 
 bool OutputWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::Close)
+    if (event->type() == QEvent::Close) {
+        if (m_kind == Kind::display) {
+            // A display window goes only when its role ends: the controller
+            // that owns it hears of the close and removes it, so no role is
+            // left recorded on a window that is gone.
+            event->ignore();
+            emit closedByUser();
+            return true;
+        }
         emit closedByUser();
+    }
     return QQuickWindow::event(event);
 }
 

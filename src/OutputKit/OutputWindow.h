@@ -30,7 +30,8 @@ public:
     static QSize keptAspect(const QSize& previous, const QSize& proposed, const QSize& aspect);
 
 signals:
-    // The user (or the window manager) closed the window.
+    // The user (or the window manager) closed the window. A share window is
+    // closed by then; a display window stays until its owner removes it.
     void closedByUser();
 
 protected:

@@ -288,6 +288,10 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
     }
     }
 
+    connect(output.window.get(), &OutputWindow::closedByUser, this, [self, id] {
+        if (self && self->onWindowClosed)
+            self->onWindowClosed(id);
+    });
     output.window->cover(screen.screen, screen.frame);
     OutputWindow* window = output.window.get();
     auto [slot, inserted] = m_outputs.insert_or_assign(id, std::move(output));
@@ -343,6 +347,8 @@ void OutputWindowController::retire(DisplayOutput output)
         output.stage->onRequestStop = nullptr;
     if (output.broadcast)
         output.broadcast->onRequestStop = nullptr;
+    // A retired window's late close must not end a role on its display's next window.
+    disconnect(output.window.get(), &OutputWindow::closedByUser, this, nullptr);
     output.window->hide();
     // The close may come from the view's own stop button, still on the stack.
     m_retired.push_back(std::move(output));

@@ -388,6 +388,7 @@ void Application::attachControlWindow()
     LiveController& liveController = live();
     window.setLiveController(&liveController);
     window.setShortcutStore(&shortcuts());
+    window.setVolunteerMode(&volunteer());
     window.setOutputBarStores(&settings(), &phoneRemote());
     ControlWindow::EditActions actions;
     actions.deleteSlides = [&liveController](const std::set<int>& indices) {

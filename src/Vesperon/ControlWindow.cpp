@@ -10,10 +10,12 @@
 #include "ShortcutStore.h"
 #include "SplitLayoutMemory.h"
 #include "VesperonLog.h"
+#include "VolunteerMode.h"
 #include "WindowBackdrop.h"
 #include "WindowBackground.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/OpenSongEditor.h>
 #include <OutputKit/OutputWindowController.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
@@ -97,6 +99,13 @@ ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
 
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("failureLine"));
+    QPalette failurePalette = m_failure->palette();
+    failurePalette.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
+    m_failure->setPalette(failurePalette);
+    m_failure->hide();
+    statusBar()->addPermanentWidget(m_failure);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("파일"));
     file->addAction(QStringLiteral("곡 열기…"), QKeySequence::Open, this, &ControlWindow::chooseSong);
@@ -198,6 +207,7 @@ QWidget* ControlWindow::buildSlideArea()
     auto* area = new QSplitter(Qt::Horizontal);
     area->setObjectName(QStringLiteral("slideArea"));
     m_tree = new QTreeWidget(area);
+    m_tree->setObjectName(QStringLiteral("slideList"));
     m_tree->setHeaderLabels({QStringLiteral("그룹 / 슬라이드"), QStringLiteral("가사")});
     m_tree->setColumnWidth(0, 160);
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -224,9 +234,39 @@ QWidget* ControlWindow::buildOutputBar()
 
 void ControlWindow::setLiveController(LiveController* live)
 {
+    if (m_live) {
+        disconnect(m_live, nullptr, this, nullptr);
+        disconnect(&m_live->editing(), nullptr, this, nullptr);
+    }
     m_live = live;
     m_sheets->setLiveController(live);
     placeLiveViews(LiveViews::all);
+    if (!m_live)
+        return;
+    connect(m_live, &LiveController::openSongChanged, this, &ControlWindow::followOpenSong);
+    connect(&m_live->editing(), &OpenSongEditor::changed, this, &ControlWindow::showFailure);
+    // A song the controller opened before this window came (a recovered session) shows at once.
+    followOpenSong();
+    showFailure();
+}
+
+void ControlWindow::setVolunteerMode(const VolunteerMode* volunteer)
+{
+    m_volunteer = volunteer;
+}
+
+void ControlWindow::followOpenSong()
+{
+    const SongPtr document = m_live ? m_live->openDocument() : nullptr;
+    if (document != m_song)
+        showSong(document);
+}
+
+void ControlWindow::showFailure()
+{
+    const std::optional<QString> text = m_live ? m_live->editing().saveFailure() : std::nullopt;
+    m_failure->setText(text.value_or(QString()));
+    m_failure->setVisible(text.has_value());
 }
 
 void ControlWindow::setOutputBarStores(SettingsStore* settings, PhoneRemote* phoneRemote)
@@ -326,6 +366,7 @@ KeyDownState ControlWindow::keyDownState() const
 {
     KeyDownState state;
     state.inlineEditOpen = m_inlineEdit.index.has_value();
+    state.volunteerModeOn = m_volunteer && m_volunteer->isOn();
     // A key whose operation is not wired up goes on to the window rather than
     // being dropped without effect.
     const bool slides = !slideSelection().empty();
@@ -416,8 +457,30 @@ void ControlWindow::openSong(const QString& path)
         m_status->setText(error.description());
         return;
     }
+    // The keys and the outputs act on the live controller's open song: the
+    // list shows it once the controller has it.
+    if (m_live) {
+        const QUrl url = QUrl::fromLocalFile(path);
+        auto item =
+            std::make_shared<LibraryItem>(LibraryItemInfo{LibraryStore::standardizedPath(url), url, song->title()});
+        item->loaded = song;
+        m_live->open(item);
+        if (m_live->openDocument() != song)
+            showSong(song);
+    } else {
+        showSong(song);
+    }
+}
+
+void ControlWindow::showSong(const SongPtr& song)
+{
     m_tree->clear();
     m_song = song;
+    if (!song) {
+        setWindowTitle(QStringLiteral("Vesperon"));
+        m_status->clear();
+        return;
+    }
     setWindowTitle(song->title() + QStringLiteral(" — Vesperon"));
     for (const SlideGroupPtr& group : song->groups) {
         auto* groupItem = new QTreeWidgetItem(m_tree, {group->name});
@@ -432,15 +495,6 @@ void ControlWindow::openSong(const QString& path)
     }
     m_tree->expandAll();
     m_status->setText(QStringLiteral("%1: 슬라이드 %2장").arg(song->title()).arg(song->slides().size()));
-    // The keys and the outputs act on the live controller's open song: it must
-    // be the song this window shows, or the first key press goes nowhere.
-    if (m_live) {
-        const QUrl url = QUrl::fromLocalFile(path);
-        auto item =
-            std::make_shared<LibraryItem>(LibraryItemInfo{LibraryStore::standardizedPath(url), url, song->title()});
-        item->loaded = song;
-        m_live->open(item);
-    }
 }
 
 void ControlWindow::showPreview(QTreeWidgetItem* item)

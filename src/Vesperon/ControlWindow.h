@@ -27,6 +27,7 @@ class OutputBar;
 class PhoneRemote;
 class SettingsStore;
 class ShortcutStore;
+class VolunteerMode;
 
 // The operator's main window: a title row, three resizable columns (song
 // list over playlists; slide area over media bin; monitors and cards) and the
@@ -61,8 +62,12 @@ public:
     void setLiveController(LiveController* live);
     void setShortcutStore(const ShortcutStore* shortcuts);
     void setEditActions(EditActions actions);
+    // In volunteer mode the keys run the service but never edit it.
+    void setVolunteerMode(const VolunteerMode* volunteer);
 
-    // Shows the song at the path, or its error in the status line. Main thread.
+    // Opens the song at the path on the live controller, or shows its error in
+    // the status line. The slide list shows whatever song the live controller
+    // has open, however it was opened (a recovered session reopens one).
     void openSong(const QString& path);
 
     // The slide grid's inline lyric edit: open while its index is set.
@@ -106,10 +111,14 @@ private:
     QWidget* buildSlideArea();
     QWidget* buildOutputBar();
     void chooseSong();
+    void showSong(const SongPtr& song);
+    void followOpenSong();
+    void showFailure();
     void showPreview(QTreeWidgetItem* item);
 
     QPointer<LiveController> m_live;
     const ShortcutStore* m_shortcuts = nullptr;
+    QPointer<const VolunteerMode> m_volunteer;
     std::unique_ptr<KeyDownFilter> m_keys;
     EditActions m_editActions;
     InlineEdit m_inlineEdit;
@@ -118,6 +127,8 @@ private:
     QTreeWidget* m_tree = nullptr;
     QLabel* m_preview = nullptr;
     QLabel* m_status = nullptr;
+    // The open song's failed save, or a notice shown in its place.
+    QLabel* m_failure = nullptr;
 
     // MARK: sheets and alerts
     std::unique_ptr<ControlSheets> m_sheets;

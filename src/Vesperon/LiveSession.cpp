@@ -1,6 +1,8 @@
 #include "LiveSession.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/RunningOrder.h>
 
 namespace vesperon {
 
@@ -22,6 +24,21 @@ std::optional<QString> LiveSession::backgroundPath() const
     return cue->url.toLocalFile();
 }
 
+std::optional<quint32> LiveSession::audienceDisplayID() const
+{
+    return m_live.roles().activeScreenID();
+}
+
+std::optional<quint32> LiveSession::stageDisplayID() const
+{
+    return m_live.roles().stageScreenID();
+}
+
+void LiveSession::setShowsRunningOrder(bool shows)
+{
+    m_live.runningOrder().setShowsRunningOrder(shows);
+}
+
 void LiveSession::setBackground(const MediaItem& item)
 {
     m_live.setBackground(item);
@@ -40,6 +57,24 @@ int LiveSession::openSlideCount() const
 void LiveSession::stageSlide(int index)
 {
     m_live.stageSlide(index);
+}
+
+QList<quint32> LiveSession::connectedDisplays() const
+{
+    QList<quint32> ids;
+    for (const AvailableScreen& screen : m_live.outputs().availableScreens())
+        ids.append(screen.id);
+    return ids;
+}
+
+void LiveSession::startAudienceOutput(quint32 displayID)
+{
+    m_live.roles().startAudienceOutput(displayID);
+}
+
+void LiveSession::startStageOutput(quint32 displayID)
+{
+    m_live.roles().startStageOutput(displayID);
 }
 
 } // namespace vesperon

@@ -6,10 +6,10 @@ namespace vesperon {
 
 class LiveController;
 
-// The session snapshot's view of the live controller. The output roles on
-// displays (audience and stage display numbers, opening them) and the
-// running-order switch are answered as "none" until the live controller
-// carries them (#19 outputs on displays, #9 running order).
+// The session snapshot's view of the live controller: the place on air, the
+// displays of the audience and stage outputs as the output roles record them,
+// and the calls that put a recovered service back (the song, its staged slide,
+// the running order and the outputs on the displays still attached).
 // Main thread only.
 class LiveSession : public SessionLive {
 public:
@@ -18,17 +18,17 @@ public:
     LibraryItemPtr openItem() const override;
     std::optional<int> liveIndex() const override;
     std::optional<QString> backgroundPath() const override;
-    std::optional<quint32> audienceDisplayID() const override { return std::nullopt; }
-    std::optional<quint32> stageDisplayID() const override { return std::nullopt; }
+    std::optional<quint32> audienceDisplayID() const override;
+    std::optional<quint32> stageDisplayID() const override;
 
-    void setShowsRunningOrder(bool) override {}
+    void setShowsRunningOrder(bool shows) override;
     void setBackground(const MediaItem& item) override;
     void open(const LibraryItemPtr& item) override;
     int openSlideCount() const override;
     void stageSlide(int index) override;
-    QList<quint32> connectedDisplays() const override { return {}; }
-    void startAudienceOutput(quint32) override {}
-    void startStageOutput(quint32) override {}
+    QList<quint32> connectedDisplays() const override;
+    void startAudienceOutput(quint32 displayID) override;
+    void startStageOutput(quint32 displayID) override;
 
 private:
     LiveController& m_live;

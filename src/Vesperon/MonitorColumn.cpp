@@ -128,7 +128,9 @@ QWidget* MonitorColumn::buildTransitionControl()
     m_transitionStepper->setRange(0, 30);
     m_transitionStepper->setSingleStep(1);
     m_transitionStepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    m_transitionStepper->setFocusPolicy(Qt::NoFocus);
+    // The operator may type a time; while the box has the focus its keys
+    // (the arrows among them) are its own, and Escape gives them back to the slides.
+    m_transitionStepper->setFocusPolicy(Qt::StrongFocus);
     connect(m_transitionStepper, &QSpinBox::valueChanged, this, [this](int value) { m_live.setTransitionTenths(value); });
     row->addWidget(m_transitionSlider, 1);
     row->addWidget(m_transitionStepper);

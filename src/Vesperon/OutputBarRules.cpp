@@ -53,8 +53,13 @@ QString musicTooltip(const std::optional<QString>& currentItemName)
 
 QString keyHints(LiveController::OutputMode mode, const HintKeys& keys)
 {
-    if (mode == LiveController::OutputMode::previewProgram)
-        return QStringLiteral("%1 프리뷰 이동 · %2 TAKE · %3 자막 지우기").arg(keys.retreat, keys.advance, keys.clearText);
+    if (mode == LiveController::OutputMode::previewProgram) {
+        // The retreat key puts the slide before the live one on air at once
+        // (it stages only while nothing is live); → takes like the advance key.
+        const QString take = keys.advance == QStringLiteral("→") ? keys.advance : keys.advance + QStringLiteral("/→");
+        return QStringLiteral("%1 이전 슬라이드 송출 · %2 TAKE · %3 자막 지우기")
+            .arg(keys.retreat, take, keys.clearText);
+    }
     return QStringLiteral("%1/→ 이동 · %2 다음 · %3 자막 지우기").arg(keys.retreat, keys.advance, keys.clearText);
 }
 

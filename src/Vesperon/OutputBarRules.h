@@ -32,8 +32,9 @@ struct HintKeys {
     QString advance;
     QString clearText;
 };
-// The hints name only keys that do what they say: the bound keys, and → only
-// in direct mode, since in preview/program mode it takes like the advance key.
+// The hints say what the keys do: in direct mode the retreat key and → step
+// the live slide; in preview/program mode the retreat key sends the slide
+// before the live one to air and → takes like the advance key.
 QString keyHints(LiveController::OutputMode mode, const HintKeys& keys);
 // The preview monitor's reminder of the TAKE key.
 QString takeHint(const QString& advanceKey);

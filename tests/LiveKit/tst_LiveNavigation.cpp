@@ -51,6 +51,10 @@ private slots:
         QTest::newRow("direct: stepPreview does nothing") << Mode::direct << 5 << "" << "step:1" << "-" << "-" << 0;
         QTest::newRow("direct: jump") << Mode::direct << 5 << "" << "jump:3" << "3" << "-" << 1;
         QTest::newRow("direct: resend the live slide") << Mode::direct << 5 << "go:2" << "go:2" << "2" << "-" << 1;
+        // A recovered session stages its slide with nothing live: the service goes on from there.
+        QTest::newRow("direct: advance sends the staged slide") << Mode::direct << 5 << "stage:3" << "adv" << "3" << "-" << 1;
+        QTest::newRow("direct: and steps on from it") << Mode::direct << 5 << "stage:3" << "adv adv" << "4" << "-" << 2;
+        QTest::newRow("direct: a live slide spends the staged one") << Mode::direct << 5 << "stage:3 go:1" << "adv" << "2" << "-" << 1;
 
         // Preview/program mode.
         QTest::newRow("preview: open stages slide 0") << Mode::previewProgram << 5 << "" << "" << "-" << "0" << 0;

@@ -1,5 +1,7 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/OpenSongEditor.h>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -9,7 +11,8 @@ using namespace vesperon::test;
 namespace {
 
 // "a:1 s:1 b:2 xa xs xb xall" → start audience on 1, stage on 1, broadcast on
-// 2, stop audience, stage, broadcast, all; "req:2" presses the stop button on 2.
+// 2, stop audience, stage, broadcast, all; "req:2" presses the stop button on 2;
+// "wm:2" is the window manager closing the window on 2.
 void runRoles(LiveOutputRoles& roles, const QString& script)
 {
     for (const QString& word : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -31,6 +34,8 @@ void runRoles(LiveOutputRoles& roles, const QString& script)
             roles.stopAllOutputs();
         else if (op == u"req")
             roles.handleOutputStopRequest(arg);
+        else if (op == u"wm")
+            roles.handleOutputWindowClosed(arg);
         else
             QFAIL(qPrintable(QStringLiteral("unknown step %1").arg(word)));
     }
@@ -95,6 +100,16 @@ private slots:
                                                                                 << "a=- s=- b=-"
                                                                                 << "stage:1 audience:1 stage:3"
                                                                                 << QList<quint32>{};
+        // A window the window manager closed ends its display's role only, as
+        // stopping that role would; unlike the stop button, never every output.
+        QTest::newRow("window manager closes the audience window") << "a:1 s:2 wm:1" << "a=- s=2 b=-"
+                                                                    << "audience:1 stage:2" << QList<quint32>{1};
+        QTest::newRow("window manager closes the stage window") << "a:1 s:2 wm:2" << "a=1 s=- b=-"
+                                                                 << "audience:1 stage:2" << QList<quint32>{2};
+        QTest::newRow("window manager closes the broadcast window") << "a:1 b:3 wm:3" << "a=1 s=- b=-"
+                                                                     << "audience:1 broadcast:3" << QList<quint32>{3};
+        QTest::newRow("window manager closes a window no role names") << "a:1 wm:4" << "a=1 s=- b=-" << "audience:1"
+                                                                       << QList<quint32>{4};
     }
 
     void roles()
@@ -213,9 +228,32 @@ private slots:
         LiveRig rig(3);
         QSignalSpy notices(&rig.live->roles(), &LiveOutputRoles::noticeRaised);
         rig.outputs->onMainThreadRecovered();
+        const QString notice =
+            QStringLiteral("앱이 잠시 멈춰 커서를 되돌렸습니다 — 큰 파일을 넣는 중이었다면 끝날 때까지 기다려 주세요");
         QCOMPARE(notices.count(), 1);
-        QCOMPARE(notices.first().first().toString(),
-                 QStringLiteral("앱이 잠시 멈춰 커서를 되돌렸습니다 — 큰 파일을 넣는 중이었다면 끝날 때까지 기다려 주세요"));
+        QCOMPARE(notices.first().first().toString(), notice);
+        // It shows where a failed save shows, and a good save clears it.
+        QCOMPARE(rig.live->editing().saveFailure(), std::optional<QString>(notice));
+    }
+
+    void aWindowTheWindowManagerClosedEndsItsRole()
+    {
+        LiveRig rig(3);
+        int positionChanges = 0;
+        rig.live->onLivePositionChanged = [&positionChanges] { ++positionChanges; };
+        rig.outputs->openOutputs = true;
+        rig.live->roles().startAudienceOutput(2);
+        rig.live->roles().refreshLiveOutput();
+        QVERIFY(rig.live->roles().hasLiveOutput());
+        positionChanges = 0;
+
+        rig.outputs->openOutputs = false;
+        rig.outputs->onWindowClosed(2);
+        QCOMPARE(rig.live->roles().activeScreenID(), std::nullopt);
+        QVERIFY(!rig.live->roles().hasLiveOutput());
+        QCOMPARE(rig.outputs->removed, QList<quint32>{2});
+        // The session no longer names the display.
+        QVERIFY(positionChanges > 0);
     }
 
     void roleLabels_data()

@@ -548,6 +548,35 @@ private slots:
         QTRY_VERIFY(rig.log.audiences.isEmpty() && rig.log.stages.isEmpty());
     }
 
+    void aDisplayWindowClosedByTheWindowManagerWaitsForItsRoleToEnd()
+    {
+        Rig rig(true);
+        rig.fake->attach(1, QRect(0, 0, 1920, 1080));
+        rig.fake->attach(2, QRect(1920, 0, 1920, 1080));
+        rig.configure(2, OutputRole::audience);
+        QList<DisplayID> closed;
+        rig.outputs->onWindowClosed = [&closed](DisplayID id) { closed.append(id); };
+        OutputWindow* window = rig.outputs->window(2);
+        QVERIFY(window && window->isVisible());
+
+        // Alt+F4 or the task bar: the window stays until the live side ends the role.
+        window->close();
+        QCOMPARE(closed, QList<DisplayID>{2});
+        QCOMPARE(rig.outputs->window(2), window);
+        QVERIFY(window->isVisible());
+        QVERIFY(rig.outputs->hasLiveOutput());
+
+        // The live side answers from inside the close, as the roles do.
+        rig.outputs->onWindowClosed = [&rig, &closed](DisplayID id) {
+            closed.append(id);
+            rig.outputs->removeOutput(id);
+        };
+        window->close();
+        QCOMPARE(closed, (QList<DisplayID>{2, 2}));
+        QVERIFY(!rig.outputs->window(2));
+        QVERIFY(!rig.outputs->hasLiveOutput());
+    }
+
     void shareWindow()
     {
         Rig rig(true);

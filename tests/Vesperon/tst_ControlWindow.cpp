@@ -3,15 +3,21 @@
 // interim song view of its slide area.
 #include <Vesperon/ControlWindow.h>
 #include <Vesperon/ShortcutStore.h>
+#include <Vesperon/VolunteerMode.h>
 
 #include <LiveKit/LiveFixtures.h>
+#include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/OpenSongEditor.h>
+#include <LiveKit/RecordingOutputs.h>
 #include <Support/SplitterDrag.h>
 #include <Support/TestSupport.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
@@ -24,6 +30,23 @@ namespace {
 QSplitter* splitNamed(const ControlWindow& window, const QString& name)
 {
     return window.findChild<QSplitter*>(name);
+}
+
+// The slides the slide list shows, in order.
+int listedSlides(const ControlWindow& window)
+{
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("slideList"));
+    int count = 0;
+    for (int group = 0; tree && group < tree->topLevelItemCount(); ++group)
+        count += tree->topLevelItem(group)->childCount();
+    return count;
+}
+
+bool showWindow(ControlWindow& window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
 }
 
 } // namespace
@@ -257,6 +280,112 @@ private Q_SLOTS:
                 bright += qGray(picture.pixel(x, y)) > 200;
         QVERIFY(bright > 50);
         QVERIFY(bright < picture.width() * picture.height() / 8);
+    }
+
+    void aSongTheControllerOpensShowsInTheSlideList()
+    {
+        // A recovered session opens its song on the controller, not through the window.
+        test::LiveRig rig(-1);
+        const SongPtr earlier = test::songOfSlides(3);
+        rig.live->open(test::itemFor(earlier));
+        ControlWindow window;
+        window.setLiveController(rig.live.get());
+        QCOMPARE(listedSlides(window), 3);
+
+        rig.live->open(test::itemFor(test::songOfSlides(6)));
+        QCOMPARE(listedSlides(window), 6);
+        QCOMPARE(window.windowTitle(), rig.live->openDocument()->title() + QStringLiteral(" — Vesperon"));
+    }
+
+    void volunteerModeKeepsTheEditingKeysFromTheSlides()
+    {
+        test::LiveRig rig;
+        ShortcutStore shortcuts;
+        VolunteerMode volunteer;
+        ControlWindow window;
+        window.setLiveController(rig.live.get());
+        window.setShortcutStore(&shortcuts);
+        window.setVolunteerMode(&volunteer);
+        int edits = 0;
+        window.setEditActions({[&](const std::set<int>&) { ++edits; },
+                               [&](const LibraryItemPtr&) {
+                                   ++edits;
+                                   return true;
+                               },
+                               [&](const std::set<int>&) { ++edits; }, [] { return true; },
+                               [&](std::optional<int>) { ++edits; }});
+        QVERIFY(showWindow(window));
+        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("slideList"));
+        QVERIFY(tree && tree->topLevelItemCount() > 0);
+        tree->topLevelItem(0)->child(1)->setSelected(true);
+        QCOMPARE(window.slideSelection(), (std::set<int>{1}));
+
+        volunteer.setOn(true);
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_Delete, Qt::NoModifier}, std::pair{Qt::Key_Backspace, Qt::NoModifier},
+              std::pair{Qt::Key_C, Qt::ControlModifier}, std::pair{Qt::Key_V, Qt::ControlModifier},
+              std::pair{Qt::Key_Backspace, Qt::ControlModifier}})
+            QTest::keyClick(window.windowHandle(), key, modifiers);
+        QCOMPARE(edits, 0);
+        QCOMPARE(window.slideSelection(), (std::set<int>{1}));
+        // The service itself still runs.
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
+
+        volunteer.setOn(false);
+        QTest::keyClick(window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(edits, 1);
+    }
+
+    void aFocusedNumberBoxTakesItsKeys()
+    {
+        test::LiveRig rig;
+        ShortcutStore shortcuts;
+        ControlWindow window;
+        window.setLiveController(rig.live.get());
+        window.setShortcutStore(&shortcuts);
+        QVERIFY(showWindow(window));
+        rig.live->setTransitionTenths(4);
+        rig.live->goLive(2);
+        auto* stepper = window.findChild<QSpinBox*>(QStringLiteral("transitionStepper"));
+        QVERIFY(stepper && stepper->isVisible());
+        if (auto* column = window.findChild<QScrollArea*>(QStringLiteral("rightColumnScroll")))
+            column->ensureWidgetVisible(stepper);
+
+        // The operator clicks into the box, as into any field.
+        QWidget* inside = stepper->childAt(stepper->width() / 4, stepper->height() / 2);
+        QTest::mouseClick(inside ? inside : stepper, Qt::LeftButton);
+        QVERIFY(stepper->hasFocus());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Up);
+        QCOMPARE(rig.live->transitionTenths(), 5);
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
+
+        // Escape hands the keys back to the slides.
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QVERIFY(!stepper->hasFocus());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Up);
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(1));
+        QCOMPARE(rig.live->transitionTenths(), 5);
+    }
+
+    void theStallNoticeReachesTheFailureLine()
+    {
+        test::LiveRig rig;
+        ControlWindow window;
+        window.setLiveController(rig.live.get());
+        auto* line = window.findChild<QLabel*>(QStringLiteral("failureLine"));
+        QVERIFY(line);
+        QVERIFY(line->isHidden());
+
+        // The watchdog gave the pointer back; the next output update says so.
+        rig.outputs->onMainThreadRecovered();
+        QCOMPARE(rig.live->editing().saveFailure(), std::optional<QString>(LiveOutputRoles::recoveryNotice()));
+        QVERIFY(!line->isHidden());
+        QCOMPARE(
+            line->text(),
+            QStringLiteral("앱이 잠시 멈춰 커서를 되돌렸습니다 — 큰 파일을 넣는 중이었다면 끝날 때까지 기다려 주세요"));
     }
 
     void aFileThatCannotBeOpenedKeepsTheSongAndSaysWhy()

@@ -148,9 +148,9 @@ private slots:
         QVERIFY(hints);
         QCOMPARE(hints->text(), QStringLiteral("←/→ 이동 · Space 다음 · Ctrl+K 자막 지우기"));
         rig.live->setOutputMode(LiveController::OutputMode::previewProgram);
-        QCOMPARE(hints->text(), QStringLiteral("← 프리뷰 이동 · Space TAKE · Ctrl+K 자막 지우기"));
+        QCOMPARE(hints->text(), QStringLiteral("← 이전 슬라이드 송출 · Space/→ TAKE · Ctrl+K 자막 지우기"));
         QVERIFY(shortcuts.assign(KeyBinding{KeyCode::j, ModifierFlag::command}, ShortcutAction::clearText));
-        QCOMPARE(hints->text(), QStringLiteral("← 프리뷰 이동 · Space TAKE · Ctrl+J 자막 지우기"));
+        QCOMPARE(hints->text(), QStringLiteral("← 이전 슬라이드 송출 · Space/→ TAKE · Ctrl+J 자막 지우기"));
     }
 };
 

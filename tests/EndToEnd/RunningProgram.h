@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <memory>
+
+namespace vesperon::test {
+
+// A home for the program: its data, configuration and runtime folders, kept
+// across several runs so that a restart finds what the last run left.
+class ProgramHome {
+public:
+    explicit ProgramHome(QString root) : m_root(std::move(root)) {}
+
+    QString path(const QString& relative) const { return QDir(m_root).filePath(relative); }
+    QString sessionFile() const { return path(QStringLiteral("data/Vesperon/session.json")); }
+
+    bool make() const
+    {
+        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
+            if (!QDir().mkpath(path(QString::fromLatin1(folder))))
+                return false;
+        if (!QFile::setPermissions(path(QStringLiteral("runtime")),
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return false;
+        // An operator in the middle of a service has long closed the welcome
+        // sheet, which would otherwise hold the keys.
+        if (!QDir().mkpath(path(QStringLiteral("config/Vesperon"))))
+            return false;
+        QFile settings(path(QStringLiteral("config/Vesperon/Vesperon.conf")));
+        return settings.open(QIODevice::WriteOnly) && settings.write("[General]\nhasSeenWelcome=true\n") > 0;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("vesperon.app.info=true\nvesperon.automation.info=true"));
+        return env;
+    }
+
+private:
+    QString m_root;
+};
+
+// One run of the real program and the test's end of its automation
+// connection. Every wait is bounded: a dead or silent program answers with
+// an error instead of a hang.
+class RunningProgram {
+public:
+    static constexpr int startMs = 60000;
+    static constexpr int replyMs = 30000;
+
+    QProcess process;
+    QByteArray log;
+
+    RunningProgram(const ProgramHome& home, QProcessEnvironment environment)
+        : m_home(home), m_environment(std::move(environment))
+    {
+    }
+
+    ~RunningProgram()
+    {
+        if (isRunning()) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+
+    bool start(const QString& executable)
+    {
+        // A fresh server name per run: a killed run leaves its socket file behind.
+        const QString name = m_home.path(QStringLiteral("automation-%1").arg(++s_runs));
+        QLocalServer::removeServer(name);
+        if (!m_server.listen(name))
+            return false;
+        process.setProcessEnvironment(m_environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(executable, {QStringLiteral("--automation=") + m_server.fullServerName()});
+        if (!process.waitForStarted(startMs))
+            return false;
+        const QDeadlineTimer deadline(startMs);
+        while (!m_server.hasPendingConnections() && !deadline.hasExpired() && isRunning())
+            m_server.waitForNewConnection(100);
+        m_connection = m_server.nextPendingConnection();
+        return m_connection != nullptr;
+    }
+
+    bool isRunning() const { return process.state() != QProcess::NotRunning; }
+
+    QJsonObject send(const QString& name, QJsonObject fields = {})
+    {
+        fields.insert(QStringLiteral("do"), name);
+        if (!m_connection)
+            return {{QStringLiteral("error"), QStringLiteral("not connected")}};
+        m_connection->write(QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n');
+        m_connection->flush();
+        const QDeadlineTimer deadline(replyMs);
+        while (!m_connection->canReadLine() && !deadline.hasExpired() && isRunning() &&
+               m_connection->state() == QLocalSocket::ConnectedState)
+            m_connection->waitForReadyRead(100);
+        collectLog();
+        if (!m_connection->canReadLine())
+            return {{QStringLiteral("error"), QStringLiteral("no answer to ") + name}};
+        return QJsonDocument::fromJson(m_connection->readLine()).object();
+    }
+
+    // SIGKILL: no quit path runs, as in a crash or a forced end.
+    void kill()
+    {
+        process.kill();
+        process.waitForFinished(10000);
+        collectLog();
+    }
+
+    void collectLog() { log += process.readAllStandardError(); }
+
+private:
+    const ProgramHome& m_home;
+    QProcessEnvironment m_environment;
+    QLocalServer m_server;
+    QLocalSocket* m_connection = nullptr;
+    static inline int s_runs = 0;
+};
+
+inline QByteArray describe(const QJsonObject& reply)
+{
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+} // namespace vesperon::test

@@ -1,0 +1,62 @@
+// The session snapshot's adapter on a real live controller: it reads the
+// displays the output roles record and reopens outputs, the running order and
+// the staged slide through the controller itself.
+#include <Vesperon/LiveSession.h>
+
+#include <LiveKit/LiveFixtures.h>
+#include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/RecordingOutputs.h>
+#include <LiveKit/RunningOrder.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+using namespace vesperon;
+
+class tst_LiveSession : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+    void init() { test::clearSettings(); }
+
+    void readsTheDisplaysTheRolesRecord()
+    {
+        test::LiveRig rig(4);
+        rig.outputs->screens = {{11, QStringLiteral("operator"), QSizeF(1920, 1080)},
+                                {12, QStringLiteral("projector"), QSizeF(1280, 720)},
+                                {13, QStringLiteral("stage"), QSizeF(1280, 720)}};
+        LiveSession session(*rig.live);
+        QCOMPARE(session.connectedDisplays(), (QList<quint32>{11, 12, 13}));
+        QCOMPARE(session.audienceDisplayID(), std::nullopt);
+        QCOMPARE(session.stageDisplayID(), std::nullopt);
+
+        session.startAudienceOutput(12);
+        session.startStageOutput(13);
+        QCOMPARE(rig.live->roles().activeScreenID(), std::optional<quint32>(12));
+        QCOMPARE(session.audienceDisplayID(), std::optional<quint32>(12));
+        QCOMPARE(session.stageDisplayID(), std::optional<quint32>(13));
+
+        rig.live->roles().stopStageOutput();
+        QCOMPARE(session.stageDisplayID(), std::nullopt);
+    }
+
+    void restoresThroughTheController()
+    {
+        test::LiveRig rig(-1);
+        LiveSession session(*rig.live);
+        session.setShowsRunningOrder(true);
+        QVERIFY(rig.live->runningOrder().showsRunningOrder());
+
+        const LibraryItemPtr item = test::itemFor(test::songOfSlides(4));
+        session.open(item);
+        QCOMPARE(session.openItem(), item);
+        QCOMPARE(session.openSlideCount(), 4);
+        session.stageSlide(2);
+        QCOMPARE(rig.live->previewIndex(), std::optional<int>(2));
+        QCOMPARE(session.liveIndex(), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_LiveSession)
+#include "tst_LiveSession.moc"
