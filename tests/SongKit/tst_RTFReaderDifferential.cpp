@@ -273,6 +273,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QByteArray>("second");
+        // The rows are made from real documents' headers; without them there is nothing to compare.
+        VESPERON_REQUIRE_CORPUS();
         const QList<QByteArray> corpus = corpusRtf();
         QVERIFY(corpus.size() >= 2);
         const QByteArray pro6 = corpus.first();
