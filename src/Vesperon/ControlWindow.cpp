@@ -5,6 +5,7 @@
 #include "Hairline.h"
 #include "LibraryStore.h"
 #include "MonitorColumn.h"
+#include "MonitorLabels.h"
 #include "OutputBar.h"
 #include "PreviewMonitor.h"
 #include "ShortcutStore.h"
@@ -15,6 +16,7 @@
 
 #include <LiveKit/LiveController.h>
 #include <OutputKit/OutputWindowController.h>
+#include <Platform/FailureNotices.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
 #include <SongKit/Authoring/SongLoader.h>
@@ -97,6 +99,17 @@ ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
 
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("failureLine"));
+    MonitorLabels::setColor(m_failure, MonitorLabels::orange());
+    statusBar()->addPermanentWidget(m_failure);
+    const auto showFailure = [this](const QString& text) {
+        m_failure->setText(text);
+        m_failure->setVisible(!text.isEmpty());
+    };
+    FailureNotices& notices = FailureNotices::instance();
+    showFailure(notices.announced().isEmpty() ? QString() : notices.announced().constLast());
+    connect(&notices, &FailureNotices::announcedText, this, showFailure);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("파일"));
     file->addAction(QStringLiteral("곡 열기…"), QKeySequence::Open, this, &ControlWindow::chooseSong);

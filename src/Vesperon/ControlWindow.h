@@ -118,6 +118,9 @@ private:
     QTreeWidget* m_tree = nullptr;
     QLabel* m_preview = nullptr;
     QLabel* m_status = nullptr;
+    // Failures away from any view (settings or recovery snapshot not stored,
+    // an output component missing), each said once a run; the latest shows.
+    QLabel* m_failure = nullptr;
 
     // MARK: sheets and alerts
     std::unique_ptr<ControlSheets> m_sheets;

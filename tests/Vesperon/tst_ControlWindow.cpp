@@ -5,6 +5,9 @@
 #include <Vesperon/ShortcutStore.h>
 
 #include <LiveKit/LiveFixtures.h>
+#include <Platform/FailureNotices.h>
+#include <Platform/Settings.h>
+#include <Support/FileSizeLimit.h>
 #include <Support/SplitterDrag.h>
 #include <Support/TestSupport.h>
 
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
@@ -269,6 +273,31 @@ private Q_SLOTS:
         for (QLabel* label : window.statusBar()->findChildren<QLabel*>())
             said = said || label->text() == QStringLiteral("hymn.txt: 열 수 있는 형식이 아닙니다");
         QVERIFY(said);
+    }
+
+    // A settings change the full disk refused is said on the failure line, once
+    // a run however often it happens, also in a window made after it happened.
+    void aSettingThatCannotBeStoredIsSaidOnTheFailureLine()
+    {
+        ControlWindow window;
+        auto* failure = window.findChild<QLabel*>(QStringLiteral("failureLine"));
+        QVERIFY(failure);
+        QVERIFY(failure->isHidden());
+        QSignalSpy announced(&FailureNotices::instance(), &FailureNotices::announcedText);
+        {
+            test::FileSizeLimit noRoom(0);
+            QVERIFY(noRoom.isActive());
+            QVERIFY(!Settings::set(QStringLiteral("showKeyHints"), QString(20000, u'x')));
+            QVERIFY(!Settings::set(QStringLiteral("showKeyHints"), QString(20000, u'y')));
+        }
+        QTRY_COMPARE(failure->text(), FailureNotices::text(FailureNotices::Kind::settingsNotStored));
+        QVERIFY(!failure->isHidden());
+        QCoreApplication::processEvents();
+        QCOMPARE(announced.count(), 1);
+
+        ControlWindow later;
+        QCOMPARE(later.findChild<QLabel*>(QStringLiteral("failureLine"))->text(),
+                 FailureNotices::text(FailureNotices::Kind::settingsNotStored));
     }
 };
 
