@@ -245,6 +245,8 @@ private Q_SLOTS:
 
     void sameTextAsBeforeAfterMutation()
     {
+        // Mostly mutations of real documents: the counts below hold for those.
+        VESPERON_REQUIRE_CORPUS();
         QList<QByteArray> bases = corpusRtf();
         bases += handMade;
         // Fixed seeds: a failure names an input that can be made again.
@@ -333,6 +335,7 @@ private Q_SLOTS:
 
     void sameTextAfterTheUnmutatedRead()
     {
+        VESPERON_REQUIRE_CORPUS();
         // Each mutation read right after its base, whose header the reader
         // then holds: damage inside the header, at its end or after it.
         QList<QByteArray> bases = corpusRtf();
