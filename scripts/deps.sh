@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs every Debian package Vesperon needs to build, run and test.
 # Packages that are already installed are skipped, so running it again is cheap.
+# When another package manager holds the lock (an unattended upgrade, a second
+# install), it waits for it instead of failing.
+#
+#   bash scripts/deps.sh          install what is missing
+#   bash scripts/deps.sh --list   print the package list, one a line (the
+#                                 package guard, scripts/check-packages.sh, reads it)
 set -euo pipefail
 
 packages=(
@@ -12,8 +18,16 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   gnome-keyring dbus xvfb
   qt6-declarative-dev qml6-module-qtquick qml6-module-qtmultimedia gstreamer1.0-tools xauth libgl1-mesa-dri
+  # QtQuick imports QtQml.WorkerScript, but no package depends on its module:
+  # without it no Qt Quick component of the output views can be made.
+  qml6-module-qtqml-workerscript
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
 )
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -37,7 +51,31 @@ else
   exit 1
 fi
 
+# apt waits for dpkg's lock by itself when told how long; the lock of the
+# package lists (apt-get update) it does not always wait for, so a run that
+# still finds a lock taken is tried again until the wait is over.
+lock_wait=${DEPS_LOCK_WAIT:-900}
+apt_get() {
+  local waited=0 log
+  log=$(mktemp)
+  while true; do
+    if "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>"$log"; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 0
+    fi
+    if ! grep -qiE 'could not get lock|unable to (acquire|lock)' "$log" || [ "$waited" -ge "$lock_wait" ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    echo "deps: another package manager is running; waiting for its lock" >&2
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
 echo "deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+apt_get update -qq
+apt_get install -y -qq "${missing[@]}"

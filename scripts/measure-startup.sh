@@ -6,6 +6,9 @@
 #
 #   bash scripts/measure-startup.sh [runs] [songs]      (defaults: 7 runs, 3000 songs)
 #
+# The songs are copies of the ProPresenter 6 and 7 documents of the song
+# corpus (VESPERON_CORPUS_DIR, default ../shared/corpus) when it is there, and
+# of the repository's own well-formed song files (fuzz/seeds) when it is not.
 # BUILD_DIR names the build (default: build). Every run has a home of its own
 # making, kept between runs as a user's is, so the first run is a first start
 # and the others are ordinary starts. Prints each run and the median of the
@@ -17,18 +20,30 @@ runs=${1:-7}
 songs=${2:-3000}
 build_dir=${BUILD_DIR:-build}
 program=$(realpath "$build_dir/src/Vesperon/vesperon")
-corpus=$(realpath "${VESPERON_CORPUS_DIR:-../shared/corpus}")
+corpus=$(realpath -m "${VESPERON_CORPUS_DIR:-../shared/corpus}")
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch"/{home,data,config,cache,runtime}
 chmod 700 "$scratch/runtime"
-library="$scratch/data/Vesperon/곡"
+# The songs folder the program reads: "곡" in its media root, which lies in
+# the user's videos folder (pinned here, as a desktop's user-dirs.dirs would).
+mkdir -p "$scratch/home/Videos"
+echo 'XDG_VIDEOS_DIR="$HOME/Videos"' >"$scratch/config/user-dirs.dirs"
+library="$scratch/home/Videos/Vesperon 미디어/곡"
 mkdir -p "$library"
 
-mapfile -t sources < <(find "$corpus/pro6" "$corpus/pro7" -type f -size +0 \( -name '*.pro6' -o -name '*.pro' \) | sort)
+sources=()
+if [ -d "$corpus/pro6" ] || [ -d "$corpus/pro7" ]; then
+  mapfile -t sources < <(find "$corpus/pro6" "$corpus/pro7" -type f -size +0 \( -name '*.pro6' -o -name '*.pro' \) 2>/dev/null | sort)
+fi
 if [ "${#sources[@]}" -eq 0 ]; then
-  echo "measure-startup: no song files under $corpus" >&2
+  echo "measure-startup: no song corpus at $corpus; using the song files in fuzz/seeds" >&2
+  mapfile -t sources < <(find fuzz/seeds/Pro6Importer fuzz/seeds/Pro7Importer fuzz/seeds/SongCodec -type f -size +0 \
+    \( -name '*.pro6' -o -name '*.pro' -o -name '*.vesperon' \) | sort)
+fi
+if [ "${#sources[@]}" -eq 0 ]; then
+  echo "measure-startup: no song files to measure with" >&2
   exit 1
 fi
 for ((i = 0; i < songs; i++)); do

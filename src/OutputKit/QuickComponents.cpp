@@ -2,6 +2,8 @@
 
 #include "OutputLog.h"
 
+#include <Platform/FailureNotices.h>
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
@@ -45,13 +47,17 @@ QObject* create(const QByteArray& qml, QObject* parent)
         component = new QQmlComponent(&qmlEngine, &qmlEngine);
         component->setData(qml, QUrl());
     }
+    // A component that cannot be made is a broken installation (a QML module
+    // missing), never a choice: the view goes on without it, so say so.
     if (!component->isReady()) {
-        qCWarning(lcOutputKit) << "Qt Quick component cannot be made:" << component->errorString();
+        qCCritical(lcOutputKit) << "Qt Quick component cannot be made:" << component->errorString().trimmed();
+        FailureNotices::report(FailureNotices::Kind::quickComponentMissing);
         return nullptr;
     }
     QObject* object = component->create();
     if (!object) {
-        qCWarning(lcOutputKit) << "Qt Quick component made nothing:" << component->errorString();
+        qCCritical(lcOutputKit) << "Qt Quick component made nothing:" << component->errorString().trimmed();
+        FailureNotices::report(FailureNotices::Kind::quickComponentMissing);
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);

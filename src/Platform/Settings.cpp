@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "FailureNotices.h"
 #include "Log.h"
 
 #include <QSettings>
@@ -25,6 +26,7 @@ bool apply(const QString& key, const std::function<void(QSettings&)>& change)
         return true;
     qCWarning(lcPlatform) << "setting" << key << "not stored in" << settings.fileName() << "status"
                           << settings.status();
+    FailureNotices::report(FailureNotices::Kind::settingsNotStored);
     if (before)
         settings.setValue(key, *before);
     else

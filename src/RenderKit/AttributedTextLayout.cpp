@@ -6,8 +6,10 @@
 
 #include <SongKit/Text/FontAvailability.h>
 
+#include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QSet>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -65,6 +67,22 @@ QString paragraphBody(const QString& text, const AttributedParagraph& paragraph)
     return body;
 }
 
+// Every slide of a song names its font again, on every output and render
+// thread: one line per font and run says it all.
+void noteMissingFont(const QString& requested)
+{
+    static QMutex mutex;
+    static QSet<QString> noted;
+    {
+        const QMutexLocker locker(&mutex);
+        if (noted.contains(requested))
+            return;
+        noted.insert(requested);
+    }
+    qCInfo(lcRenderKit) << "font" << requested << "not installed, drawn in"
+                        << AttributedTextLayout::koreanFallbackFamily();
+}
+
 QFont withKoreanFallback(QFont font, const QString& requested)
 {
     QStringList families = font.families();
@@ -73,8 +91,7 @@ QFont withKoreanFallback(QFont font, const QString& requested)
     if (!requested.isEmpty() && !FontAvailability::isInstalled(requested)) {
         // A missing font must not leave its text to a face without Hangul:
         // the Korean face takes the name's place.
-        qCDebug(lcRenderKit) << "font" << requested << "not installed, drawn in"
-                             << AttributedTextLayout::koreanFallbackFamily();
+        noteMissingFont(requested);
         families = {AttributedTextLayout::koreanFallbackFamily()};
     } else if (!families.contains(AttributedTextLayout::koreanFallbackFamily())) {
         families.append(AttributedTextLayout::koreanFallbackFamily());

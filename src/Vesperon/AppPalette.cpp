@@ -40,4 +40,14 @@ QColor hairline()
     return QColor::fromRgbF(1, 1, 1, 0.09f);
 }
 
+void dimDisabled(QPalette& palette)
+{
+    const QColor dimText(118, 118, 124);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText,
+                                     QPalette::HighlightedText, QPalette::PlaceholderText})
+        palette.setColor(QPalette::Disabled, role, dimText);
+    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(36, 36, 40));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(60, 60, 66));
+}
+
 } // namespace vesperon::AppPalette

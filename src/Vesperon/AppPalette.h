@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLinearGradient>
+#include <QPalette>
 
 namespace vesperon {
 
@@ -22,6 +23,11 @@ QColor cardFill();
 QColor secondaryText();
 // Separator lines and card borders.
 QColor hairline();
+
+// Gives the disabled colour group its own dim text and flat buttons. A colour
+// set for a role without a group is set for every group, disabled included,
+// so without this a disabled button or menu item would look like any other.
+void dimDisabled(QPalette& palette);
 
 } // namespace AppPalette
 } // namespace vesperon

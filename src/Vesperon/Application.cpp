@@ -44,6 +44,7 @@
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/WebPageProcess.h>
 #include <Platform/Assert.h>
+#include <Platform/ShaderDiskCache.h>
 #include <Platform/SystemEndings.h>
 #include <RenderKit/SystemLoadMeter.h>
 
@@ -608,6 +609,9 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     // No shared OpenGL context: the web engine, which needs one, runs in the
     // web page process (vesperon-web), and creating it here cost every start
     // the load of the GL driver.
+    // The drivers' shader caches on a full or unwritable disk would crash the
+    // render thread; decided before Qt reads the attribute.
+    ShaderDiskCache::applyAtStartUp();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesperon"));
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));

@@ -5,6 +5,7 @@
 #include "Hairline.h"
 #include "LibraryStore.h"
 #include "MonitorColumn.h"
+#include "MonitorLabels.h"
 #include "OutputBar.h"
 #include "PreviewMonitor.h"
 #include "ShortcutStore.h"
@@ -17,6 +18,7 @@
 #include <LiveKit/LiveController.h>
 #include <LiveKit/OpenSongEditor.h>
 #include <OutputKit/OutputWindowController.h>
+#include <Platform/FailureNotices.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
 #include <SongKit/Authoring/SongLoader.h>
@@ -101,11 +103,11 @@ ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
     statusBar()->addWidget(m_status, 1);
     m_failure = new QLabel(this);
     m_failure->setObjectName(QStringLiteral("failureLine"));
-    QPalette failurePalette = m_failure->palette();
-    failurePalette.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
-    m_failure->setPalette(failurePalette);
+    MonitorLabels::setColor(m_failure, MonitorLabels::orange());
     m_failure->hide();
     statusBar()->addPermanentWidget(m_failure);
+    connect(&FailureNotices::instance(), &FailureNotices::announcedText, this, &ControlWindow::showFailure);
+    showFailure();
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("파일"));
     file->addAction(QStringLiteral("곡 열기…"), QKeySequence::Open, this, &ControlWindow::chooseSong);
@@ -264,7 +266,14 @@ void ControlWindow::followOpenSong()
 
 void ControlWindow::showFailure()
 {
-    const std::optional<QString> text = m_live ? m_live->editing().saveFailure() : std::nullopt;
+    // The open song's failed save (or the notice shown in its place) is the
+    // operator's next task; a failure away from any view shows when none is.
+    std::optional<QString> text = m_live ? m_live->editing().saveFailure() : std::nullopt;
+    if (!text) {
+        const QStringList announced = FailureNotices::instance().announced();
+        if (!announced.isEmpty())
+            text = announced.constLast();
+    }
     m_failure->setText(text.value_or(QString()));
     m_failure->setVisible(text.has_value());
 }

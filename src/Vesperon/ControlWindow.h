@@ -127,7 +127,8 @@ private:
     QTreeWidget* m_tree = nullptr;
     QLabel* m_preview = nullptr;
     QLabel* m_status = nullptr;
-    // The open song's failed save, or a notice shown in its place.
+    // The open song's failed save, or a notice shown in its place; else the
+    // latest failure away from any view (an output component missing …).
     QLabel* m_failure = nullptr;
 
     // MARK: sheets and alerts

@@ -1,6 +1,7 @@
 #include "MediaTransportBar.h"
 
 #include "MonitorLabels.h"
+#include "ProgramIcons.h"
 #include "TransportText.h"
 
 #include <LiveKit/LiveController.h>
@@ -90,7 +91,8 @@ MediaTransportBar::MediaTransportBar(LiveController& live, QWidget* parent) : QW
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_restart = toolButton(QStringLiteral("⏮"), QStringLiteral("transportRestart"), this);
+    m_restart = toolButton({}, QStringLiteral("transportRestart"), this);
+    m_restart->setIcon(ProgramIcons::icon(QStringLiteral("backward.end.fill")));
     connect(m_restart, &QToolButton::clicked, this, [this] {
         if (m_playback.restart)
             m_playback.restart();
@@ -210,10 +212,12 @@ void MediaTransportBar::refresh()
     m_scrub->setEnabled(TransportText::scrubEnabled(duration) && bool(m_playback.seek));
 
     m_restart->setEnabled(bool(m_playback.restart));
-    m_playPause->setText(m_live.isMediaPlaying() ? QStringLiteral("⏸") : QStringLiteral("▶"));
+    m_playPause->setIcon(ProgramIcons::icon(m_live.isMediaPlaying() ? QStringLiteral("pause.fill")
+                                                                     : QStringLiteral("play.fill")));
     m_playPause->setEnabled(bool(m_playback.togglePlayback));
     const bool muted = m_playback.isMuted ? m_playback.isMuted() : true;
-    m_mute->setText(muted ? QStringLiteral("🔇") : QStringLiteral("🔊"));
+    m_mute->setIcon(ProgramIcons::icon(muted ? QStringLiteral("speaker.slash.fill")
+                                             : QStringLiteral("speaker.wave.2.fill")));
     m_mute->setToolTip(TransportText::muteTooltip(muted));
     m_mute->setEnabled(bool(m_playback.toggleMute));
     m_volume->setValue(int(std::lround((m_playback.volume ? m_playback.volume() : 1.0) * volumeSteps)));

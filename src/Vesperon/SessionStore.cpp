@@ -4,6 +4,7 @@
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Error.h>
+#include <Platform/FailureNotices.h>
 #include <Platform/FileIO.h>
 
 #include <QDir>
@@ -189,6 +190,7 @@ void SessionStore::save(const Snapshot& snapshot)
         // Not remembered as written: the next save of the same place tries again,
         // instead of leaving the file behind the service for the rest of the run.
         qCWarning(lcVesperon) << "session snapshot" << path << "not written:" << error.description();
+        FailureNotices::report(FailureNotices::Kind::snapshotNotStored);
         return;
     }
     setLastWritten(snapshot);

@@ -1,13 +1,8 @@
 #include "SettingsIcons.h"
 
-#include <QHash>
+#include "ProgramIcons.h"
 
-// The pictures live in a resource of this static library; it must be
-// registered by name before the first lookup.
-static void registerSettingsIcons()
-{
-    Q_INIT_RESOURCE(settingsicons);
-}
+#include <QHash>
 
 namespace vesperon::SettingsIcons {
 
@@ -50,11 +45,7 @@ QString bundledPath(const QString& symbol)
 
 QIcon icon(const QString& symbol)
 {
-    static const bool registered = [] {
-        registerSettingsIcons();
-        return true;
-    }();
-    Q_UNUSED(registered)
+    ProgramIcons::registerResource();
     const QString bundled = bundledPath(symbol);
     const QIcon fallback = bundled.isEmpty() ? QIcon() : QIcon(bundled);
     const QString name = themeName(symbol);

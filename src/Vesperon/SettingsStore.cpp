@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "AppPalette.h"
 #include "VesperonLog.h"
 
 #include <Platform/Settings.h>
@@ -101,6 +102,7 @@ void SettingsStore::applyAppearance()
     // The stage tint: calibrated RGB 0.2, 0.72, 0.45.
     dark.setColor(QPalette::Highlight, QColor::fromRgbF(0.2f, 0.72f, 0.45f));
     dark.setColor(QPalette::HighlightedText, Qt::black);
+    AppPalette::dimDisabled(dark);
     QApplication::setPalette(dark);
 }
 

@@ -1,5 +1,6 @@
 #include "WelcomeView.h"
 
+#include "ProgramIcons.h"
 #include "VesperonLog.h"
 
 #include <Platform/Settings.h>
@@ -25,13 +26,13 @@ struct Step {
 QList<Step> steps()
 {
     return {
-        {"audio-x-generic", QStringLiteral("곡 넣기"),
+        {"music.note", QStringLiteral("곡 넣기"),
          QStringLiteral("• ProPresenter 6·7 파일, 키노트·파워포인트·PDF: 왼쪽 곡 목록에 끌어다 놓거나 설정 → 파일에서 "
                         "가져옵니다. 원본은 그대로 두고 복사합니다.\n• 가사만 있다면 새 곡을 만들어 붙여넣으면 절마다 "
                         "슬라이드로 나뉩니다.")},
-        {"image-x-generic", QStringLiteral("배경·영상 넣기"),
+        {"photo", QStringLiteral("배경·영상 넣기"),
          QStringLiteral("아래 미디어 빈에 영상과 이미지를 끌어다 놓습니다. 배경 탭의 영상은 가사 뒤에서 반복 재생됩니다.")},
-        {"media-playback-start", QStringLiteral("송출하기"),
+        {"play.rectangle", QStringLiteral("송출하기"),
          QStringLiteral("• 아래 '송출' 메뉴에서 프로젝터(회중 화면)와 스테이지 모니터를 고릅니다.\n• 슬라이드를 누르면 "
                         "프리뷰에 올라가고, Space 또는 TAKE로 내보냅니다.\n• 실수로 꺼지지 않도록 Ctrl+Q는 막혀 "
                         "있습니다.")},
@@ -88,7 +89,8 @@ WelcomeView::WelcomeView(QWidget* parent) : QWidget(parent)
         auto* icon = new QLabel;
         icon->setFixedWidth(32);
         icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-        icon->setPixmap(QIcon::fromTheme(QString::fromLatin1(all[i].icon)).pixmap(24, 24));
+        icon->setObjectName(QStringLiteral("welcomeStepIcon"));
+        icon->setPixmap(ProgramIcons::icon(QString::fromLatin1(all[i].icon)).pixmap(24, 24));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(6);

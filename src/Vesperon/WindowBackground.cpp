@@ -38,6 +38,7 @@ void WindowBackground::apply(QWidget* window)
     palette.setColor(QPalette::ToolTipBase, QColor(44, 44, 48));
     palette.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
     palette.setColor(QPalette::Mid, AppPalette::hairline());
+    AppPalette::dimDisabled(palette);
     window->setPalette(palette);
     window->setAutoFillBackground(true);
 }

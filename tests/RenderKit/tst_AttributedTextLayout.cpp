@@ -6,11 +6,15 @@
 
 #include <SongKit/Text/FontAvailability.h>
 
+#include <QAtomicInt>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
+
+#include <thread>
+#include <vector>
 
 using namespace vesperon;
 using namespace vesperon::test;
@@ -98,6 +102,32 @@ private Q_SLOTS:
             koreanFace |= run.rawFont().supportsCharacter(QChar(0xC0C8)); // 새
         QVERIFY(koreanFace);
         QVERIFY(pixelsNear(drawn(korean(text, font), QSize(1600, 120), 1600), Qt::white, 40) > 1000);
+    }
+
+    // A missing font is logged once a run, not for every slide that names it,
+    // whichever thread lays the slide out.
+    void aMissingFontIsLoggedOncePerFont()
+    {
+        static QAtomicInt lines[2];
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                                    const QString& message) {
+            if (message.contains(QStringLiteral("not installed")))
+                lines[message.contains(QStringLiteral("Vesperon Gone Two")) ? 1 : 0].fetchAndAddRelaxed(1);
+        });
+        const auto layOut = [](const QString& font) {
+            for (int slide = 0; slide < 5; ++slide)
+                AttributedTextLayout(korean(QStringLiteral("주 하나님 %1").arg(slide), font), 1600);
+        };
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < 4; ++thread)
+            threads.emplace_back(layOut, QStringLiteral("Vesperon Gone One"));
+        for (std::thread& thread : threads)
+            thread.join();
+        layOut(QStringLiteral("Vesperon Gone Two"));
+        layOut(QStringLiteral("Vesperon Gone Two"));
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines[0].loadRelaxed(), 1);
+        QCOMPARE(lines[1].loadRelaxed(), 1);
     }
 
     void lineSpacingAndMultiples()

@@ -245,6 +245,8 @@ private Q_SLOTS:
 
     void sameTextAsBeforeAfterMutation()
     {
+        // Mostly mutations of real documents: the counts below hold for those.
+        VESPERON_REQUIRE_CORPUS();
         QList<QByteArray> bases = corpusRtf();
         bases += handMade;
         // Fixed seeds: a failure names an input that can be made again.
@@ -273,6 +275,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QByteArray>("second");
+        // The rows are made from real documents' headers; without them there is nothing to compare.
+        VESPERON_REQUIRE_CORPUS();
         const QList<QByteArray> corpus = corpusRtf();
         QVERIFY(corpus.size() >= 2);
         const QByteArray pro6 = corpus.first();
@@ -331,6 +335,7 @@ private Q_SLOTS:
 
     void sameTextAfterTheUnmutatedRead()
     {
+        VESPERON_REQUIRE_CORPUS();
         // Each mutation read right after its base, whose header the reader
         // then holds: damage inside the header, at its end or after it.
         QList<QByteArray> bases = corpusRtf();

@@ -19,11 +19,17 @@ export LC_ALL=C.UTF-8
 export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-240000}"
 # A test that needs a real X server with OpenGL (Mesa's llvmpipe) asks for one
 # through the environment of its CTest entry; every other test runs offscreen.
+# The package guard (scripts/check-packages.sh) records the files that the
+# test and everything it starts really load.
+preload=${LD_PRELOAD:-}
+if [ -n "${VESPERON_LOADED_FILES_DIR:-}" ] && [ -n "${VESPERON_LOADED_FILES_RECORDER:-}" ]; then
+  preload="$VESPERON_LOADED_FILES_RECORDER${preload:+ $preload}"
+fi
 run() {
   if [ "${VESPERON_TEST_DISPLAY:-}" = "xvfb" ]; then
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    LD_PRELOAD="$preload" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
   else
-    QT_QPA_PLATFORM=offscreen "$@"
+    LD_PRELOAD="$preload" QT_QPA_PLATFORM=offscreen "$@"
   fi
 }
 # LeakSanitizer's leak check at exit stops every thread through a tracer of its

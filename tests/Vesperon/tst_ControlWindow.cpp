@@ -9,6 +9,9 @@
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/OpenSongEditor.h>
 #include <LiveKit/RecordingOutputs.h>
+#include <Platform/FailureNotices.h>
+#include <Platform/Settings.h>
+#include <Support/FileSizeLimit.h>
 #include <Support/SplitterDrag.h>
 #include <Support/TestSupport.h>
 
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -398,6 +402,31 @@ private Q_SLOTS:
         for (QLabel* label : window.statusBar()->findChildren<QLabel*>())
             said = said || label->text() == QStringLiteral("hymn.txt: 열 수 있는 형식이 아닙니다");
         QVERIFY(said);
+    }
+
+    // A settings change the full disk refused is said on the failure line, once
+    // a run however often it happens, also in a window made after it happened.
+    void aSettingThatCannotBeStoredIsSaidOnTheFailureLine()
+    {
+        ControlWindow window;
+        auto* failure = window.findChild<QLabel*>(QStringLiteral("failureLine"));
+        QVERIFY(failure);
+        QVERIFY(failure->isHidden());
+        QSignalSpy announced(&FailureNotices::instance(), &FailureNotices::announcedText);
+        {
+            test::FileSizeLimit noRoom(0);
+            QVERIFY(noRoom.isActive());
+            QVERIFY(!Settings::set(QStringLiteral("showKeyHints"), QString(20000, u'x')));
+            QVERIFY(!Settings::set(QStringLiteral("showKeyHints"), QString(20000, u'y')));
+        }
+        QTRY_COMPARE(failure->text(), FailureNotices::text(FailureNotices::Kind::settingsNotStored));
+        QVERIFY(!failure->isHidden());
+        QCoreApplication::processEvents();
+        QCOMPARE(announced.count(), 1);
+
+        ControlWindow later;
+        QCOMPARE(later.findChild<QLabel*>(QStringLiteral("failureLine"))->text(),
+                 FailureNotices::text(FailureNotices::Kind::settingsNotStored));
     }
 };
 

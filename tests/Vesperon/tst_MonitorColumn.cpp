@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QTest>
+#include <QToolButton>
 
 using namespace vesperon;
 using namespace vesperon::test;
@@ -228,6 +229,14 @@ private slots:
         QVERIFY(end && loop);
         QVERIFY(!end->isEnabled());
         QVERIFY(!loop->isHidden());
+        // The transport's symbols are the program's own pictures, not characters
+        // a font may lack or icons a desktop theme may lack.
+        for (const char* name : {"transportRestart", "transportPlayPause", "transportMute"}) {
+            auto* button = column.findChild<QToolButton*>(QString::fromLatin1(name));
+            QVERIFY2(button, name);
+            QVERIFY2(!button->icon().pixmap(16, 16).isNull(), name);
+            QVERIFY2(button->text().isEmpty(), name);
+        }
 
         // A foreground video offers its end behaviour and "종료", which the lock refuses.
         outputs.live->showMedia(mediaItem(QStringLiteral("특송.mp4")), MediaCue::EndBehavior::holdLastFrame);

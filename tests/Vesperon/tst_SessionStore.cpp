@@ -2,6 +2,7 @@
 // by age and content at start-up, rewritten only when the place changes.
 #include <Vesperon/SessionStore.h>
 
+#include <Platform/FailureNotices.h>
 #include <Support/FileSizeLimit.h>
 
 #include <QFile>
@@ -206,6 +207,10 @@ private Q_SLOTS:
         }
         QVERIFY(!store.lastWritten());
         QVERIFY(!QFile::exists(path));
+        // The operator learns that a crash now would lose the place.
+        QSignalSpy announced(&FailureNotices::instance(), &FailureNotices::announcedText);
+        QVERIFY(announced.wait(2000));
+        QCOMPARE(announced.at(0).at(0).toString(), FailureNotices::text(FailureNotices::Kind::snapshotNotStored));
 
         // The same place saved again, now that the disk takes it, reaches the file.
         store.save(snapshot);

@@ -57,6 +57,10 @@ private Q_SLOTS:
         // The dark look: dark window behind light text.
         QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 80);
         QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 180);
+        // Menus take the application's palette: their disabled items must look disabled.
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            QVERIFY(QApplication::palette().color(QPalette::Disabled, role).lightness() + 60 <
+                    QApplication::palette().color(QPalette::Active, role).lightness());
     }
 
     void aThemeLeftByAnEarlierVersionIsRemoved()

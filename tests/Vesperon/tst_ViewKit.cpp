@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace vesperon;
 
 class tst_ViewKit : public QObject {
@@ -137,6 +139,35 @@ private Q_SLOTS:
         QVERIFY(qAbs(top.red() - 35) <= 2);
         QVERIFY(qAbs(bottom.red() - 21) <= 2);
         QVERIFY(top.blue() > top.red());
+    }
+
+    // On the dark window a disabled button's text is visibly dimmer than an
+    // enabled one's, as it is in the light look.
+    void aDisabledButtonLooksDisabled()
+    {
+        QWidget window;
+        WindowBackground::apply(&window);
+        auto* layout = new QVBoxLayout(&window);
+        auto* enabled = new QPushButton(QStringLiteral("종료"));
+        auto* disabled = new QPushButton(QStringLiteral("종료"));
+        disabled->setEnabled(false);
+        layout->addWidget(enabled);
+        layout->addWidget(disabled);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto brightest = [](QWidget* widget) {
+            const QImage picture = widget->grab().toImage();
+            int most = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    most = std::max(most, qGray(picture.pixel(x, y)));
+            return most;
+        };
+        QVERIFY2(brightest(disabled) + 60 < brightest(enabled),
+                 qPrintable(QStringLiteral("%1 against %2").arg(brightest(disabled)).arg(brightest(enabled))));
+        const QPalette palette = window.palette();
+        QVERIFY(palette.color(QPalette::Disabled, QPalette::ButtonText).lightness() + 60 <
+                palette.color(QPalette::Active, QPalette::ButtonText).lightness());
     }
 
     void aBackgroundMovedToAnotherWindowDressesItToo()

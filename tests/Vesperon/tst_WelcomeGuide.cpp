@@ -3,6 +3,8 @@
 #include <Platform/Settings.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +19,7 @@ private slots:
     void init() { QVERIFY(Settings::remove(WelcomeGuide::seenKey())); }
 
     void stepTitlesAreNumbered();
+    void everyStepShowsItsPictureWithoutAnIconTheme();
     void closingByAnyMeansMarksItSeen_data();
     void closingByAnyMeansMarksItSeen();
     void newSongClosesAndOpensTheSheetLater();
@@ -27,6 +30,25 @@ void WelcomeGuideTest::stepTitlesAreNumbered()
 {
     QCOMPARE(WelcomeView::stepTitles(),
              (QStringList{QStringLiteral("1. 곡 넣기"), QStringLiteral("2. 배경·영상 넣기"), QStringLiteral("3. 송출하기")}));
+}
+
+// A fresh desktop may have no icon theme at all: the pictures are the program's own.
+void WelcomeGuideTest::everyStepShowsItsPictureWithoutAnIconTheme()
+{
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QString());
+    WelcomeView view;
+    const QList<QLabel*> icons = view.findChildren<QLabel*>(QStringLiteral("welcomeStepIcon"));
+    QCOMPARE(icons.size(), 3);
+    for (QLabel* icon : icons) {
+        const QImage picture = icon->pixmap().toImage();
+        QVERIFY(!picture.isNull());
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ink += qAlpha(picture.pixel(x, y)) > 128;
+        QVERIFY(ink > 20);
+    }
 }
 
 void WelcomeGuideTest::closingByAnyMeansMarksItSeen_data()

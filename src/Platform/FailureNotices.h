@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+
+namespace vesperon {
+
+// Failures the operator must learn of although no window is concerned: the
+// settings file or the recovery snapshot cannot be written (a full disk), an
+// output view's Qt Quick component cannot be made (a module not installed).
+// Each kind is announced once a run, with its one Korean text, for the
+// control window's failure line; the log says every occurrence where it
+// happens. report() may be called from any thread and never blocks; the
+// announcement is emitted on the main thread.
+class FailureNotices : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Kind { settingsNotStored, snapshotNotStored, quickComponentMissing };
+
+    // The one instance, living on the application's thread. Any thread.
+    static FailureNotices& instance();
+
+    // Any thread. The first report of a kind in this run is announced; later ones are not.
+    static void report(Kind kind);
+
+    static QString text(Kind kind);
+
+    // The texts announced so far in this run, oldest first, for a view that
+    // starts listening late. Main thread.
+    QStringList announced() const { return m_announced; }
+
+signals:
+    void announcedText(const QString& text);
+
+private:
+    FailureNotices();
+
+    std::array<std::atomic<bool>, 3> m_reported{};
+    QStringList m_announced;
+};
+
+} // namespace vesperon
