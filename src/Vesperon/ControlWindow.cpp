@@ -9,12 +9,14 @@
 #include "PreviewMonitor.h"
 #include "ShortcutStore.h"
 #include "SplitLayoutMemory.h"
+#include "StoreFailureLine.h"
 #include "VesperonLog.h"
 #include "WindowBackdrop.h"
 #include "WindowBackground.h"
 
 #include <LiveKit/LiveController.h>
 #include <OutputKit/OutputWindowController.h>
+#include <Platform/StoreHealth.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
 #include <SongKit/Authoring/SongLoader.h>
@@ -97,6 +99,7 @@ ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
 
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
+    statusBar()->addPermanentWidget(new StoreFailureLine(StoreHealth::shared(), this));
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("파일"));
     file->addAction(QStringLiteral("곡 열기…"), QKeySequence::Open, this, &ControlWindow::chooseSong);
