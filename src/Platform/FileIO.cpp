@@ -44,16 +44,27 @@ QByteArray readAll(const QString& path, qint64 maximumBytes)
         throw FileSystemError(FileSystemError::Kind::readFailed, path,
                               QStringLiteral("파일이 너무 큽니다 (%1바이트까지 읽습니다)").arg(maximumBytes));
     };
-    if (file.size() > maximumBytes)
+    const qint64 stated = file.size();
+    if (stated > maximumBytes)
         tooLarge();
-    // The size a file states is not trusted (it may grow, or state none): the
-    // read itself stops one byte past the limit.
-    QByteArray bytes = file.read(maximumBytes + 1);
+    const auto failed = [&] { throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString()); };
+    // The stated size is allocated, never the limit. It is not trusted either
+    // (a file may grow, or state none): the rest is read in small pieces, and
+    // reading stops one byte past the limit.
+    QByteArray bytes = file.read(stated);
     if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString());
-    if (bytes.size() > maximumBytes)
-        tooLarge();
-    return bytes;
+        failed();
+    char more[4096];
+    while (bytes.size() <= maximumBytes) {
+        const qint64 read = file.read(more, qint64(sizeof more));
+        if (read < 0)
+            failed();
+        if (read == 0)
+            return bytes;
+        bytes.append(more, qsizetype(read));
+    }
+    tooLarge();
+    return {};
 }
 
 void readAll(const QString& path, QByteArray& into)
