@@ -147,7 +147,6 @@ private Q_SLOTS:
         const QByteArray log = program.process.readAllStandardError();
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
         QVERIFY2(program.process.exitCode() == 0, log.constData());
-        QVERIFY2(log.contains("saved at quit"), log.constData());
 
         const SongPtr saved = SongCodec::decode(test::readFile(songPath));
         QList<QString> written;
@@ -157,6 +156,7 @@ private Q_SLOTS:
         QCOMPARE(written.size(), 2);
         QCOMPARE(written.at(0), QString());
         QCOMPARE(written.at(1), notes);
+        QVERIFY2(log.contains("saved at quit"), log.constData());
     }
 };
 

@@ -105,12 +105,23 @@ private slots:
     // A disk that fills up in the middle of the settings file: the system takes
     // the first 4 KiB of a 40 KB file. The change is not stored, it is taken
     // back in this run, and the settings are named as a store not being saved.
+    // Both shapes: one value above 16 KiB (QFile writes it past its buffer,
+    // where a short write goes unnoticed), and many small ones.
+    void aSettingsFileCutShortIsNotStored_data()
+    {
+        QTest::addColumn<bool>("oneLargeValue");
+        QTest::newRow("one value above 16 KiB") << true;
+        QTest::newRow("a long list of small values") << false;
+    }
+
     void aSettingsFileCutShortIsNotStored()
     {
-        // A section above 16 KiB, as a long list of recent files makes one.
+        QFETCH(bool, oneLargeValue);
         QSettings big;
+        if (oneLargeValue)
+            big.setValue(QStringLiteral("logoImage"), QString(40000, QLatin1Char('L')));
         big.beginGroup(QStringLiteral("recent"));
-        for (int i = 0; i < 900; ++i)
+        for (int i = oneLargeValue ? 899 : 0; i < 900; ++i)
             big.setValue(QStringLiteral("file%1").arg(i), QStringLiteral("/home/church/songs/hymn %1.vesperon").arg(i));
         big.endGroup();
         big.sync();
@@ -134,6 +145,7 @@ private slots:
         QVERIFY(Settings::set(kKey, QStringLiteral("/again")));
         QCOMPARE(storedOnDisk(kKey), QStringLiteral("/again"));
         QCOMPARE(storedOnDisk(QStringLiteral("file899")), QStringLiteral("/home/church/songs/hymn 899.vesperon"));
+        QVERIFY(QFileInfo(big.fileName()).size() > 38000);
     }
 
     // A settings folder that cannot be made (a file stands where it should be).

@@ -37,14 +37,15 @@ private slots:
         QCOMPARE(StoreFailureLine::textFor(stores), text);
     }
 
-    // Hidden while every store saves; a store reported before the window
+    // Hidden while every store saves (in a window, as in the status bar); a store reported before the window
     // existed shows at once; each store is named once, in the order reported.
     void namesEachStoreOnce()
     {
         StoreHealth& health = StoreHealth::shared();
         health.report(QStringLiteral("미디어별 설정"), QStringLiteral("unreadable at load"));
-        StoreFailureLine line(health);
-        line.show();
+        QWidget window;
+        StoreFailureLine line(health, &window);
+        window.show();
         QVERIFY(line.isVisible());
         QCOMPARE(line.text(), StoreFailureLine::textFor({QStringLiteral("미디어별 설정")}));
 
@@ -55,8 +56,9 @@ private slots:
 
     void hiddenWhileEveryStoreSaves()
     {
-        StoreFailureLine line(StoreHealth::shared());
-        line.show();
+        QWidget window;
+        StoreFailureLine line(StoreHealth::shared(), &window);
+        window.show();
         QVERIFY(!line.isVisible());
         QVERIFY(line.text().isEmpty());
     }
@@ -64,8 +66,9 @@ private slots:
     // A report from a worker arrives on the main thread.
     void aReportFromAWorkerIsQueued()
     {
-        StoreFailureLine line(StoreHealth::shared());
-        line.show();
+        QWidget window;
+        StoreFailureLine line(StoreHealth::shared(), &window);
+        window.show();
         std::thread([] { StoreHealth::shared().report(QStringLiteral("세션 기록"), QStringLiteral("worker")); }).join();
         QTRY_VERIFY(line.isVisible());
         QCOMPARE(StoreHealth::shared().notSaved(), QStringList{QStringLiteral("세션 기록")});
