@@ -4,6 +4,7 @@
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaSettings.h>
+#include <LiveKit/SlideClipboard.h>
 #include <OutputKit/WebPageProtocol.h>
 #include <Platform/FileIO.h>
 #include <SongKit/Text/AttributedString.h>
@@ -22,6 +23,8 @@
 #include <SongKit/Model/TextTemplate.h>
 
 #include <SongKit/Pro7Fixtures.h>
+#include <Vesperon/SessionStore.h>
+#include <Vesperon/ShortcutStore.h>
 
 #include <QDir>
 #include <QGuiApplication>
@@ -212,9 +215,8 @@ void storeSeeds()
             return AudioDetails::TitleAndArtist{title, QStringLiteral("찬양팀")};
         });
         const QString song = QStringLiteral("/home/교회/음악/Hymn.mp3");
-        details.setNote(QStringLiteral("봉헌 때"),
-                        MediaItem{song, QUrl::fromLocalFile(song), QStringLiteral("Hymn"), MediaCue::Kind::audio, 0,
-                                  QDateTime()});
+        details.setNote(QStringLiteral("봉헌 때"), MediaItem{song, QUrl::fromLocalFile(song), QStringLiteral("Hymn"),
+                                                             MediaCue::Kind::audio, 0, QDateTime()});
     } // closing the store writes the note
     seed(QStringLiteral("AudioDetails"), QStringLiteral("details.json"), FileIO::readAll(detailsURL.toLocalFile()));
 
@@ -260,6 +262,40 @@ void webPageSeeds()
     seed(QStringLiteral("WebPageEvents"), QStringLiteral("snapshot.bin"), encode(SnapshotEvent{3, picture}));
 }
 
+// The session snapshot, the slide clipboard's payload and the shortcut bindings.
+void liveSeeds()
+{
+    SessionStore::Snapshot full;
+    full.songPath = QStringLiteral("/home/교회/Videos/Vesperon 미디어/곡/주 하나님 지으신 모든 세계.vesperon");
+    full.liveIndex = 3;
+    full.backgroundPath = QStringLiteral("/home/교회/Videos/Vesperon 미디어/배경/Dawn.mp4");
+    full.playlistID = QUuid(QStringLiteral("{6F1C3C52-0A4B-4E55-9E0C-2B9D7A1F4C11}"));
+    full.audienceDisplayID = 2166136261u;
+    full.stageDisplayID = 16777619u;
+    full.savedAt = SessionStore::referenceDate().addMSecs(819999000123);
+    seed(QStringLiteral("SessionSnapshot"), QStringLiteral("full.json"), SessionStore::encode(full));
+    SessionStore::Snapshot songOnly;
+    songOnly.songPath = full.songPath;
+    songOnly.savedAt = SessionStore::referenceDate().addSecs(819990000);
+    seed(QStringLiteral("SessionSnapshot"), QStringLiteral("song.json"), SessionStore::encode(songOnly));
+
+    const SongPtr song = SongBuilder::makeSong(QStringLiteral("How Great Thou Art"), std::nullopt, hymn,
+                                               LyricSplitter(2, true), QSizeF(1920, 1080), style(), {});
+    QList<SlidePtr> slides;
+    for (const SlideGroupPtr& group : song->groups)
+        for (const SlidePtr& slide : std::as_const(group->slides))
+            slides.append(slide);
+    seed(QStringLiteral("SlideClipboard"), QStringLiteral("slides.bin"), SlideClipboard::payload(slides));
+    seed(QStringLiteral("SlideClipboard"), QStringLiteral("slide.json"), SlideClipboard::payload({slides.first()}));
+
+    ShortcutStore::Bindings bindings;
+    bindings[ShortcutAction::advance] = KeyBinding{KeyCode::a, ModifierFlag::command | ModifierFlag::shift};
+    bindings[ShortcutAction::blackout] = KeyBinding{11, 0};
+    bindings[ShortcutAction::pasteSlides] = KeyBinding{9, ModifierFlag::option | ModifierFlag::capsLock};
+    seed(QStringLiteral("ShortcutBindings"), QStringLiteral("bindings.json"), ShortcutStore::encode(bindings));
+    seed(QStringLiteral("ShortcutBindings"), QStringLiteral("empty.json"), ShortcutStore::encode({}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -279,5 +315,6 @@ int main(int argc, char** argv)
     lyricSeeds();
     storeSeeds();
     webPageSeeds();
+    liveSeeds();
     return 0;
 }

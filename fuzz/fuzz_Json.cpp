@@ -103,6 +103,10 @@ void readAll(const JsonReader& reader, const JsonValue& object, int depth)
 {
     for (const JsonValue::Member& member : object.object()) {
         const std::string_view key = member.key;
+        // A repeated key is read as its last member: only that one is walked,
+        // and once, so the reads below see the value they are checked against.
+        if (object.find(key) != &member.value)
+            continue;
         fuzz::attempt<JsonReader::Failure>([&] { (void)reader.string(key); });
         fuzz::attempt<JsonReader::Failure>([&] { (void)reader.optionalNumber(key); });
         fuzz::attempt<JsonReader::Failure>([&] { (void)reader.integer(key); });

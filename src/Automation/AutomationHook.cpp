@@ -220,6 +220,15 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         live.roles().stopAllOutputs();
         return describeState();
     }
+    if (name == QLatin1String("notes")) {
+        // The notes field's path: an edit that waits for its autosave.
+        const int index = command.value(QStringLiteral("index")).toInt();
+        if (index < 0 || index >= live.openSlides().size())
+            return failure(QStringLiteral("no such slide"));
+        live.editing().setSlideNotes(command.value(QStringLiteral("text")).toString(),
+                                     live.openSlides().at(index).slide);
+        return success({{QStringLiteral("autosavePending"), live.editing().autosavePending()}});
+    }
     if (name == QLatin1String("grab"))
         return grab(command);
     if (name == QLatin1String("quit")) {

@@ -22,8 +22,11 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <thread>
 
 namespace vesperon {
 
@@ -294,6 +297,47 @@ bool OpenSongEditor::save()
     setSaveFailure(std::nullopt);
     emit changed();
     return true;
+}
+
+OpenSongEditor::QuitSave OpenSongEditor::saveBeforeQuit(int limitMs)
+{
+    m_autosave.stop();
+    endNotesBurst();
+    const SongPtr song = m_live.m_openDocument;
+    if (!m_hasUnsavedChanges || !song)
+        return QuitSave::nothingPending;
+    // The main thread waits below and touches the song only after the write
+    // has ended, so the writer thread has it to itself. A writer still stuck
+    // when the wait ends holds its own reference to the song and is left to
+    // the process's end.
+    auto write = std::make_shared<std::packaged_task<std::optional<QString>()>>([song]() -> std::optional<QString> {
+        try {
+            song->write();
+        } catch (const Error& error) {
+            return error.description();
+        } catch (const std::exception& error) {
+            return QString::fromLocal8Bit(error.what());
+        }
+        return std::nullopt;
+    });
+    std::future<std::optional<QString>> outcome = write->get_future();
+    std::thread([write] { (*write)(); }).detach();
+    if (outcome.wait_for(std::chrono::milliseconds(limitMs)) != std::future_status::ready) {
+        qCWarning(lcLiveKit) << "OpenSongEditor:" << song->title() << "not saved at quit: the write took longer than"
+                             << limitMs << "ms";
+        return QuitSave::timedOut;
+    }
+    if (const std::optional<QString> failure = outcome.get()) {
+        qCWarning(lcLiveKit) << "OpenSongEditor:" << song->title() << "not saved at quit:" << *failure;
+        setSaveFailure(failure);
+        return QuitSave::failed;
+    }
+    setHasUnsavedChanges(false);
+    m_lastSavedAt = m_live.now();
+    setSaveFailure(std::nullopt);
+    emit changed();
+    qCInfo(lcLiveKit) << "OpenSongEditor:" << song->title() << "saved at quit";
+    return QuitSave::saved;
 }
 
 void OpenSongEditor::scheduleAutosave()

@@ -51,6 +51,15 @@ public:
     void open(const LibraryItemPtr& item);
     // Writes the open song when it has unsaved changes; true when it wrote.
     bool save();
+
+    enum class QuitSave { nothingPending, saved, failed, timedOut };
+    // The program is ending: writes the open song's unsaved changes now, not
+    // after the autosave delay. The write runs on a thread of its own and is
+    // waited for at most `limitMs`, so a file system that hangs cannot hold
+    // the program up; a write that fails or runs out of time is logged. An
+    // unfinished write leaves the old file whole (the file is replaced
+    // atomically). Blocks the main thread for at most `limitMs`.
+    QuitSave saveBeforeQuit(int limitMs);
     // Drops the open song without saving.
     void closeSong();
     // Reads the open song again after another part of the program rewrote its file.

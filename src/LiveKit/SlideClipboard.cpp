@@ -95,6 +95,10 @@ QList<SlidePtr> SlideClipboard::slides(const QByteArray& payload, int* parts)
     for (const QByteArray& text : std::as_const(texts)) {
         try {
             SlidePtr slide = SongCodec::decodeSlide(text);
+            if (slide->elements.size() > maximumElementsPerSlide) {
+                qCWarning(lcLiveKit) << "SlideClipboard: slide of" << slide->elements.size() << "elements skipped";
+                continue;
+            }
             slide->assignNewIdentity();
             keepLocalMediaOnly(*slide);
             result.append(slide);
@@ -124,7 +128,14 @@ std::optional<QByteArray> SlideClipboard::read() const
     const QMimeData* data = board ? board->mimeData() : nullptr;
     if (!data || !data->hasFormat(mimeType()))
         return std::nullopt;
-    return data->data(mimeType());
+    // Qt hands the clipboard's bytes over whole; the oversize payload is let go
+    // here, before anything copies or splits it.
+    QByteArray bytes = data->data(mimeType());
+    if (bytes.size() > maximumPayloadBytes) {
+        qCWarning(lcLiveKit) << "SlideClipboard: clipboard payload of" << bytes.size() << "bytes refused";
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool SlideClipboard::canPaste()

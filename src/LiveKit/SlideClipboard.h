@@ -17,8 +17,9 @@ namespace vesperon {
 // text never holds (U+001D "VESPERON-SLIDE" U+001D).
 //
 // What comes off the clipboard is untrusted: a payload over the size cap or
-// with too many parts is refused whole, JSON nesting is bounded by the reader,
-// and a pasted slide keeps media only from local files. Pasted slides always
+// with too many parts is refused whole, a slide with more elements than its
+// cap is skipped, JSON nesting is bounded by the reader, and a pasted slide
+// keeps media only from local files. Pasted slides always
 // get fresh identities. Main thread only.
 class SlideClipboard : public QObject {
     Q_OBJECT
@@ -26,6 +27,8 @@ class SlideClipboard : public QObject {
 public:
     static constexpr qsizetype maximumPayloadBytes = 16 * 1024 * 1024;
     static constexpr qsizetype maximumSlides = 1000;
+    // Far beyond any slide an operator builds; a part with more is not pasted.
+    static constexpr qsizetype maximumElementsPerSlide = 500;
 
     explicit SlideClipboard(QObject* parent = nullptr);
 
@@ -45,7 +48,8 @@ public:
     // Puts the slides on the clipboard (replacing everything on it); the
     // number of slides written, 0 (and the clipboard untouched) when none.
     int copy(const QList<SlidePtr>& slides);
-    // The payload on the clipboard, or none when it holds no slides.
+    // The payload on the clipboard, or none when it holds no slides or more
+    // than maximumPayloadBytes (then nothing of it is kept or decoded).
     std::optional<QByteArray> read() const;
     // Whether the clipboard offers slides; asked again only after the clipboard changed.
     bool canPaste();

@@ -63,7 +63,9 @@ QString MediaPlaylists::Entry::displayName() const
 }
 
 MediaPlaylists::MediaPlaylists(const std::optional<QUrl>& fileURL, QObject* parent)
-    : QObject(parent), m_fileURL(fileURL ? *fileURL : defaultFileURL()), m_file(m_fileURL.toLocalFile())
+    : QObject(parent)
+    , m_fileURL(fileURL ? *fileURL : defaultFileURL())
+    , m_file(m_fileURL.toLocalFile(), QStringLiteral("미디어 재생목록"))
 {
 }
 

@@ -57,7 +57,9 @@ QJsonObject encodeEntry(const MediaSettings::Entry& entry)
 } // namespace
 
 MediaSettings::MediaSettings(const std::optional<QUrl>& fileURL, QObject* parent)
-    : QObject(parent), m_fileURL(fileURL ? *fileURL : defaultFileURL()), m_file(m_fileURL.toLocalFile())
+    : QObject(parent)
+    , m_fileURL(fileURL ? *fileURL : defaultFileURL())
+    , m_file(m_fileURL.toLocalFile(), QStringLiteral("미디어별 설정"))
 {
 }
 

@@ -8,9 +8,9 @@
 
 namespace vesperon {
 
-// Failures the operator must learn of although no window is concerned: the
-// settings file or the recovery snapshot cannot be written (a full disk), an
+// Failures the operator must learn of although no window is concerned: an
 // output view's Qt Quick component cannot be made (a module not installed).
+// (Stores that cannot be written say so through StoreHealth.)
 // Each kind is announced once a run, with its one Korean text, for the
 // control window's failure line; the log says every occurrence where it
 // happens. report() may be called from any thread and never blocks; the
@@ -19,7 +19,7 @@ class FailureNotices : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { settingsNotStored, snapshotNotStored, quickComponentMissing };
+    enum class Kind { quickComponentMissing };
 
     // The one instance, living on the application's thread. Any thread.
     static FailureNotices& instance();
@@ -39,7 +39,7 @@ signals:
 private:
     FailureNotices();
 
-    std::array<std::atomic<bool>, 3> m_reported{};
+    std::array<std::atomic<bool>, 1> m_reported{};
     QStringList m_announced;
 };
 

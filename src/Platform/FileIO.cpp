@@ -1,8 +1,10 @@
 #include "FileIO.h"
 
 #include "Error.h"
+#include "Log.h"
 #include "SystemErrorText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -49,6 +51,41 @@ QByteArray readAll(const QString& path)
     return bytes;
 }
 
+QByteArray readAll(const QString& path, qint64 maximumBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path))
+            throw FileSystemError(FileSystemError::Kind::noSuchFile, path, file.errorString());
+        throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString());
+    }
+    const auto tooLarge = [&] {
+        throw FileSystemError(FileSystemError::Kind::readFailed, path,
+                              QStringLiteral("파일이 너무 큽니다 (%1바이트까지 읽습니다)").arg(maximumBytes));
+    };
+    const qint64 stated = file.size();
+    if (stated > maximumBytes)
+        tooLarge();
+    const auto failed = [&] { throw FileSystemError(FileSystemError::Kind::readFailed, path, file.errorString()); };
+    // The stated size is allocated, never the limit. It is not trusted either
+    // (a file may grow, or state none): the rest is read in small pieces, and
+    // reading stops one byte past the limit.
+    QByteArray bytes = file.read(stated);
+    if (file.error() != QFileDevice::NoError)
+        failed();
+    char more[4096];
+    while (bytes.size() <= maximumBytes) {
+        const qint64 read = file.read(more, qint64(sizeof more));
+        if (read < 0)
+            failed();
+        if (read == 0)
+            return bytes;
+        bytes.append(more, qsizetype(read));
+    }
+    tooLarge();
+    return {};
+}
+
 void readAll(const QString& path, QByteArray& into)
 {
     // Unbuffered: the bytes go straight into `into`, not through QFile's buffer.
@@ -83,6 +120,9 @@ void readAll(const QString& path, QByteArray& into)
 
 namespace {
 
+constexpr char kTemporaryPrefix[] = ".vesperon-";
+constexpr char kTemporarySuffix[] = ".tmp";
+
 QString systemReason(int error)
 {
     return SystemErrorText::korean(error);
@@ -104,7 +144,8 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         // A short name of its own: the target's name may already be as long as a
         // name can be, so the temporary file must not be named after it.
-        tempName = folder + "/.vesperon-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        tempName = folder + '/' + kTemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+                   kTemporarySuffix;
         // O_EXCL: never write into a file someone else put there; 0666 lets the umask decide.
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -147,6 +188,26 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
         ::unlink(tempName.constData());
         throw FileSystemError(FileSystemError::Kind::writeFailed, path, systemReason(error));
     }
+}
+
+int removeStaleTemporaryFiles(const QString& folder, const QDateTime& olderThan)
+{
+    const QDir dir(folder);
+    const QString pattern =
+        QString::fromLatin1(kTemporaryPrefix) + QLatin1Char('*') + QString::fromLatin1(kTemporarySuffix);
+    int removed = 0;
+    // Hidden: the names start with a dot. Only plain files, never a link to one elsewhere.
+    for (const QFileInfo& entry : dir.entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (entry.lastModified() >= olderThan)
+            continue;
+        if (QFile::remove(entry.absoluteFilePath())) {
+            ++removed;
+            qCInfo(lcPlatform) << "stale temporary file removed:" << entry.absoluteFilePath();
+        } else {
+            qCWarning(lcPlatform) << "stale temporary file not removed:" << entry.absoluteFilePath();
+        }
+    }
+    return removed;
 }
 
 } // namespace vesperon::FileIO

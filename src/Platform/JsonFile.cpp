@@ -16,7 +16,7 @@ Reading read(const QString& path)
     reading.status = Reading::Status::unreadable;
     QByteArray bytes;
     try {
-        bytes = FileIO::readAll(path);
+        bytes = FileIO::readAll(path, maximumBytes);
     } catch (const Error& error) {
         reading.problem = error.description();
         return reading;

@@ -18,6 +18,9 @@ struct Reading {
     QString problem;
 };
 
+// No store's file comes near this; a larger one is unreadable, not read.
+inline constexpr qint64 maximumBytes = 64 * 1024 * 1024;
+
 // Any thread; blocks on the file system.
 Reading read(const QString& path);
 

@@ -4,10 +4,22 @@
 #include "FileIO.h"
 #include "JsonFile.h"
 #include "Log.h"
+#include "StoreHealth.h"
+
+#include <QFileInfo>
 
 namespace vesperon {
 
-StoreFile::StoreFile(QString path) : m_path(std::move(path)) {}
+StoreFile::StoreFile(QString path, QString storeName) : m_path(std::move(path)), m_storeName(std::move(storeName))
+{
+    if (m_storeName.isEmpty())
+        m_storeName = QFileInfo(m_path).fileName();
+}
+
+void StoreFile::reportNotSaved(const QString& reason) const
+{
+    StoreHealth::shared().report(m_storeName, m_path + QStringLiteral(": ") + reason);
+}
 
 StoreFile::State StoreFile::load(const std::function<bool(const QJsonDocument&)>& decode)
 {
@@ -19,6 +31,7 @@ StoreFile::State StoreFile::load(const std::function<bool(const QJsonDocument&)>
     case JsonFile::Reading::Status::unreadable:
         qCWarning(lcPlatform) << "store file unreadable, kept as it is:" << m_path << reading.problem;
         m_isUnreadable = true;
+        reportNotSaved(reading.problem);
         return State::unreadable;
     case JsonFile::Reading::Status::read:
         break;
@@ -26,6 +39,7 @@ StoreFile::State StoreFile::load(const std::function<bool(const QJsonDocument&)>
     if (!decode(reading.document)) {
         qCWarning(lcPlatform) << "store file holds what its store cannot decode, kept as it is:" << m_path;
         m_isUnreadable = true;
+        reportNotSaved(QStringLiteral("not the store's content"));
         return State::unreadable;
     }
     m_isUnreadable = false;
@@ -38,6 +52,7 @@ bool StoreFile::save(const QJsonDocument& document) const
         write(document);
     } catch (const Error& error) {
         qCWarning(lcPlatform) << "store file not written:" << error.description();
+        reportNotSaved(error.description());
         return false;
     }
     return true;

@@ -11,13 +11,17 @@ namespace vesperon {
 // compact form. A missing file is the store's empty state. A file that exists
 // but cannot be read, parsed or decoded makes the file unreadable: the store
 // keeps working in memory and this file is never written over, so what the
-// operator had is still there to repair. Failures are logged, not reported:
-// the stores go on without their file. One per store, used on its thread.
+// operator had is still there to repair. Failures are logged and reported to
+// StoreHealth under the store's name (an unreadable file at load, a failed
+// write), so the operator learns that this run's changes will not last; the
+// stores go on without their file. One per store, used on its thread.
 class StoreFile {
 public:
     enum class State { missing, present, unreadable };
 
-    explicit StoreFile(QString path);
+    // `storeName`: the store as the operator knows it, for StoreHealth; the
+    // file's name when empty.
+    explicit StoreFile(QString path, QString storeName = {});
 
     const QString& path() const { return m_path; }
     bool isUnreadable() const { return m_isUnreadable; }
@@ -36,7 +40,10 @@ public:
     void write(const QJsonDocument& document) const;
 
 private:
+    void reportNotSaved(const QString& reason) const;
+
     QString m_path;
+    QString m_storeName;
     bool m_isUnreadable = false;
 };
 

@@ -44,6 +44,7 @@
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/WebPageProcess.h>
 #include <Platform/Assert.h>
+#include <Platform/FileIO.h>
 #include <Platform/ShaderDiskCache.h>
 #include <Platform/SystemEndings.h>
 #include <RenderKit/SystemLoadMeter.h>
@@ -58,6 +59,7 @@
 #include <QThread>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
 
@@ -78,6 +80,23 @@ template <typename T, typename Make> T& lazily(std::unique_ptr<T>& slot, Make ma
         slot = make();
     }
     return *slot;
+}
+
+// A save killed midway (power cut, SIGKILL, a crash) leaves its temporary file
+// beside the file it was replacing. Those of earlier runs are removed from the
+// folders the program writes, on a worker: listing a large songs folder must
+// not hold up the start.
+void removeStaleTemporaryFiles()
+{
+    const QDateTime runStarted = QDateTime::currentDateTimeUtc();
+    QStringList folders;
+    for (const QUrl& folder :
+         {VesperonStore::support(), VesperonStore::songs(), VesperonStore::backups(), VesperonStore::slideImages()})
+        folders.append(folder.toLocalFile());
+    (void)QtConcurrent::run([folders, runStarted] {
+        for (const QString& folder : folders)
+            FileIO::removeStaleTemporaryFiles(folder, runStarted);
+    });
 }
 
 } // namespace
@@ -202,6 +221,10 @@ public:
     {
         QuitController& quit = m_app.quit();
         quit.setSession(&m_app.session());
+        quit.savePendingEdits = [app = QPointer<Application>(&m_app)] {
+            if (app)
+                app->live().editing().saveBeforeQuit(Application::kQuitSaveLimitMs);
+        };
         BackupService* backup = &m_app.backup();
         quit.setBackup({[backup] {
                             return backup->plan().triggers.contains(BackupPlan::Trigger::onQuit) &&
@@ -516,12 +539,12 @@ MediaMove& Application::mediaMove()
     if (!m_mediaMove) {
         checkMainThread();
         const QPointer<Application> app(this);
-        m_mediaMove = std::make_unique<MediaMove>(
-            &media(), [app] { return app && app->live().roles().hasLiveOutput(); });
+        m_mediaMove =
+            std::make_unique<MediaMove>(&media(), [app] { return app && app->live().roles().hasLiveOutput(); });
         m_mediaMove->addReferences(mediaSettings(), mediaPlaylists(), audioDetails());
         SessionStore* sessionStore = &session();
-        m_mediaMove->addReference(
-            {QStringLiteral("세션 기록"), [sessionStore](const MediaRelocation& r) { return sessionStore->relocate(r); }});
+        m_mediaMove->addReference({QStringLiteral("세션 기록"),
+                                   [sessionStore](const MediaRelocation& r) { return sessionStore->relocate(r); }});
         // The live controller's own cues too, or the next snapshot would record the old paths again.
         LiveController* liveController = &live();
         m_mediaMove->addReference({QStringLiteral("송출 미디어"), [liveController](const MediaRelocation& r) {
@@ -620,6 +643,8 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
 
     // The song layer reads media headers through the media layer's probe.
     MediaProbe::install();
+
+    removeStaleTemporaryFiles();
 
     Application app;
     QuitController& quit = app.quit();

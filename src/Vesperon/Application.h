@@ -50,6 +50,10 @@ class Application : public QObject {
     Q_OBJECT
 
 public:
+    // How long an ending waits for the open song's last edits to be written:
+    // inside the few seconds a shut-down leaves a program before it goes on.
+    static constexpr int kQuitSaveLimitMs = 4000;
+
     explicit Application(QObject* parent = nullptr);
     ~Application() override;
 

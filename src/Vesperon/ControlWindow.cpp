@@ -10,6 +10,7 @@
 #include "PreviewMonitor.h"
 #include "ShortcutStore.h"
 #include "SplitLayoutMemory.h"
+#include "StoreFailureLine.h"
 #include "VesperonLog.h"
 #include "VolunteerMode.h"
 #include "WindowBackdrop.h"
@@ -19,6 +20,7 @@
 #include <LiveKit/OpenSongEditor.h>
 #include <OutputKit/OutputWindowController.h>
 #include <Platform/FailureNotices.h>
+#include <Platform/StoreHealth.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
 #include <SongKit/Authoring/SongLoader.h>
@@ -108,6 +110,7 @@ ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
     statusBar()->addPermanentWidget(m_failure);
     connect(&FailureNotices::instance(), &FailureNotices::announcedText, this, &ControlWindow::showFailure);
     showFailure();
+    statusBar()->addPermanentWidget(new StoreFailureLine(StoreHealth::shared(), this));
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("파일"));
     file->addAction(QStringLiteral("곡 열기…"), QKeySequence::Open, this, &ControlWindow::chooseSong);

@@ -4,6 +4,7 @@
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/JsonFile.h>
+#include <Platform/StoreHealth.h>
 
 #include <QDir>
 #include <QJsonArray>
@@ -48,6 +49,10 @@ void PlaylistStore::load()
     if (reading.status == JsonFile::Reading::Status::unreadable || !reading.document.isArray()) {
         qCWarning(lcVesperon) << "playlists" << m_fileURL.toLocalFile() << "unreadable:" << reading.problem;
         m_unreadable = true;
+        // Kept as it is for repair; the operator hears that it is not in use.
+        StoreHealth::shared().report(QStringLiteral("예배 순서"),
+                                     m_fileURL.toLocalFile() + QStringLiteral(": ") +
+                                         (reading.problem.isEmpty() ? QStringLiteral("not a list") : reading.problem));
         return;
     }
     QList<Playlist> playlists;

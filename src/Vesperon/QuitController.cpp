@@ -70,6 +70,8 @@ QuitVerdict QuitController::request(QuitSource source)
         qCInfo(lcVesperon) << "quit allowed after the backup:" << QuitSources::toString(source);
         m_state.quitBackupStarted = true;
         emit quitting(source);
+        if (savePendingEdits)
+            savePendingEdits();
         m_backup.run([guard = QPointer<QuitController>(this)] {
             if (guard)
                 guard->finish();
@@ -78,6 +80,8 @@ QuitVerdict QuitController::request(QuitSource source)
     case QuitVerdict::quitNow:
         qCInfo(lcVesperon) << "quit allowed:" << QuitSources::toString(source);
         emit quitting(source);
+        if (savePendingEdits)
+            savePendingEdits();
         finish();
         break;
     }

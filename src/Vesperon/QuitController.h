@@ -16,9 +16,10 @@ class SessionStore;
 // comes here with its source: the program's own quit controls, the control
 // window's close button, Ctrl+Q, a desktop quit request, the session manager,
 // logind and SIGTERM/SIGINT. The decision is decideQuit(); this object carries
-// it out: a refusal beeps and shows the alert, an allowed quit runs the backup
-// the plan asks for on quit, removes the session snapshot and ends the event
-// loop with exit(), which asks no window whether it may close.
+// it out: a refusal beeps and shows the alert, an allowed quit first writes
+// the edits still waiting for their autosave, then runs the backup the plan
+// asks for on quit, removes the session snapshot and ends the event loop with
+// exit(), which asks no window whether it may close.
 // Main thread only.
 class QuitController : public QObject {
     Q_OBJECT
@@ -58,6 +59,11 @@ public:
     void setSession(SessionStore* session) { m_session = session; }
     void setBackup(QuitBackup backup) { m_backup = std::move(backup); }
     bool hasEnded() const { return m_ended; }
+
+    // Writes the edits that wait for a later save, within its own time limit.
+    // Called once an ending is allowed, before the quit-time backup (which
+    // then holds them) and before the event loop ends. Set by the application.
+    std::function<void()> savePendingEdits;
 
     // The refusal the operator sees: the system beep and the alert
     // "실수로 종료되지 않도록 막혀 있습니다" with "확인". Tests replace it.

@@ -32,9 +32,9 @@ SessionStore::Snapshot SessionKeeper::makeSnapshot() const
     return snapshot;
 }
 
-void SessionKeeper::save()
+bool SessionKeeper::save()
 {
-    m_session.save(makeSnapshot());
+    return m_session.save(makeSnapshot());
 }
 
 void SessionKeeper::restore()

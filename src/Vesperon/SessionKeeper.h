@@ -30,8 +30,8 @@ public:
 
     // The snapshot of the place on air now, with the selected playlist.
     SessionStore::Snapshot makeSnapshot() const;
-    // Writes the snapshot (unless only its time differs from the last).
-    void save();
+    // Writes the snapshot (unless only its time differs from the last); false when it could not be written.
+    bool save();
     // Restores session.recovered(), if any; recovered() is absent once done.
     void restore();
     bool isRestoring() const { return m_waitingForLibrary; }

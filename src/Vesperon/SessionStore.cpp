@@ -4,8 +4,8 @@
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Error.h>
-#include <Platform/FailureNotices.h>
 #include <Platform/FileIO.h>
+#include <Platform/StoreHealth.h>
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +86,11 @@ SessionStore::SessionStore(const std::optional<QUrl>& fileURL, QObject* parent)
                               QDir(VesperonStore::support().toLocalFile()).filePath(QStringLiteral("session.json"))))
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
+}
+
+QString SessionStore::storeName()
+{
+    return QStringLiteral("세션 기록");
 }
 
 QDateTime SessionStore::referenceDate()
@@ -178,10 +183,10 @@ void SessionStore::setLastWritten(const std::optional<Snapshot>& snapshot)
     emit lastWrittenChanged();
 }
 
-void SessionStore::save(const Snapshot& snapshot)
+bool SessionStore::save(const Snapshot& snapshot)
 {
     if (m_lastWritten && m_lastWritten->samePlace(snapshot))
-        return;
+        return true;
     const QString path = m_fileURL.toLocalFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
     try {
@@ -190,10 +195,11 @@ void SessionStore::save(const Snapshot& snapshot)
         // Not remembered as written: the next save of the same place tries again,
         // instead of leaving the file behind the service for the rest of the run.
         qCWarning(lcVesperon) << "session snapshot" << path << "not written:" << error.description();
-        FailureNotices::report(FailureNotices::Kind::snapshotNotStored);
-        return;
+        StoreHealth::shared().report(storeName(), error.description());
+        return false;
     }
     setLastWritten(snapshot);
+    return true;
 }
 
 void SessionStore::clear()
@@ -207,8 +213,10 @@ void SessionStore::load()
     const QDateTime now = m_now();
     QByteArray bytes;
     try {
-        bytes = FileIO::readAll(m_fileURL.toLocalFile());
-    } catch (const Error&) {
+        bytes = FileIO::readAll(m_fileURL.toLocalFile(), kMaximumFileBytes);
+    } catch (const FileSystemError& error) {
+        if (error.kind() != FileSystemError::Kind::noSuchFile)
+            qCWarning(lcVesperon) << "session snapshot not read; nothing restored:" << error.description();
         return;
     }
     const std::optional<Snapshot> snapshot = decode(bytes);
@@ -245,9 +253,18 @@ bool SessionStore::relocate(const MediaRelocation& relocation)
     const QString path = m_fileURL.toLocalFile();
     if (!onDisk) {
         try {
-            onDisk = decode(FileIO::readAll(path));
-        } catch (const Error&) {
-            return true;
+            onDisk = decode(FileIO::readAll(path, kMaximumFileBytes));
+        } catch (const FileSystemError& error) {
+            // No file: nothing points at the old place. A file that is there
+            // but cannot be read may well name the old place: not done.
+            if (error.kind() == FileSystemError::Kind::noSuchFile)
+                return true;
+            qCWarning(lcVesperon) << "session snapshot not relocated:" << error.description();
+            return false;
+        }
+        if (!onDisk) {
+            qCWarning(lcVesperon) << "session snapshot" << path << "not relocated: it holds no snapshot";
+            return false;
         }
     }
     const std::optional<Snapshot> rewritten = moved(onDisk);
@@ -256,8 +273,8 @@ bool SessionStore::relocate(const MediaRelocation& relocation)
     try {
         FileIO::writeAtomically(path, encode(*rewritten));
     } catch (const Error& error) {
-        qCWarning(lcVesperon) << "session snapshot" << path << "not rewritten after the media move:"
-                              << error.description();
+        qCWarning(lcVesperon) << "session snapshot" << path
+                              << "not rewritten after the media move:" << error.description();
         return false;
     }
     if (m_lastWritten)

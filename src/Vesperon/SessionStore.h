@@ -44,6 +44,8 @@ public:
 
     // A snapshot this old or older is not restored.
     static constexpr double kMaximumAgeSeconds = 12 * 60 * 60;
+    // A snapshot is a few hundred bytes; a larger file is not read.
+    static constexpr qint64 kMaximumFileBytes = 1024 * 1024;
 
     // No file: "session.json" in the support folder. Reads nothing.
     explicit SessionStore(const std::optional<QUrl>& fileURL = std::nullopt, QObject* parent = nullptr);
@@ -53,8 +55,12 @@ public:
     void setRecovered(const std::optional<Snapshot>& snapshot);
     const std::optional<Snapshot>& lastWritten() const { return m_lastWritten; }
 
-    // Writes the snapshot unless it records the same place as the last one written.
-    void save(const Snapshot& snapshot);
+    // Writes the snapshot unless it records the same place as the last one
+    // written. False when it could not be written (also reported to
+    // StoreHealth under storeName()); true when written or already on disk.
+    bool save(const Snapshot& snapshot);
+    // "세션 기록": the snapshot as StoreHealth names it.
+    static QString storeName();
     // Forgets the last snapshot written and removes the file; errors are ignored.
     void clear();
     // Reads the file into recovered() when it holds a usable, recent snapshot.
@@ -62,8 +68,9 @@ public:
 
     // MARK: media folder moves
     // Points the recorded background at its new place after the media folder
-    // moved, in memory and in the file (which keeps its time). False only
-    // when the file could not be rewritten; nothing to rewrite is success.
+    // moved, in memory and in the file (which keeps its time). False when the
+    // file is there but cannot be read or holds no snapshot (it is left as it
+    // is), or could not be rewritten; no file, or no background in it, is success.
     bool relocate(const MediaRelocation& relocation);
 
     // The clock load() judges the age by (UTC); tests fix it.

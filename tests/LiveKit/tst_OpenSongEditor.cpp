@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace vesperon;
@@ -288,6 +289,37 @@ private slots:
         QCOMPARE(rig.live->openSlides().at(0).slide->notes, QStringLiteral("가나"));
         rig.editing().undo();
         QCOMPARE(rig.live->openSlides().at(0).slide->notes, QString());
+    }
+
+    // The program is ending: an edit waiting for its autosave is written now.
+    void aPendingEditIsWrittenBeforeQuitting()
+    {
+        EditingRig rig;
+        rig.openNew(QStringLiteral("A.vesperon"));
+        QCOMPARE(rig.editing().saveBeforeQuit(1000), OpenSongEditor::QuitSave::nothingPending);
+        rig.edits().setSlideLyrics(QStringLiteral("마지막 편집"), 2);
+        QVERIFY(rig.editing().autosavePending());
+        QCOMPARE(rig.editing().saveBeforeQuit(10000), OpenSongEditor::QuitSave::saved);
+        QVERIFY(!rig.editing().autosavePending());
+        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 2), QStringLiteral("마지막 편집"));
+    }
+
+    void aQuitSaveThatFailsIsReportedAndLeavesTheFileWhole()
+    {
+        EditingRig rig;
+        rig.openNew(QStringLiteral("A.vesperon"));
+        const QByteArray before = readFile(rig.path(QStringLiteral("A.vesperon")));
+        rig.edits().setSlideLyrics(QStringLiteral("쓰지 못할 편집"), 0);
+        {
+            FileSizeLimit limit(64);
+            QVERIFY(limit.isActive());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saved at quit")));
+            QCOMPARE(rig.editing().saveBeforeQuit(10000), OpenSongEditor::QuitSave::failed);
+        }
+        QVERIFY(rig.editing().saveFailure());
+        QVERIFY(rig.editing().hasUnsavedChanges());
+        QCOMPARE(readFile(rig.path(QStringLiteral("A.vesperon"))), before);
     }
 
     void structuralEditSavesAtOnceAndCancelsTheAutosave()

@@ -141,6 +141,10 @@ private slots:
         for (int i = 0; i < SlideClipboard::maximumSlides; ++i)
             many += sep + a;
         QTest::newRow("too many slides") << many << QStringList{} << 0;
+        const SlidePtr crowded = songOfSlides(1)->slides().at(0);
+        while (crowded->elements.size() <= SlideClipboard::maximumElementsPerSlide)
+            crowded->addShapeElement(RVRect3D{}, RVColor{});
+        QTest::newRow("too many elements on a slide") << slideJSON(crowded) + sep + b << QStringList({"가사 2"}) << 2;
     }
 
     void untrustedPayloads()

@@ -2,6 +2,7 @@
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -151,6 +152,81 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FileSystemError, FileIO::writeAtomically(target, "x"));
         QVERIFY(QFileInfo(target).isDir());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void readWithALimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("empty") << qint64(0) << qint64(0) << true;
+        QTest::newRow("at the limit") << qint64(4096) << qint64(4096) << true;
+        QTest::newRow("one byte over") << qint64(4097) << qint64(4096) << false;
+        QTest::newRow("far over") << qint64(1 << 20) << qint64(10) << false;
+    }
+
+    void readWithALimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, limit);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        const QByteArray bytes(size, 'x');
+        FileIO::writeAtomically(path, bytes);
+        if (read) {
+            QCOMPARE(FileIO::readAll(path, limit), bytes);
+            return;
+        }
+        try {
+            (void)FileIO::readAll(path, limit);
+            QFAIL("an oversize file was read");
+        } catch (const FileSystemError& error) {
+            QCOMPARE(error.kind(), FileSystemError::Kind::readFailed);
+        }
+    }
+
+    // A file that states no size (a pipe's, /proc's) is cut off at the limit all the same.
+    void readWithALimitFromAFileThatStatesNoSize()
+    {
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, FileIO::readAll(QStringLiteral("/proc/self/maps"), 16));
+        QVERIFY(!FileIO::readAll(QStringLiteral("/proc/self/maps"), 16 * 1024 * 1024).isEmpty());
+    }
+
+    // What a write killed midway left behind: only the writer's own temporary
+    // files from before the run are removed.
+    void staleTemporaryFilesAreRemoved()
+    {
+        QTemporaryDir dir;
+        const QDateTime runStarted = QDateTime::currentDateTimeUtc();
+        const auto make = [&](const QString& name, const QDateTime& changed) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("partial");
+            QVERIFY(file.flush()); // or closing would write, and date, the file afresh
+            QVERIFY(file.setFileTime(changed, QFileDevice::FileModificationTime));
+        };
+        const QDateTime earlier = runStarted.addSecs(-3600);
+        make(QStringLiteral(".vesperon-1a2b3c.tmp"), earlier);
+        make(QStringLiteral(".vesperon-zz9.tmp"), earlier.addDays(-30));
+        make(QStringLiteral(".vesperon-now.tmp"), runStarted.addSecs(5)); // a write of this run
+        make(QStringLiteral("곡.vesperon"), earlier);
+        make(QStringLiteral("notes.tmp"), earlier);
+        make(QStringLiteral(".vesperon-1a2b3c.tmp.keep"), earlier);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".vesperon-folder.tmp")));
+        QDir sub(dir.filePath(QStringLiteral("sub")));
+        QVERIFY(sub.mkpath(QStringLiteral(".")));
+        make(QStringLiteral("sub/.vesperon-deep.tmp"), earlier);
+
+        QCOMPARE(FileIO::removeStaleTemporaryFiles(dir.path(), runStarted), 2);
+
+        QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, (QStringList{QStringLiteral(".vesperon-1a2b3c.tmp.keep"), QStringLiteral(".vesperon-folder.tmp"),
+                                    QStringLiteral(".vesperon-now.tmp"), QStringLiteral("notes.tmp"),
+                                    QStringLiteral("sub"), QStringLiteral("곡.vesperon")}));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sub/.vesperon-deep.tmp"))));
+        QCOMPARE(FileIO::removeStaleTemporaryFiles(dir.filePath(QStringLiteral("missing")), runStarted), 0);
     }
 };
 

@@ -1,11 +1,13 @@
 // The user-defaults wrapper: a change is reported stored only when it is on disk.
 #include <Platform/Settings.h>
+#include <Platform/StoreHealth.h>
 
 #include <Support/FileSizeLimit.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 
@@ -98,6 +100,52 @@ private slots:
         QCOMPARE(Settings::contains(kKey), !before.isNull());
         QCOMPARE(Settings::value(kKey).toString(), before);
         QCOMPARE(storedOnDisk(kKey), onDisk);
+    }
+
+    // A disk that fills up in the middle of the settings file: the system takes
+    // the first 4 KiB of a 40 KB file. The change is not stored, it is taken
+    // back in this run, and the settings are named as a store not being saved.
+    // Both shapes: one value above 16 KiB (QFile writes it past its buffer,
+    // where a short write goes unnoticed), and many small ones.
+    void aSettingsFileCutShortIsNotStored_data()
+    {
+        QTest::addColumn<bool>("oneLargeValue");
+        QTest::newRow("one value above 16 KiB") << true;
+        QTest::newRow("a long list of small values") << false;
+    }
+
+    void aSettingsFileCutShortIsNotStored()
+    {
+        QFETCH(bool, oneLargeValue);
+        QSettings big;
+        if (oneLargeValue)
+            big.setValue(QStringLiteral("logoImage"), QString(40000, QLatin1Char('L')));
+        big.beginGroup(QStringLiteral("recent"));
+        for (int i = oneLargeValue ? 899 : 0; i < 900; ++i)
+            big.setValue(QStringLiteral("file%1").arg(i), QStringLiteral("/home/church/songs/hymn %1.vesperon").arg(i));
+        big.endGroup();
+        big.sync();
+        QCOMPARE(big.status(), QSettings::NoError);
+        QVERIFY(QFileInfo(big.fileName()).size() > 38000);
+        QVERIFY(Settings::set(kKey, QStringLiteral("/old")));
+        StoreHealth::shared().reset();
+
+        bool stored = true;
+        {
+            test::FileSizeLimit limit(4096);
+            QVERIFY(limit.isActive());
+            stored = Settings::set(kKey, QStringLiteral("/new"));
+        }
+
+        QVERIFY(!stored);
+        QCOMPARE(Settings::value(kKey).toString(), QStringLiteral("/old"));
+        QCOMPARE(StoreHealth::shared().notSaved(), QStringList{QStringLiteral("설정")});
+        StoreHealth::shared().reset();
+        // With room again, a change is stored whole.
+        QVERIFY(Settings::set(kKey, QStringLiteral("/again")));
+        QCOMPARE(storedOnDisk(kKey), QStringLiteral("/again"));
+        QCOMPARE(storedOnDisk(QStringLiteral("file899")), QStringLiteral("/home/church/songs/hymn 899.vesperon"));
+        QVERIFY(QFileInfo(big.fileName()).size() > 38000);
     }
 
     // A settings folder that cannot be made (a file stands where it should be).

@@ -1,14 +1,20 @@
 // A store's JSON file: a missing file is empty, an unreadable one is never written over.
 #include <Platform/Error.h>
+#include <Platform/JsonFile.h>
 #include <Platform/StoreFile.h>
+#include <Platform/StoreHealth.h>
 
 #include <Support/FileSizeLimit.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace vesperon;
 
@@ -29,7 +35,7 @@ QJsonDocument namesDocument(const QStringList& names)
 struct NamesStore {
     QTemporaryDir dir;
     QString path = dir.filePath("names.json");
-    StoreFile file{path};
+    StoreFile file{path, QStringLiteral("이름 목록")};
     QStringList names;
 
     // Puts these bytes in place of the file (a null array: no file).
@@ -144,6 +150,55 @@ private slots:
         QCOMPARE(store.load(), StoreFile::State::present);
         QVERIFY(store.file.save(namesDocument({"a", "b"})));
         QCOMPARE(readBytes(store.path), QByteArray("[\"a\",\"b\"]"));
+    }
+
+    // A store that will not keep this run's changes is named to StoreHealth,
+    // once: at load when its file cannot be read, at a write that failed.
+    void aStoreThatIsNotSavedIsReportedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("missing, saved") << QByteArray() << false << false;
+        QTest::newRow("read, saved") << QByteArray("[\"a\"]") << false << false;
+        QTest::newRow("unreadable") << QByteArray("[\"a\",") << false << true;
+        QTest::newRow("not the store's") << QByteArray("{}") << false << true;
+        QTest::newRow("read, disk full") << QByteArray("[\"a\"]") << true << true;
+    }
+
+    void aStoreThatIsNotSavedIsReportedOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, fullDisk);
+        QFETCH(bool, reported);
+        StoreHealth& health = StoreHealth::shared();
+        health.reset();
+        QSignalSpy spy(&health, &StoreHealth::storeNotSaved);
+        NamesStore store;
+        QVERIFY(store.place(bytes));
+        store.load();
+        for (int i = 0; i < 2; ++i) {
+            std::optional<test::FileSizeLimit> limit;
+            if (fullDisk)
+                limit.emplace(4);
+            (void)store.file.save(namesDocument({"a", "a much longer name"}));
+        }
+        QCOMPARE(spy.size(), reported ? 1 : 0);
+        QCOMPARE(health.notSaved(), reported ? QStringList{QStringLiteral("이름 목록")} : QStringList());
+        health.reset();
+    }
+
+    void anOversizeFileIsUnreadableAndKept()
+    {
+        NamesStore store;
+        QByteArray huge("[\"a\"");
+        huge.append(QByteArray(JsonFile::maximumBytes, ' '));
+        huge.append(']');
+        QVERIFY(store.place(huge));
+        QCOMPARE(store.load(), StoreFile::State::unreadable);
+        QVERIFY(!store.file.save(namesDocument({"b"})));
+        QCOMPARE(QFileInfo(store.path).size(), huge.size());
+        StoreHealth::shared().reset();
     }
 
     void failedWriteKeepsTheOldFile()

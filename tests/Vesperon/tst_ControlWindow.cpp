@@ -3,13 +3,14 @@
 // interim song view of its slide area.
 #include <Vesperon/ControlWindow.h>
 #include <Vesperon/ShortcutStore.h>
+#include <Vesperon/StoreFailureLine.h>
 #include <Vesperon/VolunteerMode.h>
 
 #include <LiveKit/LiveFixtures.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/OpenSongEditor.h>
 #include <LiveKit/RecordingOutputs.h>
-#include <Platform/FailureNotices.h>
+#include <Platform/StoreHealth.h>
 #include <Platform/Settings.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/SplitterDrag.h>
@@ -404,29 +405,29 @@ private Q_SLOTS:
         QVERIFY(said);
     }
 
-    // A settings change the full disk refused is said on the failure line, once
+    // A settings change the full disk refused is said on the store line, once
     // a run however often it happens, also in a window made after it happened.
-    void aSettingThatCannotBeStoredIsSaidOnTheFailureLine()
+    void aSettingThatCannotBeStoredIsSaidOnTheStoreLine()
     {
         ControlWindow window;
-        auto* failure = window.findChild<QLabel*>(QStringLiteral("failureLine"));
-        QVERIFY(failure);
-        QVERIFY(failure->isHidden());
-        QSignalSpy announced(&FailureNotices::instance(), &FailureNotices::announcedText);
+        auto* line = window.findChild<QLabel*>(QStringLiteral("storeFailureLine"));
+        QVERIFY(line);
+        QVERIFY(line->isHidden());
+        QSignalSpy reported(&StoreHealth::shared(), &StoreHealth::storeNotSaved);
         {
             test::FileSizeLimit noRoom(0);
             QVERIFY(noRoom.isActive());
             QVERIFY(!Settings::set(QStringLiteral("showKeyHints"), QString(20000, u'x')));
             QVERIFY(!Settings::set(QStringLiteral("showKeyHints"), QString(20000, u'y')));
         }
-        QTRY_COMPARE(failure->text(), FailureNotices::text(FailureNotices::Kind::settingsNotStored));
-        QVERIFY(!failure->isHidden());
+        const QString said = StoreFailureLine::textFor({QStringLiteral("설정")});
+        QTRY_COMPARE(line->text(), said);
+        QVERIFY(!line->isHidden());
         QCoreApplication::processEvents();
-        QCOMPARE(announced.count(), 1);
+        QCOMPARE(reported.count(), 1);
 
         ControlWindow later;
-        QCOMPARE(later.findChild<QLabel*>(QStringLiteral("failureLine"))->text(),
-                 FailureNotices::text(FailureNotices::Kind::settingsNotStored));
+        QCOMPARE(later.findChild<QLabel*>(QStringLiteral("storeFailureLine"))->text(), said);
     }
 };
 

@@ -180,6 +180,54 @@ private Q_SLOTS:
         QCOMPARE(r.exits, QList<int>{0});
     }
 
+    // Every allowed ending writes the edits that wait for their autosave,
+    // before the backup starts (so that it holds them) and before the exit; a
+    // refused one writes nothing.
+    void pendingEditsAreSavedOnEveryAllowedEnding_data()
+    {
+        QTest::addColumn<QuitSource>("source");
+        QTest::addColumn<bool>("backupDue");
+        QTest::addColumn<bool>("saves");
+        using S = QuitSource;
+        QTest::newRow("quit command") << S::quitCommand << false << true;
+        QTest::newRow("quit command, backup due") << S::quitCommand << true << true;
+        QTest::newRow("session manager") << S::sessionManager << false << true;
+        QTest::newRow("logind shut-down") << S::systemShutdown << false << true;
+        QTest::newRow("SIGTERM") << S::terminateSignal << false << true;
+        QTest::newRow("SIGTERM, backup due") << S::terminateSignal << true << true;
+        QTest::newRow("SIGINT") << S::interruptSignal << false << true;
+        QTest::newRow("close button (refused)") << S::closeButton << false << false;
+        QTest::newRow("Ctrl+Q (refused)") << S::quitShortcut << false << false;
+    }
+
+    void pendingEditsAreSavedOnEveryAllowedEnding()
+    {
+        QFETCH(QuitSource, source);
+        QFETCH(bool, backupDue);
+        QFETCH(bool, saves);
+        Recorded r;
+        QStringList order;
+        r.controller.savePendingEdits = [&] { order << QStringLiteral("save"); };
+        r.controller.onExit = [&](int) { order << QStringLiteral("exit"); };
+        r.controller.setBackup({[backupDue] { return backupDue; },
+                                [&](std::function<void()> finished) {
+                                    order << QStringLiteral("backup");
+                                    finished();
+                                }});
+        if (source == QuitSource::quitCommand)
+            r.controller.quitFromCommand();
+        else
+            r.controller.request(source);
+        QStringList expected;
+        if (saves)
+            expected << QStringLiteral("save");
+        if (saves && backupDue)
+            expected << QStringLiteral("backup");
+        if (saves)
+            expected << QStringLiteral("exit");
+        QCOMPARE(order, expected);
+    }
+
     void noBackupWithoutASignedInAccount()
     {
         Recorded r;

@@ -2,9 +2,10 @@
 // by age and content at start-up, rewritten only when the place changes.
 #include <Vesperon/SessionStore.h>
 
-#include <Platform/FailureNotices.h>
+#include <Platform/StoreHealth.h>
 #include <Support/FileSizeLimit.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -138,7 +139,8 @@ private Q_SLOTS:
         QTest::newRow("a day old") << song << saved + 24 * 3600 << false;
         QTest::newRow("from the future") << song << saved - 3600 << true;
         QTest::newRow("playlist and index only")
-            << QByteArray("{\"playlistID\":\"6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B\",\"liveIndex\":2,\"savedAt\":700000000}")
+            << QByteArray(
+                   "{\"playlistID\":\"6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B\",\"liveIndex\":2,\"savedAt\":700000000}")
             << saved + 60 << false;
         QTest::newRow("only a stage display")
             << QByteArray("{\"stageDisplayID\":7,\"savedAt\":700000000}") << saved + 60 << true;
@@ -168,6 +170,71 @@ private Q_SLOTS:
         SessionStore store(QUrl::fromLocalFile(dir.filePath(QStringLiteral("session.json"))));
         store.load();
         QVERIFY(!store.recovered());
+    }
+
+    // A media move asks the snapshot file to follow: success only for a file
+    // that was read (or is not there); one that cannot be read stays as it is.
+    void relocationAnswersForTheFileItRead_data()
+    {
+        QTest::addColumn<QByteArray>("onDisk"); // empty: no file; "<folder>": a folder in its place
+        QTest::addColumn<bool>("relocated");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("no file") << QByteArray() << true << false;
+        QTest::newRow("snapshot with a background") << SessionStore::encode(fullSnapshot()) << true << true;
+        Snapshot songOnly = fullSnapshot();
+        songOnly.backgroundPath.reset();
+        QTest::newRow("snapshot without a background") << SessionStore::encode(songOnly) << true << false;
+        QTest::newRow("not a snapshot") << QByteArray("{\"backgroundPath\":\"/미디어/배경/파도.mp4\"") << false
+                                        << false;
+        QTest::newRow("cannot be read") << QByteArray("<folder>") << false << false;
+        QByteArray huge = SessionStore::encode(fullSnapshot());
+        huge.append(QByteArray(SessionStore::kMaximumFileBytes, ' '));
+        QTest::newRow("over the size cap") << huge << false << false;
+    }
+
+    void relocationAnswersForTheFileItRead()
+    {
+        QFETCH(QByteArray, onDisk);
+        QFETCH(bool, relocated);
+        QFETCH(bool, rewritten);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("session.json"));
+        if (onDisk == "<folder>")
+            QVERIFY(QDir().mkpath(path));
+        else if (!onDisk.isEmpty())
+            writeFile(path, onDisk);
+        SessionStore store(QUrl::fromLocalFile(path));
+        const bool answer = store.relocate([](const QString& old) -> std::optional<QString> {
+            return old == QStringLiteral("/미디어/배경/파도.mp4")
+                       ? std::optional(QStringLiteral("/새 미디어/배경/파도.mp4"))
+                       : std::nullopt;
+        });
+        QCOMPARE(answer, relocated);
+        if (onDisk.isEmpty() || onDisk == "<folder>")
+            return;
+        const QByteArray after = readFile(path);
+        QCOMPARE(after != onDisk, rewritten);
+        if (rewritten)
+            QCOMPARE(SessionStore::decode(after)->backgroundPath,
+                     std::optional(QStringLiteral("/새 미디어/배경/파도.mp4")));
+    }
+
+    void anOversizeSnapshotIsNotRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("session.json"));
+        Snapshot recent = fullSnapshot();
+        QByteArray bytes = SessionStore::encode(recent);
+        bytes.append(QByteArray(SessionStore::kMaximumFileBytes, ' '));
+        writeFile(path, bytes);
+        SessionStore store(QUrl::fromLocalFile(path));
+        store.setTimeSource([&] { return recent.savedAt.addSecs(60); });
+        store.load();
+        QVERIFY(!store.recovered());
+        // The same snapshot within the cap is restored.
+        writeFile(path, SessionStore::encode(recent));
+        store.load();
+        QVERIFY(store.recovered());
     }
 
     void aChangeOfTimeAloneWritesNothing()
@@ -208,9 +275,7 @@ private Q_SLOTS:
         QVERIFY(!store.lastWritten());
         QVERIFY(!QFile::exists(path));
         // The operator learns that a crash now would lose the place.
-        QSignalSpy announced(&FailureNotices::instance(), &FailureNotices::announcedText);
-        QVERIFY(announced.wait(2000));
-        QCOMPARE(announced.at(0).at(0).toString(), FailureNotices::text(FailureNotices::Kind::snapshotNotStored));
+        QVERIFY(StoreHealth::shared().notSaved().contains(SessionStore::storeName()));
 
         // The same place saved again, now that the disk takes it, reaches the file.
         store.save(snapshot);

@@ -5,6 +5,7 @@
 
 #include <Support/TestSupport.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -101,6 +102,44 @@ private Q_SLOTS:
         QVERIFY2(program.exitCode() == 0, log.constData());
         QVERIFY(!QFile::exists(snapshotPath));
         QVERIFY(log.contains("quit allowed"));
+    }
+
+    // A save killed midway left its temporary file beside its target; the
+    // next start removes those of earlier runs from the folders it writes,
+    // and nothing else.
+    void removesStaleTemporaryFilesAtStartUp()
+    {
+        Home home;
+        home.make();
+        const QString support = home.supportFolder();
+        const QString songs = home.path(QStringLiteral("home/Videos/Vesperon 미디어/곡"));
+        QVERIFY(QDir().mkpath(support));
+        QVERIFY(QDir().mkpath(songs));
+        const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-600);
+        const auto make = [&](const QString& path) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"half\":");
+            QVERIFY(file.flush()); // or closing would write, and date, the file afresh
+            QVERIFY(file.setFileTime(earlier, QFileDevice::FileModificationTime));
+        };
+        const QString staleStore = support + QStringLiteral("/.vesperon-k3j2h1.tmp");
+        const QString staleSong = songs + QStringLiteral("/.vesperon-9zz8.tmp");
+        const QString other = songs + QStringLiteral("/메모.tmp");
+        make(staleStore);
+        make(staleSong);
+        make(other);
+
+        QProcess program;
+        program.setProcessEnvironment(home.environment());
+        program.start(QStringLiteral(VESPERON_EXECUTABLE), {});
+        QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains("started up"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(staleStore) && !QFile::exists(staleSong), 30000);
+        QVERIFY(QFile::exists(other));
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(60000));
     }
 
     // MARK: web page process

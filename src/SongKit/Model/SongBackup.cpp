@@ -76,7 +76,7 @@ Outcome backUp(const QString& filePath, const QString& backupFolder)
     // Which copy belongs to which file is known only from the index: one that
     // cannot be read would let the copy of another song of the same name pass
     // for this one's, and the song would then be rewritten with no copy of it.
-    StoreFile indexFile(indexPath);
+    StoreFile indexFile(indexPath, QStringLiteral("곡 백업 목록"));
     Index index;
     if (indexFile.load([&index](const QJsonDocument& document) { return decodeIndex(document, index); }) ==
         StoreFile::State::unreadable)

@@ -19,6 +19,10 @@ namespace vesperon::SongCodec {
 
 namespace {
 
+// A song file larger than this is not read: no song the program writes comes
+// near it, and a larger file would only cost memory.
+constexpr qint64 kMaximumFileBytes = 64 * 1024 * 1024;
+
 // The last path component as a file manager names it; a folder URL ending in "/" included.
 QString lastPathComponent(const QUrl& url)
 {
@@ -166,7 +170,7 @@ SongPtr read(const QUrl& url)
         throw Error::unreadable(url, QStringLiteral("파일 URL이 아닙니다 (") + url.toString() + QLatin1Char(')'));
     QByteArray bytes;
     try {
-        bytes = FileIO::readAll(url.toLocalFile());
+        bytes = FileIO::readAll(url.toLocalFile(), kMaximumFileBytes);
     } catch (const FileSystemError& error) {
         const QString reason = error.kind() == FileSystemError::Kind::noSuchFile
                                    ? QStringLiteral("파일이 없습니다")

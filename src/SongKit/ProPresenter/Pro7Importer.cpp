@@ -23,6 +23,10 @@ using namespace Pro7Messages;
 
 namespace {
 
+// A document larger than this is not read: ProPresenter keeps media outside
+// its documents, so a larger file would only cost memory.
+constexpr qint64 kMaximumFileBytes = 64 * 1024 * 1024;
+
 using Field = ProtoView::Field;
 constexpr int wireVarint = ProtoView::wireVarint;
 constexpr int wireLengthDelimited = ProtoView::wireLengthDelimited;
@@ -115,7 +119,7 @@ const QStringList& fileExtensions()
 
 SongPtr song(const QUrl& url)
 {
-    const QByteArray bytes = FileIO::readAll(url.toLocalFile());
+    const QByteArray bytes = FileIO::readAll(url.toLocalFile(), kMaximumFileBytes);
     if (bytes.isEmpty())
         throw Error(Error::Case::empty, url);
     const auto presentation = ProtoView::parse(bytes);
@@ -233,9 +237,7 @@ SongPtr parse(const ProtoView& presentation, const QUrl& fileURL)
         return made;
     };
     Pro7TextReader reader;
-    const auto slideOf = [&reader](DocumentCue& cue) {
-        return makeSlide(cue.parts, textOf(cue.id), reader);
-    };
+    const auto slideOf = [&reader](DocumentCue& cue) { return makeSlide(cue.parts, textOf(cue.id), reader); };
 
     QList<SlideGroupPtr> groups;
     groups.reserve(cueGroupMessages.size() + 1);
