@@ -18,6 +18,66 @@ if(VESPERON_WERROR)
   target_compile_options(vesperon_options INTERFACE -Werror)
 endif()
 
+# The project's libraries, from the bottom up. Each may link only those listed
+# before it; Platform may be used by all. OutputKit implements the interface
+# through which LiveKit drives the outputs, so it stands above LiveKit. WebKit
+# (the web page process) is built on OutputKit's message protocol and nothing
+# but that process links it. The automation hook of test builds drives the
+# application, so it comes last. A library that is not in this list is refused,
+# and so is a link to one that stands above it, when the build is configured.
+set(VESPERON_MODULE_ORDER
+  Platform
+  SongKitValues SongKitText SongKitModel SongKitProPresenter SongKitAuthoring SongKit
+  MediaKit
+  RenderKit
+  CaptionKit
+  LiveKit
+  OutputKit
+  WebKit
+  ServiceKit
+  RemoteKit
+  Backup
+  VesperonApp
+  VesperonAutomation)
+
+# vesperon_check_order(<library> <linked>...): fails the configure step when
+# the library is not in VESPERON_MODULE_ORDER or links a library that is not
+# below it there. Links to targets outside the order (Qt, pkg-config imports,
+# vesperon_options) are not the order's business.
+function(vesperon_check_order name)
+  list(FIND VESPERON_MODULE_ORDER ${name} index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "${name} has no place in the module order: add it to VESPERON_MODULE_ORDER in cmake/Vesperon.cmake")
+  endif()
+  set(later "")
+  foreach(link ${ARGN})
+    list(FIND VESPERON_MODULE_ORDER "${link}" link_index)
+    if(link_index GREATER_EQUAL index)
+      list(APPEND later ${link})
+    endif()
+  endforeach()
+  if(later)
+    list(JOIN later ", " later)
+    message(FATAL_ERROR "${name} may link only libraries below it in the module order (VESPERON_MODULE_ORDER in cmake/Vesperon.cmake), not ${later}")
+  endif()
+endfunction()
+
+# The libraries that a target links directly, as named where it was linked.
+function(vesperon_direct_links target out)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  if(NOT links)
+    set(links "")
+  endif()
+  # A link made from another folder is wrapped in "::@(<folder>)" markers.
+  list(FILTER links EXCLUDE REGEX "^::@")
+  set(${out} ${links} PARENT_SCOPE)
+endfunction()
+
 # vesperon_module(<Name> [DEPENDS <targets>...])
 function(vesperon_module name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -39,8 +99,12 @@ function(vesperon_module name)
   vesperon_layer(${name})
 endfunction()
 
-# vesperon_layer(<target>): the target takes part in the include check below.
+# vesperon_layer(<target>): the target takes its place in the module order
+# (checked now against what it links so far, and again once every library is
+# known) and in the include check below.
 function(vesperon_layer name)
+  vesperon_direct_links(${name} links)
+  vesperon_check_order(${name} ${links})
   set_property(GLOBAL APPEND PROPERTY VESPERON_LAYERS ${name})
   get_target_property(type ${name} TYPE)
   if(NOT type STREQUAL "INTERFACE_LIBRARY")
@@ -75,6 +139,14 @@ function(vesperon_layer_closure target out)
 endfunction()
 
 function(vesperon_check_layout)
+  # Links added after a library was declared (target_link_libraries in
+  # another file) are held to the order too.
+  foreach(module ${VESPERON_MODULE_ORDER})
+    if(TARGET ${module})
+      vesperon_direct_links(${module} links)
+      vesperon_check_order(${module} ${links})
+    endif()
+  endforeach()
   get_property(layers GLOBAL PROPERTY VESPERON_LAYERS)
   set(src "${PROJECT_SOURCE_DIR}/src")
   foreach(layer ${layers})
