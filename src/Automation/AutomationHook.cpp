@@ -239,3 +239,5 @@ QJsonObject AutomationHook::describeState()
 }
 
 } // namespace vesperon
+
+#include "moc_AutomationHook.cpp"

@@ -1286,3 +1286,5 @@ bool LiveController::relocateMedia(const MediaRelocation& relocation)
 }
 
 } // namespace vesperon
+
+#include "moc_LiveController.cpp"

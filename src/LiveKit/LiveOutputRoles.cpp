@@ -192,3 +192,5 @@ void LiveOutputRoles::noteMainThreadRecovered()
 }
 
 } // namespace vesperon
+
+#include "moc_LiveOutputRoles.cpp"

@@ -577,3 +577,5 @@ void OpenSongEditor::bulkResize(const QList<QUrl>& urls, int width, int height,
 }
 
 } // namespace vesperon
+
+#include "moc_OpenSongEditor.cpp"

@@ -135,3 +135,5 @@ bool SlideClipboard::canPaste()
 }
 
 } // namespace vesperon
+
+#include "moc_SlideClipboard.cpp"

@@ -372,3 +372,5 @@ bool SongEdits::canPasteSlides()
 }
 
 } // namespace vesperon
+
+#include "moc_SongEdits.cpp"

@@ -264,3 +264,5 @@ bool MediaPlaylists::save() const
 }
 
 } // namespace vesperon
+
+#include "moc_MediaPlaylists.cpp"

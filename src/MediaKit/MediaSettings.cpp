@@ -154,3 +154,5 @@ bool MediaSettings::save() const
 }
 
 } // namespace vesperon
+
+#include "moc_MediaSettings.cpp"

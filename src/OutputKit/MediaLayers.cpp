@@ -372,3 +372,5 @@ void MediaLayers::stop()
 }
 
 } // namespace vesperon
+
+#include "moc_MediaLayers.cpp"

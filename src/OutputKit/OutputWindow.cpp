@@ -37,3 +37,5 @@ bool OutputWindow::event(QEvent* event)
 }
 
 } // namespace vesperon
+
+#include "moc_OutputWindow.cpp"

@@ -887,3 +887,5 @@ void OutputWindowController::reloadWebPage()
 }
 
 } // namespace vesperon
+
+#include "moc_OutputWindowController.cpp"

@@ -250,3 +250,5 @@ void PlaybackMeter::publish()
 }
 
 } // namespace vesperon
+
+#include "moc_PlaybackMeter.cpp"

@@ -300,3 +300,5 @@ void WebPageProcess::setFailure(const std::optional<QString>& failure)
 }
 
 } // namespace vesperon
+
+#include "moc_WebPageProcess.cpp"

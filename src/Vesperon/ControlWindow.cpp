@@ -469,3 +469,5 @@ void ControlWindow::showPreview(QTreeWidgetItem* item)
 }
 
 } // namespace vesperon
+
+#include "moc_ControlWindow.cpp"

@@ -261,3 +261,5 @@ void VideoWaitingRow::refresh()
 }
 
 } // namespace vesperon
+
+#include "moc_MediaTransportBar.cpp"

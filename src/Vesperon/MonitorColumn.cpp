@@ -166,3 +166,5 @@ void MonitorColumn::refreshTransition()
 }
 
 } // namespace vesperon
+
+#include "moc_MonitorColumn.cpp"

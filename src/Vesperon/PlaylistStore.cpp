@@ -72,3 +72,5 @@ void PlaylistStore::load()
 }
 
 } // namespace vesperon
+
+#include "moc_PlaylistStore.cpp"

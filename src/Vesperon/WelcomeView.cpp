@@ -192,3 +192,5 @@ void WelcomeGuide::dismissed()
 }
 
 } // namespace vesperon
+
+#include "moc_WelcomeView.cpp"

@@ -43,3 +43,5 @@ void WindowBackground::apply(QWidget* window)
 }
 
 } // namespace vesperon
+
+#include "moc_WindowBackground.cpp"

@@ -72,3 +72,5 @@ QWebEngineProfile* GuardedWebPage::makeProfile(QObject* parent)
 }
 
 } // namespace vesperon
+
+#include "moc_GuardedWebPage.cpp"

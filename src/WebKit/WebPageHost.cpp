@@ -260,3 +260,5 @@ void WebPageHost::finishSnapshot()
 }
 
 } // namespace vesperon
+
+#include "moc_WebPageHost.cpp"
