@@ -199,6 +199,11 @@ cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL vesperon_check_layou
 
 # Every tests/<Module>/tst_<Name>.cpp becomes one QtTest program, run by CTest
 # headless with its own temporary HOME and XDG folders (tests/Support/run-test.sh).
+# Each test carries the label of its folder, and `x11` when its name ends in
+# OnX11 (it runs on an X server of its own); the slow kinds are labelled in the
+# folders' own lists with vesperon_test_labels(), so that
+#   ctest -LE 'x11|media|webengine|corpus|e2e'
+# runs the fast programs alone.
 function(vesperon_tests module)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
@@ -208,6 +213,28 @@ function(vesperon_tests module)
     target_link_libraries(${test_name} PRIVATE vesperon_test_support ${ARG_DEPENDS} Qt6::Test)
     add_test(NAME ${module}.${test_name}
       COMMAND ${PROJECT_SOURCE_DIR}/tests/Support/run-test.sh $<TARGET_FILE:${test_name}>)
-    set_tests_properties(${module}.${test_name} PROPERTIES TIMEOUT 300)
+    set_tests_properties(${module}.${test_name} PROPERTIES TIMEOUT 300 LABELS ${module})
+    if(test_name MATCHES "OnX11$")
+      set_property(TEST ${module}.${test_name} APPEND PROPERTY LABELS x11)
+    endif()
+  endforeach()
+endfunction()
+
+# vesperon_test_labels(<label> <module>.<test>...): marks the tests of a slow
+# kind, which a quick run leaves out:
+#   media      decodes or plays real media (GStreamer, FFmpeg, Qt Multimedia)
+#   webengine  runs Qt WebEngine
+#   corpus     reads the shared corpus of real song files
+#   e2e        starts the program itself
+set(VESPERON_TEST_LABELS media webengine corpus e2e)
+function(vesperon_test_labels label)
+  if(NOT label IN_LIST VESPERON_TEST_LABELS)
+    message(FATAL_ERROR "vesperon_test_labels: ${label} is none of ${VESPERON_TEST_LABELS}")
+  endif()
+  foreach(test ${ARGN})
+    if(NOT TEST ${test})
+      message(FATAL_ERROR "vesperon_test_labels: no test ${test} in this folder")
+    endif()
+    set_property(TEST ${test} APPEND PROPERTY LABELS ${label})
   endforeach()
 endfunction()
