@@ -151,5 +151,3 @@ void BM_PrepareKeys(benchmark::State& state)
 BENCHMARK(BM_PreparedKeys)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectMatching)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrepareKeys)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();

@@ -146,14 +146,3 @@ BENCHMARK_CAPTURE(BM_ImportPro6FolderOneByOne, warm, Cache::warm)->Unit(benchmar
 BENCHMARK_CAPTURE(BM_ImportPro6FolderOneByOne, cold, Cache::cold)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Fonts are looked up through Qt's font database, which needs the GUI application.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

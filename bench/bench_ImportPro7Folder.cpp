@@ -224,14 +224,3 @@ void BM_ImportPro7ThirtySlides(benchmark::State& state)
 BENCHMARK(BM_ImportPro7ThirtySlides)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Fonts are looked up through Qt's font database, which needs the GUI application.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -47,5 +47,3 @@ void DispatchDecision(benchmark::State& state)
 BENCHMARK(DispatchDecision);
 
 } // namespace
-
-BENCHMARK_MAIN();

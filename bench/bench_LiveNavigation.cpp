@@ -1,6 +1,8 @@
 // From a navigation call to the picture reaching the outputs, with a 300-slide
 // song open: one TAKE-free step through the song in direct mode, and TAKE in
 // preview/program mode. The outputs only count what they are handed.
+#include "BenchMain.h"
+
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputs.h>
 
@@ -23,8 +25,6 @@ using namespace vesperon;
 namespace {
 
 constexpr int kSlides = 300;
-
-
 
 struct Rig {
     explicit Rig(LiveController::OutputMode mode)
@@ -81,15 +81,4 @@ BENCHMARK(BM_JumpToSlide)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    // The controller keeps its settings in QSettings: keep them out of the user's.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("VesperonBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+[[maybe_unused]] const bool setUp = vesperon::bench::use(vesperon::bench::ApplicationKind::core);

@@ -2,6 +2,8 @@
 // probe (size, codec, duration, frame rate, rotation) and the duration alone,
 // of a five-second 720p WebM clip made at start-up with GStreamer.
 
+#include "BenchMain.h"
+
 #include <MediaKit/MediaProbe.h>
 
 #include <benchmark/benchmark.h>
@@ -56,11 +58,4 @@ BENCHMARK(BM_VideoDuration)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+[[maybe_unused]] const bool setUp = vesperon::bench::use(vesperon::bench::ApplicationKind::core);

@@ -3,6 +3,8 @@
 // file's attributes, leaving out hidden, excluded and unsupported files, and
 // sorting by name as a file browser does.
 
+#include "BenchMain.h"
+
 #include <MediaKit/MediaScanner.h>
 
 #include <benchmark/benchmark.h>
@@ -64,11 +66,4 @@ BENCHMARK(BM_ScanMediaRoot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+[[maybe_unused]] const bool setUp = vesperon::bench::use(vesperon::bench::ApplicationKind::core);

@@ -57,4 +57,3 @@ void newSongFromLyrics(benchmark::State& state)
 } // namespace
 
 BENCHMARK(newSongFromLyrics)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

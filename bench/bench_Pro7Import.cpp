@@ -1,6 +1,8 @@
 // Importing ProPresenter 7 presentations: each song of the corpus, read from
 // its file and turned into a Song, as the library does for every file it
 // indexes. Target: 50 µs or less per file.
+#include "BenchMain.h"
+
 #include <SongKit/ProPresenter/Pro7Importer.h>
 #include <SongKit/ProPresenter/ProtoMessage.h>
 #include <SongKit/Model/Song.h>
@@ -35,8 +37,8 @@ void importBytes(benchmark::State& state, const QByteArray& bytes, const QUrl& u
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+// The corpus's files are benchmarks of their own, registered by name.
+[[maybe_unused]] const bool setUp = vesperon::bench::use(vesperon::bench::ApplicationKind::gui, {}, [] {
     const QDir corpus(QStringLiteral(VESPERON_CORPUS_DIR "/pro7"));
     const QStringList names = corpus.entryList({QStringLiteral("*.pro")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
@@ -52,8 +54,4 @@ int main(int argc, char** argv)
     }
     if (names.isEmpty())
         fprintf(stderr, "no ProPresenter 7 files in %s\n", qPrintable(corpus.path()));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+});

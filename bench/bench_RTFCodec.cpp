@@ -97,4 +97,3 @@ BENCHMARK(decodeSlide);
 BENCHMARK(readPro6SongTexts);
 BENCHMARK(encodeSlide);
 BENCHMARK(decodeToStyledRuns);
-BENCHMARK_MAIN();

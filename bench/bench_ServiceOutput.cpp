@@ -12,6 +12,8 @@
 //
 // VESPERON_BENCH_LOOP_SECONDS (default 60) sets the pacing run and
 // VESPERON_BENCH_MEMORY_MINUTES (default 10) the memory run.
+#include "BenchMain.h"
+
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <MediaKit/MediaItem.h>
@@ -267,18 +269,8 @@ void useTwoDisplays(const QString& folder)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir screens;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        useTwoDisplays(screens.path());
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
-        qputenv("QT_QUICK_BACKEND", "software");
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-        qputenv("QSG_RENDER_LOOP", "threaded");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+[[maybe_unused]] const bool setUp =
+    vesperon::bench::use(vesperon::bench::ApplicationKind::widgets, [](const QString& scratch) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            useTwoDisplays(scratch);
+    });

@@ -5,6 +5,8 @@
 // beyond the decoder's own) and processor time per rendered frame.
 //
 //   VESPERON_BENCH_LOOP_SECONDS (default 60) sets the length of the loop run.
+#include "BenchMain.h"
+
 #include <OutputKit/OutputQuickWindow.h>
 #include <OutputKit/SlideOutputView.h>
 
@@ -199,18 +201,6 @@ BENCHMARK(BM_LoopingBackgroundUnderStaticSlide)->Iterations(1)->Unit(benchmark::
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        qputenv("QT_QUICK_BACKEND", "software");
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-        qputenv("QSG_RENDER_LOOP", "threaded");
+[[maybe_unused]] const bool setUp = vesperon::bench::use(vesperon::bench::ApplicationKind::gui, [](const QString&) {
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+});

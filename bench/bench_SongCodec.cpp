@@ -111,5 +111,3 @@ void BM_SlideSameContent(benchmark::State& state)
 BENCHMARK(BM_SlideSameContent)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -3,6 +3,8 @@
 // edit, whose save is deferred (the autosave timer never fires here, so no
 // file work is measured), and one undo, which decodes a snapshot and rebuilds
 // the lists. Target: an edit under 2 ms.
+#include "BenchMain.h"
+
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputs.h>
 #include <LiveKit/OpenSongEditor.h>
@@ -27,8 +29,6 @@ using namespace vesperon;
 namespace {
 
 constexpr int kSlides = 300;
-
-
 
 struct Rig {
     Rig()
@@ -65,17 +65,4 @@ BENCHMARK(BM_UndoEdit)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    // The controller keeps its settings in QSettings and its backups in the
-    // data folder: keep both out of the user's.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("VesperonBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+[[maybe_unused]] const bool setUp = vesperon::bench::use(vesperon::bench::ApplicationKind::core);

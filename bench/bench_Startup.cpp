@@ -3,6 +3,8 @@
 // run (target: under 1 s), and on to the library's first rescan published.
 // The songs are copies of the real song files, in a home of the bench's own.
 
+#include "BenchMain.h"
+
 #include <Vesperon/Application.h>
 #include <Vesperon/ControlWindow.h>
 #include <Vesperon/LibraryStore.h>
@@ -82,29 +84,10 @@ BENCHMARK(BM_StartUpToLibraryPublished)->Unit(benchmark::kMillisecond)->UseRealT
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    for (const char* folder : {"home", "data", "config", "cache", "runtime"})
-        QDir().mkpath(home.filePath(QString::fromLatin1(folder)));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("HOME", qPrintable(home.filePath(QStringLiteral("home"))), 1);
-    setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
-    setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
-    setenv("XDG_CACHE_HOME", qPrintable(home.filePath(QStringLiteral("cache"))), 1);
-    setenv("XDG_RUNTIME_DIR", qPrintable(home.filePath(QStringLiteral("runtime"))), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
-    QApplication qtApp(argc, argv);
+[[maybe_unused]] const bool setUp = vesperon::bench::use(vesperon::bench::ApplicationKind::widgets, {}, [] {
     QApplication::setApplicationName(QStringLiteral("Vesperon"));
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));
     QApplication::setQuitOnLastWindowClosed(false);
     MediaProbe::install();
     buildLibrary();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+});

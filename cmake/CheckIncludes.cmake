@@ -22,9 +22,14 @@ foreach(source ${sources})
     list(GET parts 0 bracket)
     list(GET parts 1 included)
     if(bracket STREQUAL "\"")
-      # A quoted include is found beside the file first.
+      # A quoted include is found beside the file first; failing that, the
+      # compiler looks in the include paths, of which src/ is the project's.
       cmake_path(ABSOLUTE_PATH included BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE absolute)
-      cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY "${source_root}" OUTPUT_VARIABLE included)
+      if(EXISTS "${absolute}")
+        cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY "${source_root}" OUTPUT_VARIABLE included)
+      else()
+        cmake_path(NORMAL_PATH included)
+      endif()
     endif()
     if(DEFINED "owner_${included}")
       string(APPEND violations "\n  ${source}: includes ${included}, which belongs to ${owner_${included}}, not below ${layer}")

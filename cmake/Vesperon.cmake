@@ -18,6 +18,66 @@ if(VESPERON_WERROR)
   target_compile_options(vesperon_options INTERFACE -Werror)
 endif()
 
+# The project's libraries, from the bottom up. Each may link only those listed
+# before it; Platform may be used by all. OutputKit implements the interface
+# through which LiveKit drives the outputs, so it stands above LiveKit. WebKit
+# (the web page process) is built on OutputKit's message protocol and nothing
+# but that process links it. The automation hook of test builds drives the
+# application, so it comes last. A library that is not in this list is refused,
+# and so is a link to one that stands above it, when the build is configured.
+set(VESPERON_MODULE_ORDER
+  Platform
+  SongKitValues SongKitText SongKitModel SongKitProPresenter SongKitAuthoring SongKit
+  MediaKit
+  RenderKit
+  CaptionKit
+  LiveKit
+  OutputKit
+  WebKit
+  ServiceKit
+  RemoteKit
+  Backup
+  VesperonApp
+  VesperonAutomation)
+
+# vesperon_check_order(<library> <linked>...): fails the configure step when
+# the library is not in VESPERON_MODULE_ORDER or links a library that is not
+# below it there. Links to targets outside the order (Qt, pkg-config imports,
+# vesperon_options) are not the order's business.
+function(vesperon_check_order name)
+  list(FIND VESPERON_MODULE_ORDER ${name} index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "${name} has no place in the module order: add it to VESPERON_MODULE_ORDER in cmake/Vesperon.cmake")
+  endif()
+  set(later "")
+  foreach(link ${ARGN})
+    list(FIND VESPERON_MODULE_ORDER "${link}" link_index)
+    if(link_index GREATER_EQUAL index)
+      list(APPEND later ${link})
+    endif()
+  endforeach()
+  if(later)
+    list(JOIN later ", " later)
+    message(FATAL_ERROR "${name} may link only libraries below it in the module order (VESPERON_MODULE_ORDER in cmake/Vesperon.cmake), not ${later}")
+  endif()
+endfunction()
+
+# The libraries that a target links directly, as named where it was linked.
+function(vesperon_direct_links target out)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  if(NOT links)
+    set(links "")
+  endif()
+  # A link made from another folder is wrapped in "::@(<folder>)" markers.
+  list(FILTER links EXCLUDE REGEX "^::@")
+  set(${out} ${links} PARENT_SCOPE)
+endfunction()
+
 # vesperon_module(<Name> [DEPENDS <targets>...])
 function(vesperon_module name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -39,8 +99,12 @@ function(vesperon_module name)
   vesperon_layer(${name})
 endfunction()
 
-# vesperon_layer(<target>): the target takes part in the include check below.
+# vesperon_layer(<target>): the target takes its place in the module order
+# (checked now against what it links so far, and again once every library is
+# known) and in the include check below.
 function(vesperon_layer name)
+  vesperon_direct_links(${name} links)
+  vesperon_check_order(${name} ${links})
   set_property(GLOBAL APPEND PROPERTY VESPERON_LAYERS ${name})
   get_target_property(type ${name} TYPE)
   if(NOT type STREQUAL "INTERFACE_LIBRARY")
@@ -75,6 +139,14 @@ function(vesperon_layer_closure target out)
 endfunction()
 
 function(vesperon_check_layout)
+  # Links added after a library was declared (target_link_libraries in
+  # another file) are held to the order too.
+  foreach(module ${VESPERON_MODULE_ORDER})
+    if(TARGET ${module})
+      vesperon_direct_links(${module} links)
+      vesperon_check_order(${module} ${links})
+    endif()
+  endforeach()
   get_property(layers GLOBAL PROPERTY VESPERON_LAYERS)
   set(src "${PROJECT_SOURCE_DIR}/src")
   foreach(layer ${layers})
@@ -127,6 +199,11 @@ cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL vesperon_check_layou
 
 # Every tests/<Module>/tst_<Name>.cpp becomes one QtTest program, run by CTest
 # headless with its own temporary HOME and XDG folders (tests/Support/run-test.sh).
+# Each test carries the label of its folder, and `x11` when its name ends in
+# OnX11 (it runs on an X server of its own); the slow kinds are labelled in the
+# folders' own lists with vesperon_test_labels(), so that
+#   ctest -LE 'x11|media|webengine|corpus|e2e'
+# runs the fast programs alone.
 function(vesperon_tests module)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
@@ -136,6 +213,28 @@ function(vesperon_tests module)
     target_link_libraries(${test_name} PRIVATE vesperon_test_support ${ARG_DEPENDS} Qt6::Test)
     add_test(NAME ${module}.${test_name}
       COMMAND ${PROJECT_SOURCE_DIR}/tests/Support/run-test.sh $<TARGET_FILE:${test_name}>)
-    set_tests_properties(${module}.${test_name} PROPERTIES TIMEOUT 300)
+    set_tests_properties(${module}.${test_name} PROPERTIES TIMEOUT 300 LABELS ${module})
+    if(test_name MATCHES "OnX11$")
+      set_property(TEST ${module}.${test_name} APPEND PROPERTY LABELS x11)
+    endif()
+  endforeach()
+endfunction()
+
+# vesperon_test_labels(<label> <module>.<test>...): marks the tests of a slow
+# kind, which a quick run leaves out:
+#   media      decodes or plays real media (GStreamer, FFmpeg, Qt Multimedia)
+#   webengine  runs Qt WebEngine
+#   corpus     reads the shared corpus of real song files
+#   e2e        starts the program itself
+set(VESPERON_TEST_LABELS media webengine corpus e2e)
+function(vesperon_test_labels label)
+  if(NOT label IN_LIST VESPERON_TEST_LABELS)
+    message(FATAL_ERROR "vesperon_test_labels: ${label} is none of ${VESPERON_TEST_LABELS}")
+  endif()
+  foreach(test ${ARGN})
+    if(NOT TEST ${test})
+      message(FATAL_ERROR "vesperon_test_labels: no test ${test} in this folder")
+    endif()
+    set_property(TEST ${test} APPEND PROPERTY LABELS ${label})
   endforeach()
 endfunction()

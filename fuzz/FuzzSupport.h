@@ -1,6 +1,8 @@
 #pragma once
 
 #include <Platform/FileIO.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongCodec.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -58,6 +60,28 @@ inline void check(bool condition, const char* what)
 {
     if (!condition)
         fail(what);
+}
+
+// A writer and its reader agree: `written`, what the writer made of a value,
+// is read back with `read`, and what was read is written again to the same
+// bytes. Answers what was read, for the target's own checks of it.
+template <typename Read, typename Write>
+auto readsBack(const QByteArray& written, Read&& read, Write&& write, const char* finding)
+{
+    auto again = read(written);
+    check(write(again) == written, finding);
+    return again;
+}
+
+// The song file's reader and writer, as readsBack() takes them.
+inline SongPtr readSong(const QByteArray& bytes)
+{
+    return SongCodec::decode(bytes);
+}
+
+inline QByteArray writeSong(const SongPtr& song)
+{
+    return SongCodec::encode(*song);
 }
 
 // Runs body. An exception of one of the Allowed types is an ordinary answer to

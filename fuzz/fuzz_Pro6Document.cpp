@@ -25,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)document->authoredSize();
 
     const QByteArray written = document->xmlData();
-    const Pro6Document again(written, std::nullopt);
-    fuzz::check(again.xmlData() == written, "a written document is not written the same again");
-    fuzz::check(again.allText() == text, "a written document reads back other text");
-    fuzz::check(again.title() == document->title(), "a written document reads back another title");
+    const auto again = fuzz::readsBack(
+        written, [](const QByteArray& bytes) { return std::make_unique<Pro6Document>(bytes, std::nullopt); },
+        [](const std::unique_ptr<Pro6Document>& read) { return read->xmlData(); },
+        "a written document is not written the same again");
+    fuzz::check(again->allText() == text, "a written document reads back other text");
+    fuzz::check(again->title() == document->title(), "a written document reads back another title");
     return 0;
 }

@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A value the file cannot hold is refused with the song file's own error.
     if (!fuzz::attempt<SongCodec::EncodingError>([&] { written = SongCodec::encode(*song); }))
         return 0;
-    const SongPtr again = SongCodec::decode(written);
-    fuzz::check(SongCodec::encode(*again) == written, "an imported song reads back different");
+    (void)fuzz::readsBack(written, fuzz::readSong, fuzz::writeSong, "an imported song reads back different");
     return 0;
 }

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     fuzz::check(song != nullptr, "decode gave no song and no error");
     // A decoded song holds only finite numbers, so it can always be written.
-    const QByteArray written = SongCodec::encode(*song);
-    const SongPtr again = SongCodec::decode(written);
-    fuzz::check(SongCodec::encode(*again) == written, "a written song reads back different");
+    (void)fuzz::readsBack(SongCodec::encode(*song), fuzz::readSong, fuzz::writeSong,
+                          "a written song reads back different");
     return 0;
 }

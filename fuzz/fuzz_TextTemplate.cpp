@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A box given in pixels or fractions is converted; a conversion that
     // overflows is refused with the writer's own error.
     if (fuzz::attempt<JsonWriter::NonFiniteNumber>([&] { written = textTemplate.toJson(); })) {
-        const TextTemplate again = TextTemplate::fromJson(written);
+        const TextTemplate again = fuzz::readsBack(
+            written, [](const QByteArray& bytes) { return TextTemplate::fromJson(bytes); },
+            [](const TextTemplate& read) { return read.toJson(); }, "a written template is not written the same again");
         fuzz::check(again == textTemplate, "a written template reads back different");
-        fuzz::check(again.toJson() == written, "a written template is not written the same again");
     }
 
     const AttributedString text(QStringLiteral("주 하나님 지으신 모든 세계\nHow great thou art"));

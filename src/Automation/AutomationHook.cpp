@@ -322,3 +322,5 @@ QJsonObject AutomationHook::describeState()
 }
 
 } // namespace vesperon
+
+#include "moc_AutomationHook.cpp"

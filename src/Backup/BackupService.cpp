@@ -36,3 +36,5 @@ void BackupService::runIfTriggered(BackupPlan::Trigger trigger, std::function<vo
 }
 
 } // namespace vesperon
+
+#include "moc_BackupService.cpp"

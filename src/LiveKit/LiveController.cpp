@@ -1299,3 +1299,5 @@ bool LiveController::relocateMedia(const MediaRelocation& relocation)
 }
 
 } // namespace vesperon
+
+#include "moc_LiveController.cpp"

@@ -207,3 +207,5 @@ void LiveOutputRoles::noteMainThreadRecovered()
 }
 
 } // namespace vesperon
+
+#include "moc_LiveOutputRoles.cpp"

@@ -628,3 +628,5 @@ void OpenSongEditor::bulkResize(const QList<QUrl>& urls, int width, int height,
 }
 
 } // namespace vesperon
+
+#include "moc_OpenSongEditor.cpp"

@@ -296,3 +296,5 @@ void RunningOrder::refreshRunningOrderSong()
 }
 
 } // namespace vesperon
+
+#include "moc_RunningOrder.cpp"

@@ -150,3 +150,5 @@ bool SlideClipboard::canPaste()
 }
 
 } // namespace vesperon
+
+#include "moc_SlideClipboard.cpp"

@@ -374,3 +374,5 @@ bool SongEdits::canPasteSlides()
 }
 
 } // namespace vesperon
+
+#include "moc_SongEdits.cpp"

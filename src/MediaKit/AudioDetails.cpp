@@ -207,3 +207,5 @@ void AudioDetails::setIsUnreadable(bool unreadable)
 }
 
 } // namespace vesperon
+
+#include "moc_AudioDetails.cpp"

@@ -511,3 +511,5 @@ const QList<AudioEngine::RepeatMode>& allCases()
 
 } // namespace RepeatModes
 } // namespace vesperon
+
+#include "moc_AudioEngine.cpp"

@@ -406,3 +406,5 @@ void MediaLibrary::rebuildFolders()
 }
 
 } // namespace vesperon
+
+#include "moc_MediaLibrary.cpp"

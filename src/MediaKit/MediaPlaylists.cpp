@@ -266,3 +266,5 @@ bool MediaPlaylists::save() const
 }
 
 } // namespace vesperon
+
+#include "moc_MediaPlaylists.cpp"

@@ -156,3 +156,5 @@ bool MediaSettings::save() const
 }
 
 } // namespace vesperon
+
+#include "moc_MediaSettings.cpp"

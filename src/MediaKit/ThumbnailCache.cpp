@@ -170,3 +170,5 @@ void ThumbnailCache::clear()
 }
 
 } // namespace vesperon
+
+#include "moc_ThumbnailCache.cpp"

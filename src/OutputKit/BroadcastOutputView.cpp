@@ -187,3 +187,5 @@ void BroadcastOutputView::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace vesperon
+
+#include "moc_BroadcastOutputView.cpp"

@@ -195,3 +195,5 @@ void CaptionRouting::hideBroadcastWindow()
 }
 
 } // namespace vesperon
+
+#include "moc_CaptionRouting.cpp"

@@ -167,3 +167,5 @@ QSet<CursorConcealer::DisplayID> CursorConcealer::emergencyShowAll()
 }
 
 } // namespace vesperon
+
+#include "moc_CursorConcealer.cpp"

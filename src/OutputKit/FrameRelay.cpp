@@ -349,3 +349,5 @@ void FrameRelay::handOff()
 }
 
 } // namespace vesperon
+
+#include "moc_FrameRelay.cpp"

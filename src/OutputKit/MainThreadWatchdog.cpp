@@ -180,3 +180,5 @@ int MainThreadWatchdog::pollingThreads() const
 }
 
 } // namespace vesperon
+
+#include "moc_MainThreadWatchdog.cpp"

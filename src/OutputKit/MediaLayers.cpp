@@ -406,3 +406,5 @@ void MediaLayers::stop()
 }
 
 } // namespace vesperon
+
+#include "moc_MediaLayers.cpp"

@@ -43,6 +43,12 @@ MediaPlayback::~MediaPlayback()
     m_player.setVideoOutput(nullptr);
 }
 
+// Out of line: the header knows VideoLayer only by name.
+VideoLayer* MediaPlayback::layer() const
+{
+    return m_layer;
+}
+
 void MediaPlayback::start(bool black)
 {
     m_black = black;
@@ -208,3 +214,5 @@ void MediaPlayback::onStatus(QMediaPlayer::MediaStatus status)
 }
 
 } // namespace vesperon
+
+#include "moc_MediaPlayback.cpp"

@@ -35,7 +35,7 @@ public:
     const MediaCue& cue() const { return m_cue; }
     QMediaPlayer* player() { return &m_player; }
     const QMediaPlayer* player() const { return &m_player; }
-    VideoLayer* layer() const { return m_layer; }
+    VideoLayer* layer() const;
 
     // Sets the source when the event loop is next idle, then plays unless held for black.
     void start(bool black);

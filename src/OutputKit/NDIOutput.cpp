@@ -137,3 +137,5 @@ void NDIOutput::renderFinished()
 }
 
 } // namespace vesperon
+
+#include "moc_NDIOutput.cpp"

@@ -53,3 +53,5 @@ void OpacityFade::fadeTo(double opacity, int durationMs)
 }
 
 } // namespace vesperon
+
+#include "moc_OpacityFade.cpp"

@@ -24,3 +24,5 @@ void OutputQuickWindow::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace vesperon
+
+#include "moc_OutputQuickWindow.cpp"

@@ -83,3 +83,5 @@ bool OutputWindow::event(QEvent* event)
 }
 
 } // namespace vesperon
+
+#include "moc_OutputWindow.cpp"

@@ -893,3 +893,5 @@ void OutputWindowController::reloadWebPage()
 }
 
 } // namespace vesperon
+
+#include "moc_OutputWindowController.cpp"

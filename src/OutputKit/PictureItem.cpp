@@ -145,3 +145,5 @@ QSGNode* PictureItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 }
 
 } // namespace vesperon
+
+#include "moc_PictureItem.cpp"

@@ -251,3 +251,5 @@ void PlaybackMeter::publish()
 }
 
 } // namespace vesperon
+
+#include "moc_PlaybackMeter.cpp"

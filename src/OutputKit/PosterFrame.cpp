@@ -84,3 +84,5 @@ void PosterFrame::finish(const QImage& picture)
 }
 
 } // namespace vesperon
+
+#include "moc_PosterFrame.cpp"

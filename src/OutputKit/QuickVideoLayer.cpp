@@ -115,3 +115,5 @@ void QuickVideoLayer::placeOutput()
 }
 
 } // namespace vesperon
+
+#include "moc_QuickVideoLayer.cpp"

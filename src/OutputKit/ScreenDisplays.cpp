@@ -80,3 +80,5 @@ QPoint ScreenDisplays::pointerPosition() const
 }
 
 } // namespace vesperon
+
+#include "moc_ScreenDisplays.cpp"

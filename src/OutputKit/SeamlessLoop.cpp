@@ -351,3 +351,5 @@ void SeamlessLoop::setGeometry(const QSizeF& size)
 }
 
 } // namespace vesperon
+
+#include "moc_SeamlessLoop.cpp"

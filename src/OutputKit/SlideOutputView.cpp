@@ -670,3 +670,5 @@ void SlideOutputView::teardown()
 }
 
 } // namespace vesperon
+
+#include "moc_SlideOutputView.cpp"

@@ -174,3 +174,5 @@ void SoftwareVideoLayer::showPicture(QImage picture)
 }
 
 } // namespace vesperon
+
+#include "moc_SoftwareVideoLayer.cpp"

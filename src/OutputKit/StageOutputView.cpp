@@ -183,3 +183,5 @@ void StageOutputView::paint(QPainter* painter)
 }
 
 } // namespace vesperon
+
+#include "moc_StageOutputView.cpp"

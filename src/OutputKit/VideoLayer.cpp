@@ -55,3 +55,5 @@ VideoLayer* VideoLayer::create(Kind kind, QQuickItem* parent)
 }
 
 } // namespace vesperon
+
+#include "moc_VideoLayer.cpp"

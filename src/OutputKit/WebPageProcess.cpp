@@ -418,3 +418,5 @@ void WebPageProcess::setFailure(const std::optional<QString>& failure)
 }
 
 } // namespace vesperon
+
+#include "moc_WebPageProcess.cpp"

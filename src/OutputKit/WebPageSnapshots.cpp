@@ -19,3 +19,5 @@ void WebPageSnapshots::setImage(const QImage& image)
 }
 
 } // namespace vesperon
+
+#include "moc_WebPageSnapshots.cpp"

@@ -213,3 +213,5 @@ void WindowCapture::publish(const QImage& frame)
 }
 
 } // namespace vesperon
+
+#include "moc_WindowCapture.cpp"

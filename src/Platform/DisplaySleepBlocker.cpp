@@ -84,3 +84,5 @@ void ScreenSaverBlocker::uninhibit(quint32 cookie)
 }
 
 } // namespace vesperon
+
+#include "moc_DisplaySleepBlocker.cpp"

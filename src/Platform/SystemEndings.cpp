@@ -105,3 +105,5 @@ void SystemEndings::prepareForShutdown(bool starting)
 }
 
 } // namespace vesperon
+
+#include "moc_SystemEndings.cpp"

@@ -34,3 +34,5 @@ void ClockTicker::beat()
 }
 
 } // namespace vesperon
+
+#include "moc_ClockTicker.cpp"

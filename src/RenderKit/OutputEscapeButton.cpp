@@ -133,3 +133,5 @@ QImage OutputEscapeButton::picture(double pixelRatio) const
 }
 
 } // namespace vesperon
+
+#include "moc_OutputEscapeButton.cpp"

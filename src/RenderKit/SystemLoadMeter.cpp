@@ -66,3 +66,5 @@ void SystemLoadMeter::sample()
 }
 
 } // namespace vesperon
+
+#include "moc_SystemLoadMeter.cpp"

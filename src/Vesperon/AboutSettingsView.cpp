@@ -203,3 +203,5 @@ QString AboutSettingsView::lastCheckText(const std::optional<QDateTime>& lastChe
 }
 
 } // namespace vesperon
+
+#include "moc_AboutSettingsView.cpp"

@@ -44,3 +44,5 @@ void AfterFirstPaint::fire()
 }
 
 } // namespace vesperon
+
+#include "moc_AfterFirstPaint.cpp"

@@ -671,3 +671,5 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
 }
 
 } // namespace vesperon
+
+#include "moc_Application.cpp"

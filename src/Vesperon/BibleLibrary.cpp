@@ -22,3 +22,5 @@ void BibleLibrary::load()
 }
 
 } // namespace vesperon
+
+#include "moc_BibleLibrary.cpp"

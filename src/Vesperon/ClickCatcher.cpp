@@ -127,3 +127,5 @@ void ClickCatcher::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace vesperon
+
+#include "moc_ClickCatcher.cpp"

@@ -90,3 +90,5 @@ void CommitNumberField::focusOutEvent(QFocusEvent* event)
 }
 
 } // namespace vesperon
+
+#include "moc_CommitNumberField.cpp"

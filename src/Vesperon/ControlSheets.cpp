@@ -367,3 +367,5 @@ void ControlSheets::presentAlert()
 }
 
 } // namespace vesperon
+
+#include "moc_ControlSheets.cpp"

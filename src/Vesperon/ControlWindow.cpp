@@ -536,3 +536,5 @@ void ControlWindow::showPreview(QTreeWidgetItem* item)
 }
 
 } // namespace vesperon
+
+#include "moc_ControlWindow.cpp"

@@ -104,3 +104,5 @@ void GeneralSettings::showLogo()
 }
 
 } // namespace vesperon
+
+#include "moc_GeneralSettings.cpp"

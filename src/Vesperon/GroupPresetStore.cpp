@@ -14,3 +14,5 @@ void GroupPresetStore::load()
 }
 
 } // namespace vesperon
+
+#include "moc_GroupPresetStore.cpp"

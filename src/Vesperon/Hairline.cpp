@@ -24,3 +24,5 @@ void Hairline::paintEvent(QPaintEvent*)
 }
 
 } // namespace vesperon
+
+#include "moc_Hairline.cpp"

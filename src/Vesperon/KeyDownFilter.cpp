@@ -90,3 +90,5 @@ bool KeyDownFilter::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace vesperon
+
+#include "moc_KeyDownFilter.cpp"

@@ -229,3 +229,5 @@ void LibrarySettings::showCounts()
 }
 
 } // namespace vesperon
+
+#include "moc_LibrarySettings.cpp"

@@ -141,3 +141,5 @@ void LibraryStore::countEmpty()
 }
 
 } // namespace vesperon
+
+#include "moc_LibraryStore.cpp"

@@ -103,3 +103,5 @@ void MediaMove::setStatusText(const std::optional<QString>& text)
 }
 
 } // namespace vesperon
+
+#include "moc_MediaMove.cpp"

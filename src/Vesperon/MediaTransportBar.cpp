@@ -265,3 +265,5 @@ void VideoWaitingRow::refresh()
 }
 
 } // namespace vesperon
+
+#include "moc_MediaTransportBar.cpp"

@@ -168,3 +168,5 @@ void MonitorColumn::refreshTransition()
 }
 
 } // namespace vesperon
+
+#include "moc_MonitorColumn.cpp"

@@ -82,3 +82,5 @@ void NDIAlert::dismiss()
 }
 
 } // namespace vesperon
+
+#include "moc_NDIAlert.cpp"

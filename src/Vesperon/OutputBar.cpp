@@ -215,3 +215,5 @@ void OutputBar::refresh()
 }
 
 } // namespace vesperon
+
+#include "moc_OutputBar.cpp"

@@ -160,3 +160,5 @@ void OutputMenu::addBroadcastEntries()
 }
 
 } // namespace vesperon
+
+#include "moc_OutputMenu.cpp"

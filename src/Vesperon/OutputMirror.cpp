@@ -110,3 +110,5 @@ void OutputMirror::setInputs(const Inputs& inputs)
 }
 
 } // namespace vesperon
+
+#include "moc_OutputMirror.cpp"

@@ -82,3 +82,5 @@ void OutputPane::paintEvent(QPaintEvent*)
 }
 
 } // namespace vesperon
+
+#include "moc_OutputPane.cpp"

@@ -253,3 +253,5 @@ void OutputSettings::showDisplays()
 }
 
 } // namespace vesperon
+
+#include "moc_OutputSettings.cpp"

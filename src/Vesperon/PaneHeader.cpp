@@ -53,3 +53,5 @@ void PaneHeader::paintEvent(QPaintEvent*)
 }
 
 } // namespace vesperon
+
+#include "moc_PaneHeader.cpp"

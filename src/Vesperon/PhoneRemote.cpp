@@ -12,3 +12,5 @@ void PhoneRemote::stop()
 }
 
 } // namespace vesperon
+
+#include "moc_PhoneRemote.cpp"

@@ -77,3 +77,5 @@ void PlaylistStore::load()
 }
 
 } // namespace vesperon
+
+#include "moc_PlaylistStore.cpp"

@@ -122,3 +122,5 @@ void PreviewMonitor::refresh()
 }
 
 } // namespace vesperon
+
+#include "moc_PreviewMonitor.cpp"

@@ -137,3 +137,5 @@ void ProgramMonitor::refreshPane()
 }
 
 } // namespace vesperon
+
+#include "moc_ProgramMonitor.cpp"

@@ -46,6 +46,12 @@ void QuitController::cancelSessionEnding()
     m_state.sessionEnding = false;
 }
 
+// Out of line: the header knows SessionStore only by name.
+void QuitController::setSession(SessionStore* session)
+{
+    m_session = session;
+}
+
 void QuitController::quitFromCommand()
 {
     m_state.allowsQuit = true;
@@ -100,3 +106,5 @@ void QuitController::finish()
 }
 
 } // namespace vesperon
+
+#include "moc_QuitController.cpp"

@@ -56,7 +56,7 @@ public:
     // The session carries on: quit protection is as it was before.
     void cancelSessionEnding();
 
-    void setSession(SessionStore* session) { m_session = session; }
+    void setSession(SessionStore* session);
     void setBackup(QuitBackup backup) { m_backup = std::move(backup); }
     bool hasEnded() const { return m_ended; }
 

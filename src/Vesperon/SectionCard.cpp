@@ -157,3 +157,5 @@ void SectionCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace vesperon
+
+#include "moc_SectionCard.cpp"

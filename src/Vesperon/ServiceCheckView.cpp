@@ -194,3 +194,5 @@ QWidget* ServiceCheckView::makeRow(const ServiceCheck::Finding& finding, QWidget
 }
 
 } // namespace vesperon
+
+#include "moc_ServiceCheckView.cpp"

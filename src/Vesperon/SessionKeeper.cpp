@@ -108,3 +108,5 @@ void SessionKeeper::finish()
 }
 
 } // namespace vesperon
+
+#include "moc_SessionKeeper.cpp"

@@ -283,3 +283,5 @@ bool SessionStore::relocate(const MediaRelocation& relocation)
 }
 
 } // namespace vesperon
+
+#include "moc_SessionStore.cpp"

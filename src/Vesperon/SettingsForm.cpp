@@ -115,3 +115,5 @@ void ElidedLabel::elide()
 }
 
 } // namespace vesperon
+
+#include "moc_SettingsForm.cpp"

@@ -190,3 +190,5 @@ std::optional<SettingsStore::Theme> Themes::fromString(const QString& raw)
 }
 
 } // namespace vesperon
+
+#include "moc_SettingsStore.cpp"

@@ -80,3 +80,5 @@ SettingsView::SettingsView(const Stores& stores, QWidget* parent) : WindowBackdr
 }
 
 } // namespace vesperon
+
+#include "moc_SettingsView.cpp"

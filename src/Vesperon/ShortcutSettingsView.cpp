@@ -258,3 +258,5 @@ void ShortcutSettingsView::showFooter()
 }
 
 } // namespace vesperon
+
+#include "moc_ShortcutSettingsView.cpp"

@@ -145,3 +145,5 @@ bool ShortcutStore::save()
 }
 
 } // namespace vesperon
+
+#include "moc_ShortcutStore.cpp"

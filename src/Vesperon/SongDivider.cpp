@@ -43,3 +43,5 @@ QString SongDivider::title() const
 }
 
 } // namespace vesperon
+
+#include "moc_SongDivider.cpp"

@@ -70,3 +70,5 @@ void SplitLayoutMemory::store()
 }
 
 } // namespace vesperon
+
+#include "moc_SplitLayoutMemory.cpp"

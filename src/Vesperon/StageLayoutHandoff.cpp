@@ -63,3 +63,5 @@ void StageLayoutHandoff::handPicture()
 }
 
 } // namespace vesperon
+
+#include "moc_StageLayoutHandoff.cpp"

@@ -82,3 +82,5 @@ std::optional<StageLayout> StageLayoutStore::pictureLayout() const
 }
 
 } // namespace vesperon
+
+#include "moc_StageLayoutStore.cpp"

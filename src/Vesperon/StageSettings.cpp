@@ -131,3 +131,5 @@ void StageSettings::showLayouts()
 }
 
 } // namespace vesperon
+
+#include "moc_StageSettings.cpp"

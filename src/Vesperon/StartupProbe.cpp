@@ -42,3 +42,5 @@ void StartupProbe::record()
 }
 
 } // namespace vesperon
+
+#include "moc_StartupProbe.cpp"

@@ -82,3 +82,5 @@ void StatusSymbol::paintEvent(QPaintEvent*)
 }
 
 } // namespace vesperon
+
+#include "moc_StatusSymbol.cpp"

@@ -22,3 +22,5 @@ void TemplateStore::load()
 }
 
 } // namespace vesperon
+
+#include "moc_TemplateStore.cpp"

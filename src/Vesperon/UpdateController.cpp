@@ -179,3 +179,5 @@ QString UpdateController::refusalText(RefusalReason reason)
 }
 
 } // namespace vesperon
+
+#include "moc_UpdateController.cpp"

@@ -36,3 +36,5 @@ void UpdateStatus::setAvailable(bool available)
 }
 
 } // namespace vesperon
+
+#include "moc_UpdateStatus.cpp"

@@ -60,3 +60,5 @@ void VolunteerMode::requestExit()
 }
 
 } // namespace vesperon
+
+#include "moc_VolunteerMode.cpp"

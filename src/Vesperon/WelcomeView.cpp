@@ -194,3 +194,5 @@ void WelcomeGuide::dismissed()
 }
 
 } // namespace vesperon
+
+#include "moc_WelcomeView.cpp"

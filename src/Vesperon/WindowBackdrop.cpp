@@ -15,3 +15,5 @@ void WindowBackdrop::paintEvent(QPaintEvent*)
 }
 
 } // namespace vesperon
+
+#include "moc_WindowBackdrop.cpp"

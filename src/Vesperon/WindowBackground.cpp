@@ -44,3 +44,5 @@ void WindowBackground::apply(QWidget* window)
 }
 
 } // namespace vesperon
+
+#include "moc_WindowBackground.cpp"

@@ -106,3 +106,5 @@ QWebEngineProfile* GuardedWebPage::makeProfile(QObject* parent)
 }
 
 } // namespace vesperon
+
+#include "moc_GuardedWebPage.cpp"

@@ -262,3 +262,5 @@ void WebPageHost::finishSnapshot()
 }
 
 } // namespace vesperon
+
+#include "moc_WebPageHost.cpp"

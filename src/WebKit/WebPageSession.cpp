@@ -164,3 +164,5 @@ void WebPageSession::end(bool ok)
 }
 
 } // namespace vesperon
+
+#include "moc_WebPageSession.cpp"

@@ -13,6 +13,7 @@
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
 #include <SongKit/Text/LyricSplitter.h>
+#include <Support/ChildHome.h>
 #include <Support/OffscreenScreens.h>
 #include <Support/TestFiles.h>
 
@@ -138,28 +139,21 @@ QRect toRect(const QJsonObject& object)
 // The running program and its end of the automation connection.
 class Program {
 public:
-    QTemporaryDir home;
+    test::ChildHome home;
     QLocalServer server;
     QProcess process;
     QLocalSocket* connection = nullptr;
     QByteArray log;
 
-    QString path(const QString& relative) const { return home.filePath(relative); }
+    QString path(const QString& relative) const { return home.path(relative); }
 
     bool start()
     {
-        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
-            if (!QDir().mkpath(path(QString::fromLatin1(folder))))
-                return false;
-        QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!home.make())
+            return false;
         if (!server.listen(path(QStringLiteral("automation"))))
             return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("vesperon.app.info=true\nvesperon.automation.info=true"));
         process.setProcessEnvironment(env);

@@ -8,6 +8,7 @@
 
 #include <SongKit/Model/Shape.h>
 
+#include <Support/InkBounds.h>
 #include <Support/SongFixtures.h>
 
 #include <QColor>
@@ -116,23 +117,11 @@ inline bool isNear(const QColor& actual, const QColor& expected, int tolerance =
 // empty when none does.
 inline QRectF fractionsWhere(const QImage& image, const std::function<bool(QRgb)>& passes)
 {
-    const QImage argb = image.convertToFormat(QImage::Format_RGB32);
-    int left = argb.width(), top = argb.height(), right = -1, bottom = -1;
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            if (passes(row[x])) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    if (right < 0)
+    const QRect pixels = pixelBounds(image, passes, QImage::Format_RGB32);
+    if (pixels.isEmpty())
         return {};
-    return QRectF(double(left) / argb.width(), double(top) / argb.height(), double(right - left + 1) / argb.width(),
-                  double(bottom - top + 1) / argb.height());
+    return QRectF(double(pixels.left()) / image.width(), double(pixels.top()) / image.height(),
+                  double(pixels.width()) / image.width(), double(pixels.height()) / image.height());
 }
 
 // What is not black.

@@ -8,6 +8,7 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/TextElement.h>
 
+#include <Support/InkBounds.h>
 #include <Support/SongFixtures.h>
 #include <Support/TestFiles.h>
 
@@ -39,31 +40,6 @@ inline TextElementPtr textElement(const QString& text, const RVRect3D& frame, co
                                   VerticalAlignment alignment = VerticalAlignment::middle)
 {
     return textBox(QList<StyledRun>{StyledRun{text, style}}, frame, QStringLiteral("T"), alignment);
-}
-
-// The bounding box of the pixels that differ from `background` by more than
-// `tolerance` in any channel; empty when none do.
-inline QRect inkBounds(const QImage& image, QColor background, int tolerance = 40)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb bg = background.rgba();
-    int left = argb.width(), top = argb.height(), right = -1, bottom = -1;
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb p = row[x];
-            if (std::abs(qRed(p) - qRed(bg)) > tolerance || std::abs(qGreen(p) - qGreen(bg)) > tolerance ||
-                std::abs(qBlue(p) - qBlue(bg)) > tolerance || std::abs(qAlpha(p) - qAlpha(bg)) > tolerance) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    if (right < 0)
-        return {};
-    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // How many pixels are close to `color`.

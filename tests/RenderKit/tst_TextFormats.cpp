@@ -2,6 +2,8 @@
 // options, and text laid out with them.
 #include <RenderKit/TextFormats.h>
 
+#include <Support/SongFixtures.h>
+
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTest>
@@ -9,17 +11,7 @@
 #include <cmath>
 
 using namespace vesperon;
-
-namespace {
-
-TextAttributes inFont(const QString& name, double size = 40)
-{
-    TextAttributes a;
-    a.font = AttributedFont{name, size, false, false};
-    return a;
-}
-
-} // namespace
+using test::inFont;
 
 class tst_TextFormats : public QObject {
     Q_OBJECT

@@ -1,20 +1,12 @@
 // Attributed text: runs, paragraphs and the ProPresenter style readings.
 #include <SongKit/Text/AttributedString.h>
 
+#include <Support/SongFixtures.h>
+
 #include <QTest>
 
 using namespace vesperon;
-
-namespace {
-
-TextAttributes inFont(const QString& name, double size = 40)
-{
-    TextAttributes a;
-    a.font = AttributedFont{name, size, false, false};
-    return a;
-}
-
-} // namespace
+using test::inFont;
 
 class tst_AttributedString : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 // Header only, so that only the tests that use song types link the song library.
 
 #include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Text/TextAttributes.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
@@ -21,6 +22,14 @@
 #include <optional>
 
 namespace vesperon::test {
+
+// Text attributes that name a font and its size, and nothing else.
+inline TextAttributes inFont(const QString& name, double size = 40)
+{
+    TextAttributes attributes;
+    attributes.font = AttributedFont{name, size, false, false};
+    return attributes;
+}
 
 inline TextStyle textStyle(const QString& font, double pointSize = 40, RVColor color = RVColor{1, 1, 1, 1},
                            int alignment = TextAlignment::center, double lineHeightMultiple = 1, double lineSpacing = 0,

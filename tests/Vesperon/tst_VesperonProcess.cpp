@@ -3,13 +3,13 @@
 // cleanly, removing the session snapshot as every allowed quit does.
 #include <Vesperon/SessionStore.h>
 
+#include <Support/ChildHome.h>
 #include <Support/TestSupport.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -21,31 +21,18 @@ using namespace vesperon;
 namespace {
 
 // A home, data and configuration folders for one run of the program.
-struct Home {
-    QTemporaryDir dir;
-
-    QString path(const QString& relative) const { return dir.filePath(relative); }
+struct Home : test::ChildHome {
     QString supportFolder() const { return path(QStringLiteral("data/Vesperon")); }
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        QProcessEnvironment env = ChildHome::environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vesperon.app.info=true"));
         return env;
     }
 
-    void make()
-    {
-        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
-            QVERIFY(QDir().mkpath(path(QString::fromLatin1(folder))));
-        QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    void make() const { QVERIFY(ChildHome::make()); }
 };
 
 } // namespace

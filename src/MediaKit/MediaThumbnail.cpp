@@ -1,0 +1,6 @@
+#include "MediaThumbnail.h"
+
+// MediaThumbnail is written out in its header; its meta-object is compiled
+// here, in an object of its own, so that only what uses it links it.
+
+#include "moc_MediaThumbnail.cpp"
