@@ -43,3 +43,5 @@ QString FailureNotices::text(Kind kind)
 }
 
 } // namespace vesperon
+
+#include "moc_FailureNotices.cpp"

@@ -47,3 +47,5 @@ void StoreHealth::reset()
 }
 
 } // namespace vesperon
+
+#include "moc_StoreHealth.cpp"

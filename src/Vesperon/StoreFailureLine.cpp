@@ -29,3 +29,5 @@ void StoreFailureLine::follow(const QStringList& stores)
 }
 
 } // namespace vesperon
+
+#include "moc_StoreFailureLine.cpp"
