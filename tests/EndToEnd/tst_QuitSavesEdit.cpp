@@ -9,16 +9,9 @@
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
 #include <SongKit/Text/LyricSplitter.h>
+#include <Support/RunningProgram.h>
 #include <Support/TestFiles.h>
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,79 +20,14 @@
 #include <sys/types.h>
 
 using namespace vesperon;
+using vesperon::test::describe;
+using vesperon::test::ProgramHome;
+using vesperon::test::RunningProgram;
 
 namespace {
 
-constexpr int kStartMs = 60000;
-constexpr int kReplyMs = 30000;
-
 const QString kLyrics = QStringLiteral("1절\n나 같은 죄인 살리신\n그 은혜 놀라워\n\n"
                                        "2절\nAmazing grace how sweet the sound\nthat saved a wretch like me");
-
-// The program in a home of its own, with its end of the automation connection.
-struct Program {
-    QTemporaryDir home;
-    QLocalServer server;
-    QProcess process;
-    QLocalSocket* connection = nullptr;
-
-    QString path(const QString& relative) const { return home.filePath(relative); }
-
-    bool start()
-    {
-        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
-            if (!QDir().mkpath(path(QString::fromLatin1(folder))))
-                return false;
-        QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!server.listen(path(QStringLiteral("automation"))))
-            return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("vesperon.app.info=true\nvesperon.livekit.info=true"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral(VESPERON_EXECUTABLE), {QStringLiteral("--automation=") + server.fullServerName()});
-        if (!process.waitForStarted(kStartMs))
-            return false;
-        const QDeadlineTimer deadline(kStartMs);
-        while (!server.hasPendingConnections() && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
-            server.waitForNewConnection(100);
-        connection = server.nextPendingConnection();
-        return connection != nullptr;
-    }
-
-    QJsonObject send(const QString& name, QJsonObject fields = {})
-    {
-        fields.insert(QStringLiteral("do"), name);
-        connection->write(QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n');
-        connection->flush();
-        const QDeadlineTimer deadline(kReplyMs);
-        while (!connection->canReadLine() && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
-            connection->waitForReadyRead(100);
-        if (!connection->canReadLine())
-            return {{QStringLiteral("error"), QStringLiteral("no answer to ") + name}};
-        return QJsonDocument::fromJson(connection->readLine()).object();
-    }
-
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-};
-
-QByteArray describe(const QJsonObject& reply)
-{
-    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
-}
 
 } // namespace
 
@@ -118,10 +46,17 @@ private Q_SLOTS:
     void pendingNotesAreWrittenOnEveryEnding()
     {
         QFETCH(int, signalNumber);
-        Program program;
-        QVERIFY2(program.start(), qPrintable(program.process.errorString() + program.server.errorString()));
+        QTemporaryDir root;
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        QProcessEnvironment env = home.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("vesperon.app.info=true\nvesperon.livekit.info=true"));
+        RunningProgram program(home, env);
+        QVERIFY2(program.start(QStringLiteral(VESPERON_EXECUTABLE)), qPrintable(program.process.errorString()));
 
-        const QString songPath = program.path(QStringLiteral("나 같은 죄인.vesperon"));
+        const QString songPath = home.path(QStringLiteral("나 같은 죄인.vesperon"));
         const SongPtr song = SongBuilder::makeSong(
             QStringLiteral("나 같은 죄인"), std::nullopt, kLyrics, LyricSplitter(2, true), QSizeF(1920, 1080),
             Pro6DocumentBuilder::Style{QStringLiteral("Noto Sans CJK KR"), 80, RVColor{1, 1, 1, 1},
@@ -143,8 +78,9 @@ private Q_SLOTS:
         } else {
             ::kill(pid_t(program.process.processId()), signalNumber);
         }
-        QVERIFY(program.process.waitForFinished(kStartMs));
-        const QByteArray log = program.process.readAllStandardError();
+        QVERIFY(program.process.waitForFinished(RunningProgram::startMs));
+        program.collectLog();
+        const QByteArray& log = program.log;
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
         QVERIFY2(program.process.exitCode() == 0, log.constData());
 

@@ -4,7 +4,7 @@
 // outputs on their displays, the next key going on from that slide); and an
 // output window that the window manager closes ends its role as stopping it
 // would, with the output menu's rows standing where they stood.
-#include "RunningProgram.h"
+#include <Support/RunningProgram.h>
 
 #include <SongKit/Authoring/SongBuilder.h>
 #include <SongKit/Model/SongCodec.h>

@@ -20,26 +20,31 @@ public:
 
     // Makes the folders, the runtime folder for its owner alone (as the XDG
     // rules ask); false when one cannot be made.
-    bool make() const
+    bool make() const { return m_dir.isValid() && makeFolders(m_dir.path()); }
+
+    // The test's own environment with the home's folders in place of the user's.
+    QProcessEnvironment environment() const { return environmentFor(m_dir.path()); }
+
+    // The same for a home kept in a folder the caller owns (one that outlives a run).
+    static bool makeFolders(const QString& root)
     {
-        if (!m_dir.isValid())
-            return false;
+        const QDir dir(root);
         for (const char* folder : {"home", "data", "config", "cache", "runtime"})
-            if (!QDir().mkpath(path(QString::fromLatin1(folder))))
+            if (!QDir().mkpath(dir.filePath(QString::fromLatin1(folder))))
                 return false;
-        return QFile::setPermissions(path(QStringLiteral("runtime")),
+        return QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    // The test's own environment with the home's folders in place of the user's.
-    QProcessEnvironment environment() const
+    static QProcessEnvironment environmentFor(const QString& root)
     {
+        const QDir dir(root);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
         return env;
     }
 

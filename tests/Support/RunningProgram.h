@@ -1,5 +1,9 @@
 #pragma once
 
+// The real program started and driven through its automation hook, in a
+// home that outlives one run (a restart finds what the last run left).
+#include "ChildHome.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -26,11 +30,7 @@ public:
 
     bool make() const
     {
-        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
-            if (!QDir().mkpath(path(QString::fromLatin1(folder))))
-                return false;
-        if (!QFile::setPermissions(path(QStringLiteral("runtime")),
-                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        if (!ChildHome::makeFolders(m_root))
             return false;
         // An operator in the middle of a service has long closed the welcome
         // sheet, which would otherwise hold the keys.
@@ -42,12 +42,7 @@ public:
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        QProcessEnvironment env = ChildHome::environmentFor(m_root);
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("vesperon.app.info=true\nvesperon.automation.info=true"));
         return env;
