@@ -16,7 +16,10 @@
 # libraries, Qt and GStreamer plugins) and every file opened in a QML import
 # folder, as tests/Support/LoadedFiles records them when run-test.sh is given
 # VESPERON_LOADED_FILES_DIR and VESPERON_LOADED_FILES_RECORDER. The GStreamer
-# plugin scanner is left out: it loads every plugin installed, used or not.
+# plugin scanner is left out: it loads every plugin installed, used or not. So
+# are the C library's name-service modules (libnss_*): the machine's own
+# /etc/nsswitch.conf chooses them, and a fresh machine without one simply
+# does not name it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,7 +63,7 @@ trap 'rm -rf "$work" ${build_dir:+"$folder"}' EXIT
     process=$(basename "$file" .opened)
     awk -v process="${process%.*}" '{ print $0 "\t" process }' "$file"
   done
-} | grep -E '^/(usr|lib|lib64|bin|sbin)/' | sort -u >"$work/used"
+} | grep -E '^/(usr|lib|lib64|bin|sbin)/' | grep -vE '/libnss_[^/]*\.so' | sort -u >"$work/used"
 
 # Each file's name as dpkg lists it: the file, where its links lead, and both
 # again on the other side of the merged /usr.
