@@ -30,6 +30,23 @@ void countDisposals(const gchar* domain, GLogLevelFlags level, const gchar* mess
     g_log_default_handler(domain, level, message, nullptr);
 }
 
+// AddressSanitizer holds freed blocks in its quarantine, so the resident size
+// of a sanitizer build grows without any leak, and each change costs about a
+// second there; LeakSanitizer watches leaks in that build instead.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESPERON_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VESPERON_UNDER_ASAN)
+#define VESPERON_UNDER_ASAN 1
+#endif
+#ifdef VESPERON_UNDER_ASAN
+constexpr bool residentSizeShowsLeaks = false;
+#else
+constexpr bool residentSizeShowsLeaks = true;
+#endif
+
 qint64 residentBytes()
 {
     const std::optional<ProcessUsage::Reading> reading = ProcessUsage::read();
@@ -107,8 +124,8 @@ void TestSlideOutputViewOnX11::memoryStaysFlatOverManyBackgroundChanges()
     const auto removeHandler = qScopeGuard([handler] { g_log_remove_handler("GStreamer", handler); });
     elementsDisposedOutsideNull = 0;
 
-    constexpr int warmUp = 20;
-    constexpr int measured = 200;
+    constexpr int warmUp = residentSizeShowsLeaks ? 20 : 2;
+    constexpr int measured = residentSizeShowsLeaks ? 200 : 20;
     // Allocator and driver caches settle during the warm-up; what is left is slack.
     constexpr qint64 allowedGrowth = 64 * 1024 * 1024;
     for (int k = 0; k < warmUp; ++k) {
@@ -127,7 +144,7 @@ void TestSlideOutputViewOnX11::memoryStaysFlatOverManyBackgroundChanges()
         // A sink dropped outside the NULL state leaks what it holds.
         QCOMPARE(elementsDisposedOutsideNull, 0);
         // Stops at once on a leak: a leak of this size would exhaust the machine long before the end.
-        QVERIFY2(peak - baseline < allowedGrowth,
+        QVERIFY2(!residentSizeShowsLeaks || peak - baseline < allowedGrowth,
                  qPrintable(QStringLiteral("%1 MB after %2 changes, %3 MB at the start")
                                 .arg(peak >> 20)
                                 .arg(k + 1)
