@@ -5,14 +5,11 @@
 
 #include "BenchMain.h"
 
-#include <Vesperon/Application.h>
-#include <Vesperon/ControlWindow.h>
-#include <Vesperon/LibraryStore.h>
-
 #include <MediaKit/MediaProbe.h>
 #include <MediaKit/VesperonStore.h>
-
-#include <benchmark/benchmark.h>
+#include <ServiceKit/LibraryStore.h>
+#include <Vesperon/Application.h>
+#include <Vesperon/Control/ControlWindow.h>
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 
 using namespace vesperon;

@@ -1,30 +1,29 @@
 // Writes the fuzz targets' seed corpora with the project's own writers, so
 // that every seed is a well-formed file of its kind to mutate from.
 // Usage: fuzz_seed_writer <fuzz/seeds>
+#include <LiveKit/SlideClipboard.h>
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaSettings.h>
-#include <LiveKit/SlideClipboard.h>
 #include <OutputKit/WebPageProtocol.h>
 #include <Platform/FileIO.h>
-#include <SongKit/Text/AttributedString.h>
+#include <ServiceKit/SessionStore.h>
+#include <ServiceKit/ShortcutStore.h>
+#include <SongKit/Authoring/SongBuilder.h>
 #include <SongKit/Model/GroupPreset.h>
-#include <SongKit/Text/LyricSplitter.h>
-#include <SongKit/ProPresenter/Pro6Document.h>
-#include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
-#include <SongKit/Text/RTFCodec.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/SongBackup.h>
-#include <SongKit/Authoring/SongBuilder.h>
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Model/TextTemplate.h>
-
 #include <SongKit/Pro7Fixtures.h>
-#include <Vesperon/SessionStore.h>
-#include <Vesperon/ShortcutStore.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
+#include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
+#include <SongKit/Text/AttributedString.h>
+#include <SongKit/Text/LyricSplitter.h>
+#include <SongKit/Text/RTFCodec.h>
 
 #include <QDir>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // usable recent snapshot, and a media move rewrites only a file it could read.
 #include "FuzzSupport.h"
 
-#include <Vesperon/SessionStore.h>
+#include <ServiceKit/SessionStore.h>
 
 using namespace vesperon;
 

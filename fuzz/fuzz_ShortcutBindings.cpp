@@ -4,7 +4,7 @@
 // active, and every key has a printable name.
 #include "FuzzSupport.h"
 
-#include <Vesperon/ShortcutStore.h>
+#include <ServiceKit/ShortcutStore.h>
 
 using namespace vesperon;
 

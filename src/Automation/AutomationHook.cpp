@@ -11,8 +11,8 @@
 #include <Platform/Error.h>
 #include <RenderKit/ClockOverlay.h>
 #include <Vesperon/Application.h>
-#include <Vesperon/ControlWindow.h>
-#include <Vesperon/OutputMenu.h>
+#include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/Control/OutputMenu.h>
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "BibleLibrary.h"
 
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <QFile>
 
@@ -13,7 +13,7 @@ void BibleLibrary::load()
     const QString resource = QStringLiteral(":/bible/bible.json");
     if (!QFile::exists(resource)) {
         m_loadError = QStringLiteral("성경 본문을 찾을 수 없습니다");
-        qCInfo(lcVesperon) << "Bible text" << resource << "does not ship with this build";
+        qCInfo(lcServiceKit) << "Bible text" << resource << "does not ship with this build";
         emit changed();
         return;
     }

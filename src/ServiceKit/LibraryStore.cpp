@@ -1,6 +1,6 @@
 #include "LibraryStore.h"
 
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <MediaKit/FutureHandoff.h>
 #include <SongKit/Authoring/SongLoader.h>
@@ -88,7 +88,7 @@ void LibraryStore::startWatching()
     m_watcher = std::make_unique<QFileSystemWatcher>();
     const QString folder = m_songsFolder.toLocalFile();
     if (!QFileInfo::exists(folder) || !m_watcher->addPath(folder))
-        qCInfo(lcVesperon) << "songs folder" << folder << "cannot be watched";
+        qCInfo(lcServiceKit) << "songs folder" << folder << "cannot be watched";
     connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, &LibraryStore::reload);
 }
 

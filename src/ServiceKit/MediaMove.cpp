@@ -1,6 +1,6 @@
 #include "MediaMove.h"
 
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaLibrary.h>
@@ -82,7 +82,7 @@ void MediaMove::moveFinished(const QString& oldRoot, const MigrationResult& resu
             if (!reference.relocate(relocation))
                 notUpdated << reference.name;
         if (!notUpdated.isEmpty()) {
-            qCWarning(lcVesperon) << "Media references not rewritten after the move:" << notUpdated;
+            qCWarning(lcServiceKit) << "Media references not rewritten after the move:" << notUpdated;
             text = text.value_or(QString()) + QStringLiteral(" 다음 기록은 새 위치로 바꾸지 못했습니다: ")
                    + notUpdated.join(QStringLiteral(", "));
         }

@@ -1,6 +1,6 @@
 #include "PlaylistStore.h"
 
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/JsonFile.h>
@@ -47,7 +47,7 @@ void PlaylistStore::load()
     if (reading.status == JsonFile::Reading::Status::missing)
         return;
     if (reading.status == JsonFile::Reading::Status::unreadable || !reading.document.isArray()) {
-        qCWarning(lcVesperon) << "playlists" << m_fileURL.toLocalFile() << "unreadable:" << reading.problem;
+        qCWarning(lcServiceKit) << "playlists" << m_fileURL.toLocalFile() << "unreadable:" << reading.problem;
         m_unreadable = true;
         // Kept as it is for repair; the operator hears that it is not in use.
         StoreHealth::shared().report(QStringLiteral("예배 순서"),

@@ -1,6 +1,6 @@
 #include "ServiceCheck.h"
 
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <Platform/Error.h>
 #include <SongKit/Model/Picture.h>
@@ -24,7 +24,7 @@ SongPtr loadEntry(const PlaylistStore::Item& item, const PlaylistFiles& files)
     } catch (const std::exception& error) {
         // Song files come from anywhere; whatever a reader throws, the check
         // reads on and the operator still gets the sheet.
-        qCWarning(lcVesperon) << "ServiceCheck: cannot read" << item.path << error.what();
+        qCWarning(lcServiceKit) << "ServiceCheck: cannot read" << item.path << error.what();
         return nullptr;
     }
 }

@@ -1,3 +1,3 @@
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
-Q_LOGGING_CATEGORY(lcVesperon, "vesperon.app")
+Q_LOGGING_CATEGORY(lcServiceKit, "vesperon.service")

@@ -3,4 +3,4 @@
 #include <QLoggingCategory>
 
 // The module's one logging category: every fallback it takes on purpose says so here.
-Q_DECLARE_LOGGING_CATEGORY(lcVesperon)
+Q_DECLARE_LOGGING_CATEGORY(lcServiceKit)

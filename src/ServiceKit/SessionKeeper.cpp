@@ -2,8 +2,8 @@
 
 #include "LibraryStore.h"
 #include "PlaylistStore.h"
+#include "ServiceKitLog.h"
 #include "SessionLive.h"
-#include "VesperonLog.h"
 
 #include <QFileInfo>
 
@@ -72,13 +72,13 @@ void SessionKeeper::restore()
 void SessionKeeper::restoreSong(const SessionStore::Snapshot& snapshot)
 {
     if (m_live.openItem()) {
-        qCInfo(lcVesperon) << "session song" << *snapshot.songPath << "not reopened: another song is open";
+        qCInfo(lcServiceKit) << "session song" << *snapshot.songPath << "not reopened: another song is open";
         finish();
         return;
     }
     const LibraryItemPtr item = m_library.item(QUrl::fromLocalFile(*snapshot.songPath));
     if (!item) {
-        qCInfo(lcVesperon) << "session song" << *snapshot.songPath << "is not in the library";
+        qCInfo(lcServiceKit) << "session song" << *snapshot.songPath << "is not in the library";
         finish();
         return;
     }

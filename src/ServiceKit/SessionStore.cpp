@@ -1,6 +1,6 @@
 #include "SessionStore.h"
 
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Error.h>
@@ -194,7 +194,7 @@ bool SessionStore::save(const Snapshot& snapshot)
     } catch (const Error& error) {
         // Not remembered as written: the next save of the same place tries again,
         // instead of leaving the file behind the service for the rest of the run.
-        qCWarning(lcVesperon) << "session snapshot" << path << "not written:" << error.description();
+        qCWarning(lcServiceKit) << "session snapshot" << path << "not written:" << error.description();
         StoreHealth::shared().report(storeName(), error.description());
         return false;
     }
@@ -216,12 +216,12 @@ void SessionStore::load()
         bytes = FileIO::readAll(m_fileURL.toLocalFile(), kMaximumFileBytes);
     } catch (const FileSystemError& error) {
         if (error.kind() != FileSystemError::Kind::noSuchFile)
-            qCWarning(lcVesperon) << "session snapshot not read; nothing restored:" << error.description();
+            qCWarning(lcServiceKit) << "session snapshot not read; nothing restored:" << error.description();
         return;
     }
     const std::optional<Snapshot> snapshot = decode(bytes);
     if (!snapshot) {
-        qCInfo(lcVesperon) << "session snapshot" << m_fileURL.toLocalFile() << "is unusable; nothing restored";
+        qCInfo(lcServiceKit) << "session snapshot" << m_fileURL.toLocalFile() << "is unusable; nothing restored";
         return;
     }
     if (!snapshot->recordsSomething())
@@ -259,11 +259,11 @@ bool SessionStore::relocate(const MediaRelocation& relocation)
             // but cannot be read may well name the old place: not done.
             if (error.kind() == FileSystemError::Kind::noSuchFile)
                 return true;
-            qCWarning(lcVesperon) << "session snapshot not relocated:" << error.description();
+            qCWarning(lcServiceKit) << "session snapshot not relocated:" << error.description();
             return false;
         }
         if (!onDisk) {
-            qCWarning(lcVesperon) << "session snapshot" << path << "not relocated: it holds no snapshot";
+            qCWarning(lcServiceKit) << "session snapshot" << path << "not relocated: it holds no snapshot";
             return false;
         }
     }
@@ -273,7 +273,7 @@ bool SessionStore::relocate(const MediaRelocation& relocation)
     try {
         FileIO::writeAtomically(path, encode(*rewritten));
     } catch (const Error& error) {
-        qCWarning(lcVesperon) << "session snapshot" << path
+        qCWarning(lcServiceKit) << "session snapshot" << path
                               << "not rewritten after the media move:" << error.description();
         return false;
     }

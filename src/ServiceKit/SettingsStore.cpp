@@ -1,16 +1,11 @@
 #include "SettingsStore.h"
 
-#include "AppPalette.h"
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <Platform/Settings.h>
 
-#include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPalette>
-#include <QStyleHints>
 
 namespace vesperon {
 
@@ -41,17 +36,7 @@ QString SettingsStore::Error::description() const
     return {};
 }
 
-SettingsStore::SettingsStore(QObject* parent) : QObject(parent)
-{
-    logoChooser = []() -> std::optional<QUrl> {
-        const QString path = QFileDialog::getOpenFileName(
-            nullptr, logoPanelMessage(), QString(),
-            QStringLiteral("이미지 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.svg *.heic)"));
-        if (path.isEmpty())
-            return std::nullopt;
-        return QUrl::fromLocalFile(path);
-    };
-}
+SettingsStore::SettingsStore(QObject* parent) : QObject(parent) {}
 
 QString SettingsStore::logoPanelMessage()
 {
@@ -75,35 +60,11 @@ void SettingsStore::load()
     setAudioOutputDeviceUID(uid.isValid() ? std::optional<QString>(uid.toString()) : std::nullopt);
     if (Settings::contains(kTheme) && !Settings::remove(kTheme))
         emit storeFailed(kTheme);
-    applyAppearance();
+    if (applyTheme)
+        applyTheme(m_theme);
     const QVariant logoPath = Settings::value(kLogoPath);
     if (logoPath.isValid() && !logoPath.toString().isEmpty())
         setLogo(QUrl::fromLocalFile(logoPath.toString()), Persist::no);
-}
-
-void SettingsStore::applyAppearance()
-{
-    // The program always runs dark; Qt 6.4 has no appearance switch of its own,
-    // so the dark look is the palette of the one Fusion style.
-    if (m_theme == Theme::system || m_theme == Theme::light ||
-        !qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 31, 34));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(22, 23, 26));
-    dark.setColor(QPalette::AlternateBase, QColor(36, 37, 41));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(44, 45, 50));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::ToolTipBase, QColor(44, 45, 50));
-    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
-    dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
-    // The stage tint: calibrated RGB 0.2, 0.72, 0.45.
-    dark.setColor(QPalette::Highlight, QColor::fromRgbF(0.2f, 0.72f, 0.45f));
-    dark.setColor(QPalette::HighlightedText, Qt::black);
-    AppPalette::dimDisabled(dark);
-    QApplication::setPalette(dark);
 }
 
 void SettingsStore::setLogoFields(const std::optional<QUrl>& url, const std::optional<QImage>& image)
@@ -129,7 +90,7 @@ void SettingsStore::setLogo(const std::optional<QUrl>& url, Persist persist)
     if (!image) {
         if (persist == Persist::yes)
             throw Error(Error::Kind::unreadableLogo, QFileInfo(url->toLocalFile()).fileName());
-        qCInfo(lcVesperon) << "logo" << url->toLocalFile() << "cannot be read; no logo this run";
+        qCInfo(lcServiceKit) << "logo" << url->toLocalFile() << "cannot be read; no logo this run";
         setLogoFields(std::nullopt, std::nullopt);
         return;
     }

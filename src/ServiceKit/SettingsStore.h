@@ -49,8 +49,11 @@ public:
     void setAudioOutputDeviceUID(const std::optional<QString>& uid);
     Theme theme() const { return m_theme; }
 
-    // Once at start-up: the device, "theme" removed, the dark look, the stored logo.
+    // Once at start-up: the device, "theme" removed, the look (applyTheme), the stored logo.
     void load();
+    // Gives the program its look for the theme; the views install it, so the
+    // store itself needs no widgets. Empty: the look stays as it is.
+    std::function<void(Theme)> applyTheme;
 
     // Loads (or with none clears) the logo. With Persist::yes a file that
     // cannot be read throws Error and changes nothing; at start-up
@@ -59,7 +62,7 @@ public:
     void setLogo(const std::optional<QUrl>& url, Persist persist);
 
     // Asks for a picture and uses it. The chooser answers none when cancelled;
-    // tests replace it. A file that cannot be read is reported in
+    // the views install the file dialog, tests their own. A file that cannot be read is reported in
     // logoProblem() and the logo stays as it was.
     void chooseLogo();
     std::function<std::optional<QUrl>()> logoChooser;
@@ -77,7 +80,6 @@ signals:
 private:
     void setLogoFields(const std::optional<QUrl>& url, const std::optional<QImage>& image);
     void setLogoProblem(const std::optional<QString>& problem);
-    void applyAppearance();
 
     std::optional<QUrl> m_logoURL;
     std::optional<QImage> m_logoImage;

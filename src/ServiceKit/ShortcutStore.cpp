@@ -1,6 +1,6 @@
 #include "ShortcutStore.h"
 
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <Platform/JsonReader.h>
 #include <Platform/JsonValue.h>
@@ -125,7 +125,7 @@ std::optional<ShortcutStore::Bindings> ShortcutStore::decode(const QByteArray& j
         }
         return bindings;
     } catch (const Error& error) {
-        qCInfo(lcVesperon) << "stored shortcut bindings unreadable, defaults apply:" << error.description();
+        qCInfo(lcServiceKit) << "stored shortcut bindings unreadable, defaults apply:" << error.description();
         return std::nullopt;
     }
 }

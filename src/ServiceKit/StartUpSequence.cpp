@@ -1,6 +1,6 @@
 #include "StartUpSequence.h"
 
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <Platform/Error.h>
 
@@ -53,9 +53,9 @@ void StartUpSequence::run(StartUpSteps& steps)
         try {
             (steps.*step)();
         } catch (const Error& error) {
-            qCWarning(lcVesperon) << "start-up step" << name << "failed:" << error.description();
+            qCWarning(lcServiceKit) << "start-up step" << name << "failed:" << error.description();
         } catch (const std::exception& error) {
-            qCWarning(lcVesperon) << "start-up step" << name << "failed:" << error.what();
+            qCWarning(lcServiceKit) << "start-up step" << name << "failed:" << error.what();
         }
     }
 }

@@ -1,11 +1,10 @@
 #include "UpdateController.h"
 
 #include "BuildInfo.h"
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPointer>
 
 namespace vesperon {
@@ -13,14 +12,6 @@ namespace vesperon {
 UpdateController::UpdateController(Configuration configuration, QObject* parent)
     : QObject(parent), m_configuration(std::move(configuration))
 {
-    showAlert = [](const QString& message, const QString& informative) {
-        QMessageBox alert;
-        alert.setIcon(QMessageBox::Information);
-        alert.setText(message);
-        alert.setInformativeText(informative);
-        alert.addButton(QStringLiteral("확인"), QMessageBox::AcceptRole);
-        alert.exec();
-    };
 }
 
 UpdateController::~UpdateController() = default;
@@ -68,7 +59,7 @@ void UpdateController::start(UpdateGate gate, const std::function<void(std::func
     const std::optional<QString> failure =
         updater ? updater->start(delegate()) : std::optional<QString>(QStringLiteral("no update framework"));
     if (failure) {
-        qCWarning(lcVesperon).noquote() << QStringLiteral("Vesperon: 업데이트 기능을 시작하지 못했습니다 — ") + *failure;
+        qCWarning(lcServiceKit).noquote() << QStringLiteral("Vesperon: 업데이트 기능을 시작하지 못했습니다 — ") + *failure;
         return;
     }
     m_updater = std::move(updater);

@@ -61,7 +61,7 @@ public:
     static QString refusalMessage();
     static QString refusalText(RefusalReason reason);
 
-    // How a refusal is shown; a modal alert unless replaced.
+    // How a refusal is shown: the views install a modal alert; empty, nothing is shown.
     std::function<void(const QString& message, const QString& informative)> showAlert;
 
     bool isHeldBack() const { return m_heldBack; }

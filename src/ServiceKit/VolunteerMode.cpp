@@ -1,6 +1,6 @@
 #include "VolunteerMode.h"
 
-#include "VesperonLog.h"
+#include "ServiceKitLog.h"
 
 #include <Platform/Settings.h>
 
@@ -44,7 +44,7 @@ void VolunteerMode::setOn(bool on)
     if (!on)
         m_isAskingPIN = false;
     if (!Settings::set(kIsOn, on))
-        qCWarning(lcVesperon) << "volunteer mode" << on << "not stored";
+        qCWarning(lcServiceKit) << "volunteer mode" << on << "not stored";
     if (differs)
         emit changed();
 }

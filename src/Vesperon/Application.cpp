@@ -1,32 +1,10 @@
 #include "Application.h"
 
-#include "AboutSettingsView.h"
 #include "AfterFirstPaint.h"
-#include "BibleLibrary.h"
-#include "ControlSheets.h"
-#include "ControlWindow.h"
-#include "GroupPresetStore.h"
-#include "LibraryStore.h"
-#include "LiveSession.h"
-#include "MediaMove.h"
 #include "MainWindowSetup.h"
-#include "PhoneRemote.h"
-#include "PlaylistStore.h"
 #include "QuitController.h"
-#include "ServiceCheckSources.h"
-#include "SessionKeeper.h"
-#include "SessionStore.h"
-#include "SettingsStore.h"
-#include "SettingsView.h"
-#include "ShortcutStore.h"
-#include "StageLayoutStore.h"
-#include "StartUpSequence.h"
 #include "StartupProbe.h"
-#include "TemplateStore.h"
-#include "UpdateController.h"
 #include "VesperonLog.h"
-#include "VolunteerMode.h"
-#include "WelcomeView.h"
 
 #include <Backup/BackupService.h>
 #include <LiveKit/LiveController.h>
@@ -48,18 +26,41 @@
 #include <Platform/ShaderDiskCache.h>
 #include <Platform/SystemEndings.h>
 #include <RenderKit/SystemLoadMeter.h>
+#include <ServiceKit/BibleLibrary.h>
+#include <ServiceKit/GroupPresetStore.h>
+#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/LiveSession.h>
+#include <ServiceKit/MediaMove.h>
+#include <ServiceKit/PhoneRemote.h>
+#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/ServiceCheckSources.h>
+#include <ServiceKit/SessionKeeper.h>
+#include <ServiceKit/SessionStore.h>
+#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/StageLayoutStore.h>
+#include <ServiceKit/StartUpSequence.h>
+#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/UpdateController.h>
+#include <ServiceKit/VolunteerMode.h>
+#include <Vesperon/Control/ControlSheets.h>
+#include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/Control/WelcomeView.h>
+#include <Vesperon/Settings/AboutSettingsView.h>
+#include <Vesperon/Settings/SettingsView.h>
+#include <Vesperon/Widgets/WidgetDefaults.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSessionManager>
 #include <QShortcut>
-#include <QThread>
-#include <QPointer>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
+#include <QTimer>
 
 #include <csignal>
 
@@ -242,6 +243,7 @@ public:
         UpdateGate gate;
         gate.hasLiveOutput = [app] { return app && app->live().roles().hasLiveOutput(); };
         gate.isVolunteerMode = [app] { return app && app->volunteer().isOn(); };
+        WidgetDefaults::install(UpdateController::shared());
         UpdateController::shared().start(gate, [app](std::function<void()> retry) {
             if (app)
                 app->live().roles().onLiveOutputEnded = std::move(retry);
@@ -324,7 +326,11 @@ AudioDetails& Application::audioDetails()
 
 SettingsStore& Application::settings()
 {
-    return lazily(m_settings, [] { return std::make_unique<SettingsStore>(); });
+    return lazily(m_settings, [] {
+        auto settings = std::make_unique<SettingsStore>();
+        WidgetDefaults::install(*settings);
+        return settings;
+    });
 }
 
 GroupPresetStore& Application::groupPresets()

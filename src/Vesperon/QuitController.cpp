@@ -1,7 +1,8 @@
 #include "QuitController.h"
 
-#include "SessionStore.h"
 #include "VesperonLog.h"
+
+#include <ServiceKit/SessionStore.h>
 
 #include <QApplication>
 #include <QCoreApplication>

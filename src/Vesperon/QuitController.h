@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuitDecision.h"
+#include <ServiceKit/QuitDecision.h>
 
 #include <QObject>
 #include <QPointer>

@@ -155,7 +155,7 @@ public:
             return false;
         QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("vesperon.app.info=true\nvesperon.automation.info=true"));
+                   QStringLiteral("vesperon.app.info=true\nvesperon.service.info=true\nvesperon.automation.info=true"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral(VESPERON_EXECUTABLE), {QStringLiteral("--automation=") + server.fullServerName()});

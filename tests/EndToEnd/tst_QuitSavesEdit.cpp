@@ -16,7 +16,6 @@
 #include <QTest>
 
 #include <csignal>
-
 #include <sys/types.h>
 
 using namespace vesperon;
@@ -52,7 +51,7 @@ private Q_SLOTS:
         QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("vesperon.app.info=true\nvesperon.livekit.info=true"));
+                   QStringLiteral("vesperon.app.info=true\nvesperon.service.info=true\nvesperon.livekit.info=true"));
         RunningProgram program(home, env);
         QVERIFY2(program.start(QStringLiteral(VESPERON_EXECUTABLE)), qPrintable(program.process.errorString()));
 

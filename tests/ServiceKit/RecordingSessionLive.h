@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Vesperon/SessionLive.h>
+#include <ServiceKit/SessionLive.h>
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // The control window's key handling, as a table of key presses in given
 // states and the operation and outcome each one gets.
-#include <Vesperon/KeyDispatch.h>
-#include <Vesperon/ShortcutStore.h>
+#include <ServiceKit/KeyDispatch.h>
+#include <ServiceKit/ShortcutStore.h>
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,7 +1,7 @@
 // Linux key events become stored key codes by the key's position, so that
 // bindings hold under the Korean input method and with presentation clickers.
-#include <Vesperon/KeyBinding.h>
-#include <Vesperon/KeyPress.h>
+#include <ServiceKit/KeyBinding.h>
+#include <ServiceKit/KeyPress.h>
 
 #include <QKeyEvent>
 #include <QTest>

@@ -1,12 +1,11 @@
 // The session snapshot's adapter on a real live controller: it reads the
 // displays the output roles record and reopens outputs, the running order and
 // the staged slide through the controller itself.
-#include <Vesperon/LiveSession.h>
-
 #include <LiveKit/LiveFixtures.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/RecordingOutputs.h>
 #include <LiveKit/RunningOrder.h>
+#include <ServiceKit/LiveSession.h>
 
 #include <QCoreApplication>
 #include <QTest>

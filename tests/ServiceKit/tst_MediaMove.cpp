@@ -1,11 +1,9 @@
-#include <Vesperon/MediaMove.h>
-
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaSettings.h>
 #include <MediaKit/VesperonStore.h>
-
+#include <ServiceKit/MediaMove.h>
 #include <Support/TestFiles.h>
 
 #include <QCoreApplication>

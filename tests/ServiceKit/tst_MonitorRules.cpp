@@ -1,10 +1,8 @@
 // What the program and preview monitors show: the preview picture drawn from
 // the live controller's staged items, the program header's status, the
 // web-page label, the transition text and the pane's shape and frame.
-#include <Vesperon/MonitorRules.h>
-
 #include <LiveKit/LiveFixtures.h>
-
+#include <ServiceKit/MonitorRules.h>
 #include <SongKit/Model/Slide.h>
 
 #include <QTest>

@@ -2,9 +2,8 @@
 // note without an extra display, the checkmark on the role's display, the
 // rows disabled because the display serves another role, and what choosing a
 // row does to the roles.
-#include <Vesperon/OutputMenuRows.h>
-
 #include <LiveKit/LiveFixtures.h>
+#include <ServiceKit/OutputMenuRows.h>
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Row frames of a reorderable list: the row under a point, the gap a drop
 // lands in, and where every row goes after a move.
-#include <Vesperon/RowFrames.h>
+#include <ServiceKit/RowFrames.h>
 
 #include <QTest>
 

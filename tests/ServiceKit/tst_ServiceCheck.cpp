@@ -1,6 +1,6 @@
 #include "ServiceCheckFakes.h"
 
-#include <Vesperon/ServiceCheck.h>
+#include <ServiceKit/ServiceCheck.h>
 
 #include <QTest>
 

@@ -1,6 +1,5 @@
-#include <Vesperon/ServiceCheckSources.h>
-
 #include <LiveKit/LiveFixtures.h>
+#include <ServiceKit/ServiceCheckSources.h>
 #include <SongKit/Model/SongCodec.h>
 
 #include <QFontDatabase>

@@ -3,10 +3,10 @@
 // the song once the library's background rescan has published it.
 #include "RecordingSessionLive.h"
 
-#include <Vesperon/LibraryStore.h>
-#include <Vesperon/PlaylistStore.h>
-#include <Vesperon/SessionKeeper.h>
-#include <Vesperon/SessionStore.h>
+#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/SessionKeeper.h>
+#include <ServiceKit/SessionStore.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,7 @@
 // The session snapshot file: written compactly and read back exactly, judged
 // by age and content at start-up, rewritten only when the place changes.
-#include <Vesperon/SessionStore.h>
-
 #include <Platform/StoreHealth.h>
+#include <ServiceKit/SessionStore.h>
 #include <Support/FileSizeLimit.h>
 
 #include <QDir>

@@ -1,10 +1,9 @@
 // The settings store: the audio device written on every assignment, the
 // theme key dropped at load, and a logo that the store and the screen agree on.
-#include <Vesperon/SettingsStore.h>
-
 #include <Platform/Settings.h>
+#include <ServiceKit/SettingsStore.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QSettings>
 #include <QSignalSpy>
@@ -48,19 +47,16 @@ private Q_SLOTS:
     {
         SettingsStore store;
         QCOMPARE(store.theme(), SettingsStore::Theme::stage);
+        QList<SettingsStore::Theme> applied;
+        store.applyTheme = [&applied](SettingsStore::Theme theme) { applied.append(theme); };
         store.load();
+        // The look is given once, for the stage theme, whatever an older version stored.
+        QCOMPARE(applied, QList<SettingsStore::Theme>{SettingsStore::Theme::stage});
         QVERIFY(!store.audioOutputDeviceUID());
         QVERIFY(!store.logoURL());
         QVERIFY(!store.logoImage());
         QVERIFY(!Settings::contains(QStringLiteral("theme")));
         QVERIFY(!Settings::contains(QStringLiteral("audioOutputDeviceUID")));
-        // The dark look: dark window behind light text.
-        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 80);
-        QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 180);
-        // Menus take the application's palette: their disabled items must look disabled.
-        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-            QVERIFY(QApplication::palette().color(QPalette::Disabled, role).lightness() + 60 <
-                    QApplication::palette().color(QPalette::Active, role).lightness());
     }
 
     void aThemeLeftByAnEarlierVersionIsRemoved()

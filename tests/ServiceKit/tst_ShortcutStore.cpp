@@ -1,6 +1,6 @@
 // The keyboard actions, their default and always-active keys, the user's
 // overrides with conflicts and resets, and the stored "shortcutBindings" value.
-#include <Vesperon/ShortcutStore.h>
+#include <ServiceKit/ShortcutStore.h>
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -1,7 +1,6 @@
 // The start-up runs its steps in the one fixed order, and no failing step stops it.
-#include <Vesperon/StartUpSequence.h>
-
 #include <Platform/Error.h>
+#include <ServiceKit/StartUpSequence.h>
 
 #include <QTest>
 

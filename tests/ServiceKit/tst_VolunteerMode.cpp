@@ -1,7 +1,6 @@
 // Volunteer mode: the PIN rule, and leaving the mode with or without a PIN.
-#include <Vesperon/VolunteerMode.h>
-
 #include <Platform/Settings.h>
+#include <ServiceKit/VolunteerMode.h>
 
 #include <QCoreApplication>
 #include <QSettings>

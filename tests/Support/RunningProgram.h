@@ -44,7 +44,7 @@ public:
     {
         QProcessEnvironment env = ChildHome::environmentFor(m_root);
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("vesperon.app.info=true\nvesperon.automation.info=true"));
+                   QStringLiteral("vesperon.app.info=true\nvesperon.service.info=true\nvesperon.automation.info=true"));
         return env;
     }
 

@@ -1,41 +1,39 @@
 // The application object: its stores made once, the start-up run once from
 // the control window's first show, the window's size rules, the quit
 // protection wired to the window and the menus, and a crashed service restored.
-#include <Vesperon/Application.h>
-#include <Vesperon/ControlSheets.h>
-#include <Vesperon/ControlWindow.h>
-#include <Vesperon/LibraryStore.h>
-#include <Vesperon/MainWindowSetup.h>
-#include <Vesperon/PlaylistStore.h>
-#include <Vesperon/QuitController.h>
-#include <Vesperon/SessionKeeper.h>
-#include <Vesperon/SessionStore.h>
-#include <Vesperon/SettingsStore.h>
-#include <Vesperon/UpdateController.h>
-#include <Vesperon/VolunteerMode.h>
-
 #include <LiveKit/LiveController.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/VesperonStore.h>
 #include <RenderKit/SystemLoadMeter.h>
-#include <Vesperon/BibleLibrary.h>
-
+#include <ServiceKit/BibleLibrary.h>
+#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/SessionKeeper.h>
+#include <ServiceKit/SessionStore.h>
+#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/UpdateController.h>
+#include <ServiceKit/VolunteerMode.h>
 #include <Support/TestSupport.h>
+#include <Vesperon/Application.h>
+#include <Vesperon/Control/ControlSheets.h>
+#include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/MainWindowSetup.h>
+#include <Vesperon/QuitController.h>
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
-#include <QShortcut>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <optional>
 

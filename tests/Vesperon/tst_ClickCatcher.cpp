@@ -1,6 +1,6 @@
 // The click catcher's press, move and marquee reports for scripted mouse
 // gestures, and its leaving right clicks to the widget underneath.
-#include <Vesperon/ClickCatcher.h>
+#include <Vesperon/Widgets/ClickCatcher.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include <Vesperon/CommitNumberField.h>
+#include <Vesperon/Widgets/CommitNumberField.h>
 
 #include <QApplication>
 #include <QTest>

@@ -1,10 +1,9 @@
-#include <Vesperon/ControlSheets.h>
-#include <Vesperon/LibraryStore.h>
-#include <Vesperon/ServiceCheckView.h>
-
 #include <LiveKit/LiveFixtures.h>
 #include <LiveKit/RunningOrder.h>
+#include <ServiceKit/LibraryStore.h>
 #include <SongKit/Model/SongCodec.h>
+#include <Vesperon/Control/ControlSheets.h>
+#include <Vesperon/Control/ServiceCheckView.h>
 
 #include <QApplication>
 #include <QDialog>

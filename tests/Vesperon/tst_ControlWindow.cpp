@@ -1,20 +1,19 @@
 // The control window: its frame and columns, divider positions kept across
 // restarts, keys driving the live controller while it is on screen, and the
 // interim song view of its slide area.
-#include <Vesperon/ControlWindow.h>
-#include <Vesperon/ShortcutStore.h>
-#include <Vesperon/StoreFailureLine.h>
-#include <Vesperon/VolunteerMode.h>
-
 #include <LiveKit/LiveFixtures.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/OpenSongEditor.h>
 #include <LiveKit/RecordingOutputs.h>
-#include <Platform/StoreHealth.h>
 #include <Platform/Settings.h>
+#include <Platform/StoreHealth.h>
+#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/VolunteerMode.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/SplitterDrag.h>
 #include <Support/TestSupport.h>
+#include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/Control/StoreFailureLine.h>
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The application-wide key filter in a running window: it runs the control
 // window's keys before any widget or shortcut sees them, leaves a text field
 // being edited and a sheet alone, and hands back what it does not use.
-#include <Vesperon/KeyDownFilter.h>
-#include <Vesperon/ShortcutStore.h>
+#include <ServiceKit/ShortcutStore.h>
+#include <Vesperon/Control/KeyDownFilter.h>
 
 #include <QAction>
 #include <QApplication>

@@ -1,16 +1,15 @@
 // The media storage tab: the location row, a real move of the media folder
 // and back with the status line it leaves, the song and shelf counts with the
 // songs that have no content, and opening the data folder.
-#include <Vesperon/LibrarySettings.h>
-#include <Vesperon/LibraryStore.h>
-#include <Vesperon/MediaMove.h>
-#include <Vesperon/SettingsForm.h>
-
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/VesperonStore.h>
+#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/MediaMove.h>
 #include <SongKit/Model/SongCodec.h>
 #include <Support/TestFiles.h>
+#include <Vesperon/Settings/LibrarySettings.h>
+#include <Vesperon/Settings/SettingsForm.h>
 
 #include <QDir>
 #include <QLabel>

@@ -3,19 +3,18 @@
 // the program mirror and shows the live slide, TAKE in preview/program mode
 // sends the staged slide, a role moved to another display leaves no window
 // behind, and the media transport's blocks follow the video on air.
-#include <Vesperon/ControlWindow.h>
-#include <Vesperon/MediaTransportBar.h>
-#include <Vesperon/MonitorColumn.h>
-#include <Vesperon/OutputBar.h>
-#include <Vesperon/OutputMenu.h>
-#include <Vesperon/OutputPane.h>
-#include <Vesperon/PreviewMonitor.h>
-#include <Vesperon/ProgramMonitor.h>
-
 #include <LiveKit/LiveFixtures.h>
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/SlideOutputView.h>
 #include <Support/OffscreenScreens.h>
+#include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/Control/MediaTransportBar.h>
+#include <Vesperon/Control/MonitorColumn.h>
+#include <Vesperon/Control/OutputBar.h>
+#include <Vesperon/Control/OutputMenu.h>
+#include <Vesperon/Control/OutputPane.h>
+#include <Vesperon/Control/PreviewMonitor.h>
+#include <Vesperon/Control/ProgramMonitor.h>
 
 #include <QApplication>
 #include <QLabel>

@@ -2,10 +2,9 @@
 // with the message and buttons of the problem's kind; every way of
 // dismissing it clears the problem, and only "NDI Tools 받기" opens the
 // vendor's page.
-#include <Vesperon/NDIAlert.h>
-#include <Vesperon/OutputBar.h>
-
 #include <LiveKit/LiveFixtures.h>
+#include <Vesperon/Control/NDIAlert.h>
+#include <Vesperon/Control/OutputBar.h>
 
 #include <QApplication>
 #include <QMessageBox>

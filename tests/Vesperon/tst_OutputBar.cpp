@@ -1,10 +1,9 @@
 // The output bar on screen: its labels follow the live controller, the lock
 // holds for every control that changes the picture, clearing the background
 // is refused while locked, and the key hints follow the mode and the keys.
-#include <Vesperon/OutputBar.h>
-#include <Vesperon/ShortcutStore.h>
-
 #include <LiveKit/LiveFixtures.h>
+#include <ServiceKit/ShortcutStore.h>
+#include <Vesperon/Control/OutputBar.h>
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,9 @@
 // The output settings tab: the sound device written to the settings store and
 // then to the live controller, the click behaviour, the crossfade length and
 // its text, and the connected displays.
-#include <Vesperon/OutputSettings.h>
-#include <Vesperon/SettingsStore.h>
-
 #include <LiveKit/LiveFixtures.h>
+#include <ServiceKit/SettingsStore.h>
+#include <Vesperon/Settings/OutputSettings.h>
 
 #include <QComboBox>
 #include <QLabel>

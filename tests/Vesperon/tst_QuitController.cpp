@@ -1,7 +1,7 @@
 // Every way of ending the program goes through one rule: the table of
 // sources and states, and the controller carrying its verdicts out.
+#include <ServiceKit/SessionStore.h>
 #include <Vesperon/QuitController.h>
-#include <Vesperon/SessionStore.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

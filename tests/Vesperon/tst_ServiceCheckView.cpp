@@ -1,5 +1,5 @@
-#include <Vesperon/ServiceCheckView.h>
-#include <Vesperon/StatusSymbol.h>
+#include <Vesperon/Control/ServiceCheckView.h>
+#include <Vesperon/Widgets/StatusSymbol.h>
 
 #include <QApplication>
 #include <QLabel>

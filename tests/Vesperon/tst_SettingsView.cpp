@@ -1,21 +1,20 @@
 // The settings window's frame and its General tab: the nine tabs in order at
 // a fixed size, the logo chosen, cancelled and cleared and handed to the
 // outputs, and the quit button.
-#include <Vesperon/AboutSettingsView.h>
-#include <Vesperon/GeneralSettings.h>
-#include <Vesperon/LibraryStore.h>
-#include <Vesperon/MediaMove.h>
-#include <Vesperon/SettingsForm.h>
-#include <Vesperon/SettingsIcons.h>
-#include <Vesperon/SettingsStore.h>
-#include <Vesperon/SettingsView.h>
-#include <Vesperon/ShortcutStore.h>
-#include <Vesperon/StageLayoutStore.h>
-#include <Vesperon/UpdateController.h>
-
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/VesperonStore.h>
+#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/MediaMove.h>
+#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/StageLayoutStore.h>
+#include <ServiceKit/UpdateController.h>
+#include <Vesperon/Settings/AboutSettingsView.h>
+#include <Vesperon/Settings/GeneralSettings.h>
+#include <Vesperon/Settings/SettingsForm.h>
+#include <Vesperon/Settings/SettingsIcons.h>
+#include <Vesperon/Settings/SettingsView.h>
 
 #include <QDir>
 #include <QFile>

@@ -2,20 +2,19 @@
 // kept away in volunteer mode together with the quit command, the About
 // tab's way back to the welcome guide, and the session's background
 // following a move of the media folder.
-#include <Vesperon/AboutSettingsView.h>
-#include <Vesperon/Application.h>
-#include <Vesperon/ControlWindow.h>
-#include <Vesperon/MediaMove.h>
-#include <Vesperon/QuitController.h>
-#include <Vesperon/SessionStore.h>
-#include <Vesperon/SettingsView.h>
-#include <Vesperon/VolunteerMode.h>
-#include <Vesperon/WelcomeView.h>
-
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Settings.h>
+#include <ServiceKit/MediaMove.h>
+#include <ServiceKit/SessionStore.h>
+#include <ServiceKit/VolunteerMode.h>
 #include <Support/TestFiles.h>
+#include <Vesperon/Application.h>
+#include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/Control/WelcomeView.h>
+#include <Vesperon/QuitController.h>
+#include <Vesperon/Settings/AboutSettingsView.h>
+#include <Vesperon/Settings/SettingsView.h>
 
 #include <QAction>
 #include <QDir>

@@ -2,9 +2,9 @@
 // another action holds refused with its message, one recording at a time,
 // resets, and the recording taking every key before the control window's
 // key handling does.
-#include <Vesperon/KeyDownFilter.h>
-#include <Vesperon/ShortcutSettingsView.h>
-#include <Vesperon/ShortcutStore.h>
+#include <ServiceKit/ShortcutStore.h>
+#include <Vesperon/Control/KeyDownFilter.h>
+#include <Vesperon/Settings/ShortcutSettingsView.h>
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,7 @@
 // Divider positions kept under a split's name survive a restart; a memory
 // outside any split does nothing.
-#include <Vesperon/SplitLayoutMemory.h>
-
 #include <Support/SplitterDrag.h>
+#include <Vesperon/Control/SplitLayoutMemory.h>
 
 #include <QCoreApplication>
 #include <QSettings>

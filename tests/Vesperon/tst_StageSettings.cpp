@@ -1,11 +1,10 @@
 // The stage settings tab: which displays the stage picker offers, starting and
 // stopping the stage output, the layout for pictures, and the live
 // controller's stage layouts following the store's choices.
-#include <Vesperon/StageLayoutHandoff.h>
-#include <Vesperon/StageSettings.h>
-#include <Vesperon/StageLayoutStore.h>
-
 #include <LiveKit/LiveFixtures.h>
+#include <ServiceKit/StageLayoutHandoff.h>
+#include <ServiceKit/StageLayoutStore.h>
+#include <Vesperon/Settings/StageSettings.h>
 
 #include <QComboBox>
 #include <QSettings>

@@ -1,7 +1,6 @@
 // The control window's one line about stores that are not being saved.
-#include <Vesperon/StoreFailureLine.h>
-
 #include <Platform/StoreHealth.h>
+#include <Vesperon/Control/StoreFailureLine.h>
 
 #include <QApplication>
 #include <QTest>

@@ -1,7 +1,6 @@
-#include <Vesperon/AboutSettingsView.h>
-#include <Vesperon/UpdateController.h>
-
 #include <Platform/Settings.h>
+#include <ServiceKit/UpdateController.h>
+#include <Vesperon/Settings/AboutSettingsView.h>
 
 #include <QApplication>
 #include <QCheckBox>

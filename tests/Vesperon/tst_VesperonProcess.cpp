@@ -1,8 +1,7 @@
 // The real program, started offscreen in a home of its own: it comes up with
 // an empty home and with a populated one, and SIGTERM or SIGINT end it
 // cleanly, removing the session snapshot as every allowed quit does.
-#include <Vesperon/SessionStore.h>
-
+#include <ServiceKit/SessionStore.h>
 #include <Support/ChildHome.h>
 #include <Support/TestSupport.h>
 
@@ -13,7 +12,6 @@
 #include <QTest>
 
 #include <csignal>
-
 #include <sys/types.h>
 
 using namespace vesperon;
@@ -28,7 +26,7 @@ struct Home : test::ChildHome {
     {
         QProcessEnvironment env = ChildHome::environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vesperon.app.info=true"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vesperon.app.info=true\nvesperon.service.info=true"));
         return env;
     }
 

@@ -1,17 +1,20 @@
 // The shared view kit: hairlines, cards, pane headers, song dividers, the
 // window dress and pop-up menus built from entry lists.
-#include <Vesperon/AppKitMenu.h>
-#include <Vesperon/AppPalette.h>
-#include <Vesperon/Hairline.h>
-#include <Vesperon/PaneHeader.h>
-#include <Vesperon/SectionCard.h>
-#include <Vesperon/SongDivider.h>
-#include <Vesperon/WindowBackdrop.h>
-#include <Vesperon/WindowBackground.h>
+#include <Vesperon/Widgets/AppKitMenu.h>
+#include <Vesperon/Widgets/AppPalette.h>
+#include <Vesperon/Widgets/Hairline.h>
+#include <Vesperon/Widgets/PaneHeader.h>
+#include <Vesperon/Widgets/SectionCard.h>
+#include <Vesperon/Widgets/SongDivider.h>
+#include <Vesperon/Widgets/WindowBackdrop.h>
+#include <Vesperon/Widgets/WidgetDefaults.h>
+#include <Vesperon/Widgets/WindowBackground.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -143,6 +146,28 @@ private Q_SLOTS:
 
     // On the dark window a disabled button's text is visibly dimmer than an
     // enabled one's, as it is in the light look.
+    // The settings store gives the program its look through the views' default.
+    void theStoredThemeGivesTheApplicationTheDarkLook()
+    {
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        SettingsStore settings;
+        WidgetDefaults::install(settings);
+        QVERIFY(settings.logoChooser);
+        settings.load();
+        // The dark look: dark window behind light text.
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 80);
+        QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 180);
+        // Menus take the application's palette: their disabled items must look disabled.
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            QVERIFY(QApplication::palette().color(QPalette::Disabled, role).lightness() + 60 <
+                    QApplication::palette().color(QPalette::Active, role).lightness());
+        // The platform's own look stays for the themes that ask for it.
+        QApplication::setPalette(before);
+        WidgetDefaults::applyTheme(SettingsStore::Theme::light);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
+    }
+
     void aDisabledButtonLooksDisabled()
     {
         QWidget window;

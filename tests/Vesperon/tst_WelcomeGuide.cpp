@@ -1,6 +1,5 @@
-#include <Vesperon/WelcomeView.h>
-
 #include <Platform/Settings.h>
+#include <Vesperon/Control/WelcomeView.h>
 
 #include <QApplication>
 #include <QIcon>

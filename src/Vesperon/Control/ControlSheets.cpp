@@ -1,22 +1,22 @@
 #include "ControlSheets.h"
 
-#include "LibraryStore.h"
 #include "ServiceCheckView.h"
-#include "VesperonLog.h"
-#include "WindowBackdrop.h"
-#include "WindowBackground.h"
 
 #include <LiveKit/LiveController.h>
 #include <LiveKit/RunningOrder.h>
 #include <MediaKit/FutureHandoff.h>
+#include <ServiceKit/LibraryStore.h>
 #include <SongKit/Authoring/SongLoader.h>
+#include <Vesperon/VesperonLog.h>
+#include <Vesperon/Widgets/WindowBackdrop.h>
+#include <Vesperon/Widgets/WindowBackground.h>
 
 #include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QtConcurrent>
+#include <QVBoxLayout>
 
 namespace vesperon {
 namespace {

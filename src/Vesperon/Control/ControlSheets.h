@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceCheck.h"
+#include <ServiceKit/ServiceCheck.h>
 
 #include <QObject>
 #include <QPointer>

@@ -1,20 +1,12 @@
 #include "ControlWindow.h"
 
-#include "AppPalette.h"
 #include "ControlSheets.h"
-#include "Hairline.h"
-#include "LibraryStore.h"
 #include "MonitorColumn.h"
 #include "MonitorLabels.h"
 #include "OutputBar.h"
 #include "PreviewMonitor.h"
-#include "ShortcutStore.h"
 #include "SplitLayoutMemory.h"
 #include "StoreFailureLine.h"
-#include "VesperonLog.h"
-#include "VolunteerMode.h"
-#include "WindowBackdrop.h"
-#include "WindowBackground.h"
 
 #include <LiveKit/LiveController.h>
 #include <LiveKit/OpenSongEditor.h>
@@ -23,10 +15,18 @@
 #include <Platform/StoreHealth.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
+#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/VolunteerMode.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
+#include <Vesperon/VesperonLog.h>
+#include <Vesperon/Widgets/AppPalette.h>
+#include <Vesperon/Widgets/Hairline.h>
+#include <Vesperon/Widgets/WindowBackdrop.h>
+#include <Vesperon/Widgets/WindowBackground.h>
 
 #include <QFileDialog>
 #include <QHBoxLayout>

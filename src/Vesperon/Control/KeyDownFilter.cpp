@@ -1,6 +1,6 @@
 #include "KeyDownFilter.h"
 
-#include "ShortcutStore.h"
+#include <ServiceKit/ShortcutStore.h>
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyDispatch.h"
+#include <ServiceKit/KeyDispatch.h>
 
 #include <QObject>
 

@@ -1,10 +1,10 @@
 #include "MediaTransportBar.h"
 
 #include "MonitorLabels.h"
-#include "ProgramIcons.h"
-#include "TransportText.h"
 
 #include <LiveKit/LiveController.h>
+#include <ServiceKit/TransportText.h>
+#include <Vesperon/Widgets/ProgramIcons.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "MonitorColumn.h"
 
-#include "AppPalette.h"
 #include "MonitorLabels.h"
-#include "MonitorRules.h"
 #include "PreviewMonitor.h"
 #include "ProgramMonitor.h"
 
 #include <LiveKit/LiveController.h>
+#include <ServiceKit/MonitorRules.h>
+#include <Vesperon/Widgets/AppPalette.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

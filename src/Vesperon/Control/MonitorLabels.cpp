@@ -1,6 +1,6 @@
 #include "MonitorLabels.h"
 
-#include "AppPalette.h"
+#include <Vesperon/Widgets/AppPalette.h>
 
 namespace vesperon::MonitorLabels {
 

@@ -1,16 +1,16 @@
 #include "OutputBar.h"
 
-#include "AppPalette.h"
 #include "MonitorLabels.h"
 #include "NDIAlert.h"
-#include "OutputBarRules.h"
 #include "OutputMenu.h"
-#include "SettingsStore.h"
-#include "ShortcutAction.h"
-#include "ShortcutStore.h"
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/AudioEngine.h>
+#include <ServiceKit/OutputBarRules.h>
+#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/ShortcutAction.h>
+#include <ServiceKit/ShortcutStore.h>
+#include <Vesperon/Widgets/AppPalette.h>
 
 #include <QFrame>
 #include <QHBoxLayout>

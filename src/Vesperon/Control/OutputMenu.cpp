@@ -1,9 +1,8 @@
 #include "OutputMenu.h"
 
-#include "OutputMenuRows.h"
-#include "PhoneRemote.h"
-
 #include <LiveKit/LiveController.h>
+#include <ServiceKit/OutputMenuRows.h>
+#include <ServiceKit/PhoneRemote.h>
 
 #include <QActionGroup>
 

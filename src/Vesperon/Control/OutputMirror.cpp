@@ -1,10 +1,9 @@
 #include "OutputMirror.h"
 
-#include "VesperonLog.h"
-
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/SlideOutputView.h>
 #include <OutputKit/SlideOutputViewAdapter.h>
+#include <Vesperon/VesperonLog.h>
 
 #include <QGuiApplication>
 #include <QQuickItem>

@@ -1,6 +1,6 @@
 #include "OutputPane.h"
 
-#include "MonitorRules.h"
+#include <ServiceKit/MonitorRules.h>
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,11 +1,11 @@
 #include "PreviewMonitor.h"
 
 #include "MonitorLabels.h"
-#include "MonitorRules.h"
-#include "OutputBarRules.h"
 #include "OutputPane.h"
 
 #include <LiveKit/LiveController.h>
+#include <ServiceKit/MonitorRules.h>
+#include <ServiceKit/OutputBarRules.h>
 
 #include <QApplication>
 #include <QHBoxLayout>

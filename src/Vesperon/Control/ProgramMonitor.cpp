@@ -1,11 +1,11 @@
 #include "ProgramMonitor.h"
 
 #include "MonitorLabels.h"
-#include "MonitorRules.h"
 #include "OutputPane.h"
 
 #include <LiveKit/LiveController.h>
 #include <OutputKit/OutputWindowController.h>
+#include <ServiceKit/MonitorRules.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ServiceCheckView.h"
 
-#include "AppPalette.h"
-#include "StatusSymbol.h"
+#include <Vesperon/Widgets/AppPalette.h>
+#include <Vesperon/Widgets/StatusSymbol.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,7 @@
 #include "SplitLayoutMemory.h"
 
-#include "VesperonLog.h"
-
 #include <Platform/Settings.h>
+#include <Vesperon/VesperonLog.h>
 
 #include <QEvent>
 #include <QSplitter>

@@ -1,9 +1,8 @@
 #include "WelcomeView.h"
 
-#include "ProgramIcons.h"
-#include "VesperonLog.h"
-
 #include <Platform/Settings.h>
+#include <Vesperon/VesperonLog.h>
+#include <Vesperon/Widgets/ProgramIcons.h>
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

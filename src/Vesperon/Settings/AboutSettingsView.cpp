@@ -1,10 +1,9 @@
 #include "AboutSettingsView.h"
 
-#include "BuildInfo.h"
-#include "UpdateController.h"
-#include "VesperonLog.h"
-
 #include <Platform/Settings.h>
+#include <ServiceKit/BuildInfo.h>
+#include <ServiceKit/UpdateController.h>
+#include <Vesperon/VesperonLog.h>
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "GeneralSettings.h"
 
 #include "SettingsForm.h"
-#include "SettingsStore.h"
 
 #include <LiveKit/LiveController.h>
+#include <ServiceKit/SettingsStore.h>
 
 #include <QFileInfo>
 #include <QGroupBox>

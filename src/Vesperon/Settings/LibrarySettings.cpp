@@ -1,13 +1,13 @@
 #include "LibrarySettings.h"
 
-#include "LibraryStore.h"
-#include "MediaMove.h"
 #include "SettingsForm.h"
 #include "SettingsIcons.h"
 
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/MediaShelf.h>
 #include <MediaKit/VesperonStore.h>
+#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/MediaMove.h>
 
 #include <QDesktopServices>
 #include <QDir>

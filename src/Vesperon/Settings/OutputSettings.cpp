@@ -1,10 +1,10 @@
 #include "OutputSettings.h"
 
 #include "SettingsForm.h"
-#include "SettingsStore.h"
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/AudioDevices.h>
+#include <ServiceKit/SettingsStore.h>
 
 #include <QComboBox>
 #include <QFormLayout>

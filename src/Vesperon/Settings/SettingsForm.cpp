@@ -1,12 +1,12 @@
 #include "SettingsForm.h"
 
-#include "AppPalette.h"
+#include <Vesperon/Widgets/AppPalette.h>
 
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QPalette>
-#include <QVBoxLayout>
 #include <QVariant>
+#include <QVBoxLayout>
 
 namespace vesperon {
 

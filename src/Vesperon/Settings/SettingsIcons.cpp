@@ -1,6 +1,6 @@
 #include "SettingsIcons.h"
 
-#include "ProgramIcons.h"
+#include <Vesperon/Widgets/ProgramIcons.h>
 
 #include <QHash>
 

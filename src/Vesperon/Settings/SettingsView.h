@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowBackdrop.h"
+#include <Vesperon/Widgets/WindowBackdrop.h>
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,8 @@
 
 #include "SettingsForm.h"
 #include "SettingsIcons.h"
-#include "ShortcutStore.h"
+
+#include <ServiceKit/ShortcutStore.h>
 
 #include <QApplication>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KeyPress.h"
-#include "ShortcutAction.h"
+#include <ServiceKit/KeyPress.h>
+#include <ServiceKit/ShortcutAction.h>
 
 #include <QWidget>
 

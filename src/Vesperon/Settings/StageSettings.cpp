@@ -2,17 +2,17 @@
 
 #include "OutputSettings.h"
 #include "SettingsForm.h"
-#include "StageLayoutStore.h"
 
 #include <LiveKit/LiveController.h>
+#include <ServiceKit/StageLayoutStore.h>
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StageLayoutHandoff.h"
+#include <ServiceKit/StageLayoutHandoff.h>
 
 #include <QWidget>
 

@@ -1,0 +1,3 @@
+#include "VesperonLog.h"
+
+Q_LOGGING_CATEGORY(lcVesperon, "vesperon.app")
