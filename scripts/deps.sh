@@ -11,7 +11,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev qt6-pdf-dev qt6-svg-dev
   qtkeychain-qt6-dev libqrencode-dev libpugixml-dev libbenchmark-dev libavformat-dev
   libfontconfig-dev libxcb1-dev libtag1-dev fonts-noto-cjk
