@@ -12,7 +12,8 @@
 # BUILD_DIR names the build (default: build). Every run has a home of its own
 # making, kept between runs as a user's is, so the first run is a first start
 # and the others are ordinary starts. Prints each run and the median of the
-# runs after the first.
+# runs after the first; with each run, the longest time input waited on the
+# main thread during the few seconds after the paint, when start-up runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -65,7 +66,14 @@ for ((run = 1; run <= RUNS; run++)); do
     sleep 0.1
   done
   if [ -s "$probe" ]; then
-    echo "run $run: $(($(cat "$probe") - started)) ms"
+    painted=$(head -n 1 "$probe")
+    # Then the longest wait for input during start-up, after the paint.
+    for ((wait = 0; wait < 100; wait++)); do
+      grep -q '^stall ' "$probe" && break
+      sleep 0.1
+    done
+    stall=$(sed -n 's/^stall //p' "$probe")
+    echo "run $run: $((painted - started)) ms, then input waited up to ${stall:-?} ms"
   else
     echo "run $run: no paint within 60 s"
   fi
@@ -78,4 +86,4 @@ export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scra
 export XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb
 export SCRATCH="$scratch" PROGRAM="$program" RUNS="$runs"
 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$scratch/runs.sh" | tee "$scratch/results"
-sed -n '2,$p' "$scratch/results" | grep -o '[0-9]* ms' | sort -n | awk '{ v[NR] = $1 } END { if (NR) print "median of runs 2-" NR + 1 ": " v[int((NR + 1) / 2)] " ms" }'
+sed -n '2,$p' "$scratch/results" | grep -o 'run [0-9]*: [0-9]* ms' | grep -o '[0-9]* ms' | sort -n | awk '{ v[NR] = $1 } END { if (NR) print "median of runs 2-" NR + 1 ": " v[int((NR + 1) / 2)] " ms" }'

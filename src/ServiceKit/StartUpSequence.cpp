@@ -4,6 +4,8 @@
 
 #include <Platform/Error.h>
 
+#include <QElapsedTimer>
+
 #include <array>
 #include <exception>
 #include <utility>
@@ -49,7 +51,9 @@ const std::array<std::pair<const char*, Step>, 26> kSteps{{
 
 void StartUpSequence::run(StartUpSteps& steps)
 {
+    QElapsedTimer clock;
     for (const auto& [name, step] : kSteps) {
+        clock.start();
         try {
             (steps.*step)();
         } catch (const Error& error) {
@@ -57,6 +61,7 @@ void StartUpSequence::run(StartUpSteps& steps)
         } catch (const std::exception& error) {
             qCWarning(lcServiceKit) << "start-up step" << name << "failed:" << error.what();
         }
+        qCDebug(lcServiceKit) << "start-up step" << name << "took" << clock.elapsed() << "ms";
     }
 }
 

@@ -52,6 +52,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -211,11 +212,14 @@ public:
     void scheduleMainWindowSetup() override
     {
         QTimer::singleShot(0, &m_app, [app = &m_app] {
+            QElapsedTimer clock;
+            clock.start();
             if (app->m_controlWindow) {
                 MainWindowSetup::configure(*app->m_controlWindow);
                 app->attachControlWindow();
             }
             emit app->mainWindowConfigured();
+            qCDebug(lcVesperon) << "main window set up in" << clock.elapsed() << "ms";
         });
     }
     void handQuitProtectionItsStores() override

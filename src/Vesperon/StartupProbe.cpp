@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace vesperon {
 
 void StartupProbe::watch(QWidget& window)
@@ -32,6 +34,14 @@ bool StartupProbe::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+// The main thread's tick while stalls are watched, and how long they are watched.
+constexpr int kTickMs = 5;
+constexpr int kWatchMs = 4000;
+
+} // namespace
+
 void StartupProbe::record()
 {
     QFile file(m_path);
@@ -39,6 +49,35 @@ void StartupProbe::record()
         file.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '\n');
     if (auto* window = qobject_cast<QWidget*>(parent()))
         window->removeEventFilter(this);
+    watchStalls();
+}
+
+void StartupProbe::watchStalls()
+{
+    m_clock.start();
+    m_lastTick = 0;
+    auto* ticker = new QTimer(this);
+    ticker->setTimerType(Qt::PreciseTimer);
+    connect(ticker, &QTimer::timeout, this, &StartupProbe::tick);
+    ticker->start(kTickMs);
+    QTimer::singleShot(kWatchMs, this, [this, ticker] {
+        ticker->stop();
+        recordStall();
+    });
+}
+
+void StartupProbe::tick()
+{
+    const qint64 now = m_clock.elapsed();
+    m_longestStall = std::max(m_longestStall, now - m_lastTick - kTickMs);
+    m_lastTick = now;
+}
+
+void StartupProbe::recordStall()
+{
+    QFile file(m_path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write("stall " + QByteArray::number(m_longestStall) + '\n');
 }
 
 } // namespace vesperon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -11,8 +12,11 @@ namespace vesperon {
 // launch to its first painted control window (scripts/measure-startup.sh).
 // When the environment variable VESPERON_STARTUP_PROBE names a file, the
 // first time the watched window has painted and flushed, the wall-clock time
-// in milliseconds since the epoch is written there, once. Without the
-// variable nothing is installed. Main thread only.
+// in milliseconds since the epoch is written there, once. Then, for the next
+// few seconds (start-up runs right after that paint), the probe watches how
+// long the main thread leaves input waiting: a line "stall <ms>" adds the
+// longest wait a timer of the main thread saw beyond its interval. Without
+// the variable nothing is installed. Main thread only.
 class StartupProbe : public QObject {
     Q_OBJECT
 
@@ -25,9 +29,15 @@ public:
 private:
     StartupProbe(QWidget& window, QString path);
     void record();
+    void watchStalls();
+    void tick();
+    void recordStall();
 
     QString m_path;
     bool m_painted = false;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+    qint64 m_longestStall = 0;
 };
 
 } // namespace vesperon

@@ -4,8 +4,11 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 using namespace vesperon;
@@ -36,7 +39,7 @@ private Q_SLOTS:
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(!contents(path).isEmpty(), 20000);
         bool ok = false;
-        const qint64 painted = contents(path).trimmed().toLongLong(&ok);
+        const qint64 painted = contents(path).split('\n').first().toLongLong(&ok);
         QVERIFY(ok);
         QVERIFY(painted >= before);
         QVERIFY(painted <= QDateTime::currentMSecsSinceEpoch());
@@ -44,6 +47,29 @@ private Q_SLOTS:
         // The probe lives as long as the window, as its child.
         QCOMPARE(window.findChildren<StartupProbe*>().size(), 1);
         qunsetenv("VESPERON_STARTUP_PROBE");
+    }
+
+    // Start-up runs right after the first paint: a main thread held there shows
+    // as a stall in the probe's second line.
+    void recordsTheLongestStallAfterThePaint()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("probe"));
+        qputenv("VESPERON_STARTUP_PROBE", path.toLocal8Bit());
+        const auto unset = qScopeGuard([] { qunsetenv("VESPERON_STARTUP_PROBE"); });
+        QWidget window;
+        window.resize(200, 100);
+        StartupProbe::watch(window);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!contents(path).isEmpty(), 20000);
+        QTimer::singleShot(100, [] { QThread::msleep(300); });
+        QTRY_VERIFY_WITH_TIMEOUT(contents(path).contains("stall "), 20000);
+        const QList<QByteArray> lines = contents(path).trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        bool ok = false;
+        const qint64 stall = lines.last().mid(6).toLongLong(&ok);
+        QVERIFY(ok);
+        QVERIFY2(stall >= 280 && stall < 5000, qPrintable(QString::number(stall)));
     }
 
     void installsNothingWithoutTheVariable()
