@@ -42,7 +42,11 @@ ProgramRenderer& ProgramRenderer::shared()
     static QPointer<ProgramRenderer> renderer;
     if (!renderer) {
         renderer = new ProgramRenderer;
-        renderer->setParent(QCoreApplication::instance());
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            renderer->setParent(application);
+            // No picture is drawn while the application takes its fonts down.
+            connect(application, &QCoreApplication::aboutToQuit, renderer, [] { renderer->m_thread.waitForDone(); });
+        }
     }
     return *renderer;
 }
