@@ -8,9 +8,12 @@
 #include "BenchMain.h"
 
 #include <OutputKit/OutputQuickWindow.h>
+#include <OutputKit/SceneGraphBackend.h>
 #include <OutputKit/SlideOutputView.h>
 
 #include <Platform/ProcessUsage.h>
+
+#include <RenderKit/ProgramRenderer.h>
 
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/TextElement.h>
@@ -67,6 +70,16 @@ bool waitForFrame(QQuickWindow& window, int timeoutMs = 2000)
     return loop.exec() == 0;
 }
 
+bool waitForPicture(SlideOutputView& view, int timeoutMs = 2000)
+{
+    if (!ProgramRenderer::shared().isBusy())
+        return true;
+    QEventLoop loop;
+    QObject::connect(&view, &SlideOutputView::contentRendered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.exit(1); });
+    return loop.exec() == 0;
+}
+
 void BM_ApplyUnchanged(benchmark::State& run)
 {
     auto window = fullHDWindow();
@@ -99,7 +112,8 @@ void BM_SlideChangeToFirstFrame(benchmark::State& run)
         QElapsedTimer clock;
         clock.start();
         view.apply(state, false);
-        if (!waitForFrame(*window)) {
+        // The picture comes from the program renderer's thread; the frame after it shows the slide.
+        if (!waitForPicture(view) || !waitForFrame(*window)) {
             run.SkipWithError("no frame was rendered");
             break;
         }
@@ -192,6 +206,8 @@ void BM_LoopingBackgroundUnderStaticSlide(benchmark::State& run)
         run.counters["frames_decoded"] = double(decoded.load());
         run.counters["frames_dropped"] = std::max(0.0, expected - double(decoded.load()));
         run.counters["frames_rendered"] = double(rendered.load());
+        if (before && after && elapsed > 0)
+            run.counters["cores"] = (after->cpuSeconds - before->cpuSeconds) / elapsed;
         if (before && after && rendered.load() > 0)
             run.counters["cpu_ms_per_frame"] =
                 (after->cpuSeconds - before->cpuSeconds) * 1000 / double(rendered.load());
@@ -201,6 +217,9 @@ BENCHMARK(BM_LoopingBackgroundUnderStaticSlide)->Iterations(1)->Unit(benchmark::
 
 } // namespace
 
-[[maybe_unused]] const bool setUp = vesperon::bench::use(vesperon::bench::ApplicationKind::gui, [](const QString&) {
-    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-});
+[[maybe_unused]] const bool setUp = vesperon::bench::use(
+    vesperon::bench::ApplicationKind::gui,
+    [](const QString&) {
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    },
+    [] { SceneGraphBackend::chooseAtStartUp(); });

@@ -11,6 +11,7 @@
 #include "WindowCaptureFeed.h"
 
 #include <RenderKit/OutputEscapeButton.h>
+#include <RenderKit/ProgramRenderer.h>
 #include <RenderKit/SlideRenderer.h>
 
 #include <QDateTime>
@@ -217,27 +218,36 @@ void SlideOutputView::redrawContent(bool animated)
     if (bounds.width() < 1 || bounds.height() < 1)
         return;
     m_renderedSize = bounds;
+    ++m_contentRenderCount;
 
-    QImage picture;
-    if (m_state.drawsSlideText()) {
-        SlideTheme theme = m_theme;
-        theme.showsBackground = false;
-        theme.fallbackBackgroundColor = RVColor::clear;
-        // Drawn at the window's device pixels, so text stays sharp on HiDPI screens.
-        const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-        if (std::optional<QImage> rendered =
-                SlideRenderer::render(*m_state.slide, m_state.documentSize, bounds * ratio, theme)) {
-            picture = std::move(*rendered);
-            picture.setDevicePixelRatio(ratio);
-        }
+    if (!m_state.drawsSlideText()) {
+        ProgramRenderer::shared().cancel(this);
+        showContent(QImage(), animated);
+        return;
     }
+    SlidePictureKey key;
+    key.slide = m_state.slide;
+    key.documentSize = m_state.documentSize;
+    // Drawn at the window's device pixels, so text stays sharp on HiDPI screens.
+    key.devicePixelRatio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSizeF pixels = bounds * key.devicePixelRatio;
+    key.pixelSize = QSize(int(std::round(pixels.width())), int(std::round(pixels.height())));
+    key.theme = m_theme;
+    key.theme.showsBackground = false;
+    key.theme.fallbackBackgroundColor = RVColor::clear;
+    // The program renderer draws it on its own thread, once for every view that shows the same picture.
+    ProgramRenderer::shared().request(key, this,
+                                      [this, animated](const QImage& picture) { showContent(picture, animated); });
+}
+
+void SlideOutputView::showContent(const QImage& picture, bool animated)
+{
     const int next = (m_frontContentIndex + 1) % int(m_contentItems.size());
     m_contentItems[next]->setImage(picture);
     const int durationMs = fadeMs(animated);
     m_contentFades[next]->fadeTo(picture.isNull() ? 0 : 1, durationMs);
     m_contentFades[m_frontContentIndex]->fadeTo(0, durationMs);
     m_frontContentIndex = next;
-    ++m_contentRenderCount;
     emit contentRendered();
 }
 

@@ -48,7 +48,9 @@ class WindowCaptureFeed;
 // changes and media changes crossfade on the render thread, so a fade keeps
 // running while the main thread is busy; superseded media is stopped and can
 // neither sound nor end the live picture; only the view flagged as the audio
-// output is ever heard. Slides are drawn at the window's device pixels.
+// output is ever heard. Slides are drawn at the window's device pixels, by the
+// program renderer on its own thread: the new slide fades in on the first frame
+// after its picture arrived, and views showing the same picture share it.
 //
 // Lives on the main thread; every method is called there and none blocks.
 class SlideOutputView : public QQuickItem {
@@ -194,7 +196,9 @@ public:
     int playerCount() const;
     // Media changes so far (background and foreground together).
     quint64 mediaGeneration() const { return m_mediaGeneration; }
-    // How many slide pictures have been drawn; the size they were drawn for.
+    // How many slide pictures the view asked for (the program renderer draws
+    // them off the main thread, and once for views that show the same one);
+    // the size of the last.
     quint64 contentRenderCount() const { return m_contentRenderCount; }
     QSizeF renderedSize() const { return m_renderedSize; }
     // How many times each overlay was drawn.
@@ -210,7 +214,8 @@ public:
     std::function<void()> onMediaEndedRequestingBlack;
 
 signals:
-    // A new slide picture went into the content pair.
+    // A new slide picture went into the content pair (a slide's picture comes
+    // from the program renderer, so after apply() returned).
     void contentRendered();
     // A player started or stopped playing, or media changed.
     void mediaStateChanged();
@@ -227,6 +232,7 @@ private:
     void setUpItems();
     void layoutItems();
     void redrawContent(bool animated);
+    void showContent(const QImage& picture, bool animated);
     void setShowsCapture(bool show, bool animated);
     void updateClock();
     void clockTick();

@@ -30,6 +30,37 @@ QThreadPool& conversionPool()
 
 } // namespace
 
+bool hasAlpha(QVideoFrameFormat::PixelFormat format)
+{
+    switch (format) {
+    case QVideoFrameFormat::Format_ARGB8888:
+    case QVideoFrameFormat::Format_ARGB8888_Premultiplied:
+    case QVideoFrameFormat::Format_BGRA8888:
+    case QVideoFrameFormat::Format_BGRA8888_Premultiplied:
+    case QVideoFrameFormat::Format_ABGR8888:
+    case QVideoFrameFormat::Format_RGBA8888:
+    case QVideoFrameFormat::Format_AYUV:
+    case QVideoFrameFormat::Format_AYUV_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A frame without alpha comes out of the conversion with every alpha byte at
+// 255; naming its format opaque (no copy) lets the scene graph draw it as an
+// opaque layer: nothing below it is painted for each new frame, and it is
+// copied rather than blended.
+void markOpaque(QImage& picture, QVideoFrameFormat::PixelFormat source)
+{
+    if (hasAlpha(source))
+        return;
+    if (picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_ARGB32)
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
+    else if (picture.format() == QImage::Format_RGBA8888_Premultiplied || picture.format() == QImage::Format_RGBA8888)
+        picture.reinterpretAsFormat(QImage::Format_RGBX8888);
+}
+
 // What the sink's thread, the converting worker and the main thread share;
 // every field behind the one lock, which is never held while converting.
 struct SoftwareVideoLayer::Shared {
@@ -59,6 +90,7 @@ struct SoftwareVideoLayer::Shared {
             QImage picture = frame.toImage();
             if (picture.isNull())
                 continue;
+            markOpaque(picture, frame.pixelFormat());
             QMutexLocker locker(&shared->lock);
             shared->latestPicture = std::move(picture);
             if (shared->owner && !shared->hopPending) {

@@ -7,7 +7,11 @@
 #include <SongKit/Model/Shape.h>
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QThread>
+
+#include <atomic>
 
 #include <cmath>
 #include <limits>
@@ -15,6 +19,17 @@
 namespace vesperon::SlideRenderer {
 
 namespace {
+
+std::atomic<quint64> drawnSlides{0};
+std::atomic<quint64> drawnOnMainThread{0};
+
+void countDrawing()
+{
+    drawnSlides.fetch_add(1, std::memory_order_relaxed);
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread())
+        drawnOnMainThread.fetch_add(1, std::memory_order_relaxed);
+}
 
 VerticalAlignment verticalAlignmentOf(const TextElement& element, const SlideTheme& theme)
 {
@@ -121,6 +136,7 @@ std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, con
         qCDebug(lcRenderKit) << "slide" << slide.uuid << "not drawn at output size" << outputSize;
         return std::nullopt;
     }
+    countDrawing();
     image.setColorSpace(QColorSpace::SRgb);
 
     const RVColor fill = theme.showsBackground ? slide.backgroundColor : theme.fallbackBackgroundColor;
@@ -155,6 +171,11 @@ std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, con
     painter.restore();
     painter.end();
     return image;
+}
+
+RenderCounts renderCounts()
+{
+    return {drawnSlides.load(std::memory_order_relaxed), drawnOnMainThread.load(std::memory_order_relaxed)};
 }
 
 void drawElement(const TextElement& element, const SlideTheme& theme, const QSizeF& documentSize, QPainter& painter)

@@ -56,6 +56,14 @@ struct PendingImage {
 std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, const QSizeF& outputSize,
                              const SlideTheme& theme, const std::optional<QImage>& background = std::nullopt);
 
+// How many slides render() drew so far, and how many of them on the
+// application's main thread (which should draw none while a service runs).
+struct RenderCounts {
+    quint64 total = 0;
+    quint64 onMainThread = 0;
+};
+RenderCounts renderCounts();
+
 // Draws one text element onto a painter set up in document coordinates.
 void drawElement(const TextElement& element, const SlideTheme& theme, const QSizeF& documentSize, QPainter& painter);
 

@@ -20,6 +20,7 @@
 #include <MediaKit/ThumbnailCache.h>
 #include <MediaKit/VesperonStore.h>
 #include <OutputKit/OutputWindowController.h>
+#include <OutputKit/SceneGraphBackend.h>
 #include <OutputKit/WebPageProcess.h>
 #include <Platform/Assert.h>
 #include <Platform/FileIO.h>
@@ -650,6 +651,8 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Before the first Qt Quick window: a software rasteriser gets the software scene graph.
+    SceneGraphBackend::chooseAtStartUp();
 
     // The song layer reads media headers through the media layer's probe.
     MediaProbe::install();

@@ -6,6 +6,8 @@
 
 #include <Platform/ProcessUsage.h>
 
+#include <RenderKit/SlideRenderer.h>
+
 #include <QGuiApplication>
 #include <QMediaPlayer>
 #include <QSignalSpy>
@@ -37,6 +39,7 @@ private slots:
     void unchangedStateDoesNoWork();
     void editedSlideAndThemeRedraw();
     void resizeRendersOnceForNewSize();
+    void slideIsDrawnOnceOffTheMainThreadForViewsOfOneSize();
 
     void supersededMediaIsRetired();
     void endBehaviourBlackReportsOnce();
@@ -309,6 +312,36 @@ void TestSlideOutputView::resizeRendersOnceForNewSize()
     QTRY_COMPARE(view.renderedSize(), QSizeF(800, 450));
     QCOMPARE(view.contentRenderCount(), renders + 1);
     QTRY_VERIFY(isNear(colorAt(window->grabWindow(), 0.5, 0.5), Qt::red));
+}
+
+// Two outputs of one size and a smaller monitor: each slide change draws one
+// picture for the two outputs and one for the monitor, none on the main thread,
+// and every view shows its slide.
+void TestSlideOutputView::slideIsDrawnOnceOffTheMainThreadForViewsOfOneSize()
+{
+    std::vector<std::unique_ptr<OutputQuickWindow>> windows;
+    for (const QSize size : {QSize(640, 360), QSize(640, 360), QSize(320, 180)}) {
+        windows.push_back(shownWindow(size));
+        QVERIFY(windows.back());
+    }
+    // Slides no earlier test showed: their pictures are not held yet.
+    const QList<std::pair<QString, RVColor>> slides{
+        {QStringLiteral("shared-A"), red}, {QStringLiteral("shared-B"), green}, {QStringLiteral("shared-C"), red}};
+    for (const auto& [uuid, color] : slides) {
+        const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
+        OutputState state;
+        // Each output's state holds a slide object of its own, as after a state is copied and decoded again.
+        for (const auto& window : windows) {
+            state.slide = rectangleSlide(uuid, color);
+            window->view().apply(state, true);
+        }
+        const QColor expected = color == red ? QColor(Qt::red) : QColor(Qt::green);
+        for (const auto& window : windows)
+            QTRY_VERIFY(isNear(colorAt(window->grabWindow(), 0.5, 0.5), expected));
+        const SlideRenderer::RenderCounts after = SlideRenderer::renderCounts();
+        QCOMPARE(after.total - before.total, quint64(2));
+        QCOMPARE(after.onMainThread - before.onMainThread, quint64(0));
+    }
 }
 
 void TestSlideOutputView::supersededMediaIsRetired()

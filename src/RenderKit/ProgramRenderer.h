@@ -1,0 +1,97 @@
+#pragma once
+
+#include <RenderKit/SlideTheme.h>
+
+#include <SongKit/Model/Slide.h>
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QSizeF>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vesperon {
+
+// What one slide picture is drawn from. Two keys are equal for the same slide
+// (the same object, or the same uuid and content), document size, pixel size,
+// pixel ratio and theme: equal keys share one picture.
+struct SlidePictureKey {
+    std::shared_ptr<const Slide> slide;
+    QSizeF documentSize;
+    QSize pixelSize;
+    double devicePixelRatio = 1;
+    SlideTheme theme;
+
+    bool operator==(const SlidePictureKey& other) const;
+};
+
+// Draws the slides of the program outputs on a thread of its own, each key once
+// while its picture is held, and hands the same picture (implicitly shared,
+// never written to again) to every view that asked for it. A view asks with
+// request(); the picture reaches it on the main thread, at once when it is held
+// already, else as soon as the drawing thread finished it. A view wants one
+// picture at a time: its newer request supersedes the older one, whose picture
+// then never reaches it, and keys nobody waits for any more are never drawn.
+//
+// Main thread: every method is called there, and no slide is drawn there.
+class ProgramRenderer : public QObject {
+    Q_OBJECT
+
+public:
+    using Delivery = std::function<void(const QImage& picture)>;
+
+    // How many pictures are held for views that ask again (another view, a
+    // resize back, the slide shown again).
+    static constexpr qsizetype heldPictures = 6;
+
+    ProgramRenderer();
+    ~ProgramRenderer() override;
+
+    // The one renderer of the program's outputs.
+    static ProgramRenderer& shared();
+
+    // Asks for the picture of `key` for `receiver`, superseding its earlier
+    // request. `deliver` runs on the main thread unless the receiver was
+    // destroyed or asked again meanwhile; a slide that cannot be drawn gives a
+    // null picture.
+    void request(const SlidePictureKey& key, QObject* receiver, Delivery deliver);
+    // Withdraws the receiver's pending request.
+    void cancel(QObject* receiver);
+
+    // The picture of `key` when it is held.
+    std::optional<QImage> held(const SlidePictureKey& key) const;
+    // Whether a picture is being drawn or waits to be.
+    bool isBusy() const { return m_running || !m_queue.isEmpty(); }
+
+private:
+    struct Waiter {
+        QPointer<QObject> receiver;
+        quint64 ticket = 0;
+        Delivery deliver;
+    };
+    struct Job {
+        SlidePictureKey key;
+        QList<Waiter> waiters;
+    };
+
+    bool isWanted(const Waiter& waiter) const;
+    void startNext();
+    void finished(const QImage& picture);
+    void hold(const SlidePictureKey& key, const QImage& picture);
+
+    QThreadPool m_thread;
+    QList<Job> m_queue;
+    std::optional<Job> m_running;
+    QList<std::pair<SlidePictureKey, QImage>> m_held;
+    QHash<QObject*, quint64> m_tickets;
+    quint64 m_nextTicket = 0;
+};
+
+} // namespace vesperon

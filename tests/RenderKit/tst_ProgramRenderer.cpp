@@ -1,0 +1,205 @@
+#include "RenderFixtures.h"
+
+#include <RenderKit/ProgramRenderer.h>
+#include <RenderKit/SlideRenderer.h>
+
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+using namespace vesperon;
+using namespace vesperon::test;
+
+namespace {
+
+SlidePtr boxSlide(const QString& uuid, const RVColor& color)
+{
+    auto box = std::make_shared<Shape>(uuid + QStringLiteral("-box"), RVRect3D{480, 270, 0, 960, 540}, color, 1.0);
+    return slideWith({SlideElement(box)}, RVColor::clear, std::nullopt, uuid);
+}
+
+SlidePictureKey keyFor(SlidePtr slide, QSize pixels = QSize(480, 270), double ratio = 1)
+{
+    SlidePictureKey key;
+    key.slide = std::move(slide);
+    key.documentSize = QSizeF(1920, 1080);
+    key.pixelSize = pixels;
+    key.devicePixelRatio = ratio;
+    key.theme = SlideTheme::sanctuary();
+    return key;
+}
+
+// What one receiver was handed, in order.
+struct Received {
+    QObject receiver;
+    std::vector<QImage> pictures;
+};
+
+ProgramRenderer::Delivery recordInto(Received& received)
+{
+    return [&received](const QImage& picture) { received.pictures.push_back(picture); };
+}
+
+const RVColor red{1, 0, 0, 1};
+const RVColor green{0, 1, 0, 1};
+const RVColor blue{0, 0, 1, 1};
+
+} // namespace
+
+class tst_ProgramRenderer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keysEqual_data();
+    void keysEqual();
+    void viewsOfOneKeyShareOnePictureDrawnOffTheMainThread();
+    void heldPictureArrivesAtOnceWithoutDrawing();
+    void newerRequestSupersedesAndUnwantedKeysAreNotDrawn();
+    void destroyedReceiverIsNeverCalled();
+    void slideThatCannotBeDrawnGivesNullPicture();
+};
+
+void tst_ProgramRenderer::keysEqual_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("equal");
+    // 0: the same key; 1: an equal copy of the slide; 2: the same uuid, other content;
+    // 3: another pixel size; 4: another pixel ratio; 5: another theme; 6: another document size.
+    QTest::newRow("same key") << 0 << true;
+    QTest::newRow("copy of the slide") << 1 << true;
+    QTest::newRow("edited slide, same uuid") << 2 << false;
+    QTest::newRow("other pixel size") << 3 << false;
+    QTest::newRow("other pixel ratio") << 4 << false;
+    QTest::newRow("other theme") << 5 << false;
+    QTest::newRow("other document size") << 6 << false;
+}
+
+void tst_ProgramRenderer::keysEqual()
+{
+    QFETCH(int, change);
+    QFETCH(bool, equal);
+    const SlidePictureKey key = keyFor(boxSlide(QStringLiteral("A"), red));
+    SlidePictureKey other = key;
+    switch (change) {
+    case 1:
+        other.slide = std::make_shared<Slide>(*key.slide);
+        break;
+    case 2:
+        other.slide = boxSlide(QStringLiteral("A"), green);
+        break;
+    case 3:
+        other.pixelSize = QSize(960, 540);
+        break;
+    case 4:
+        other.devicePixelRatio = 2;
+        break;
+    case 5:
+        other.theme.safeAreaInset = 0.1;
+        break;
+    case 6:
+        other.documentSize = QSizeF(1280, 720);
+        break;
+    default:
+        break;
+    }
+    QCOMPARE(key == other, equal);
+    QCOMPARE(other == key, equal);
+}
+
+void tst_ProgramRenderer::viewsOfOneKeyShareOnePictureDrawnOffTheMainThread()
+{
+    ProgramRenderer renderer;
+    const SlidePtr slide = boxSlide(QStringLiteral("A"), red);
+    std::array<Received, 3> views;
+    const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
+    // Each view holds a slide object of its own, as each output's state may.
+    for (Received& view : views)
+        renderer.request(keyFor(std::make_shared<Slide>(*slide), QSize(480, 270), 2), &view.receiver,
+                         recordInto(view));
+    QTRY_VERIFY(std::all_of(views.begin(), views.end(), [](const Received& v) { return v.pictures.size() == 1; }));
+
+    const SlideRenderer::RenderCounts after = SlideRenderer::renderCounts();
+    QCOMPARE(after.total - before.total, quint64(1));
+    QCOMPARE(after.onMainThread - before.onMainThread, quint64(0));
+    const QImage picture = views[0].pictures.front();
+    QCOMPARE(picture.size(), QSize(480, 270));
+    QCOMPARE(picture.devicePixelRatio(), 2.0);
+    QCOMPARE(picture.pixelColor(240, 135), QColor(Qt::red));
+    QCOMPARE(qAlpha(picture.pixel(5, 5)), 0);
+    // One picture, shared: no view holds pixels of its own.
+    for (const Received& view : views)
+        QCOMPARE(view.pictures.front().cacheKey(), picture.cacheKey());
+}
+
+void tst_ProgramRenderer::heldPictureArrivesAtOnceWithoutDrawing()
+{
+    ProgramRenderer renderer;
+    const SlidePictureKey key = keyFor(boxSlide(QStringLiteral("A"), red));
+    Received first;
+    renderer.request(key, &first.receiver, recordInto(first));
+    QTRY_COMPARE(first.pictures.size(), size_t(1));
+
+    const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
+    Received later;
+    renderer.request(key, &later.receiver, recordInto(later));
+    // Handed over before request() returned, and not drawn again.
+    QCOMPARE(later.pictures.size(), size_t(1));
+    QCOMPARE(later.pictures.front().cacheKey(), first.pictures.front().cacheKey());
+    QCOMPARE(SlideRenderer::renderCounts().total, before.total);
+    QVERIFY(!renderer.isBusy());
+}
+
+void tst_ProgramRenderer::newerRequestSupersedesAndUnwantedKeysAreNotDrawn()
+{
+    ProgramRenderer renderer;
+    Received view;
+    const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
+    // Three slides in quick succession: the first is drawn at once, the second
+    // is superseded while it waits, the third is what the view shows.
+    renderer.request(keyFor(boxSlide(QStringLiteral("A"), red)), &view.receiver, recordInto(view));
+    renderer.request(keyFor(boxSlide(QStringLiteral("B"), green)), &view.receiver, recordInto(view));
+    renderer.request(keyFor(boxSlide(QStringLiteral("C"), blue)), &view.receiver, recordInto(view));
+    QTRY_VERIFY(!renderer.isBusy());
+    QTest::qWait(20);
+
+    QCOMPARE(view.pictures.size(), size_t(1));
+    QCOMPARE(view.pictures.front().pixelColor(240, 135), QColor(Qt::blue));
+    QCOMPARE(SlideRenderer::renderCounts().total - before.total, quint64(2));
+
+    // Cancelled: the picture being drawn never arrives.
+    renderer.request(keyFor(boxSlide(QStringLiteral("D"), red)), &view.receiver, recordInto(view));
+    renderer.cancel(&view.receiver);
+    QTRY_VERIFY(!renderer.isBusy());
+    QTest::qWait(20);
+    QCOMPARE(view.pictures.size(), size_t(1));
+}
+
+void tst_ProgramRenderer::destroyedReceiverIsNeverCalled()
+{
+    ProgramRenderer renderer;
+    bool called = false;
+    {
+        QObject gone;
+        renderer.request(keyFor(boxSlide(QStringLiteral("A"), red)), &gone, [&called](const QImage&) { called = true; });
+    }
+    Received view;
+    renderer.request(keyFor(boxSlide(QStringLiteral("B"), green)), &view.receiver, recordInto(view));
+    QTRY_COMPARE(view.pictures.size(), size_t(1));
+    QVERIFY(!called);
+}
+
+void tst_ProgramRenderer::slideThatCannotBeDrawnGivesNullPicture()
+{
+    ProgramRenderer renderer;
+    Received view;
+    renderer.request(keyFor(boxSlide(QStringLiteral("A"), red), QSize(0, 0)), &view.receiver, recordInto(view));
+    QTRY_COMPARE(view.pictures.size(), size_t(1));
+    QVERIFY(view.pictures.front().isNull());
+}
+
+QTEST_MAIN(tst_ProgramRenderer)
+
+#include "tst_ProgramRenderer.moc"
