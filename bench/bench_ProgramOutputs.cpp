@@ -30,7 +30,7 @@
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
-#include <Vesperon/OutputMirror.h>
+#include <Vesperon/Control/OutputMirror.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,9 +38,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <ctime>
 #include <vector>
 
