@@ -58,12 +58,12 @@ public:
         bool operator==(const OpenSlide&) const = default;
     };
 
-    // Takes ownership of the outputs and installs its callbacks on them; reads
-    // the stored output mode and crossfade length. Opens no window, pushes nothing.
-    explicit LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* parent = nullptr);
+    // Shares ownership of the output ports and installs its callbacks on them;
+    // reads the stored output mode and crossfade length. Opens no window,
+    // pushes nothing. Every port is required.
+    explicit LiveController(LiveOutputs outputs, QObject* parent = nullptr);
     ~LiveController() override;
 
-    LiveOutputs& outputs() const { return *m_outputs; }
     // Which display carries the audience, stage and broadcast outputs.
     LiveOutputRoles& roles() const { return *m_roles; }
     // The clock the controller reads "now" from (UTC); tests fix it.
@@ -134,6 +134,8 @@ public:
     bool isBlack() const { return m_isBlack; }
     bool isCleared() const { return m_isCleared; }
     bool showsLogo() const { return m_showsLogo; }
+    // The picture the audience views show while the logo is on; none hides it.
+    void setLogo(const std::optional<QImage>& image);
     // Each assignment pushes, changed or not; the lock is not consulted.
     void setBlack(bool black);
     void setCleared(bool cleared);
@@ -211,6 +213,12 @@ public:
     void toggleMute();
     // Not remembered: the next cue of the file starts at full volume.
     void setMediaVolume(double volume);
+    // The position of what is heard and seen, not consulting the lock.
+    void seekMedia(double seconds);
+    void restartMedia();
+    // What is heard now: muted and full volume without a view or medium.
+    bool mediaIsMuted() const;
+    double mediaVolume() const;
     // Only with a foreground medium on air; pushes.
     void setForegroundEndBehavior(MediaCue::EndBehavior behavior);
     void setMediaFit(MediaCue::Fit fit);
@@ -411,7 +419,7 @@ private:
     void stopTransportPolling();
     void pollTransport();
 
-    std::unique_ptr<LiveOutputs> m_outputs;
+    LiveOutputs m_outputs;
     std::unique_ptr<LiveOutputRoles> m_roles;
     std::function<QDateTime()> m_now;
     MediaSettings* m_mediaSettings = nullptr;
