@@ -51,6 +51,7 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     , m_outputs(std::move(outputs))
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
     , m_state(OutputState::empty)
+    , m_published(std::make_shared<const OutputState>(OutputState::empty))
 {
     VESPERON_ASSERT(m_outputs.isComplete());
     const Settle settle(*this);
@@ -250,9 +251,26 @@ void LiveController::pushOutput(bool animated)
     if (!sameState(before, m_state))
         changed(stateGroup);
 
-    m_outputs.picture->apply(m_state, animated);
+    m_published = std::make_shared<const OutputState>(m_state);
+    m_outputs.picture->apply(*m_published, animated);
+    // A subscriber may subscribe another, or end its own context: each is
+    // told from a copy of the list, and gone ones are dropped afterwards.
+    const std::shared_ptr<const OutputState> published = m_published;
+    const std::vector<Subscription> subscriptions = m_subscriptions;
+    for (const Subscription& subscription : subscriptions) {
+        if (subscription.context)
+            subscription.subscriber(published, animated);
+    }
+    std::erase_if(m_subscriptions, [](const Subscription& subscription) { return !subscription.context; });
     if (onLivePositionChanged)
         onLivePositionChanged();
+}
+
+void LiveController::subscribe(QObject* context, StateSubscriber subscriber)
+{
+    if (!VESPERON_ASSERT(context && subscriber))
+        return;
+    m_subscriptions.push_back({QPointer<QObject>(context), std::move(subscriber)});
 }
 
 // MARK: open song

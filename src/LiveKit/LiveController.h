@@ -20,12 +20,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vesperon {
 
@@ -237,6 +239,14 @@ public:
 
     // The picture last handed to the outputs.
     const OutputState& state() const { return m_state; }
+    // The same picture as the one record every subscriber received: a fresh
+    // record for each output update, never changed afterwards, so a holder
+    // may keep it (or hand it to another thread) as long as it likes.
+    const std::shared_ptr<const OutputState>& publishedState() const { return m_published; }
+    // Told after the outputs at every output update, with the published record.
+    // The subscription ends when the context object goes away.
+    using StateSubscriber = std::function<void(const std::shared_ptr<const OutputState>& state, bool animated)>;
+    void subscribe(QObject* context, StateSubscriber subscriber);
     bool isBatching() const { return m_isBatching; }
     // The central output update: copies the on-air fields into state and hands
     // it to the outputs; does nothing inside a batch.
@@ -441,6 +451,12 @@ private:
     std::optional<MediaCue> m_stagedBackground;
     std::optional<int> m_liveIndex;
     OutputState m_state;
+    std::shared_ptr<const OutputState> m_published;
+    struct Subscription {
+        QPointer<QObject> context;
+        StateSubscriber subscriber;
+    };
+    std::vector<Subscription> m_subscriptions;
     ClockState m_clock;
     std::optional<ClockState> m_stagedClock;
     std::optional<MediaCue> m_backgroundMedia;

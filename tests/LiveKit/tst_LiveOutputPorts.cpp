@@ -149,6 +149,63 @@ private slots:
         QVERIFY(rig.displays->configured.isEmpty());
     }
 
+    // Every subscriber gets the very record the outputs got, a new one per
+    // update; a record once handed out never changes.
+    void subscribersShareOneRecordPerUpdate()
+    {
+        PortRig rig;
+        QObject first;
+        QObject second;
+        QList<std::shared_ptr<const OutputState>> toFirst;
+        QList<std::shared_ptr<const OutputState>> toSecond;
+        QList<bool> animations;
+        rig.live->subscribe(&first, [&](const std::shared_ptr<const OutputState>& state, bool animated) {
+            toFirst.append(state);
+            animations.append(animated);
+        });
+        rig.live->subscribe(&second,
+                            [&](const std::shared_ptr<const OutputState>& state, bool) { toSecond.append(state); });
+
+        rig.live->goLive(1);
+        rig.live->goLive(2);
+        rig.live->setClock(rig.live->clock());
+        QCOMPARE(toFirst.size(), 3);
+        QCOMPARE(toFirst, toSecond);
+        QCOMPARE(toFirst.last(), rig.live->publishedState());
+        QCOMPARE(animations, (QList<bool>{true, true, false}));
+        QVERIFY(toFirst.at(0) != toFirst.at(1));
+        // The same picture pushed again is still a record of its own.
+        QVERIFY(toFirst.at(1) != toFirst.at(2));
+        QCOMPARE(toFirst.at(0)->slide->uuid, QStringLiteral("s1"));
+        QCOMPARE(toFirst.at(1)->slide->uuid, QStringLiteral("s2"));
+        QCOMPARE(rig.picture->applied.size(), 3);
+        QCOMPARE(rig.picture->last().slide, toFirst.last()->slide);
+    }
+
+    void subscriptionEndsWithItsContext()
+    {
+        PortRig rig;
+        int told = 0;
+        auto context = std::make_unique<QObject>();
+        rig.live->subscribe(context.get(), [&](const std::shared_ptr<const OutputState>&, bool) { ++told; });
+        rig.live->goLive(1);
+        context.reset();
+        rig.live->goLive(2);
+        QCOMPARE(told, 1);
+
+        // A subscriber that ends its own context is told once, and never again.
+        auto self = std::make_unique<QObject>();
+        QObject* selfContext = self.get();
+        int selfTold = 0;
+        rig.live->subscribe(selfContext, [&](const std::shared_ptr<const OutputState>&, bool) {
+            ++selfTold;
+            self.reset();
+        });
+        rig.live->goLive(3);
+        rig.live->goLive(0);
+        QCOMPARE(selfTold, 1);
+    }
+
     // The ports are shared and may outlive the controller: it must take back
     // every callback it installed, or a late one would reach freed memory.
     void controllerGoingAwayUnhooksEveryPort()
