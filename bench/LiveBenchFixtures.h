@@ -17,7 +17,7 @@
 
 namespace vesperon::bench {
 
-class CountingOutputs : public LiveOutputs {
+class CountingOutputs : public OutputStateSink, public OutputDisplays, public OutputTransport, public OutputFeeds {
 public:
     void apply(const OutputState& state, bool) override
     {
@@ -26,6 +26,7 @@ public:
     }
     void setCrossfadeDuration(double) override {}
     void setTheme(const SlideTheme&) override {}
+    void setLogo(const std::optional<QImage>&) override {}
     void configure(const OutputConfiguration&) override {}
     void removeOutput(quint32) override {}
     void removeAllOutputs() override {}

@@ -31,7 +31,7 @@ struct Rig {
     {
         auto counting = std::make_unique<bench::CountingOutputs>();
         outputs = counting.get();
-        live = std::make_unique<LiveController>(std::move(counting));
+        live = std::make_unique<LiveController>(LiveOutputs::of(std::move(counting)));
         live->setOutputMode(mode);
         live->open(bench::longSongItem(kSlides));
     }

@@ -33,7 +33,7 @@ constexpr int kSlides = 300;
 struct Rig {
     Rig()
     {
-        live = std::make_unique<LiveController>(std::make_unique<bench::CountingOutputs>());
+        live = std::make_unique<LiveController>(LiveOutputs::of(std::make_unique<bench::CountingOutputs>()));
         live->open(bench::longSongItem(kSlides));
     }
     std::unique_ptr<LiveController> live;

@@ -112,7 +112,7 @@ void AutomationHook::readCommands()
 
 OutputWindowController* AutomationHook::outputWindows() const
 {
-    return dynamic_cast<OutputWindowController*>(&m_app.live().outputs());
+    return m_app.outputWindows();
 }
 
 QJsonObject AutomationHook::perform(const QJsonObject& command)
@@ -134,7 +134,7 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
     }
     if (name == QLatin1String("screens")) {
         QJsonArray screens;
-        for (const AvailableScreen& screen : live.outputs().availableScreens())
+        for (const AvailableScreen& screen : live.roles().availableScreens())
             screens.append(QJsonObject{{QStringLiteral("id"), qint64(screen.id)},
                                        {QStringLiteral("name"), screen.name},
                                        {QStringLiteral("width"), screen.size.width()},

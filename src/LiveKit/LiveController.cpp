@@ -46,13 +46,14 @@ bool sameState(const OutputState& a, const OutputState& b)
 
 // MARK: construction
 
-LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* parent)
+LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     : QObject(parent)
     , m_outputs(std::move(outputs))
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
     , m_state(OutputState::empty)
+    , m_published(std::make_shared<const OutputState>(OutputState::empty))
 {
-    VESPERON_ASSERT(m_outputs);
+    VESPERON_ASSERT(m_outputs.isComplete());
     const Settle settle(*this);
 
     if (const std::optional<int> stored = LiveSettings::transitionTenths())
@@ -61,16 +62,16 @@ LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* pa
         if (const std::optional<OutputMode> mode = OutputModes::fromString(*raw))
             setOutputMode(*mode);
     }
-    m_outputs->setCrossfadeDuration(m_transitionTenths / 10.0);
+    m_outputs.picture->setCrossfadeDuration(m_transitionTenths / 10.0);
 
     // The outputs belong to this controller, but their callbacks may be queued
     // behind its destruction; a guarded pointer makes a late one do nothing.
     const QPointer<LiveController> self(this);
-    m_outputs->onMediaEndedRequestingBlack = [self] {
+    m_outputs.transport->onMediaEndedRequestingBlack = [self] {
         if (self)
             self->handleMediaEndedBlack();
     };
-    m_outputs->onCaptureEnded = [self] {
+    m_outputs.transport->onCaptureEnded = [self] {
         if (self)
             self->stopCapture();
     };
@@ -93,12 +94,12 @@ LiveController::LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* pa
 LiveController::~LiveController()
 {
     // The outputs must not call back into a controller that is going away.
-    m_outputs->onMediaEndedRequestingBlack = nullptr;
-    m_outputs->onCaptureEnded = nullptr;
-    m_outputs->onScreensChanged = nullptr;
-    m_outputs->onRequestStop = nullptr;
-    m_outputs->onMainThreadRecovered = nullptr;
-    m_outputs->onWindowClosed = nullptr;
+    m_outputs.transport->onMediaEndedRequestingBlack = nullptr;
+    m_outputs.transport->onCaptureEnded = nullptr;
+    m_outputs.displays->onScreensChanged = nullptr;
+    m_outputs.displays->onRequestStop = nullptr;
+    m_outputs.displays->onMainThreadRecovered = nullptr;
+    m_outputs.displays->onWindowClosed = nullptr;
     uninstallOutputOptions();
 }
 
@@ -119,21 +120,21 @@ void LiveController::installOutputRoles()
         if (onLivePositionChanged)
             onLivePositionChanged();
     };
-    m_roles = std::make_unique<LiveOutputRoles>(*m_outputs, std::move(hooks));
+    m_roles = std::make_unique<LiveOutputRoles>(*m_outputs.displays, std::move(hooks));
     const QPointer<LiveController> self(this);
-    m_outputs->onScreensChanged = [self] {
+    m_outputs.displays->onScreensChanged = [self] {
         if (self)
             self->m_roles->handleScreensChanged();
     };
-    m_outputs->onRequestStop = [self](quint32 displayID) {
+    m_outputs.displays->onRequestStop = [self](quint32 displayID) {
         if (self)
             self->m_roles->handleOutputStopRequest(displayID);
     };
-    m_outputs->onMainThreadRecovered = [self] {
+    m_outputs.displays->onMainThreadRecovered = [self] {
         if (self)
             self->m_roles->noteMainThreadRecovered();
     };
-    m_outputs->onWindowClosed = [self](quint32 displayID) {
+    m_outputs.displays->onWindowClosed = [self](quint32 displayID) {
         if (self)
             self->m_roles->handleOutputWindowClosed(displayID);
     };
@@ -250,9 +251,26 @@ void LiveController::pushOutput(bool animated)
     if (!sameState(before, m_state))
         changed(stateGroup);
 
-    m_outputs->apply(m_state, animated);
+    m_published = std::make_shared<const OutputState>(m_state);
+    m_outputs.picture->apply(*m_published, animated);
+    // A subscriber may subscribe another, or end its own context: each is
+    // told from a copy of the list, and gone ones are dropped afterwards.
+    const std::shared_ptr<const OutputState> published = m_published;
+    const std::vector<Subscription> subscriptions = m_subscriptions;
+    for (const Subscription& subscription : subscriptions) {
+        if (subscription.context)
+            subscription.subscriber(published, animated);
+    }
+    std::erase_if(m_subscriptions, [](const Subscription& subscription) { return !subscription.context; });
     if (onLivePositionChanged)
         onLivePositionChanged();
+}
+
+void LiveController::subscribe(QObject* context, StateSubscriber subscriber)
+{
+    if (!VESPERON_ASSERT(context && subscriber))
+        return;
+    m_subscriptions.push_back({QPointer<QObject>(context), std::move(subscriber)});
 }
 
 // MARK: open song
@@ -278,7 +296,7 @@ void LiveController::setTransitionTenths(int tenths)
     const Settle settle(*this);
     const int clamped = std::clamp(tenths, kMinTransitionTenths, kMaxTransitionTenths);
     assign(m_transitionTenths, clamped, transitionGroup);
-    m_outputs->setCrossfadeDuration(clamped / 10.0);
+    m_outputs.picture->setCrossfadeDuration(clamped / 10.0);
     LiveSettings::setTransitionTenths(clamped);
 }
 
@@ -325,7 +343,7 @@ void LiveController::setStagedWebPage(bool staged)
     const bool old = m_stagedWebPage;
     assign(m_stagedWebPage, staged, stagingGroup);
     if (old != staged)
-        m_outputs->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
+        m_outputs.feeds->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
 }
 
 void LiveController::setCaptureLive(bool live)
@@ -338,7 +356,7 @@ void LiveController::setWebPageLive(bool live)
     const bool old = m_webPageLive;
     assign(m_webPageLive, live, onAirGroup);
     if (old != live)
-        m_outputs->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
+        m_outputs.feeds->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
 }
 
 void LiveController::setBackgroundMedia(const std::optional<MediaCue>& cue)
@@ -381,6 +399,11 @@ void LiveController::setShowsLogo(bool shows)
     const Settle settle(*this);
     assign(m_showsLogo, shows, onAirGroup);
     pushOutput(true);
+}
+
+void LiveController::setLogo(const std::optional<QImage>& image)
+{
+    m_outputs.picture->setLogo(image);
 }
 
 // MARK: slides
@@ -938,7 +961,7 @@ void LiveController::stageBackground(const MediaItem& item)
         return;
     const Settle settle(*this);
     setStagedBackground(backgroundCue(item));
-    m_outputs->prewarm(item.url);
+    m_outputs.transport->prewarm(item.url);
 }
 
 void LiveController::stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
@@ -950,7 +973,7 @@ void LiveController::stageMedia(const MediaItem& item, MediaCue::EndBehavior end
     setStagedBlank(false);
     setStagedCapture(false);
     setStagedWebPage(false);
-    m_outputs->prewarm(item.url);
+    m_outputs.transport->prewarm(item.url);
 }
 
 void LiveController::showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
@@ -1006,37 +1029,37 @@ void LiveController::pollTransport()
     if (!m_transportPoll.isActive())
         return;
     const Settle settle(*this);
-    if (const std::optional<LiveOutputs::PlaybackPosition> position = m_outputs->mediaPlaybackPosition()) {
+    if (const std::optional<LiveOutputs::PlaybackPosition> position = m_outputs.transport->mediaPlaybackPosition()) {
         assign(m_mediaCurrentTime, position->currentSeconds, transportGroup);
         assign(m_mediaDuration, position->durationSeconds, transportGroup);
     }
-    assign(m_isMediaPlaying, m_outputs->isMediaPlaying(), transportGroup);
-    m_outputs->refreshFrameSource();
+    assign(m_isMediaPlaying, m_outputs.transport->isMediaPlaying(), transportGroup);
+    m_outputs.transport->refreshFrameSource();
 }
 
 // MARK: media adjustments
 
 bool LiveController::isVideoOnAir() const
 {
-    return mediaOnAirIsVideo() && m_outputs->hasPlaybackTarget();
+    return mediaOnAirIsVideo() && m_outputs.transport->hasPlaybackTarget();
 }
 
 void LiveController::togglePlayPause()
 {
     const Settle settle(*this);
     if (m_isMediaPlaying)
-        m_outputs->pauseMedia();
+        m_outputs.transport->pauseMedia();
     else
-        m_outputs->resumeMedia();
-    assign(m_isMediaPlaying, m_outputs->isMediaPlaying(), transportGroup);
+        m_outputs.transport->resumeMedia();
+    assign(m_isMediaPlaying, m_outputs.transport->isMediaPlaying(), transportGroup);
 }
 
 void LiveController::toggleMute()
 {
     const Settle settle(*this);
     // Read from what is heard, so that the toggle follows the foreground medium.
-    const bool muted = !m_outputs->mediaIsMuted();
-    m_outputs->setMediaMuted(muted);
+    const bool muted = !m_outputs.transport->mediaIsMuted();
+    m_outputs.transport->setMediaMuted(muted);
     std::optional<MediaCue> cue = mediaOnAir();
     if (!cue)
         return;
@@ -1054,7 +1077,7 @@ void LiveController::toggleMute()
 void LiveController::setMediaVolume(double volume)
 {
     const Settle settle(*this);
-    m_outputs->setMediaVolume(volume);
+    m_outputs.transport->setMediaVolume(volume);
     std::optional<MediaCue> cue = mediaOnAir();
     if (!cue)
         return;
@@ -1063,6 +1086,26 @@ void LiveController::setMediaVolume(double volume)
         setForegroundMedia(cue);
     else
         setBackgroundMedia(cue);
+}
+
+void LiveController::seekMedia(double seconds)
+{
+    m_outputs.transport->seekMedia(seconds);
+}
+
+void LiveController::restartMedia()
+{
+    m_outputs.transport->restartMedia();
+}
+
+bool LiveController::mediaIsMuted() const
+{
+    return m_outputs.transport->mediaIsMuted();
+}
+
+double LiveController::mediaVolume() const
+{
+    return m_outputs.transport->mediaVolume();
 }
 
 void LiveController::setForegroundEndBehavior(MediaCue::EndBehavior behavior)
@@ -1089,7 +1132,7 @@ void LiveController::setMediaFit(MediaCue::Fit fit)
         setForegroundMedia(cue);
     else
         setBackgroundMedia(cue);
-    m_outputs->setMediaFit(fit);
+    m_outputs.transport->setMediaFit(fit);
     if (m_mediaSettings)
         m_mediaSettings->setFit(fit, cue->url);
 }
@@ -1116,8 +1159,8 @@ void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
 
 void LiveController::showCapture()
 {
-    if (!m_outputs->isCapturing()) {
-        m_outputs->pickCaptureWindow();
+    if (!m_outputs.transport->isCapturing()) {
+        m_outputs.transport->pickCaptureWindow();
         return;
     }
     if (m_outputMode == OutputMode::previewProgram)
@@ -1219,7 +1262,7 @@ void LiveController::setWebPageURL(const std::optional<QUrl>& url)
         if (m_webPageLive)
             batch([this] { setWebPageLive(false); });
     }
-    m_outputs->setWebPage(url);
+    m_outputs.feeds->setWebPage(url);
 }
 
 // MARK: output modes
@@ -1260,7 +1303,7 @@ void LiveController::applyTemplate()
     const Settle settle(*this);
     SlideTheme theme = SlideTheme::sanctuary();
     theme.textTemplate = m_template;
-    m_outputs->setTheme(theme);
+    m_outputs.picture->setTheme(theme);
     invalidateThumbnails();
 }
 

@@ -20,12 +20,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vesperon {
 
@@ -58,12 +60,12 @@ public:
         bool operator==(const OpenSlide&) const = default;
     };
 
-    // Takes ownership of the outputs and installs its callbacks on them; reads
-    // the stored output mode and crossfade length. Opens no window, pushes nothing.
-    explicit LiveController(std::unique_ptr<LiveOutputs> outputs, QObject* parent = nullptr);
+    // Shares ownership of the output ports and installs its callbacks on them;
+    // reads the stored output mode and crossfade length. Opens no window,
+    // pushes nothing. Every port is required.
+    explicit LiveController(LiveOutputs outputs, QObject* parent = nullptr);
     ~LiveController() override;
 
-    LiveOutputs& outputs() const { return *m_outputs; }
     // Which display carries the audience, stage and broadcast outputs.
     LiveOutputRoles& roles() const { return *m_roles; }
     // The clock the controller reads "now" from (UTC); tests fix it.
@@ -134,6 +136,8 @@ public:
     bool isBlack() const { return m_isBlack; }
     bool isCleared() const { return m_isCleared; }
     bool showsLogo() const { return m_showsLogo; }
+    // The picture the audience views show while the logo is on; none hides it.
+    void setLogo(const std::optional<QImage>& image);
     // Each assignment pushes, changed or not; the lock is not consulted.
     void setBlack(bool black);
     void setCleared(bool cleared);
@@ -211,6 +215,12 @@ public:
     void toggleMute();
     // Not remembered: the next cue of the file starts at full volume.
     void setMediaVolume(double volume);
+    // The position of what is heard and seen, not consulting the lock.
+    void seekMedia(double seconds);
+    void restartMedia();
+    // What is heard now: muted and full volume without a view or medium.
+    bool mediaIsMuted() const;
+    double mediaVolume() const;
     // Only with a foreground medium on air; pushes.
     void setForegroundEndBehavior(MediaCue::EndBehavior behavior);
     void setMediaFit(MediaCue::Fit fit);
@@ -229,6 +239,14 @@ public:
 
     // The picture last handed to the outputs.
     const OutputState& state() const { return m_state; }
+    // The same picture as the one record every subscriber received: a fresh
+    // record for each output update, never changed afterwards, so a holder
+    // may keep it (or hand it to another thread) as long as it likes.
+    const std::shared_ptr<const OutputState>& publishedState() const { return m_published; }
+    // Told after the outputs at every output update, with the published record.
+    // The subscription ends when the context object goes away.
+    using StateSubscriber = std::function<void(const std::shared_ptr<const OutputState>& state, bool animated)>;
+    void subscribe(QObject* context, StateSubscriber subscriber);
     bool isBatching() const { return m_isBatching; }
     // The central output update: copies the on-air fields into state and hands
     // it to the outputs; does nothing inside a batch.
@@ -411,7 +429,7 @@ private:
     void stopTransportPolling();
     void pollTransport();
 
-    std::unique_ptr<LiveOutputs> m_outputs;
+    LiveOutputs m_outputs;
     std::unique_ptr<LiveOutputRoles> m_roles;
     std::function<QDateTime()> m_now;
     MediaSettings* m_mediaSettings = nullptr;
@@ -433,6 +451,12 @@ private:
     std::optional<MediaCue> m_stagedBackground;
     std::optional<int> m_liveIndex;
     OutputState m_state;
+    std::shared_ptr<const OutputState> m_published;
+    struct Subscription {
+        QPointer<QObject> context;
+        StateSubscriber subscriber;
+    };
+    std::vector<Subscription> m_subscriptions;
     ClockState m_clock;
     std::optional<ClockState> m_stagedClock;
     std::optional<MediaCue> m_backgroundMedia;

@@ -27,19 +27,19 @@ void LiveController::installOutputOptions()
     // The outputs raise these on the main thread, possibly queued behind the
     // controller's destruction: a guarded pointer makes a late one do nothing.
     const QPointer<LiveController> self(this);
-    m_outputs->onShareWindowClosed = [self] {
+    m_outputs.feeds->onShareWindowClosed = [self] {
         if (self)
             self->handleWindowClosed(ClosableWindow::share);
     };
-    m_outputs->onBroadcastWindowClosed = [self] {
+    m_outputs.feeds->onBroadcastWindowClosed = [self] {
         if (self)
             self->handleWindowClosed(ClosableWindow::broadcast);
     };
-    m_outputs->onNDIFailed = [self](const NDIError& error) {
+    m_outputs.feeds->onNDIFailed = [self](const NDIError& error) {
         if (self)
             self->handleNDIFailure(error);
     };
-    m_outputs->onPlaybackReading = [self](const std::optional<PlaybackReading>& reading) {
+    m_outputs.transport->onPlaybackReading = [self](const std::optional<PlaybackReading>& reading) {
         if (self)
             self->receivePlaybackReading(reading);
     };
@@ -53,10 +53,10 @@ void LiveController::installOutputOptions()
 
 void LiveController::uninstallOutputOptions()
 {
-    m_outputs->onShareWindowClosed = nullptr;
-    m_outputs->onBroadcastWindowClosed = nullptr;
-    m_outputs->onNDIFailed = nullptr;
-    m_outputs->onPlaybackReading = nullptr;
+    m_outputs.feeds->onShareWindowClosed = nullptr;
+    m_outputs.feeds->onBroadcastWindowClosed = nullptr;
+    m_outputs.feeds->onNDIFailed = nullptr;
+    m_outputs.transport->onPlaybackReading = nullptr;
 }
 
 // MARK: share and broadcast windows
@@ -71,9 +71,9 @@ void LiveController::setShowsShareWindow(bool shows)
     if (shows) {
         SlideTheme theme = SlideTheme::sanctuary();
         theme.textTemplate = m_template;
-        m_outputs->showShareWindow(theme);
+        m_outputs.feeds->showShareWindow(theme);
     } else {
-        m_outputs->hideShareWindow();
+        m_outputs.feeds->hideShareWindow();
     }
 }
 
@@ -85,9 +85,9 @@ void LiveController::setShowsBroadcastWindow(bool shows)
     m_showsBroadcastWindow = shows;
     changed(outputOptionsGroup);
     if (shows)
-        m_outputs->showBroadcastWindow(m_broadcastStyle);
+        m_outputs.feeds->showBroadcastWindow(m_broadcastStyle);
     else
-        m_outputs->hideBroadcastWindow();
+        m_outputs.feeds->hideBroadcastWindow();
 }
 
 void LiveController::handleWindowClosed(ClosableWindow window)
@@ -110,12 +110,12 @@ void LiveController::toggleNDI()
 {
     const Settle settle(*this);
     if (m_sendsNDI) {
-        m_outputs->stopNDI();
+        m_outputs.feeds->stopNDI();
         assign(m_sendsNDI, false, outputOptionsGroup);
         return;
     }
     // An earlier problem stays shown until the operator dismisses it.
-    if (const std::optional<NDIError> error = m_outputs->startNDI(m_broadcastStyle)) {
+    if (const std::optional<NDIError> error = m_outputs.feeds->startNDI(m_broadcastStyle)) {
         qCWarning(lcLiveKit) << "NDI did not start:" << error->message() << error->detail();
         setNDIProblem(error);
         return;
@@ -147,7 +147,7 @@ void LiveController::setBroadcastStyle(const BroadcastStyle& style)
     m_broadcastStyle = style;
     changed(outputOptionsGroup);
     LiveSettings::setBroadcastStyle(style.toJson());
-    m_outputs->setBroadcastStyle(style);
+    m_outputs.feeds->setBroadcastStyle(style);
 }
 
 // MARK: meters
@@ -156,7 +156,7 @@ void LiveController::setMeasuresPlayback(bool measures)
 {
     const Settle settle(*this);
     // Applied also when unchanged: the outputs decide whether anything restarts.
-    m_outputs->setMeasuresPlayback(measures);
+    m_outputs.transport->setMeasuresPlayback(measures);
     assign(m_measuresPlayback, measures, metersGroup);
     if (!measures)
         assign(m_playbackReading, std::optional<PlaybackReading>(), metersGroup);
@@ -190,7 +190,7 @@ void LiveController::setAudioOutputDeviceUID(const std::optional<QString>& uid)
         // Both are routed also when unchanged, so a device plugged back in is taken up again.
         if (m_musicPlayer)
             m_musicPlayer->setOutputDeviceUID(uid);
-        m_outputs->setAudioOutputDeviceUID(uid);
+        m_outputs.transport->setAudioOutputDeviceUID(uid);
     }
     if (isOtherDevice)
         emit audioOutputDeviceChanged();

@@ -6,9 +6,9 @@
 
 namespace vesperon {
 
-LiveOutputRoles::LiveOutputRoles(LiveOutputs& outputs, Hooks hooks, QObject* parent)
+LiveOutputRoles::LiveOutputRoles(OutputDisplays& displays, Hooks hooks, QObject* parent)
     : QObject(parent)
-    , m_outputs(outputs)
+    , m_displays(displays)
     , m_hooks(std::move(hooks))
 {
 }
@@ -56,7 +56,7 @@ void LiveOutputRoles::leaveEarlierDisplay(std::optional<quint32> earlier, quint3
     // the earlier window would go on showing the picture with no role to stop
     // it. The new window opens first, so live output never ends in between.
     if (earlier && *earlier != displayID)
-        m_outputs.removeOutput(*earlier);
+        m_displays.removeOutput(*earlier);
 }
 
 void LiveOutputRoles::startAudienceOutput(quint32 displayID)
@@ -67,7 +67,7 @@ void LiveOutputRoles::startAudienceOutput(quint32 displayID)
     clearIf(m_stageScreenID, displayID);
     clearIf(m_broadcastScreenID, displayID);
     setRole(m_activeScreenID, displayID);
-    m_outputs.configure(configurationFor(displayID, OutputRole::audience));
+    m_displays.configure(configurationFor(displayID, OutputRole::audience));
     leaveEarlierDisplay(earlier, displayID);
     if (m_hooks.pushOutput)
         m_hooks.pushOutput(false);
@@ -79,7 +79,7 @@ void LiveOutputRoles::startStageOutput(quint32 displayID)
     clearIf(m_activeScreenID, displayID);
     clearIf(m_broadcastScreenID, displayID);
     setRole(m_stageScreenID, displayID);
-    m_outputs.configure(stageConfiguration(displayID));
+    m_displays.configure(stageConfiguration(displayID));
     leaveEarlierDisplay(earlier, displayID);
     if (m_hooks.pushOutput)
         m_hooks.pushOutput(false);
@@ -91,7 +91,7 @@ void LiveOutputRoles::startBroadcastOutput(quint32 displayID)
     clearIf(m_activeScreenID, displayID);
     clearIf(m_stageScreenID, displayID);
     setRole(m_broadcastScreenID, displayID);
-    m_outputs.configure(configurationFor(displayID, OutputRole::broadcast));
+    m_displays.configure(configurationFor(displayID, OutputRole::broadcast));
     leaveEarlierDisplay(earlier, displayID);
     if (m_hooks.pushOutput)
         m_hooks.pushOutput(false);
@@ -101,7 +101,7 @@ void LiveOutputRoles::stopAudienceOutput()
 {
     if (!m_activeScreenID)
         return;
-    m_outputs.removeOutput(*m_activeScreenID);
+    m_displays.removeOutput(*m_activeScreenID);
     setRole(m_activeScreenID, std::nullopt);
     refreshLiveOutput();
     if (m_hooks.livePositionChanged)
@@ -112,7 +112,7 @@ void LiveOutputRoles::stopStageOutput()
 {
     if (!m_stageScreenID)
         return;
-    m_outputs.removeOutput(*m_stageScreenID);
+    m_displays.removeOutput(*m_stageScreenID);
     setRole(m_stageScreenID, std::nullopt);
     refreshLiveOutput();
     // The session records the stage display; it must not name a stopped one.
@@ -124,7 +124,7 @@ void LiveOutputRoles::stopBroadcastOutput()
 {
     if (!m_broadcastScreenID)
         return;
-    m_outputs.removeOutput(*m_broadcastScreenID);
+    m_displays.removeOutput(*m_broadcastScreenID);
     setRole(m_broadcastScreenID, std::nullopt);
     refreshLiveOutput();
     if (m_hooks.livePositionChanged)
@@ -135,7 +135,7 @@ void LiveOutputRoles::stopAllOutputs()
 {
     if (m_hooks.releaseOutputLock)
         m_hooks.releaseOutputLock();
-    m_outputs.removeAllOutputs();
+    m_displays.removeAllOutputs();
     setRole(m_activeScreenID, std::nullopt);
     setRole(m_stageScreenID, std::nullopt);
     setRole(m_broadcastScreenID, std::nullopt);
@@ -147,7 +147,7 @@ void LiveOutputRoles::stopAllOutputs()
 void LiveOutputRoles::refreshLiveOutput()
 {
     const bool was = m_hasLiveOutput;
-    m_hasLiveOutput = m_outputs.hasOpenOutputs();
+    m_hasLiveOutput = m_displays.hasOpenOutputs();
     if (was != m_hasLiveOutput)
         emit rolesChanged();
     if (was && !m_hasLiveOutput && onLiveOutputEnded)
@@ -159,7 +159,7 @@ void LiveOutputRoles::resumeOutputs(const SessionDisplays& displays)
     if (qEnvironmentVariable("VESPERON_RESUME_OUTPUT") != QLatin1String("1"))
         return;
     QSet<quint32> attached;
-    for (const AvailableScreen& screen : m_outputs.availableScreens())
+    for (const AvailableScreen& screen : m_displays.availableScreens())
         attached.insert(screen.id);
     if (displays.audienceDisplayID && attached.contains(*displays.audienceDisplayID))
         startAudienceOutput(*displays.audienceDisplayID);
@@ -188,7 +188,7 @@ void LiveOutputRoles::handleOutputWindowClosed(quint32 displayID)
         stopBroadcastOutput();
     } else {
         // A window no role names any more: it goes all the same.
-        m_outputs.removeOutput(displayID);
+        m_displays.removeOutput(displayID);
         refreshLiveOutput();
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "LiveOutputs.h"
+#include "OutputDisplays.h"
 #include "OutputConfiguration.h"
+
+#include <RenderKit/BroadcastStyle.h>
+#include <RenderKit/SlideTheme.h>
 
 #include <QObject>
 #include <QString>
@@ -49,13 +52,16 @@ public:
         bool operator==(const SessionDisplays&) const = default;
     };
 
-    LiveOutputRoles(LiveOutputs& outputs, Hooks hooks, QObject* parent = nullptr);
+    LiveOutputRoles(OutputDisplays& displays, Hooks hooks, QObject* parent = nullptr);
 
     std::optional<quint32> activeScreenID() const { return m_activeScreenID; }
     std::optional<quint32> stageScreenID() const { return m_stageScreenID; }
     std::optional<quint32> broadcastScreenID() const { return m_broadcastScreenID; }
     // At least one display window is open (share window, broadcast window and NDI do not count).
     bool hasLiveOutput() const { return m_hasLiveOutput; }
+    // Whether the displays have a window open now, and the connected displays, primary first.
+    bool hasOpenOutputs() const { return m_displays.hasOpenOutputs(); }
+    QList<AvailableScreen> availableScreens() const { return m_displays.availableScreens(); }
 
     void startAudienceOutput(quint32 displayID);
     void stopAudienceOutput();
@@ -99,7 +105,7 @@ private:
     void leaveEarlierDisplay(std::optional<quint32> earlier, quint32 displayID);
     OutputConfiguration configurationFor(quint32 displayID, OutputRole role) const;
 
-    LiveOutputs& m_outputs;
+    OutputDisplays& m_displays;
     Hooks m_hooks;
     std::optional<quint32> m_activeScreenID;
     std::optional<quint32> m_stageScreenID;

@@ -493,7 +493,7 @@ void OutputWindowController::setMeasuresPlayback(bool measures)
         m_playbackMeter->stop();
 }
 
-std::optional<LiveOutputs::PlaybackPosition> OutputWindowController::mediaPlaybackPosition() const
+std::optional<OutputTransport::PlaybackPosition> OutputWindowController::mediaPlaybackPosition() const
 {
     AudienceDisplayView* view = frameSourceView();
     return view ? view->playbackPosition() : std::nullopt;

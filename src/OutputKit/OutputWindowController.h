@@ -45,7 +45,11 @@ class WindowCapture;
 // while any display window is open. Windows and views of a closed output are
 // destroyed from the event loop, so a view's own callback may close it.
 // Main thread only; every callback is raised on it.
-class OutputWindowController : public QObject, public LiveOutputs {
+class OutputWindowController : public QObject,
+                               public OutputStateSink,
+                               public OutputDisplays,
+                               public OutputTransport,
+                               public OutputFeeds {
     Q_OBJECT
 
 public:
@@ -67,7 +71,7 @@ public:
     // screen-saver inhibition, the shared watchdog and cursor concealer.
     static std::unique_ptr<OutputWindowController> make(QObject* parent = nullptr);
 
-    // LiveOutputs.
+    // The live controller's ports.
     void apply(const OutputState& state, bool animated) override;
     void setCrossfadeDuration(double seconds) override;
     void configure(const OutputConfiguration& configuration) override;

@@ -62,7 +62,7 @@ void LiveSession::stageSlide(int index)
 QList<quint32> LiveSession::connectedDisplays() const
 {
     QList<quint32> ids;
-    for (const AvailableScreen& screen : m_live.outputs().availableScreens())
+    for (const AvailableScreen& screen : m_live.roles().availableScreens())
         ids.append(screen.id);
     return ids;
 }

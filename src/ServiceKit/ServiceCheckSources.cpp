@@ -14,7 +14,7 @@ namespace vesperon::ServiceCheckSources {
 DisplayReading readDisplays(const LiveController& live)
 {
     // Asked of the outputs themselves: the windows open now, not the last role change.
-    return {int(live.outputs().availableScreens().size()), live.outputs().hasOpenOutputs()};
+    return {int(live.roles().availableScreens().size()), live.roles().hasOpenOutputs()};
 }
 
 bool DiskMediaStorage::mediaRootIsMissing() const

@@ -208,7 +208,7 @@ public:
     void loadPlaylists() override { m_app.playlists().load(); }
     void handMediaSettings() override { m_app.live().setMediaSettings(&m_app.mediaSettings()); }
     void handAudioDevice() override { m_app.live().setAudioOutputDeviceUID(m_app.settings().audioOutputDeviceUID()); }
-    void handLogo() override { m_app.live().outputs().setLogo(m_app.settings().logoImage()); }
+    void handLogo() override { m_app.live().setLogo(m_app.settings().logoImage()); }
     void handTemplate() override { m_app.live().setTemplate(m_app.templates().active()); }
     void scheduleMainWindowSetup() override
     {
@@ -274,12 +274,13 @@ private:
 
 Application::Application(QObject* parent) : QObject(parent)
 {
-    makeOutputs = [] {
-        std::unique_ptr<OutputWindowController> outputs = OutputWindowController::make();
+    makeOutputs = [this] {
+        std::shared_ptr<OutputWindowController> outputs = OutputWindowController::make();
         // MARK: web page host
         // Web pages are shown by a process of their own, started with the first page.
         outputs->setWebPageHost(std::make_unique<WebPageProcess>());
-        return std::unique_ptr<LiveOutputs>(std::move(outputs));
+        m_outputWindows = outputs.get();
+        return LiveOutputs::of(outputs);
     };
 }
 
@@ -302,6 +303,12 @@ LiveController& Application::live()
         controller->setMusicPlayer(&music());
         return controller;
     });
+}
+
+OutputWindowController* Application::outputWindows()
+{
+    live();
+    return m_outputWindows.data();
 }
 
 AudioEngine& Application::music()
@@ -421,7 +428,7 @@ void Application::attachControlWindow()
 {
     ControlWindow& window = controlWindow();
     LiveController& liveController = live();
-    window.setLiveController(&liveController);
+    window.setLiveController(&liveController, outputWindows());
     window.setShortcutStore(&shortcuts());
     window.setVolunteerMode(&volunteer());
     window.setOutputBarStores(&settings(), &phoneRemote());

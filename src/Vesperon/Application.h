@@ -1,5 +1,7 @@
 #pragma once
 
+#include <LiveKit/LiveOutputs.h>
+
 #include <QObject>
 #include <QPointer>
 
@@ -23,11 +25,11 @@ class ControlWindow;
 class GroupPresetStore;
 class LibraryStore;
 class LiveController;
-class LiveOutputs;
 class LiveSession;
 class MediaLibrary;
 class MediaPlaylists;
 class MediaSettings;
+class OutputWindowController;
 class PhoneRemote;
 class PlaylistStore;
 class QuitController;
@@ -61,6 +63,10 @@ public:
     LibraryStore& library();
     // Made with the music player below, which it is handed at once.
     LiveController& live();
+    // The output windows the live controller drives (made with it): the
+    // control window's monitors and the automation hook reach the windows
+    // here. None where makeOutputs was replaced.
+    OutputWindowController* outputWindows();
     // The music player of the control window and the media bin.
     AudioEngine& music();
     TemplateStore& templates();
@@ -96,7 +102,7 @@ public:
     void requestLyricsImport();
 
     // Makes the live controller's outputs; replaced where output windows exist.
-    std::function<std::unique_ptr<LiveOutputs>()> makeOutputs;
+    std::function<LiveOutputs()> makeOutputs;
     // Seconds until the Bible preload; tests shorten it.
     int biblePreloadDelayMs = 5000;
 
@@ -135,6 +141,7 @@ private:
     // Before the live controller, which holds it: it goes after the controller.
     std::unique_ptr<AudioEngine> m_music;
     std::unique_ptr<LiveController> m_live;
+    QPointer<OutputWindowController> m_outputWindows;
     std::unique_ptr<TemplateStore> m_templates;
     std::unique_ptr<MediaLibrary> m_media;
     std::unique_ptr<ThumbnailCache> m_mediaThumbnails;

@@ -55,7 +55,7 @@ struct EditingRig {
     {
         auto recording = std::make_unique<RecordingOutputs>();
         outputs = recording.get();
-        live = std::make_unique<LiveController>(std::move(recording));
+        live = std::make_unique<LiveController>(LiveOutputs::of(std::move(recording)));
         live->setOutputMode(mode);
         editing().setBackupFolder(QUrl::fromLocalFile(path(QStringLiteral("backups"))));
     }

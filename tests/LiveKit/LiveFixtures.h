@@ -67,7 +67,7 @@ struct LiveRig {
     {
         auto recording = std::make_unique<RecordingOutputs>();
         outputs = recording.get();
-        live = std::make_unique<LiveController>(std::move(recording));
+        live = std::make_unique<LiveController>(LiveOutputs::of(std::move(recording)));
         live->setTimeSource([this] { return clock; });
         live->setOutputMode(mode);
         if (slideCount >= 0) {

@@ -22,7 +22,7 @@ private slots:
     {
         auto recording = std::make_unique<RecordingOutputs>();
         RecordingOutputs* outputs = recording.get();
-        LiveController live(std::move(recording));
+        LiveController live(LiveOutputs::of(std::move(recording)));
 
         QCOMPARE(live.outputMode(), Mode::direct);
         QCOMPARE(live.transitionTenths(), 4);
@@ -82,7 +82,7 @@ private slots:
         }
         auto recording = std::make_unique<RecordingOutputs>();
         RecordingOutputs* outputs = recording.get();
-        LiveController live(std::move(recording));
+        LiveController live(LiveOutputs::of(std::move(recording)));
 
         QCOMPARE(live.outputMode(), mode);
         QCOMPARE(live.transitionTenths(), tenths);
@@ -374,7 +374,7 @@ private slots:
     {
         auto recording = std::make_unique<RecordingOutputs>();
         RecordingOutputs* outputs = recording.get();
-        LiveController live(std::move(recording));
+        LiveController live(LiveOutputs::of(std::move(recording)));
         QSignalSpy templateChanges(&live, &LiveController::templateChanged);
         QSignalSpy thumbnailChanges(&live, &LiveController::thumbnailGenerationChanged);
 

@@ -315,7 +315,7 @@ private slots:
             QSettings().setValue(QStringLiteral("broadcastStyle"), stored);
         auto recording = std::make_unique<RecordingOutputs>();
         RecordingOutputs* outputs = recording.get();
-        LiveController live(std::move(recording));
+        LiveController live(LiveOutputs::of(std::move(recording)));
         QCOMPARE(live.broadcastStyle(), expected);
         QCOMPARE(outputs->calls.contains(QStringLiteral("setBroadcastStyle")), restyled);
     }

@@ -398,7 +398,7 @@ private slots:
         QSettings().clear();
         Rig rig;
         OutputWindowController* outputs = rig.outputs.get();
-        LiveController live(std::move(rig.outputs));
+        LiveController live(LiveOutputs::of(std::move(rig.outputs)));
 
         live.setShowsBroadcastWindow(true);
         QVERIFY(outputs->isBroadcastWindowOpen());

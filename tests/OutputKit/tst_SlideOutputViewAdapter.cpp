@@ -38,7 +38,7 @@ struct Rig {
             std::make_unique<ScreenDisplays>(), std::make_unique<QuickOutputViewFactory>(),
             std::make_unique<CountingSleepBlocker>(&sleep), watchdog, concealer);
         outputs = owned.get();
-        live = std::make_unique<LiveController>(std::move(owned));
+        live = std::make_unique<LiveController>(LiveOutputs::of(std::move(owned)));
     }
 
     quint32 screen(const QString& name) const

@@ -39,7 +39,7 @@ struct Outputs {
     {
         auto made = OutputWindowController::make();
         controller = made.get();
-        live = std::make_unique<LiveController>(std::move(made));
+        live = std::make_unique<LiveController>(LiveOutputs::of(std::move(made)));
         live->open(itemFor(songOfSlides(5)));
     }
     ~Outputs() { live->roles().stopAllOutputs(); }
@@ -78,7 +78,7 @@ private slots:
         Outputs outputs;
         QCOMPARE(outputs.controller->availableScreens().size(), 2);
         ControlWindow window;
-        window.setLiveController(outputs.live.get());
+        window.setLiveController(outputs.live.get(), outputs.controller);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.monitorColumn() && window.outputBar());

@@ -30,7 +30,7 @@ namespace {
 
 void useRecordingOutputs(Application& app)
 {
-    app.makeOutputs = [] { return std::unique_ptr<LiveOutputs>(std::make_unique<test::RecordingOutputs>()); };
+    app.makeOutputs = [] { return LiveOutputs::of(std::make_unique<test::RecordingOutputs>()); };
 }
 
 } // namespace

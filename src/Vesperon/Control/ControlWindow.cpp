@@ -237,13 +237,14 @@ QWidget* ControlWindow::buildOutputBar()
     return bar;
 }
 
-void ControlWindow::setLiveController(LiveController* live)
+void ControlWindow::setLiveController(LiveController* live, OutputWindowController* outputs)
 {
     if (m_live) {
         disconnect(m_live, nullptr, this, nullptr);
         disconnect(&m_live->editing(), nullptr, this, nullptr);
     }
     m_live = live;
+    m_outputWindows = outputs;
     m_sheets->setLiveController(live);
     placeLiveViews(LiveViews::all);
     if (!m_live)
@@ -299,7 +300,7 @@ void ControlWindow::placeLiveViews(LiveViews views)
     if (!m_live)
         return;
     if (views == LiveViews::all) {
-        auto* outputs = dynamic_cast<OutputWindowController*>(&m_live->outputs());
+        OutputWindowController* outputs = m_outputWindows.data();
         m_monitorColumn = new MonitorColumn(*m_live, outputs, m_rightColumn);
         if (outputs)
             m_monitorColumn->setHasAudienceView([outputs] { return !outputs->playbackTargets().isEmpty(); });

@@ -24,6 +24,7 @@ class ControlSheets;
 class LiveController;
 class MonitorColumn;
 class OutputBar;
+class OutputWindowController;
 class PhoneRemote;
 class SettingsStore;
 class ShortcutStore;
@@ -59,7 +60,9 @@ public:
 
     // The stores the window works on, owned by the application object and
     // outliving the window. The key filter works from the shortcut store.
-    void setLiveController(LiveController* live);
+    // outputs: the windows the controller drives, which the program monitor
+    // mirrors; none in tests that give the controller recording outputs.
+    void setLiveController(LiveController* live, OutputWindowController* outputs = nullptr);
     void setShortcutStore(const ShortcutStore* shortcuts);
     void setEditActions(EditActions actions);
     // In volunteer mode the keys run the service but never edit it.
@@ -117,6 +120,7 @@ private:
     void showPreview(QTreeWidgetItem* item);
 
     QPointer<LiveController> m_live;
+    QPointer<OutputWindowController> m_outputWindows;
     const ShortcutStore* m_shortcuts = nullptr;
     QPointer<const VolunteerMode> m_volunteer;
     std::unique_ptr<KeyDownFilter> m_keys;

@@ -37,16 +37,16 @@ MonitorColumn::MonitorColumn(LiveController& live, OutputWindowController* outpu
     // mute and volume on the clip that is seen and heard.
     LiveController* controller = &live;
     MediaTransportBar::Playback playback;
-    playback.seek = [controller](double seconds) { controller->outputs().seekMedia(seconds); };
-    playback.restart = [controller] { controller->outputs().restartMedia(); };
+    playback.seek = [controller](double seconds) { controller->seekMedia(seconds); };
+    playback.restart = [controller] { controller->restartMedia(); };
     playback.togglePlayback = [controller] { controller->togglePlayPause(); };
     playback.toggleMute = [controller] { controller->toggleMute(); };
     playback.setVolume = [controller](double volume) { controller->setMediaVolume(volume); };
     playback.setForegroundEndBehavior
         = [controller](MediaCue::EndBehavior behavior) { controller->setForegroundEndBehavior(behavior); };
     playback.setFit = [controller](MediaCue::Fit fit) { controller->setMediaFit(fit); };
-    playback.isMuted = [controller] { return controller->outputs().mediaIsMuted(); };
-    playback.volume = [controller] { return controller->outputs().mediaVolume(); };
+    playback.isMuted = [controller] { return controller->mediaIsMuted(); };
+    playback.volume = [controller] { return controller->mediaVolume(); };
     m_transport->setPlayback(std::move(playback));
     m_waiting = new VideoWaitingRow(live, this);
     stack->addWidget(m_program);

@@ -97,7 +97,7 @@ void OutputMenu::rebuild()
 
 void OutputMenu::addRoleSections()
 {
-    const QList<AvailableScreen> screens = m_live.outputs().availableScreens();
+    const QList<AvailableScreen> screens = m_live.roles().availableScreens();
     if (OutputMenuRows::showsNoExternalDisplay(screens)) {
         QAction* note = addAction(OutputMenuRows::noExternalDisplayText());
         note->setEnabled(false);

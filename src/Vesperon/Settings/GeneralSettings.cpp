@@ -75,7 +75,7 @@ void GeneralSettings::chooseLogo()
 {
     m_settings.chooseLogo();
     // Chosen or cancelled, the outputs carry the store's picture from now on.
-    m_live.outputs().setLogo(m_settings.logoImage());
+    m_live.setLogo(m_settings.logoImage());
 }
 
 void GeneralSettings::clearLogo()
@@ -85,7 +85,7 @@ void GeneralSettings::clearLogo()
     } catch (const vesperon::Error&) {
         // Clearing reads no file; nothing can be reported here.
     }
-    m_live.outputs().setLogo(std::nullopt);
+    m_live.setLogo(std::nullopt);
 }
 
 void GeneralSettings::showLogo()

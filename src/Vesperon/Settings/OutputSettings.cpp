@@ -230,7 +230,7 @@ void OutputSettings::showDisplays()
         delete item->widget();
         delete item;
     }
-    const QList<AvailableScreen> screens = m_live.outputs().availableScreens();
+    const QList<AvailableScreen> screens = m_live.roles().availableScreens();
     if (screens.size() < 2) {
         QLabel* none = SettingsForm::caption(QStringLiteral("연결된 외부 디스플레이가 없습니다"));
         none->setObjectName(QStringLiteral("noExternalDisplay"));

@@ -109,7 +109,7 @@ void StageSettings::showDisplays()
     m_displayPicker->clear();
     m_displayPicker->addItem(QStringLiteral("사용 안 함"), QVariant());
     const std::optional<quint32> audience = m_live.roles().activeScreenID();
-    for (const AvailableScreen& screen : m_live.outputs().availableScreens()) {
+    for (const AvailableScreen& screen : m_live.roles().availableScreens()) {
         if (audience && screen.id == *audience)
             continue;
         m_displayPicker->addItem(displayEntryText(screen.name, screen.size), screen.id);

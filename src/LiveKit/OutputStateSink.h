@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+
+#include <optional>
+
+namespace vesperon {
+
+struct OutputState;
+struct SlideTheme;
+
+// Where the on-air picture goes: every output view takes the state the live
+// controller hands out, drawn with its theme and crossfade. The live
+// controller is the only caller. Main thread only.
+class OutputStateSink {
+public:
+    virtual ~OutputStateSink() = default;
+
+    // The one path of the on-air picture: every open output takes it.
+    // animated: audience views, share view and mirror crossfade to it.
+    virtual void apply(const OutputState& state, bool animated) = 0;
+    // Crossfade length of the audience outputs, in seconds.
+    virtual void setCrossfadeDuration(double seconds) = 0;
+    // How every audience output and the share view draw slides from now on.
+    virtual void setTheme(const SlideTheme& theme) = 0;
+    // The picture the audience views show while the state asks for the logo;
+    // none keeps the logo hidden.
+    virtual void setLogo(const std::optional<QImage>& image) = 0;
+};
+
+} // namespace vesperon

@@ -1,0 +1,231 @@
+#include "LiveFixtures.h"
+
+#include <QTest>
+
+using namespace vesperon;
+using namespace vesperon::test;
+
+namespace {
+
+// The live controller over four separate recording ports, so each test sees
+// exactly what reached one port and that nothing leaked to the others.
+struct PortRig {
+    PortRig()
+    {
+        live = std::make_unique<LiveController>(LiveOutputs{picture, displays, transport, feeds});
+        live->setTimeSource([] { return fixedNow(); });
+        live->open(itemFor(songOfSlides(4)));
+        picture->applied.clear();
+    }
+
+    std::shared_ptr<RecordingStateSink> picture = std::make_shared<RecordingStateSink>();
+    std::shared_ptr<RecordingDisplays> displays = std::make_shared<RecordingDisplays>();
+    std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
+    std::shared_ptr<RecordingFeeds> feeds = std::make_shared<RecordingFeeds>();
+    std::unique_ptr<LiveController> live;
+};
+
+AvailableScreen screen(quint32 id)
+{
+    return AvailableScreen{id, QStringLiteral("화면 %1").arg(id), QSizeF(1920, 1080)};
+}
+
+} // namespace
+
+class tst_LiveOutputPorts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+    void init() { clearSettings(); }
+
+    void stateSinkTakesEveryPictureAndItsLook()
+    {
+        PortRig rig;
+        rig.live->goLive(1);
+        rig.live->toggleBlack();
+        QCOMPARE(rig.picture->applied.size(), 2);
+        QCOMPARE(rig.picture->applied.at(0).state.slide->uuid, QStringLiteral("s1"));
+        QVERIFY(!rig.picture->applied.at(0).state.isBlack);
+        QVERIFY(rig.picture->last().isBlack);
+
+        rig.live->setTransitionTenths(7);
+        QCOMPARE(rig.picture->crossfadeSeconds.last(), 0.7);
+        QImage logo(4, 4, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        rig.live->setLogo(logo);
+        rig.live->setLogo(std::nullopt);
+        QCOMPARE(rig.picture->logos.size(), 2);
+        QCOMPARE(rig.picture->logos.at(0)->pixelColor(0, 0), QColor(Qt::red));
+        QVERIFY(!rig.picture->logos.at(1));
+
+        // Navigation is a picture only: nothing reached the other ports.
+        QVERIFY(rig.displays->configured.isEmpty());
+        QVERIFY(rig.transport->transport.isEmpty());
+        QVERIFY(rig.feeds->calls.isEmpty());
+    }
+
+    void displaysOpenAndCloseTheRoles()
+    {
+        PortRig rig;
+        rig.displays->screens = {screen(1), screen(2)};
+        QCOMPARE(rig.live->roles().availableScreens().size(), 2);
+
+        rig.live->roles().startAudienceOutput(2);
+        QCOMPARE(rig.displays->configured.size(), 1);
+        QCOMPARE(rig.displays->configured.last().displayID, 2u);
+        QCOMPARE(rig.displays->configured.last().role, OutputRole::audience);
+
+        // The window manager closed the window: the role ends and its output goes.
+        rig.displays->onWindowClosed(2);
+        QCOMPARE(rig.live->roles().activeScreenID(), std::nullopt);
+        QCOMPARE(rig.displays->removed, QList<quint32>{2});
+
+        // The stage display's stop button ends the stage alone; the audience
+        // display's (or any other) is the emergency stop of every output.
+        rig.live->roles().startStageOutput(1);
+        rig.displays->onRequestStop(1);
+        QCOMPARE(rig.live->roles().stageScreenID(), std::nullopt);
+        QCOMPARE(rig.displays->removed, (QList<quint32>{2, 1}));
+        QCOMPARE(rig.displays->removeAllCount, 0);
+        rig.displays->onRequestStop(2);
+        QCOMPARE(rig.displays->removeAllCount, 1);
+    }
+
+    void transportCarriesTheMediaCommands()
+    {
+        PortRig rig;
+        rig.live->setBackground(mediaItem(QStringLiteral("loop.mp4")));
+        QCOMPARE(rig.transport->prewarmed.size(), 0);
+        rig.live->stageBackground(mediaItem(QStringLiteral("next.mp4")));
+        QCOMPARE(rig.transport->prewarmed.size(), 1);
+        QCOMPARE(rig.transport->prewarmed.last().fileName(), QStringLiteral("next.mp4"));
+
+        rig.live->seekMedia(12.5);
+        rig.live->restartMedia();
+        rig.live->toggleMute();
+        rig.live->setMediaVolume(0.5);
+        QCOMPARE(rig.transport->transport,
+                 (QStringList{QStringLiteral("seek 12.5"), QStringLiteral("restart"), QStringLiteral("unmute"),
+                              QStringLiteral("volume 0.5")}));
+        QVERIFY(!rig.live->mediaIsMuted());
+        QCOMPARE(rig.live->mediaVolume(), 0.5);
+
+        // Without a running capture the capture card asks for a window.
+        rig.live->showCapture();
+        QCOMPARE(rig.transport->picks, 1);
+        rig.transport->capturing = true;
+        rig.live->showCapture();
+        QVERIFY(rig.live->captureLive());
+        rig.transport->onCaptureEnded();
+        QVERIFY(!rig.live->captureLive());
+
+        rig.live->showMedia(mediaItem(QStringLiteral("clip.mp4")), MediaCue::EndBehavior::black);
+        QVERIFY(rig.live->foregroundMedia());
+        rig.transport->onMediaEndedRequestingBlack();
+        QVERIFY(!rig.live->foregroundMedia());
+        QVERIFY(rig.feeds->calls.isEmpty());
+    }
+
+    void feedsOpenWindowsNDIAndThePage()
+    {
+        PortRig rig;
+        rig.live->setShowsShareWindow(true);
+        rig.live->setShowsBroadcastWindow(true);
+        QCOMPARE(rig.feeds->calls, (QStringList{QStringLiteral("showShareWindow"), QStringLiteral("showBroadcastWindow")}));
+        rig.feeds->onShareWindowClosed();
+        QVERIFY(!rig.live->showsShareWindow());
+        QVERIFY(rig.live->showsBroadcastWindow());
+
+        rig.feeds->ndiStartResult = NDIError::runtimeMissing();
+        rig.live->toggleNDI();
+        QVERIFY(!rig.live->sendsNDI());
+        QCOMPARE(rig.live->ndiProblem(), std::optional<NDIError>(NDIError::runtimeMissing()));
+
+        const QUrl page(QStringLiteral("https://example.org/"));
+        rig.live->setWebPageURL(page);
+        rig.live->setWebPageURL(page);
+        QCOMPARE(rig.feeds->webPages, (QList<std::optional<QUrl>>{page}));
+        QVERIFY(rig.displays->configured.isEmpty());
+    }
+
+    // Every subscriber gets the very record the outputs got, a new one per
+    // update; a record once handed out never changes.
+    void subscribersShareOneRecordPerUpdate()
+    {
+        PortRig rig;
+        QObject first;
+        QObject second;
+        QList<std::shared_ptr<const OutputState>> toFirst;
+        QList<std::shared_ptr<const OutputState>> toSecond;
+        QList<bool> animations;
+        rig.live->subscribe(&first, [&](const std::shared_ptr<const OutputState>& state, bool animated) {
+            toFirst.append(state);
+            animations.append(animated);
+        });
+        rig.live->subscribe(&second,
+                            [&](const std::shared_ptr<const OutputState>& state, bool) { toSecond.append(state); });
+
+        rig.live->goLive(1);
+        rig.live->goLive(2);
+        rig.live->setClock(rig.live->clock());
+        QCOMPARE(toFirst.size(), 3);
+        QCOMPARE(toFirst, toSecond);
+        QCOMPARE(toFirst.last(), rig.live->publishedState());
+        QCOMPARE(animations, (QList<bool>{true, true, false}));
+        QVERIFY(toFirst.at(0) != toFirst.at(1));
+        // The same picture pushed again is still a record of its own.
+        QVERIFY(toFirst.at(1) != toFirst.at(2));
+        QCOMPARE(toFirst.at(0)->slide->uuid, QStringLiteral("s1"));
+        QCOMPARE(toFirst.at(1)->slide->uuid, QStringLiteral("s2"));
+        QCOMPARE(rig.picture->applied.size(), 3);
+        QCOMPARE(rig.picture->last().slide, toFirst.last()->slide);
+    }
+
+    void subscriptionEndsWithItsContext()
+    {
+        PortRig rig;
+        int told = 0;
+        auto context = std::make_unique<QObject>();
+        rig.live->subscribe(context.get(), [&](const std::shared_ptr<const OutputState>&, bool) { ++told; });
+        rig.live->goLive(1);
+        context.reset();
+        rig.live->goLive(2);
+        QCOMPARE(told, 1);
+
+        // A subscriber that ends its own context is told once, and never again.
+        auto self = std::make_unique<QObject>();
+        QObject* selfContext = self.get();
+        int selfTold = 0;
+        rig.live->subscribe(selfContext, [&](const std::shared_ptr<const OutputState>&, bool) {
+            ++selfTold;
+            self.reset();
+        });
+        rig.live->goLive(3);
+        rig.live->goLive(0);
+        QCOMPARE(selfTold, 1);
+    }
+
+    // The ports are shared and may outlive the controller: it must take back
+    // every callback it installed, or a late one would reach freed memory.
+    void controllerGoingAwayUnhooksEveryPort()
+    {
+        PortRig rig;
+        QVERIFY(rig.displays->onWindowClosed && rig.transport->onCaptureEnded && rig.feeds->onNDIFailed);
+        rig.live.reset();
+        QVERIFY(!rig.displays->onMainThreadRecovered);
+        QVERIFY(!rig.displays->onRequestStop);
+        QVERIFY(!rig.displays->onWindowClosed);
+        QVERIFY(!rig.displays->onScreensChanged);
+        QVERIFY(!rig.transport->onCaptureEnded);
+        QVERIFY(!rig.transport->onPlaybackReading);
+        QVERIFY(!rig.transport->onMediaEndedRequestingBlack);
+        QVERIFY(!rig.feeds->onShareWindowClosed);
+        QVERIFY(!rig.feeds->onBroadcastWindowClosed);
+        QVERIFY(!rig.feeds->onNDIFailed);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_LiveOutputPorts)
+
+#include "tst_LiveOutputPorts.moc"
