@@ -120,7 +120,7 @@ void BM_AdvanceWithThreeOutputs(benchmark::State& run)
                                                           std::make_unique<QuickOutputViewFactory>(),
                                                           std::make_unique<NoSleepBlocker>(), watchdog, concealer);
     OutputWindowController* outputs = owned.get();
-    LiveController live(std::move(owned));
+    LiveController live(LiveOutputs::of(std::move(owned)));
     live.setTransitionTenths(0);
     const int slideCount = 8;
     live.open(songOfLyrics(slideCount));
