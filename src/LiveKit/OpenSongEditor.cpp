@@ -7,6 +7,7 @@
 #include <MediaKit/FutureHandoff.h>
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Assert.h>
+#include <Platform/BackgroundWriter.h>
 #include <Platform/Error.h>
 #include <Platform/SystemErrorText.h>
 #include <Platform/Trash.h>
@@ -22,11 +23,8 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <limits>
-#include <thread>
 
 namespace vesperon {
 
@@ -45,7 +43,7 @@ QList<LiveController::OpenSlide> documentOrder(const Song& song)
 } // namespace
 
 OpenSongEditor::OpenSongEditor(LiveController& live)
-    : QObject(&live), m_live(live), m_backupFolder(VesperonStore::backups())
+    : QObject(&live), m_live(live), m_writer(&BackgroundWriter::shared()), m_backupFolder(VesperonStore::backups())
 {
     m_autosave.setSingleShot(true);
     m_autosave.setInterval(autosaveDelayMs);
@@ -285,18 +283,52 @@ bool OpenSongEditor::save()
     const SongPtr song = m_live.m_openDocument;
     if (!m_hasUnsavedChanges || !song)
         return false;
+    // Encoded here, where the song is edited; the disk is the writer's.
+    QUrl target;
+    QByteArray bytes;
     try {
-        song->write();
+        target = song->writeURL();
+        bytes = song->encoded();
     } catch (const Error& error) {
         qCWarning(lcLiveKit) << "OpenSongEditor: cannot save" << song->title() << error.what();
         setSaveFailure(error.description());
         return false;
     }
+    // The song writes to that file from now on, so that a foreign document's
+    // next save does not pick another free name while this one is on its way.
+    song->fileURL = target;
+    // Counted as saved now; a write that fails makes its edits unsaved again.
     setHasUnsavedChanges(false);
-    m_lastSavedAt = m_live.now();
-    setSaveFailure(std::nullopt);
-    emit changed();
+    m_writer->write(target.toLocalFile(), std::move(bytes), this,
+                    [this, song, item = m_live.m_openItem](const BackgroundWriter::Outcome& failure) {
+                        written(item, song, failure);
+                    });
     return true;
+}
+
+void OpenSongEditor::written(const LibraryItemPtr& item, const SongPtr& song, const std::optional<QString>& failure)
+{
+    if (!failure) {
+        m_lastSavedAt = m_live.now();
+        setSaveFailure(std::nullopt);
+        emit changed();
+        return;
+    }
+    qCWarning(lcLiveKit) << "OpenSongEditor: cannot save" << song->title() << *failure;
+    setSaveFailure(failure);
+    if (song == m_live.m_openDocument) {
+        setHasUnsavedChanges(true);
+        return;
+    }
+    // Another song is open by now: the edits stay with their library item
+    // and are written when that song is saved again.
+    if (!item)
+        return;
+    for (const Unsaved& entry : std::as_const(m_unsaved)) {
+        if (entry.item == item)
+            return;
+    }
+    m_unsaved.append({item, song});
 }
 
 OpenSongEditor::QuitSave OpenSongEditor::saveBeforeQuit(int limitMs)
@@ -304,38 +336,24 @@ OpenSongEditor::QuitSave OpenSongEditor::saveBeforeQuit(int limitMs)
     m_autosave.stop();
     endNotesBurst();
     const SongPtr song = m_live.m_openDocument;
-    if (!m_hasUnsavedChanges || !song)
+    if (!song)
         return QuitSave::nothingPending;
-    // The main thread waits below and touches the song only after the write
-    // has ended, so the writer thread has it to itself. A writer still stuck
-    // when the wait ends holds its own reference to the song and is left to
-    // the process's end.
-    auto write = std::make_shared<std::packaged_task<std::optional<QString>()>>([song]() -> std::optional<QString> {
-        try {
-            song->write();
-        } catch (const Error& error) {
-            return error.description();
-        } catch (const std::exception& error) {
-            return QString::fromLocal8Bit(error.what());
-        }
-        return std::nullopt;
-    });
-    std::future<std::optional<QString>> outcome = write->get_future();
-    std::thread([write] { (*write)(); }).detach();
-    if (outcome.wait_for(std::chrono::milliseconds(limitMs)) != std::future_status::ready) {
+    // The write goes through the writer like every save, after whatever it
+    // still holds, and is waited for at most limitMs: a file system that hangs
+    // cannot hold the program up, and an unfinished write leaves the old file whole.
+    const bool asked = m_hasUnsavedChanges && save();
+    if (!m_writer->flush(limitMs)) {
         qCWarning(lcLiveKit) << "OpenSongEditor:" << song->title() << "not saved at quit: the write took longer than"
                              << limitMs << "ms";
         return QuitSave::timedOut;
     }
-    if (const std::optional<QString> failure = outcome.get()) {
-        qCWarning(lcLiveKit) << "OpenSongEditor:" << song->title() << "not saved at quit:" << *failure;
-        setSaveFailure(failure);
+    if (m_hasUnsavedChanges) {
+        qCWarning(lcLiveKit) << "OpenSongEditor:" << song->title()
+                             << "not saved at quit:" << m_saveFailure.value_or(QString());
         return QuitSave::failed;
     }
-    setHasUnsavedChanges(false);
-    m_lastSavedAt = m_live.now();
-    setSaveFailure(std::nullopt);
-    emit changed();
+    if (!asked)
+        return QuitSave::nothingPending;
     qCInfo(lcLiveKit) << "OpenSongEditor:" << song->title() << "saved at quit";
     return QuitSave::saved;
 }
@@ -354,14 +372,20 @@ void OpenSongEditor::backupOriginalOnce(const QUrl& url)
         return;
     // Noted before any file work, so a copy that fails is not tried again in this run.
     m_backedUpDocuments.insert(path);
-    if (!QFileInfo::exists(path))
-        return;
-    try {
-        SongBackup::backUp(path, m_backupFolder.toLocalFile());
-    } catch (const Error& error) {
-        // The edit goes on: refusing it would lose what the operator typed.
-        qCWarning(lcLiveKit) << "OpenSongEditor: no backup of" << path << error.what();
-    }
+    // On the writer's thread, in turn with the writes: before the edit's own save.
+    const QString folder = m_backupFolder.toLocalFile();
+    m_writer->run([path, folder]() -> BackgroundWriter::Outcome {
+        if (!QFileInfo::exists(path))
+            return std::nullopt;
+        try {
+            SongBackup::backUp(path, folder);
+        } catch (const Error& error) {
+            // The edit goes on: refusing it would lose what the operator typed.
+            qCWarning(lcLiveKit) << "OpenSongEditor: no backup of" << path << error.what();
+            return error.description();
+        }
+        return std::nullopt;
+    });
 }
 
 void OpenSongEditor::prepareEdit()

@@ -20,6 +20,7 @@
 
 namespace vesperon {
 
+class BackgroundWriter;
 class LiveController;
 
 // The open song's editing cycle, owned by the live controller: opening,
@@ -49,12 +50,19 @@ public:
 
     // Makes the item's song the open song (its cached document, else read from its file).
     void open(const LibraryItemPtr& item);
-    // Writes the open song when it has unsaved changes; true when it wrote.
+    // Hands the open song to the writer when it has unsaved changes; true when
+    // it did. Never waits on the disk: the song is encoded here and written on
+    // the writer's thread. It counts as saved from then on; a write that fails
+    // sets saveFailure() and makes its edits unsaved again (with their library
+    // item, when another song is open by then). lastSavedAt() follows the disk.
     bool save();
+    // The writer of the song files (BackgroundWriter::shared() unless set); it
+    // must outlive this editor.
+    void setWriter(BackgroundWriter& writer) { m_writer = &writer; }
 
     enum class QuitSave { nothingPending, saved, failed, timedOut };
     // The program is ending: writes the open song's unsaved changes now, not
-    // after the autosave delay. The write runs on a thread of its own and is
+    // after the autosave delay. The write runs on the writer's thread and is
     // waited for at most `limitMs`, so a file system that hangs cannot hold
     // the program up; a write that fails or runs out of time is logged. An
     // unfinished write leaves the old file whole (the file is replaced
@@ -136,6 +144,7 @@ signals:
 
 private:
     void setHasUnsavedChanges(bool unsaved);
+    void written(const LibraryItemPtr& item, const SongPtr& song, const std::optional<QString>& failure);
     void setSaveFailure(const std::optional<QString>& text);
     void setOpenItem(const LibraryItemPtr& item);
     void showDocument(const SongPtr& song);
@@ -146,6 +155,7 @@ private:
     bool takeUnsaved(const LibraryItemPtr& item);
 
     LiveController& m_live;
+    BackgroundWriter* m_writer;
     DocumentUndo m_undo;
     bool m_hasUnsavedChanges = false;
     bool m_canUndo = false;

@@ -17,7 +17,7 @@ namespace vesperon {
 
 BackgroundWriter::BackgroundWriter(QObject* parent) : QObject(parent)
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] { work(); });
 }
 
 BackgroundWriter::~BackgroundWriter()
@@ -33,58 +33,86 @@ BackgroundWriter::~BackgroundWriter()
 
 BackgroundWriter& BackgroundWriter::shared()
 {
-    // Destroyed at the process's end, after writing what is still waiting.
-    static BackgroundWriter writer;
-    static const bool onApplicationThread = [] {
+    // Never destroyed, so that a write stuck on a file system that hangs cannot
+    // hold up the process's end; what waits is written when the application
+    // object goes (and by the quit paths before that), each time for at most
+    // kEndingWaitMs.
+    static BackgroundWriter* writer = [] {
+        auto* made = new BackgroundWriter;
         if (QCoreApplication* application = QCoreApplication::instance())
-            writer.moveToThread(application->thread());
-        return true;
+            made->moveToThread(application->thread());
+        qAddPostRoutine([] { shared().flush(kEndingWaitMs); });
+        return made;
     }();
-    Q_UNUSED(onApplicationThread);
-    return writer;
+    return *writer;
 }
 
 void BackgroundWriter::write(const QString& path, QByteArray bytes, QObject* context, Done done)
 {
-    enqueue(path, Job::Kind::write, std::move(bytes), context, std::move(done));
+    Job job;
+    job.bytes = std::move(bytes);
+    enqueue(path, std::move(job), context, std::move(done));
 }
 
 void BackgroundWriter::remove(const QString& path, QObject* context, Done done)
 {
-    enqueue(path, Job::Kind::remove, {}, context, std::move(done));
+    Job job;
+    job.kind = Job::Kind::remove;
+    enqueue(path, std::move(job), context, std::move(done));
 }
 
-void BackgroundWriter::enqueue(const QString& path, Job::Kind kind, QByteArray bytes, QObject* context, Done done)
+void BackgroundWriter::run(std::function<Outcome()> task, QObject* context, Done done)
+{
+    Job job;
+    job.kind = Job::Kind::task;
+    job.task = std::move(task);
+    enqueue(QString(), std::move(job), context, std::move(done));
+}
+
+void BackgroundWriter::enqueue(const QString& path, Job job, QObject* context, Done done)
 {
     {
         const std::lock_guard lock(m_mutex);
-        auto waiting = m_waiting.find(path);
-        if (waiting == m_waiting.end()) {
-            waiting = m_waiting.insert(path, Job{});
-            m_order.append(path);
+        Job* waiting = nullptr;
+        if (job.kind != Job::Kind::task) {
+            // Latest wins, but never across a task: it must see what was asked before it.
+            for (auto entry = m_queue.rbegin(); entry != m_queue.rend(); ++entry) {
+                if (entry->job.kind == Job::Kind::task)
+                    break;
+                if (entry->path == path) {
+                    waiting = &entry->job;
+                    break;
+                }
+            }
         }
-        waiting->kind = kind;
-        waiting->bytes = std::move(bytes);
+        if (waiting) {
+            waiting->kind = job.kind;
+            waiting->bytes = std::move(job.bytes);
+        } else {
+            m_queue.push_back(Entry{path, std::move(job)});
+            waiting = &m_queue.back().job;
+        }
         if (done)
             waiting->requests.append(Request{QPointer<QObject>(context), context != nullptr, std::move(done)});
     }
     m_wake.notify_one();
 }
 
-void BackgroundWriter::run()
+void BackgroundWriter::work()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_order.isEmpty(); });
-        if (m_order.isEmpty()) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty()) {
             // Stopping, and nothing is left to write.
             return;
         }
-        const QString path = m_order.takeFirst();
-        const Job job = m_waiting.take(path);
+        const Entry entry = std::move(m_queue.front());
+        m_queue.pop_front();
+        const Job& job = entry.job;
         m_busy = true;
         lock.unlock();
-        const Outcome outcome = perform(path, job);
+        const Outcome outcome = perform(entry.path, job);
         lock.lock();
         m_busy = false;
         if (!job.requests.isEmpty()) {
@@ -94,13 +122,22 @@ void BackgroundWriter::run()
                 QMetaObject::invokeMethod(this, &BackgroundWriter::deliver, Qt::QueuedConnection);
             }
         }
-        if (m_order.isEmpty())
+        if (m_queue.empty())
             m_drained.notify_all();
     }
 }
 
 BackgroundWriter::Outcome BackgroundWriter::perform(const QString& path, const Job& job)
 {
+    if (job.kind == Job::Kind::task) {
+        try {
+            return job.task();
+        } catch (const Error& error) {
+            return error.description();
+        } catch (const std::exception& error) {
+            return QString::fromLocal8Bit(error.what());
+        }
+    }
     if (job.kind == Job::Kind::remove) {
         const QByteArray name = QFile::encodeName(path);
         if (::unlink(name.constData()) == 0 || errno == ENOENT)
@@ -141,7 +178,7 @@ bool BackgroundWriter::flush(int limitMs)
     bool drained = false;
     {
         std::unique_lock lock(m_mutex);
-        const auto idle = [this] { return m_order.isEmpty() && !m_busy; };
+        const auto idle = [this] { return m_queue.empty() && !m_busy; };
         if (limitMs < 0) {
             m_drained.wait(lock, idle);
             drained = true;
@@ -156,7 +193,7 @@ bool BackgroundWriter::flush(int limitMs)
 bool BackgroundWriter::isIdle() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_order.isEmpty() && !m_busy;
+    return m_queue.empty() && !m_busy;
 }
 
 } // namespace vesperon

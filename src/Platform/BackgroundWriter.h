@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -44,9 +44,11 @@ public:
     explicit BackgroundWriter(QObject* parent = nullptr);
     ~BackgroundWriter() override;
 
-    // The writer the program's stores share; lives on the application's thread
-    // and writes what is waiting when the process ends.
+    // The writer the program's stores share; lives on the application's
+    // thread. What still waits when the application object is destroyed is
+    // written then, waited for at most kEndingWaitMs.
     static BackgroundWriter& shared();
+    static constexpr int kEndingWaitMs = 5000;
 
     // Replaces the file at `path` with `bytes`, atomically, on the writer's
     // thread; `done` (optional) is told the outcome while `context` lives.
@@ -54,6 +56,11 @@ public:
     // Removes the file at `path` after every write of it asked before; a write
     // of it still waiting is dropped (latest wins). A missing file is success.
     void remove(const QString& path, QObject* context = nullptr, Done done = {});
+    // Runs other file work on the writer's thread, in turn with the writes:
+    // after everything asked before it, before everything asked after it (a
+    // write asked after a task is never merged into one waiting before it).
+    // `task` must capture values only; an Error it throws is its outcome.
+    void run(std::function<Outcome()> task, QObject* context = nullptr, Done done = {});
 
     // Waits until every request asked so far has run, at most `limitMs`
     // (negative: without limit), then delivers the outcomes that are in. True
@@ -69,9 +76,10 @@ private:
         Done done;
     };
     struct Job {
-        enum class Kind { write, remove };
+        enum class Kind { write, remove, task };
         Kind kind = Kind::write;
         QByteArray bytes;
+        std::function<Outcome()> task;
         QList<Request> requests;
     };
     struct Finished {
@@ -79,17 +87,21 @@ private:
         Outcome outcome;
     };
 
-    void enqueue(const QString& path, Job::Kind kind, QByteArray bytes, QObject* context, Done done);
-    void run();
+    struct Entry {
+        QString path;
+        Job job;
+    };
+
+    void enqueue(const QString& path, Job job, QObject* context, Done done);
+    void work();
     static Outcome perform(const QString& path, const Job& job);
     void deliver();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_drained;
-    // Files waiting, oldest first; their jobs by path.
-    QList<QString> m_order;
-    QHash<QString, Job> m_waiting;
+    // What waits, oldest first: a file at most once after the last task.
+    std::deque<Entry> m_queue;
     bool m_busy = false;
     bool m_stopping = false;
     QList<Finished> m_finished;

@@ -5,6 +5,7 @@
 #include <LiveKit/OpenSongEditor.h>
 #include <LiveKit/RunningOrder.h>
 #include <LiveKit/SongEdits.h>
+#include <Platform/BackgroundWriter.h>
 #include <SongKit/Model/SongCodec.h>
 
 #include <Support/TestFiles.h>
@@ -61,6 +62,8 @@ struct EditingRig {
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }
+    // Waits until the song writes asked for so far are on disk and answered.
+    static bool settled() { return BackgroundWriter::shared().flush(10000); }
     OpenSongEditor& editing() const { return live->editing(); }
     SongEdits& edits() const { return live->edits(); }
     RunningOrder& runningOrder() const { return live->runningOrder(); }

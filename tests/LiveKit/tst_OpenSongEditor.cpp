@@ -1,5 +1,6 @@
 #include "EditingFixtures.h"
 
+#include <Platform/FileIO.h>
 #include <SongKit/Values/SongArrangement.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/Pro6Xml.h>
@@ -20,6 +21,8 @@ constexpr int kAutosaveWaitMs = 15000;
 
 QString lyricOnDisk(const QString& path, int slide)
 {
+    if (!EditingRig::settled())
+        return QStringLiteral("<still being written>");
     const SongPtr song = SongCodec::read(QUrl::fromLocalFile(path));
     return song->slides().value(slide) ? song->slides().at(slide)->lyricText() : QString();
 }
@@ -48,6 +51,7 @@ private slots:
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("곡.vesperon")), 1), QStringLiteral("가사 1"));
 
         QTRY_VERIFY_WITH_TIMEOUT(!rig.editing().hasUnsavedChanges(), kAutosaveWaitMs);
+        QVERIFY(rig.settled());
         const QByteArray saved = readFile(rig.path(QStringLiteral("곡.vesperon")));
         QVERIFY(rig.editing().lastSavedAt());
         QVERIFY(!rig.editing().saveFailure());
@@ -137,9 +141,11 @@ private slots:
 
         rig.edits().setSlideLyrics(QStringLiteral("첫 편집"), 0);
         rig.editing().save();
+        QVERIFY(rig.settled());
         QCOMPARE(readFile(backup), original);
         rig.edits().setSlideLyrics(QStringLiteral("둘째 편집"), 0);
         rig.editing().save();
+        QVERIFY(rig.settled());
         // The backup keeps the file as it was before the first edit.
         QCOMPARE(readFile(backup), original);
     }
@@ -160,6 +166,7 @@ private slots:
 
         rig.edits().setSlideLyrics(QStringLiteral("아멘"), 0);
         QVERIFY(rig.editing().save());
+        QVERIFY(rig.settled());
         QCOMPARE(readFile(document), xml);
         QCOMPARE(readFile(rig.path(QStringLiteral("backups/Song.pro6"))), xml);
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("Song.vesperon")), 0), QStringLiteral("아멘"));
@@ -185,10 +192,12 @@ private slots:
         {
             FileSizeLimit limit(64);
             QVERIFY(limit.isActive());
-            QVERIFY(!rig.editing().save());
+            QVERIFY(rig.editing().save());
+            QVERIFY(rig.settled());
             QVERIFY(rig.editing().saveFailure());
             QVERIFY(rig.editing().hasUnsavedChanges());
             rig.live->open(second);
+            QVERIFY(rig.settled());
         }
         // The new song has nothing unsaved of its own.
         QVERIFY(!rig.editing().hasUnsavedChanges());
@@ -199,6 +208,52 @@ private slots:
         QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("꼭 남을 편집"));
         QVERIFY(rig.editing().save());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("꼭 남을 편집"));
+        QVERIFY(!rig.editing().saveFailure());
+    }
+
+    // Saving hands the song to the writer: this thread never waits on the disk.
+    void savingWaitsOnNoDiskOnThisThread()
+    {
+        EditingRig rig;
+        rig.openNew(QStringLiteral("A.vesperon"), 4);
+        const quint64 fsyncsHere = FileIO::fsyncCallsOnThisThread();
+        for (int i = 0; i < 20; ++i) {
+            rig.edits().setSlideLyrics(QStringLiteral("편집 %1").arg(i), i % 4);
+            QVERIFY(rig.editing().save());
+        }
+        rig.edits().deleteSlides({3});
+        QCOMPARE(FileIO::fsyncCallsOnThisThread(), fsyncsHere);
+        QVERIFY(rig.settled());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("편집 16"));
+        QCOMPARE(SongCodec::read(QUrl::fromLocalFile(rig.path(QStringLiteral("A.vesperon"))))->slides().size(), 3);
+        QVERIFY(rig.editing().lastSavedAt());
+        QVERIFY(!rig.editing().saveFailure());
+    }
+
+    // The write asked for when another song was opened fails after the switch:
+    // the edits stay with their song, unsaved, for the next time it is opened.
+    void aWriteThatFailsAfterTheSongWasLeftKeepsItsEdits()
+    {
+        EditingRig rig;
+        const LibraryItemPtr first = rig.openNew(QStringLiteral("A.vesperon"));
+        const LibraryItemPtr second = writtenItem(rig.path(QStringLiteral("B.vesperon")), songOfSlides(3));
+        rig.edits().setSlideLyrics(QStringLiteral("늦게 실패할 편집"), 0);
+        {
+            FileSizeLimit limit(64);
+            QVERIFY(limit.isActive());
+            rig.live->open(second);
+            QVERIFY(!rig.editing().hasUnsavedChanges());
+            QVERIFY(rig.settled());
+        }
+        QVERIFY(rig.editing().saveFailure());
+        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
+
+        rig.live->open(first);
+        QVERIFY(rig.editing().hasUnsavedChanges());
+        QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("늦게 실패할 편집"));
+        QVERIFY(rig.editing().save());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("늦게 실패할 편집"));
         QVERIFY(!rig.editing().saveFailure());
     }
 
@@ -264,6 +319,7 @@ private slots:
         rig.editing().setSlideNotes(QStringLiteral("둘째 곡 메모"), rig.live->openSlides().at(0).slide);
         QVERIFY(rig.editing().canUndo());
         QVERIFY(rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.settled());
         QVERIFY(QFile::exists(rig.path(QStringLiteral("backups/B.vesperon"))));
         QVERIFY(rig.editing().undo());
         QCOMPARE(rig.live->openSlides().at(0).slide->notes, QString());

@@ -163,6 +163,31 @@ private Q_SLOTS:
         QVERIFY(removed.has_value() && !removed->has_value());
     }
 
+    // Other file work takes its turn between the writes: it sees what was
+    // asked before it, and what is asked after it is not merged in front of it.
+    void aTaskRunsInTurnWithTheWrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("곡.vesperon"));
+        BackgroundWriter writer;
+        auto seen = std::make_shared<QByteArray>();
+        writer.write(path, "before");
+        writer.run([path, seen]() -> BackgroundWriter::Outcome {
+            *seen = contentOf(path);
+            return std::nullopt;
+        });
+        writer.write(path, "after");
+        std::optional<BackgroundWriter::Outcome> failed;
+        writer.run([]() -> BackgroundWriter::Outcome { throw FileSystemError::noSuchFile(); }, this,
+                   [&failed](const BackgroundWriter::Outcome& outcome) { failed = outcome; });
+        QVERIFY(writer.flush());
+        QCOMPARE(*seen, QByteArray("before"));
+        QCOMPARE(contentOf(path), QByteArray("after"));
+        // A task that throws answers with its error's text.
+        QVERIFY(failed.has_value() && failed->has_value());
+        QCOMPARE(**failed, FileSystemError::noSuchFile().description());
+    }
+
     void anAnswerWhoseContextIsGoneIsNotGiven()
     {
         QTemporaryDir dir;

@@ -14,6 +14,7 @@
 
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/VesperonStore.h>
+#include <Platform/BackgroundWriter.h>
 #include <Platform/Settings.h>
 #include <Support/TestFiles.h>
 
@@ -148,6 +149,7 @@ void SettingsWindowTest::theSessionBackgroundFollowsAMediaMove()
     snapshot.audienceDisplayID = 7;
     snapshot.savedAt = QDateTime::currentDateTimeUtc();
     app.session().save(snapshot);
+    QVERIFY(BackgroundWriter::shared().flush());
     QVERIFY(app.session().lastWritten());
 
     QSignalSpy finished(&app.mediaMove(), &MediaMove::finished);
