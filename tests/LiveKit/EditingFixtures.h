@@ -2,7 +2,7 @@
 
 #include "LiveFixtures.h"
 
-#include <LiveKit/OpenSongEditor.h>
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/RunningOrder.h>
 #include <LiveKit/SongEdits.h>
 #include <Platform/BackgroundWriter.h>
@@ -64,7 +64,7 @@ struct EditingRig {
     QString path(const QString& name) const { return dir.filePath(name); }
     // Waits until the song writes asked for so far are on disk and answered.
     static bool settled() { return BackgroundWriter::shared().flush(10000); }
-    OpenSongEditor& editing() const { return live->editing(); }
+    DocumentSession& editing() const { return live->editing(); }
     SongEdits& edits() const { return live->edits(); }
     RunningOrder& runningOrder() const { return live->runningOrder(); }
 

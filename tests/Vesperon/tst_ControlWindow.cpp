@@ -6,9 +6,9 @@
 #include <Vesperon/StoreFailureLine.h>
 #include <Vesperon/VolunteerMode.h>
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
 #include <LiveKit/LiveOutputRoles.h>
-#include <LiveKit/OpenSongEditor.h>
 #include <LiveKit/RecordingOutputs.h>
 #include <Platform/StoreHealth.h>
 #include <Platform/Settings.h>

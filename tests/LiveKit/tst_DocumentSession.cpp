@@ -1,10 +1,15 @@
 #include "EditingFixtures.h"
 
+#include <Platform/Error.h>
 #include <Platform/FileIO.h>
+#include <SongKit/Model/GroupPreset.h>
+#include <SongKit/Values/SlideResolution.h>
 #include <SongKit/Values/SongArrangement.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/Pro6Xml.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QRegularExpression>
@@ -13,7 +18,7 @@
 using namespace vesperon;
 using namespace vesperon::test;
 using Mode = LiveController::OutputMode;
-using SaveTiming = OpenSongEditor::SaveTiming;
+using SaveTiming = DocumentSession::SaveTiming;
 
 namespace {
 
@@ -27,6 +32,40 @@ QString lyricOnDisk(const QString& path, int slide)
     return song->slides().value(slide) ? song->slides().at(slide)->lyricText() : QString();
 }
 
+// Runs one edit of the open song by its name; see the tables below.
+void runEdit(EditingRig& rig, const QString& name)
+{
+    SongEdits& edits = rig.edits();
+    const SongPtr song = rig.live->openDocument();
+    if (name == u"lyric")
+        edits.setSlideLyrics(QStringLiteral("고친 가사"), 1);
+    else if (name == u"delete")
+        edits.deleteSlides({0, 3});
+    else if (name == u"move")
+        edits.moveSlides({0}, 4);
+    else if (name == u"move into a group")
+        edits.moveSlidesToGroup({3}, song->groups.first());
+    else if (name == u"new group")
+        edits.groupSlidesAsNewGroup({1, 2}, GroupPreset{QStringLiteral("브리지"), RVColor::clear});
+    else if (name == u"start group")
+        edits.startGroupAtSlide(1, GroupPreset{QStringLiteral("간주"), RVColor::clear});
+    else if (name == u"rename")
+        edits.renameGroup(song->groups.last(), QStringLiteral("새 후렴"));
+    else if (name == u"add")
+        edits.addSlideAfter(2, SongEdits::ClearText::no);
+    else if (name == u"add blank")
+        edits.addSlideAfter(0, SongEdits::ClearText::yes);
+    else if (name == u"paste")
+        QCOMPARE(edits.copySlides({0, 1}) == 2 ? edits.pasteSlides(3) : -1, 2);
+    else if (name == u"notes")
+        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->openSlides().at(2).slide);
+    else if (name == u"resize")
+        rig.editing().request([](Song& each) { return each.resize(SlideResolution{1280, 720}); },
+                              SaveTiming::now);
+    else
+        QFAIL(qPrintable(name));
+}
+
 QString lyricInMemory(const LiveController& live, int slide)
 {
     return live.openSlides().value(slide).slide ? live.openSlides().at(slide).slide->lyricText() : QString();
@@ -34,12 +73,118 @@ QString lyricInMemory(const LiveController& live, int slide)
 
 } // namespace
 
-class tst_OpenSongEditor : public QObject {
+class tst_DocumentSession : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
     void init() { clearSettings(); }
+
+    // Every kind of edit, undone and saved, gives back the very bytes the song
+    // was stored with.
+    void anUndoneEditStoresTheOriginalBytes_data()
+    {
+        QTest::addColumn<QString>("edit");
+        for (const char* edit : {"lyric", "delete", "move", "move into a group", "new group", "start group", "rename",
+                                 "add", "add blank", "paste", "notes", "resize"})
+            QTest::newRow(edit) << QString::fromUtf8(edit);
+    }
+
+    void anUndoneEditStoresTheOriginalBytes()
+    {
+        QFETCH(QString, edit);
+        EditingRig rig;
+        QGuiApplication::clipboard()->clear();
+        rig.openNew(QStringLiteral("A.vesperon"), 4);
+        const QString path = rig.path(QStringLiteral("A.vesperon"));
+        const QByteArray original = readFile(path);
+
+        runEdit(rig, edit);
+        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
+        QVERIFY(rig.editing().save() || !rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.settled());
+        QVERIFY(readFile(path) != original);
+
+        QVERIFY(rig.editing().undo());
+        QVERIFY(rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.editing().save());
+        QVERIFY(rig.settled());
+        QCOMPARE(readFile(path), original);
+        QCOMPARE(rig.live->openDocument()->encoded(), original);
+        QVERIFY(!rig.editing().saveFailure());
+    }
+
+    // A refused edit leaves nothing behind: no undo step, no unsaved mark, no
+    // autosave, no backup copy, no write, the song as it was. So does an edit
+    // that fails midway: what it had changed is put back.
+    void aRefusedOrFailedEditLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("edit that answers no") << "refuse";
+        QTest::newRow("edit that fails midway") << "fail";
+        QTest::newRow("drop where the slides are") << "drop in place";
+        QTest::newRow("group of another song") << "foreign group";
+        QTest::newRow("rename of another song's group") << "foreign rename";
+        QTest::newRow("no valid slide to delete") << "delete nothing";
+        QTest::newRow("the same lyrics again") << "same lyrics";
+        QTest::newRow("empty clipboard") << "paste nothing";
+    }
+
+    void aRefusedOrFailedEditLeavesNothingBehind()
+    {
+        QFETCH(QString, edit);
+        EditingRig rig;
+        QGuiApplication::clipboard()->clear();
+        rig.openNew(QStringLiteral("A.vesperon"), 4);
+        const QString path = rig.path(QStringLiteral("A.vesperon"));
+        const QByteArray original = readFile(path);
+        const QString layout = layoutOf(*rig.live->openDocument());
+        const QString order = openOrder(*rig.live);
+        const SlideGroupPtr foreign =
+            std::make_shared<SlideGroup>(QStringLiteral("x"), QStringLiteral("다른 곡"), RVColor::clear, QList<SlidePtr>{});
+        SongEdits& edits = rig.edits();
+        // The edits that answer say no.
+        bool answer = false;
+        if (edit == u"refuse") {
+            answer = rig.editing().request([](Song&) { return false; }, SaveTiming::now);
+        } else if (edit == u"fail") {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed and was undone")));
+            answer = rig.editing().request(
+                [](Song& song) -> bool {
+                    song.deleteSlide(song.slides().first());
+                    song.groups.last()->name = QStringLiteral("반쯤 바뀐 이름");
+                    throw FileSystemError::noSuchFile();
+                },
+                SaveTiming::now);
+        } else if (edit == u"drop in place") {
+            edits.moveSlides({0}, 1);
+        } else if (edit == u"foreign group") {
+            edits.moveSlidesToGroup({0}, foreign);
+        } else if (edit == u"foreign rename") {
+            answer = edits.renameGroup(foreign, QStringLiteral("이름"));
+        } else if (edit == u"delete nothing") {
+            edits.deleteSlides({-1, 9});
+        } else if (edit == u"same lyrics") {
+            edits.setSlideLyrics(QStringLiteral("가사 0"), 0);
+        } else if (edit == u"paste nothing") {
+            QCOMPARE(edits.pasteSlides(0), 0);
+        } else {
+            QFAIL(qPrintable(edit));
+        }
+        QVERIFY(!answer);
+        QCOMPARE(rig.editing().undoManager().undoCount(), 0);
+        QVERIFY(!rig.editing().canUndo());
+        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QVERIFY(!rig.editing().autosavePending());
+        QCOMPARE(layoutOf(*rig.live->openDocument()), layout);
+        QCOMPARE(rig.live->openDocument()->groups.last()->name, QStringLiteral("후렴"));
+        QCOMPARE(openOrder(*rig.live), order);
+        QVERIFY(rig.settled());
+        QCOMPARE(readFile(path), original);
+        QVERIFY(!QFile::exists(rig.path(QStringLiteral("backups/A.vesperon"))));
+        // Nothing was saved, so nothing was written at quit either.
+        QCOMPARE(rig.editing().saveBeforeQuit(1000), DocumentSession::QuitSave::nothingPending);
+    }
 
     void editAutosaveAndReopenGiveTheSameBytes()
     {
@@ -352,10 +497,10 @@ private slots:
     {
         EditingRig rig;
         rig.openNew(QStringLiteral("A.vesperon"));
-        QCOMPARE(rig.editing().saveBeforeQuit(1000), OpenSongEditor::QuitSave::nothingPending);
+        QCOMPARE(rig.editing().saveBeforeQuit(1000), DocumentSession::QuitSave::nothingPending);
         rig.edits().setSlideLyrics(QStringLiteral("마지막 편집"), 2);
         QVERIFY(rig.editing().autosavePending());
-        QCOMPARE(rig.editing().saveBeforeQuit(10000), OpenSongEditor::QuitSave::saved);
+        QCOMPARE(rig.editing().saveBeforeQuit(10000), DocumentSession::QuitSave::saved);
         QVERIFY(!rig.editing().autosavePending());
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 2), QStringLiteral("마지막 편집"));
@@ -371,7 +516,7 @@ private slots:
             FileSizeLimit limit(64);
             QVERIFY(limit.isActive());
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saved at quit")));
-            QCOMPARE(rig.editing().saveBeforeQuit(10000), OpenSongEditor::QuitSave::failed);
+            QCOMPARE(rig.editing().saveBeforeQuit(10000), DocumentSession::QuitSave::failed);
         }
         QVERIFY(rig.editing().saveFailure());
         QVERIFY(rig.editing().hasUnsavedChanges());
@@ -555,5 +700,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_OpenSongEditor)
-#include "tst_OpenSongEditor.moc"
+QTEST_MAIN(tst_DocumentSession)
+#include "tst_DocumentSession.moc"

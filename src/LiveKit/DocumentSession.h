@@ -23,21 +23,24 @@ namespace vesperon {
 class BackgroundWriter;
 class LiveController;
 
-// The open song's editing cycle, owned by the live controller: opening,
+// The open song's editing session, owned by the live controller: opening,
 // closing, reloading and deleting songs, the grid's sections, the arrangement,
-// and the cycle every change of the open song goes through — prepareEdit
-// (a backup copy of the file once per run, an undo snapshot, the unsaved
-// flag), the change, commitEdit (lists rebuilt, live and staged positions
-// re-validated, saved at once or 2 s after the last edit) — with undo, redo
-// and saving.
+// and the cycle every change of the open song goes through — request(edit)
+// runs the change, and only when it ran: a backup copy of the file once per
+// run, an undo step of the song as it was, the unsaved flag, the lists
+// rebuilt, live and staged positions re-validated, and the save (at once or
+// 2 s after the last edit) through the background writer — with undo, redo
+// and saving. It changes the controller's open song only through the
+// controller's public editing face.
 //
-// Guarantees: edits that could not be written are never marked saved, not
-// even when another song is opened (they stay with their library item and are
-// written when it is saved again); the library item's cached song is always
-// the object being edited, so undone edits never come back; nothing is sent
-// to the outputs. Only the program's own song format is written.
-// Lives on the main thread.
-class OpenSongEditor : public QObject {
+// Guarantees: a refused or failed edit leaves no undo step, no unsaved mark
+// and no write; edits that could not be written are never left marked saved,
+// not even when another song is opened (they stay with their library item and
+// are written when it is saved again); the library item's cached song is
+// always the object being edited, so undone edits never come back; nothing is
+// sent to the outputs; the main thread never waits on the disk for a save.
+// Only the program's own song format is written. Lives on the main thread.
+class DocumentSession : public QObject {
     Q_OBJECT
 
 public:
@@ -46,7 +49,7 @@ public:
     static constexpr int autosaveDelayMs = 2000;
     static constexpr int notesBurstMs = 1000;
 
-    explicit OpenSongEditor(LiveController& live);
+    explicit DocumentSession(LiveController& live);
 
     // Makes the item's song the open song (its cached document, else read from its file).
     void open(const LibraryItemPtr& item);
@@ -75,7 +78,17 @@ public:
     // Moves the item's file to the desktop's trash (never unlinks it); true on success.
     bool deleteSong(const LibraryItemPtr& item);
 
-    // The editing cycle; every change of the open song runs between these two.
+    // Runs an edit of the open song as one step of the editing cycle; the
+    // edit answers whether it changed the song. Only an edit that ran records
+    // an undo step (of the song as it was before), marks the song unsaved and
+    // saves it, now or after the autosave delay. A refused edit (false) has
+    // changed nothing and leaves nothing behind; an edit that fails (throws an
+    // Error) midway is undone at once: the song is put back as it was, and
+    // nothing is recorded, marked or saved either. False without an open
+    // song, and when the edit was refused or failed.
+    bool request(const std::function<bool(Song&)>& edit, SaveTiming timing);
+
+    // The editing cycle of a change made in place; request() runs it for an edit.
     void prepareEdit();
     void commitEdit(SaveTiming timing);
     void scheduleAutosave();
@@ -149,6 +162,8 @@ private:
     void setOpenItem(const LibraryItemPtr& item);
     void showDocument(const SongPtr& song);
     void listDocumentOrder();
+    void relist();
+    SongPtr replaceDocument(const QByteArray& data);
     void stagedAfterOpening();
     void endNotesBurst();
     void rememberUnsaved();
