@@ -246,6 +246,8 @@ void DocumentSession::reloadOpenSong()
     const LibraryItemPtr item = m_live.openItem();
     if (!item)
         return;
+    // What this session asked to write lands first, not over the file read now.
+    m_writer->flush(BackgroundWriter::kEndingWaitMs);
     item->loaded.reset();
     open(item);
     m_live.invalidateThumbnails();
@@ -257,6 +259,9 @@ bool DocumentSession::deleteSong(const LibraryItemPtr& item)
         return false;
     if (m_live.openItem() && m_live.openItem()->info.id == item->info.id)
         closeSong();
+    // A write of the song still on its way would bring the file back after it
+    // went to the trash.
+    m_writer->flush(BackgroundWriter::kEndingWaitMs);
     const std::optional<int> error = Trash::system().moveToTrash(item->info.url.toLocalFile());
     if (!error) {
         clearDeleteFailure();
@@ -407,7 +412,8 @@ bool DocumentSession::request(const std::function<bool(Song&)>& edit, SaveTiming
     try {
         ran = edit(*song);
     } catch (const Error& error) {
-        qCWarning(lcLiveKit) << "DocumentSession: an edit of" << song->title() << "failed and was undone:" << error.what();
+        qCWarning(lcLiveKit) << "DocumentSession: an edit of" << song->title()
+                             << "failed and was undone:" << error.what();
         if (replaceDocument(before)) {
             m_live.noteOpenSongContentChanged();
             relist();
@@ -674,7 +680,7 @@ void DocumentSession::adoptBulkResize(const QUrl& writtenFile, QSize size)
 namespace vesperon {
 
 void DocumentSession::bulkResize(const QList<QUrl>& urls, int width, int height,
-                                std::function<void(const BulkResizeResult&)> done)
+                                 std::function<void(const BulkResizeResult&)> done)
 {
     const QUrl folder = m_backupFolder;
     whenFinished(this, QtConcurrent::run(&BulkResize::run, urls, width, height, folder),

@@ -966,6 +966,9 @@ void LiveController::setBackground(const MediaItem& item)
         return;
     if (item.kind == MediaCue::Kind::audio)
         return;
+    // As when staged: the loop's duration and the still's picture are read off
+    // this thread, so the outputs find them ready instead of probing the file.
+    m_outputs->prewarm(item.url);
     const MediaCue cue = backgroundCue(item);
     batch([this, &cue] {
         setBackgroundMedia(cue);

@@ -15,6 +15,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 using namespace vesperon;
 using namespace vesperon::test;
 using Mode = LiveController::OutputMode;
@@ -60,8 +63,7 @@ void runEdit(EditingRig& rig, const QString& name)
     else if (name == u"notes")
         rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->openSlides().at(2).slide);
     else if (name == u"resize")
-        rig.editing().request([](Song& each) { return each.resize(SlideResolution{1280, 720}); },
-                              SaveTiming::now);
+        rig.editing().request([](Song& each) { return each.resize(SlideResolution{1280, 720}); }, SaveTiming::now);
     else
         QFAIL(qPrintable(name));
 }
@@ -140,8 +142,8 @@ private slots:
         const QByteArray original = readFile(path);
         const QString layout = layoutOf(*rig.live->openDocument());
         const QString order = openOrder(*rig.live);
-        const SlideGroupPtr foreign =
-            std::make_shared<SlideGroup>(QStringLiteral("x"), QStringLiteral("다른 곡"), RVColor::clear, QList<SlidePtr>{});
+        const SlideGroupPtr foreign = std::make_shared<SlideGroup>(QStringLiteral("x"), QStringLiteral("다른 곡"),
+                                                                   RVColor::clear, QList<SlidePtr>{});
         SongEdits& edits = rig.edits();
         // The edits that answer say no.
         bool answer = false;
@@ -638,6 +640,23 @@ private slots:
         // The unsaved edit was discarded, the file itself kept in the trash.
         QCOMPARE(readFile(trashed), bytes);
         QVERIFY(!rig.editing().deleteFailure());
+    }
+
+    // A structural edit hands its save to the writer at once; deleting the
+    // song right after must not let that write bring the file back.
+    void aSaveOnItsWayDoesNotBringADeletedSongBack()
+    {
+        EditingRig rig;
+        const LibraryItemPtr item = rig.openNew(QStringLiteral("지울 곡.vesperon"));
+        // The writer is busy for a while, so the save waits behind other work.
+        BackgroundWriter::shared().run([]() -> BackgroundWriter::Outcome {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return std::nullopt;
+        });
+        rig.edits().deleteSlides({0});
+        QVERIFY(rig.editing().deleteSong(item));
+        QVERIFY(rig.settled());
+        QVERIFY(!QFile::exists(rig.path(QStringLiteral("지울 곡.vesperon"))));
     }
 
     void failedDeletionSaysWhichSong()
