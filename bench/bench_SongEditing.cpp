@@ -5,9 +5,9 @@
 // the lists. Target: an edit under 2 ms.
 #include "BenchMain.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputs.h>
-#include <LiveKit/OpenSongEditor.h>
 #include <LiveKit/SongEdits.h>
 
 #include <RenderKit/OutputState.h>

@@ -2,8 +2,8 @@
 
 #include "AutomationLog.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OpenSongEditor.h>
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/VesperonStore.h>
 #include <OutputKit/OutputWindow.h>

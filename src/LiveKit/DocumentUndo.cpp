@@ -19,7 +19,12 @@ QByteArray DocumentUndo::snapshot(Song& song)
 
 void DocumentUndo::record(Song& song)
 {
-    m_undoStack.append(snapshot(song));
+    record(snapshot(song));
+}
+
+void DocumentUndo::record(QByteArray state)
+{
+    m_undoStack.append(std::move(state));
     if (m_undoStack.size() > limit)
         m_undoStack.removeFirst();
     m_redoStack.clear();

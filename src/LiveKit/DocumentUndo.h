@@ -20,6 +20,12 @@ public:
 
     // Keeps the song's present state as an undo step and forgets every redo step.
     void record(Song& song);
+    // The same for a state taken earlier with stateOf(), once the edit it
+    // came before has run.
+    void record(QByteArray state);
+    // The song's state as an undo step keeps it; an empty buffer when the
+    // song cannot be encoded (restoring it then changes nothing).
+    static QByteArray stateOf(Song& song) { return snapshot(song); }
     // The state to go back to, or none; the current song becomes a redo step.
     std::optional<QByteArray> undo(Song& current);
     // The state to go forward to, or none; the current song becomes an undo step.

@@ -1,9 +1,9 @@
 #include "LiveController.h"
 
 #include "ClockEdits.h"
+#include "DocumentSession.h"
 #include "LiveKitLog.h"
 #include "LiveSettings.h"
-#include "OpenSongEditor.h"
 #include "RunningOrder.h"
 #include "SlideClipboard.h"
 #include "SongEdits.h"
@@ -84,11 +84,11 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
 
     m_clipboard = std::make_unique<SlideClipboard>(this);
     m_runningOrder = std::make_unique<RunningOrder>(*this);
-    m_editing = std::make_unique<OpenSongEditor>(*this);
+    m_editing = std::make_unique<DocumentSession>(*this);
     m_edits = std::make_unique<SongEdits>(*this, *m_editing, *m_clipboard);
     // The roles' notices (the pointer given back after a stall) reach the
     // operator where the control window shows a failed save.
-    connect(m_roles.get(), &LiveOutputRoles::noticeRaised, m_editing.get(), &OpenSongEditor::showNotice);
+    connect(m_roles.get(), &LiveOutputRoles::noticeRaised, m_editing.get(), &DocumentSession::showNotice);
 }
 
 LiveController::~LiveController()
@@ -163,6 +163,47 @@ LiveController::Settle::~Settle()
 {
     if (--m_controller.m_settleDepth == 0)
         m_controller.emitChanges();
+}
+
+LiveController::Batch::Batch(LiveController& controller) : m_controller(controller)
+{
+    ++m_controller.m_settleDepth;
+}
+
+LiveController::Batch::~Batch()
+{
+    if (--m_controller.m_settleDepth == 0)
+        m_controller.emitChanges();
+}
+
+void LiveController::setOpenItem(const LibraryItemPtr& item)
+{
+    if (m_openItem == item)
+        return;
+    m_openItem = item;
+    changed(openSongGroup);
+}
+
+void LiveController::setOpenDocument(const SongPtr& document)
+{
+    m_openDocument = document;
+    changed(openSongGroup);
+}
+
+void LiveController::setOpenSlides(const QList<OpenSlide>& slides)
+{
+    m_openSlides = slides;
+    changed(openSongGroup);
+}
+
+void LiveController::relocateLiveIndex(std::optional<int> index)
+{
+    setLiveIndex(index);
+}
+
+void LiveController::noteOpenSongContentChanged()
+{
+    ++m_contentRevision;
 }
 
 void LiveController::changed(Change group)
@@ -948,6 +989,9 @@ void LiveController::setBackground(const MediaItem& item)
         return;
     if (item.kind == MediaCue::Kind::audio)
         return;
+    // As when staged: the loop's duration and the still's picture are read off
+    // this thread, so the outputs find them ready instead of probing the file.
+    m_outputs.transport->prewarm(item.url);
     const MediaCue cue = backgroundCue(item);
     batch([this, &cue] {
         setBackgroundMedia(cue);
@@ -1148,7 +1192,7 @@ void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
     const MediaCue cue = backgroundCue(item);
     m_editing->prepareEdit();
     slide->setBackground(cue);
-    m_editing->commitEdit(OpenSongEditor::SaveTiming::later);
+    m_editing->commitEdit(DocumentSession::SaveTiming::later);
     m_edits->noteSlideContentChanged(slideIndex);
     setBackgroundMedia(cue);
     setForegroundMedia(std::nullopt);

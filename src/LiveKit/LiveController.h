@@ -33,7 +33,7 @@ namespace vesperon {
 
 class AudioEngine;
 class MediaSettings;
-class OpenSongEditor;
+class DocumentSession;
 class RunningOrder;
 class SlideClipboard;
 class SongEdits;
@@ -76,12 +76,35 @@ public:
     // undoes, closes and deletes songs; the slide and group edits and the
     // clipboard; the running order of the playlist's songs.
     void open(const LibraryItemPtr& item);
-    OpenSongEditor& editing() const { return *m_editing; }
+    DocumentSession& editing() const { return *m_editing; }
     SongEdits& edits() const { return *m_edits; }
     RunningOrder& runningOrder() const { return *m_runningOrder; }
     LibraryItemPtr openItem() const { return m_openItem; }
     SongPtr openDocument() const { return m_openDocument; }
     const QList<OpenSlide>& openSlides() const { return m_openSlides; }
+
+    // MARK: the open song's editing cycle
+    // What DocumentSession changes here: the open song, its library item and
+    // its listed slides (observers hear of them once the outermost batch has
+    // settled), the live position re-pointed into the list after an edit, and
+    // the content revision the staged copy is judged by.
+    void setOpenItem(const LibraryItemPtr& item);
+    void setOpenDocument(const SongPtr& document);
+    void setOpenSlides(const QList<OpenSlide>& slides);
+    void relocateLiveIndex(std::optional<int> index);
+    void noteOpenSongContentChanged();
+    // While alive, changes are batched: observers hear of them when the
+    // outermost batch ends, so they never see half an operation.
+    class Batch {
+    public:
+        explicit Batch(LiveController& controller);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        LiveController& m_controller;
+    };
 
     // Output mode, stored under "outputMode"; every assignment re-bases the staged slide.
     OutputMode outputMode() const { return m_outputMode; }
@@ -351,9 +374,6 @@ signals:
     void thumbnailGenerationChanged();
 
 private:
-    // The editing cycle keeps the open song's lists and positions.
-    friend class OpenSongEditor;
-
     enum class StagedSource { capture, webPage };
     void stageSource(StagedSource source);
     void commitSource(StagedSource source);
@@ -490,7 +510,7 @@ private:
     // to the fields above.
     std::unique_ptr<SlideClipboard> m_clipboard;
     std::unique_ptr<RunningOrder> m_runningOrder;
-    std::unique_ptr<OpenSongEditor> m_editing;
+    std::unique_ptr<DocumentSession> m_editing;
     std::unique_ptr<SongEdits> m_edits;
 };
 

@@ -1,7 +1,7 @@
 #include "SongEdits.h"
 
+#include "DocumentSession.h"
 #include "LiveController.h"
-#include "OpenSongEditor.h"
 #include "SlideClipboard.h"
 
 #include <SongKit/Model/GroupPreset.h>
@@ -35,7 +35,7 @@ Layout layoutOf(const Song& song)
 
 } // namespace
 
-SongEdits::SongEdits(LiveController& live, OpenSongEditor& editor, SlideClipboard& clipboard)
+SongEdits::SongEdits(LiveController& live, DocumentSession& editor, SlideClipboard& clipboard)
     : QObject(&live), m_live(live), m_editor(editor), m_clipboard(clipboard)
 {
 }
@@ -128,20 +128,23 @@ void SongEdits::moveSlides(const QList<int>& indices, int gap, const SlideGroupP
     if (before == after)
         return;
 
-    m_editor.prepareEdit();
-    for (const SlidePtr& slide : moving) {
-        if (const SlideGroupPtr holder = song->groupContaining(slide))
-            holder->slides.removeOne(slide);
-    }
-    const qsizetype at = std::min(insertion, target->slides.size());
-    for (qsizetype k = 0; k < moving.size(); ++k)
-        target->slides.insert(at + k, moving.at(k));
-    if (song->groups.size() > 1) {
-        song->groups.removeIf([&target](const SlideGroupPtr& each) {
-            return each != target && each->slides.isEmpty() && each->name.isEmpty();
-        });
-    }
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+    m_editor.request(
+        [&](Song&) {
+            for (const SlidePtr& slide : moving) {
+                if (const SlideGroupPtr holder = song->groupContaining(slide))
+                    holder->slides.removeOne(slide);
+            }
+            const qsizetype at = std::min(insertion, target->slides.size());
+            for (qsizetype k = 0; k < moving.size(); ++k)
+                target->slides.insert(at + k, moving.at(k));
+            if (song->groups.size() > 1) {
+                song->groups.removeIf([&target](const SlideGroupPtr& each) {
+                    return each != target && each->slides.isEmpty() && each->name.isEmpty();
+                });
+            }
+            return true;
+        },
+        DocumentSession::SaveTiming::now);
 }
 
 void SongEdits::moveSlidesToGroup(const QList<int>& indices, const SlideGroupPtr& group)
@@ -153,10 +156,13 @@ void SongEdits::moveSlidesToGroup(const QList<int>& indices, const SlideGroupPtr
     const QList<SlidePtr> moving = collected(indices);
     if (moving.isEmpty())
         return;
-    m_editor.prepareEdit();
-    for (const SlidePtr& slide : moving)
-        song->move(slide, group);
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+    m_editor.request(
+        [&](Song&) {
+            for (const SlidePtr& slide : moving)
+                song->move(slide, group);
+            return true;
+        },
+        DocumentSession::SaveTiming::now);
 }
 
 void SongEdits::groupSlidesAsNewGroup(const QList<int>& indices, const GroupPreset& preset)
@@ -167,11 +173,14 @@ void SongEdits::groupSlidesAsNewGroup(const QList<int>& indices, const GroupPres
     const QList<SlidePtr> moving = collected(indices);
     if (moving.isEmpty())
         return;
-    m_editor.prepareEdit();
-    const SlideGroupPtr group = song->addGroup(preset.name, preset.color);
-    for (const SlidePtr& slide : moving)
-        song->move(slide, group);
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+    m_editor.request(
+        [&](Song&) {
+            const SlideGroupPtr group = song->addGroup(preset.name, preset.color);
+            for (const SlidePtr& slide : moving)
+                song->move(slide, group);
+            return true;
+        },
+        DocumentSession::SaveTiming::now);
 }
 
 void SongEdits::startGroupAtSlide(int index, const GroupPreset& preset)
@@ -180,9 +189,12 @@ void SongEdits::startGroupAtSlide(int index, const GroupPreset& preset)
     const SlidePtr slide = slideAt(index);
     if (!song || !slide)
         return;
-    m_editor.prepareEdit();
-    song->beginGroup(slide, preset);
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+    m_editor.request(
+        [&](Song&) {
+            song->beginGroup(slide, preset);
+            return true;
+        },
+        DocumentSession::SaveTiming::now);
 }
 
 void SongEdits::moveSlideToGroup(int index, const SlideGroupPtr& group)
@@ -191,9 +203,12 @@ void SongEdits::moveSlideToGroup(int index, const SlideGroupPtr& group)
     const SlidePtr slide = slideAt(index);
     if (!song || !slide || !group || !song->indexOf(group))
         return;
-    m_editor.prepareEdit();
-    song->move(slide, group);
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::later);
+    m_editor.request(
+        [&](Song&) {
+            song->move(slide, group);
+            return true;
+        },
+        DocumentSession::SaveTiming::later);
 }
 
 bool SongEdits::renameGroup(const SlideGroupPtr& group, const QString& name)
@@ -203,10 +218,12 @@ bool SongEdits::renameGroup(const SlideGroupPtr& group, const QString& name)
     // record an undo step and a save of a song that did not change.
     if (!song || !group || !song->indexOf(group))
         return false;
-    m_editor.prepareEdit();
-    group->name = name;
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::later);
-    return true;
+    return m_editor.request(
+        [&](Song&) {
+            group->name = name;
+            return true;
+        },
+        DocumentSession::SaveTiming::later);
 }
 
 void SongEdits::deleteSlides(const QList<int>& indices)
@@ -217,10 +234,13 @@ void SongEdits::deleteSlides(const QList<int>& indices)
     const QList<SlidePtr> doomed = collected(indices);
     if (doomed.isEmpty())
         return;
-    m_editor.prepareEdit();
-    for (const SlidePtr& slide : doomed)
-        song->deleteSlide(slide);
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+    m_editor.request(
+        [&](Song&) {
+            for (const SlidePtr& slide : doomed)
+                song->deleteSlide(slide);
+            return true;
+        },
+        DocumentSession::SaveTiming::now);
 }
 
 void SongEdits::addSlideAfter(int index, ClearText clearsText)
@@ -246,14 +266,17 @@ void SongEdits::addSlideAfter(int index, ClearText clearsText)
     const SlidePtr added = original->snapshot();
     if (added == original)
         return;
-    m_editor.prepareEdit();
-    added->assignNewIdentity();
-    if (clearsText == ClearText::yes) {
-        for (const TextElementPtr& element : added->textElements())
-            element->setPlainText(QStringLiteral(" "));
-    }
-    holder->insert(added, position + 1);
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+    m_editor.request(
+        [&](Song&) {
+            added->assignNewIdentity();
+            if (clearsText == ClearText::yes) {
+                for (const TextElementPtr& element : added->textElements())
+                    element->setPlainText(QStringLiteral(" "));
+            }
+            holder->insert(added, position + 1);
+            return true;
+        },
+        DocumentSession::SaveTiming::now);
 }
 
 // MARK: slide content
@@ -263,10 +286,8 @@ void SongEdits::setSlideLyrics(const QString& text, int index)
     const SlidePtr slide = slideAt(index);
     if (!slide || !slide->supportsQuickEdit() || slide->lyricText() == text)
         return;
-    m_editor.prepareEdit();
-    if (!slide->setLyricText(text))
+    if (!m_editor.request([&](Song&) { return slide->setLyricText(text); }, DocumentSession::SaveTiming::later))
         return;
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::later);
     m_editor.notifySlideContentObservers(slide->uuid);
 }
 
@@ -275,9 +296,12 @@ void SongEdits::clearSlideBackground(int index)
     const SlidePtr slide = slideAt(index);
     if (!slide || !slide->background)
         return;
-    m_editor.prepareEdit();
-    slide->setBackground(std::nullopt);
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::later);
+    m_editor.request(
+        [&](Song&) {
+            slide->setBackground(std::nullopt);
+            return true;
+        },
+        DocumentSession::SaveTiming::later);
     m_editor.notifySlideContentObservers(slide->uuid);
 }
 
@@ -361,10 +385,13 @@ int SongEdits::pasteSlides(std::optional<int> anchor)
     const QList<SlidePtr> pasted = SlideClipboard::slides(*payload, &parts);
     if (pasted.isEmpty())
         return parts;
-    m_editor.prepareEdit();
-    for (qsizetype k = 0; k < pasted.size(); ++k)
-        target->insert(pasted.at(k), position + 1 + k);
-    m_editor.commitEdit(OpenSongEditor::SaveTiming::now);
+    m_editor.request(
+        [&](Song&) {
+            for (qsizetype k = 0; k < pasted.size(); ++k)
+                target->insert(pasted.at(k), position + 1 + k);
+            return true;
+        },
+        DocumentSession::SaveTiming::now);
     return parts;
 }
 

@@ -12,16 +12,15 @@
 namespace vesperon {
 
 class LiveController;
-class OpenSongEditor;
+class DocumentSession;
 class SlideClipboard;
 struct GroupPreset;
 
 // The structural and small-text edits of the open song that the slide grid,
 // the slide editor and the group style editor ask for, and copy and paste of
-// slides. Every change is one undoable step of the editing cycle
-// (OpenSongEditor::prepareEdit, the change, OpenSongEditor::commitEdit); a
-// request whose preconditions fail changes nothing, records no undo step and
-// writes nothing.
+// slides. Every change is one DocumentSession::request, so one undoable step
+// recorded only when the change ran; a request whose preconditions fail
+// changes nothing, records no undo step and writes nothing.
 //
 // Slide indices are positions in the controller's openSlides; an index set
 // is sorted and stripped of invalid and repeated positions first. A slide that
@@ -31,7 +30,7 @@ class SongEdits : public QObject {
     Q_OBJECT
 
 public:
-    SongEdits(LiveController& live, OpenSongEditor& editor, SlideClipboard& clipboard);
+    SongEdits(LiveController& live, DocumentSession& editor, SlideClipboard& clipboard);
 
     // Drag and drop of the slides to a gap of openSlides (0 = before the first),
     // into `group` when it is one of the song's groups, else into the group of
@@ -75,7 +74,7 @@ private:
     SlidePtr slideAt(int index) const;
 
     LiveController& m_live;
-    OpenSongEditor& m_editor;
+    DocumentSession& m_editor;
     SlideClipboard& m_clipboard;
 };
 

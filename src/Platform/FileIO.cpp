@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -128,6 +129,16 @@ QString systemReason(int error)
     return SystemErrorText::korean(error);
 }
 
+thread_local quint64 t_fsyncCalls = 0;
+std::atomic<quint64> g_fsyncCalls{0};
+
+int countedFsync(int fd)
+{
+    ++t_fsyncCalls;
+    g_fsyncCalls.fetch_add(1, std::memory_order_relaxed);
+    return ::fsync(fd);
+}
+
 } // namespace
 
 // Written with the system calls themselves: QSaveFile commits a shortened file
@@ -176,7 +187,7 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
     struct stat existing;
     if (::stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & 07777);
-    if (::fsync(fd) != 0)
+    if (countedFsync(fd) != 0)
         fail(errno);
     if (::close(fd) != 0) {
         const int error = errno;
@@ -188,6 +199,16 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
         ::unlink(tempName.constData());
         throw FileSystemError(FileSystemError::Kind::writeFailed, path, systemReason(error));
     }
+}
+
+quint64 fsyncCallsOnThisThread()
+{
+    return t_fsyncCalls;
+}
+
+quint64 fsyncCalls()
+{
+    return g_fsyncCalls.load(std::memory_order_relaxed);
 }
 
 int removeStaleTemporaryFiles(const QString& folder, const QDateTime& olderThan)

@@ -25,6 +25,12 @@ void readAll(const QString& path, QByteArray& into);
 // The temporary file is named ".vesperon-<random>.tmp".
 void writeAtomically(const QString& path, const QByteArray& bytes);
 
+// How many times writeAtomically has waited for the disk (fsync): on the
+// calling thread, and in the whole process. A seam for tests that check which
+// thread waits on the disk; any thread.
+quint64 fsyncCallsOnThisThread();
+quint64 fsyncCalls();
+
 // Removes from `folder` (not its subfolders) the temporary files of
 // writeAtomically last changed before `olderThan`: what a write that was
 // killed midway left behind. Files of any other name are never touched.

@@ -3,6 +3,7 @@
 #include "ServiceKitLog.h"
 
 #include <MediaKit/VesperonStore.h>
+#include <Platform/BackgroundWriter.h>
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
 #include <Platform/StoreHealth.h>
@@ -84,6 +85,7 @@ SessionStore::SessionStore(const std::optional<QUrl>& fileURL, QObject* parent)
     , m_fileURL(fileURL ? *fileURL
                         : QUrl::fromLocalFile(
                               QDir(VesperonStore::support().toLocalFile()).filePath(QStringLiteral("session.json"))))
+    , m_writer(&BackgroundWriter::shared())
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
 }
@@ -185,27 +187,37 @@ void SessionStore::setLastWritten(const std::optional<Snapshot>& snapshot)
 
 bool SessionStore::save(const Snapshot& snapshot)
 {
-    if (m_lastWritten && m_lastWritten->samePlace(snapshot))
+    if (m_asked ? m_asked->samePlace(snapshot) : m_lastWritten && m_lastWritten->samePlace(snapshot))
         return true;
     const QString path = m_fileURL.toLocalFile();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    try {
-        FileIO::writeAtomically(path, encode(snapshot));
-    } catch (const Error& error) {
-        // Not remembered as written: the next save of the same place tries again,
-        // instead of leaving the file behind the service for the rest of the run.
-        qCWarning(lcServiceKit) << "session snapshot" << path << "not written:" << error.description();
-        StoreHealth::shared().report(storeName(), error.description());
-        return false;
-    }
-    setLastWritten(snapshot);
+    if (!m_asked && !m_lastWritten)
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    m_asked = snapshot;
+    m_writer->write(path, encode(snapshot), this, [this, snapshot, path](const BackgroundWriter::Outcome& failure) {
+        // A snapshot superseded by a newer one waits for that one's answer.
+        if (m_asked != snapshot)
+            return;
+        m_asked.reset();
+        if (failure) {
+            // Not remembered as written: the next save of the same place tries again,
+            // instead of leaving the file behind the service for the rest of the run.
+            qCWarning(lcServiceKit) << "session snapshot" << path << "not written:" << *failure;
+            StoreHealth::shared().report(storeName(), *failure);
+            return;
+        }
+        setLastWritten(snapshot);
+    });
     return true;
 }
 
 void SessionStore::clear()
 {
+    m_asked.reset();
     setLastWritten(std::nullopt);
-    QFile::remove(m_fileURL.toLocalFile());
+    m_writer->remove(m_fileURL.toLocalFile());
+    if (!m_writer->flush(BackgroundWriter::kEndingWaitMs))
+        qCWarning(lcServiceKit) << "session snapshot: the writer did not finish in" << BackgroundWriter::kEndingWaitMs
+                              << "ms";
 }
 
 void SessionStore::load()
@@ -247,6 +259,8 @@ bool SessionStore::relocate(const MediaRelocation& relocation)
     };
     if (const std::optional<Snapshot> recovered = moved(m_recovered))
         setRecovered(recovered);
+    // The file is rewritten here, after every snapshot already asked for.
+    m_writer->flush();
 
     // The file may hold what an earlier run left behind, not only what this run wrote.
     std::optional<Snapshot> onDisk = m_lastWritten;

@@ -14,6 +14,8 @@
 
 namespace vesperon {
 
+class BackgroundWriter;
+
 // The session snapshot: where a service stood, so that a program that ended
 // without an orderly quit can put the operator back there. Kept in
 // "session.json" in the support folder; rewritten when the recorded place
@@ -21,7 +23,9 @@ namespace vesperon {
 //
 // Guarantees: the file is replaced atomically, so a reader never sees half of
 // it; a snapshot counts as written only once it is on disk, so a write that
-// failed is tried again by the next save. Main thread only.
+// failed is tried again by the next save. Snapshots are written by a
+// BackgroundWriter: saving never waits on the disk, and a run of changes
+// faster than the disk reaches it as its newest snapshot. Main thread only.
 class SessionStore : public QObject {
     Q_OBJECT
 
@@ -55,13 +59,21 @@ public:
     void setRecovered(const std::optional<Snapshot>& snapshot);
     const std::optional<Snapshot>& lastWritten() const { return m_lastWritten; }
 
-    // Writes the snapshot unless it records the same place as the last one
-    // written. False when it could not be written (also reported to
-    // StoreHealth under storeName()); true when written or already on disk.
+    // The writer of the file (BackgroundWriter::shared() unless set); it must
+    // outlive this store.
+    void setWriter(BackgroundWriter& writer) { m_writer = &writer; }
+
+    // Hands the snapshot to the writer unless it records the same place as
+    // the last one written or asked for; never waits on the disk. Once on
+    // disk it becomes lastWritten(); a write that failed is reported to
+    // StoreHealth under storeName() and logged, and the same place is tried
+    // again by the next save. False only when the snapshot cannot be asked for.
     bool save(const Snapshot& snapshot);
     // "세션 기록": the snapshot as StoreHealth names it.
     static QString storeName();
-    // Forgets the last snapshot written and removes the file; errors are ignored.
+    // The program is ending: forgets the last snapshot, removes the file after
+    // any write of it still waiting, and waits for the writer to finish what it
+    // was given (at most BackgroundWriter::kEndingWaitMs); errors are ignored.
     void clear();
     // Reads the file into recovered() when it holds a usable, recent snapshot.
     void load();
@@ -94,6 +106,9 @@ private:
     void setLastWritten(const std::optional<Snapshot>& snapshot);
 
     QUrl m_fileURL;
+    BackgroundWriter* m_writer = nullptr;
+    // The newest snapshot handed to the writer and not yet answered.
+    std::optional<Snapshot> m_asked;
     std::optional<Snapshot> m_recovered;
     std::optional<Snapshot> m_lastWritten;
     std::function<QDateTime()> m_now;

@@ -7,9 +7,9 @@
 #include "VesperonLog.h"
 
 #include <Backup/BackupService.h>
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
-#include <LiveKit/OpenSongEditor.h>
 #include <LiveKit/SongEdits.h>
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/AudioEngine.h>

@@ -2,9 +2,10 @@
 
 #include "LiveFixtures.h"
 
-#include <LiveKit/OpenSongEditor.h>
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/RunningOrder.h>
 #include <LiveKit/SongEdits.h>
+#include <Platform/BackgroundWriter.h>
 #include <SongKit/Model/SongCodec.h>
 
 #include <Support/TestFiles.h>
@@ -61,7 +62,9 @@ struct EditingRig {
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }
-    OpenSongEditor& editing() const { return live->editing(); }
+    // Waits until the song writes asked for so far are on disk and answered.
+    static bool settled() { return BackgroundWriter::shared().flush(10000); }
+    DocumentSession& editing() const { return live->editing(); }
     SongEdits& edits() const { return live->edits(); }
     RunningOrder& runningOrder() const { return live->runningOrder(); }
 

@@ -118,6 +118,7 @@ private slots:
 
         // The next autosave writes the edit at the new size.
         QTRY_VERIFY_WITH_TIMEOUT(!rig.editing().hasUnsavedChanges(), kWaitMs);
+        QVERIFY(rig.settled());
         const SongPtr onDisk = SongCodec::read(item->info.url);
         QCOMPARE(onDisk->authoredSize, QSizeF(1920, 1080));
         QCOMPARE(onDisk->slides().first()->lyricText(), QStringLiteral("저장 전 편집"));

@@ -93,6 +93,33 @@ private slots:
         QCOMPARE(rig.outputs->prewarmed, (QList<QUrl>{loop.url, loop.url}));
     }
 
+    // A background set straight on air is prewarmed as a staged one is; a
+    // refused or an audio one is not.
+    void aBackgroundSetOnAirIsPrewarmed_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("prewarmed");
+        QTest::newRow("video") << "loop.mp4" << false << true;
+        QTest::newRow("picture") << "sky.png" << false << true;
+        QTest::newRow("audio") << "hymn.mp3" << false << false;
+        QTest::newRow("output locked") << "loop.mp4" << true << false;
+    }
+
+    void aBackgroundSetOnAirIsPrewarmed()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, locked);
+        QFETCH(bool, prewarmed);
+        LiveRig rig(5);
+        const MediaItem item = mediaItem(file);
+        if (locked)
+            rig.live->toggleOutputLock();
+        rig.live->setBackground(item);
+        QCOMPARE(rig.outputs->prewarmed, prewarmed ? QList<QUrl>{item.url} : QList<QUrl>{});
+        QCOMPARE(rig.live->backgroundMedia().has_value(), prewarmed);
+    }
+
     // After the media folder moved, the cues follow the files that moved; a
     // cue of a file elsewhere keeps its address, and the outputs get the new one.
     void cuesFollowAMovedMediaFolder()

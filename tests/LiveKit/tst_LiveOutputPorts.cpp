@@ -95,10 +95,12 @@ private slots:
     void transportCarriesTheMediaCommands()
     {
         PortRig rig;
+        // A background set on air is prewarmed as a staged one is.
         rig.live->setBackground(mediaItem(QStringLiteral("loop.mp4")));
-        QCOMPARE(rig.transport->prewarmed.size(), 0);
-        rig.live->stageBackground(mediaItem(QStringLiteral("next.mp4")));
         QCOMPARE(rig.transport->prewarmed.size(), 1);
+        QCOMPARE(rig.transport->prewarmed.last().fileName(), QStringLiteral("loop.mp4"));
+        rig.live->stageBackground(mediaItem(QStringLiteral("next.mp4")));
+        QCOMPARE(rig.transport->prewarmed.size(), 2);
         QCOMPARE(rig.transport->prewarmed.last().fileName(), QStringLiteral("next.mp4"));
 
         rig.live->seekMedia(12.5);

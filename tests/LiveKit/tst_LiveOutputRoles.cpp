@@ -1,6 +1,6 @@
 #include "LiveFixtures.h"
 
-#include <LiveKit/OpenSongEditor.h>
+#include <LiveKit/DocumentSession.h>
 
 #include <QSignalSpy>
 #include <QTest>

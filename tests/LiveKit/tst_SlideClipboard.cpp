@@ -101,6 +101,7 @@ private slots:
                 copied == QStringLiteral("s4") ? 0 : 1);
         QCOMPARE(rig.editing().undoManager().undoCount(), 1);
         QVERIFY(!rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.settled());
         QCOMPARE(SongCodec::read(QUrl::fromLocalFile(rig.path(QStringLiteral("B.vesperon"))))->slides().size(), 7);
 
         // Pasting the same payload again gives new identities again.

@@ -79,6 +79,7 @@ private slots:
             return;
         }
         QCOMPARE(layoutOf(*rig.live->openDocument()), after);
+        QVERIFY(rig.settled());
         QCOMPARE(layoutOf(*SongCodec::read(QUrl::fromLocalFile(rig.path(QStringLiteral("A.vesperon"))))), after);
         QVERIFY(rig.editing().undo());
         QCOMPARE(layoutOf(*rig.live->openDocument()), before);

@@ -5,9 +5,17 @@
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/RecordingOutputs.h>
 #include <LiveKit/RunningOrder.h>
+#include <Platform/BackgroundWriter.h>
+#include <Platform/FileIO.h>
+#include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/LiveSession.h>
+#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/SessionKeeper.h>
+#include <ServiceKit/SessionStore.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vesperon;
@@ -54,6 +62,40 @@ private Q_SLOTS:
         session.stageSlide(2);
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(2));
         QCOMPARE(session.liveIndex(), std::nullopt);
+    }
+
+    // Every slide change records the place, and none of them waits on the
+    // disk on this thread: the newest place still reaches the file.
+    void navigationRecordsThePlaceWithoutWaitingOnTheDisk()
+    {
+        QTemporaryDir dir;
+        test::LiveRig rig(40);
+        LiveSession live(*rig.live);
+        SessionStore store(QUrl::fromLocalFile(dir.filePath(QStringLiteral("session.json"))));
+        PlaylistStore playlists(QUrl::fromLocalFile(dir.filePath(QStringLiteral("playlists.json"))),
+                                QUrl::fromLocalFile(dir.filePath(QStringLiteral("songs"))));
+        LibraryStore library(QUrl::fromLocalFile(dir.filePath(QStringLiteral("songs"))));
+        SessionKeeper keeper(store, playlists, library, live);
+        int saves = 0;
+        rig.live->onLivePositionChanged = [&keeper, &saves] {
+            keeper.save();
+            ++saves;
+        };
+        const quint64 fsyncsHere = FileIO::fsyncCallsOnThisThread();
+        for (int i = 0; i < 39; ++i)
+            rig.live->advance();
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(38));
+        QVERIFY(saves >= 39);
+        QCOMPARE(FileIO::fsyncCallsOnThisThread(), fsyncsHere);
+
+        QVERIFY(BackgroundWriter::shared().flush());
+        QFile file(store.fileURL().toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<SessionStore::Snapshot> written = SessionStore::decode(file.readAll());
+        QVERIFY(written);
+        QCOMPARE(written->liveIndex, std::optional<qint64>(38));
+        QVERIFY(store.lastWritten());
+        QCOMPARE(store.lastWritten()->liveIndex, std::optional<qint64>(38));
     }
 };
 

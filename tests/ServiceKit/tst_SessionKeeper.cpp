@@ -3,6 +3,7 @@
 // the song once the library's background rescan has published it.
 #include "RecordingSessionLive.h"
 
+#include <Platform/BackgroundWriter.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/PlaylistStore.h>
 #include <ServiceKit/SessionKeeper.h>
@@ -189,6 +190,7 @@ private Q_SLOTS:
         const QUuid playlist = QUuid::createUuid();
         f.playlists.setSelectedID(playlist);
         f.keeper.save();
+        QVERIFY(BackgroundWriter::shared().flush());
         QVERIFY(f.session.lastWritten());
         const SessionStore::Snapshot& written = *f.session.lastWritten();
         QCOMPARE(written.songPath, std::optional<QString>(f.songPath));
@@ -201,6 +203,7 @@ private Q_SLOTS:
         // A stopped stage or audience output is a new place too.
         f.live.audience.reset();
         f.keeper.save();
+        QVERIFY(BackgroundWriter::shared().flush());
         QVERIFY(!f.session.lastWritten()->audienceDisplayID);
     }
 

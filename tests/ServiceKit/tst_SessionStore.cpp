@@ -1,5 +1,6 @@
 // The session snapshot file: written compactly and read back exactly, judged
 // by age and content at start-up, rewritten only when the place changes.
+#include <Platform/BackgroundWriter.h>
 #include <Platform/StoreHealth.h>
 #include <ServiceKit/SessionStore.h>
 #include <Support/FileSizeLimit.h>
@@ -244,18 +245,21 @@ private Q_SLOTS:
         QSignalSpy written(&store, &SessionStore::lastWrittenChanged);
         Snapshot first = fullSnapshot();
         store.save(first);
+        QVERIFY(BackgroundWriter::shared().flush());
         QCOMPARE(written.count(), 1);
         QCOMPARE(readFile(path), SessionStore::encode(first));
 
         Snapshot later = first;
         later.savedAt = first.savedAt.addSecs(30);
         store.save(later);
+        QVERIFY(BackgroundWriter::shared().flush());
         QCOMPARE(written.count(), 1);
         QCOMPARE(SessionStore::decode(readFile(path))->savedAt, first.savedAt);
 
         Snapshot moved = later;
         moved.liveIndex = 4;
         store.save(moved);
+        QVERIFY(BackgroundWriter::shared().flush());
         QCOMPARE(written.count(), 2);
         QCOMPARE(*store.lastWritten() == moved, true);
     }
@@ -270,6 +274,7 @@ private Q_SLOTS:
             test::FileSizeLimit limit(8);
             QVERIFY(limit.isActive());
             store.save(snapshot);
+            QVERIFY(BackgroundWriter::shared().flush());
         }
         QVERIFY(!store.lastWritten());
         QVERIFY(!QFile::exists(path));
@@ -278,6 +283,7 @@ private Q_SLOTS:
 
         // The same place saved again, now that the disk takes it, reaches the file.
         store.save(snapshot);
+        QVERIFY(BackgroundWriter::shared().flush());
         QVERIFY(store.lastWritten());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -290,6 +296,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("session.json"));
         SessionStore store(QUrl::fromLocalFile(path));
         store.save(fullSnapshot());
+        QVERIFY(BackgroundWriter::shared().flush());
         QVERIFY(QFile::exists(path));
         store.clear();
         QVERIFY(!QFile::exists(path));
@@ -297,7 +304,26 @@ private Q_SLOTS:
         store.clear(); // a missing file is no error
         // After clearing, the same place is written again.
         store.save(fullSnapshot());
+        QVERIFY(BackgroundWriter::shared().flush());
         QVERIFY(QFile::exists(path));
+    }
+
+    // The program ends while snapshots are still waiting for the disk: the
+    // file is removed after them, so no snapshot of an orderly end survives.
+    void clearComesAfterTheSnapshotsStillWaiting()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("session.json"));
+        SessionStore store(QUrl::fromLocalFile(path));
+        Snapshot snapshot = fullSnapshot();
+        for (int index = 0; index < 50; ++index) {
+            snapshot.liveIndex = index;
+            store.save(snapshot);
+        }
+        store.clear();
+        QVERIFY(BackgroundWriter::shared().isIdle());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!store.lastWritten());
     }
 
     void theDefaultFileIsInTheSupportFolder()

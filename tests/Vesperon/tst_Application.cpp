@@ -6,6 +6,7 @@
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/VesperonStore.h>
+#include <Platform/BackgroundWriter.h>
 #include <RenderKit/SystemLoadMeter.h>
 #include <ServiceKit/BibleLibrary.h>
 #include <ServiceKit/LibraryStore.h>
@@ -266,6 +267,7 @@ private Q_SLOTS:
         snapshot.backgroundPath = QStringLiteral("/b.png");
         snapshot.savedAt = QDateTime::currentDateTimeUtc();
         app.session().save(snapshot);
+        QVERIFY(BackgroundWriter::shared().flush());
         QVERIFY(QFile::exists(app.session().fileURL().toLocalFile()));
 
         QAction* quitCommand = window.findChild<QAction*>(QStringLiteral("quitCommand"));
@@ -379,7 +381,8 @@ private Q_SLOTS:
 
         // From now on every change of the live position is written.
         app.live().goLive(0);
-        QTRY_VERIFY(app.session().lastWritten());
+        QVERIFY(BackgroundWriter::shared().flush());
+        QVERIFY(app.session().lastWritten());
         QCOMPARE(app.session().lastWritten()->liveIndex, std::optional<qint64>(0));
         QFile file(app.session().fileURL().toLocalFile());
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 // Every way of ending the program goes through one rule: the table of
 // sources and states, and the controller carrying its verdicts out.
+#include <Platform/BackgroundWriter.h>
 #include <ServiceKit/SessionStore.h>
 #include <Vesperon/QuitController.h>
 
@@ -125,6 +126,7 @@ private Q_SLOTS:
         snapshot.songPath = QStringLiteral("/a.pro6");
         snapshot.savedAt = QDateTime::currentDateTimeUtc();
         session.save(snapshot);
+        QVERIFY(BackgroundWriter::shared().flush());
         QVERIFY(QFile::exists(session.fileURL().toLocalFile()));
 
         Recorded r;

@@ -4,6 +4,7 @@
 // following a move of the media folder.
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/VesperonStore.h>
+#include <Platform/BackgroundWriter.h>
 #include <Platform/Settings.h>
 #include <ServiceKit/MediaMove.h>
 #include <ServiceKit/SessionStore.h>
@@ -147,6 +148,7 @@ void SettingsWindowTest::theSessionBackgroundFollowsAMediaMove()
     snapshot.audienceDisplayID = 7;
     snapshot.savedAt = QDateTime::currentDateTimeUtc();
     app.session().save(snapshot);
+    QVERIFY(BackgroundWriter::shared().flush());
     QVERIFY(app.session().lastWritten());
 
     QSignalSpy finished(&app.mediaMove(), &MediaMove::finished);

@@ -291,6 +291,19 @@ void Song::write(const std::optional<QUrl>& url)
         SongCodec::write(*this, requested);
 }
 
+QUrl Song::writeURL(const std::optional<QUrl>& url) const
+{
+    const std::optional<QUrl> requested = url ? url : fileURL;
+    if (!requested)
+        throw FileSystemError::noSuchFile();
+    if (!requested->isLocalFile())
+        throw FileSystemError(FileSystemError::Kind::writeFailed, requested->toString(),
+                              QStringLiteral("파일 URL이 아닙니다"));
+    if (!isNativeName(QFileInfo(requested->toLocalFile()).fileName()))
+        return freeNativeTarget(*requested);
+    return *requested;
+}
+
 QByteArray Song::encoded()
 {
     return SongCodec::encode(*this);

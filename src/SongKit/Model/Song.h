@@ -82,6 +82,10 @@ public:
     // fileURL becomes the file written. Throws FileSystemError (noSuchFile
     // without any target) or SongCodec::EncodingError.
     void write(const std::optional<QUrl>& url = std::nullopt);
+    // The file write() would write now, without writing it: for a writer that
+    // encodes on one thread and writes on another. Throws FileSystemError as
+    // write() does for no target or one that is no local file.
+    QUrl writeURL(const std::optional<QUrl>& url = std::nullopt) const;
     // The native file's bytes; sets formatVersion to 1. Throws SongCodec::EncodingError.
     QByteArray encoded();
 

@@ -8,8 +8,8 @@
 #include "SplitLayoutMemory.h"
 #include "StoreFailureLine.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OpenSongEditor.h>
 #include <OutputKit/OutputWindowController.h>
 #include <Platform/FailureNotices.h>
 #include <Platform/StoreHealth.h>
@@ -250,7 +250,7 @@ void ControlWindow::setLiveController(LiveController* live, OutputWindowControll
     if (!m_live)
         return;
     connect(m_live, &LiveController::openSongChanged, this, &ControlWindow::followOpenSong);
-    connect(&m_live->editing(), &OpenSongEditor::changed, this, &ControlWindow::showFailure);
+    connect(&m_live->editing(), &DocumentSession::changed, this, &ControlWindow::showFailure);
     // A song the controller opened before this window came (a recovered session) shows at once.
     followOpenSong();
     showFailure();

@@ -1,18 +1,27 @@
 #include "EditingFixtures.h"
 
+#include <Platform/Error.h>
+#include <Platform/FileIO.h>
+#include <SongKit/Model/GroupPreset.h>
+#include <SongKit/Values/SlideResolution.h>
 #include <SongKit/Values/SongArrangement.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/Pro6Xml.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 using namespace vesperon;
 using namespace vesperon::test;
 using Mode = LiveController::OutputMode;
-using SaveTiming = OpenSongEditor::SaveTiming;
+using SaveTiming = DocumentSession::SaveTiming;
 
 namespace {
 
@@ -20,8 +29,43 @@ constexpr int kAutosaveWaitMs = 15000;
 
 QString lyricOnDisk(const QString& path, int slide)
 {
+    if (!EditingRig::settled())
+        return QStringLiteral("<still being written>");
     const SongPtr song = SongCodec::read(QUrl::fromLocalFile(path));
     return song->slides().value(slide) ? song->slides().at(slide)->lyricText() : QString();
+}
+
+// Runs one edit of the open song by its name; see the tables below.
+void runEdit(EditingRig& rig, const QString& name)
+{
+    SongEdits& edits = rig.edits();
+    const SongPtr song = rig.live->openDocument();
+    if (name == u"lyric")
+        edits.setSlideLyrics(QStringLiteral("고친 가사"), 1);
+    else if (name == u"delete")
+        edits.deleteSlides({0, 3});
+    else if (name == u"move")
+        edits.moveSlides({0}, 4);
+    else if (name == u"move into a group")
+        edits.moveSlidesToGroup({3}, song->groups.first());
+    else if (name == u"new group")
+        edits.groupSlidesAsNewGroup({1, 2}, GroupPreset{QStringLiteral("브리지"), RVColor::clear});
+    else if (name == u"start group")
+        edits.startGroupAtSlide(1, GroupPreset{QStringLiteral("간주"), RVColor::clear});
+    else if (name == u"rename")
+        edits.renameGroup(song->groups.last(), QStringLiteral("새 후렴"));
+    else if (name == u"add")
+        edits.addSlideAfter(2, SongEdits::ClearText::no);
+    else if (name == u"add blank")
+        edits.addSlideAfter(0, SongEdits::ClearText::yes);
+    else if (name == u"paste")
+        QCOMPARE(edits.copySlides({0, 1}) == 2 ? edits.pasteSlides(3) : -1, 2);
+    else if (name == u"notes")
+        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->openSlides().at(2).slide);
+    else if (name == u"resize")
+        rig.editing().request([](Song& each) { return each.resize(SlideResolution{1280, 720}); }, SaveTiming::now);
+    else
+        QFAIL(qPrintable(name));
 }
 
 QString lyricInMemory(const LiveController& live, int slide)
@@ -31,12 +75,118 @@ QString lyricInMemory(const LiveController& live, int slide)
 
 } // namespace
 
-class tst_OpenSongEditor : public QObject {
+class tst_DocumentSession : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
     void init() { clearSettings(); }
+
+    // Every kind of edit, undone and saved, gives back the very bytes the song
+    // was stored with.
+    void anUndoneEditStoresTheOriginalBytes_data()
+    {
+        QTest::addColumn<QString>("edit");
+        for (const char* edit : {"lyric", "delete", "move", "move into a group", "new group", "start group", "rename",
+                                 "add", "add blank", "paste", "notes", "resize"})
+            QTest::newRow(edit) << QString::fromUtf8(edit);
+    }
+
+    void anUndoneEditStoresTheOriginalBytes()
+    {
+        QFETCH(QString, edit);
+        EditingRig rig;
+        QGuiApplication::clipboard()->clear();
+        rig.openNew(QStringLiteral("A.vesperon"), 4);
+        const QString path = rig.path(QStringLiteral("A.vesperon"));
+        const QByteArray original = readFile(path);
+
+        runEdit(rig, edit);
+        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
+        QVERIFY(rig.editing().save() || !rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.settled());
+        QVERIFY(readFile(path) != original);
+
+        QVERIFY(rig.editing().undo());
+        QVERIFY(rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.editing().save());
+        QVERIFY(rig.settled());
+        QCOMPARE(readFile(path), original);
+        QCOMPARE(rig.live->openDocument()->encoded(), original);
+        QVERIFY(!rig.editing().saveFailure());
+    }
+
+    // A refused edit leaves nothing behind: no undo step, no unsaved mark, no
+    // autosave, no backup copy, no write, the song as it was. So does an edit
+    // that fails midway: what it had changed is put back.
+    void aRefusedOrFailedEditLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("edit that answers no") << "refuse";
+        QTest::newRow("edit that fails midway") << "fail";
+        QTest::newRow("drop where the slides are") << "drop in place";
+        QTest::newRow("group of another song") << "foreign group";
+        QTest::newRow("rename of another song's group") << "foreign rename";
+        QTest::newRow("no valid slide to delete") << "delete nothing";
+        QTest::newRow("the same lyrics again") << "same lyrics";
+        QTest::newRow("empty clipboard") << "paste nothing";
+    }
+
+    void aRefusedOrFailedEditLeavesNothingBehind()
+    {
+        QFETCH(QString, edit);
+        EditingRig rig;
+        QGuiApplication::clipboard()->clear();
+        rig.openNew(QStringLiteral("A.vesperon"), 4);
+        const QString path = rig.path(QStringLiteral("A.vesperon"));
+        const QByteArray original = readFile(path);
+        const QString layout = layoutOf(*rig.live->openDocument());
+        const QString order = openOrder(*rig.live);
+        const SlideGroupPtr foreign = std::make_shared<SlideGroup>(QStringLiteral("x"), QStringLiteral("다른 곡"),
+                                                                   RVColor::clear, QList<SlidePtr>{});
+        SongEdits& edits = rig.edits();
+        // The edits that answer say no.
+        bool answer = false;
+        if (edit == u"refuse") {
+            answer = rig.editing().request([](Song&) { return false; }, SaveTiming::now);
+        } else if (edit == u"fail") {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed and was undone")));
+            answer = rig.editing().request(
+                [](Song& song) -> bool {
+                    song.deleteSlide(song.slides().first());
+                    song.groups.last()->name = QStringLiteral("반쯤 바뀐 이름");
+                    throw FileSystemError::noSuchFile();
+                },
+                SaveTiming::now);
+        } else if (edit == u"drop in place") {
+            edits.moveSlides({0}, 1);
+        } else if (edit == u"foreign group") {
+            edits.moveSlidesToGroup({0}, foreign);
+        } else if (edit == u"foreign rename") {
+            answer = edits.renameGroup(foreign, QStringLiteral("이름"));
+        } else if (edit == u"delete nothing") {
+            edits.deleteSlides({-1, 9});
+        } else if (edit == u"same lyrics") {
+            edits.setSlideLyrics(QStringLiteral("가사 0"), 0);
+        } else if (edit == u"paste nothing") {
+            QCOMPARE(edits.pasteSlides(0), 0);
+        } else {
+            QFAIL(qPrintable(edit));
+        }
+        QVERIFY(!answer);
+        QCOMPARE(rig.editing().undoManager().undoCount(), 0);
+        QVERIFY(!rig.editing().canUndo());
+        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QVERIFY(!rig.editing().autosavePending());
+        QCOMPARE(layoutOf(*rig.live->openDocument()), layout);
+        QCOMPARE(rig.live->openDocument()->groups.last()->name, QStringLiteral("후렴"));
+        QCOMPARE(openOrder(*rig.live), order);
+        QVERIFY(rig.settled());
+        QCOMPARE(readFile(path), original);
+        QVERIFY(!QFile::exists(rig.path(QStringLiteral("backups/A.vesperon"))));
+        // Nothing was saved, so nothing was written at quit either.
+        QCOMPARE(rig.editing().saveBeforeQuit(1000), DocumentSession::QuitSave::nothingPending);
+    }
 
     void editAutosaveAndReopenGiveTheSameBytes()
     {
@@ -48,6 +198,7 @@ private slots:
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("곡.vesperon")), 1), QStringLiteral("가사 1"));
 
         QTRY_VERIFY_WITH_TIMEOUT(!rig.editing().hasUnsavedChanges(), kAutosaveWaitMs);
+        QVERIFY(rig.settled());
         const QByteArray saved = readFile(rig.path(QStringLiteral("곡.vesperon")));
         QVERIFY(rig.editing().lastSavedAt());
         QVERIFY(!rig.editing().saveFailure());
@@ -137,9 +288,11 @@ private slots:
 
         rig.edits().setSlideLyrics(QStringLiteral("첫 편집"), 0);
         rig.editing().save();
+        QVERIFY(rig.settled());
         QCOMPARE(readFile(backup), original);
         rig.edits().setSlideLyrics(QStringLiteral("둘째 편집"), 0);
         rig.editing().save();
+        QVERIFY(rig.settled());
         // The backup keeps the file as it was before the first edit.
         QCOMPARE(readFile(backup), original);
     }
@@ -160,6 +313,7 @@ private slots:
 
         rig.edits().setSlideLyrics(QStringLiteral("아멘"), 0);
         QVERIFY(rig.editing().save());
+        QVERIFY(rig.settled());
         QCOMPARE(readFile(document), xml);
         QCOMPARE(readFile(rig.path(QStringLiteral("backups/Song.pro6"))), xml);
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("Song.vesperon")), 0), QStringLiteral("아멘"));
@@ -185,10 +339,12 @@ private slots:
         {
             FileSizeLimit limit(64);
             QVERIFY(limit.isActive());
-            QVERIFY(!rig.editing().save());
+            QVERIFY(rig.editing().save());
+            QVERIFY(rig.settled());
             QVERIFY(rig.editing().saveFailure());
             QVERIFY(rig.editing().hasUnsavedChanges());
             rig.live->open(second);
+            QVERIFY(rig.settled());
         }
         // The new song has nothing unsaved of its own.
         QVERIFY(!rig.editing().hasUnsavedChanges());
@@ -199,6 +355,52 @@ private slots:
         QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("꼭 남을 편집"));
         QVERIFY(rig.editing().save());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("꼭 남을 편집"));
+        QVERIFY(!rig.editing().saveFailure());
+    }
+
+    // Saving hands the song to the writer: this thread never waits on the disk.
+    void savingWaitsOnNoDiskOnThisThread()
+    {
+        EditingRig rig;
+        rig.openNew(QStringLiteral("A.vesperon"), 4);
+        const quint64 fsyncsHere = FileIO::fsyncCallsOnThisThread();
+        for (int i = 0; i < 20; ++i) {
+            rig.edits().setSlideLyrics(QStringLiteral("편집 %1").arg(i), i % 4);
+            QVERIFY(rig.editing().save());
+        }
+        rig.edits().deleteSlides({3});
+        QCOMPARE(FileIO::fsyncCallsOnThisThread(), fsyncsHere);
+        QVERIFY(rig.settled());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("편집 16"));
+        QCOMPARE(SongCodec::read(QUrl::fromLocalFile(rig.path(QStringLiteral("A.vesperon"))))->slides().size(), 3);
+        QVERIFY(rig.editing().lastSavedAt());
+        QVERIFY(!rig.editing().saveFailure());
+    }
+
+    // The write asked for when another song was opened fails after the switch:
+    // the edits stay with their song, unsaved, for the next time it is opened.
+    void aWriteThatFailsAfterTheSongWasLeftKeepsItsEdits()
+    {
+        EditingRig rig;
+        const LibraryItemPtr first = rig.openNew(QStringLiteral("A.vesperon"));
+        const LibraryItemPtr second = writtenItem(rig.path(QStringLiteral("B.vesperon")), songOfSlides(3));
+        rig.edits().setSlideLyrics(QStringLiteral("늦게 실패할 편집"), 0);
+        {
+            FileSizeLimit limit(64);
+            QVERIFY(limit.isActive());
+            rig.live->open(second);
+            QVERIFY(!rig.editing().hasUnsavedChanges());
+            QVERIFY(rig.settled());
+        }
+        QVERIFY(rig.editing().saveFailure());
+        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
+
+        rig.live->open(first);
+        QVERIFY(rig.editing().hasUnsavedChanges());
+        QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("늦게 실패할 편집"));
+        QVERIFY(rig.editing().save());
+        QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("늦게 실패할 편집"));
         QVERIFY(!rig.editing().saveFailure());
     }
 
@@ -264,6 +466,7 @@ private slots:
         rig.editing().setSlideNotes(QStringLiteral("둘째 곡 메모"), rig.live->openSlides().at(0).slide);
         QVERIFY(rig.editing().canUndo());
         QVERIFY(rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.settled());
         QVERIFY(QFile::exists(rig.path(QStringLiteral("backups/B.vesperon"))));
         QVERIFY(rig.editing().undo());
         QCOMPARE(rig.live->openSlides().at(0).slide->notes, QString());
@@ -296,10 +499,10 @@ private slots:
     {
         EditingRig rig;
         rig.openNew(QStringLiteral("A.vesperon"));
-        QCOMPARE(rig.editing().saveBeforeQuit(1000), OpenSongEditor::QuitSave::nothingPending);
+        QCOMPARE(rig.editing().saveBeforeQuit(1000), DocumentSession::QuitSave::nothingPending);
         rig.edits().setSlideLyrics(QStringLiteral("마지막 편집"), 2);
         QVERIFY(rig.editing().autosavePending());
-        QCOMPARE(rig.editing().saveBeforeQuit(10000), OpenSongEditor::QuitSave::saved);
+        QCOMPARE(rig.editing().saveBeforeQuit(10000), DocumentSession::QuitSave::saved);
         QVERIFY(!rig.editing().autosavePending());
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 2), QStringLiteral("마지막 편집"));
@@ -315,7 +518,7 @@ private slots:
             FileSizeLimit limit(64);
             QVERIFY(limit.isActive());
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saved at quit")));
-            QCOMPARE(rig.editing().saveBeforeQuit(10000), OpenSongEditor::QuitSave::failed);
+            QCOMPARE(rig.editing().saveBeforeQuit(10000), DocumentSession::QuitSave::failed);
         }
         QVERIFY(rig.editing().saveFailure());
         QVERIFY(rig.editing().hasUnsavedChanges());
@@ -439,6 +642,23 @@ private slots:
         QVERIFY(!rig.editing().deleteFailure());
     }
 
+    // A structural edit hands its save to the writer at once; deleting the
+    // song right after must not let that write bring the file back.
+    void aSaveOnItsWayDoesNotBringADeletedSongBack()
+    {
+        EditingRig rig;
+        const LibraryItemPtr item = rig.openNew(QStringLiteral("지울 곡.vesperon"));
+        // The writer is busy for a while, so the save waits behind other work.
+        BackgroundWriter::shared().run([]() -> BackgroundWriter::Outcome {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return std::nullopt;
+        });
+        rig.edits().deleteSlides({0});
+        QVERIFY(rig.editing().deleteSong(item));
+        QVERIFY(rig.settled());
+        QVERIFY(!QFile::exists(rig.path(QStringLiteral("지울 곡.vesperon"))));
+    }
+
     void failedDeletionSaysWhichSong()
     {
         EditingRig rig;
@@ -499,5 +719,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_OpenSongEditor)
-#include "tst_OpenSongEditor.moc"
+QTEST_MAIN(tst_DocumentSession)
+#include "tst_DocumentSession.moc"

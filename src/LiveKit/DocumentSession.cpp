@@ -1,4 +1,4 @@
-#include "OpenSongEditor.h"
+#include "DocumentSession.h"
 
 #include "LiveController.h"
 #include "LiveKitLog.h"
@@ -7,6 +7,7 @@
 #include <MediaKit/FutureHandoff.h>
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Assert.h>
+#include <Platform/BackgroundWriter.h>
 #include <Platform/Error.h>
 #include <Platform/SystemErrorText.h>
 #include <Platform/Trash.h>
@@ -22,11 +23,8 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <limits>
-#include <thread>
 
 namespace vesperon {
 
@@ -44,8 +42,8 @@ QList<LiveController::OpenSlide> documentOrder(const Song& song)
 
 } // namespace
 
-OpenSongEditor::OpenSongEditor(LiveController& live)
-    : QObject(&live), m_live(live), m_backupFolder(VesperonStore::backups())
+DocumentSession::DocumentSession(LiveController& live)
+    : QObject(&live), m_live(live), m_writer(&BackgroundWriter::shared()), m_backupFolder(VesperonStore::backups())
 {
     m_autosave.setSingleShot(true);
     m_autosave.setInterval(autosaveDelayMs);
@@ -57,7 +55,7 @@ OpenSongEditor::OpenSongEditor(LiveController& live)
 
 // MARK: observed fields
 
-void OpenSongEditor::setHasUnsavedChanges(bool unsaved)
+void DocumentSession::setHasUnsavedChanges(bool unsaved)
 {
     if (m_hasUnsavedChanges == unsaved)
         return;
@@ -65,7 +63,7 @@ void OpenSongEditor::setHasUnsavedChanges(bool unsaved)
     emit changed();
 }
 
-void OpenSongEditor::setSaveFailure(const std::optional<QString>& text)
+void DocumentSession::setSaveFailure(const std::optional<QString>& text)
 {
     if (m_saveFailure == text)
         return;
@@ -73,17 +71,17 @@ void OpenSongEditor::setSaveFailure(const std::optional<QString>& text)
     emit changed();
 }
 
-void OpenSongEditor::clearSaveFailure()
+void DocumentSession::clearSaveFailure()
 {
     setSaveFailure(std::nullopt);
 }
 
-void OpenSongEditor::showNotice(const QString& text)
+void DocumentSession::showNotice(const QString& text)
 {
     setSaveFailure(text);
 }
 
-void OpenSongEditor::clearDeleteFailure()
+void DocumentSession::clearDeleteFailure()
 {
     if (!m_deleteFailure)
         return;
@@ -91,7 +89,7 @@ void OpenSongEditor::clearDeleteFailure()
     emit changed();
 }
 
-void OpenSongEditor::syncUndoFlags()
+void DocumentSession::syncUndoFlags()
 {
     if (m_canUndo == m_undo.canUndo() && m_canRedo == m_undo.canRedo())
         return;
@@ -100,21 +98,18 @@ void OpenSongEditor::syncUndoFlags()
     emit changed();
 }
 
-void OpenSongEditor::setOpenItem(const LibraryItemPtr& item)
+void DocumentSession::setOpenItem(const LibraryItemPtr& item)
 {
-    if (m_live.m_openItem != item) {
-        m_live.m_openItem = item;
-        m_live.changed(LiveController::openSongGroup);
-    }
+    m_live.setOpenItem(item);
     m_live.runningOrder().syncRunningOrderPosition();
 }
 
 // MARK: opening and closing
 
-void OpenSongEditor::rememberUnsaved()
+void DocumentSession::rememberUnsaved()
 {
-    const LibraryItemPtr item = m_live.m_openItem;
-    const SongPtr document = m_live.m_openDocument;
+    const LibraryItemPtr item = m_live.openItem();
+    const SongPtr document = m_live.openDocument();
     if (!item || !document)
         return;
     for (Unsaved& entry : m_unsaved) {
@@ -126,7 +121,7 @@ void OpenSongEditor::rememberUnsaved()
     m_unsaved.append({item, document});
 }
 
-bool OpenSongEditor::takeUnsaved(const LibraryItemPtr& item)
+bool DocumentSession::takeUnsaved(const LibraryItemPtr& item)
 {
     for (qsizetype i = 0; i < m_unsaved.size(); ++i) {
         if (m_unsaved.at(i).item != item)
@@ -138,18 +133,18 @@ bool OpenSongEditor::takeUnsaved(const LibraryItemPtr& item)
     return false;
 }
 
-void OpenSongEditor::endNotesBurst()
+void DocumentSession::endNotesBurst()
 {
     // A burst belongs to the slide it started on: the next notes edit, of
     // whichever song, opens a new one with its own backup and undo step.
     m_notesBurst.stop();
 }
 
-void OpenSongEditor::open(const LibraryItemPtr& item)
+void DocumentSession::open(const LibraryItemPtr& item)
 {
     if (!VESPERON_ASSERT(item))
         return;
-    const LiveController::Settle settle(m_live);
+    const LiveController::Batch batch(m_live);
     save();
     // A failed save leaves the edits in the item's cached song: they stay
     // unsaved there and are written when that song is saved again.
@@ -167,7 +162,7 @@ void OpenSongEditor::open(const LibraryItemPtr& item)
         try {
             song = SongLoader::load(item->info.url);
         } catch (const Error& error) {
-            qCWarning(lcLiveKit) << "OpenSongEditor: cannot open" << item->info.url << error.what();
+            qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << error.what();
             failure = QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 열지 못했습니다: ") +
                       error.description();
         }
@@ -179,13 +174,12 @@ void OpenSongEditor::open(const LibraryItemPtr& item)
     }
     if (!song) {
         // Nothing to index any more: no position may point into the empty list.
-        m_live.m_openDocument.reset();
-        m_live.m_openSlides.clear();
+        m_live.setOpenDocument(nullptr);
+        m_live.setOpenSlides({});
         m_arrangement.reset();
         m_slideSections.clear();
-        m_live.changed(LiveController::openSongGroup);
         emit changed();
-        m_live.setLiveIndex(std::nullopt);
+        m_live.relocateLiveIndex(std::nullopt);
         m_live.setPreviewIndex(std::nullopt);
         m_live.runningOrder().refreshRunningOrderSong();
         if (m_live.onLivePositionChanged)
@@ -200,71 +194,74 @@ void OpenSongEditor::open(const LibraryItemPtr& item)
     }
 }
 
-void OpenSongEditor::showDocument(const SongPtr& song)
+void DocumentSession::showDocument(const SongPtr& song)
 {
-    m_live.m_openDocument = song;
+    m_live.setOpenDocument(song);
     m_arrangement.reset();
     listDocumentOrder();
     rebuildSlideSections();
-    m_live.changed(LiveController::openSongGroup);
     emit changed();
     stagedAfterOpening();
 }
 
-void OpenSongEditor::listDocumentOrder()
+void DocumentSession::listDocumentOrder()
 {
-    m_live.m_openSlides =
-        m_live.m_openDocument ? documentOrder(*m_live.m_openDocument) : QList<LiveController::OpenSlide>{};
+    const SongPtr song = m_live.openDocument();
+    m_live.setOpenSlides(song ? documentOrder(*song) : QList<LiveController::OpenSlide>{});
 }
 
-void OpenSongEditor::stagedAfterOpening()
+void DocumentSession::stagedAfterOpening()
 {
     // What is on air stays on air; only its position in the song is unknown.
-    m_live.setLiveIndex(std::nullopt);
+    m_live.relocateLiveIndex(std::nullopt);
     const bool stages =
-        m_live.m_outputMode == LiveController::OutputMode::previewProgram && !m_live.m_openSlides.isEmpty();
+        m_live.outputMode() == LiveController::OutputMode::previewProgram && !m_live.openSlides().isEmpty();
     m_live.setPreviewIndex(stages ? std::optional<int>(0) : std::nullopt);
     if (m_live.onLivePositionChanged)
         m_live.onLivePositionChanged();
 }
 
-void OpenSongEditor::closeSong()
+void DocumentSession::closeSong()
 {
-    const LiveController::Settle settle(m_live);
+    const LiveController::Batch batch(m_live);
     m_autosave.stop();
     endNotesBurst();
     setHasUnsavedChanges(false);
     m_undo.clear();
     syncUndoFlags();
     setOpenItem(nullptr);
-    m_live.m_openDocument.reset();
-    m_live.m_openSlides.clear();
+    m_live.setOpenDocument(nullptr);
+    m_live.setOpenSlides({});
     m_arrangement.reset();
     m_slideSections.clear();
-    m_live.changed(LiveController::openSongGroup);
     emit changed();
-    m_live.setLiveIndex(std::nullopt);
+    m_live.relocateLiveIndex(std::nullopt);
     m_live.setPreviewIndex(std::nullopt);
     if (m_live.onLivePositionChanged)
         m_live.onLivePositionChanged();
 }
 
-void OpenSongEditor::reloadOpenSong()
+void DocumentSession::reloadOpenSong()
 {
-    const LibraryItemPtr item = m_live.m_openItem;
+    const LibraryItemPtr item = m_live.openItem();
     if (!item)
         return;
+    // What this session asked to write lands first, not over the file read now.
+    m_writer->flush(BackgroundWriter::kEndingWaitMs);
     item->loaded.reset();
     open(item);
     m_live.invalidateThumbnails();
 }
 
-bool OpenSongEditor::deleteSong(const LibraryItemPtr& item)
+bool DocumentSession::deleteSong(const LibraryItemPtr& item)
 {
     if (!VESPERON_ASSERT(item))
         return false;
-    if (m_live.m_openItem && m_live.m_openItem->info.id == item->info.id)
+    if (m_live.openItem() && m_live.openItem()->info.id == item->info.id)
         closeSong();
+    // A write of the song still on its way would bring the file back after it
+    // went to the trash.
+    m_writer->flush(BackgroundWriter::kEndingWaitMs);
     const std::optional<int> error = Trash::system().moveToTrash(item->info.url.toLocalFile());
     if (!error) {
         clearDeleteFailure();
@@ -272,150 +269,211 @@ bool OpenSongEditor::deleteSong(const LibraryItemPtr& item)
     }
     const QString reason = SystemErrorText::korean(*error);
     m_deleteFailure = QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 지우지 못했습니다: ") + reason;
-    qCWarning(lcLiveKit) << "OpenSongEditor: cannot move to the trash" << item->info.url << *error;
+    qCWarning(lcLiveKit) << "DocumentSession: cannot move to the trash" << item->info.url << *error;
     emit changed();
     return false;
 }
 
 // MARK: saving
 
-bool OpenSongEditor::save()
+bool DocumentSession::save()
 {
     m_autosave.stop();
-    const SongPtr song = m_live.m_openDocument;
+    const SongPtr song = m_live.openDocument();
     if (!m_hasUnsavedChanges || !song)
         return false;
+    // Encoded here, where the song is edited; the disk is the writer's.
+    QUrl target;
+    QByteArray bytes;
     try {
-        song->write();
+        target = song->writeURL();
+        bytes = song->encoded();
     } catch (const Error& error) {
-        qCWarning(lcLiveKit) << "OpenSongEditor: cannot save" << song->title() << error.what();
+        qCWarning(lcLiveKit) << "DocumentSession: cannot save" << song->title() << error.what();
         setSaveFailure(error.description());
         return false;
     }
+    // The song writes to that file from now on, so that a foreign document's
+    // next save does not pick another free name while this one is on its way.
+    song->fileURL = target;
+    // Counted as saved now; a write that fails makes its edits unsaved again.
     setHasUnsavedChanges(false);
-    m_lastSavedAt = m_live.now();
-    setSaveFailure(std::nullopt);
-    emit changed();
+    m_writer->write(target.toLocalFile(), std::move(bytes), this,
+                    [this, song, item = m_live.openItem()](const BackgroundWriter::Outcome& failure) {
+                        written(item, song, failure);
+                    });
     return true;
 }
 
-OpenSongEditor::QuitSave OpenSongEditor::saveBeforeQuit(int limitMs)
+void DocumentSession::written(const LibraryItemPtr& item, const SongPtr& song, const std::optional<QString>& failure)
+{
+    if (!failure) {
+        m_lastSavedAt = m_live.now();
+        setSaveFailure(std::nullopt);
+        emit changed();
+        return;
+    }
+    qCWarning(lcLiveKit) << "DocumentSession: cannot save" << song->title() << *failure;
+    setSaveFailure(failure);
+    if (song == m_live.openDocument()) {
+        setHasUnsavedChanges(true);
+        return;
+    }
+    // Another song is open by now: the edits stay with their library item
+    // and are written when that song is saved again.
+    if (!item)
+        return;
+    for (const Unsaved& entry : std::as_const(m_unsaved)) {
+        if (entry.item == item)
+            return;
+    }
+    m_unsaved.append({item, song});
+}
+
+DocumentSession::QuitSave DocumentSession::saveBeforeQuit(int limitMs)
 {
     m_autosave.stop();
     endNotesBurst();
-    const SongPtr song = m_live.m_openDocument;
-    if (!m_hasUnsavedChanges || !song)
+    const SongPtr song = m_live.openDocument();
+    if (!song)
         return QuitSave::nothingPending;
-    // The main thread waits below and touches the song only after the write
-    // has ended, so the writer thread has it to itself. A writer still stuck
-    // when the wait ends holds its own reference to the song and is left to
-    // the process's end.
-    auto write = std::make_shared<std::packaged_task<std::optional<QString>()>>([song]() -> std::optional<QString> {
-        try {
-            song->write();
-        } catch (const Error& error) {
-            return error.description();
-        } catch (const std::exception& error) {
-            return QString::fromLocal8Bit(error.what());
-        }
-        return std::nullopt;
-    });
-    std::future<std::optional<QString>> outcome = write->get_future();
-    std::thread([write] { (*write)(); }).detach();
-    if (outcome.wait_for(std::chrono::milliseconds(limitMs)) != std::future_status::ready) {
-        qCWarning(lcLiveKit) << "OpenSongEditor:" << song->title() << "not saved at quit: the write took longer than"
+    // The write goes through the writer like every save, after whatever it
+    // still holds, and is waited for at most limitMs: a file system that hangs
+    // cannot hold the program up, and an unfinished write leaves the old file whole.
+    const bool asked = m_hasUnsavedChanges && save();
+    if (!m_writer->flush(limitMs)) {
+        qCWarning(lcLiveKit) << "DocumentSession:" << song->title() << "not saved at quit: the write took longer than"
                              << limitMs << "ms";
         return QuitSave::timedOut;
     }
-    if (const std::optional<QString> failure = outcome.get()) {
-        qCWarning(lcLiveKit) << "OpenSongEditor:" << song->title() << "not saved at quit:" << *failure;
-        setSaveFailure(failure);
+    if (m_hasUnsavedChanges) {
+        qCWarning(lcLiveKit) << "DocumentSession:" << song->title()
+                             << "not saved at quit:" << m_saveFailure.value_or(QString());
         return QuitSave::failed;
     }
-    setHasUnsavedChanges(false);
-    m_lastSavedAt = m_live.now();
-    setSaveFailure(std::nullopt);
-    emit changed();
-    qCInfo(lcLiveKit) << "OpenSongEditor:" << song->title() << "saved at quit";
+    if (!asked)
+        return QuitSave::nothingPending;
+    qCInfo(lcLiveKit) << "DocumentSession:" << song->title() << "saved at quit";
     return QuitSave::saved;
 }
 
-void OpenSongEditor::scheduleAutosave()
+void DocumentSession::scheduleAutosave()
 {
     m_autosave.start();
 }
 
 // MARK: the editing cycle
 
-void OpenSongEditor::backupOriginalOnce(const QUrl& url)
+void DocumentSession::backupOriginalOnce(const QUrl& url)
 {
     const QString path = url.toLocalFile();
     if (m_backedUpDocuments.contains(path))
         return;
     // Noted before any file work, so a copy that fails is not tried again in this run.
     m_backedUpDocuments.insert(path);
-    if (!QFileInfo::exists(path))
-        return;
-    try {
-        SongBackup::backUp(path, m_backupFolder.toLocalFile());
-    } catch (const Error& error) {
-        // The edit goes on: refusing it would lose what the operator typed.
-        qCWarning(lcLiveKit) << "OpenSongEditor: no backup of" << path << error.what();
-    }
+    // On the writer's thread, in turn with the writes: before the edit's own save.
+    const QString folder = m_backupFolder.toLocalFile();
+    m_writer->run([path, folder]() -> BackgroundWriter::Outcome {
+        if (!QFileInfo::exists(path))
+            return std::nullopt;
+        try {
+            SongBackup::backUp(path, folder);
+        } catch (const Error& error) {
+            // The edit goes on: refusing it would lose what the operator typed.
+            qCWarning(lcLiveKit) << "DocumentSession: no backup of" << path << error.what();
+            return error.description();
+        }
+        return std::nullopt;
+    });
 }
 
-void OpenSongEditor::prepareEdit()
+void DocumentSession::prepareEdit()
 {
-    ++m_live.m_contentRevision;
-    const LibraryItemPtr item = m_live.m_openItem;
+    m_live.noteOpenSongContentChanged();
+    const LibraryItemPtr item = m_live.openItem();
     if (!item)
         return;
     backupOriginalOnce(item->info.url);
-    if (const SongPtr song = m_live.m_openDocument)
+    if (const SongPtr song = m_live.openDocument())
         m_undo.record(*song);
     setHasUnsavedChanges(true);
     syncUndoFlags();
 }
 
-void OpenSongEditor::commitEdit(SaveTiming timing)
+bool DocumentSession::request(const std::function<bool(Song&)>& edit, SaveTiming timing)
 {
-    const LiveController::Settle settle(m_live);
-    ++m_live.m_contentRevision;
+    const SongPtr song = m_live.openDocument();
+    const LibraryItemPtr item = m_live.openItem();
+    if (!song || !item)
+        return false;
+    const LiveController::Batch batch(m_live);
+    QByteArray before = DocumentUndo::stateOf(*song);
+    bool ran = false;
+    try {
+        ran = edit(*song);
+    } catch (const Error& error) {
+        qCWarning(lcLiveKit) << "DocumentSession: an edit of" << song->title()
+                             << "failed and was undone:" << error.what();
+        if (replaceDocument(before)) {
+            m_live.noteOpenSongContentChanged();
+            relist();
+        }
+        return false;
+    }
+    if (!ran)
+        return false;
+    m_live.noteOpenSongContentChanged();
+    backupOriginalOnce(item->info.url);
+    m_undo.record(std::move(before));
+    setHasUnsavedChanges(true);
+    syncUndoFlags();
+    commitEdit(timing);
+    return true;
+}
+
+void DocumentSession::commitEdit(SaveTiming timing)
+{
+    const LiveController::Batch batch(m_live);
+    m_live.noteOpenSongContentChanged();
     if (timing == SaveTiming::now)
         save();
     else
         scheduleAutosave();
-    if (!m_live.m_openItem || !m_live.m_openDocument)
-        return;
+    relist();
+}
 
-    const std::optional<QString> liveID =
-        m_live.m_state.slide ? std::optional<QString>(m_live.m_state.slide->uuid) : std::nullopt;
+void DocumentSession::relist()
+{
+    if (!m_live.openItem() || !m_live.openDocument())
+        return;
+    const SlidePtr onAir = m_live.state().slide;
+    const std::optional<QString> liveID = onAir ? std::optional<QString>(onAir->uuid) : std::nullopt;
     // After an edit the song is listed in document order; a selected
     // arrangement stays recorded until it is chosen again.
     listDocumentOrder();
     rebuildSlideSections();
-    m_live.changed(LiveController::openSongGroup);
 
+    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
     std::optional<int> live;
     if (liveID) {
-        for (qsizetype i = 0; i < m_live.m_openSlides.size(); ++i) {
-            if (m_live.m_openSlides.at(i).slide->uuid == *liveID) {
+        for (qsizetype i = 0; i < slides.size(); ++i) {
+            if (slides.at(i).slide->uuid == *liveID) {
                 live = int(i);
                 break;
             }
         }
     }
-    m_live.setLiveIndex(live);
-    const int count = int(m_live.m_openSlides.size());
-    if (const std::optional<int> preview = m_live.m_previewIndex; preview && (*preview < 0 || *preview >= count))
+    m_live.relocateLiveIndex(live);
+    const int count = int(slides.size());
+    if (const std::optional<int> preview = m_live.previewIndex(); preview && (*preview < 0 || *preview >= count))
         m_live.setPreviewIndex(count > 0 ? std::optional<int>(count - 1) : std::nullopt);
 }
 
 // MARK: undo and redo
 
-bool OpenSongEditor::undo()
+bool DocumentSession::undo()
 {
-    const SongPtr song = m_live.m_openDocument;
+    const SongPtr song = m_live.openDocument();
     if (!song)
         return false;
     const std::optional<QByteArray> snapshot = m_undo.undo(*song);
@@ -426,9 +484,9 @@ bool OpenSongEditor::undo()
     return true;
 }
 
-bool OpenSongEditor::redo()
+bool DocumentSession::redo()
 {
-    const SongPtr song = m_live.m_openDocument;
+    const SongPtr song = m_live.openDocument();
     if (!song)
         return false;
     const std::optional<QByteArray> snapshot = m_undo.redo(*song);
@@ -439,35 +497,42 @@ bool OpenSongEditor::redo()
     return true;
 }
 
-void OpenSongEditor::restoreSnapshot(const QByteArray& data)
+SongPtr DocumentSession::replaceDocument(const QByteArray& data)
 {
-    const LibraryItemPtr item = m_live.m_openItem;
+    const LibraryItemPtr item = m_live.openItem();
     if (!item)
-        return;
+        return nullptr;
     SongPtr song;
     try {
         song = SongCodec::decode(data, item->info.url);
     } catch (const Error& error) {
-        qCWarning(lcLiveKit) << "OpenSongEditor: undo step not restored:" << error.what();
-        return;
+        qCWarning(lcLiveKit) << "DocumentSession: undo step not restored:" << error.what();
+        return nullptr;
     }
     // The restored song keeps writing to the file the replaced one wrote to
     // (a song read from another format saves beside it).
-    if (const SongPtr replaced = m_live.m_openDocument)
+    if (const SongPtr replaced = m_live.openDocument())
         song->fileURL = replaced->fileURL;
+    m_live.setOpenDocument(song);
+    // The library item caches the object being edited, so switching away and
+    // back shows (and saves) the restored state, not the undone edits.
+    item->loaded = song;
+    return song;
+}
 
+void DocumentSession::restoreSnapshot(const QByteArray& data)
+{
     QHash<QString, SlidePtr> before;
-    if (const SongPtr current = m_live.m_openDocument) {
+    if (const SongPtr current = m_live.openDocument()) {
         for (const SlidePtr& slide : current->slides()) {
             if (!before.contains(slide->uuid))
                 before.insert(slide->uuid, slide);
         }
     }
-    const LiveController::Settle settle(m_live);
-    m_live.m_openDocument = song;
-    // The library item caches the object being edited, so switching away and
-    // back shows (and saves) the restored state, not the undone edits.
-    item->loaded = song;
+    const LiveController::Batch batch(m_live);
+    const SongPtr song = replaceDocument(data);
+    if (!song)
+        return;
     setHasUnsavedChanges(true);
     commitEdit(SaveTiming::later);
     syncUndoFlags();
@@ -480,7 +545,7 @@ void OpenSongEditor::restoreSnapshot(const QByteArray& data)
 
 // MARK: notes
 
-void OpenSongEditor::setSlideNotes(const QString& notes, const SlidePtr& slide)
+void DocumentSession::setSlideNotes(const QString& notes, const SlidePtr& slide)
 {
     if (!VESPERON_ASSERT(slide) || slide->notes == notes)
         return;
@@ -489,17 +554,17 @@ void OpenSongEditor::setSlideNotes(const QString& notes, const SlidePtr& slide)
     m_notesBurst.start();
     slide->notes = notes;
     setHasUnsavedChanges(true);
-    ++m_live.m_contentRevision;
+    m_live.noteOpenSongContentChanged();
     scheduleAutosave();
 }
 
 // MARK: sections and arrangement
 
-void OpenSongEditor::rebuildSlideSections()
+void DocumentSession::rebuildSlideSections()
 {
     QList<SlideSection> sections;
     int runs = 0;
-    const QList<LiveController::OpenSlide>& slides = m_live.m_openSlides;
+    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
     for (qsizetype i = 0; i < slides.size(); ++i) {
         const LiveController::OpenSlide& pair = slides.at(i);
         if (!sections.isEmpty() && sections.last().group->uuid == pair.group->uuid) {
@@ -510,8 +575,8 @@ void OpenSongEditor::rebuildSlideSections()
         sections.append(
             {pair.group->uuid + QLatin1Char('-') + QString::number(runs), pair.group, {{int(i), pair.slide}}});
     }
-    if (!m_arrangement && m_live.m_openDocument) {
-        const QList<SlideGroupPtr>& groups = m_live.m_openDocument->groups;
+    if (const SongPtr song = m_live.openDocument(); !m_arrangement && song) {
+        const QList<SlideGroupPtr>& groups = song->groups;
         for (qsizetype g = 0; g < groups.size(); ++g) {
             if (!groups.at(g)->slides.isEmpty())
                 continue;
@@ -527,29 +592,29 @@ void OpenSongEditor::rebuildSlideSections()
     m_live.runningOrder().refreshRunningOrderSong();
 }
 
-void OpenSongEditor::selectArrangement(const std::optional<SongArrangement>& arrangement)
+void DocumentSession::selectArrangement(const std::optional<SongArrangement>& arrangement)
 {
-    const SongPtr song = m_live.m_openDocument;
+    const SongPtr song = m_live.openDocument();
     if (!song)
         return;
-    const LiveController::Settle settle(m_live);
+    const LiveController::Batch batch(m_live);
     m_arrangement = arrangement;
     if (arrangement) {
-        m_live.m_openSlides.clear();
+        QList<LiveController::OpenSlide> slides;
         for (const Song::GroupSlide& pair : song->slides(*arrangement))
-            m_live.m_openSlides.append({pair.group, pair.slide});
+            slides.append({pair.group, pair.slide});
+        m_live.setOpenSlides(slides);
     } else {
         listDocumentOrder();
     }
     rebuildSlideSections();
-    m_live.changed(LiveController::openSongGroup);
     emit changed();
     stagedAfterOpening();
 }
 
-std::optional<QSize> OpenSongEditor::openSongSize() const
+std::optional<QSize> DocumentSession::openSongSize() const
 {
-    const SongPtr song = m_live.m_openDocument;
+    const SongPtr song = m_live.openDocument();
     if (!song)
         return std::nullopt;
     const double width = std::trunc(song->authoredSize.width());
@@ -564,17 +629,17 @@ std::optional<QSize> OpenSongEditor::openSongSize() const
 
 // MARK: slide observers
 
-void OpenSongEditor::setSlideContentObserver(const void* key, std::function<void(const QString&)> callback)
+void DocumentSession::setSlideContentObserver(const void* key, std::function<void(const QString&)> callback)
 {
     m_slideContentObservers.insert(key, std::move(callback));
 }
 
-void OpenSongEditor::removeSlideContentObserver(const void* key)
+void DocumentSession::removeSlideContentObserver(const void* key)
 {
     m_slideContentObservers.remove(key);
 }
 
-void OpenSongEditor::notifySlideContentObservers(const QString& slideID)
+void DocumentSession::notifySlideContentObservers(const QString& slideID)
 {
     // An observer may remove itself while being told.
     const auto observers = m_slideContentObservers;
@@ -586,10 +651,10 @@ void OpenSongEditor::notifySlideContentObservers(const QString& slideID)
 
 // MARK: bulk resize
 
-void OpenSongEditor::adoptBulkResize(const QUrl& writtenFile, QSize size)
+void DocumentSession::adoptBulkResize(const QUrl& writtenFile, QSize size)
 {
-    const SongPtr song = m_live.m_openDocument;
-    const LibraryItemPtr item = m_live.m_openItem;
+    const SongPtr song = m_live.openDocument();
+    const LibraryItemPtr item = m_live.openItem();
     if (!song || !item)
         return;
     const std::optional<QUrl> target = SongLoader::saveURL(*song);
@@ -614,8 +679,8 @@ void OpenSongEditor::adoptBulkResize(const QUrl& writtenFile, QSize size)
 
 namespace vesperon {
 
-void OpenSongEditor::bulkResize(const QList<QUrl>& urls, int width, int height,
-                                std::function<void(const BulkResizeResult&)> done)
+void DocumentSession::bulkResize(const QList<QUrl>& urls, int width, int height,
+                                 std::function<void(const BulkResizeResult&)> done)
 {
     const QUrl folder = m_backupFolder;
     whenFinished(this, QtConcurrent::run(&BulkResize::run, urls, width, height, folder),
@@ -629,4 +694,4 @@ void OpenSongEditor::bulkResize(const QList<QUrl>& urls, int width, int height,
 
 } // namespace vesperon
 
-#include "moc_OpenSongEditor.cpp"
+#include "moc_DocumentSession.cpp"

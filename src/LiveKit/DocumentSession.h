@@ -20,23 +20,27 @@
 
 namespace vesperon {
 
+class BackgroundWriter;
 class LiveController;
 
-// The open song's editing cycle, owned by the live controller: opening,
+// The open song's editing session, owned by the live controller: opening,
 // closing, reloading and deleting songs, the grid's sections, the arrangement,
-// and the cycle every change of the open song goes through — prepareEdit
-// (a backup copy of the file once per run, an undo snapshot, the unsaved
-// flag), the change, commitEdit (lists rebuilt, live and staged positions
-// re-validated, saved at once or 2 s after the last edit) — with undo, redo
-// and saving.
+// and the cycle every change of the open song goes through — request(edit)
+// runs the change, and only when it ran: a backup copy of the file once per
+// run, an undo step of the song as it was, the unsaved flag, the lists
+// rebuilt, live and staged positions re-validated, and the save (at once or
+// 2 s after the last edit) through the background writer — with undo, redo
+// and saving. It changes the controller's open song only through the
+// controller's public editing face.
 //
-// Guarantees: edits that could not be written are never marked saved, not
-// even when another song is opened (they stay with their library item and are
-// written when it is saved again); the library item's cached song is always
-// the object being edited, so undone edits never come back; nothing is sent
-// to the outputs. Only the program's own song format is written.
-// Lives on the main thread.
-class OpenSongEditor : public QObject {
+// Guarantees: a refused or failed edit leaves no undo step, no unsaved mark
+// and no write; edits that could not be written are never left marked saved,
+// not even when another song is opened (they stay with their library item and
+// are written when it is saved again); the library item's cached song is
+// always the object being edited, so undone edits never come back; nothing is
+// sent to the outputs; the main thread never waits on the disk for a save.
+// Only the program's own song format is written. Lives on the main thread.
+class DocumentSession : public QObject {
     Q_OBJECT
 
 public:
@@ -45,16 +49,23 @@ public:
     static constexpr int autosaveDelayMs = 2000;
     static constexpr int notesBurstMs = 1000;
 
-    explicit OpenSongEditor(LiveController& live);
+    explicit DocumentSession(LiveController& live);
 
     // Makes the item's song the open song (its cached document, else read from its file).
     void open(const LibraryItemPtr& item);
-    // Writes the open song when it has unsaved changes; true when it wrote.
+    // Hands the open song to the writer when it has unsaved changes; true when
+    // it did. Never waits on the disk: the song is encoded here and written on
+    // the writer's thread. It counts as saved from then on; a write that fails
+    // sets saveFailure() and makes its edits unsaved again (with their library
+    // item, when another song is open by then). lastSavedAt() follows the disk.
     bool save();
+    // The writer of the song files (BackgroundWriter::shared() unless set); it
+    // must outlive this editor.
+    void setWriter(BackgroundWriter& writer) { m_writer = &writer; }
 
     enum class QuitSave { nothingPending, saved, failed, timedOut };
     // The program is ending: writes the open song's unsaved changes now, not
-    // after the autosave delay. The write runs on a thread of its own and is
+    // after the autosave delay. The write runs on the writer's thread and is
     // waited for at most `limitMs`, so a file system that hangs cannot hold
     // the program up; a write that fails or runs out of time is logged. An
     // unfinished write leaves the old file whole (the file is replaced
@@ -67,7 +78,17 @@ public:
     // Moves the item's file to the desktop's trash (never unlinks it); true on success.
     bool deleteSong(const LibraryItemPtr& item);
 
-    // The editing cycle; every change of the open song runs between these two.
+    // Runs an edit of the open song as one step of the editing cycle; the
+    // edit answers whether it changed the song. Only an edit that ran records
+    // an undo step (of the song as it was before), marks the song unsaved and
+    // saves it, now or after the autosave delay. A refused edit (false) has
+    // changed nothing and leaves nothing behind; an edit that fails (throws an
+    // Error) midway is undone at once: the song is put back as it was, and
+    // nothing is recorded, marked or saved either. False without an open
+    // song, and when the edit was refused or failed.
+    bool request(const std::function<bool(Song&)>& edit, SaveTiming timing);
+
+    // The editing cycle of a change made in place; request() runs it for an edit.
     void prepareEdit();
     void commitEdit(SaveTiming timing);
     void scheduleAutosave();
@@ -136,16 +157,20 @@ signals:
 
 private:
     void setHasUnsavedChanges(bool unsaved);
+    void written(const LibraryItemPtr& item, const SongPtr& song, const std::optional<QString>& failure);
     void setSaveFailure(const std::optional<QString>& text);
     void setOpenItem(const LibraryItemPtr& item);
     void showDocument(const SongPtr& song);
     void listDocumentOrder();
+    void relist();
+    SongPtr replaceDocument(const QByteArray& data);
     void stagedAfterOpening();
     void endNotesBurst();
     void rememberUnsaved();
     bool takeUnsaved(const LibraryItemPtr& item);
 
     LiveController& m_live;
+    BackgroundWriter* m_writer;
     DocumentUndo m_undo;
     bool m_hasUnsavedChanges = false;
     bool m_canUndo = false;
