@@ -1,10 +1,7 @@
 #include "BackupPlan.h"
 
+#include <Platform/JsonValue.h>
 #include <Platform/Settings.h>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace vesperon {
 
@@ -29,13 +26,20 @@ std::optional<BackupPlan::Trigger> BackupTriggers::fromString(const QString& raw
 
 std::optional<BackupPlan> BackupPlan::fromJson(const QByteArray& bytes)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isObject() || !document.object().value(QStringLiteral("triggers")).isArray())
+    JsonValue document;
+    try {
+        document = JsonValue::parse(bytes);
+    } catch (const JsonValue::SyntaxError&) {
+        return std::nullopt;
+    }
+    const JsonValue* triggers = document.type() == JsonValue::Type::object ? document.find("triggers") : nullptr;
+    if (!triggers || triggers->type() != JsonValue::Type::array)
         return std::nullopt;
     BackupPlan plan;
     plan.triggers.clear();
-    for (const QJsonValue& value : document.object().value(QStringLiteral("triggers")).toArray()) {
-        const std::optional<Trigger> trigger = BackupTriggers::fromString(value.toString());
+    for (const JsonValue& value : triggers->array()) {
+        const std::optional<Trigger> trigger =
+            value.type() == JsonValue::Type::string ? BackupTriggers::fromString(value.string()) : std::nullopt;
         if (!trigger)
             return std::nullopt;
         plan.triggers.insert(*trigger);
