@@ -11,14 +11,14 @@ using namespace vesperon;
 
 namespace {
 
-QByteArray written(const GroupPreset& preset)
+QByteArray writePreset(const GroupPreset& preset)
 {
     JsonWriter out;
     preset.write(out);
     return out.take();
 }
 
-GroupPreset read(const QByteArray& bytes)
+GroupPreset readPreset(const QByteArray& bytes)
 {
     const JsonValue root = JsonReader::parseObject(bytes);
     return GroupPreset::read(JsonReader(root, QString()));
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!fuzz::attempt<JsonReader::Failure>([&] { preset = GroupPreset::read(JsonReader(record, QString())); }))
             continue;
         // Nothing read from JSON is NaN or infinite, so every preset read can be written.
-        const GroupPreset again = fuzz::readsBack(written(preset), read, written,
+        const GroupPreset again = fuzz::readsBack(writePreset(preset), readPreset, writePreset,
                                                   "a written group kind is not written the same again");
         fuzz::check(again == preset, "a written group kind reads back different");
         fuzz::check(qHash(again) == qHash(preset), "equal group kinds hash differently");

@@ -84,7 +84,8 @@ void MediaPlaylists::load()
             return false;
         const JsonValue::Array& array = document.array();
         for (std::size_t i = 0; i < array.size(); ++i) {
-            auto playlist = decodePlaylist(JsonReader(array[i], QLatin1Char('[') + QString::number(i) + QLatin1Char(']')));
+            auto playlist =
+                decodePlaylist(JsonReader(array[i], QLatin1Char('[') + QString::number(i) + QLatin1Char(']')));
             if (!playlist)
                 return false;
             decoded.append(*playlist);

@@ -23,8 +23,8 @@ Reading read(const QString& path)
     try {
         reading.document = JsonValue::parse(bytes);
     } catch (const JsonValue::SyntaxError& error) {
-        reading.problem = QStringLiteral("올바른 JSON이 아닙니다 — ") + error.problem + QStringLiteral(" (바이트 위치 ") +
-                          QString::number(error.offset) + QLatin1Char(')');
+        reading.problem = QStringLiteral("올바른 JSON이 아닙니다 — ") + error.problem +
+                          QStringLiteral(" (바이트 위치 ") + QString::number(error.offset) + QLatin1Char(')');
         return reading;
     }
     reading.status = Reading::Status::read;

@@ -46,8 +46,7 @@ StoreFile::State StoreFile::load(const std::function<bool(const JsonValue&)>& de
         problem = failure.description();
     }
     if (!decoded) {
-        qCWarning(lcPlatform) << "store file holds what its store cannot decode, kept as it is:" << m_path
-                              << problem;
+        qCWarning(lcPlatform) << "store file holds what its store cannot decode, kept as it is:" << m_path << problem;
         m_isUnreadable = true;
         reportNotSaved(problem);
         return State::unreadable;

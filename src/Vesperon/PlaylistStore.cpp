@@ -77,10 +77,10 @@ void PlaylistStore::load()
         playlist.id = QUuid::fromString(textOf(object, "id"));
         playlist.name = textOf(object, "name");
         for (const JsonValue& item : arrayOf(object, "items")) {
-            playlist.items.append({QUuid::fromString(textOf(item, "id")),
-                                   textOf(item, "kind") == QStringLiteral("media") ? Item::Kind::media
-                                                                                   : Item::Kind::song,
-                                   textOf(item, "path"), textOf(item, "title")});
+            playlist.items.append(
+                {QUuid::fromString(textOf(item, "id")),
+                 textOf(item, "kind") == QStringLiteral("media") ? Item::Kind::media : Item::Kind::song,
+                 textOf(item, "path"), textOf(item, "title")});
         }
         if (!playlist.id.isNull())
             playlists.append(playlist);

@@ -161,13 +161,14 @@ private slots:
     // sign), escapes only where JSON needs them, an empty entry kept.
     void olderFileIsReadAndRewrittenUnchanged()
     {
-        const QByteArray old = "{\"/m/\\u0001.mp4\":{\"isMuted\":false},"
-                               "\"/m/a\\\"b\\\\c\\td/e.mp4\":{\"endBehavior\":\"black\",\"fit\":\"actualSize\",\"isMuted\":true},"
-                               "\"/m/empty.mp4\":{},"
-                               "\"/m/\u110e\u1161\u11ab\u110b\u1163\u11bc.mov\":{\"isMuted\":true},"
-                               "\"/m/가.mp4\":{\"fit\":\"fill\"},"
-                               "\"/m/🎵.mp4\":{\"endBehavior\":\"holdLastFrame\"},"
-                               "\"/m/！.mp4\":{\"endBehavior\":\"loop\",\"fit\":\"fit\"}}";
+        const QByteArray old =
+            "{\"/m/\\u0001.mp4\":{\"isMuted\":false},"
+            "\"/m/a\\\"b\\\\c\\td/e.mp4\":{\"endBehavior\":\"black\",\"fit\":\"actualSize\",\"isMuted\":true},"
+            "\"/m/empty.mp4\":{},"
+            "\"/m/\u110e\u1161\u11ab\u110b\u1163\u11bc.mov\":{\"isMuted\":true},"
+            "\"/m/가.mp4\":{\"fit\":\"fill\"},"
+            "\"/m/🎵.mp4\":{\"endBehavior\":\"holdLastFrame\"},"
+            "\"/m/！.mp4\":{\"endBehavior\":\"loop\",\"fit\":\"fit\"}}";
         QTemporaryDir dir;
         const QString path = dir.filePath("media-settings.json");
         QVERIFY(test::writeFile(path, old));

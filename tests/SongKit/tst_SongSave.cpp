@@ -273,7 +273,7 @@ void TestSongSave::olderIndexIsKeptByteForByte()
 
     QByteArray expected = old;
     expected.insert(int(std::strlen("{\"files\":[")), "{\"name\":\"Amazing \\\"Grace\\\".vesperon\",\"source\":\"" +
-                                                      source.toUtf8().replace("\"", "\\\"") + "\"},");
+                                                          source.toUtf8().replace("\"", "\\\"") + "\"},");
     QCOMPARE(test::readFile(QDir(folder).filePath(SongBackup::indexFileName())), expected);
 }
 

@@ -18,16 +18,18 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("service-playlists.json"));
-        const QByteArray bytes = "["
-                                 "{\"id\":\"6f1d2c3b-0a4e-4f5d-8c7b-1a2b3c4d5e6f\",\"name\":\"주일 \\\"예배\\\"\",\"items\":["
-                                 "{\"id\":\"11111111-2222-4333-8444-555555555555\",\"kind\":\"media\",\"path\":\"/m/배경.mp4\",\"title\":\"배경\"},"
-                                 "{\"id\":\"{22222222-2222-4333-8444-555555555555}\",\"kind\":\"video\",\"path\":3,\"title\":\"🎵\"},"
-                                 "\"no object\","
-                                 "{\"kind\":\"media\",\"kind\":\"song\",\"title\":null}]},"
-                                 "{\"name\":\"no id\",\"items\":[]},"
-                                 "{\"id\":\"not a uuid\"},"
-                                 "7,"
-                                 "{\"id\":\"33333333-2222-4333-8444-555555555555\",\"name\":[\"x\"],\"items\":{\"a\":1}}]";
+        const QByteArray bytes =
+            "["
+            "{\"id\":\"6f1d2c3b-0a4e-4f5d-8c7b-1a2b3c4d5e6f\",\"name\":\"주일 \\\"예배\\\"\",\"items\":["
+            "{\"id\":\"11111111-2222-4333-8444-555555555555\",\"kind\":\"media\",\"path\":\"/m/"
+            "배경.mp4\",\"title\":\"배경\"},"
+            "{\"id\":\"{22222222-2222-4333-8444-555555555555}\",\"kind\":\"video\",\"path\":3,\"title\":\"🎵\"},"
+            "\"no object\","
+            "{\"kind\":\"media\",\"kind\":\"song\",\"title\":null}]},"
+            "{\"name\":\"no id\",\"items\":[]},"
+            "{\"id\":\"not a uuid\"},"
+            "7,"
+            "{\"id\":\"33333333-2222-4333-8444-555555555555\",\"name\":[\"x\"],\"items\":{\"a\":1}}]";
         QVERIFY(test::writeFile(path, bytes));
         PlaylistStore store(QUrl::fromLocalFile(path), QUrl());
         store.load();
