@@ -7,21 +7,12 @@ namespace vesperon {
 
 QString BackupTriggers::toString(BackupPlan::Trigger trigger)
 {
-    switch (trigger) {
-    case BackupPlan::Trigger::onQuit:
-        return QStringLiteral("onQuit");
-    case BackupPlan::Trigger::onSongSave:
-        return QStringLiteral("onSongSave");
-    }
-    return {};
+    return table.word(trigger);
 }
 
 std::optional<BackupPlan::Trigger> BackupTriggers::fromString(const QString& raw)
 {
-    for (BackupPlan::Trigger trigger : {BackupPlan::Trigger::onQuit, BackupPlan::Trigger::onSongSave})
-        if (toString(trigger) == raw)
-            return trigger;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 std::optional<BackupPlan> BackupPlan::fromJson(const QByteArray& bytes)
