@@ -7,6 +7,7 @@
 #include <MediaKit/MediaSettings.h>
 #include <OutputKit/WebPageProtocol.h>
 #include <Platform/FileIO.h>
+#include <Platform/JsonWriter.h>
 #include <ServiceKit/SessionStore.h>
 #include <ServiceKit/ShortcutStore.h>
 #include <SongKit/Authoring/SongBuilder.h>
@@ -27,8 +28,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 
 using namespace vesperon;
@@ -219,11 +218,12 @@ void storeSeeds()
     } // closing the store writes the note
     seed(QStringLiteral("AudioDetails"), QStringLiteral("details.json"), FileIO::readAll(detailsURL.toLocalFile()));
 
-    QJsonArray presets;
+    JsonWriter presets;
+    presets.beginArray();
     for (const GroupPreset& preset : GroupPreset::standard())
-        presets.append(preset.toJson());
-    seed(QStringLiteral("GroupPreset"), QStringLiteral("standard.json"),
-         QJsonDocument(presets).toJson(QJsonDocument::Compact));
+        preset.write(presets);
+    presets.endArray();
+    seed(QStringLiteral("GroupPreset"), QStringLiteral("standard.json"), presets.take());
 
     const QString backups = scratch.filePath(QStringLiteral("backups"));
     for (const QString& folder : {QStringLiteral("a"), QStringLiteral("b")}) {

@@ -2,32 +2,50 @@
 // that reads is written again and must read back equal.
 #include "FuzzSupport.h"
 
+#include <Platform/JsonReader.h>
+#include <Platform/JsonValue.h>
+#include <Platform/JsonWriter.h>
 #include <SongKit/Model/GroupPreset.h>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cmath>
 
 using namespace vesperon;
 
+namespace {
+
+QByteArray writePreset(const GroupPreset& preset)
+{
+    JsonWriter out;
+    preset.write(out);
+    return out.take();
+}
+
+GroupPreset readPreset(const QByteArray& bytes)
+{
+    const JsonValue root = JsonReader::parseObject(bytes);
+    return GroupPreset::read(JsonReader(root, QString()));
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(fuzz::bytes(data, size));
-    QJsonArray records = document.array();
-    if (document.isObject())
-        records.append(document.object());
-    for (const QJsonValue record : records) {
-        const std::optional<GroupPreset> preset = GroupPreset::fromJson(record.toObject());
-        if (!preset)
+    JsonValue document;
+    if (!fuzz::attempt<JsonValue::SyntaxError>([&] { document = JsonValue::parse(fuzz::bytes(data, size)); }))
+        return 0;
+    JsonValue::Array records;
+    if (document.type() == JsonValue::Type::array)
+        records = document.array();
+    else
+        records.push_back(document);
+    for (const JsonValue& record : records) {
+        GroupPreset preset;
+        if (!fuzz::attempt<JsonReader::Failure>([&] { preset = GroupPreset::read(JsonReader(record, QString())); }))
             continue;
-        const QByteArray written = QJsonDocument(preset->toJson()).toJson(QJsonDocument::Compact);
-        const std::optional<GroupPreset> again = GroupPreset::fromJson(QJsonDocument::fromJson(written).object());
-        fuzz::check(again.has_value(), "a written group kind does not read");
-        fuzz::check(*again == *preset, "a written group kind reads back different");
-        fuzz::check(qHash(*again) == qHash(*preset), "equal group kinds hash differently");
-        (void)GroupPreset::matching(preset->name);
+        // Nothing read from JSON is NaN or infinite, so every preset read can be written.
+        const GroupPreset again = fuzz::readsBack(writePreset(preset), readPreset, writePreset,
+                                                  "a written group kind is not written the same again");
+        fuzz::check(again == preset, "a written group kind reads back different");
+        fuzz::check(qHash(again) == qHash(preset), "equal group kinds hash differently");
+        (void)GroupPreset::matching(preset.name);
     }
     return 0;
 }

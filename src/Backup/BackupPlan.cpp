@@ -1,41 +1,36 @@
 #include "BackupPlan.h"
 
+#include <Platform/JsonValue.h>
 #include <Platform/Settings.h>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace vesperon {
 
 QString BackupTriggers::toString(BackupPlan::Trigger trigger)
 {
-    switch (trigger) {
-    case BackupPlan::Trigger::onQuit:
-        return QStringLiteral("onQuit");
-    case BackupPlan::Trigger::onSongSave:
-        return QStringLiteral("onSongSave");
-    }
-    return {};
+    return table.word(trigger);
 }
 
 std::optional<BackupPlan::Trigger> BackupTriggers::fromString(const QString& raw)
 {
-    for (BackupPlan::Trigger trigger : {BackupPlan::Trigger::onQuit, BackupPlan::Trigger::onSongSave})
-        if (toString(trigger) == raw)
-            return trigger;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 std::optional<BackupPlan> BackupPlan::fromJson(const QByteArray& bytes)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isObject() || !document.object().value(QStringLiteral("triggers")).isArray())
+    JsonValue document;
+    try {
+        document = JsonValue::parse(bytes);
+    } catch (const JsonValue::SyntaxError&) {
+        return std::nullopt;
+    }
+    const JsonValue* triggers = document.type() == JsonValue::Type::object ? document.find("triggers") : nullptr;
+    if (!triggers || triggers->type() != JsonValue::Type::array)
         return std::nullopt;
     BackupPlan plan;
     plan.triggers.clear();
-    for (const QJsonValue& value : document.object().value(QStringLiteral("triggers")).toArray()) {
-        const std::optional<Trigger> trigger = BackupTriggers::fromString(value.toString());
+    for (const JsonValue& value : triggers->array()) {
+        const std::optional<Trigger> trigger =
+            value.type() == JsonValue::Type::string ? BackupTriggers::fromString(value.string()) : std::nullopt;
         if (!trigger)
             return std::nullopt;
         plan.triggers.insert(*trigger);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Platform/EnumTable.h>
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -27,6 +29,10 @@ struct BackupPlan {
 };
 
 namespace BackupTriggers {
+inline constexpr auto table = makeEnumTable<BackupPlan::Trigger>({
+    {BackupPlan::Trigger::onQuit, "onQuit"},
+    {BackupPlan::Trigger::onSongSave, "onSongSave"},
+});
 QString toString(BackupPlan::Trigger trigger);
 std::optional<BackupPlan::Trigger> fromString(const QString& raw);
 } // namespace BackupTriggers

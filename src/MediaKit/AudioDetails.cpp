@@ -6,65 +6,56 @@
 #include "VesperonStore.h"
 
 #include <Platform/Error.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
 #include <Platform/StoreFile.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace vesperon {
 namespace {
 
-const QString titleKey = QStringLiteral("title");
-const QString artistKey = QStringLiteral("artist");
-const QString noteKey = QStringLiteral("note");
-
-// An optional text member: missing or null is none; any other type spoils the file.
-bool decodeOptionalText(const QJsonObject& object, const QString& key, std::optional<QString>& out)
+// An entry: the note is required; title and artist may be missing or null.
+// Throws JsonReader::Failure when a member has the wrong type.
+AudioDetails::Details decodeDetails(const JsonReader& object)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-std::optional<AudioDetails::Details> decodeDetails(const QJsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
     AudioDetails::Details details;
-    const QJsonValue note = object.value(noteKey);
-    if (!note.isString())
-        return std::nullopt;
-    details.note = note.toString();
-    if (!decodeOptionalText(object, titleKey, details.title) || !decodeOptionalText(object, artistKey, details.artist))
-        return std::nullopt;
+    details.note = object.string("note");
+    details.title = object.optionalString("title");
+    details.artist = object.optionalString("artist");
     return details;
 }
 
-QJsonObject encodeDetails(const AudioDetails::Details& details)
+void encodeDetails(JsonWriter& out, const AudioDetails::Details& details)
 {
-    QJsonObject object;
-    if (details.title)
-        object.insert(titleKey, *details.title);
-    if (details.artist)
-        object.insert(artistKey, *details.artist);
-    object.insert(noteKey, details.note);
-    return object;
+    out.beginObject();
+    if (details.artist) {
+        out.key("artist");
+        out.value(*details.artist);
+    }
+    out.key("note");
+    out.value(details.note);
+    if (details.title) {
+        out.key("title");
+        out.value(*details.title);
+    }
+    out.endObject();
 }
 
-QJsonDocument encodeStore(const QHash<QString, AudioDetails::Details>& entries)
+void encodeStore(JsonWriter& out, const QHash<QString, AudioDetails::Details>& entries)
 {
-    QJsonObject object;
-    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-        object.insert(it.key(), encodeDetails(it.value()));
-    return QJsonDocument(object);
+    QStringList keys = entries.keys();
+    std::sort(keys.begin(), keys.end());
+    out.beginObject();
+    for (const QString& key : std::as_const(keys)) {
+        out.key(key);
+        encodeDetails(out, entries.value(key));
+    }
+    out.endObject();
 }
 
 } // namespace
@@ -96,17 +87,12 @@ void AudioDetails::load()
     // The store may be the first thing written under a fresh support folder.
     QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
     QHash<QString, Details> decoded;
-    const StoreFile::State state = m_file.load([&decoded, this](const QJsonDocument& document) {
-        if (!document.isObject())
+    const StoreFile::State state = m_file.load([&decoded](const JsonValue& document) {
+        if (document.type() != JsonValue::Type::object)
             return false;
-        const QJsonObject object = document.object();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const auto details = decodeDetails(it.value());
-            if (!details) {
-                qCWarning(lcMediaKit) << "audio details undecodable at" << it.key() << "in" << m_file.path();
-                return false;
-            }
-            decoded.insert(it.key(), *details);
+        for (const JsonValue::Member& member : document.object()) {
+            const QString key = QString::fromStdString(member.key);
+            decoded.insert(key, decodeDetails(JsonReader(member.value, key)));
         }
         return true;
     });
@@ -195,7 +181,7 @@ bool AudioDetails::save()
     if (m_isUnreadable)
         return false;
     QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
-    return m_file.save(encodeStore(m_entries));
+    return m_file.save([this](JsonWriter& out) { encodeStore(out, m_entries); });
 }
 
 void AudioDetails::setIsUnreadable(bool unreadable)

@@ -469,43 +469,22 @@ namespace RepeatModes {
 
 QString toString(AudioEngine::RepeatMode mode)
 {
-    switch (mode) {
-    case AudioEngine::RepeatMode::off:
-        return QStringLiteral("off");
-    case AudioEngine::RepeatMode::one:
-        return QStringLiteral("one");
-    case AudioEngine::RepeatMode::all:
-        return QStringLiteral("all");
-    }
-    return QStringLiteral("off");
+    return table.word(mode);
 }
 
 std::optional<AudioEngine::RepeatMode> fromString(const QString& raw)
 {
-    for (AudioEngine::RepeatMode mode : allCases()) {
-        if (toString(mode) == raw)
-            return mode;
-    }
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 QString label(AudioEngine::RepeatMode mode)
 {
-    switch (mode) {
-    case AudioEngine::RepeatMode::off:
-        return QStringLiteral("반복 없음");
-    case AudioEngine::RepeatMode::one:
-        return QStringLiteral("한 곡 반복");
-    case AudioEngine::RepeatMode::all:
-        return QStringLiteral("전체 반복");
-    }
-    return {};
+    return table.label(mode);
 }
 
 const QList<AudioEngine::RepeatMode>& allCases()
 {
-    static const QList<AudioEngine::RepeatMode> cases{AudioEngine::RepeatMode::off, AudioEngine::RepeatMode::one,
-                                                      AudioEngine::RepeatMode::all};
+    static const QList<AudioEngine::RepeatMode> cases = table.values();
     return cases;
 }
 

@@ -3,6 +3,7 @@
 #include "AudioBackend.h"
 #include "MediaItem.h"
 
+#include <Platform/EnumTable.h>
 #include <Platform/Error.h>
 
 #include <QList>
@@ -166,9 +167,14 @@ private:
 };
 
 namespace RepeatModes {
+// Labels: the picker's Korean text.
+inline constexpr auto table = makeEnumTable<AudioEngine::RepeatMode>({
+    {AudioEngine::RepeatMode::off, "off", "반복 없음"},
+    {AudioEngine::RepeatMode::one, "one", "한 곡 반복"},
+    {AudioEngine::RepeatMode::all, "all", "전체 반복"},
+});
 QString toString(AudioEngine::RepeatMode mode);
 std::optional<AudioEngine::RepeatMode> fromString(const QString& raw);
-// The picker's Korean text.
 QString label(AudioEngine::RepeatMode mode);
 const QList<AudioEngine::RepeatMode>& allCases();
 } // namespace RepeatModes

@@ -2,10 +2,10 @@
 
 #include "VesperonStore.h"
 
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
+
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 
@@ -27,29 +27,22 @@ QStringList canonicalSorted(const QStringList& paths)
     return result;
 }
 
-std::optional<MediaPlaylists::Playlist> decodePlaylist(const QJsonValue& value)
+// Nothing when the identifier is no UUID text. Throws JsonReader::Failure when a
+// member is missing or has the wrong type.
+std::optional<MediaPlaylists::Playlist> decodePlaylist(const JsonReader& object)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const QJsonValue id = object.value(QStringLiteral("id"));
-    const QJsonValue name = object.value(QStringLiteral("name"));
-    const QJsonValue paths = object.value(QStringLiteral("paths"));
-    if (!id.isString() || !name.isString() || !paths.isArray())
-        return std::nullopt;
     // Only the bare 36-character form is a UUID text; braces or other spellings are not.
-    const QString idText = id.toString();
+    const QString idText = object.string("id");
+    const QString name = object.string("name");
     const QUuid uuid = QUuid::fromString(idText);
     // The all-zero UUID is a UUID text too; only text that is no UUID is refused.
     static const QString nilText = QUuid().toString(QUuid::WithoutBraces);
     if (idText.size() != 36 || (uuid.isNull() && idText != nilText))
         return std::nullopt;
-    MediaPlaylists::Playlist playlist{uuid, name.toString(), {}};
-    for (const QJsonValue path : paths.toArray()) {
-        if (!path.isString())
-            return std::nullopt;
-        playlist.paths.append(path.toString());
-    }
+    MediaPlaylists::Playlist playlist{uuid, name, {}};
+    const std::size_t count = object.array("paths").size();
+    for (std::size_t i = 0; i < count; ++i)
+        playlist.paths.append(object.stringAt("paths", i));
     return playlist;
 }
 
@@ -86,11 +79,13 @@ void MediaPlaylists::load()
 {
     const bool wasUnreadable = m_file.isUnreadable();
     QList<Playlist> decoded;
-    const StoreFile::State state = m_file.load([&decoded](const QJsonDocument& document) {
-        if (!document.isArray())
+    const StoreFile::State state = m_file.load([&decoded](const JsonValue& document) {
+        if (document.type() != JsonValue::Type::array)
             return false;
-        for (const QJsonValue value : document.array()) {
-            auto playlist = decodePlaylist(value);
+        const JsonValue::Array& array = document.array();
+        for (std::size_t i = 0; i < array.size(); ++i) {
+            auto playlist =
+                decodePlaylist(JsonReader(array[i], QLatin1Char('[') + QString::number(i) + QLatin1Char(']')));
             if (!playlist)
                 return false;
             decoded.append(*playlist);
@@ -254,15 +249,23 @@ bool MediaPlaylists::relocate(const MediaRelocation& relocation)
 
 bool MediaPlaylists::save() const
 {
-    QJsonArray array;
-    for (const Playlist& playlist : m_playlists) {
-        QJsonObject object;
-        object.insert(QStringLiteral("id"), playlist.id.toString(QUuid::WithoutBraces).toUpper());
-        object.insert(QStringLiteral("name"), playlist.name);
-        object.insert(QStringLiteral("paths"), QJsonArray::fromStringList(playlist.paths));
-        array.append(object);
-    }
-    return m_file.save(QJsonDocument(array));
+    return m_file.save([this](JsonWriter& out) {
+        out.beginArray();
+        for (const Playlist& playlist : m_playlists) {
+            out.beginObject();
+            out.key("id");
+            out.value(playlist.id.toString(QUuid::WithoutBraces).toUpper());
+            out.key("name");
+            out.value(playlist.name);
+            out.key("paths");
+            out.beginArray();
+            for (const QString& path : playlist.paths)
+                out.value(path);
+            out.endArray();
+            out.endObject();
+        }
+        out.endArray();
+    });
 }
 
 } // namespace vesperon

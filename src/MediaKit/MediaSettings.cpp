@@ -3,55 +3,49 @@
 #include "MediaKitLog.h"
 #include "VesperonStore.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
+
+#include <algorithm>
 
 namespace vesperon {
 namespace {
 
-// Decodes one file entry; nothing when a member has the wrong type or an unknown value.
-std::optional<MediaSettings::Entry> decodeEntry(const QJsonValue& value)
+// Decodes one file entry; nothing when a member has an unknown value. Throws
+// JsonReader::Failure when one has the wrong type.
+std::optional<MediaSettings::Entry> decodeEntry(const JsonReader& object)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
     MediaSettings::Entry entry;
-
-    const QJsonValue fit = object.value(QStringLiteral("fit"));
-    if (!fit.isUndefined() && !fit.isNull()) {
-        if (!fit.isString())
-            return std::nullopt;
-        entry.fit = Fits::fromString(fit.toString());
+    if (const std::optional<QString> fit = object.optionalString("fit")) {
+        entry.fit = Fits::fromString(*fit);
         if (!entry.fit)
             return std::nullopt;
     }
-    const QJsonValue end = object.value(QStringLiteral("endBehavior"));
-    if (!end.isUndefined() && !end.isNull()) {
-        if (!end.isString())
-            return std::nullopt;
-        entry.endBehavior = EndBehaviors::fromString(end.toString());
+    if (const std::optional<QString> end = object.optionalString("endBehavior")) {
+        entry.endBehavior = EndBehaviors::fromString(*end);
         if (!entry.endBehavior)
             return std::nullopt;
     }
-    const QJsonValue muted = object.value(QStringLiteral("isMuted"));
-    if (!muted.isUndefined() && !muted.isNull()) {
-        if (!muted.isBool())
-            return std::nullopt;
-        entry.isMuted = muted.toBool();
-    }
+    entry.isMuted = object.optionalBoolean("isMuted");
     return entry;
 }
 
-QJsonObject encodeEntry(const MediaSettings::Entry& entry)
+void encodeEntry(JsonWriter& out, const MediaSettings::Entry& entry)
 {
-    QJsonObject object;
-    if (entry.fit)
-        object.insert(QStringLiteral("fit"), Fits::toString(*entry.fit));
-    if (entry.endBehavior)
-        object.insert(QStringLiteral("endBehavior"), EndBehaviors::toString(*entry.endBehavior));
-    if (entry.isMuted)
-        object.insert(QStringLiteral("isMuted"), *entry.isMuted);
-    return object;
+    out.beginObject();
+    if (entry.endBehavior) {
+        out.key("endBehavior");
+        out.value(EndBehaviors::toString(*entry.endBehavior));
+    }
+    if (entry.fit) {
+        out.key("fit");
+        out.value(Fits::toString(*entry.fit));
+    }
+    if (entry.isMuted) {
+        out.key("isMuted");
+        out.value(*entry.isMuted);
+    }
+    out.endObject();
 }
 
 } // namespace
@@ -72,17 +66,17 @@ void MediaSettings::load()
 {
     const bool wasUnreadable = m_file.isUnreadable();
     QHash<QString, Entry> decoded;
-    const StoreFile::State state = m_file.load([&decoded](const QJsonDocument& document) {
-        if (!document.isObject())
+    const StoreFile::State state = m_file.load([&decoded](const JsonValue& document) {
+        if (document.type() != JsonValue::Type::object)
             return false;
-        const QJsonObject object = document.object();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            auto entry = decodeEntry(it.value());
+        for (const JsonValue::Member& member : document.object()) {
+            const QString key = QString::fromStdString(member.key);
+            auto entry = decodeEntry(JsonReader(member.value, key));
             if (!entry) {
-                qCWarning(lcMediaKit) << "media settings undecodable at" << it.key();
+                qCWarning(lcMediaKit) << "media settings undecodable at" << key;
                 return false;
             }
-            decoded.insert(it.key(), *entry);
+            decoded.insert(key, *entry);
         }
         return true;
     });
@@ -149,10 +143,16 @@ bool MediaSettings::relocate(const MediaRelocation& relocation)
 
 bool MediaSettings::save() const
 {
-    QJsonObject object;
-    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it)
-        object.insert(it.key(), encodeEntry(it.value()));
-    return m_file.save(QJsonDocument(object));
+    QStringList keys = m_entries.keys();
+    std::sort(keys.begin(), keys.end());
+    return m_file.save([&](JsonWriter& out) {
+        out.beginObject();
+        for (const QString& key : std::as_const(keys)) {
+            out.key(key);
+            encodeEntry(out, m_entries.value(key));
+        }
+        out.endObject();
+    });
 }
 
 } // namespace vesperon

@@ -4,53 +4,28 @@ namespace vesperon::MediaShelves {
 
 const QList<MediaShelf>& allCases()
 {
-    static const QList<MediaShelf> cases{MediaShelf::background, MediaShelf::video, MediaShelf::image,
-                                         MediaShelf::audio};
+    static const QList<MediaShelf> cases = table.values();
     return cases;
 }
 
 QString toString(MediaShelf shelf)
 {
-    switch (shelf) {
-    case MediaShelf::background:
-        return QStringLiteral("background");
-    case MediaShelf::video:
-        return QStringLiteral("video");
-    case MediaShelf::image:
-        return QStringLiteral("image");
-    case MediaShelf::audio:
-        return QStringLiteral("audio");
-    }
-    return {};
+    return table.word(shelf);
 }
 
 std::optional<MediaShelf> fromString(const QString& raw)
 {
-    for (MediaShelf shelf : allCases()) {
-        if (toString(shelf) == raw)
-            return shelf;
-    }
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 QString folderName(MediaShelf shelf)
 {
-    switch (shelf) {
-    case MediaShelf::background:
-        return QStringLiteral("배경");
-    case MediaShelf::video:
-        return QStringLiteral("영상");
-    case MediaShelf::image:
-        return QStringLiteral("이미지");
-    case MediaShelf::audio:
-        return QStringLiteral("음악");
-    }
-    return {};
+    return table.label(shelf);
 }
 
 QString label(MediaShelf shelf)
 {
-    return folderName(shelf);
+    return table.label(shelf);
 }
 
 bool accepts(MediaShelf shelf, MediaCue::Kind kind)

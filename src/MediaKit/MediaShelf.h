@@ -15,6 +15,13 @@ namespace vesperon {
 enum class MediaShelf { background, video, image, audio };
 
 namespace MediaShelves {
+// The label is the folder's name.
+inline constexpr auto table = makeEnumTable<MediaShelf>({
+    {MediaShelf::background, "background", "배경"},
+    {MediaShelf::video, "video", "영상"},
+    {MediaShelf::image, "image", "이미지"},
+    {MediaShelf::audio, "audio", "음악"},
+});
 const QList<MediaShelf>& allCases();
 QString toString(MediaShelf shelf);
 std::optional<MediaShelf> fromString(const QString& raw);

@@ -4,7 +4,6 @@
 #include "FileIO.h"
 
 #include <QFileInfo>
-#include <QJsonParseError>
 
 namespace vesperon::JsonFile {
 
@@ -21,10 +20,11 @@ Reading read(const QString& path)
         reading.problem = error.description();
         return reading;
     }
-    QJsonParseError parseError;
-    reading.document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        reading.problem = parseError.errorString();
+    try {
+        reading.document = JsonValue::parse(bytes);
+    } catch (const JsonValue::SyntaxError& error) {
+        reading.problem = QStringLiteral("올바른 JSON이 아닙니다 — ") + error.problem +
+                          QStringLiteral(" (바이트 위치 ") + QString::number(error.offset) + QLatin1Char(')');
         return reading;
     }
     reading.status = Reading::Status::read;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonDocument>
+#include "JsonValue.h"
+
 #include <QString>
 
 namespace vesperon {
@@ -13,7 +14,7 @@ struct Reading {
     enum class Status { missing, unreadable, read };
 
     Status status = Status::missing;
-    QJsonDocument document;
+    JsonValue document;
     // Why the file could not be read, for the log.
     QString problem;
 };

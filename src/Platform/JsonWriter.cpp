@@ -29,7 +29,7 @@ void JsonWriter::beginObject()
 {
     beforeValue();
     m_out.push_back('{');
-    m_frames.push_back(Frame{false, 0, {}});
+    m_frames.push_back(Frame{false, 0, {}, {}, false});
 }
 
 void JsonWriter::endObject()
@@ -43,7 +43,7 @@ void JsonWriter::beginArray()
 {
     beforeValue();
     m_out.push_back('[');
-    m_frames.push_back(Frame{true, 0, {}});
+    m_frames.push_back(Frame{true, 0, {}, {}, false});
 }
 
 void JsonWriter::endArray()
@@ -59,14 +59,30 @@ void JsonWriter::key(std::string_view name)
         return;
     Frame& top = m_frames.back();
     // Sorted keys are what make the bytes unique; a slip here would change files silently.
-    VESPERON_ASSERT(top.count == 0 || top.key < name);
+    VESPERON_ASSERT(top.count == 0 || (!top.hasTextKey && top.key < name));
     if (top.count > 0)
         m_out.push_back(',');
     ++top.count;
     top.key = name;
+    top.hasTextKey = false;
     m_out.push_back('"');
     m_out.append(name);
     m_out.append("\":", 2);
+}
+
+void JsonWriter::key(QStringView name)
+{
+    if (!VESPERON_ASSERT(!m_frames.empty() && !m_frames.back().isArray))
+        return;
+    Frame& top = m_frames.back();
+    VESPERON_ASSERT(top.count == 0 || (top.hasTextKey && top.textKey < name));
+    if (top.count > 0)
+        m_out.push_back(',');
+    ++top.count;
+    top.textKey = name.toString();
+    top.hasTextKey = true;
+    appendString(m_out, name);
+    m_out.push_back(':');
 }
 
 void JsonWriter::value(const QString& text)
@@ -110,7 +126,10 @@ QString JsonWriter::path() const
         } else if (frame.count > 0) {
             if (!result.isEmpty())
                 result += QLatin1Char('.');
-            result += QLatin1StringView(frame.key.data(), qsizetype(frame.key.size()));
+            if (frame.hasTextKey)
+                result += frame.textKey;
+            else
+                result += QLatin1StringView(frame.key.data(), qsizetype(frame.key.size()));
         }
     }
     return result;

@@ -43,6 +43,9 @@ public:
 
     // The next key of the current object: plain ASCII needing no escapes, ascending.
     void key(std::string_view name);
+    // A key that is data (a file path, a name): any text, escaped like a value,
+    // ascending in UTF-16 order as QString compares.
+    void key(QStringView name);
 
     void value(const QString& text);
     void value(bool flag);
@@ -70,6 +73,9 @@ private:
         bool isArray = false;
         qsizetype count = 0;
         std::string_view key;
+        // The last key when it was text rather than a literal.
+        QString textKey;
+        bool hasTextKey = false;
     };
 
     void beforeValue();

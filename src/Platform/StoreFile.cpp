@@ -3,6 +3,8 @@
 #include "Error.h"
 #include "FileIO.h"
 #include "JsonFile.h"
+#include "JsonReader.h"
+#include "JsonWriter.h"
 #include "Log.h"
 #include "StoreHealth.h"
 
@@ -21,7 +23,7 @@ void StoreFile::reportNotSaved(const QString& reason) const
     StoreHealth::shared().report(m_storeName, m_path + QStringLiteral(": ") + reason);
 }
 
-StoreFile::State StoreFile::load(const std::function<bool(const QJsonDocument&)>& decode)
+StoreFile::State StoreFile::load(const std::function<bool(const JsonValue&)>& decode)
 {
     const JsonFile::Reading reading = JsonFile::read(m_path);
     switch (reading.status) {
@@ -36,20 +38,27 @@ StoreFile::State StoreFile::load(const std::function<bool(const QJsonDocument&)>
     case JsonFile::Reading::Status::read:
         break;
     }
-    if (!decode(reading.document)) {
-        qCWarning(lcPlatform) << "store file holds what its store cannot decode, kept as it is:" << m_path;
+    bool decoded = false;
+    QString problem = QStringLiteral("not the store's content");
+    try {
+        decoded = decode(reading.document);
+    } catch (const JsonReader::Failure& failure) {
+        problem = failure.description();
+    }
+    if (!decoded) {
+        qCWarning(lcPlatform) << "store file holds what its store cannot decode, kept as it is:" << m_path << problem;
         m_isUnreadable = true;
-        reportNotSaved(QStringLiteral("not the store's content"));
+        reportNotSaved(problem);
         return State::unreadable;
     }
     m_isUnreadable = false;
     return State::present;
 }
 
-bool StoreFile::save(const QJsonDocument& document) const
+bool StoreFile::save(const std::function<void(JsonWriter&)>& encode) const
 {
     try {
-        write(document);
+        write(encode);
     } catch (const Error& error) {
         qCWarning(lcPlatform) << "store file not written:" << error.description();
         reportNotSaved(error.description());
@@ -58,12 +67,16 @@ bool StoreFile::save(const QJsonDocument& document) const
     return true;
 }
 
-void StoreFile::write(const QJsonDocument& document) const
+void StoreFile::write(const std::function<void(JsonWriter&)>& encode) const
 {
     if (m_isUnreadable)
         throw FileSystemError(FileSystemError::Kind::writeFailed, m_path,
                               QStringLiteral("읽지 못한 파일은 고칠 수 있도록 덮어쓰지 않습니다"));
-    FileIO::writeAtomically(m_path, document.toJson(QJsonDocument::Compact));
+    // Encoded whole before the file is touched: content that cannot be stored
+    // leaves the old file as it was.
+    JsonWriter writer;
+    encode(writer);
+    FileIO::writeAtomically(m_path, writer.take());
 }
 
 } // namespace vesperon

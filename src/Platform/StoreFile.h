@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QJsonDocument>
+#include "JsonValue.h"
+
 #include <QString>
 
 #include <functional>
 
 namespace vesperon {
+
+class JsonWriter;
 
 // The one JSON file of a store: read whole, rewritten whole and atomically in
 // compact form. A missing file is the store's empty state. A file that exists
@@ -27,17 +30,19 @@ public:
     bool isUnreadable() const { return m_isUnreadable; }
 
     // Reads the file and hands its document to `decode`, which answers false
-    // when the content is not the store's; the file then counts as unreadable.
-    // `decode` is not called for a missing or an unreadable file. Blocks on the
-    // file system.
-    State load(const std::function<bool(const QJsonDocument&)>& decode);
+    // (or throws JsonReader::Failure) when the content is not the store's; the
+    // file then counts as unreadable. `decode` is not called for a missing or an
+    // unreadable file. Blocks on the file system.
+    State load(const std::function<bool(const JsonValue&)>& decode);
 
-    // Writes the document in place of the file. False when the file was
-    // unreadable at the last load (nothing is written) or the write failed (the
-    // old file stays as it was). Blocks on the file system.
-    bool save(const QJsonDocument& document) const;
-    // The same for a store whose caller must know why: throws FileSystemError.
-    void write(const QJsonDocument& document) const;
+    // Writes the document `encode` writes in place of the file. False when the
+    // file was unreadable at the last load (nothing is written), the content
+    // cannot be stored (a number that is not finite) or the write failed: the
+    // old file then stays as it was. Blocks on the file system.
+    bool save(const std::function<void(JsonWriter&)>& encode) const;
+    // The same for a store whose caller must know why: throws FileSystemError,
+    // or JsonWriter::NonFiniteNumber.
+    void write(const std::function<void(JsonWriter&)>& encode) const;
 
 private:
     void reportNotSaved(const QString& reason) const;

@@ -11,8 +11,7 @@ namespace BroadcastStyles {
 
 const QList<BroadcastStyle::Key>& allKeys()
 {
-    static const QList<BroadcastStyle::Key> cases{BroadcastStyle::Key::green, BroadcastStyle::Key::black,
-                                                  BroadcastStyle::Key::transparent};
+    static const QList<BroadcastStyle::Key> cases = keyTable.values();
     return cases;
 }
 
@@ -24,102 +23,59 @@ const QList<BroadcastStyle::Key>& keyedCases()
 
 const QList<BroadcastStyle::Position>& allPositions()
 {
-    static const QList<BroadcastStyle::Position> cases{BroadcastStyle::Position::bottom,
-                                                       BroadcastStyle::Position::center};
+    static const QList<BroadcastStyle::Position> cases = positionTable.values();
     return cases;
 }
 
 const QList<BroadcastStyle::Size>& allSizes()
 {
-    static const QList<BroadcastStyle::Size> cases{BroadcastStyle::Size::small, BroadcastStyle::Size::medium,
-                                                   BroadcastStyle::Size::large};
+    static const QList<BroadcastStyle::Size> cases = sizeTable.values();
     return cases;
 }
 
 QString toString(BroadcastStyle::Key key)
 {
-    switch (key) {
-    case BroadcastStyle::Key::green:
-        return QStringLiteral("green");
-    case BroadcastStyle::Key::black:
-        return QStringLiteral("black");
-    case BroadcastStyle::Key::transparent:
-        return QStringLiteral("transparent");
-    }
-    return {};
+    return keyTable.word(key);
 }
 
 QString toString(BroadcastStyle::Position position)
 {
-    return position == BroadcastStyle::Position::center ? QStringLiteral("center") : QStringLiteral("bottom");
+    return positionTable.word(position);
 }
 
 QString toString(BroadcastStyle::Size size)
 {
-    switch (size) {
-    case BroadcastStyle::Size::small:
-        return QStringLiteral("small");
-    case BroadcastStyle::Size::medium:
-        return QStringLiteral("medium");
-    case BroadcastStyle::Size::large:
-        return QStringLiteral("large");
-    }
-    return {};
-}
-
-template <typename Case>
-static std::optional<Case> caseNamed(const QList<Case>& cases, const QString& raw)
-{
-    for (Case c : cases)
-        if (toString(c) == raw)
-            return c;
-    return std::nullopt;
+    return sizeTable.word(size);
 }
 
 std::optional<BroadcastStyle::Key> keyFromString(const QString& raw)
 {
-    return caseNamed(allKeys(), raw);
+    return keyTable.fromWord(raw);
 }
 
 std::optional<BroadcastStyle::Position> positionFromString(const QString& raw)
 {
-    return caseNamed(allPositions(), raw);
+    return positionTable.fromWord(raw);
 }
 
 std::optional<BroadcastStyle::Size> sizeFromString(const QString& raw)
 {
-    return caseNamed(allSizes(), raw);
+    return sizeTable.fromWord(raw);
 }
 
 QString label(BroadcastStyle::Key key)
 {
-    switch (key) {
-    case BroadcastStyle::Key::green:
-        return QStringLiteral("초록 (크로마키)");
-    case BroadcastStyle::Key::black:
-        return QStringLiteral("검정 (루마키)");
-    case BroadcastStyle::Key::transparent:
-        return QStringLiteral("투명 (NDI)");
-    }
-    return {};
+    return keyTable.label(key);
 }
 
 QString label(BroadcastStyle::Position position)
 {
-    return position == BroadcastStyle::Position::center ? QStringLiteral("가운데") : QStringLiteral("하단");
+    return positionTable.label(position);
 }
 
 QString label(BroadcastStyle::Size size)
 {
-    switch (size) {
-    case BroadcastStyle::Size::small:
-        return QStringLiteral("작게");
-    case BroadcastStyle::Size::medium:
-        return QStringLiteral("보통");
-    case BroadcastStyle::Size::large:
-        return QStringLiteral("크게");
-    }
-    return {};
+    return sizeTable.label(size);
 }
 
 } // namespace BroadcastStyles

@@ -2,6 +2,8 @@
 
 #include "CaptionLayout.h"
 
+#include <Platform/EnumTable.h>
+
 #include <QByteArray>
 #include <QColor>
 #include <QList>
@@ -47,6 +49,21 @@ struct BroadcastStyle {
 };
 
 namespace BroadcastStyles {
+inline constexpr auto keyTable = makeEnumTable<BroadcastStyle::Key>({
+    {BroadcastStyle::Key::green, "green", "초록 (크로마키)"},
+    {BroadcastStyle::Key::black, "black", "검정 (루마키)"},
+    {BroadcastStyle::Key::transparent, "transparent", "투명 (NDI)"},
+});
+inline constexpr auto positionTable = makeEnumTable<BroadcastStyle::Position>({
+    {BroadcastStyle::Position::bottom, "bottom", "하단"},
+    {BroadcastStyle::Position::center, "center", "가운데"},
+});
+inline constexpr auto sizeTable = makeEnumTable<BroadcastStyle::Size>({
+    {BroadcastStyle::Size::small, "small", "작게"},
+    {BroadcastStyle::Size::medium, "medium", "보통"},
+    {BroadcastStyle::Size::large, "large", "크게"},
+});
+
 const QList<BroadcastStyle::Key>& allKeys();
 // The keys offered for a display or window: transparent only makes sense for NDI.
 const QList<BroadcastStyle::Key>& keyedCases();

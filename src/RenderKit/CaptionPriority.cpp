@@ -4,38 +4,23 @@ namespace vesperon::CaptionPriorities {
 
 const QList<CaptionPriority>& allCases()
 {
-    static const QList<CaptionPriority> cases{CaptionPriority::slide, CaptionPriority::caption};
+    static const QList<CaptionPriority> cases = table.values();
     return cases;
 }
 
 QString toString(CaptionPriority priority)
 {
-    switch (priority) {
-    case CaptionPriority::slide:
-        return QStringLiteral("slide");
-    case CaptionPriority::caption:
-        return QStringLiteral("caption");
-    }
-    return {};
+    return table.word(priority);
 }
 
 std::optional<CaptionPriority> fromString(const QString& raw)
 {
-    for (CaptionPriority p : allCases())
-        if (toString(p) == raw)
-            return p;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 QString label(CaptionPriority priority)
 {
-    switch (priority) {
-    case CaptionPriority::slide:
-        return QStringLiteral("슬라이드 우선");
-    case CaptionPriority::caption:
-        return QStringLiteral("설교 자막 우선");
-    }
-    return {};
+    return table.label(priority);
 }
 
 } // namespace vesperon::CaptionPriorities

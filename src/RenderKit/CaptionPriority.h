@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Platform/EnumTable.h>
+
 #include <QList>
 #include <QString>
 
@@ -11,6 +13,10 @@ namespace vesperon {
 enum class CaptionPriority { slide, caption };
 
 namespace CaptionPriorities {
+inline constexpr auto table = makeEnumTable<CaptionPriority>({
+    {CaptionPriority::slide, "slide", "슬라이드 우선"},
+    {CaptionPriority::caption, "caption", "설교 자막 우선"},
+});
 const QList<CaptionPriority>& allCases();
 QString toString(CaptionPriority priority);
 std::optional<CaptionPriority> fromString(const QString& raw);

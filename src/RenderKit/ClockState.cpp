@@ -104,70 +104,23 @@ namespace Corners {
 
 const QList<ClockState::Corner>& allCases()
 {
-    using C = ClockState::Corner;
-    static const QList<C> cases{C::topLeft, C::top,        C::topRight, C::left,       C::center,
-                                C::right,   C::bottomLeft, C::bottom,   C::bottomRight};
+    static const QList<ClockState::Corner> cases = table.values();
     return cases;
 }
 
 QString toString(ClockState::Corner corner)
 {
-    using C = ClockState::Corner;
-    switch (corner) {
-    case C::topLeft:
-        return QStringLiteral("topLeft");
-    case C::top:
-        return QStringLiteral("top");
-    case C::topRight:
-        return QStringLiteral("topRight");
-    case C::left:
-        return QStringLiteral("left");
-    case C::center:
-        return QStringLiteral("center");
-    case C::right:
-        return QStringLiteral("right");
-    case C::bottomLeft:
-        return QStringLiteral("bottomLeft");
-    case C::bottom:
-        return QStringLiteral("bottom");
-    case C::bottomRight:
-        return QStringLiteral("bottomRight");
-    }
-    return {};
+    return table.word(corner);
 }
 
 std::optional<ClockState::Corner> fromString(const QString& raw)
 {
-    for (ClockState::Corner c : allCases())
-        if (toString(c) == raw)
-            return c;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 QString label(ClockState::Corner corner)
 {
-    using C = ClockState::Corner;
-    switch (corner) {
-    case C::topLeft:
-        return QStringLiteral("왼쪽 위");
-    case C::top:
-        return QStringLiteral("위");
-    case C::topRight:
-        return QStringLiteral("오른쪽 위");
-    case C::left:
-        return QStringLiteral("왼쪽");
-    case C::center:
-        return QStringLiteral("가운데");
-    case C::right:
-        return QStringLiteral("오른쪽");
-    case C::bottomLeft:
-        return QStringLiteral("왼쪽 아래");
-    case C::bottom:
-        return QStringLiteral("아래");
-    case C::bottomRight:
-        return QStringLiteral("오른쪽 아래");
-    }
-    return {};
+    return table.label(corner);
 }
 
 double anchorX(ClockState::Corner corner)
@@ -216,45 +169,23 @@ namespace ZeroBehaviors {
 
 const QList<ClockState::ZeroBehavior>& allCases()
 {
-    using Z = ClockState::ZeroBehavior;
-    static const QList<Z> cases{Z::hold, Z::hide, Z::countUp};
+    static const QList<ClockState::ZeroBehavior> cases = table.values();
     return cases;
 }
 
 QString toString(ClockState::ZeroBehavior behavior)
 {
-    using Z = ClockState::ZeroBehavior;
-    switch (behavior) {
-    case Z::hold:
-        return QStringLiteral("hold");
-    case Z::hide:
-        return QStringLiteral("hide");
-    case Z::countUp:
-        return QStringLiteral("countUp");
-    }
-    return {};
+    return table.word(behavior);
 }
 
 std::optional<ClockState::ZeroBehavior> fromString(const QString& raw)
 {
-    for (ClockState::ZeroBehavior z : allCases())
-        if (toString(z) == raw)
-            return z;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 QString label(ClockState::ZeroBehavior behavior)
 {
-    using Z = ClockState::ZeroBehavior;
-    switch (behavior) {
-    case Z::hold:
-        return QStringLiteral("0:00에서 멈춤");
-    case Z::hide:
-        return QStringLiteral("사라짐");
-    case Z::countUp:
-        return QStringLiteral("초과 시간 표시");
-    }
-    return {};
+    return table.label(behavior);
 }
 
 } // namespace ZeroBehaviors

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Platform/EnumTable.h>
 #include <SongKit/Values/RVColor.h>
 
 #include <QDateTime>
@@ -72,6 +73,17 @@ struct ClockState {
 };
 
 namespace Corners {
+inline constexpr auto table = makeEnumTable<ClockState::Corner>({
+    {ClockState::Corner::topLeft, "topLeft", "왼쪽 위"},
+    {ClockState::Corner::top, "top", "위"},
+    {ClockState::Corner::topRight, "topRight", "오른쪽 위"},
+    {ClockState::Corner::left, "left", "왼쪽"},
+    {ClockState::Corner::center, "center", "가운데"},
+    {ClockState::Corner::right, "right", "오른쪽"},
+    {ClockState::Corner::bottomLeft, "bottomLeft", "왼쪽 아래"},
+    {ClockState::Corner::bottom, "bottom", "아래"},
+    {ClockState::Corner::bottomRight, "bottomRight", "오른쪽 아래"},
+});
 const QList<ClockState::Corner>& allCases();
 QString toString(ClockState::Corner corner);
 std::optional<ClockState::Corner> fromString(const QString& raw);
@@ -82,6 +94,11 @@ double anchorY(ClockState::Corner corner);
 } // namespace Corners
 
 namespace ZeroBehaviors {
+inline constexpr auto table = makeEnumTable<ClockState::ZeroBehavior>({
+    {ClockState::ZeroBehavior::hold, "hold", "0:00에서 멈춤"},
+    {ClockState::ZeroBehavior::hide, "hide", "사라짐"},
+    {ClockState::ZeroBehavior::countUp, "countUp", "초과 시간 표시"},
+});
 const QList<ClockState::ZeroBehavior>& allCases();
 QString toString(ClockState::ZeroBehavior behavior);
 std::optional<ClockState::ZeroBehavior> fromString(const QString& raw);

@@ -38,38 +38,23 @@ namespace MessageStyles {
 
 const QList<MessageState::Style>& allCases()
 {
-    static const QList<MessageState::Style> cases{MessageState::Style::overlay, MessageState::Style::lowerThird};
+    static const QList<MessageState::Style> cases = table.values();
     return cases;
 }
 
 QString toString(MessageState::Style style)
 {
-    switch (style) {
-    case MessageState::Style::overlay:
-        return QStringLiteral("overlay");
-    case MessageState::Style::lowerThird:
-        return QStringLiteral("lowerThird");
-    }
-    return {};
+    return table.word(style);
 }
 
 std::optional<MessageState::Style> fromString(const QString& raw)
 {
-    for (MessageState::Style s : allCases())
-        if (toString(s) == raw)
-            return s;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 QString label(MessageState::Style style)
 {
-    switch (style) {
-    case MessageState::Style::overlay:
-        return QStringLiteral("공지 오버레이");
-    case MessageState::Style::lowerThird:
-        return QStringLiteral("하단 자막바");
-    }
-    return {};
+    return table.label(style);
 }
 
 QString hint(MessageState::Style style)
@@ -89,45 +74,23 @@ namespace MessageDestinations {
 
 const QList<MessageState::Destination>& allCases()
 {
-    using D = MessageState::Destination;
-    static const QList<D> cases{D::audience, D::stage, D::both};
+    static const QList<MessageState::Destination> cases = table.values();
     return cases;
 }
 
 QString toString(MessageState::Destination destination)
 {
-    using D = MessageState::Destination;
-    switch (destination) {
-    case D::audience:
-        return QStringLiteral("audience");
-    case D::stage:
-        return QStringLiteral("stage");
-    case D::both:
-        return QStringLiteral("both");
-    }
-    return {};
+    return table.word(destination);
 }
 
 std::optional<MessageState::Destination> fromString(const QString& raw)
 {
-    for (MessageState::Destination d : allCases())
-        if (toString(d) == raw)
-            return d;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 QString label(MessageState::Destination destination)
 {
-    using D = MessageState::Destination;
-    switch (destination) {
-    case D::audience:
-        return QStringLiteral("회중 화면");
-    case D::stage:
-        return QStringLiteral("스테이지");
-    case D::both:
-        return QStringLiteral("양쪽");
-    }
-    return {};
+    return table.label(destination);
 }
 
 bool reachesAudience(MessageState::Destination destination)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Platform/EnumTable.h>
+
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -32,6 +34,10 @@ struct MessageState {
 };
 
 namespace MessageStyles {
+inline constexpr auto table = makeEnumTable<MessageState::Style>({
+    {MessageState::Style::overlay, "overlay", "공지 오버레이"},
+    {MessageState::Style::lowerThird, "lowerThird", "하단 자막바"},
+});
 const QList<MessageState::Style>& allCases();
 QString toString(MessageState::Style style);
 std::optional<MessageState::Style> fromString(const QString& raw);
@@ -40,6 +46,11 @@ QString hint(MessageState::Style style);
 } // namespace MessageStyles
 
 namespace MessageDestinations {
+inline constexpr auto table = makeEnumTable<MessageState::Destination>({
+    {MessageState::Destination::audience, "audience", "회중 화면"},
+    {MessageState::Destination::stage, "stage", "스테이지"},
+    {MessageState::Destination::both, "both", "양쪽"},
+});
 const QList<MessageState::Destination>& allCases();
 QString toString(MessageState::Destination destination);
 std::optional<MessageState::Destination> fromString(const QString& raw);

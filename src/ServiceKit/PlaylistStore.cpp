@@ -7,10 +7,26 @@
 #include <Platform/StoreHealth.h>
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonObject>
 
 namespace vesperon {
+namespace {
+
+// This file is read leniently: a member that is missing or of another type reads
+// as empty, and an entry that is no object as one without members.
+QString textOf(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* value = object.type() == JsonValue::Type::object ? object.find(key) : nullptr;
+    return value && value->type() == JsonValue::Type::string ? value->string() : QString();
+}
+
+const JsonValue::Array& arrayOf(const JsonValue& object, std::string_view key)
+{
+    static const JsonValue::Array none;
+    const JsonValue* value = object.type() == JsonValue::Type::object ? object.find(key) : nullptr;
+    return value && value->type() == JsonValue::Type::array ? value->array() : none;
+}
+
+} // namespace
 
 PlaylistStore::PlaylistStore(const std::optional<QUrl>& fileURL, QUrl songsFolder, QObject* parent)
     : QObject(parent)
@@ -46,7 +62,7 @@ void PlaylistStore::load()
     const JsonFile::Reading reading = JsonFile::read(m_fileURL.toLocalFile());
     if (reading.status == JsonFile::Reading::Status::missing)
         return;
-    if (reading.status == JsonFile::Reading::Status::unreadable || !reading.document.isArray()) {
+    if (reading.status == JsonFile::Reading::Status::unreadable || reading.document.type() != JsonValue::Type::array) {
         qCWarning(lcServiceKit) << "playlists" << m_fileURL.toLocalFile() << "unreadable:" << reading.problem;
         m_unreadable = true;
         // Kept as it is for repair; the operator hears that it is not in use.
@@ -56,18 +72,15 @@ void PlaylistStore::load()
         return;
     }
     QList<Playlist> playlists;
-    for (const QJsonValue& value : reading.document.array()) {
-        const QJsonObject object = value.toObject();
+    for (const JsonValue& object : reading.document.array()) {
         Playlist playlist;
-        playlist.id = QUuid::fromString(object.value(QStringLiteral("id")).toString());
-        playlist.name = object.value(QStringLiteral("name")).toString();
-        for (const QJsonValue& entry : object.value(QStringLiteral("items")).toArray()) {
-            const QJsonObject item = entry.toObject();
+        playlist.id = QUuid::fromString(textOf(object, "id"));
+        playlist.name = textOf(object, "name");
+        for (const JsonValue& item : arrayOf(object, "items")) {
             playlist.items.append(
-                {QUuid::fromString(item.value(QStringLiteral("id")).toString()),
-                 item.value(QStringLiteral("kind")).toString() == QStringLiteral("media") ? Item::Kind::media
-                                                                                          : Item::Kind::song,
-                 item.value(QStringLiteral("path")).toString(), item.value(QStringLiteral("title")).toString()});
+                {QUuid::fromString(textOf(item, "id")),
+                 textOf(item, "kind") == QStringLiteral("media") ? Item::Kind::media : Item::Kind::song,
+                 textOf(item, "path"), textOf(item, "title")});
         }
         if (!playlist.id.isNull())
             playlists.append(playlist);

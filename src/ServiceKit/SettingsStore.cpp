@@ -125,29 +125,12 @@ void SettingsStore::chooseLogo()
 
 QString Themes::toString(SettingsStore::Theme theme)
 {
-    switch (theme) {
-    case SettingsStore::Theme::system:
-        return QStringLiteral("system");
-    case SettingsStore::Theme::light:
-        return QStringLiteral("light");
-    case SettingsStore::Theme::dark:
-        return QStringLiteral("dark");
-    case SettingsStore::Theme::night:
-        return QStringLiteral("night");
-    case SettingsStore::Theme::stage:
-        return QStringLiteral("stage");
-    }
-    return {};
+    return Themes::table.word(theme);
 }
 
 std::optional<SettingsStore::Theme> Themes::fromString(const QString& raw)
 {
-    for (SettingsStore::Theme theme :
-         {SettingsStore::Theme::system, SettingsStore::Theme::light, SettingsStore::Theme::dark,
-          SettingsStore::Theme::night, SettingsStore::Theme::stage})
-        if (toString(theme) == raw)
-            return theme;
-    return std::nullopt;
+    return Themes::table.fromWord(raw);
 }
 
 } // namespace vesperon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Platform/EnumTable.h>
 #include <Platform/Error.h>
 
 #include <QImage>
@@ -89,6 +90,13 @@ private:
 };
 
 namespace Themes {
+inline constexpr auto table = makeEnumTable<SettingsStore::Theme>({
+    {SettingsStore::Theme::system, "system"},
+    {SettingsStore::Theme::light, "light"},
+    {SettingsStore::Theme::dark, "dark"},
+    {SettingsStore::Theme::night, "night"},
+    {SettingsStore::Theme::stage, "stage"},
+});
 QString toString(SettingsStore::Theme theme);
 std::optional<SettingsStore::Theme> fromString(const QString& raw);
 } // namespace Themes

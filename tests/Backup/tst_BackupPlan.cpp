@@ -36,6 +36,11 @@ private Q_SLOTS:
         QTest::newRow("unknown trigger") << QByteArray("{\"triggers\":[\"onLaunch\"]}") << std::optional<Triggers>();
         QTest::newRow("no triggers key") << QByteArray("{\"parts\":[]}") << std::optional<Triggers>();
         QTest::newRow("not JSON") << QByteArray("plan") << std::optional<Triggers>();
+        QTest::newRow("trigger not text") << QByteArray("{\"triggers\":[\"onQuit\",1]}") << std::optional<Triggers>();
+        QTest::newRow("triggers not a list") << QByteArray("{\"triggers\":\"onQuit\"}") << std::optional<Triggers>();
+        QTest::newRow("a list at the top") << QByteArray("[\"onQuit\"]") << std::optional<Triggers>();
+        QTest::newRow("repeated key, the last counts") << QByteArray("{\"triggers\":[],\"triggers\":[\"onQuit\"]}")
+                                                       << std::optional<Triggers>(Triggers{T::onQuit});
     }
 
     void readsTheStoredTriggers()

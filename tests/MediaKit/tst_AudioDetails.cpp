@@ -211,6 +211,29 @@ private slots:
         QCOMPARE(rewritten.value(song("b").id).toObject(), (QJsonObject{{"note", ""}}));
     }
 
+    // A file as earlier versions wrote it: read whole, and written again byte for
+    // byte ("/" and U+2028 as they are, control characters escaped).
+    void olderFileIsReadAndRewrittenUnchanged()
+    {
+        const QByteArray old = "{\"/music/a.mp3\":{\"artist\":\"찬양대\",\"note\":\"전주\\n길게 \\\"천천히\\\"\","
+                               "\"title\":\"주 하나님/지으신\"},"
+                               "\"/music/b.mp3\":{\"note\":\"\"},"
+                               "\"/music/🎵.mp3\":{\"note\":\"\\u001f\\t\u2028\x7f\\\\\",\"title\":\"\"}}";
+        QVERIFY(writeFile(m_path, old));
+        auto store = makeStore();
+        store->load();
+        QVERIFY(!store->isUnreadable());
+        QCOMPARE(store->entries().size(), 3);
+        QCOMPARE(store->entries().value(song("a").id),
+                 (AudioDetails::Details{QStringLiteral("주 하나님/지으신"), QStringLiteral("찬양대"),
+                                        QStringLiteral("전주\n길게 \"천천히\"")}));
+        QCOMPARE(store->entries().value(song("🎵").id).note, QStringLiteral("\x1f\t\u2028\x7f\\"));
+
+        store->setNote(QStringLiteral("전주\n길게 \"천천히\""), song("a"));
+        store.reset();
+        QCOMPARE(readFile(m_path), old);
+    }
+
     void unreadableFileIsNeverOverwritten_data()
     {
         QTest::addColumn<QByteArray>("bytes");

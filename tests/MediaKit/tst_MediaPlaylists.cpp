@@ -204,6 +204,28 @@ private slots:
         QVERIFY(playlists.playlists()[0].paths.isEmpty());
     }
 
+    // A file as earlier versions wrote it: read whole, and written again byte for byte.
+    void olderFileIsReadAndRewrittenUnchanged()
+    {
+        const QByteArray old = "[{\"id\":\"6F1D2C3B-0A4E-4F5D-8C7B-1A2B3C4D5E6F\",\"name\":\" 주일 \\\"예배\\\"\\t\","
+                               "\"paths\":[\"/m/배경/찬양.mp4\",\"/m/a\\\\b.mp4\",\"/m/🎵.mp3\"]},"
+                               "{\"id\":\"00000000-0000-0000-0000-000000000000\",\"name\":\"\",\"paths\":[]}]";
+        QTemporaryDir dir;
+        const QString path = dir.filePath("media-playlists.json");
+        QVERIFY(test::writeFile(path, old));
+        MediaPlaylists playlists(QUrl::fromLocalFile(path));
+        playlists.load();
+        QVERIFY(!playlists.isUnreadable());
+        QCOMPARE(playlists.playlists().size(), 2);
+        const MediaPlaylists::Playlist first = playlists.playlists()[0];
+        QCOMPARE(first.id, QUuid::fromString(QStringLiteral("6f1d2c3b-0a4e-4f5d-8c7b-1a2b3c4d5e6f")));
+        QCOMPARE(first.name, QStringLiteral(" 주일 \"예배\"\t"));
+        QCOMPARE(first.paths, QStringList({"/m/배경/찬양.mp4", "/m/a\\b.mp4", "/m/🎵.mp3"}));
+
+        playlists.rename(first.id, first.name);
+        QCOMPARE(test::readFile(path), old);
+    }
+
     void emptyArrayLoads()
     {
         QTemporaryDir dir;

@@ -156,6 +156,39 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"media-settings.json"}));
     }
 
+    // A file as earlier versions wrote it reads back whole and is written again
+    // byte for byte: keys in UTF-16 order (the emoji before the full-width
+    // sign), escapes only where JSON needs them, an empty entry kept.
+    void olderFileIsReadAndRewrittenUnchanged()
+    {
+        const QByteArray old =
+            "{\"/m/\\u0001.mp4\":{\"isMuted\":false},"
+            "\"/m/a\\\"b\\\\c\\td/e.mp4\":{\"endBehavior\":\"black\",\"fit\":\"actualSize\",\"isMuted\":true},"
+            "\"/m/empty.mp4\":{},"
+            "\"/m/\u110e\u1161\u11ab\u110b\u1163\u11bc.mov\":{\"isMuted\":true},"
+            "\"/m/가.mp4\":{\"fit\":\"fill\"},"
+            "\"/m/🎵.mp4\":{\"endBehavior\":\"holdLastFrame\"},"
+            "\"/m/！.mp4\":{\"endBehavior\":\"loop\",\"fit\":\"fit\"}}";
+        QTemporaryDir dir;
+        const QString path = dir.filePath("media-settings.json");
+        QVERIFY(test::writeFile(path, old));
+        MediaSettings settings(QUrl::fromLocalFile(path));
+        settings.load();
+        QVERIFY(!settings.isUnreadable());
+        QCOMPARE(settings.entries().size(), 7);
+        const QUrl quoted = QUrl::fromLocalFile(QStringLiteral("/m/a\"b\\c\td/e.mp4"));
+        QCOMPARE(*settings.entry(quoted),
+                 MediaSettings::Entry({MediaCue::Fit::actualSize, MediaCue::EndBehavior::black, true}));
+        QCOMPARE(*settings.entry(QUrl::fromLocalFile(QStringLiteral("/m/\u0001.mp4"))),
+                 MediaSettings::Entry({std::nullopt, std::nullopt, false}));
+        QCOMPARE(*settings.entry(QUrl::fromLocalFile(QStringLiteral("/m/empty.mp4"))), MediaSettings::Entry());
+        QCOMPARE(settings.entry(QUrl::fromLocalFile(QStringLiteral("/m/🎵.mp4")))->endBehavior,
+                 MediaCue::EndBehavior::holdLastFrame);
+
+        settings.setMuted(true, quoted);
+        QCOMPARE(test::readFile(path), old);
+    }
+
     void writeFailureIsSilent()
     {
         QTemporaryDir dir;

@@ -1,6 +1,8 @@
 // A store's JSON file: a missing file is empty, an unreadable one is never written over.
 #include <Platform/Error.h>
 #include <Platform/JsonFile.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
 #include <Platform/StoreFile.h>
 #include <Platform/StoreHealth.h>
 
@@ -10,10 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <limits>
 #include <optional>
 
 using namespace vesperon;
@@ -26,9 +31,21 @@ QByteArray readBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
-QJsonDocument namesDocument(const QStringList& names)
+// What a store of these names writes.
+std::function<void(JsonWriter&)> namesDocument(const QStringList& names)
 {
-    return QJsonDocument(QJsonArray::fromStringList(names));
+    return [names](JsonWriter& out) {
+        out.beginArray();
+        for (const QString& name : names)
+            out.value(name);
+        out.endArray();
+    };
+}
+
+// The same list as Qt's own writer has it: the form files of this store always had.
+QByteArray namesBytes(const QStringList& names)
+{
+    return QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact);
 }
 
 // A small store whose file "names.json" is a list of names, in a folder of its own.
@@ -51,14 +68,11 @@ struct NamesStore {
     StoreFile::State load()
     {
         names.clear();
-        return file.load([this](const QJsonDocument& document) {
-            if (!document.isArray())
+        return file.load([this](const JsonValue& document) {
+            if (document.type() != JsonValue::Type::array)
                 return false;
-            for (const QJsonValue value : document.array()) {
-                if (!value.isString())
-                    return false;
-                names.append(value.toString());
-            }
+            for (const JsonValue& value : document.array())
+                names.append(JsonReader::string(value, QStringLiteral("names")));
             return true;
         });
     }
@@ -121,7 +135,7 @@ private slots:
         const bool saved = store.file.save(namesDocument(store.names));
 
         QCOMPARE(saved, state != StoreFile::State::unreadable);
-        QCOMPARE(readBytes(store.path), saved ? namesDocument(store.names).toJson(QJsonDocument::Compact) : bytes);
+        QCOMPARE(readBytes(store.path), saved ? namesBytes(store.names) : bytes);
         QCOMPARE(store.files(), QStringList{"names.json"});
     }
 
@@ -198,6 +212,30 @@ private slots:
         QCOMPARE(store.load(), StoreFile::State::unreadable);
         QVERIFY(!store.file.save(namesDocument({"b"})));
         QCOMPARE(QFileInfo(store.path).size(), huge.size());
+        StoreHealth::shared().reset();
+    }
+
+    // Content that JSON cannot hold is never half written: the old file stays,
+    // the store is reported, and it stays writable.
+    void aNumberThatIsNoNumberKeepsTheOldFile()
+    {
+        StoreHealth::shared().reset();
+        NamesStore store;
+        QVERIFY(store.place("[\"a\"]"));
+        QCOMPARE(store.load(), StoreFile::State::present);
+        const auto withNaN = [](JsonWriter& out) {
+            out.beginArray();
+            out.value(QStringLiteral("a"));
+            out.value(std::numeric_limits<double>::quiet_NaN());
+            out.endArray();
+        };
+
+        QVERIFY(!store.file.save(withNaN));
+        QVERIFY_THROWS_EXCEPTION(JsonWriter::NonFiniteNumber, store.file.write(withNaN));
+        QCOMPARE(readBytes(store.path), QByteArray("[\"a\"]"));
+        QCOMPARE(StoreHealth::shared().notSaved(), QStringList{QStringLiteral("이름 목록")});
+        QVERIFY(store.file.save(namesDocument({"b"})));
+        QCOMPARE(readBytes(store.path), QByteArray("[\"b\"]"));
         StoreHealth::shared().reset();
     }
 

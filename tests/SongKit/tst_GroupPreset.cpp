@@ -1,7 +1,10 @@
 #include <SongKit/Model/GroupPalette.h>
 #include <SongKit/Model/GroupPreset.h>
 
-#include <QJsonDocument>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonValue.h>
+#include <Platform/JsonWriter.h>
+
 #include <QSet>
 #include <QTest>
 
@@ -11,6 +14,8 @@
 using namespace vesperon;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(vesperon::RVColor)
+
 namespace {
 
 RVColor fromBytes(int red, int green, int blue)
@@ -18,13 +23,17 @@ RVColor fromBytes(int red, int green, int blue)
     return RVColor{red / 255.0, green / 255.0, blue / 255.0, 1.0};
 }
 
-QJsonObject parse(const QByteArray& json)
+QByteArray written(const GroupPreset& preset)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        qFatal("bad test JSON: %s", json.constData());
-    return document.object();
+    JsonWriter out;
+    preset.write(out);
+    return out.take();
+}
+
+GroupPreset readBack(const QByteArray& json)
+{
+    const JsonValue root = JsonReader::parseObject(json);
+    return GroupPreset::read(JsonReader(root, QString()));
 }
 
 } // namespace
@@ -42,8 +51,10 @@ private slots:
     void matching();
     void equality();
     void jsonRoundTrip();
-    void fromJson_data();
-    void fromJson();
+    void nonFiniteComponentIsNeverWritten_data();
+    void nonFiniteComponentIsNeverWritten();
+    void read_data();
+    void read();
 };
 
 void TestGroupPreset::swatches_data()
@@ -191,18 +202,40 @@ void TestGroupPreset::jsonRoundTrip()
 {
     // Components outside 0…1 survive unchanged, and a Korean name byte for byte.
     const GroupPreset preset{u"후렴 2"_s, RVColor{1.5, -0.25, 254 / 255.0, -1}};
-    const QByteArray bytes = QJsonDocument(preset.toJson()).toJson(QJsonDocument::Compact);
-    const std::optional<GroupPreset> back = GroupPreset::fromJson(parse(bytes));
-    QVERIFY(back);
-    QVERIFY(*back == preset);
-    QCOMPARE(back->name.toUtf8(), preset.name.toUtf8());
-
-    const QJsonObject color = preset.toJson().value(u"color"_s).toObject();
-    QCOMPARE(color.keys(), (QStringList{u"alpha"_s, u"blue"_s, u"green"_s, u"red"_s}));
-    QCOMPARE(preset.toJson().keys(), (QStringList{u"color"_s, u"name"_s}));
+    const QByteArray bytes = written(preset);
+    QCOMPARE(bytes, QByteArray("{\"color\":{\"alpha\":-1,\"blue\":0.996078431372549,\"green\":-0.25,\"red\":1.5},"
+                               "\"name\":\"후렴 2\"}"));
+    const GroupPreset back = readBack(bytes);
+    QVERIFY(back == preset);
+    QCOMPARE(back.name.toUtf8(), preset.name.toUtf8());
 }
 
-void TestGroupPreset::fromJson_data()
+void TestGroupPreset::nonFiniteComponentIsNeverWritten_data()
+{
+    QTest::addColumn<RVColor>("color");
+    QTest::addColumn<QString>("where");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN red") << RVColor{nan, 0, 0, 1} << u"color.red"_s;
+    QTest::newRow("infinite alpha") << RVColor{0, 0, 0, inf} << u"color.alpha"_s;
+    QTest::newRow("negative infinite green") << RVColor{0, -inf, 0, 1} << u"color.green"_s;
+}
+
+// JSON has no form for these: the writer refuses, naming the component, rather
+// than putting down a null that no reader would take back.
+void TestGroupPreset::nonFiniteComponentIsNeverWritten()
+{
+    QFETCH(RVColor, color);
+    QFETCH(QString, where);
+    try {
+        written(GroupPreset{u"Tag"_s, color});
+        QFAIL("a colour JSON cannot hold was written");
+    } catch (const JsonWriter::NonFiniteNumber& error) {
+        QCOMPARE(error.path(), where);
+    }
+}
+
+void TestGroupPreset::read_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("decodes");
@@ -224,12 +257,16 @@ void TestGroupPreset::fromJson_data()
                                     << false;
 }
 
-void TestGroupPreset::fromJson()
+void TestGroupPreset::read()
 {
     QFETCH(QByteArray, json);
     QFETCH(bool, decodes);
 
-    const std::optional<GroupPreset> preset = GroupPreset::fromJson(parse(json));
+    std::optional<GroupPreset> preset;
+    try {
+        preset = readBack(json);
+    } catch (const JsonReader::Failure&) {
+    }
     QCOMPARE(preset.has_value(), decodes);
     if (preset) {
         QCOMPARE(preset->name, u"Tag"_s);

@@ -12,9 +12,12 @@
 #include <Support/TestFiles.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 using namespace vesperon;
 using namespace Qt::StringLiterals;
@@ -68,6 +71,7 @@ private slots:
     void sameNameFromAnotherFolderKeepsItsOwnCopy();
     void olderCopiesWithoutIndexCountAsTheFiles();
     void backupPassesFoldersBy();
+    void olderIndexIsKeptByteForByte();
     void backupFailures();
     void damagedIndexClaimsNoCopy_data();
     void damagedIndexClaimsNoCopy();
@@ -250,6 +254,27 @@ void TestSongSave::backupPassesFoldersBy()
     const SongBackup::Outcome outcome = SongBackup::backUp(file, dir.filePath(u"backup"_s));
     QVERIFY(outcome.copied);
     QCOMPARE(outcome.backupPath, dir.filePath(u"backup/Hymn 2.vesperon"_s));
+}
+
+// An index as earlier versions wrote it is read, and the next copy adds its entry
+// in the same form: entries in name order, paths as they are.
+void TestSongSave::olderIndexIsKeptByteForByte()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"backup"_s);
+    const QString file = dir.filePath(u"곡/Amazing \"Grace\".vesperon"_s);
+    QVERIFY(test::writeFile(file, "song"));
+    const QString source = QFileInfo(file).canonicalFilePath();
+    const QByteArray old = "{\"files\":[{\"name\":\"Hymn.vesperon\",\"source\":\"/곡/Hymn.vesperon\"},"
+                           "{\"name\":\"주 하나님.vesperon\",\"source\":\"/a\\\\b/주 하나님.vesperon\"}]}";
+    QVERIFY(test::writeFile(QDir(folder).filePath(SongBackup::indexFileName()), old));
+
+    QVERIFY(SongBackup::backUp(file, folder).copied);
+
+    QByteArray expected = old;
+    expected.insert(int(std::strlen("{\"files\":[")), "{\"name\":\"Amazing \\\"Grace\\\".vesperon\",\"source\":\"" +
+                                                          source.toUtf8().replace("\"", "\\\"") + "\"},");
+    QCOMPARE(test::readFile(QDir(folder).filePath(SongBackup::indexFileName())), expected);
 }
 
 void TestSongSave::backupFailures()

@@ -12,7 +12,6 @@
 #include <SongKit/Model/SongEncoder.h>
 #include <SongKit/Values/VerticalAlignment.h>
 
-#include <QJsonDocument>
 #include <QTest>
 
 #include <cmath>
@@ -77,29 +76,36 @@ private slots:
         } catch (const JsonReader::Failure& failure) {
             QCOMPARE(failure.description(), problem);
         }
-        // The stores' reader refuses the same colours.
-        QVERIFY(!RVColor::fromJson(QJsonDocument::fromJson(bytes).object()));
     }
 
-    void colorHasOneJsonForm_data()
+    void colorRoundTrip_data()
     {
         QTest::addColumn<RVColor>("color");
         QTest::newRow("opaque black") << RVColor::black;
         QTest::newRow("fractions") << RVColor{0.2, 1.0 / 3, 254 / 255.0, 0.5};
         QTest::newRow("outside 0 to 1") << RVColor{1.5, -0.25, 0, -1};
+        QTest::newRow("negative zero") << RVColor{-0.0, 0, 0, 1};
     }
 
-    // What the song writer writes, the stores read, and the other way round.
-    void colorHasOneJsonForm()
+    // What the writer writes reads back as the same four numbers.
+    void colorRoundTrip()
     {
         QFETCH(RVColor, color);
-        const QByteArray songForm = encoded(color);
-        const QByteArray storeForm = QJsonDocument(color.toJson()).toJson(QJsonDocument::Compact);
+        const RVColor back = decodeColor(encoded(color));
+        QVERIFY(back == color);
+        QCOMPARE(std::signbit(back.red), std::signbit(color.red));
+    }
 
-        const QJsonObject songObject = QJsonDocument::fromJson(songForm).object();
-        QCOMPARE(songObject.keys(), color.toJson().keys());
-        QCOMPARE(RVColor::fromJson(songObject), std::optional<RVColor>(color));
-        QVERIFY(decodeColor(storeForm) == color);
+    // A component JSON cannot hold is never stored, and a stored number too
+    // large for a double never comes back as infinity.
+    void colorNonFinite()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QVERIFY_THROWS_EXCEPTION(JsonWriter::NonFiniteNumber, encoded(RVColor{0, nan, 0, 1}));
+        QVERIFY_THROWS_EXCEPTION(JsonWriter::NonFiniteNumber,
+                                 encoded(RVColor{0, 0, 0, std::numeric_limits<double>::infinity()}));
+        QVERIFY_THROWS_EXCEPTION(JsonReader::Failure,
+                                 decodeColor("{\"red\":1e400,\"green\":0,\"blue\":0,\"alpha\":1}"));
     }
 
     void colorEqualityAndHash()

@@ -2,8 +2,10 @@
 
 #include "GroupPalette.h"
 
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
+
 #include <QHashFunctions>
-#include <QJsonValue>
 
 namespace vesperon {
 
@@ -72,20 +74,19 @@ std::optional<GroupPreset> GroupPreset::matching(const QString& name)
     return std::nullopt;
 }
 
-QJsonObject GroupPreset::toJson() const
+void GroupPreset::write(JsonWriter& out) const
 {
-    return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("color"), color.toJson()}};
+    out.beginObject();
+    out.key("color");
+    color.write(out);
+    out.key("name");
+    out.value(name);
+    out.endObject();
 }
 
-std::optional<GroupPreset> GroupPreset::fromJson(const QJsonObject& object)
+GroupPreset GroupPreset::read(const JsonReader& in)
 {
-    const QJsonValue nameValue = object.value(QStringLiteral("name"));
-    if (!nameValue.isString())
-        return std::nullopt;
-    const std::optional<RVColor> color = RVColor::fromJson(object.value(QStringLiteral("color")));
-    if (!color)
-        return std::nullopt;
-    return GroupPreset{nameValue.toString(), *color};
+    return GroupPreset{in.string("name"), RVColor::read(in.object("color"))};
 }
 
 } // namespace vesperon

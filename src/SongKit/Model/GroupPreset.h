@@ -2,13 +2,15 @@
 
 #include <SongKit/Values/RVColor.h>
 
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace vesperon {
+
+class JsonReader;
+class JsonWriter;
 
 // A group kind offered for new groups: a name with its colour. Its identity
 // (id) is the name. A plain value; the built-in tables are constant and may be
@@ -30,12 +32,14 @@ struct GroupPreset {
     // lower-casing; none otherwise.
     static std::optional<GroupPreset> matching(const QString& name);
 
-    // The stored form in the group-kinds file: {"name": …, "color": {"red", "green", "blue", "alpha"}}.
-    // Components are written unchanged; JSON has no form for NaN or infinity.
-    QJsonObject toJson() const;
-    // None when "name" is missing or not a string, or "color" is missing, not an
-    // object, or lacks one of its four numbers. Other keys are ignored.
-    static std::optional<GroupPreset> fromJson(const QJsonObject& object);
+    // The stored form in the group-kinds file: {"color": {"alpha", "blue",
+    // "green", "red"}, "name": …}. Components are written unchanged; one that
+    // JSON cannot hold (NaN, infinity) throws JsonWriter::NonFiniteNumber.
+    void write(JsonWriter& out) const;
+    // Throws JsonReader::Failure when "name" is missing or not a string, or
+    // "color" is missing, not an object, or lacks one of its four numbers.
+    // Other keys are ignored.
+    static GroupPreset read(const JsonReader& in);
 };
 
 size_t qHash(const GroupPreset& preset, size_t seed = 0) noexcept;

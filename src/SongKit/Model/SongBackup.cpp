@@ -2,14 +2,13 @@
 
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
+#include <Platform/JsonReader.h>
+#include <Platform/JsonWriter.h>
 #include <Platform/PathName.h>
 #include <Platform/StoreFile.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 
 namespace vesperon::SongBackup {
@@ -20,27 +19,33 @@ namespace {
 using Index = QMap<QString, QString>;
 
 // The index as the folder's file has it: {"files": [{"name": …, "source": …}, …]}.
-bool decodeIndex(const QJsonDocument& document, Index& index)
+// Throws JsonReader::Failure when it is not.
+bool decodeIndex(const JsonValue& document, Index& index)
 {
-    const QJsonValue files = document.object().value(QStringLiteral("files"));
-    if (!document.isObject() || !files.isArray())
-        return false;
-    for (const QJsonValue entry : files.toArray()) {
-        const QJsonValue name = entry.toObject().value(QStringLiteral("name"));
-        const QJsonValue source = entry.toObject().value(QStringLiteral("source"));
-        if (!name.isString() || !source.isString())
-            return false;
-        index.insert(name.toString(), source.toString());
+    const JsonReader top(document, QString());
+    const std::size_t count = top.array("files").size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const JsonReader entry = top.objectAt("files", i);
+        index.insert(entry.string("name"), entry.string("source"));
     }
     return true;
 }
 
-QJsonDocument encodeIndex(const Index& index)
+void encodeIndex(JsonWriter& out, const Index& index)
 {
-    QJsonArray files;
-    for (auto it = index.begin(); it != index.end(); ++it)
-        files.append(QJsonObject{{QStringLiteral("name"), it.key()}, {QStringLiteral("source"), it.value()}});
-    return QJsonDocument(QJsonObject{{QStringLiteral("files"), files}});
+    out.beginObject();
+    out.key("files");
+    out.beginArray();
+    for (auto it = index.begin(); it != index.end(); ++it) {
+        out.beginObject();
+        out.key("name");
+        out.value(it.key());
+        out.key("source");
+        out.value(it.value());
+        out.endObject();
+    }
+    out.endArray();
+    out.endObject();
 }
 
 QString sourceKey(const QString& filePath)
@@ -78,7 +83,7 @@ Outcome backUp(const QString& filePath, const QString& backupFolder)
     // for this one's, and the song would then be rewritten with no copy of it.
     StoreFile indexFile(indexPath, QStringLiteral("곡 백업 목록"));
     Index index;
-    if (indexFile.load([&index](const QJsonDocument& document) { return decodeIndex(document, index); }) ==
+    if (indexFile.load([&index](const JsonValue& document) { return decodeIndex(document, index); }) ==
         StoreFile::State::unreadable)
         throw FileSystemError(FileSystemError::Kind::readFailed, indexPath,
                               QStringLiteral("백업 목록을 읽을 수 없어 이 곡을 백업하지 않았습니다"));
@@ -91,7 +96,7 @@ Outcome backUp(const QString& filePath, const QString& backupFolder)
             const QByteArray bytes = FileIO::readAll(filePath);
             FileIO::writeAtomically(path, bytes);
             index.insert(name, source);
-            indexFile.write(encodeIndex(index));
+            indexFile.write([&index](JsonWriter& out) { encodeIndex(out, index); });
             return Outcome{path, true};
         }
         // A copy the index does not know predates it: it counts as this

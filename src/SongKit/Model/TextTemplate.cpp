@@ -403,44 +403,23 @@ namespace TextTemplateAlignments {
 
 const QList<TextTemplate::Alignment>& allCases()
 {
-    static const QList<TextTemplate::Alignment> cases{TextTemplate::Alignment::left, TextTemplate::Alignment::center,
-                                                      TextTemplate::Alignment::right};
+    static const QList<TextTemplate::Alignment> cases = table.values();
     return cases;
 }
 
 QString toString(TextTemplate::Alignment alignment)
 {
-    switch (alignment) {
-    case TextTemplate::Alignment::left:
-        return QStringLiteral("left");
-    case TextTemplate::Alignment::center:
-        return QStringLiteral("center");
-    case TextTemplate::Alignment::right:
-        break;
-    }
-    return QStringLiteral("right");
+    return table.word(alignment);
 }
 
 std::optional<TextTemplate::Alignment> fromString(const QString& raw)
 {
-    for (TextTemplate::Alignment alignment : allCases()) {
-        if (toString(alignment) == raw)
-            return alignment;
-    }
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 QString label(TextTemplate::Alignment alignment)
 {
-    switch (alignment) {
-    case TextTemplate::Alignment::left:
-        return QStringLiteral("왼쪽");
-    case TextTemplate::Alignment::center:
-        return QStringLiteral("가운데");
-    case TextTemplate::Alignment::right:
-        break;
-    }
-    return QStringLiteral("오른쪽");
+    return table.label(alignment);
 }
 
 int nsAlignment(TextTemplate::Alignment alignment)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Platform/EnumTable.h>
 #include <SongKit/Values/RVColor.h>
 #include <SongKit/Values/VerticalAlignment.h>
 
@@ -135,11 +136,14 @@ size_t qHash(const TextTemplate& textTemplate, size_t seed = 0) noexcept;
 
 namespace TextTemplateAlignments {
 // Left, center, right: the menu order.
+inline constexpr auto table = makeEnumTable<TextTemplate::Alignment>({
+    {TextTemplate::Alignment::left, "left", "왼쪽"},
+    {TextTemplate::Alignment::center, "center", "가운데"},
+    {TextTemplate::Alignment::right, "right", "오른쪽"},
+});
 const QList<TextTemplate::Alignment>& allCases();
-// The stored words "left", "center", "right".
 QString toString(TextTemplate::Alignment alignment);
 std::optional<TextTemplate::Alignment> fromString(const QString& raw);
-// "왼쪽", "가운데", "오른쪽".
 QString label(TextTemplate::Alignment alignment);
 // The integer alignment of text styles (TextAlignment): left 0, center 1, right 2.
 int nsAlignment(TextTemplate::Alignment alignment);

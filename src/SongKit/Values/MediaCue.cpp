@@ -91,23 +91,12 @@ namespace MediaCueKinds {
 
 QString toString(MediaCue::Kind kind)
 {
-    switch (kind) {
-    case MediaCue::Kind::video:
-        return QStringLiteral("video");
-    case MediaCue::Kind::image:
-        return QStringLiteral("image");
-    case MediaCue::Kind::audio:
-        return QStringLiteral("audio");
-    }
-    return {};
+    return table.word(kind);
 }
 
 std::optional<MediaCue::Kind> fromString(const QString& raw)
 {
-    for (MediaCue::Kind k : {MediaCue::Kind::video, MediaCue::Kind::image, MediaCue::Kind::audio})
-        if (toString(k) == raw)
-            return k;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 } // namespace MediaCueKinds
@@ -116,44 +105,23 @@ namespace EndBehaviors {
 
 const QList<MediaCue::EndBehavior>& allCases()
 {
-    static const QList<MediaCue::EndBehavior> cases{MediaCue::EndBehavior::loop,
-                                                    MediaCue::EndBehavior::holdLastFrame,
-                                                    MediaCue::EndBehavior::black};
+    static const QList<MediaCue::EndBehavior> cases = table.values();
     return cases;
 }
 
 QString toString(MediaCue::EndBehavior behavior)
 {
-    switch (behavior) {
-    case MediaCue::EndBehavior::loop:
-        return QStringLiteral("loop");
-    case MediaCue::EndBehavior::holdLastFrame:
-        return QStringLiteral("holdLastFrame");
-    case MediaCue::EndBehavior::black:
-        return QStringLiteral("black");
-    }
-    return {};
+    return table.word(behavior);
 }
 
 std::optional<MediaCue::EndBehavior> fromString(const QString& raw)
 {
-    for (MediaCue::EndBehavior b : allCases())
-        if (toString(b) == raw)
-            return b;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 QString label(MediaCue::EndBehavior behavior)
 {
-    switch (behavior) {
-    case MediaCue::EndBehavior::loop:
-        return QStringLiteral("반복");
-    case MediaCue::EndBehavior::holdLastFrame:
-        return QStringLiteral("마지막 프레임 유지");
-    case MediaCue::EndBehavior::black:
-        return QStringLiteral("블랙");
-    }
-    return {};
+    return table.label(behavior);
 }
 
 } // namespace EndBehaviors
@@ -162,47 +130,23 @@ namespace Fits {
 
 const QList<MediaCue::Fit>& allCases()
 {
-    static const QList<MediaCue::Fit> cases{MediaCue::Fit::fill, MediaCue::Fit::fit,
-                                            MediaCue::Fit::stretch, MediaCue::Fit::actualSize};
+    static const QList<MediaCue::Fit> cases = table.values();
     return cases;
 }
 
 QString toString(MediaCue::Fit fit)
 {
-    switch (fit) {
-    case MediaCue::Fit::fill:
-        return QStringLiteral("fill");
-    case MediaCue::Fit::fit:
-        return QStringLiteral("fit");
-    case MediaCue::Fit::stretch:
-        return QStringLiteral("stretch");
-    case MediaCue::Fit::actualSize:
-        return QStringLiteral("actualSize");
-    }
-    return {};
+    return table.word(fit);
 }
 
 std::optional<MediaCue::Fit> fromString(const QString& raw)
 {
-    for (MediaCue::Fit f : allCases())
-        if (toString(f) == raw)
-            return f;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 QString label(MediaCue::Fit fit)
 {
-    switch (fit) {
-    case MediaCue::Fit::fill:
-        return QStringLiteral("화면 채우기");
-    case MediaCue::Fit::fit:
-        return QStringLiteral("전체 보이기");
-    case MediaCue::Fit::stretch:
-        return QStringLiteral("비율 무시하고 늘이기");
-    case MediaCue::Fit::actualSize:
-        return QStringLiteral("원본 크기");
-    }
-    return {};
+    return table.label(fit);
 }
 
 } // namespace Fits

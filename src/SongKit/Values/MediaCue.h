@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Platform/EnumTable.h>
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -52,11 +54,21 @@ struct MediaCue {
 size_t qHash(const MediaCue& cue, size_t seed = 0) noexcept;
 
 namespace MediaCueKinds {
+inline constexpr auto table = makeEnumTable<MediaCue::Kind>({
+    {MediaCue::Kind::video, "video"},
+    {MediaCue::Kind::image, "image"},
+    {MediaCue::Kind::audio, "audio"},
+});
 QString toString(MediaCue::Kind kind);
 std::optional<MediaCue::Kind> fromString(const QString& raw);
 } // namespace MediaCueKinds
 
 namespace EndBehaviors {
+inline constexpr auto table = makeEnumTable<MediaCue::EndBehavior>({
+    {MediaCue::EndBehavior::loop, "loop", "반복"},
+    {MediaCue::EndBehavior::holdLastFrame, "holdLastFrame", "마지막 프레임 유지"},
+    {MediaCue::EndBehavior::black, "black", "블랙"},
+});
 const QList<MediaCue::EndBehavior>& allCases();
 QString toString(MediaCue::EndBehavior behavior);
 std::optional<MediaCue::EndBehavior> fromString(const QString& raw);
@@ -64,6 +76,12 @@ QString label(MediaCue::EndBehavior behavior);
 } // namespace EndBehaviors
 
 namespace Fits {
+inline constexpr auto table = makeEnumTable<MediaCue::Fit>({
+    {MediaCue::Fit::fill, "fill", "화면 채우기"},
+    {MediaCue::Fit::fit, "fit", "전체 보이기"},
+    {MediaCue::Fit::stretch, "stretch", "비율 무시하고 늘이기"},
+    {MediaCue::Fit::actualSize, "actualSize", "원본 크기"},
+});
 const QList<MediaCue::Fit>& allCases();
 QString toString(MediaCue::Fit fit);
 std::optional<MediaCue::Fit> fromString(const QString& raw);

@@ -24,11 +24,6 @@ constexpr std::array<Component, 4> kComponents{{
     {"red", &RVColor::red},
 }};
 
-QString keyText(std::string_view key)
-{
-    return QString::fromLatin1(key.data(), qsizetype(key.size()));
-}
-
 } // namespace
 
 const RVColor RVColor::clear{0, 0, 0, 0};
@@ -66,30 +61,6 @@ RVColor RVColor::read(const JsonReader& in)
     RVColor color;
     for (const Component& component : kComponents)
         color.*component.member = in.number(component.key);
-    return color;
-}
-
-QJsonObject RVColor::toJson() const
-{
-    QJsonObject object;
-    for (const Component& component : kComponents)
-        object.insert(keyText(component.key), this->*component.member);
-    return object;
-}
-
-std::optional<RVColor> RVColor::fromJson(const QJsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
-    RVColor color;
-    for (const Component& component : kComponents) {
-        const QJsonValue number = object.value(keyText(component.key));
-        // isDouble() is true for every JSON number, integral ones included.
-        if (!number.isDouble())
-            return std::nullopt;
-        color.*component.member = number.toDouble();
-    }
     return color;
 }
 

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QJsonObject>
-#include <QJsonValue>
 
 #include <cstddef>
-#include <optional>
 
 namespace vesperon {
 
@@ -31,15 +28,12 @@ struct RVColor {
 
     // The one stored form of a colour in every JSON file (songs, text
     // templates, group kinds): {"alpha", "blue", "green", "red"}, four numbers
-    // written unchanged. Each pair below writes and reads that same form.
-    // Throws JsonWriter::NonFiniteNumber for a component JSON cannot hold.
+    // written unchanged. JSON has no NaN or infinity, so a colour with such a
+    // component cannot be stored: writing it throws JsonWriter::NonFiniteNumber
+    // before anything reaches a file, and reading never yields one.
     void write(JsonWriter& out) const;
     // Throws JsonReader::Failure when a component is missing or not a number.
     static RVColor read(const JsonReader& in);
-    QJsonObject toJson() const;
-    // None when the value is not an object or lacks one of the four numbers;
-    // other keys are ignored.
-    static std::optional<RVColor> fromJson(const QJsonValue& value);
 };
 
 size_t qHash(const RVColor& color, size_t seed = 0) noexcept;
