@@ -77,12 +77,11 @@ inline LibraryItemPtr longSongItem(int slides)
                                   RVRect3D{96, 540, 0, 1728, 400});
             groupSlides.append(slide);
         }
-        groups.append(std::make_shared<SlideGroup>(QStringLiteral("g%1").arg(g), QStringLiteral("후렴"),
-                                                   RVColor::clear, groupSlides));
+        groups.append(std::make_shared<SlideGroup>(QStringLiteral("g%1").arg(g), QStringLiteral("후렴"), RVColor::clear,
+                                                   groupSlides));
     }
     auto song = std::make_shared<Song>(QStringLiteral("u"), QStringLiteral("긴 곡"), std::nullopt, std::nullopt,
-                                       QSizeF(1920, 1080), CCLIInfo{}, groups, QList<SongArrangement>{},
-                                       std::nullopt);
+                                       QSizeF(1920, 1080), CCLIInfo{}, groups, QList<SongArrangement>{}, std::nullopt);
     auto item = std::make_shared<LibraryItem>(LibraryItemInfo{"long", QUrl(), "긴 곡"});
     item->loaded = song;
     return item;

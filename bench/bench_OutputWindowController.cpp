@@ -50,7 +50,8 @@ LibraryItemPtr songOfLyrics(int count)
         auto text = std::make_shared<TextElement>(
             QStringLiteral("T%1").arg(i), RVRect3D{160, 300, 0, 1600, 480}, VerticalAlignment::middle, 1, false, false,
             std::nullopt, std::nullopt,
-            QList<StyledRun>{{QStringLiteral("주 하나님 지으신 모든 세계\n내 마음 속에 그리어 볼 때 %1").arg(i), style}});
+            QList<StyledRun>{
+                {QStringLiteral("주 하나님 지으신 모든 세계\n내 마음 속에 그리어 볼 때 %1").arg(i), style}});
         slides.append(std::make_shared<Slide>(QStringLiteral("S%1").arg(i), QString(), QString(), QString(), true,
                                               RVColor{0.1, 0.1, 0.3, 1}, std::nullopt, QList<SlideElement>{text}));
     }

@@ -219,7 +219,5 @@ BENCHMARK(BM_LoopingBackgroundUnderStaticSlide)->Iterations(1)->Unit(benchmark::
 
 [[maybe_unused]] const bool setUp = vesperon::bench::use(
     vesperon::bench::ApplicationKind::gui,
-    [](const QString&) {
-        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    },
+    [](const QString&) { QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets); },
     [] { SceneGraphBackend::chooseAtStartUp(); });

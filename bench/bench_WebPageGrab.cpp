@@ -24,8 +24,9 @@ QWebEngineView* loadedView(QSize size)
         view->setAttribute(Qt::WA_DontShowOnScreen);
         QEventLoop loop;
         QObject::connect(view, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
-        view->setHtml(QStringLiteral("<html><body style=\"margin:0;background:linear-gradient(#036,#fc0)\">"
-                                     "<h1 style=\"font-size:120px;color:white\">예배 시작까지 05:00</h1></body></html>"));
+        view->setHtml(
+            QStringLiteral("<html><body style=\"margin:0;background:linear-gradient(#036,#fc0)\">"
+                           "<h1 style=\"font-size:120px;color:white\">예배 시작까지 05:00</h1></body></html>"));
         view->show();
         loop.exec();
         QTimer::singleShot(1000, &loop, &QEventLoop::quit);

@@ -242,11 +242,11 @@ void webPageSeeds()
 {
     using namespace WebPageProtocol;
     // A conversation in each direction, as the program and the process hold one.
-    const QByteArray commands = encode(SnapshottingCommand{true}) + encode(VisibleCommand{true, 0})
-        + encode(URLCommand{QUrl(QStringLiteral("https://example.org/예배/시작?주일=1#live"))})
-        + encode(AttachCommand{QRect(1920, 0, 1920, 1080), 0x3a00007}) + encode(PingCommand{1})
-        + encode(VisibleCommand{false, 400}) + encode(PingCommand{2}) + encode(DetachCommand{})
-        + encode(ReloadCommand{}) + encode(URLCommand{std::nullopt}) + encode(PingCommand{3});
+    const QByteArray commands = encode(SnapshottingCommand{true}) + encode(VisibleCommand{true, 0}) +
+                                encode(URLCommand{QUrl(QStringLiteral("https://example.org/예배/시작?주일=1#live"))}) +
+                                encode(AttachCommand{QRect(1920, 0, 1920, 1080), 0x3a00007}) + encode(PingCommand{1}) +
+                                encode(VisibleCommand{false, 400}) + encode(PingCommand{2}) + encode(DetachCommand{}) +
+                                encode(ReloadCommand{}) + encode(URLCommand{std::nullopt}) + encode(PingCommand{3});
     seed(QStringLiteral("WebPageCommands"), QStringLiteral("session.bin"), commands);
     seed(QStringLiteral("WebPageCommands"), QStringLiteral("url.bin"),
          encode(URLCommand{QUrl(QStringLiteral("http://127.0.0.1:8080/"))}));
@@ -256,8 +256,8 @@ void webPageSeeds()
             picture.setPixel(x, y, qRgba(x * 16, y * 4, 128, 255));
     // The leading bytes double as a page size for the picture size check: keep them a plausible one.
     seed(QStringLiteral("WebPageEvents"), QStringLiteral("session.bin"),
-         encode(LoadedEvent{1, true}) + encode(PongEvent{1}) + encode(SnapshotEvent{1, picture})
-             + encode(LoadedEvent{2, false}) + encode(PongEvent{2}));
+         encode(LoadedEvent{1, true}) + encode(PongEvent{1}) + encode(SnapshotEvent{1, picture}) +
+             encode(LoadedEvent{2, false}) + encode(PongEvent{2}));
     seed(QStringLiteral("WebPageEvents"), QStringLiteral("snapshot.bin"), encode(SnapshotEvent{3, picture}));
 }
 

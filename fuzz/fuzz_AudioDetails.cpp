@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = fuzz::storeFileWith(input, QStringLiteral("audio-details.json"));
     const QUrl url = QUrl::fromLocalFile(path);
     const QString song = QStringLiteral("/media/음악/Hymn.mp3");
-    const MediaItem item{song, QUrl::fromLocalFile(song), QStringLiteral("Hymn"), MediaCue::Kind::audio, 0, QDateTime()};
+    const MediaItem item{song,       QUrl::fromLocalFile(song), QStringLiteral("Hymn"), MediaCue::Kind::audio, 0,
+                         QDateTime()};
 
     bool unreadable = false;
     QHash<QString, AudioDetails::Details> entries;

@@ -23,8 +23,8 @@ void checkCommand(const Command& command)
             return;
     } else if (const auto* attach = std::get_if<AttachCommand>(&command)) {
         const QRect& geometry = attach->geometry;
-        fuzz::check(geometry.width() >= 1 && geometry.height() >= 1 && geometry.width() <= maxWindowExtent
-                        && geometry.height() <= maxWindowExtent,
+        fuzz::check(geometry.width() >= 1 && geometry.height() >= 1 && geometry.width() <= maxWindowExtent &&
+                        geometry.height() <= maxWindowExtent,
                     "a window size out of bounds");
         fuzz::check(qAbs(geometry.x()) <= maxWindowPosition && qAbs(geometry.y()) <= maxWindowPosition,
                     "a window position out of bounds");

@@ -35,11 +35,10 @@ bool sameCue(const std::optional<MediaCue>& a, const std::optional<MediaCue>& b)
 // same when every field is, slides compared by identity.
 bool sameState(const OutputState& a, const OutputState& b)
 {
-    return a.slide == b.slide && a.nextSlide == b.nextSlide && a.documentSize == b.documentSize
-        && sameCue(a.backgroundMedia, b.backgroundMedia) && sameCue(a.foregroundMedia, b.foregroundMedia)
-        && a.showsCapture == b.showsCapture && a.showsWebPage == b.showsWebPage && a.isBlack == b.isBlack
-        && a.isCleared == b.isCleared && a.showsLogo == b.showsLogo && a.clock == b.clock
-        && a.message == b.message;
+    return a.slide == b.slide && a.nextSlide == b.nextSlide && a.documentSize == b.documentSize &&
+           sameCue(a.backgroundMedia, b.backgroundMedia) && sameCue(a.foregroundMedia, b.foregroundMedia) &&
+           a.showsCapture == b.showsCapture && a.showsWebPage == b.showsWebPage && a.isBlack == b.isBlack &&
+           a.isCleared == b.isCleared && a.showsLogo == b.showsLogo && a.clock == b.clock && a.message == b.message;
 }
 
 } // namespace
@@ -153,8 +152,7 @@ QDateTime LiveController::now() const
 
 // MARK: observation and batching
 
-LiveController::Settle::Settle(LiveController& controller)
-    : m_controller(controller)
+LiveController::Settle::Settle(LiveController& controller) : m_controller(controller)
 {
     ++m_controller.m_settleDepth;
 }
@@ -609,8 +607,8 @@ bool LiveController::hasStaged() const
 {
     if (m_outputMode != OutputMode::previewProgram)
         return false;
-    return m_previewIndex || m_stagedMedia || m_stagedBackground || m_stagedClock || m_stagedBlank || m_stagedCapture
-        || m_stagedWebPage;
+    return m_previewIndex || m_stagedMedia || m_stagedBackground || m_stagedClock || m_stagedBlank || m_stagedCapture ||
+           m_stagedWebPage;
 }
 
 void LiveController::take()

@@ -396,8 +396,7 @@ private:
         metersGroup = 1u << 14,
     };
 
-    template <typename T>
-    void assign(T& field, const T& value, Change group)
+    template <typename T> void assign(T& field, const T& value, Change group)
     {
         if (field == value)
             return;

@@ -7,9 +7,7 @@
 namespace vesperon {
 
 LiveOutputRoles::LiveOutputRoles(OutputDisplays& displays, Hooks hooks, QObject* parent)
-    : QObject(parent)
-    , m_displays(displays)
-    , m_hooks(std::move(hooks))
+    : QObject(parent), m_displays(displays), m_hooks(std::move(hooks))
 {
 }
 
@@ -38,8 +36,8 @@ OutputConfiguration LiveOutputRoles::configurationFor(quint32 displayID, OutputR
     configuration.displayID = displayID;
     configuration.role = role;
     configuration.isEnabled = true;
-    configuration.theme = role == OutputRole::audience && m_hooks.audienceTheme ? m_hooks.audienceTheme()
-                                                                                : SlideTheme::sanctuary();
+    configuration.theme =
+        role == OutputRole::audience && m_hooks.audienceTheme ? m_hooks.audienceTheme() : SlideTheme::sanctuary();
     if (role == OutputRole::broadcast && m_hooks.broadcastStyle)
         configuration.broadcastStyle = m_hooks.broadcastStyle();
     return configuration;
@@ -163,8 +161,8 @@ void LiveOutputRoles::resumeOutputs(const SessionDisplays& displays)
         attached.insert(screen.id);
     if (displays.audienceDisplayID && attached.contains(*displays.audienceDisplayID))
         startAudienceOutput(*displays.audienceDisplayID);
-    if (displays.stageDisplayID && attached.contains(*displays.stageDisplayID)
-        && displays.stageDisplayID != displays.audienceDisplayID)
+    if (displays.stageDisplayID && attached.contains(*displays.stageDisplayID) &&
+        displays.stageDisplayID != displays.audienceDisplayID)
         startStageOutput(*displays.stageDisplayID);
 }
 

@@ -23,13 +23,11 @@ struct LiveOutputs {
     bool isComplete() const { return picture && displays && transport && feeds; }
 
     // Every port served by the one object.
-    template <typename T>
-    static LiveOutputs of(const std::shared_ptr<T>& outputs)
+    template <typename T> static LiveOutputs of(const std::shared_ptr<T>& outputs)
     {
         return {outputs, outputs, outputs, outputs};
     }
-    template <typename T>
-    static LiveOutputs of(std::unique_ptr<T> outputs)
+    template <typename T> static LiveOutputs of(std::unique_ptr<T> outputs)
     {
         return of(std::shared_ptr<T>(std::move(outputs)));
     }

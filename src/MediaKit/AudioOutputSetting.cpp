@@ -16,8 +16,8 @@ std::optional<QString> storedDeviceUID()
 
 void storeDeviceUID(const std::optional<QString>& uid)
 {
-    const bool stored = uid && !uid->isEmpty() ? Settings::set(QLatin1String(key), *uid)
-                                               : Settings::remove(QLatin1String(key));
+    const bool stored =
+        uid && !uid->isEmpty() ? Settings::set(QLatin1String(key), *uid) : Settings::remove(QLatin1String(key));
     // The choice still holds for this run; only the next start forgets it.
     if (!stored)
         qCWarning(lcMediaKit) << "audio output device not stored in the settings:" << uid.value_or(QString());

@@ -51,7 +51,8 @@ std::optional<QString> copyEntry(const QString& from, const QString& to)
     }
     // Pipes, sockets and devices are no media; opening a pipe would wait forever.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(QFile::encodeName(from).toStdString(), error)))
+    if (!std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(QFile::encodeName(from).toStdString(), error)))
         return QStringLiteral("복사할 수 없는 종류의 파일입니다: ") + from;
     QFile source(from);
     errno = 0;

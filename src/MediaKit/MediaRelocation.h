@@ -18,8 +18,7 @@ namespace MediaRelocations {
 MediaRelocation afterMove(const QString& oldRoot, const QString& newRoot);
 
 // Re-keys a store's entries by path; true when any key moved.
-template <typename Entry>
-bool rekey(QHash<QString, Entry>& entries, const MediaRelocation& relocation)
+template <typename Entry> bool rekey(QHash<QString, Entry>& entries, const MediaRelocation& relocation)
 {
     QHash<QString, Entry> relocated;
     bool changed = false;

@@ -26,8 +26,7 @@ private:
 class GStreamerStream final : public WindowCaptureStream {
 public:
     GStreamerStream(GstElement* pipeline, WindowCaptureBackend::Callbacks callbacks)
-        : m_pipeline(pipeline)
-        , m_callbacks(std::move(callbacks))
+        : m_pipeline(pipeline), m_callbacks(std::move(callbacks))
     {
         GstElement* sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "sink");
         GstAppSinkCallbacks sinkCallbacks{};
@@ -70,9 +69,9 @@ private:
         int width = 0;
         int height = 0;
         GstMapInfo map;
-        if (structure && buffer && gst_structure_get_int(structure, "width", &width)
-            && gst_structure_get_int(structure, "height", &height) && width > 0 && height > 0
-            && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        if (structure && buffer && gst_structure_get_int(structure, "width", &width) &&
+            gst_structure_get_int(structure, "height", &height) && width > 0 && height > 0 &&
+            gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             const qsizetype stride = qsizetype(width) * 4;
             if (map.size >= gsize(stride * height)) {
                 // A copy: the buffer goes back to GStreamer when this returns.

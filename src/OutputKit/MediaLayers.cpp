@@ -20,7 +20,6 @@
 
 namespace vesperon {
 
-
 MediaLayers::MediaLayers(Role role, SlideOutputView& view) : m_role(role), m_view(view)
 {
     for (int index = 0; index < 2; ++index) {

@@ -5,8 +5,7 @@
 namespace vesperon {
 
 MediaTransport::MediaTransport(QList<AudienceDisplayView*> targets, AudienceDisplayView* primary)
-    : m_targets(std::move(targets))
-    , m_primary(primary)
+    : m_targets(std::move(targets)), m_primary(primary)
 {
 }
 

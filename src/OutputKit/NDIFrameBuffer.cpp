@@ -32,9 +32,10 @@ void NDIFrameBuffer::unpremultiply(std::uint8_t* bytes, std::size_t pixelCount)
 }
 
 NDIFrameBuffer::NDIFrameBuffer(int width, int height)
-    : m_width(std::max(0, width)),
-      m_height(std::max(0, height)),
-      m_bytes(static_cast<std::uint8_t*>(std::aligned_alloc(alignment, alignedSize(std::max<std::size_t>(byteCount(), 1)))))
+    : m_width(std::max(0, width))
+    , m_height(std::max(0, height))
+    , m_bytes(
+          static_cast<std::uint8_t*>(std::aligned_alloc(alignment, alignedSize(std::max<std::size_t>(byteCount(), 1)))))
 {
     if (!m_bytes)
         throw std::bad_alloc();

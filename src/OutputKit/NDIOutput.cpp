@@ -14,10 +14,10 @@ constexpr auto finishWait = std::chrono::milliseconds(2000);
 NDIOutput::NDIOutput(QObject* parent) : NDIOutput(&NDIRuntime::load, parent) {}
 
 NDIOutput::NDIOutput(RuntimeLoader loadRuntime, QObject* parent)
-    : QObject(parent),
-      m_loadRuntime(std::move(loadRuntime)),
-      m_renderFrame(&NDIFrameBuffer::render),
-      m_self(std::make_shared<NDIOutput*>(this))
+    : QObject(parent)
+    , m_loadRuntime(std::move(loadRuntime))
+    , m_renderFrame(&NDIFrameBuffer::render)
+    , m_self(std::make_shared<NDIOutput*>(this))
 {
     m_renderQueue.setMaxThreadCount(1);
     m_renderQueue.setObjectName(QStringLiteral("app.vesperon.ndi.render"));
@@ -113,8 +113,8 @@ void NDIOutput::scheduleRender()
     }
     m_renderInFlight = true;
     const std::weak_ptr<NDIOutput*> self = m_self;
-    m_renderQueue.start([self, sender = m_sender, render = m_renderFrame, text = m_text,
-                         position = m_style.position, size = m_style.size] {
+    m_renderQueue.start([self, sender = m_sender, render = m_renderFrame, text = m_text, position = m_style.position,
+                         size = m_style.size] {
         sender->setFrame(render(text, position, size, frameWidth, frameHeight));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

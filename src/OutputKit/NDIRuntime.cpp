@@ -35,10 +35,10 @@ QStringList NDIRuntime::candidatePaths()
             paths << path;
     // The runtime packages install only the versioned names; the SDK adds the
     // bare link. The bare name first: it points at what the SDK installed.
-    for (const QString& folder : {QStringLiteral("/usr/local/lib"), QStringLiteral("/usr/lib/x86_64-linux-gnu"),
-                                  QStringLiteral("/usr/lib")})
-        for (const QString& name : {QStringLiteral("libndi.so"), QStringLiteral("libndi.so.6"),
-                                    QStringLiteral("libndi.so.5")})
+    for (const QString& folder :
+         {QStringLiteral("/usr/local/lib"), QStringLiteral("/usr/lib/x86_64-linux-gnu"), QStringLiteral("/usr/lib")})
+        for (const QString& name :
+             {QStringLiteral("libndi.so"), QStringLiteral("libndi.so.6"), QStringLiteral("libndi.so.5")})
             paths << folder + QLatin1Char('/') + name;
     if (QCoreApplication::instance()) {
         const QDir privateFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/vesperon"));
@@ -77,8 +77,8 @@ NDIRuntime::Result NDIRuntime::open(const QString& path)
     runtime->sendDestroy = reinterpret_cast<SendDestroy>(dlsym(handle, "NDIlib_send_destroy"));
     runtime->sendVideo = reinterpret_cast<SendVideo>(dlsym(handle, "NDIlib_send_send_video_v2"));
     runtime->connections = reinterpret_cast<Connections>(dlsym(handle, "NDIlib_send_get_no_connections"));
-    if (!runtime->initialize || !runtime->destroy || !runtime->sendCreate || !runtime->sendDestroy
-        || !runtime->sendVideo) {
+    if (!runtime->initialize || !runtime->destroy || !runtime->sendCreate || !runtime->sendDestroy ||
+        !runtime->sendVideo) {
         dlclose(handle);
         qCWarning(lcOutputKit) << "NDI runtime lacks entry points:" << path;
         return NDIError::runtimeUnusable(path + QStringLiteral(": NDI 함수가 없습니다"));

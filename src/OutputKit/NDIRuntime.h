@@ -39,8 +39,8 @@ struct VideoFrame {
 
 constexpr std::uint32_t fourCC(char a, char b, char c, char d)
 {
-    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 | std::uint32_t(std::uint8_t(c)) << 16
-           | std::uint32_t(std::uint8_t(d)) << 24;
+    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 | std::uint32_t(std::uint8_t(c)) << 16 |
+           std::uint32_t(std::uint8_t(d)) << 24;
 }
 constexpr std::uint32_t fourCCBGRA = fourCC('B', 'G', 'R', 'A');
 constexpr int frameFormatProgressive = 1;

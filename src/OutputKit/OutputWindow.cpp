@@ -10,15 +10,14 @@
 
 namespace vesperon {
 
-OutputWindow::OutputWindow(Kind kind)
-    : m_kind(kind)
+OutputWindow::OutputWindow(Kind kind) : m_kind(kind)
 {
     setColor(Qt::black);
     if (kind == Kind::display) {
         setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     } else {
-        setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                 | Qt::WindowMinMaxButtonsHint);
+        setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinMaxButtonsHint);
     }
 }
 

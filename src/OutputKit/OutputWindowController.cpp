@@ -352,7 +352,8 @@ void OutputWindowController::retire(DisplayOutput output)
     output.window->hide();
     // The close may come from the view's own stop button, still on the stack.
     m_retired.push_back(std::move(output));
-    QMetaObject::invokeMethod(this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
 }
 
 // MARK: queries
@@ -766,7 +767,8 @@ void OutputWindowController::showShareWindow(const SlideTheme& theme)
 
     window->resize(kShareSize);
     if (QScreen* screen = window->screen())
-        window->setPosition(screen->availableGeometry().center() - QPoint(kShareSize.width() / 2, kShareSize.height() / 2));
+        window->setPosition(screen->availableGeometry().center() -
+                            QPoint(kShareSize.width() / 2, kShareSize.height() / 2));
     window->show();
 
     const QPointer<OutputWindowController> self(this);

@@ -9,8 +9,7 @@
 
 namespace vesperon {
 
-ScreenDisplays::ScreenDisplays(QObject* parent)
-    : QObject(parent)
+ScreenDisplays::ScreenDisplays(QObject* parent) : QObject(parent)
 {
     auto* app = qGuiApp;
     if (!app)
@@ -23,9 +22,8 @@ ScreenDisplays::ScreenDisplays(QObject* parent)
     });
     // The screen is still listed while this signal runs; the notice waits for
     // the event loop so that the list no longer holds it.
-    connect(app, &QGuiApplication::screenRemoved, this, [this] {
-        QMetaObject::invokeMethod(this, &ScreenDisplays::notify, Qt::QueuedConnection);
-    });
+    connect(app, &QGuiApplication::screenRemoved, this,
+            [this] { QMetaObject::invokeMethod(this, &ScreenDisplays::notify, Qt::QueuedConnection); });
     connect(app, &QGuiApplication::primaryScreenChanged, this, &ScreenDisplays::notify);
 }
 

@@ -81,13 +81,14 @@ SeamlessLoop::SeamlessLoop(const QUrl& url, double durationSeconds, QQuickItem* 
         slot->player.setVideoSink(layer->videoSink());
         connect(&slot->player, &QMediaPlayer::positionChanged, this,
                 [this, index](qint64 positionMs) { checkBoundary(index, positionMs); });
-        connect(&slot->player, &QMediaPlayer::mediaStatusChanged, this, [this, index](QMediaPlayer::MediaStatus status) {
-            if (status != QMediaPlayer::EndOfMedia)
-                return;
-            // A boundary the position reports skipped over is still a seam.
-            checkBoundary(index, qint64(m_duration * 1000));
-            restartIfFrontEnded(index);
-        });
+        connect(&slot->player, &QMediaPlayer::mediaStatusChanged, this,
+                [this, index](QMediaPlayer::MediaStatus status) {
+                    if (status != QMediaPlayer::EndOfMedia)
+                        return;
+                    // A boundary the position reports skipped over is still a seam.
+                    checkBoundary(index, qint64(m_duration * 1000));
+                    restartIfFrontEnded(index);
+                });
         connect(slot->fade.get(), &OpacityFade::finished, this, [this] {
             if (m_seam && m_seam->fading)
                 finishSeam();

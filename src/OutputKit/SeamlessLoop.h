@@ -101,8 +101,8 @@ private:
     struct Slot;
     struct Seam;
 
-    SeamlessLoop(const QUrl& url, double durationSeconds, QQuickItem* parent, VideoLayer::Kind kind,
-                 MediaCue::Fit fit, const Audio& audio);
+    SeamlessLoop(const QUrl& url, double durationSeconds, QQuickItem* parent, VideoLayer::Kind kind, MediaCue::Fit fit,
+                 const Audio& audio);
     void arm(int index);
     void checkBoundary(int index, qint64 positionMs);
     void advance();

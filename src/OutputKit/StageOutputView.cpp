@@ -29,8 +29,7 @@ QFont fittedFont(const QString& text, const QRectF& box, double startSize)
     font.setWeight(QFont::DemiBold);
     for (double size = startSize; size >= 12; size *= 0.85) {
         font.setPixelSize(int(size));
-        const QRectF needed
-            = QFontMetricsF(font).boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, text);
+        const QRectF needed = QFontMetricsF(font).boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, text);
         if (needed.width() <= box.width() && needed.height() <= box.height())
             return font;
     }
@@ -60,8 +59,7 @@ void drawPanel(QPainter& painter, const StagePanel& panel, const QRectF& box, do
 } // namespace
 
 StageOutputView::StageOutputView(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
-    , m_escape(std::make_unique<OutputEscapeButton>())
+    : QQuickPaintedItem(parent), m_escape(std::make_unique<OutputEscapeButton>())
 {
     setFillColor(Qt::black);
     setOpaquePainting(true);

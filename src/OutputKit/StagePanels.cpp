@@ -17,8 +17,7 @@ constexpr double kStillMaxPixels = 960;
 
 // A cached entry serves while its slide has the same uuid and content; a
 // different but equal object takes the entry's place.
-template <typename Cache>
-auto* validEntry(Cache& cache, const SlidePtr& slide)
+template <typename Cache> auto* validEntry(Cache& cache, const SlidePtr& slide)
 {
     auto it = cache.find(slide->uuid);
     if (it == cache.end())
@@ -31,8 +30,7 @@ auto* validEntry(Cache& cache, const SlidePtr& slide)
     return &it.value();
 }
 
-template <typename Cache, typename Value>
-void store(Cache& cache, const SlidePtr& slide, const Value& value)
+template <typename Cache, typename Value> void store(Cache& cache, const SlidePtr& slide, const Value& value)
 {
     if (cache.size() >= kCacheLimit && !cache.contains(slide->uuid))
         cache.clear();
@@ -66,8 +64,8 @@ std::optional<QImage> StagePanels::slidePicture(const Slide& slide, const SlideP
         return entry->value;
     const double width = std::max(1.0, documentSize.width());
     const double height = std::max(1.0, std::round(kPictureWidth * documentSize.height() / width));
-    std::optional<QImage> image
-        = SlideRenderer::render(slide, documentSize, QSizeF(kPictureWidth, height), SlideTheme::sanctuary());
+    std::optional<QImage> image =
+        SlideRenderer::render(slide, documentSize, QSizeF(kPictureWidth, height), SlideTheme::sanctuary());
     if (image)
         store(m_slidePictures, source, *image);
     return image;

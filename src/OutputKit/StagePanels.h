@@ -36,8 +36,7 @@ public:
 private:
     std::optional<QImage> slidePicture(const Slide& slide, const SlidePtr& source, const QSizeF& documentSize);
 
-    template <typename T>
-    struct Entry {
+    template <typename T> struct Entry {
         SlidePtr source;
         T value;
     };

@@ -153,8 +153,8 @@ QSize snapshotSize(const QSize& page)
 
 bool fitsInSnapshot(const QSize& picture)
 {
-    return picture.width() >= 1 && picture.height() >= 1 && picture.width() <= maxSnapshotWidth
-        && picture.height() <= maxSnapshotHeight;
+    return picture.width() >= 1 && picture.height() >= 1 && picture.width() <= maxSnapshotWidth &&
+           picture.height() <= maxSnapshotHeight;
 }
 
 QByteArray encode(const Command& command)

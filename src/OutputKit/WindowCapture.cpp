@@ -22,8 +22,7 @@ QString WindowCaptureError::description() const
 }
 
 WindowCapture::WindowCapture(std::unique_ptr<WindowCaptureBackend> backend, QObject* parent)
-    : QObject(parent)
-    , m_backend(std::move(backend))
+    : QObject(parent), m_backend(std::move(backend))
 {
 }
 
@@ -121,7 +120,8 @@ void WindowCapture::startCapture(const DesktopWindow& window)
             this, [this, generation, error] { startCompleted(generation, error); }, Qt::QueuedConnection);
     };
     callbacks.ended = [this, generation] {
-        QMetaObject::invokeMethod(this, [this, generation] { streamEnded(generation); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation] { streamEnded(generation); }, Qt::QueuedConnection);
     };
 
     try {

@@ -29,8 +29,7 @@ struct Disconnect {
 };
 using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
@@ -96,8 +95,8 @@ std::optional<QSize> mappedSize(xcb_connection_t* connection, xcb_window_t windo
         ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
             &std::free);
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE
-            || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
             return std::nullopt;
     }
     ReplyPtr<xcb_get_geometry_reply_t> geometry(
@@ -132,8 +131,7 @@ QList<DesktopWindow> list(qint64 excludedProcess, const QString& display)
     const Atoms atoms{atom(connection.get(), "_NET_CLIENT_LIST"), atom(connection.get(), "_NET_WM_NAME"),
                       atom(connection.get(), "UTF8_STRING"), atom(connection.get(), "_NET_WM_PID")};
 
-    QList<xcb_window_t> candidates =
-        windowList(property(connection.get(), root, atoms.clientList, XCB_ATOM_WINDOW));
+    QList<xcb_window_t> candidates = windowList(property(connection.get(), root, atoms.clientList, XCB_ATOM_WINDOW));
     // Without a window manager nobody keeps the client list: the mapped
     // top-level windows stand in for it.
     const bool fromTree = candidates.isEmpty();

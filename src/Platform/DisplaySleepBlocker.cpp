@@ -22,10 +22,7 @@ std::unique_ptr<DisplaySleepBlocker> DisplaySleepBlocker::screenSaver()
     return std::make_unique<ScreenSaverBlocker>();
 }
 
-ScreenSaverBlocker::ScreenSaverBlocker(QObject* parent)
-    : QObject(parent)
-{
-}
+ScreenSaverBlocker::ScreenSaverBlocker(QObject* parent) : QObject(parent) {}
 
 ScreenSaverBlocker::~ScreenSaverBlocker()
 {

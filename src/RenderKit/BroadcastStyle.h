@@ -44,8 +44,8 @@ struct BroadcastStyle {
 
     // The whole picture of a canvas: the key colour (nothing at all for
     // transparent, so the canvas keeps its alpha), then the words.
-    static void draw(QPainter& painter, double width, double height, const QString& text, Position position,
-                     Size size, Key key);
+    static void draw(QPainter& painter, double width, double height, const QString& text, Position position, Size size,
+                     Key key);
 };
 
 namespace BroadcastStyles {

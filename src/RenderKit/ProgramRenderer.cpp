@@ -127,7 +127,8 @@ void ProgramRenderer::startNext()
             }
         }
         // Dropped with the renderer when it is gone by then.
-        QMetaObject::invokeMethod(this, [this, picture] { finished(picture); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, picture] { finished(picture); }, Qt::QueuedConnection);
     });
 }
 

@@ -28,7 +28,8 @@ QFont font(const AttributedFont& attributed, double logicalDpi)
 QTextCharFormat charFormat(const TextAttributes& attributes, double logicalDpi)
 {
     QTextCharFormat format;
-    const AttributedFont shown = attributes.font.value_or(AttributedFont{QStringLiteral("Helvetica"), 12, false, false});
+    const AttributedFont shown =
+        attributes.font.value_or(AttributedFont{QStringLiteral("Helvetica"), 12, false, false});
     format.setFont(font(shown, logicalDpi), QTextCharFormat::FontPropertiesAll);
     format.setForeground(attributes.foregroundColor ? attributes.foregroundColor->qColor() : QColor(Qt::black));
     if (attributes.backgroundColor)
@@ -38,8 +39,7 @@ QTextCharFormat charFormat(const TextAttributes& attributes, double logicalDpi)
         format.setFontLetterSpacing(*attributes.kern); // pixels, and a point here is one pixel
     }
     if (attributes.strokeWidth && *attributes.strokeWidth != 0) {
-        const RVColor outline =
-            attributes.strokeColor.value_or(attributes.foregroundColor.value_or(RVColor::black));
+        const RVColor outline = attributes.strokeColor.value_or(attributes.foregroundColor.value_or(RVColor::black));
         const double penWidth = std::abs(*attributes.strokeWidth) / 100.0 * shown.pointSize;
         format.setTextOutline(QPen(outline.qColor(), penWidth));
         // A positive width draws the outline alone, without filling the letters.
@@ -58,7 +58,8 @@ QList<QTextLayout::FormatRange> formatRanges(const AttributedString& text, doubl
     QList<QTextLayout::FormatRange> ranges;
     ranges.reserve(text.runs().size());
     for (const AttributeRun& run : text.runs())
-        ranges.append(QTextLayout::FormatRange{int(run.start), int(run.length), charFormat(run.attributes, logicalDpi)});
+        ranges.append(
+            QTextLayout::FormatRange{int(run.start), int(run.length), charFormat(run.attributes, logicalDpi)});
     return ranges;
 }
 

@@ -128,9 +128,9 @@ void LibraryStore::countEmpty()
     for (const LibraryItemPtr& item : std::as_const(m_items))
         urls.append(item->info.url);
     const quint64 generation = ++m_emptyCountGeneration;
-    whenFinished(this,
-                 QtConcurrent::run([urls] {
-                     return int(std::count_if(urls.begin(), urls.end(), [](const QUrl& url) { return isEmptySong(url); }));
+    whenFinished(this, QtConcurrent::run([urls] {
+                     return int(
+                         std::count_if(urls.begin(), urls.end(), [](const QUrl& url) { return isEmptySong(url); }));
                  }),
                  [this, generation](int count) {
                      if (generation != m_emptyCountGeneration || m_emptyCount == count)

@@ -24,8 +24,10 @@ void MediaMove::addReference(Reference reference)
 
 void MediaMove::addReferences(MediaSettings& settings, MediaPlaylists& playlists, AudioDetails& audio)
 {
-    addReference({QStringLiteral("미디어별 설정"), [&settings](const MediaRelocation& r) { return settings.relocate(r); }});
-    addReference({QStringLiteral("미디어 재생목록"), [&playlists](const MediaRelocation& r) { return playlists.relocate(r); }});
+    addReference(
+        {QStringLiteral("미디어별 설정"), [&settings](const MediaRelocation& r) { return settings.relocate(r); }});
+    addReference(
+        {QStringLiteral("미디어 재생목록"), [&playlists](const MediaRelocation& r) { return playlists.relocate(r); }});
     addReference({QStringLiteral("음악 정보"), [&audio](const MediaRelocation& r) { return audio.relocate(r); }});
 }
 
@@ -47,8 +49,8 @@ std::optional<QString> MediaMove::resultText(const MigrationResult& result)
     QStringList names;
     for (const MigrationResult::Failure& failure : result.failed.mid(0, 3))
         names << failure.name;
-    return moved + QStringLiteral("개를 옮겼고, ") + QString::number(result.failed.size()) + QStringLiteral("개는 ")
-           + QStringLiteral("원래 자리에 남았습니다: ") + names.join(QStringLiteral(", "));
+    return moved + QStringLiteral("개를 옮겼고, ") + QString::number(result.failed.size()) + QStringLiteral("개는 ") +
+           QStringLiteral("원래 자리에 남았습니다: ") + names.join(QStringLiteral(", "));
 }
 
 std::optional<QString> MediaMove::start(const QUrl& target)
@@ -83,8 +85,8 @@ void MediaMove::moveFinished(const QString& oldRoot, const MigrationResult& resu
                 notUpdated << reference.name;
         if (!notUpdated.isEmpty()) {
             qCWarning(lcServiceKit) << "Media references not rewritten after the move:" << notUpdated;
-            text = text.value_or(QString()) + QStringLiteral(" 다음 기록은 새 위치로 바꾸지 못했습니다: ")
-                   + notUpdated.join(QStringLiteral(", "));
+            text = text.value_or(QString()) + QStringLiteral(" 다음 기록은 새 위치로 바꾸지 못했습니다: ") +
+                   notUpdated.join(QStringLiteral(", "));
         }
     }
     setStatusText(text);

@@ -217,7 +217,7 @@ void SessionStore::clear()
     m_writer->remove(m_fileURL.toLocalFile());
     if (!m_writer->flush(BackgroundWriter::kEndingWaitMs))
         qCWarning(lcServiceKit) << "session snapshot: the writer did not finish in" << BackgroundWriter::kEndingWaitMs
-                              << "ms";
+                                << "ms";
 }
 
 void SessionStore::load()
@@ -288,7 +288,7 @@ bool SessionStore::relocate(const MediaRelocation& relocation)
         FileIO::writeAtomically(path, encode(*rewritten));
     } catch (const Error& error) {
         qCWarning(lcServiceKit) << "session snapshot" << path
-                              << "not rewritten after the media move:" << error.description();
+                                << "not rewritten after the media move:" << error.description();
         return false;
     }
     if (m_lastWritten)

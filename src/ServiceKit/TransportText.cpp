@@ -2,7 +2,6 @@
 
 #include <MediaKit/MediaItem.h>
 
-
 #include <algorithm>
 
 namespace vesperon::TransportText {

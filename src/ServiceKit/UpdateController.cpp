@@ -38,7 +38,8 @@ bool UpdateController::isRunningTests()
     return program.startsWith(QLatin1String("tst_")) || program.startsWith(QLatin1String("bench_"));
 }
 
-void UpdateController::start(UpdateGate gate, const std::function<void(std::function<void()>)>& installOnLiveOutputEnded)
+void UpdateController::start(UpdateGate gate,
+                             const std::function<void(std::function<void()>)>& installOnLiveOutputEnded)
 {
     m_gate = std::move(gate);
     if (installOnLiveOutputEnded) {
@@ -53,13 +54,14 @@ void UpdateController::start(UpdateGate gate, const std::function<void(std::func
     if (m_configuration.feedAddress.isEmpty() || m_configuration.publicKey.isEmpty())
         return;
     std::unique_ptr<UpdateFramework> updater =
-        m_configuration.makeFramework ? m_configuration.makeFramework(m_configuration.feedAddress,
-                                                                      m_configuration.publicKey)
-                                      : nullptr;
+        m_configuration.makeFramework
+            ? m_configuration.makeFramework(m_configuration.feedAddress, m_configuration.publicKey)
+            : nullptr;
     const std::optional<QString> failure =
         updater ? updater->start(delegate()) : std::optional<QString>(QStringLiteral("no update framework"));
     if (failure) {
-        qCWarning(lcServiceKit).noquote() << QStringLiteral("Vesperon: 업데이트 기능을 시작하지 못했습니다 — ") + *failure;
+        qCWarning(lcServiceKit).noquote()
+            << QStringLiteral("Vesperon: 업데이트 기능을 시작하지 못했습니다 — ") + *failure;
         return;
     }
     m_updater = std::move(updater);

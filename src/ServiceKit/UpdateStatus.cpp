@@ -2,8 +2,7 @@
 
 namespace vesperon {
 
-template <typename T>
-static bool assign(T& field, const T& value)
+template <typename T> static bool assign(T& field, const T& value)
 {
     if (field == value)
         return false;

@@ -23,8 +23,7 @@ constexpr QSize kPageSize(1920, 1080);
 
 } // namespace
 
-WebPageHost::WebPageHost(QObject* parent)
-    : QObject(parent)
+WebPageHost::WebPageHost(QObject* parent) : QObject(parent)
 {
     m_snapshotTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_snapshotTimer, &QTimer::timeout, this, &WebPageHost::takeSnapshot);
@@ -65,8 +64,8 @@ void WebPageHost::makeWebView()
     // Frameless, above the output, never taking focus or clicks from anyone.
     // A tool window: on X11 only transient kinds of window name their
     // transient parent to the window manager, which keeps them above it.
-    m_webView->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
-                              | Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
+    m_webView->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                              Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
     m_webView->setAttribute(Qt::WA_ShowWithoutActivating);
     m_webView->setStyleSheet(QStringLiteral("background: black"));
     m_webView->resize(kPageSize);

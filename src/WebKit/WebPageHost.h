@@ -16,7 +16,6 @@ class QPropertyAnimation;
 class QWebEngineProfile;
 class QWebEngineView;
 
-
 namespace vesperon {
 
 class GuardedWebPage;

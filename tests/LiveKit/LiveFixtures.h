@@ -31,19 +31,19 @@ inline SongPtr songOfSlides(int count, const QSizeF& size = QSizeF(1920, 1080))
         slide->addTextElement(QStringLiteral("가사 %1").arg(i), RVRect3D{100, 100, 0, 1000, 400});
         (i < (count + 1) / 2 ? first : second).append(slide);
     }
-    QList<SlideGroupPtr> groups{std::make_shared<SlideGroup>(QStringLiteral("g1"), QStringLiteral("1절"),
-                                                             RVColor::clear, first)};
+    QList<SlideGroupPtr> groups{
+        std::make_shared<SlideGroup>(QStringLiteral("g1"), QStringLiteral("1절"), RVColor::clear, first)};
     if (!second.isEmpty())
-        groups.append(std::make_shared<SlideGroup>(QStringLiteral("g2"), QStringLiteral("후렴"), RVColor::clear, second));
+        groups.append(
+            std::make_shared<SlideGroup>(QStringLiteral("g2"), QStringLiteral("후렴"), RVColor::clear, second));
     return std::make_shared<Song>(QStringLiteral("U"), QStringLiteral("곡"), std::nullopt, std::nullopt, size,
                                   CCLIInfo{}, groups, QList<SongArrangement>{}, std::nullopt);
 }
 
 inline LibraryItemPtr itemFor(const SongPtr& song)
 {
-    auto item = std::make_shared<LibraryItem>(
-        LibraryItemInfo{QStringLiteral("song"), QUrl::fromLocalFile(QStringLiteral("/songs/곡.vesperon")),
-                        QStringLiteral("곡")});
+    auto item = std::make_shared<LibraryItem>(LibraryItemInfo{
+        QStringLiteral("song"), QUrl::fromLocalFile(QStringLiteral("/songs/곡.vesperon")), QStringLiteral("곡")});
     item->loaded = song;
     return item;
 }
@@ -103,54 +103,92 @@ inline bool runScript(LiveRig& rig, const QString& script, QString* unknown = nu
     for (const QString& word : script.split(u' ', Qt::SkipEmptyParts)) {
         const QString op = word.section(u':', 0, 0);
         const QString arg = word.section(u':', 1);
-        if (op == u"adv") live.advance();
-        else if (op == u"back") live.goBack();
-        else if (op == u"take") live.take();
-        else if (op == u"blank") live.stageBlank();
-        else if (op == u"go") live.goLive(arg.toInt());
-        else if (op == u"jump") live.jumpToSlide(arg.toInt());
-        else if (op == u"select") live.selectSlide(arg.toInt());
-        else if (op == u"stage") live.stageSlide(arg.toInt());
-        else if (op == u"step") live.stepPreview(arg.toInt());
-        else if (op == u"lock") live.toggleOutputLock();
-        else if (op == u"black") live.toggleBlack();
-        else if (op == u"clear") live.clearText();
-        else if (op == u"toggleclear") live.toggleClearText();
-        else if (op == u"clearall") live.clearAll();
-        else if (op == u"logo") live.setShowsLogo(!live.showsLogo());
-        else if (op == u"media") live.stageMedia(mediaItem(arg), MediaCue::EndBehavior::holdLastFrame);
-        else if (op == u"bg") live.stageBackground(mediaItem(arg));
-        else if (op == u"setbg") live.setBackground(mediaItem(arg));
-        else if (op == u"show") live.showMedia(mediaItem(arg), MediaCue::EndBehavior::black);
-        else if (op == u"ended") live.handleMediaEndedBlack();
-        else if (op == u"capture") live.showCaptureLive();
-        else if (op == u"stagecapture") live.stageCapture();
-        else if (op == u"stopcapture") live.stopCapture();
-        else if (op == u"web") live.showWebPageLive();
-        else if (op == u"stageweb") live.stageWebPage();
-        else if (op == u"clockon") live.setShowsClock(true);
-        else if (op == u"clockoff") live.setShowsClock(false);
-        else if (op == u"counton") live.setShowsCountdown(true);
-        else if (op == u"countoff") live.setShowsCountdown(false);
-        else if (op == u"count") live.startCountdown(arg.toInt());
-        else if (op == u"until") live.startCountdownUntil(rig.clock.addSecs(600), QStringLiteral("예배 시작까지"));
-        else if (op == u"pause") live.pauseCountdown();
-        else if (op == u"resume") live.resumeCountdown();
-        else if (op == u"stop") live.stopCountdown();
-        else if (op == u"zero") live.setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
-        else if (op == u"edit") live.editClock([](ClockState& clock) { clock.uses24Hour = !clock.uses24Hour; });
+        if (op == u"adv")
+            live.advance();
+        else if (op == u"back")
+            live.goBack();
+        else if (op == u"take")
+            live.take();
+        else if (op == u"blank")
+            live.stageBlank();
+        else if (op == u"go")
+            live.goLive(arg.toInt());
+        else if (op == u"jump")
+            live.jumpToSlide(arg.toInt());
+        else if (op == u"select")
+            live.selectSlide(arg.toInt());
+        else if (op == u"stage")
+            live.stageSlide(arg.toInt());
+        else if (op == u"step")
+            live.stepPreview(arg.toInt());
+        else if (op == u"lock")
+            live.toggleOutputLock();
+        else if (op == u"black")
+            live.toggleBlack();
+        else if (op == u"clear")
+            live.clearText();
+        else if (op == u"toggleclear")
+            live.toggleClearText();
+        else if (op == u"clearall")
+            live.clearAll();
+        else if (op == u"logo")
+            live.setShowsLogo(!live.showsLogo());
+        else if (op == u"media")
+            live.stageMedia(mediaItem(arg), MediaCue::EndBehavior::holdLastFrame);
+        else if (op == u"bg")
+            live.stageBackground(mediaItem(arg));
+        else if (op == u"setbg")
+            live.setBackground(mediaItem(arg));
+        else if (op == u"show")
+            live.showMedia(mediaItem(arg), MediaCue::EndBehavior::black);
+        else if (op == u"ended")
+            live.handleMediaEndedBlack();
+        else if (op == u"capture")
+            live.showCaptureLive();
+        else if (op == u"stagecapture")
+            live.stageCapture();
+        else if (op == u"stopcapture")
+            live.stopCapture();
+        else if (op == u"web")
+            live.showWebPageLive();
+        else if (op == u"stageweb")
+            live.stageWebPage();
+        else if (op == u"clockon")
+            live.setShowsClock(true);
+        else if (op == u"clockoff")
+            live.setShowsClock(false);
+        else if (op == u"counton")
+            live.setShowsCountdown(true);
+        else if (op == u"countoff")
+            live.setShowsCountdown(false);
+        else if (op == u"count")
+            live.startCountdown(arg.toInt());
+        else if (op == u"until")
+            live.startCountdownUntil(rig.clock.addSecs(600), QStringLiteral("예배 시작까지"));
+        else if (op == u"pause")
+            live.pauseCountdown();
+        else if (op == u"resume")
+            live.resumeCountdown();
+        else if (op == u"stop")
+            live.stopCountdown();
+        else if (op == u"zero")
+            live.setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
+        else if (op == u"edit")
+            live.editClock([](ClockState& clock) { clock.uses24Hour = !clock.uses24Hour; });
         else if (op == u"note") {
             MessageState message = live.message();
             message.text = arg;
             live.setMessage(message);
         } else if (op == u"dest") {
             MessageState message = live.message();
-            message.destination = arg == u"stage" ? MessageState::Destination::stage
-                : arg == u"both"                  ? MessageState::Destination::both
-                                                  : MessageState::Destination::audience;
+            message.destination = arg == u"stage"  ? MessageState::Destination::stage
+                                  : arg == u"both" ? MessageState::Destination::both
+                                                   : MessageState::Destination::audience;
             live.setMessage(message);
-        } else if (op == u"msg") live.showMessage();
-        else if (op == u"hide") live.hideMessage();
+        } else if (op == u"msg")
+            live.showMessage();
+        else if (op == u"hide")
+            live.hideMessage();
         else {
             if (unknown)
                 *unknown = word;
@@ -160,10 +198,10 @@ inline bool runScript(LiveRig& rig, const QString& script, QString* unknown = nu
     return true;
 }
 
-#define RUN_SCRIPT(rig, script)                                                                  \
-    do {                                                                                         \
-        QString unknownWord;                                                                     \
-        QVERIFY2(::vesperon::test::runScript(rig, script, &unknownWord), qPrintable(unknownWord)); \
+#define RUN_SCRIPT(rig, script)                                                                                        \
+    do {                                                                                                               \
+        QString unknownWord;                                                                                           \
+        QVERIFY2(::vesperon::test::runScript(rig, script, &unknownWord), qPrintable(unknownWord));                     \
     } while (false)
 
 // Everything the controller holds on air and staged, in one line, to tell
@@ -174,7 +212,9 @@ inline QString fingerprint(const LiveController& live)
     const auto cue = [](const std::optional<MediaCue>& c) { return c ? c->url.fileName() : QStringLiteral("-"); };
     const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     const auto clockText = [&](const ClockState& c) {
-        return QStringList{flag(c.showsClock), flag(c.uses24Hour), flag(c.showsCountdown),
+        return QStringList{flag(c.showsClock),
+                           flag(c.uses24Hour),
+                           flag(c.showsCountdown),
                            c.countdownTarget ? c.countdownTarget->toString(Qt::ISODateWithMs) : QStringLiteral("-"),
                            c.pausedRemaining ? QString::number(*c.pausedRemaining) : QStringLiteral("-"),
                            c.countdownLabel.value_or(QStringLiteral("-")),
@@ -197,8 +237,8 @@ inline QString fingerprint(const LiveController& live)
         "web=" + flag(live.webPageLive()) + flag(live.stagedWebPage()),
         "clock=" + clockText(live.clock()),
         "stagedclock=" + (live.stagedClock() ? clockText(*live.stagedClock()) : QStringLiteral("-")),
-        "message=" + live.message().text + flag(live.message().isVisible)
-            + QString::number(int(live.message().destination)),
+        "message=" + live.message().text + flag(live.message().isVisible) +
+            QString::number(int(live.message().destination)),
         "slide=" + (state.slide ? state.slide->uuid : QStringLiteral("-")),
     }
         .join(u' ');

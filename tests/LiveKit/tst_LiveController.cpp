@@ -52,16 +52,24 @@ private slots:
         QTest::addColumn<QString>("writtenTenths");
 
         QTest::newRow("preview mode") << QVariant("previewProgram") << QVariant() << Mode::previewProgram << 4
-                                      << "previewProgram" << "";
+                                      << "previewProgram"
+                                      << "";
         QTest::newRow("direct mode rewritten") << QVariant("direct") << QVariant() << Mode::direct << 4 << "direct"
                                                << "";
-        QTest::newRow("unknown mode") << QVariant("program") << QVariant() << Mode::direct << 4 << "program" << "";
-        QTest::newRow("empty mode") << QVariant("") << QVariant() << Mode::direct << 4 << "" << "";
-        QTest::newRow("tenths kept") << QVariant() << QVariant(12) << Mode::direct << 12 << "" << "12";
-        QTest::newRow("tenths clamped high") << QVariant() << QVariant(50) << Mode::direct << 30 << "" << "30";
-        QTest::newRow("tenths clamped low") << QVariant() << QVariant(-2) << Mode::direct << 0 << "" << "0";
-        QTest::newRow("tenths not a whole number") << QVariant() << QVariant("4.5") << Mode::direct << 4 << "" << "4.5";
-        QTest::newRow("tenths not a number") << QVariant() << QVariant("abc") << Mode::direct << 4 << "" << "abc";
+        QTest::newRow("unknown mode") << QVariant("program") << QVariant() << Mode::direct << 4 << "program"
+                                      << "";
+        QTest::newRow("empty mode") << QVariant("") << QVariant() << Mode::direct << 4 << ""
+                                    << "";
+        QTest::newRow("tenths kept") << QVariant() << QVariant(12) << Mode::direct << 12 << ""
+                                     << "12";
+        QTest::newRow("tenths clamped high") << QVariant() << QVariant(50) << Mode::direct << 30 << ""
+                                             << "30";
+        QTest::newRow("tenths clamped low") << QVariant() << QVariant(-2) << Mode::direct << 0 << ""
+                                            << "0";
+        QTest::newRow("tenths not a whole number") << QVariant() << QVariant("4.5") << Mode::direct << 4 << ""
+                                                   << "4.5";
+        QTest::newRow("tenths not a number") << QVariant() << QVariant("abc") << Mode::direct << 4 << ""
+                                             << "abc";
     }
 
     void storedSettings()
@@ -139,23 +147,35 @@ private slots:
         QTest::addColumn<int>("pushes");
         QTest::addColumn<bool>("animated");
 
-        QTest::newRow("goLive over black and cleared") << Mode::direct << "go:0 black clear" << "go:2" << 1 << true;
-        QTest::newRow("take with a nested goLive") << Mode::previewProgram << "go:0 stage:1 bg:a.mp4" << "take" << 1
-                                                   << true;
-        QTest::newRow("clear-all") << Mode::direct << "go:1 setbg:a.mp4 note:공지 msg logo" << "clearall" << 1 << true;
-        QTest::newRow("show media") << Mode::direct << "go:1" << "show:clip.mp4" << 1 << true;
-        QTest::newRow("set background") << Mode::direct << "show:clip.mp4" << "setbg:a.mp4" << 1 << true;
-        QTest::newRow("countdown in direct mode") << Mode::direct << "go:1" << "count:10" << 1 << true;
-        QTest::newRow("capture on air") << Mode::direct << "go:1" << "capture" << 1 << true;
-        QTest::newRow("black") << Mode::direct << "go:1" << "black" << 1 << true;
-        QTest::newRow("clear text already cleared") << Mode::direct << "go:1 clear" << "clear" << 1 << true;
-        QTest::newRow("clock shown") << Mode::direct << "" << "clockon" << 1 << false;
-        QTest::newRow("countdown stopped") << Mode::direct << "count:5" << "stop" << 1 << false;
-        QTest::newRow("countdown resumed") << Mode::direct << "count:5 pause" << "resume" << 1 << false;
-        QTest::newRow("notice shown") << Mode::direct << "note:공지" << "msg" << 1 << true;
-        QTest::newRow("staging pushes nothing") << Mode::previewProgram << "go:0"
-                                                << "stage:3 blank media:a.mp4 bg:b.mp4 count:5 stageweb stagecapture"
-                                                << 0 << false;
+        QTest::newRow("goLive over black and cleared") << Mode::direct << "go:0 black clear"
+                                                       << "go:2" << 1 << true;
+        QTest::newRow("take with a nested goLive") << Mode::previewProgram << "go:0 stage:1 bg:a.mp4"
+                                                   << "take" << 1 << true;
+        QTest::newRow("clear-all") << Mode::direct << "go:1 setbg:a.mp4 note:공지 msg logo"
+                                   << "clearall" << 1 << true;
+        QTest::newRow("show media") << Mode::direct << "go:1"
+                                    << "show:clip.mp4" << 1 << true;
+        QTest::newRow("set background") << Mode::direct << "show:clip.mp4"
+                                        << "setbg:a.mp4" << 1 << true;
+        QTest::newRow("countdown in direct mode") << Mode::direct << "go:1"
+                                                  << "count:10" << 1 << true;
+        QTest::newRow("capture on air") << Mode::direct << "go:1"
+                                        << "capture" << 1 << true;
+        QTest::newRow("black") << Mode::direct << "go:1"
+                               << "black" << 1 << true;
+        QTest::newRow("clear text already cleared") << Mode::direct << "go:1 clear"
+                                                    << "clear" << 1 << true;
+        QTest::newRow("clock shown") << Mode::direct << ""
+                                     << "clockon" << 1 << false;
+        QTest::newRow("countdown stopped") << Mode::direct << "count:5"
+                                           << "stop" << 1 << false;
+        QTest::newRow("countdown resumed") << Mode::direct << "count:5 pause"
+                                           << "resume" << 1 << false;
+        QTest::newRow("notice shown") << Mode::direct << "note:공지"
+                                      << "msg" << 1 << true;
+        QTest::newRow("staging pushes nothing")
+            << Mode::previewProgram << "go:0"
+            << "stage:3 blank media:a.mp4 bg:b.mp4 count:5 stageweb stagecapture" << 0 << false;
     }
 
     void onePushPerOperation()
@@ -230,23 +250,29 @@ private slots:
         const QString onAir = "go:1 setbg:a.mp4 note:공지";
         QTest::newRow("toggleBlack") << Mode::direct << onAir << "black" << true;
         QTest::newRow("clearText") << Mode::direct << onAir << "clear" << true;
-        QTest::newRow("toggleClearText") << Mode::direct << onAir + " clear" << "toggleclear" << true;
+        QTest::newRow("toggleClearText") << Mode::direct << onAir + " clear"
+                                         << "toggleclear" << true;
         QTest::newRow("setBackground") << Mode::direct << onAir << "setbg:b.mp4" << true;
         QTest::newRow("setBackground audio") << Mode::direct << onAir << "setbg:song.mp3" << true;
         QTest::newRow("showMedia") << Mode::direct << onAir << "show:clip.mp4" << true;
-        QTest::newRow("media ended black") << Mode::direct << "show:clip.mp4" << "ended" << true;
+        QTest::newRow("media ended black") << Mode::direct << "show:clip.mp4"
+                                           << "ended" << true;
         QTest::newRow("showCaptureLive") << Mode::direct << onAir << "capture" << true;
         QTest::newRow("showWebPageLive") << Mode::direct << onAir << "web" << true;
         QTest::newRow("clock on, direct") << Mode::direct << onAir << "clockon" << true;
-        QTest::newRow("clock off") << Mode::direct << onAir + " clockon" << "clockoff" << true;
+        QTest::newRow("clock off") << Mode::direct << onAir + " clockon"
+                                   << "clockoff" << true;
         QTest::newRow("countdown on, direct") << Mode::direct << onAir << "counton" << true;
-        QTest::newRow("countdown off") << Mode::direct << onAir + " count:5" << "countoff" << true;
-        QTest::newRow("clock off, preview") << Mode::previewProgram << onAir + " clockon take" << "clockoff" << true;
+        QTest::newRow("countdown off") << Mode::direct << onAir + " count:5"
+                                       << "countoff" << true;
+        QTest::newRow("clock off, preview") << Mode::previewProgram << onAir + " clockon take"
+                                            << "clockoff" << true;
         QTest::newRow("startCountdown, direct") << Mode::direct << onAir << "count:5" << true;
         QTest::newRow("startCountdown, preview") << Mode::previewProgram << onAir << "count:5" << true;
         QTest::newRow("startCountdownUntil") << Mode::direct << onAir << "until" << true;
         QTest::newRow("showMessage") << Mode::direct << onAir << "msg" << true;
-        QTest::newRow("hideMessage") << Mode::direct << onAir + " msg" << "hide" << true;
+        QTest::newRow("hideMessage") << Mode::direct << onAir + " msg"
+                                     << "hide" << true;
 
         QTest::newRow("clearAll") << Mode::direct << onAir << "clearall" << false;
         QTest::newRow("logo") << Mode::direct << onAir << "logo" << false;
@@ -254,17 +280,22 @@ private slots:
         QTest::newRow("countdown on, preview stages") << Mode::previewProgram << onAir << "counton" << false;
         QTest::newRow("editClock") << Mode::direct << onAir << "edit" << false;
         QTest::newRow("zero behaviour") << Mode::direct << onAir << "zero" << false;
-        QTest::newRow("pauseCountdown") << Mode::direct << onAir + " count:5" << "pause" << false;
-        QTest::newRow("resumeCountdown") << Mode::direct << onAir + " count:5 pause" << "resume" << false;
-        QTest::newRow("stopCountdown") << Mode::direct << onAir + " count:5" << "stop" << false;
-        QTest::newRow("notice text") << Mode::direct << onAir + " msg" << "note:새소식" << false;
+        QTest::newRow("pauseCountdown") << Mode::direct << onAir + " count:5"
+                                        << "pause" << false;
+        QTest::newRow("resumeCountdown") << Mode::direct << onAir + " count:5 pause"
+                                         << "resume" << false;
+        QTest::newRow("stopCountdown") << Mode::direct << onAir + " count:5"
+                                       << "stop" << false;
+        QTest::newRow("notice text") << Mode::direct << onAir + " msg"
+                                     << "note:새소식" << false;
         QTest::newRow("notice destination") << Mode::direct << onAir << "dest:both" << false;
         QTest::newRow("stageBackground") << Mode::previewProgram << onAir << "bg:b.mp4" << false;
         QTest::newRow("stageMedia") << Mode::previewProgram << onAir << "media:clip.mp4" << false;
         QTest::newRow("stageBlank") << Mode::previewProgram << onAir << "blank" << false;
         QTest::newRow("stageCapture") << Mode::previewProgram << onAir << "stagecapture" << false;
         QTest::newRow("stageWebPage") << Mode::previewProgram << onAir << "stageweb" << false;
-        QTest::newRow("stopCapture") << Mode::direct << "capture" << "stopcapture" << false;
+        QTest::newRow("stopCapture") << Mode::direct << "capture"
+                                     << "stopcapture" << false;
     }
 
     void outputLock()

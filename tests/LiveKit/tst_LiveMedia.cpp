@@ -28,19 +28,27 @@ private slots:
         const QString base = "setbg:bg.mp4 go:2";
         QTest::newRow("show media") << base << "show:clip.mp4"
                                     << "live=2 black=0 cleared=1 bg=bg.mp4 fg=clip.mp4 capture=00 web=00 slide=-";
-        QTest::newRow("set background") << base + " show:clip.mp4" << "setbg:other.mov"
+        QTest::newRow("set background") << base + " show:clip.mp4"
+                                        << "setbg:other.mov"
                                         << "live=2 black=0 cleared=1 bg=other.mov fg=- capture=00 web=00 slide=-";
-        QTest::newRow("capture") << base + " show:clip.mp4 black" << "capture"
+        QTest::newRow("capture") << base + " show:clip.mp4 black"
+                                 << "capture"
                                  << "live=- black=0 cleared=0 bg=bg.mp4 fg=- capture=10 web=00 slide=-";
-        QTest::newRow("web page") << base + " capture" << "web"
+        QTest::newRow("web page") << base + " capture"
+                                  << "web"
                                   << "live=- black=0 cleared=0 bg=bg.mp4 fg=- capture=00 web=10 slide=-";
-        QTest::newRow("slide over media") << base + " show:clip.mp4" << "go:3"
-                                          << "live=3 black=0 cleared=0 bg=bg.mp4 fg=clip.mp4 capture=00 web=00 slide=s3";
-        QTest::newRow("slide over capture") << base + " capture" << "go:1"
+        QTest::newRow("slide over media")
+            << base + " show:clip.mp4"
+            << "go:3"
+            << "live=3 black=0 cleared=0 bg=bg.mp4 fg=clip.mp4 capture=00 web=00 slide=s3";
+        QTest::newRow("slide over capture") << base + " capture"
+                                            << "go:1"
                                             << "live=1 black=0 cleared=0 bg=bg.mp4 fg=- capture=00 web=00 slide=s1";
-        QTest::newRow("capture ends") << base + " capture" << "stopcapture"
+        QTest::newRow("capture ends") << base + " capture"
+                                      << "stopcapture"
                                       << "live=- black=0 cleared=0 bg=bg.mp4 fg=- capture=00 web=00 slide=-";
-        QTest::newRow("media ended black") << base + " show:clip.mp4" << "ended"
+        QTest::newRow("media ended black") << base + " show:clip.mp4"
+                                           << "ended"
                                            << "live=2 black=0 cleared=1 bg=bg.mp4 fg=- capture=00 web=00 slide=-";
         QTest::newRow("audio shown: nothing") << base << "show:hymn.mp3 setbg:hymn.m4a"
                                               << "live=2 black=0 cleared=0 bg=bg.mp4 fg=- capture=00 web=00 slide=s2";
@@ -128,7 +136,10 @@ private slots:
         rig.live->setBackground(mediaItem("loop.mp4"));
         rig.live->stageMedia(MediaItem{QStringLiteral("/elsewhere/clip.mp4"),
                                        QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")),
-                                       QStringLiteral("clip.mp4"), MediaCue::Kind::video, 0, {}},
+                                       QStringLiteral("clip.mp4"),
+                                       MediaCue::Kind::video,
+                                       0,
+                                       {}},
                              MediaCue::EndBehavior::holdLastFrame);
         rig.live->stageBackground(mediaItem("still.png"));
         const MediaCue backgroundBefore = *rig.live->backgroundMedia();

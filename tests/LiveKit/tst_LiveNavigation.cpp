@@ -38,58 +38,151 @@ private slots:
         QTest::addColumn<int>("pushes");
 
         // Direct mode.
-        QTest::newRow("direct: advance from nothing starts at 0") << Mode::direct << 5 << "" << "adv" << "0" << "-" << 1;
-        QTest::newRow("direct: advance steps") << Mode::direct << 5 << "go:1" << "adv adv" << "3" << "-" << 2;
-        QTest::newRow("direct: advance at the end") << Mode::direct << 5 << "go:4" << "adv" << "4" << "-" << 0;
-        QTest::newRow("direct: back at the first") << Mode::direct << 5 << "go:0" << "back" << "0" << "-" << 0;
-        QTest::newRow("direct: back with nothing live") << Mode::direct << 5 << "" << "back" << "-" << "-" << 0;
-        QTest::newRow("direct: back steps") << Mode::direct << 5 << "go:3" << "back" << "2" << "-" << 1;
-        QTest::newRow("direct: go out of range") << Mode::direct << 5 << "" << "go:7 go:-1" << "-" << "-" << 0;
-        QTest::newRow("direct: select goes live") << Mode::direct << 5 << "" << "select:2" << "2" << "-" << 1;
-        QTest::newRow("direct: empty song") << Mode::direct << 0 << "" << "adv back go:0" << "-" << "-" << 0;
-        QTest::newRow("direct: take does nothing") << Mode::direct << 5 << "go:1 stage:3" << "take" << "1" << "3" << 0;
-        QTest::newRow("direct: stepPreview does nothing") << Mode::direct << 5 << "" << "step:1" << "-" << "-" << 0;
-        QTest::newRow("direct: jump") << Mode::direct << 5 << "" << "jump:3" << "3" << "-" << 1;
-        QTest::newRow("direct: resend the live slide") << Mode::direct << 5 << "go:2" << "go:2" << "2" << "-" << 1;
+        QTest::newRow("direct: advance from nothing starts at 0") << Mode::direct << 5 << ""
+                                                                  << "adv"
+                                                                  << "0"
+                                                                  << "-" << 1;
+        QTest::newRow("direct: advance steps") << Mode::direct << 5 << "go:1"
+                                               << "adv adv"
+                                               << "3"
+                                               << "-" << 2;
+        QTest::newRow("direct: advance at the end") << Mode::direct << 5 << "go:4"
+                                                    << "adv"
+                                                    << "4"
+                                                    << "-" << 0;
+        QTest::newRow("direct: back at the first") << Mode::direct << 5 << "go:0"
+                                                   << "back"
+                                                   << "0"
+                                                   << "-" << 0;
+        QTest::newRow("direct: back with nothing live") << Mode::direct << 5 << ""
+                                                        << "back"
+                                                        << "-"
+                                                        << "-" << 0;
+        QTest::newRow("direct: back steps") << Mode::direct << 5 << "go:3"
+                                            << "back"
+                                            << "2"
+                                            << "-" << 1;
+        QTest::newRow("direct: go out of range") << Mode::direct << 5 << ""
+                                                 << "go:7 go:-1"
+                                                 << "-"
+                                                 << "-" << 0;
+        QTest::newRow("direct: select goes live") << Mode::direct << 5 << ""
+                                                  << "select:2"
+                                                  << "2"
+                                                  << "-" << 1;
+        QTest::newRow("direct: empty song") << Mode::direct << 0 << ""
+                                            << "adv back go:0"
+                                            << "-"
+                                            << "-" << 0;
+        QTest::newRow("direct: take does nothing") << Mode::direct << 5 << "go:1 stage:3"
+                                                   << "take"
+                                                   << "1"
+                                                   << "3" << 0;
+        QTest::newRow("direct: stepPreview does nothing") << Mode::direct << 5 << ""
+                                                          << "step:1"
+                                                          << "-"
+                                                          << "-" << 0;
+        QTest::newRow("direct: jump") << Mode::direct << 5 << ""
+                                      << "jump:3"
+                                      << "3"
+                                      << "-" << 1;
+        QTest::newRow("direct: resend the live slide") << Mode::direct << 5 << "go:2"
+                                                       << "go:2"
+                                                       << "2"
+                                                       << "-" << 1;
         // A recovered session stages its slide with nothing live: the service goes on from there.
-        QTest::newRow("direct: advance sends the staged slide") << Mode::direct << 5 << "stage:3" << "adv" << "3" << "-" << 1;
-        QTest::newRow("direct: and steps on from it") << Mode::direct << 5 << "stage:3" << "adv adv" << "4" << "-" << 2;
-        QTest::newRow("direct: a live slide spends the staged one") << Mode::direct << 5 << "stage:3 go:1" << "adv" << "2" << "-" << 1;
+        QTest::newRow("direct: advance sends the staged slide") << Mode::direct << 5 << "stage:3"
+                                                                << "adv"
+                                                                << "3"
+                                                                << "-" << 1;
+        QTest::newRow("direct: and steps on from it") << Mode::direct << 5 << "stage:3"
+                                                      << "adv adv"
+                                                      << "4"
+                                                      << "-" << 2;
+        QTest::newRow("direct: a live slide spends the staged one") << Mode::direct << 5 << "stage:3 go:1"
+                                                                    << "adv"
+                                                                    << "2"
+                                                                    << "-" << 1;
 
         // Preview/program mode.
-        QTest::newRow("preview: open stages slide 0") << Mode::previewProgram << 5 << "" << "" << "-" << "0" << 0;
-        QTest::newRow("preview: select stages") << Mode::previewProgram << 5 << "" << "select:3" << "-" << "3" << 0;
-        QTest::newRow("preview: take sends and stages the next")
-            << Mode::previewProgram << 5 << "go:2 stage:3" << "take" << "3" << "4" << 1;
-        QTest::newRow("preview: take at the last slide re-takes it")
-            << Mode::previewProgram << 5 << "go:3 stage:4" << "take take" << "4" << "4" << 2;
-        QTest::newRow("preview: advance is take") << Mode::previewProgram << 5 << "" << "adv adv" << "1" << "2" << 2;
-        QTest::newRow("preview: back restages the live slide")
-            << Mode::previewProgram << 5 << "go:3" << "back" << "2" << "3" << 1;
-        QTest::newRow("preview: back at the first slide") << Mode::previewProgram << 5 << "go:0" << "back" << "0" << "0"
-                                                          << 0;
-        QTest::newRow("preview: back with nothing live or staged stages 0")
-            << Mode::previewProgram << 5 << "blank" << "back" << "-" << "0" << 0;
-        QTest::newRow("preview: back with slide 0 staged") << Mode::previewProgram << 5 << "" << "back" << "-" << "0"
-                                                           << 0;
-        QTest::newRow("preview: jump to the last stages it")
-            << Mode::previewProgram << 5 << "" << "jump:4" << "4" << "4" << 1;
-        QTest::newRow("preview: jump stages the next") << Mode::previewProgram << 5 << "" << "jump:1" << "1" << "2" << 1;
-        QTest::newRow("preview: jump out of range") << Mode::previewProgram << 5 << "" << "jump:9" << "-" << "0" << 0;
-        QTest::newRow("preview: step forward and back")
-            << Mode::previewProgram << 5 << "" << "step:1 step:1 step:-1" << "-" << "1" << 0;
-        QTest::newRow("preview: step past the end stays") << Mode::previewProgram << 5 << "stage:4" << "step:1" << "-"
-                                                           << "4" << 0;
-        QTest::newRow("preview: take with nothing staged pushes once")
-            << Mode::previewProgram << 5 << "go:1 blank take" << "take" << "-" << "-" << 1;
-        QTest::newRow("preview: staged blank clears the slide")
-            << Mode::previewProgram << 5 << "go:1" << "blank take" << "-" << "-" << 1;
+        QTest::newRow("preview: open stages slide 0") << Mode::previewProgram << 5 << ""
+                                                      << ""
+                                                      << "-"
+                                                      << "0" << 0;
+        QTest::newRow("preview: select stages") << Mode::previewProgram << 5 << ""
+                                                << "select:3"
+                                                << "-"
+                                                << "3" << 0;
+        QTest::newRow("preview: take sends and stages the next") << Mode::previewProgram << 5 << "go:2 stage:3"
+                                                                 << "take"
+                                                                 << "3"
+                                                                 << "4" << 1;
+        QTest::newRow("preview: take at the last slide re-takes it") << Mode::previewProgram << 5 << "go:3 stage:4"
+                                                                     << "take take"
+                                                                     << "4"
+                                                                     << "4" << 2;
+        QTest::newRow("preview: advance is take") << Mode::previewProgram << 5 << ""
+                                                  << "adv adv"
+                                                  << "1"
+                                                  << "2" << 2;
+        QTest::newRow("preview: back restages the live slide") << Mode::previewProgram << 5 << "go:3"
+                                                               << "back"
+                                                               << "2"
+                                                               << "3" << 1;
+        QTest::newRow("preview: back at the first slide") << Mode::previewProgram << 5 << "go:0"
+                                                          << "back"
+                                                          << "0"
+                                                          << "0" << 0;
+        QTest::newRow("preview: back with nothing live or staged stages 0") << Mode::previewProgram << 5 << "blank"
+                                                                            << "back"
+                                                                            << "-"
+                                                                            << "0" << 0;
+        QTest::newRow("preview: back with slide 0 staged") << Mode::previewProgram << 5 << ""
+                                                           << "back"
+                                                           << "-"
+                                                           << "0" << 0;
+        QTest::newRow("preview: jump to the last stages it") << Mode::previewProgram << 5 << ""
+                                                             << "jump:4"
+                                                             << "4"
+                                                             << "4" << 1;
+        QTest::newRow("preview: jump stages the next") << Mode::previewProgram << 5 << ""
+                                                       << "jump:1"
+                                                       << "1"
+                                                       << "2" << 1;
+        QTest::newRow("preview: jump out of range") << Mode::previewProgram << 5 << ""
+                                                    << "jump:9"
+                                                    << "-"
+                                                    << "0" << 0;
+        QTest::newRow("preview: step forward and back") << Mode::previewProgram << 5 << ""
+                                                        << "step:1 step:1 step:-1"
+                                                        << "-"
+                                                        << "1" << 0;
+        QTest::newRow("preview: step past the end stays") << Mode::previewProgram << 5 << "stage:4"
+                                                          << "step:1"
+                                                          << "-"
+                                                          << "4" << 0;
+        QTest::newRow("preview: take with nothing staged pushes once") << Mode::previewProgram << 5 << "go:1 blank take"
+                                                                       << "take"
+                                                                       << "-"
+                                                                       << "-" << 1;
+        QTest::newRow("preview: staged blank clears the slide") << Mode::previewProgram << 5 << "go:1"
+                                                                << "blank take"
+                                                                << "-"
+                                                                << "-" << 1;
         QTest::newRow("preview: staged media goes before the staged slide")
-            << Mode::previewProgram << 5 << "go:2 stage:3" << "media:clip.mp4 take" << "-" << "4" << 1;
+            << Mode::previewProgram << 5 << "go:2 stage:3"
+            << "media:clip.mp4 take"
+            << "-"
+            << "4" << 1;
         QTest::newRow("preview: staged countdown goes before the staged slide")
-            << Mode::previewProgram << 5 << "go:2 stage:3" << "count:5 take" << "-" << "4" << 1;
-        QTest::newRow("preview: staged background keeps the slide going")
-            << Mode::previewProgram << 5 << "go:2 stage:3" << "bg:loop.mp4 take" << "3" << "4" << 1;
+            << Mode::previewProgram << 5 << "go:2 stage:3"
+            << "count:5 take"
+            << "-"
+            << "4" << 1;
+        QTest::newRow("preview: staged background keeps the slide going") << Mode::previewProgram << 5 << "go:2 stage:3"
+                                                                          << "bg:loop.mp4 take"
+                                                                          << "3"
+                                                                          << "4" << 1;
     }
 
     void navigation()
@@ -213,11 +306,16 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("next");
 
-        QTest::newRow("direct, nothing live") << Mode::direct << "" << "s0";
-        QTest::newRow("direct, slide 2 live") << Mode::direct << "go:2" << "s3";
-        QTest::newRow("direct, last slide live") << Mode::direct << "go:4" << "";
-        QTest::newRow("preview, slide 3 staged") << Mode::previewProgram << "go:0 stage:3" << "s3";
-        QTest::newRow("preview, nothing staged") << Mode::previewProgram << "go:0 blank" << "";
+        QTest::newRow("direct, nothing live") << Mode::direct << ""
+                                              << "s0";
+        QTest::newRow("direct, slide 2 live") << Mode::direct << "go:2"
+                                              << "s3";
+        QTest::newRow("direct, last slide live") << Mode::direct << "go:4"
+                                                 << "";
+        QTest::newRow("preview, slide 3 staged") << Mode::previewProgram << "go:0 stage:3"
+                                                 << "s3";
+        QTest::newRow("preview, nothing staged") << Mode::previewProgram << "go:0 blank"
+                                                 << "";
     }
 
     void nextSlide()

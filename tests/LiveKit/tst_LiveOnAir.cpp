@@ -46,31 +46,40 @@ private slots:
 
         const QString full = "setbg:bg.mp4 go:4 show:clip.mp4";
         QTest::newRow("capture over slide, foreground and background")
-            << Mode::direct << "setbg:bg.mp4 go:4 show:clip.mp4 clear" << "capture"
+            << Mode::direct << "setbg:bg.mp4 go:4 show:clip.mp4 clear"
+            << "capture"
             << "live=- black=0 cleared=0 bg=bg.mp4 fg=- capture=10 web=00" << 1;
-        QTest::newRow("web page over capture") << Mode::direct << full + " capture" << "web"
+        QTest::newRow("web page over capture") << Mode::direct << full + " capture"
+                                               << "web"
                                                << "live=- black=0 cleared=0 bg=bg.mp4 fg=- capture=00 web=10" << 1;
-        QTest::newRow("capture over web page") << Mode::direct << full + " web" << "capture"
+        QTest::newRow("capture over web page") << Mode::direct << full + " web"
+                                               << "capture"
                                                << "live=- black=0 cleared=0 bg=bg.mp4 fg=- capture=10 web=00" << 1;
-        QTest::newRow("medium over web page") << Mode::direct << "setbg:bg.mp4 web" << "show:clip.mp4"
-                                              << "live=- black=0 cleared=1 bg=bg.mp4 fg=clip.mp4 capture=00 web=00"
-                                              << 1;
-        QTest::newRow("background keeps capture") << Mode::direct << "capture" << "setbg:other.mov"
-                                                  << "live=- black=0 cleared=0 bg=other.mov fg=- capture=10 web=00"
-                                                  << 1;
-        QTest::newRow("black keeps the web page") << Mode::direct << "web" << "black"
+        QTest::newRow("medium over web page")
+            << Mode::direct << "setbg:bg.mp4 web"
+            << "show:clip.mp4"
+            << "live=- black=0 cleared=1 bg=bg.mp4 fg=clip.mp4 capture=00 web=00" << 1;
+        QTest::newRow("background keeps capture")
+            << Mode::direct << "capture"
+            << "setbg:other.mov"
+            << "live=- black=0 cleared=0 bg=other.mov fg=- capture=10 web=00" << 1;
+        QTest::newRow("black keeps the web page") << Mode::direct << "web"
+                                                  << "black"
                                                   << "live=- black=1 cleared=0 bg=- fg=- capture=00 web=10" << 1;
-        QTest::newRow("clear-all takes everything") << Mode::direct << full + " web" << "clearall"
+        QTest::newRow("clear-all takes everything") << Mode::direct << full + " web"
+                                                    << "clearall"
                                                     << "live=- black=0 cleared=1 bg=- fg=- capture=00 web=00" << 1;
         QTest::newRow("capture live at once in preview mode")
-            << Mode::previewProgram << "setbg:bg.mp4" << "capture"
+            << Mode::previewProgram << "setbg:bg.mp4"
+            << "capture"
             << "live=- black=0 cleared=0 bg=bg.mp4 fg=- capture=10 web=00" << 1;
         QTest::newRow("stopping a staged capture pushes nothing")
-            << Mode::previewProgram << "stagecapture" << "stopcapture"
+            << Mode::previewProgram << "stagecapture"
+            << "stopcapture"
             << "live=- black=0 cleared=0 bg=- fg=- capture=00 web=00" << 0;
-        QTest::newRow("locked capture changes nothing") << Mode::direct << "go:1 lock" << "capture"
-                                                        << "live=1 black=0 cleared=0 bg=- fg=- capture=00 web=00"
-                                                        << 0;
+        QTest::newRow("locked capture changes nothing") << Mode::direct << "go:1 lock"
+                                                        << "capture"
+                                                        << "live=1 black=0 cleared=0 bg=- fg=- capture=00 web=00" << 0;
     }
     void onAirExclusions()
     {
@@ -105,19 +114,25 @@ private slots:
         const QString staged = "stage:2 bg:bg.mp4 media:clip.mp4";
         QTest::newRow("stage capture") << Mode::previewProgram << staged << "stagecapture"
                                        << "preview=- blank=0 stagedbg=bg.mp4 stagedfg=- capture=01 web=00";
-        QTest::newRow("stage web page") << Mode::previewProgram << staged + " stagecapture" << "stageweb"
+        QTest::newRow("stage web page") << Mode::previewProgram << staged + " stagecapture"
+                                        << "stageweb"
                                         << "preview=- blank=0 stagedbg=bg.mp4 stagedfg=- capture=00 web=01";
         QTest::newRow("stage medium after web page")
-            << Mode::previewProgram << "stage:2 stageweb" << "media:clip.mp4"
+            << Mode::previewProgram << "stage:2 stageweb"
+            << "media:clip.mp4"
             << "preview=- blank=0 stagedbg=- stagedfg=clip.mp4 capture=00 web=00";
-        QTest::newRow("stage medium keeps the slide") << Mode::previewProgram << "blank stage:3" << "media:clip.mp4"
+        QTest::newRow("stage medium keeps the slide") << Mode::previewProgram << "blank stage:3"
+                                                      << "media:clip.mp4"
                                                       << "preview=3 blank=0 stagedbg=- stagedfg=clip.mp4 capture=00 "
                                                          "web=00";
-        QTest::newRow("stage slide after capture") << Mode::previewProgram << "stagecapture" << "stage:1"
+        QTest::newRow("stage slide after capture") << Mode::previewProgram << "stagecapture"
+                                                   << "stage:1"
                                                    << "preview=1 blank=0 stagedbg=- stagedfg=- capture=00 web=00";
-        QTest::newRow("stage capture in direct mode") << Mode::direct << "" << "stagecapture"
+        QTest::newRow("stage capture in direct mode") << Mode::direct << ""
+                                                      << "stagecapture"
                                                       << "preview=- blank=0 stagedbg=- stagedfg=- capture=00 web=00";
-        QTest::newRow("stage web page in direct mode") << Mode::direct << "" << "stageweb"
+        QTest::newRow("stage web page in direct mode") << Mode::direct << ""
+                                                       << "stageweb"
                                                        << "preview=- blank=0 stagedbg=- stagedfg=- capture=00 web=00";
     }
     void stagedExclusions()
@@ -159,12 +174,26 @@ private slots:
         QTest::addColumn<QString>("changedCue");
         QTest::addColumn<QString>("transport");
 
-        QTest::newRow("mute the foreground") << "setbg:bg.mp4 show:clip.mp4" << "mute" << "fg" << "mute";
-        QTest::newRow("unmute the muted background") << "setbg:bg.mp4" << "mute" << "bg" << "unmute";
-        QTest::newRow("volume of the foreground") << "setbg:bg.mp4 show:clip.mp4" << "volume" << "fg"
+        QTest::newRow("mute the foreground") << "setbg:bg.mp4 show:clip.mp4"
+                                             << "mute"
+                                             << "fg"
+                                             << "mute";
+        QTest::newRow("unmute the muted background") << "setbg:bg.mp4"
+                                                     << "mute"
+                                                     << "bg"
+                                                     << "unmute";
+        QTest::newRow("volume of the foreground") << "setbg:bg.mp4 show:clip.mp4"
+                                                  << "volume"
+                                                  << "fg"
                                                   << "volume 0.3";
-        QTest::newRow("fit of the foreground") << "setbg:bg.mp4 show:clip.mp4" << "fit" << "fg" << "fit 2";
-        QTest::newRow("fit of the background") << "setbg:bg.mp4" << "fit" << "bg" << "fit 2";
+        QTest::newRow("fit of the foreground") << "setbg:bg.mp4 show:clip.mp4"
+                                               << "fit"
+                                               << "fg"
+                                               << "fit 2";
+        QTest::newRow("fit of the background") << "setbg:bg.mp4"
+                                               << "fit"
+                                               << "bg"
+                                               << "fit 2";
     }
     void adjustmentsActOnTheMediumInFront()
     {

@@ -107,9 +107,8 @@ private slots:
         rig.live->restartMedia();
         rig.live->toggleMute();
         rig.live->setMediaVolume(0.5);
-        QCOMPARE(rig.transport->transport,
-                 (QStringList{QStringLiteral("seek 12.5"), QStringLiteral("restart"), QStringLiteral("unmute"),
-                              QStringLiteral("volume 0.5")}));
+        QCOMPARE(rig.transport->transport, (QStringList{QStringLiteral("seek 12.5"), QStringLiteral("restart"),
+                                                        QStringLiteral("unmute"), QStringLiteral("volume 0.5")}));
         QVERIFY(!rig.live->mediaIsMuted());
         QCOMPARE(rig.live->mediaVolume(), 0.5);
 
@@ -134,7 +133,8 @@ private slots:
         PortRig rig;
         rig.live->setShowsShareWindow(true);
         rig.live->setShowsBroadcastWindow(true);
-        QCOMPARE(rig.feeds->calls, (QStringList{QStringLiteral("showShareWindow"), QStringLiteral("showBroadcastWindow")}));
+        QCOMPARE(rig.feeds->calls,
+                 (QStringList{QStringLiteral("showShareWindow"), QStringLiteral("showBroadcastWindow")}));
         rig.feeds->onShareWindowClosed();
         QVERIFY(!rig.live->showsShareWindow());
         QVERIFY(rig.live->showsBroadcastWindow());

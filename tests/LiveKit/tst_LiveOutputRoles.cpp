@@ -53,7 +53,8 @@ QString configured(const RecordingOutputs& outputs)
 {
     QStringList words;
     for (const OutputConfiguration& configuration : outputs.configured)
-        words.append(OutputRoles::toString(configuration.role) + QLatin1Char(':') + QString::number(configuration.displayID));
+        words.append(OutputRoles::toString(configuration.role) + QLatin1Char(':') +
+                     QString::number(configuration.displayID));
     return words.join(QLatin1Char(' '));
 }
 
@@ -73,43 +74,62 @@ private slots:
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QList<quint32>>("removed");
 
-        QTest::newRow("audience then stage on one display") << "a:1 s:1" << "a=- s=1 b=-" << "audience:1 stage:1"
-                                                              << QList<quint32>{};
+        QTest::newRow("audience then stage on one display") << "a:1 s:1"
+                                                            << "a=- s=1 b=-"
+                                                            << "audience:1 stage:1" << QList<quint32>{};
         // The stage role leaves the display that now shows the audience.
-        QTest::newRow("stage then audience on one display") << "s:1 a:1" << "a=1 s=- b=-" << "stage:1 audience:1"
-                                                              << QList<quint32>{};
-        QTest::newRow("broadcast then audience") << "b:2 a:2" << "a=2 s=- b=-" << "broadcast:2 audience:2"
-                                                 << QList<quint32>{};
+        QTest::newRow("stage then audience on one display") << "s:1 a:1"
+                                                            << "a=1 s=- b=-"
+                                                            << "stage:1 audience:1" << QList<quint32>{};
+        QTest::newRow("broadcast then audience") << "b:2 a:2"
+                                                 << "a=2 s=- b=-"
+                                                 << "broadcast:2 audience:2" << QList<quint32>{};
         // A role moved to another display leaves no window behind on the first.
-        QTest::newRow("audience moves, then stops") << "a:1 a:2 xa" << "a=- s=- b=-" << "audience:1 audience:2"
-                                                    << QList<quint32>{1, 2};
-        QTest::newRow("audience moves") << "a:1 a:2" << "a=2 s=- b=-" << "audience:1 audience:2"
-                                        << QList<quint32>{1};
-        QTest::newRow("stage moves") << "s:1 s:2" << "a=- s=2 b=-" << "stage:1 stage:2" << QList<quint32>{1};
-        QTest::newRow("broadcast moves") << "b:1 b:2" << "a=- s=- b=2" << "broadcast:1 broadcast:2"
-                                         << QList<quint32>{1};
-        QTest::newRow("audience started again in place") << "a:1 a:1" << "a=1 s=- b=-" << "audience:1 audience:1"
-                                                         << QList<quint32>{};
-        QTest::newRow("stop stage") << "a:1 s:2 xs" << "a=1 s=- b=-" << "audience:1 stage:2" << QList<quint32>{2};
-        QTest::newRow("stopping a role that is off") << "xa xs xb" << "a=- s=- b=-" << "" << QList<quint32>{};
-        QTest::newRow("stop button on the broadcast display") << "a:1 b:2 req:2" << "a=1 s=- b=-"
-                                                               << "audience:1 broadcast:2" << QList<quint32>{2};
-        QTest::newRow("stop button on the stage display") << "a:1 s:2 req:2" << "a=1 s=- b=-"
-                                                           << "audience:1 stage:2" << QList<quint32>{2};
-        QTest::newRow("stop button on an audience display over a former stage") << "s:1 a:1 s:3 req:1"
-                                                                                << "a=- s=- b=-"
-                                                                                << "stage:1 audience:1 stage:3"
-                                                                                << QList<quint32>{};
+        QTest::newRow("audience moves, then stops") << "a:1 a:2 xa"
+                                                    << "a=- s=- b=-"
+                                                    << "audience:1 audience:2" << QList<quint32>{1, 2};
+        QTest::newRow("audience moves") << "a:1 a:2"
+                                        << "a=2 s=- b=-"
+                                        << "audience:1 audience:2" << QList<quint32>{1};
+        QTest::newRow("stage moves") << "s:1 s:2"
+                                     << "a=- s=2 b=-"
+                                     << "stage:1 stage:2" << QList<quint32>{1};
+        QTest::newRow("broadcast moves") << "b:1 b:2"
+                                         << "a=- s=- b=2"
+                                         << "broadcast:1 broadcast:2" << QList<quint32>{1};
+        QTest::newRow("audience started again in place") << "a:1 a:1"
+                                                         << "a=1 s=- b=-"
+                                                         << "audience:1 audience:1" << QList<quint32>{};
+        QTest::newRow("stop stage") << "a:1 s:2 xs"
+                                    << "a=1 s=- b=-"
+                                    << "audience:1 stage:2" << QList<quint32>{2};
+        QTest::newRow("stopping a role that is off") << "xa xs xb"
+                                                     << "a=- s=- b=-"
+                                                     << "" << QList<quint32>{};
+        QTest::newRow("stop button on the broadcast display") << "a:1 b:2 req:2"
+                                                              << "a=1 s=- b=-"
+                                                              << "audience:1 broadcast:2" << QList<quint32>{2};
+        QTest::newRow("stop button on the stage display") << "a:1 s:2 req:2"
+                                                          << "a=1 s=- b=-"
+                                                          << "audience:1 stage:2" << QList<quint32>{2};
+        QTest::newRow("stop button on an audience display over a former stage")
+            << "s:1 a:1 s:3 req:1"
+            << "a=- s=- b=-"
+            << "stage:1 audience:1 stage:3" << QList<quint32>{};
         // A window the window manager closed ends its display's role only, as
         // stopping that role would; unlike the stop button, never every output.
-        QTest::newRow("window manager closes the audience window") << "a:1 s:2 wm:1" << "a=- s=2 b=-"
-                                                                    << "audience:1 stage:2" << QList<quint32>{1};
-        QTest::newRow("window manager closes the stage window") << "a:1 s:2 wm:2" << "a=1 s=- b=-"
-                                                                 << "audience:1 stage:2" << QList<quint32>{2};
-        QTest::newRow("window manager closes the broadcast window") << "a:1 b:3 wm:3" << "a=1 s=- b=-"
-                                                                     << "audience:1 broadcast:3" << QList<quint32>{3};
-        QTest::newRow("window manager closes a window no role names") << "a:1 wm:4" << "a=1 s=- b=-" << "audience:1"
-                                                                       << QList<quint32>{4};
+        QTest::newRow("window manager closes the audience window") << "a:1 s:2 wm:1"
+                                                                   << "a=- s=2 b=-"
+                                                                   << "audience:1 stage:2" << QList<quint32>{1};
+        QTest::newRow("window manager closes the stage window") << "a:1 s:2 wm:2"
+                                                                << "a=1 s=- b=-"
+                                                                << "audience:1 stage:2" << QList<quint32>{2};
+        QTest::newRow("window manager closes the broadcast window") << "a:1 b:3 wm:3"
+                                                                    << "a=1 s=- b=-"
+                                                                    << "audience:1 broadcast:3" << QList<quint32>{3};
+        QTest::newRow("window manager closes a window no role names") << "a:1 wm:4"
+                                                                      << "a=1 s=- b=-"
+                                                                      << "audience:1" << QList<quint32>{4};
     }
 
     void roles()
@@ -198,8 +218,8 @@ private slots:
         QTest::newRow("\"true\" does not resume") << QByteArray("true") << std::optional<quint32>(11) << none << "";
         QTest::newRow("\"01\" does not resume") << QByteArray("01") << std::optional<quint32>(11) << none << "";
         QTest::newRow("unset") << QByteArray() << std::optional<quint32>(11) << none << "";
-        QTest::newRow("same display: audience only") << QByteArray("1") << std::optional<quint32>(11)
-                                                     << std::optional<quint32>(11) << "audience:11";
+        QTest::newRow("same display: audience only")
+            << QByteArray("1") << std::optional<quint32>(11) << std::optional<quint32>(11) << "audience:11";
         QTest::newRow("display gone") << QByteArray("1") << std::optional<quint32>(99) << std::optional<quint32>(12)
                                       << "stage:12";
     }
@@ -261,9 +281,12 @@ private slots:
         QTest::addColumn<OutputRole>("role");
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("label");
-        QTest::newRow("audience") << OutputRole::audience << "audience" << "회중 화면";
-        QTest::newRow("stage") << OutputRole::stage << "stage" << "스테이지 모니터";
-        QTest::newRow("broadcast") << OutputRole::broadcast << "broadcast" << "방송";
+        QTest::newRow("audience") << OutputRole::audience << "audience"
+                                  << "회중 화면";
+        QTest::newRow("stage") << OutputRole::stage << "stage"
+                               << "스테이지 모니터";
+        QTest::newRow("broadcast") << OutputRole::broadcast << "broadcast"
+                                   << "방송";
     }
 
     void roleLabels()

@@ -127,9 +127,8 @@ inline QRectF fractionsWhere(const QImage& image, const std::function<bool(QRgb)
 // What is not black.
 inline QRectF inkFractions(const QImage& image, int tolerance = 40)
 {
-    return fractionsWhere(image, [tolerance](QRgb p) {
-        return qRed(p) > tolerance || qGreen(p) > tolerance || qBlue(p) > tolerance;
-    });
+    return fractionsWhere(
+        image, [tolerance](QRgb p) { return qRed(p) > tolerance || qGreen(p) > tolerance || qBlue(p) > tolerance; });
 }
 
 // What is white, as letters are.

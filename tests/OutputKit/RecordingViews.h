@@ -24,9 +24,7 @@ struct ViewLog {
 class RecordingAudienceView final : public AudienceDisplayView {
 public:
     RecordingAudienceView(ViewLog* log, const SlideTheme& theme, QString name = QStringLiteral("share"))
-        : name(std::move(name))
-        , currentTheme(theme)
-        , m_log(log)
+        : name(std::move(name)), currentTheme(theme), m_log(log)
     {
         m_log->audiences.append(this);
     }
@@ -91,8 +89,14 @@ public:
     {
         m_log->calls.append(name + (muted ? QStringLiteral(" mute") : QStringLiteral(" unmute")));
     }
-    void setMediaVolume(double volume) override { m_log->calls.append(name + QStringLiteral(" volume %1").arg(volume)); }
-    void setMediaFit(MediaCue::Fit fit) override { m_log->calls.append(name + QStringLiteral(" fit %1").arg(int(fit))); }
+    void setMediaVolume(double volume) override
+    {
+        m_log->calls.append(name + QStringLiteral(" volume %1").arg(volume));
+    }
+    void setMediaFit(MediaCue::Fit fit) override
+    {
+        m_log->calls.append(name + QStringLiteral(" fit %1").arg(int(fit)));
+    }
     std::optional<MediaCue> mediaCue() const override { return cue; }
     std::optional<AudioState> audioState() const override { return audio; }
     bool hasPlayableMedia() const override { return playable; }

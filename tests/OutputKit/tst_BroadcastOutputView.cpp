@@ -62,7 +62,8 @@ void BroadcastOutputViewTest::layoutFollowsTheBroadcastRules()
     QCOMPARE(layout->text, QStringLiteral("주 예수\n찬양"));
     QCOMPARE(layout->fontSize, nominal);
     QCOMPARE(layout->rect.y(), 1080 * 0.08);
-    QVERIFY(!BroadcastOutputView::layoutText(QStringLiteral(" \n\t"), BroadcastStyle::Position::center, size, 1920, 1080));
+    QVERIFY(
+        !BroadcastOutputView::layoutText(QStringLiteral(" \n\t"), BroadcastStyle::Position::center, size, 1920, 1080));
 }
 
 void BroadcastOutputViewTest::keyColourAndWordsShow_data()
@@ -71,11 +72,12 @@ void BroadcastOutputViewTest::keyColourAndWordsShow_data()
     QTest::addColumn<QColor>("key");
     QTest::addColumn<bool>("wordsLow");
     QTest::newRow("green, bottom") << BroadcastStyle{} << QColor(0, 255, 0) << true;
-    QTest::newRow("black, centre")
-        << BroadcastStyle{BroadcastStyle::Key::black, BroadcastStyle::Position::center, BroadcastStyle::Size::large}
-        << QColor(Qt::black) << false;
+    QTest::newRow("black, centre") << BroadcastStyle{BroadcastStyle::Key::black, BroadcastStyle::Position::center,
+                                                     BroadcastStyle::Size::large}
+                                   << QColor(Qt::black) << false;
     QTest::newRow("transparent shows black")
-        << BroadcastStyle{BroadcastStyle::Key::transparent, BroadcastStyle::Position::bottom, BroadcastStyle::Size::small}
+        << BroadcastStyle{BroadcastStyle::Key::transparent, BroadcastStyle::Position::bottom,
+                          BroadcastStyle::Size::small}
         << QColor(Qt::black) << true;
 }
 

@@ -23,7 +23,8 @@ namespace {
 // counts; the watchdog reaches it exactly as in the program.
 struct Rig {
     std::atomic<int> restores{0};
-    CursorConcealer concealer{std::make_unique<SilentCursorBackend>(), [this](const QList<std::uint32_t>&) { ++restores; }};
+    CursorConcealer concealer{std::make_unique<SilentCursorBackend>(),
+                              [this](const QList<std::uint32_t>&) { ++restores; }};
     MainThreadWatchdog watchdog{[this] { return concealer.emergencyShowAll(); }, 20ms};
 };
 
@@ -84,9 +85,10 @@ private slots:
             QTest::ignoreMessage(QtInfoMsg, kLogLine);
 
         const auto now = MainThreadWatchdog::Clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::duration<double>(quietSeconds));
+                                                                std::chrono::duration<double>(quietSeconds));
         QCOMPARE(rig.watchdog.checkOnce(now), restores);
-        QCOMPARE(rig.watchdog.takeRecovered(), restores ? QSet<MainThreadWatchdog::DisplayID>{3} : QSet<MainThreadWatchdog::DisplayID>{});
+        QCOMPARE(rig.watchdog.takeRecovered(),
+                 restores ? QSet<MainThreadWatchdog::DisplayID>{3} : QSet<MainThreadWatchdog::DisplayID>{});
         QCOMPARE(rig.restores.load(), restores ? 1 : 0);
         // Taken once: the consumer empties the record.
         QVERIFY(rig.watchdog.takeRecovered().isEmpty());

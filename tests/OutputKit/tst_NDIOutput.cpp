@@ -29,12 +29,16 @@ struct FakeLibrary {
         if (!handle)
             return;
         reset = reinterpret_cast<FakeNDIReset>(dlsym(handle, "fakeNDI_reset"));
-        setInitializeResult = reinterpret_cast<FakeNDISetInitializeResult>(dlsym(handle, "fakeNDI_setInitializeResult"));
+        setInitializeResult =
+            reinterpret_cast<FakeNDISetInitializeResult>(dlsym(handle, "fakeNDI_setInitializeResult"));
         setRefusals = reinterpret_cast<FakeNDISetRefusals>(dlsym(handle, "fakeNDI_setRefusals"));
         setConnections = reinterpret_cast<FakeNDISetConnections>(dlsym(handle, "fakeNDI_setConnections"));
         takeSnapshot = reinterpret_cast<FakeNDITakeSnapshot>(dlsym(handle, "fakeNDI_snapshot"));
     }
-    bool usable() const { return handle && reset && setInitializeResult && setRefusals && setConnections && takeSnapshot; }
+    bool usable() const
+    {
+        return handle && reset && setInitializeResult && setRefusals && setConnections && takeSnapshot;
+    }
     FakeNDISnapshot snapshot() const
     {
         FakeNDISnapshot s{};
@@ -160,7 +164,8 @@ void NDIOutputTest::candidatesFollowTheRuntimeFolders()
 
     qputenv("NDI_RUNTIME_DIR_V6", "/opt/ndi6");
     paths = NDIRuntime::candidatePaths();
-    QCOMPARE(paths.mid(0, 2), (QStringList{QStringLiteral("/opt/ndi6/libndi.so.6"), QStringLiteral("/opt/ndi5/libndi.so.5")}));
+    QCOMPARE(paths.mid(0, 2),
+             (QStringList{QStringLiteral("/opt/ndi6/libndi.so.6"), QStringLiteral("/opt/ndi5/libndi.so.5")}));
     qunsetenv("NDI_RUNTIME_DIR_V6");
     qunsetenv("NDI_RUNTIME_DIR_V5");
 }
@@ -255,7 +260,8 @@ void NDIOutputTest::framesGoOutInTheLibrarysFormat()
     QCOMPARE(s.groupsWasNull, 1);
     QCOMPARE(s.width, 1920);
     QCOMPARE(s.height, 1080);
-    QCOMPARE(s.fourCC, std::uint32_t('B') | std::uint32_t('G') << 8 | std::uint32_t('R') << 16 | std::uint32_t('A') << 24);
+    QCOMPARE(s.fourCC,
+             std::uint32_t('B') | std::uint32_t('G') << 8 | std::uint32_t('R') << 16 | std::uint32_t('A') << 24);
     QCOMPARE(s.frameRateNumerator, 30000);
     QCOMPARE(s.frameRateDenominator, 1000);
     QCOMPARE(s.pictureAspectRatio, 1920.f / 1080.f);
@@ -382,7 +388,8 @@ void NDIOutputTest::unchangedWordsRenderNothing()
     NDIOutput output(fake().loader());
     output.setFrameRenderer(recorder.renderer());
     QSignalSpy rendered(&output, &NDIOutput::frameRendered);
-    const BroadcastStyle style{BroadcastStyle::Key::black, BroadcastStyle::Position::center, BroadcastStyle::Size::large};
+    const BroadcastStyle style{BroadcastStyle::Key::black, BroadcastStyle::Position::center,
+                               BroadcastStyle::Size::large};
     output.update(QStringLiteral("one"), style);
     QVERIFY(!output.start());
     QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 10000);
@@ -425,7 +432,8 @@ void NDIOutputTest::updatesDuringARenderCoalesceIntoOne()
 
 void NDIOutputTest::framesAreTransparentWithStraightAlpha()
 {
-    const auto empty = NDIFrameBuffer::render(QString(), BroadcastStyle::Position::bottom, BroadcastStyle::Size::medium, 320, 180);
+    const auto empty =
+        NDIFrameBuffer::render(QString(), BroadcastStyle::Position::bottom, BroadcastStyle::Size::medium, 320, 180);
     QCOMPARE(empty->bytesPerRow(), 1280);
     QCOMPARE(reinterpret_cast<std::uintptr_t>(empty->bytes()) % 64, std::uintptr_t(0));
     const auto* bytes = empty->bytes();

@@ -58,14 +58,15 @@ LibraryItemPtr songItem(int count)
 {
     QList<SlidePtr> slides;
     for (int i = 0; i < count; ++i) {
-        const TextElementPtr text = textBox({StyledRun{QStringLiteral("주의 이름 %1").arg(i),
-                                                       textStyle(QStringLiteral("Noto Sans CJK KR"), 80)}},
-                                            RVRect3D{160, 400, 0, 1600, 300});
+        const TextElementPtr text = textBox(
+            {StyledRun{QStringLiteral("주의 이름 %1").arg(i), textStyle(QStringLiteral("Noto Sans CJK KR"), 80)}},
+            RVRect3D{160, 400, 0, 1600, 300});
         SlidePtr slide = slideWith({text}, RVColor::black);
         slide->uuid = QStringLiteral("s%1").arg(i);
         slides.append(slide);
     }
-    auto item = std::make_shared<LibraryItem>(LibraryItemInfo{QStringLiteral("stress"), QUrl(), QStringLiteral("찬양")});
+    auto item =
+        std::make_shared<LibraryItem>(LibraryItemInfo{QStringLiteral("stress"), QUrl(), QStringLiteral("찬양")});
     item->loaded = songWith({groupWith(slides)});
     return item;
 }
@@ -159,20 +160,48 @@ private slots:
             const int slide = int(random.bounded(12));
             const MediaItem& still = stills.at(int(random.bounded(stills.size())));
             switch (random.bounded(14)) {
-            case 0: rig.live->advance(); break;
-            case 1: rig.live->goBack(); break;
-            case 2: rig.live->goLive(slide); break;
-            case 3: rig.live->jumpToSlide(slide); break;
-            case 4: rig.live->toggleBlack(); break;
-            case 5: rig.live->toggleClearText(); break;
-            case 6: rig.live->clearAll(); break;
-            case 7: rig.live->setBackground(still); break;
-            case 8: rig.live->showMedia(still, MediaCue::EndBehavior::holdLastFrame); break;
-            case 9: rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::background); break;
-            case 10: rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::foreground); break;
-            case 11: rig.live->setMediaFit(random.bounded(2) ? MediaCue::Fit::fill : MediaCue::Fit::fit); break;
-            case 12: rig.live->togglePlayPause(); break;
-            default: rig.live->setShowsLogo(!rig.live->showsLogo()); break;
+            case 0:
+                rig.live->advance();
+                break;
+            case 1:
+                rig.live->goBack();
+                break;
+            case 2:
+                rig.live->goLive(slide);
+                break;
+            case 3:
+                rig.live->jumpToSlide(slide);
+                break;
+            case 4:
+                rig.live->toggleBlack();
+                break;
+            case 5:
+                rig.live->toggleClearText();
+                break;
+            case 6:
+                rig.live->clearAll();
+                break;
+            case 7:
+                rig.live->setBackground(still);
+                break;
+            case 8:
+                rig.live->showMedia(still, MediaCue::EndBehavior::holdLastFrame);
+                break;
+            case 9:
+                rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::background);
+                break;
+            case 10:
+                rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::foreground);
+                break;
+            case 11:
+                rig.live->setMediaFit(random.bounded(2) ? MediaCue::Fit::fill : MediaCue::Fit::fit);
+                break;
+            case 12:
+                rig.live->togglePlayPause();
+                break;
+            default:
+                rig.live->setShowsLogo(!rig.live->showsLogo());
+                break;
             }
             // The windows draw and retire closed layers from the event loop,
             // as between an operator's key presses.
@@ -203,8 +232,8 @@ private slots:
 int main(int argc, char** argv)
 {
     qputenv("QSG_RENDER_LOOP", "basic");
-    useOffscreenScreens({{QStringLiteral("left"), QRect(0, 0, 960, 540)},
-                         {QStringLiteral("right"), QRect(960, 0, 960, 540)}});
+    useOffscreenScreens(
+        {{QStringLiteral("left"), QRect(0, 0, 960, 540)}, {QStringLiteral("right"), QRect(960, 0, 960, 540)}});
     QGuiApplication app(argc, argv);
     tst_OutputStress test;
     return QTest::qExec(&test, argc, argv);

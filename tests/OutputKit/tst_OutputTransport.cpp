@@ -56,10 +56,9 @@ struct TransportRig {
     {
         QList<quint32> ids{1};
         ids.append(audienceDisplays);
-        outputs = std::make_unique<OutputWindowController>(std::make_unique<FixedDisplays>(ids),
-                                                           std::make_unique<RecordingViewFactory>(&log),
-                                                           std::make_unique<CountingSleepBlocker>(&sleep), watchdog,
-                                                           concealer);
+        outputs = std::make_unique<OutputWindowController>(
+            std::make_unique<FixedDisplays>(ids), std::make_unique<RecordingViewFactory>(&log),
+            std::make_unique<CountingSleepBlocker>(&sleep), watchdog, concealer);
         for (const quint32 id : audienceDisplays) {
             OutputConfiguration configuration;
             configuration.displayID = id;

@@ -56,9 +56,8 @@ struct Rig {
     ViewLog log;
     CountingSleepBlocker::Counts sleep;
     int emergencyRestores = 0;
-    CursorConcealer concealer{std::make_unique<SilentCursorBackend>(), [this](const QList<std::uint32_t>&) {
-                                  ++emergencyRestores;
-                              }};
+    CursorConcealer concealer{std::make_unique<SilentCursorBackend>(),
+                              [this](const QList<std::uint32_t>&) { ++emergencyRestores; }};
     MainThreadWatchdog watchdog{[this] { return concealer.emergencyShowAll(); }, 20ms};
     FakeDisplays* fake = nullptr;
     std::unique_ptr<OutputWindowController> outputs;
@@ -76,10 +75,9 @@ struct Rig {
         } else {
             displays = std::make_unique<ScreenDisplays>();
         }
-        outputs = std::make_unique<OutputWindowController>(std::move(displays),
-                                                           std::make_unique<RecordingViewFactory>(&log),
-                                                           std::make_unique<CountingSleepBlocker>(&sleep), watchdog,
-                                                           concealer);
+        outputs = std::make_unique<OutputWindowController>(
+            std::move(displays), std::make_unique<RecordingViewFactory>(&log),
+            std::make_unique<CountingSleepBlocker>(&sleep), watchdog, concealer);
         outputs->onScreensChanged = [this] { ++screensChanged; };
         outputs->onRequestStop = [this](DisplayID id) { stopRequests.append(id); };
     }
@@ -105,8 +103,9 @@ struct Rig {
 
 SlidePtr lyricSlide(const QString& uuid, const QString& text, const QString& notes = {})
 {
-    auto slide = std::make_shared<Slide>(uuid, QString(), notes, QString(), true, RVColor::black, std::nullopt,
-                                         QList<SlideElement>{textBox({StyledRun{text, textStyle(QStringLiteral("Noto Sans CJK KR"))}})});
+    auto slide = std::make_shared<Slide>(
+        uuid, QString(), notes, QString(), true, RVColor::black, std::nullopt,
+        QList<SlideElement>{textBox({StyledRun{text, textStyle(QStringLiteral("Noto Sans CJK KR"))}})});
     return slide;
 }
 
@@ -394,8 +393,8 @@ private slots:
         state.message.destination = MessageState::Destination::both;
         rig.outputs->apply(state, true);
 
-        QCOMPARE(rig.log.calls, (QStringList{"audience 2 apply", "audience 3 apply", "share apply", "mirror apply",
-                                             "stage content"}));
+        QCOMPARE(rig.log.calls,
+                 (QStringList{"audience 2 apply", "audience 3 apply", "share apply", "mirror apply", "stage content"}));
         QVERIFY(rig.audience(2)->lastAnimated && mirror.lastAnimated && rig.outputs->shareView());
         const StageContent& stage = rig.stage(1)->content;
         QCOMPARE(stage.current, StagePanel::makeText(QStringLiteral("은혜 아니면")));
@@ -475,11 +474,16 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("capture");
 
-        QTest::newRow("live") << "" << "text" << false;
-        QTest::newRow("black") << "black" << "empty" << false;
-        QTest::newRow("cleared") << "cleared" << "empty" << false;
-        QTest::newRow("capture") << "capture" << "empty" << true;
-        QTest::newRow("capture under black") << "capture black" << "empty" << false;
+        QTest::newRow("live") << ""
+                              << "text" << false;
+        QTest::newRow("black") << "black"
+                               << "empty" << false;
+        QTest::newRow("cleared") << "cleared"
+                                 << "empty" << false;
+        QTest::newRow("capture") << "capture"
+                                 << "empty" << true;
+        QTest::newRow("capture under black") << "capture black"
+                                             << "empty" << false;
     }
 
     void stageContent()
@@ -500,7 +504,7 @@ private slots:
         const StageContent& content = rig.stage(4)->content;
         const QString kind = content.current.kind == StagePanel::Kind::text    ? "text"
                              : content.current.kind == StagePanel::Kind::empty ? "empty"
-                                                                                : "picture";
+                                                                               : "picture";
         QCOMPARE(kind, current);
         // The next lyric stays, also while black or cleared.
         QCOMPARE(content.next, StagePanel::makeText(QStringLiteral("다음 줄")));

@@ -21,8 +21,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("qml");
         QTest::addColumn<QByteArray>("type");
         // QtQuick itself imports QtQml.WorkerScript, which its package does not bring along.
-        QTest::newRow("crossfade animator") << QByteArray("import QtQuick\nOpacityAnimator {}")
-                                            << QByteArray("QQuickOpacityAnimator");
+        QTest::newRow("crossfade animator")
+            << QByteArray("import QtQuick\nOpacityAnimator {}") << QByteArray("QQuickOpacityAnimator");
         QTest::newRow("video output") << QByteArray("import QtMultimedia\nVideoOutput {}")
                                       << QByteArray("QQuickVideoOutput");
     }
@@ -51,8 +51,7 @@ private Q_SLOTS:
         QVERIFY(announced.wait(2000));
         QCoreApplication::processEvents();
         QCOMPARE(announced.count(), 1);
-        QCOMPARE(announced.at(0).at(0).toString(),
-                 FailureNotices::text(FailureNotices::Kind::quickComponentMissing));
+        QCOMPARE(announced.at(0).at(0).toString(), FailureNotices::text(FailureNotices::Kind::quickComponentMissing));
         QCOMPARE(FailureNotices::instance().announced(),
                  QStringList{FailureNotices::text(FailureNotices::Kind::quickComponentMissing)});
     }

@@ -35,12 +35,12 @@ void tst_SceneGraphBackendOnX11::choice_data()
                          << QString() << Choice::openGL;
     QTest::newRow("NVIDIA") << QStringLiteral("NVIDIA GeForce GTX 1650/PCIe/SSE2") << QString() << Choice::openGL;
     QTest::newRow("virtual GPU") << QStringLiteral("virgl (Intel(R) UHD Graphics)") << QString() << Choice::openGL;
-    QTest::newRow("forced software on a GPU") << QStringLiteral("NVIDIA GeForce GTX 1650/PCIe/SSE2")
-                                              << QStringLiteral("software") << Choice::software;
-    QTest::newRow("forced OpenGL on llvmpipe") << QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)")
-                                               << QStringLiteral(" OpenGL ") << Choice::openGL;
-    QTest::newRow("unknown override ignored") << QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)")
-                                              << QStringLiteral("vulkan") << Choice::software;
+    QTest::newRow("forced software on a GPU")
+        << QStringLiteral("NVIDIA GeForce GTX 1650/PCIe/SSE2") << QStringLiteral("software") << Choice::software;
+    QTest::newRow("forced OpenGL on llvmpipe")
+        << QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)") << QStringLiteral(" OpenGL ") << Choice::openGL;
+    QTest::newRow("unknown override ignored")
+        << QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)") << QStringLiteral("vulkan") << Choice::software;
 }
 
 void tst_SceneGraphBackendOnX11::choice()

@@ -107,9 +107,9 @@ void TestSeamlessLoop::loopsOnlyLongEnoughClips()
 
     QQuickItem host;
     host.setSize(QSizeF(320, 180));
-    const std::unique_ptr<SeamlessLoop> loop = SeamlessLoop::make(
-        QUrl::fromLocalFile(QStringLiteral("/nonexistent/clip.webm")), duration, &host, VideoLayer::Kind::software,
-        MediaCue::Fit::fill, SeamlessLoop::Audio{});
+    const std::unique_ptr<SeamlessLoop> loop =
+        SeamlessLoop::make(QUrl::fromLocalFile(QStringLiteral("/nonexistent/clip.webm")), duration, &host,
+                           VideoLayer::Kind::software, MediaCue::Fit::fill, SeamlessLoop::Audio{});
     QCOMPARE(bool(loop), loops);
     if (!loop)
         return;

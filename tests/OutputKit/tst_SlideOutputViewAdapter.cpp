@@ -54,9 +54,9 @@ struct Rig {
 // One slide with white text across the middle.
 LibraryItemPtr lyricSongItem()
 {
-    const TextElementPtr text = textBox({StyledRun{QStringLiteral("주 하나님 지으신 모든 세계"),
-                                                   textStyle(QStringLiteral("Noto Sans CJK KR"), 120)}},
-                                        RVRect3D{160, 340, 0, 1600, 400});
+    const TextElementPtr text = textBox(
+        {StyledRun{QStringLiteral("주 하나님 지으신 모든 세계"), textStyle(QStringLiteral("Noto Sans CJK KR"), 120)}},
+        RVRect3D{160, 340, 0, 1600, 400});
     const SlidePtr slide = slideWith({text}, RVColor::black);
     auto item = std::make_shared<LibraryItem>(LibraryItemInfo{QStringLiteral("red"), QUrl(), QStringLiteral("빨강")});
     item->loaded = songWith({groupWith({slide})});
@@ -65,8 +65,9 @@ LibraryItemPtr lyricSongItem()
 
 bool near(QRgb pixel, QColor expected, int tolerance = 40)
 {
-    return std::abs(qRed(pixel) - expected.red()) <= tolerance && std::abs(qGreen(pixel) - expected.green()) <= tolerance
-        && std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
+    return std::abs(qRed(pixel) - expected.red()) <= tolerance &&
+           std::abs(qGreen(pixel) - expected.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
 }
 
 // How many pixels of the band are near white (the text's ink).

@@ -98,8 +98,9 @@ void TestSlideOutputViewOnX11::memoryStaysFlatOverManyBackgroundChanges()
     VESPERON_REQUIRE_CLIP_TOOL();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QStringList clips{makeClip(QDir(dir.path()), QStringLiteral("red.webm"), QStringLiteral("red"), 30, 640, 360),
-                            makeClip(QDir(dir.path()), QStringLiteral("green.webm"), QStringLiteral("green"), 30, 640, 360)};
+    const QStringList clips{
+        makeClip(QDir(dir.path()), QStringLiteral("red.webm"), QStringLiteral("red"), 30, 640, 360),
+        makeClip(QDir(dir.path()), QStringLiteral("green.webm"), QStringLiteral("green"), 30, 640, 360)};
     QVERIFY(!clips.first().isEmpty() && !clips.last().isEmpty());
 
     auto window = shownWindow(QSize(160, 90));
@@ -150,8 +151,8 @@ void TestSlideOutputViewOnX11::memoryStaysFlatOverManyBackgroundChanges()
                                 .arg(k + 1)
                                 .arg(baseline >> 20)));
     }
-    qInfo("resident memory: %lld MB after %d warm-up changes, %lld MB at most over %d more",
-          baseline >> 20, warmUp, peak >> 20, measured);
+    qInfo("resident memory: %lld MB after %d warm-up changes, %lld MB at most over %d more", baseline >> 20, warmUp,
+          peak >> 20, measured);
     QCOMPARE(view.playerCount(), 1);
 }
 

@@ -18,8 +18,8 @@ int pixelsLike(const QImage& image, const QRect& region, QColor colour)
     for (int y = region.top(); y <= region.bottom(); y += 2) {
         for (int x = region.left(); x <= region.right(); x += 2) {
             const QRgb p = image.pixel(x, y);
-            if (std::abs(qRed(p) - colour.red()) < 50 && std::abs(qGreen(p) - colour.green()) < 50
-                && std::abs(qBlue(p) - colour.blue()) < 50)
+            if (std::abs(qRed(p) - colour.red()) < 50 && std::abs(qGreen(p) - colour.green()) < 50 &&
+                std::abs(qBlue(p) - colour.blue()) < 50)
                 ++count;
         }
     }
@@ -101,16 +101,15 @@ private slots:
 
         content.message = QStringLiteral("주차 안내");
         stage.view->setContent(content);
-        QTRY_VERIFY_WITH_TIMEOUT((grab = stage.window.grabWindow(),
-                                  pixelsLike(grab, QRect(0, 0, 960, 60), QColor(200, 30, 30)) > 1000),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (grab = stage.window.grabWindow(), pixelsLike(grab, QRect(0, 0, 960, 60), QColor(200, 30, 30)) > 1000),
+            20000);
 
         // Black: nothing current, the next lyric stays.
         content.current = {};
         stage.view->setContent(content);
-        QTRY_VERIFY_WITH_TIMEOUT((grab = stage.window.grabWindow(),
-                                  pixelsLike(grab, QRect(0, 80, 960, 250), Qt::white) == 0),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (grab = stage.window.grabWindow(), pixelsLike(grab, QRect(0, 80, 960, 250), Qt::white) == 0), 20000);
         QVERIFY(pixelsLike(grab, nextArea, QColor(170, 170, 170)) > 20);
     }
 

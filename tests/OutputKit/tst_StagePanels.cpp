@@ -28,10 +28,11 @@ SlidePtr slideOf(const QString& uuid, const QString& kind, const QUrl& picture =
 {
     QList<SlideElement> elements;
     const QString text = kind.contains("text") ? QStringLiteral("주 하나님") : QStringLiteral("  \n ");
-    elements.append(textBox({StyledRun{text, textStyle(QStringLiteral("Noto Sans CJK KR"))}}, RVRect3D{0, 0, 0, 1920, 300}));
+    elements.append(
+        textBox({StyledRun{text, textStyle(QStringLiteral("Noto Sans CJK KR"))}}, RVRect3D{0, 0, 0, 1920, 300}));
     if (kind.contains("picture"))
-        elements.append(std::make_shared<Picture>(uuid + "-p", RVRect3D{0, 0, 0, 1920, 1080}, picture,
-                                                  MediaCue::Fit::fill, 1.0));
+        elements.append(
+            std::make_shared<Picture>(uuid + "-p", RVRect3D{0, 0, 0, 1920, 1080}, picture, MediaCue::Fit::fill, 1.0));
     return slideWith(elements, RVColor::black, std::nullopt, uuid);
 }
 
@@ -62,17 +63,42 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("picturePreferred");
 
-        QTest::newRow("lyric") << "text" << "" << "" << "text" << false;
-        QTest::newRow("white space with a picture") << "blank picture" << "" << "" << "picture" << true;
-        QTest::newRow("neither: the image background's still") << "blank" << "background" << "" << "picture"
-                                                                 << false;
-        QTest::newRow("neither, no image on air") << "blank" << "" << "" << "empty" << false;
-        QTest::newRow("cleared over an image background") << "text" << "background" << "cleared" << "picture"
-                                                          << false;
-        QTest::newRow("black over an image background") << "text" << "background" << "black" << "empty" << false;
-        QTest::newRow("foreground image") << "text" << "foreground" << "" << "text" << true;
-        QTest::newRow("capture") << "text" << "" << "capture" << "empty" << true;
-        QTest::newRow("capture, cleared") << "text" << "" << "capture cleared" << "empty" << false;
+        QTest::newRow("lyric") << "text"
+                               << ""
+                               << ""
+                               << "text" << false;
+        QTest::newRow("white space with a picture") << "blank picture"
+                                                    << ""
+                                                    << ""
+                                                    << "picture" << true;
+        QTest::newRow("neither: the image background's still") << "blank"
+                                                               << "background"
+                                                               << ""
+                                                               << "picture" << false;
+        QTest::newRow("neither, no image on air") << "blank"
+                                                  << ""
+                                                  << ""
+                                                  << "empty" << false;
+        QTest::newRow("cleared over an image background") << "text"
+                                                          << "background"
+                                                          << "cleared"
+                                                          << "picture" << false;
+        QTest::newRow("black over an image background") << "text"
+                                                        << "background"
+                                                        << "black"
+                                                        << "empty" << false;
+        QTest::newRow("foreground image") << "text"
+                                          << "foreground"
+                                          << ""
+                                          << "text" << true;
+        QTest::newRow("capture") << "text"
+                                 << ""
+                                 << "capture"
+                                 << "empty" << true;
+        QTest::newRow("capture, cleared") << "text"
+                                          << ""
+                                          << "capture cleared"
+                                          << "empty" << false;
     }
 
     void currentPanel()

@@ -364,8 +364,8 @@ private slots:
 
         // Hung without being asked anything: the next unanswered ping finds it.
         ::kill(pid_t(pid), SIGSTOP);
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, WebPageProcess::answerMs + 2 * WebPageProcess::pingIntervalMs
-                                                         + kProcessTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1,
+                                  WebPageProcess::answerMs + 2 * WebPageProcess::pingIntervalMs + kProcessTimeoutMs);
         QCOMPARE(client.failure(), std::optional<QString>(stoppedText));
         QVERIFY(!client.isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), kProcessTimeoutMs);

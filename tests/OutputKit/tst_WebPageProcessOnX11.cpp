@@ -200,9 +200,8 @@ private slots:
         watch.start(20);
 
         // Every dialog answered (the page turned orange), or one is on the screen.
-        QTRY_VERIFY_WITH_TIMEOUT(mostWindows > 1
-                                     || (!WebPageSnapshots::shared().image().isNull()
-                                         && isOrange(WebPageSnapshots::shared().image().pixelColor(320, 180))),
+        QTRY_VERIFY_WITH_TIMEOUT(mostWindows > 1 || (!WebPageSnapshots::shared().image().isNull() &&
+                                                     isOrange(WebPageSnapshots::shared().image().pixelColor(320, 180))),
                                  kLoadTimeoutMs);
         QCOMPARE(mostWindows, 1);
 

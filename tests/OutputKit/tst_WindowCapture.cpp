@@ -141,7 +141,8 @@ private slots:
         QObject second;
         QStringList deliveries;
         rig.capture->subscribe(&first, [&](const QImage& f) { deliveries << "first " + QString::number(!f.isNull()); });
-        rig.capture->subscribe(&second, [&](const QImage& f) { deliveries << "second " + QString::number(!f.isNull()); });
+        rig.capture->subscribe(&second,
+                               [&](const QImage& f) { deliveries << "second " + QString::number(!f.isNull()); });
         // Subscribing again moves the subscription to the end, once.
         rig.capture->subscribe(&first, [&](const QImage& f) { deliveries << "first " + QString::number(!f.isNull()); });
         QCOMPARE(deliveries, (QStringList{"first 0", "second 0", "first 0"}));
@@ -253,10 +254,14 @@ private slots:
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QString>("outcome");
 
-        QTest::newRow("stopped, late success") << "stop" << "";
-        QTest::newRow("stopped, late failure") << "stop" << "권한 없음";
-        QTest::newRow("picked again, late success of the first") << "pick" << "";
-        QTest::newRow("picked again, late failure of the first") << "pick" << "권한 없음";
+        QTest::newRow("stopped, late success") << "stop"
+                                               << "";
+        QTest::newRow("stopped, late failure") << "stop"
+                                               << "권한 없음";
+        QTest::newRow("picked again, late success of the first") << "pick"
+                                                                 << "";
+        QTest::newRow("picked again, late failure of the first") << "pick"
+                                                                 << "권한 없음";
     }
     void aLateStartCompletionIsIgnored()
     {
@@ -288,9 +293,12 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("window list unreadable") << "list" << "창 선택을 열지 못했습니다: 목록 없음";
-        QTest::newRow("capture cannot be set up") << "setup" << "창을 가져오지 못했습니다: 설정 실패";
-        QTest::newRow("start fails") << "start" << "창을 가져오지 못했습니다: 창이 없습니다";
+        QTest::newRow("window list unreadable") << "list"
+                                                << "창 선택을 열지 못했습니다: 목록 없음";
+        QTest::newRow("capture cannot be set up") << "setup"
+                                                  << "창을 가져오지 못했습니다: 설정 실패";
+        QTest::newRow("start fails") << "start"
+                                     << "창을 가져오지 못했습니다: 창이 없습니다";
     }
     void failuresAndTheirTexts()
     {

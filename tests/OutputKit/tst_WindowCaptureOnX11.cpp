@@ -123,8 +123,7 @@ private slots:
 
     void aMissingDisplayIsAnError()
     {
-        QVERIFY_THROWS_EXCEPTION(DesktopWindowsError,
-                                 DesktopWindows::list(0, QStringLiteral(":4321")));
+        QVERIFY_THROWS_EXCEPTION(DesktopWindowsError, DesktopWindows::list(0, QStringLiteral(":4321")));
     }
 
     void capturesAWindowAtItsSize()

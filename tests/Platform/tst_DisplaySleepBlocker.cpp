@@ -68,12 +68,12 @@ private slots:
 
         const QString inhibit = QStringLiteral("Inhibit Vesperon ") + kReason;
         QTest::newRow("hold, answered, release") << "hold wait release" << QStringList{inhibit, "UnInhibit 42"};
-        QTest::newRow("hold twice holds once") << "hold hold wait release release"
-                                               << QStringList{inhibit, "UnInhibit 42"};
+        QTest::newRow("hold twice holds once")
+            << "hold hold wait release release" << QStringList{inhibit, "UnInhibit 42"};
         // The cookie comes after the release: the inhibition ends when it does.
         QTest::newRow("release before the answer") << "hold release wait" << QStringList{inhibit, "UnInhibit 42"};
-        QTest::newRow("hold again after release") << "hold wait release hold wait"
-                                                  << QStringList{inhibit, "UnInhibit 42", inhibit};
+        QTest::newRow("hold again after release")
+            << "hold wait release hold wait" << QStringList{inhibit, "UnInhibit 42", inhibit};
         QTest::newRow("release without hold") << "release" << QStringList{};
     }
 

@@ -57,8 +57,8 @@ private Q_SLOTS:
             FileIO::readAll(missing);
             QFAIL("no error");
         } catch (const FileSystemError& e) {
-            QCOMPARE(e.description(), QStringLiteral("파일이 없습니다 (") + missing +
-                                          QStringLiteral("): 파일이나 폴더가 없습니다"));
+            QCOMPARE(e.description(),
+                     QStringLiteral("파일이 없습니다 (") + missing + QStringLiteral("): 파일이나 폴더가 없습니다"));
         }
         QByteArray buffer;
         try {

@@ -15,13 +15,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("stem");
         QTest::addColumn<QString>("second");
-        QTest::newRow("plain") << "Hymn.pro6" << "pro6" << "Hymn" << "Hymn 2.pro6";
-        QTest::newRow("several dots") << "Amazing.Grace.vesperon" << "vesperon" << "Amazing.Grace"
+        QTest::newRow("plain") << "Hymn.pro6"
+                               << "pro6"
+                               << "Hymn"
+                               << "Hymn 2.pro6";
+        QTest::newRow("several dots") << "Amazing.Grace.vesperon"
+                                      << "vesperon"
+                                      << "Amazing.Grace"
                                       << "Amazing.Grace 2.vesperon";
-        QTest::newRow("none") << "README" << "" << "README" << "README 2";
-        QTest::newRow("hidden file") << ".vesperon" << "" << ".vesperon" << ".vesperon 2";
-        QTest::newRow("trailing dot") << "이름." << "" << "이름." << "이름. 2";
-        QTest::newRow("korean") << "주 예수.MP4" << "MP4" << "주 예수" << "주 예수 2.MP4";
+        QTest::newRow("none") << "README"
+                              << ""
+                              << "README"
+                              << "README 2";
+        QTest::newRow("hidden file") << ".vesperon"
+                                     << ""
+                                     << ".vesperon"
+                                     << ".vesperon 2";
+        QTest::newRow("trailing dot") << "이름."
+                                      << ""
+                                      << "이름."
+                                      << "이름. 2";
+        QTest::newRow("korean") << "주 예수.MP4"
+                                << "MP4"
+                                << "주 예수"
+                                << "주 예수 2.MP4";
     }
     void split()
     {

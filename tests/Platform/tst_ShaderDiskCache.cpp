@@ -77,7 +77,8 @@ private Q_SLOTS:
         QFile blocker(dir.filePath(QStringLiteral("cache")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        const ShaderDiskCache::FolderState state = ShaderDiskCache::inspect(blocker.fileName() + QStringLiteral("/mesa"));
+        const ShaderDiskCache::FolderState state =
+            ShaderDiskCache::inspect(blocker.fileName() + QStringLiteral("/mesa"));
         QVERIFY(!state.writable);
     }
 

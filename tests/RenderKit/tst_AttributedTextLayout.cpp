@@ -109,11 +109,11 @@ private Q_SLOTS:
     void aMissingFontIsLoggedOncePerFont()
     {
         static QAtomicInt lines[2];
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                                                    const QString& message) {
-            if (message.contains(QStringLiteral("not installed")))
-                lines[message.contains(QStringLiteral("Vesperon Gone Two")) ? 1 : 0].fetchAndAddRelaxed(1);
-        });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+                if (message.contains(QStringLiteral("not installed")))
+                    lines[message.contains(QStringLiteral("Vesperon Gone Two")) ? 1 : 0].fetchAndAddRelaxed(1);
+            });
         const auto layOut = [](const QString& font) {
             for (int slide = 0; slide < 5; ++slide)
                 AttributedTextLayout(korean(QStringLiteral("주 하나님 %1").arg(slide), font), 1600);

@@ -39,8 +39,8 @@ void BroadcastStyleTest::decodes_data()
                                   << std::optional<BroadcastStyle>();
     QTest::newRow("no such case") << QByteArray(R"({"key":"blue","position":"center","size":"small"})")
                                   << std::optional<BroadcastStyle>();
-    QTest::newRow("wrong case of letters") << QByteArray(R"({"key":"Green","position":"center","size":"small"})")
-                                           << std::optional<BroadcastStyle>();
+    QTest::newRow("wrong case of letters")
+        << QByteArray(R"({"key":"Green","position":"center","size":"small"})") << std::optional<BroadcastStyle>();
     QTest::newRow("not an object") << QByteArray(R"(["green","bottom","medium"])") << std::optional<BroadcastStyle>();
     QTest::newRow("not JSON") << QByteArray("{key:green}") << std::optional<BroadcastStyle>();
 }
@@ -72,7 +72,8 @@ void BroadcastStyleTest::labelsAndOfferedKeys()
         labels << BroadcastStyles::label(position);
     for (Size size : BroadcastStyles::allSizes())
         labels << BroadcastStyles::label(size);
-    QCOMPARE(labels, (QStringList{"초록 (크로마키)", "검정 (루마키)", "투명 (NDI)", "하단", "가운데", "작게", "보통", "크게"}));
+    QCOMPARE(labels,
+             (QStringList{"초록 (크로마키)", "검정 (루마키)", "투명 (NDI)", "하단", "가운데", "작게", "보통", "크게"}));
     QCOMPARE(BroadcastStyles::keyedCases(), (QList<Key>{Key::green, Key::black}));
 }
 

@@ -117,8 +117,7 @@ void tst_ProgramRenderer::viewsOfOneKeyShareOnePictureDrawnOffTheMainThread()
     const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
     // Each view holds a slide object of its own, as each output's state may.
     for (Received& view : views)
-        renderer.request(keyFor(std::make_shared<Slide>(*slide), QSize(480, 270), 2), &view.receiver,
-                         recordInto(view));
+        renderer.request(keyFor(std::make_shared<Slide>(*slide), QSize(480, 270), 2), &view.receiver, recordInto(view));
     QTRY_VERIFY(std::all_of(views.begin(), views.end(), [](const Received& v) { return v.pictures.size() == 1; }));
 
     const SlideRenderer::RenderCounts after = SlideRenderer::renderCounts();
@@ -183,7 +182,8 @@ void tst_ProgramRenderer::destroyedReceiverIsNeverCalled()
     bool called = false;
     {
         QObject gone;
-        renderer.request(keyFor(boxSlide(QStringLiteral("A"), red)), &gone, [&called](const QImage&) { called = true; });
+        renderer.request(keyFor(boxSlide(QStringLiteral("A"), red)), &gone,
+                         [&called](const QImage&) { called = true; });
     }
     Received view;
     renderer.request(keyFor(boxSlide(QStringLiteral("B"), green)), &view.receiver, recordInto(view));

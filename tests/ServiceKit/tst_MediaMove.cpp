@@ -66,8 +66,8 @@ void MediaMoveTest::resultText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("all moved") << result(12, {}, true) << "12개를 옮겼습니다.";
     QTest::newRow("none to move") << result(0, {}, true) << "0개를 옮겼습니다.";
-    QTest::newRow("five failures name three") << result(2, {"a", "b", "c", "d", "e"}, true)
-                                              << "2개를 옮겼고, 5개는 원래 자리에 남았습니다: a, b, c";
+    QTest::newRow("five failures name three")
+        << result(2, {"a", "b", "c", "d", "e"}, true) << "2개를 옮겼고, 5개는 원래 자리에 남았습니다: a, b, c";
     QTest::newRow("not run") << result(0, {"대상"}, false) << "옮기지 못했습니다: 같은 이름이 이미 있음";
     QTest::newRow("already there: hidden") << result(0, {}, false) << QString();
 }
@@ -87,14 +87,16 @@ void MediaMoveTest::movesFilesAndTheReferencesFollow_data()
     QTest::newRow("same file system") << QString();
     // Memory-backed, so a move there crosses file systems and copies.
     const QStorageInfo shm(QStringLiteral("/dev/shm"));
-    if (shm.isValid() && shm.device() != QStorageInfo(QDir::tempPath()).device() && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+    if (shm.isValid() && shm.device() != QStorageInfo(QDir::tempPath()).device() &&
+        QFileInfo(QStringLiteral("/dev/shm")).isWritable())
         QTest::newRow("another file system") << QStringLiteral("/dev/shm");
 }
 
 void MediaMoveTest::movesFilesAndTheReferencesFollow()
 {
     QFETCH(QString, base);
-    QTemporaryDir external(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/media-XXXXXX") : base + QStringLiteral("/vesperon-test-XXXXXX"));
+    QTemporaryDir external(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/media-XXXXXX")
+                                          : base + QStringLiteral("/vesperon-test-XXXXXX"));
     QVERIFY(external.isValid());
     const QString target = external.filePath(QStringLiteral("Vesperon 미디어"));
 
@@ -131,7 +133,8 @@ void MediaMoveTest::movesFilesAndTheReferencesFollow()
     QCOMPARE(move.statusText(), std::optional(MediaMove::progressText()));
     QVERIFY(finished.wait(30000));
 
-    QCOMPARE(move.statusText(), std::optional<QString>(QStringLiteral("2개를 옮겼고, 1개는 원래 자리에 남았습니다: clash.mp4")));
+    QCOMPARE(move.statusText(),
+             std::optional<QString>(QStringLiteral("2개를 옮겼고, 1개는 원래 자리에 남았습니다: clash.mp4")));
     const QString movedVideo = target + QStringLiteral("/배경/bg.mp4");
     const QString movedMusic = target + QStringLiteral("/음악/hymn.mp3");
     QVERIFY(QFileInfo::exists(movedVideo));
@@ -161,7 +164,8 @@ void MediaMoveTest::refusedWhileLiveOrAlreadyMoving()
     bool live = true;
     MediaMove move(nullptr, [&live] { return live; });
     QCOMPARE(move.start(QUrl::fromLocalFile(external.filePath(QStringLiteral("m")))),
-             std::optional<QString>(QStringLiteral("송출 중에는 미디어 폴더를 옮길 수 없습니다. 송출을 끝낸 뒤 다시 시도하세요.")));
+             std::optional<QString>(
+                 QStringLiteral("송출 중에는 미디어 폴더를 옮길 수 없습니다. 송출을 끝낸 뒤 다시 시도하세요.")));
     QVERIFY(!move.statusText());
     QCOMPARE(VesperonStore::mediaRoot(), VesperonStore::root());
 
@@ -182,8 +186,9 @@ void MediaMoveTest::refusedIntoTheSongFolders()
         const QString target = inside.toLocalFile() + QStringLiteral("/Vesperon 미디어");
         const MigrationResult refused = VesperonStore::moveMedia(QUrl::fromLocalFile(target));
         QVERIFY(!refused.didRun);
-        QCOMPARE(MediaMove::resultText(refused),
-                 std::optional<QString>(QStringLiteral("옮기지 못했습니다: 곡 폴더나 백업 폴더 안으로는 옮길 수 없습니다")));
+        QCOMPARE(
+            MediaMove::resultText(refused),
+            std::optional<QString>(QStringLiteral("옮기지 못했습니다: 곡 폴더나 백업 폴더 안으로는 옮길 수 없습니다")));
         QCOMPARE(VesperonStore::mediaRoot().toLocalFile(), external.path());
     }
 }
@@ -193,14 +198,20 @@ void MediaMoveTest::referencesThatCouldNotBeStoredAreNamed()
     QTemporaryDir external;
     MediaMove move(nullptr, [] { return false; });
     int asked = 0;
-    move.addReference({QStringLiteral("세션의 배경"), [&asked](const MediaRelocation&) { ++asked; return false; }});
-    move.addReference({QStringLiteral("미디어 재생목록"), [&asked](const MediaRelocation&) { ++asked; return true; }});
+    move.addReference({QStringLiteral("세션의 배경"), [&asked](const MediaRelocation&) {
+                           ++asked;
+                           return false;
+                       }});
+    move.addReference({QStringLiteral("미디어 재생목록"), [&asked](const MediaRelocation&) {
+                           ++asked;
+                           return true;
+                       }});
     QSignalSpy finished(&move, &MediaMove::finished);
     QVERIFY(!move.start(QUrl::fromLocalFile(external.filePath(QStringLiteral("m")))));
     QVERIFY(finished.wait(30000));
     QCOMPARE(asked, 2);
-    QCOMPARE(move.statusText(),
-             std::optional<QString>(QStringLiteral("0개를 옮겼습니다. 다음 기록은 새 위치로 바꾸지 못했습니다: 세션의 배경")));
+    QCOMPARE(move.statusText(), std::optional<QString>(QStringLiteral(
+                                    "0개를 옮겼습니다. 다음 기록은 새 위치로 바꾸지 못했습니다: 세션의 배경")));
 }
 
 QTEST_GUILESS_MAIN(MediaMoveTest)

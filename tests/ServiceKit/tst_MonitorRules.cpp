@@ -39,20 +39,25 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("nothing staged: the air without its slide")
-            << "go:1" << "slide=- next=s2 cleared=0 black=0 clock=0 countdown=0";
-        QTest::newRow("staged slide") << "go:1 stage:3" << "slide=s3 next=- cleared=0 black=0 clock=0 countdown=0";
-        QTest::newRow("staged blank") << "go:1 blank" << "slide=- next=- cleared=1 black=0 clock=0 countdown=0";
-        QTest::newRow("black, nothing staged") << "go:1 black" << "slide=- next=s2 cleared=0 black=1 clock=0 countdown=0";
-        QTest::newRow("black, staged slide shows")
-            << "go:1 black stage:2" << "slide=s2 next=- cleared=0 black=0 clock=0 countdown=0";
-        QTest::newRow("cleared, staged blank stays cleared")
-            << "go:1 clear blank" << "slide=- next=- cleared=1 black=0 clock=0 countdown=0";
-        QTest::newRow("staged clock over a staged slide")
-            << "go:1 stage:2 clockon" << "slide=s2 next=- cleared=0 black=0 clock=1 countdown=0";
+            << "go:1"
+            << "slide=- next=s2 cleared=0 black=0 clock=0 countdown=0";
+        QTest::newRow("staged slide") << "go:1 stage:3"
+                                      << "slide=s3 next=- cleared=0 black=0 clock=0 countdown=0";
+        QTest::newRow("staged blank") << "go:1 blank"
+                                      << "slide=- next=- cleared=1 black=0 clock=0 countdown=0";
+        QTest::newRow("black, nothing staged") << "go:1 black"
+                                               << "slide=- next=s2 cleared=0 black=1 clock=0 countdown=0";
+        QTest::newRow("black, staged slide shows") << "go:1 black stage:2"
+                                                   << "slide=s2 next=- cleared=0 black=0 clock=0 countdown=0";
+        QTest::newRow("cleared, staged blank stays cleared") << "go:1 clear blank"
+                                                             << "slide=- next=- cleared=1 black=0 clock=0 countdown=0";
+        QTest::newRow("staged clock over a staged slide") << "go:1 stage:2 clockon"
+                                                          << "slide=s2 next=- cleared=0 black=0 clock=1 countdown=0";
         QTest::newRow("staged countdown hides the slide text")
-            << "go:1 stage:2 counton" << "slide=- next=- cleared=0 black=0 clock=0 countdown=1";
-        QTest::newRow("staged countdown over nothing staged")
-            << "go:1 counton" << "slide=- next=- cleared=0 black=0 clock=0 countdown=1";
+            << "go:1 stage:2 counton"
+            << "slide=- next=- cleared=0 black=0 clock=0 countdown=1";
+        QTest::newRow("staged countdown over nothing staged") << "go:1 counton"
+                                                              << "slide=- next=- cleared=0 black=0 clock=0 countdown=1";
     }
 
     void previewPicture()
@@ -206,9 +211,12 @@ private slots:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("text");
-        QTest::newRow("nothing on air: the first slide") << "" << "가사 0";
-        QTest::newRow("middle") << "go:1" << "가사 2";
-        QTest::newRow("last slide") << "go:4" << "—";
+        QTest::newRow("nothing on air: the first slide") << ""
+                                                         << "가사 0";
+        QTest::newRow("middle") << "go:1"
+                                << "가사 2";
+        QTest::newRow("last slide") << "go:4"
+                                    << "—";
     }
 
     void nextSlideText()

@@ -70,16 +70,24 @@ private slots:
         QTest::addColumn<QString>("hints");
 
         // Esc clears nothing (it only ends a text edit); the hint names the bound key.
-        QTest::newRow("direct, default keys")
-            << Mode::direct << "←" << "Space" << "Ctrl+K" << "←/→ 이동 · Space 다음 · Ctrl+K 자막 지우기";
+        QTest::newRow("direct, default keys") << Mode::direct << "←"
+                                              << "Space"
+                                              << "Ctrl+K"
+                                              << "←/→ 이동 · Space 다음 · Ctrl+K 자막 지우기";
         // In preview/program mode ← sends the slide before the live one to air
         // and → takes like the advance key: neither only moves the preview.
-        QTest::newRow("preview, default keys")
-            << Mode::previewProgram << "←" << "Space" << "Ctrl+K" << "← 이전 슬라이드 송출 · Space/→ TAKE · Ctrl+K 자막 지우기";
-        QTest::newRow("preview, advance on →")
-            << Mode::previewProgram << "A" << "→" << "Ctrl+K" << "A 이전 슬라이드 송출 · → TAKE · Ctrl+K 자막 지우기";
-        QTest::newRow("direct, rebound keys")
-            << Mode::direct << "A" << "N" << "Ctrl+L" << "A/→ 이동 · N 다음 · Ctrl+L 자막 지우기";
+        QTest::newRow("preview, default keys") << Mode::previewProgram << "←"
+                                               << "Space"
+                                               << "Ctrl+K"
+                                               << "← 이전 슬라이드 송출 · Space/→ TAKE · Ctrl+K 자막 지우기";
+        QTest::newRow("preview, advance on →") << Mode::previewProgram << "A"
+                                               << "→"
+                                               << "Ctrl+K"
+                                               << "A 이전 슬라이드 송출 · → TAKE · Ctrl+K 자막 지우기";
+        QTest::newRow("direct, rebound keys") << Mode::direct << "A"
+                                              << "N"
+                                              << "Ctrl+L"
+                                              << "A/→ 이동 · N 다음 · Ctrl+L 자막 지우기";
     }
 
     void keyHints()

@@ -99,12 +99,42 @@ private slots:
         QTest::addColumn<QString>("stageRows");
         QTest::addColumn<QString>("broadcastRows");
 
-        QTest::newRow("nothing open") << 3 << "-" << "-" << "-" << "1 2 3" << "1 2 3" << "1 2 3";
-        QTest::newRow("one display only") << 1 << "-" << "-" << "-" << "1" << "1" << "1";
-        QTest::newRow("audience on 2") << 3 << "2" << "-" << "-" << "1 2+ 3" << "1 2x 3" << "1 2x 3";
-        QTest::newRow("audience 2, stage 3") << 3 << "2" << "3" << "-" << "1 2+ 3x" << "1 2x 3+" << "1 2x 3x";
-        QTest::newRow("all three roles") << 3 << "2" << "3" << "1" << "1x 2+ 3x" << "1x 2x 3+" << "1+ 2x 3x";
-        QTest::newRow("role on a display no longer listed") << 2 << "3" << "-" << "-" << "1 2" << "1 2" << "1 2";
+        QTest::newRow("nothing open") << 3 << "-"
+                                      << "-"
+                                      << "-"
+                                      << "1 2 3"
+                                      << "1 2 3"
+                                      << "1 2 3";
+        QTest::newRow("one display only") << 1 << "-"
+                                          << "-"
+                                          << "-"
+                                          << "1"
+                                          << "1"
+                                          << "1";
+        QTest::newRow("audience on 2") << 3 << "2"
+                                       << "-"
+                                       << "-"
+                                       << "1 2+ 3"
+                                       << "1 2x 3"
+                                       << "1 2x 3";
+        QTest::newRow("audience 2, stage 3") << 3 << "2"
+                                             << "3"
+                                             << "-"
+                                             << "1 2+ 3x"
+                                             << "1 2x 3+"
+                                             << "1 2x 3x";
+        QTest::newRow("all three roles") << 3 << "2"
+                                         << "3"
+                                         << "1"
+                                         << "1x 2+ 3x"
+                                         << "1x 2x 3+"
+                                         << "1+ 2x 3x";
+        QTest::newRow("role on a display no longer listed") << 2 << "3"
+                                                            << "-"
+                                                            << "-"
+                                                            << "1 2"
+                                                            << "1 2"
+                                                            << "1 2";
     }
 
     void roleRows()
@@ -130,10 +160,18 @@ private slots:
         QTest::addColumn<QList<quint32>>("removed");
 
         // "a2" chooses display 2's row under the audience section, "s3" under the stage section.
-        QTest::newRow("start the audience") << "a2" << "2" << "-" << QList<quint32>{};
-        QTest::newRow("the checked row stops") << "a2 a2" << "-" << "-" << QList<quint32>{2};
-        QTest::newRow("the checkmark moves, the earlier window closes") << "a2 a3" << "3" << "-" << QList<quint32>{2};
-        QTest::newRow("stage beside the audience") << "a2 s3" << "2" << "3" << QList<quint32>{};
+        QTest::newRow("start the audience") << "a2"
+                                            << "2"
+                                            << "-" << QList<quint32>{};
+        QTest::newRow("the checked row stops") << "a2 a2"
+                                               << "-"
+                                               << "-" << QList<quint32>{2};
+        QTest::newRow("the checkmark moves, the earlier window closes") << "a2 a3"
+                                                                        << "3"
+                                                                        << "-" << QList<quint32>{2};
+        QTest::newRow("stage beside the audience") << "a2 s3"
+                                                   << "2"
+                                                   << "3" << QList<quint32>{};
     }
 
     void choosingRows()
@@ -146,10 +184,10 @@ private slots:
             const quint32 display = choice.mid(1).toUInt();
             const LiveOutputRoles& roles = rig.live->roles();
             const QList<OutputMenuRows::RoleRow> rows = OutputMenuRows::roleRows(
-                role, rig.outputs->screens,
-                {roles.activeScreenID(), roles.stageScreenID(), roles.broadcastScreenID()});
-            const auto row = std::find_if(rows.begin(), rows.end(),
-                                          [display](const OutputMenuRows::RoleRow& each) { return each.displayID == display; });
+                role, rig.outputs->screens, {roles.activeScreenID(), roles.stageScreenID(), roles.broadcastScreenID()});
+            const auto row = std::find_if(rows.begin(), rows.end(), [display](const OutputMenuRows::RoleRow& each) {
+                return each.displayID == display;
+            });
             QVERIFY(row != rows.end());
             QVERIFY(row->isEnabled);
             OutputMenuRows::perform(*row, rig.live->roles());

@@ -382,7 +382,8 @@ private Q_SLOTS:
         const MediaElement added = slide.addImageElement(url, RVRect3D{0, 0, 0, 1920, 1080});
 
         const auto withoutUuid = [](QStringList lines) {
-            lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("/RVImageElement@UUID=")); });
+            lines.removeIf(
+                [](const QString& line) { return line.startsWith(QStringLiteral("/RVImageElement@UUID=")); });
             return lines;
         };
         QStringList fromBuilder = withoutUuid(describe(builtImages.first().xml()));

@@ -90,22 +90,26 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("runs");
         const QByteArray twoMissing = "\\f1\\fnil Missing-A;\\f2\\fnil Missing-B;";
         QTest::newRow("an escaped space before the second font")
-            << twoMissing << QByteArray("\\f1 \\'20\\f2 x") << QStringList{QStringLiteral(" |Missing-A"), QStringLiteral("x|Missing-B")};
+            << twoMissing << QByteArray("\\f1 \\'20\\f2 x")
+            << QStringList{QStringLiteral(" |Missing-A"), QStringLiteral("x|Missing-B")};
         QTest::newRow("a font the table lacks, then an escaped space")
-            << twoMissing << QByteArray("\\f0 \\'20\\f2 x") << QStringList{QStringLiteral(" |Missing-A"), QStringLiteral("x|Missing-B")};
+            << twoMissing << QByteArray("\\f0 \\'20\\f2 x")
+            << QStringList{QStringLiteral(" |Missing-A"), QStringLiteral("x|Missing-B")};
         QTest::newRow("a Unicode-escaped space before the second font")
-            << twoMissing << QByteArray("\\f1\\uc0\\u32 \\f2 x") << QStringList{QStringLiteral(" |Missing-A"), QStringLiteral("x|Missing-B")};
+            << twoMissing << QByteArray("\\f1\\uc0\\u32 \\f2 x")
+            << QStringList{QStringLiteral(" |Missing-A"), QStringLiteral("x|Missing-B")};
         QTest::newRow("an escaped letter before the second font")
-            << twoMissing << QByteArray("\\f1 \\'41\\f2 x") << QStringList{QStringLiteral("A|Missing-A"), QStringLiteral("x|Missing-B")};
-        QTest::newRow("the second font throughout") << twoMissing << QByteArray("\\f2 x y")
-                                                    << QStringList{QStringLiteral("x y|Missing-B")};
+            << twoMissing << QByteArray("\\f1 \\'41\\f2 x")
+            << QStringList{QStringLiteral("A|Missing-A"), QStringLiteral("x|Missing-B")};
+        QTest::newRow("the second font throughout")
+            << twoMissing << QByteArray("\\f2 x y") << QStringList{QStringLiteral("x y|Missing-B")};
         QTest::newRow("an installed first font, then an escaped space")
             << QByteArray("\\f1\\fnil Helvetica Neue;\\f2\\fnil Missing-B;") << QByteArray("\\f1 \\'20\\f2 x")
             << QStringList{QStringLiteral(" |Helvetica Neue"), QStringLiteral("x|Missing-B")};
         // The RTF reader takes no entry without a number, so its runs carry a
         // stand-in name: the table's own name is put back.
-        QTest::newRow("an entry without a number") << QByteArray("\\fnil Missing-A;") << QByteArray("\\f0 x")
-                                                   << QStringList{QStringLiteral("x|Missing-A")};
+        QTest::newRow("an entry without a number")
+            << QByteArray("\\fnil Missing-A;") << QByteArray("\\f0 x") << QStringList{QStringLiteral("x|Missing-A")};
     }
 
     void runsKeepTheirDeclaredFonts()

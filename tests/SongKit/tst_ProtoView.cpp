@@ -172,17 +172,20 @@ private Q_SLOTS:
             << twoByteLength + QByteArray(130, 'x') + QByteArray::fromHex("1001") << QStringLiteral("parses");
         QTest::newRow("two-byte length, payload one byte short")
             << twoByteLength + QByteArray(129, 'x') << QStringLiteral("truncated");
-        QTest::newRow("two-byte length cut after its first byte") << QByteArray::fromHex("0a82")
-                                                                  << QStringLiteral("truncated");
-        QTest::newRow("one-byte length written in two bytes")
-            << QByteArray::fromHex("0a8100" "61" "0a8000") << QStringLiteral("parses");
-        QTest::newRow("three-byte length") << QByteArray::fromHex("0a808001") + QByteArray(16384, 'x')
-                                           << QStringLiteral("parses");
+        QTest::newRow("two-byte length cut after its first byte")
+            << QByteArray::fromHex("0a82") << QStringLiteral("truncated");
+        QTest::newRow("one-byte length written in two bytes") << QByteArray::fromHex("0a8100"
+                                                                                     "61"
+                                                                                     "0a8000")
+                                                              << QStringLiteral("parses");
+        QTest::newRow("three-byte length")
+            << QByteArray::fromHex("0a808001") + QByteArray(16384, 'x') << QStringLiteral("parses");
         QTest::newRow("key of two bytes") << QByteArray::fromHex("ba0103616263") << QStringLiteral("parses");
         QTest::newRow("key of two bytes, then nothing") << QByteArray::fromHex("ba01") << QStringLiteral("truncated");
-        QTest::newRow("key of two bytes, fixed64 cut") << QByteArray::fromHex("b90101020304050607")
-                                                       << QStringLiteral("truncated");
-        QTest::newRow("key of two bytes naming field 0") << QByteArray::fromHex("800000") << QStringLiteral("malformed");
+        QTest::newRow("key of two bytes, fixed64 cut")
+            << QByteArray::fromHex("b90101020304050607") << QStringLiteral("truncated");
+        QTest::newRow("key of two bytes naming field 0")
+            << QByteArray::fromHex("800000") << QStringLiteral("malformed");
         QTest::newRow("varint of two bytes cut") << QByteArray::fromHex("0880") << QStringLiteral("truncated");
     }
 

@@ -297,8 +297,8 @@ void TestTemplateApplier::failedBackupLeavesTheFileAlone()
     if (QFileInfo(backup).isDir())
         QVERIFY(test::writeFile(QDir(backup).filePath(u"Hymn.vesperon"_s), "another song"));
 
-    const TemplateApplier::Result result =
-        TemplateApplier::applyAndSave(test::standardBoxTemplate(), {QUrl::fromLocalFile(path)}, QUrl::fromLocalFile(backup));
+    const TemplateApplier::Result result = TemplateApplier::applyAndSave(
+        test::standardBoxTemplate(), {QUrl::fromLocalFile(path)}, QUrl::fromLocalFile(backup));
     QCOMPARE(result.documentsChanged, 0);
     QCOMPARE(result.failures.size(), 1);
     QCOMPARE(result.failures.first().fileName, u"Hymn.vesperon"_s);

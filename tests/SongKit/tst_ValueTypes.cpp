@@ -191,11 +191,11 @@ private slots:
         QTest::addColumn<bool>("readable");
         QTest::addColumn<double>("value");
         QTest::newRow("huge") << QByteArray("1e999") << false << 0.0;
-        QTest::newRow("huge with a negative exponent") << QByteArray("1" + QByteArray(400, '0') + "e-1") << false
-                                                        << 0.0;
+        QTest::newRow("huge with a negative exponent")
+            << QByteArray("1" + QByteArray(400, '0') + "e-1") << false << 0.0;
         QTest::newRow("tiny") << QByteArray("1e-999") << true << 0.0;
-        QTest::newRow("tiny with a positive exponent") << QByteArray("0." + QByteArray(400, '0') + "1e5") << true
-                                                        << 0.0;
+        QTest::newRow("tiny with a positive exponent")
+            << QByteArray("0." + QByteArray(400, '0') + "1e5") << true << 0.0;
         QTest::newRow("negative tiny") << QByteArray("-2.5e-400") << true << -0.0;
     }
     void readerNumbersOutOfRange()
@@ -260,8 +260,8 @@ private slots:
         QTest::newRow("repeats") << abc << QStringList{"A", "B", "A", "C", "C"} << QList<qsizetype>{0, 1, 0, 2, 2}
                                  << true;
         QTest::newRow("unknown ids skipped") << abc << QStringList{"X", "C", "Y"} << QList<qsizetype>{2} << true;
-        QTest::newRow("shared id plays the first") << QStringList{"A", "B", "A"} << QStringList{"A", "B"}
-                                                   << QList<qsizetype>{0, 1} << true;
+        QTest::newRow("shared id plays the first")
+            << QStringList{"A", "B", "A"} << QStringList{"A", "B"} << QList<qsizetype>{0, 1} << true;
         QTest::newRow("empty") << abc << QStringList{} << QList<qsizetype>{} << false;
         QTest::newRow("no groups") << QStringList{} << QStringList{"A"} << QList<qsizetype>{} << true;
     }

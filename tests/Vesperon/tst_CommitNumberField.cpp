@@ -58,14 +58,22 @@ void CommitNumberFieldTest::commitOnReturn_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QList<double>>("commits");
-    QTest::newRow("half away from zero") << 0.0 << 0 << "2,5" << "3" << QList<double>{3};
-    QTest::newRow("negative half") << 0.0 << 0 << "-2.5" << "-3" << QList<double>{-3};
-    QTest::newRow("same after rounding") << 1.5 << 1 << "1.50" << "1.5" << QList<double>{};
-    QTest::newRow("letters bring the value back") << 7.0 << 2 << "abc" << "7.00" << QList<double>{};
-    QTest::newRow("emptied") << 7.0 << 2 << "" << "7.00" << QList<double>{};
-    QTest::newRow("overflow") << 7.0 << 0 << "1e999" << "7" << QList<double>{};
-    QTest::newRow("spaces") << 0.0 << 0 << "  12  " << "12" << QList<double>{12};
-    QTest::newRow("rounded to two decimals") << 0.0 << 2 << "0.125" << "0.13" << QList<double>{0.13};
+    QTest::newRow("half away from zero") << 0.0 << 0 << "2,5"
+                                         << "3" << QList<double>{3};
+    QTest::newRow("negative half") << 0.0 << 0 << "-2.5"
+                                   << "-3" << QList<double>{-3};
+    QTest::newRow("same after rounding") << 1.5 << 1 << "1.50"
+                                         << "1.5" << QList<double>{};
+    QTest::newRow("letters bring the value back") << 7.0 << 2 << "abc"
+                                                  << "7.00" << QList<double>{};
+    QTest::newRow("emptied") << 7.0 << 2 << ""
+                             << "7.00" << QList<double>{};
+    QTest::newRow("overflow") << 7.0 << 0 << "1e999"
+                              << "7" << QList<double>{};
+    QTest::newRow("spaces") << 0.0 << 0 << "  12  "
+                            << "12" << QList<double>{12};
+    QTest::newRow("rounded to two decimals") << 0.0 << 2 << "0.125"
+                                             << "0.13" << QList<double>{0.13};
 }
 
 void CommitNumberFieldTest::commitOnReturn()
@@ -108,7 +116,8 @@ void CommitNumberFieldTest::returnThenLeavingCommitsOnce()
 {
     QWidget window;
     QList<double> committed;
-    auto* field = new CommitNumberField(1, 0, [&committed](double v) { committed << v; }, &window);
+    auto* field = new CommitNumberField(
+        1, 0, [&committed](double v) { committed << v; }, &window);
     auto* other = new QLineEdit(&window);
     other->move(0, 40);
     window.show();

@@ -98,7 +98,8 @@ void LibrarySettingsTest::internalLocation()
     LibraryRig rig;
     rig.tab.show();
     QCOMPARE(rig.mediaRootShown(), VesperonStore::mediaRoot().toLocalFile());
-    QCOMPARE(SettingsForm::tone(rig.tab.findChild<QLabel*>(QStringLiteral("mediaRoot"))), SettingsForm::Tone::secondary);
+    QCOMPARE(SettingsForm::tone(rig.tab.findChild<QLabel*>(QStringLiteral("mediaRoot"))),
+             SettingsForm::Tone::secondary);
     QVERIFY(rig.button("moveToInternal")->isHidden());
     QVERIFY(rig.tab.findChild<QWidget*>(QStringLiteral("mediaRootMissing"))->isHidden());
     QVERIFY(rig.tab.findChild<QLabel*>(QStringLiteral("moveStatus"))->isHidden());
@@ -161,10 +162,13 @@ void LibrarySettingsTest::statusLine_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("warning");
-    QTest::newRow("partly moved") << "clash" << "1개를 옮겼고, 1개는 원래 자리에 남았습니다: clash.mp4" << false;
-    QTest::newRow("failed") << "unwritable" << "옮기지 못했습니다: 쓸 수 없는 위치입니다" << false;
-    QTest::newRow("refused while live")
-        << "live" << "송출 중에는 미디어 폴더를 옮길 수 없습니다. 송출을 끝낸 뒤 다시 시도하세요." << true;
+    QTest::newRow("partly moved") << "clash"
+                                  << "1개를 옮겼고, 1개는 원래 자리에 남았습니다: clash.mp4" << false;
+    QTest::newRow("failed") << "unwritable"
+                            << "옮기지 못했습니다: 쓸 수 없는 위치입니다" << false;
+    QTest::newRow("refused while live") << "live"
+                                        << "송출 중에는 미디어 폴더를 옮길 수 없습니다. 송출을 끝낸 뒤 다시 시도하세요."
+                                        << true;
 }
 
 void LibrarySettingsTest::statusLine()

@@ -256,8 +256,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    useOffscreenScreens({{QStringLiteral("left"), QRect(0, 0, 1920, 1080)},
-                         {QStringLiteral("right"), QRect(1920, 0, 1280, 720)}});
+    useOffscreenScreens(
+        {{QStringLiteral("left"), QRect(0, 0, 1920, 1080)}, {QStringLiteral("right"), QRect(1920, 0, 1280, 720)}});
     QApplication app(argc, argv);
     tst_MonitorColumn test;
     return QTest::qExec(&test, argc, argv);

@@ -17,8 +17,7 @@ using namespace vesperon::test;
 
 namespace {
 
-template <typename T>
-T* child(const QWidget& parent, const char* name)
+template <typename T> T* child(const QWidget& parent, const char* name)
 {
     T* found = parent.findChild<T*>(QLatin1String(name));
     if (!found)
@@ -38,7 +37,8 @@ private slots:
     void labelsFollowTheController()
     {
         LiveRig rig(5);
-        rig.outputs->screens = {{1, QStringLiteral("a"), QSizeF(1920, 1080)}, {2, QStringLiteral("b"), QSizeF(1920, 1080)}};
+        rig.outputs->screens = {{1, QStringLiteral("a"), QSizeF(1920, 1080)},
+                                {2, QStringLiteral("b"), QSizeF(1920, 1080)}};
         OutputBar bar(*rig.live, nullptr);
         auto* summary = child<QLabel>(bar, "liveSummary");
         auto* menu = child<QToolButton>(bar, "outputMenuButton");
@@ -57,7 +57,8 @@ private slots:
         QCOMPARE(summary->text(), QStringLiteral("스테이지만"));
 
         QCOMPARE(lock->text(), QStringLiteral("송출 잠금"));
-        QCOMPARE(lock->toolTip(), QStringLiteral("잠그면 화면을 바꾸는 조작이 모두 막힙니다. 편집·저장·음악은 그대로 됩니다."));
+        QCOMPARE(lock->toolTip(),
+                 QStringLiteral("잠그면 화면을 바꾸는 조작이 모두 막힙니다. 편집·저장·음악은 그대로 됩니다."));
         lock->click();
         QVERIFY(rig.live->isOutputLocked());
         QCOMPARE(lock->text(), QStringLiteral("잠금 해제"));

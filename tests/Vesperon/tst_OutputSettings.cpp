@@ -146,10 +146,12 @@ void OutputSettingsTest::choosingADeviceWritesTheSettingsFirst()
         // The settings are written while the live controller still has the old device.
         QVERIFY(rig.rig.live->audioOutputDeviceUID() != want);
     });
-    connect(rig.rig.live.get(), &LiveController::audioOutputDeviceChanged, this, [&] { order << QStringLiteral("live"); });
+    connect(rig.rig.live.get(), &LiveController::audioOutputDeviceChanged, this,
+            [&] { order << QStringLiteral("live"); });
 
     auto* picker = rig.tab.findChild<QComboBox*>(QStringLiteral("audioDevice"));
-    QCOMPARE(entries(*picker), (QStringList{QStringLiteral("시스템 기본"), QStringLiteral("USB 오디오"), QStringLiteral("HDMI")}));
+    QCOMPARE(entries(*picker),
+             (QStringList{QStringLiteral("시스템 기본"), QStringLiteral("USB 오디오"), QStringLiteral("HDMI")}));
     picker->setCurrentIndex(entry);
     emit picker->activated(entry);
 

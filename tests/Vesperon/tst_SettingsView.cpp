@@ -115,8 +115,8 @@ void SettingsViewTest::everySymbolHasAnIcon()
 {
     const QStringList symbols = SettingsView::tabSymbols();
     QCOMPARE(symbols.size(), 9);
-    for (const QString& symbol : symbols + QStringList{QStringLiteral("arrow.uturn.backward"),
-                                                       QStringLiteral("externaldrive.badge.xmark")}) {
+    for (const QString& symbol :
+         symbols + QStringList{QStringLiteral("arrow.uturn.backward"), QStringLiteral("externaldrive.badge.xmark")}) {
         // The bundled picture is there for desktops whose theme lacks the icon.
         QVERIFY2(QFile::exists(SettingsIcons::bundledPath(symbol)), qPrintable(symbol));
         QVERIFY2(!SettingsIcons::icon(symbol).pixmap(16, 16).isNull(), qPrintable(symbol));

@@ -136,9 +136,8 @@ void SettingsWindowTest::theSessionBackgroundFollowsAMediaMove()
     QFETCH(bool, follows);
     QTemporaryDir external;
     QTemporaryDir elsewhere;
-    const QString oldPath = background.isEmpty()
-                                ? elsewhere.filePath(QStringLiteral("loose.mp4"))
-                                : QDir(VesperonStore::mediaRoot().toLocalFile()).filePath(background);
+    const QString oldPath = background.isEmpty() ? elsewhere.filePath(QStringLiteral("loose.mp4"))
+                                                 : QDir(VesperonStore::mediaRoot().toLocalFile()).filePath(background);
     QVERIFY(test::writeFile(oldPath, "video"));
 
     Application app;

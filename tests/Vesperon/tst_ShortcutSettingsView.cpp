@@ -79,10 +79,10 @@ void ShortcutSettingsViewTest::recordingAKey_data()
                             << message;
     };
     row("a letter", ShortcutAction::advance, KeyCode::f, 0, {KeyCode::f, 0}, QString());
-    row("an always-active key is free to bind", ShortcutAction::advance, KeyCode::returnKey, 0,
-        {KeyCode::returnKey, 0}, QString());
-    row("caps lock is not stored", ShortcutAction::clearText, KeyCode::k, ModifierFlag::capsLock,
-        {KeyCode::k, 0}, QString());
+    row("an always-active key is free to bind", ShortcutAction::advance, KeyCode::returnKey, 0, {KeyCode::returnKey, 0},
+        QString());
+    row("caps lock is not stored", ShortcutAction::clearText, KeyCode::k, ModifierFlag::capsLock, {KeyCode::k, 0},
+        QString());
     row("function and keypad bits are not stored", ShortcutAction::retreat, KeyCode::up,
         ModifierFlag::function | ModifierFlag::numericPad, {KeyCode::up, 0}, QString());
     row("its own key again", ShortcutAction::blackout, KeyCode::b, kCommand, {KeyCode::b, kCommand}, QString());

@@ -66,8 +66,12 @@ void StageSettingsTest::displayPickerLeavesOutTheAudienceDisplay_data()
     QTest::addColumn<int>("audience");
     QTest::addColumn<QStringList>("expected");
     const QString none = QStringLiteral("사용 안 함");
-    QTest::newRow("audience on the second") << 2 << QStringList{none, QStringLiteral("내장 — 1512×982"), QStringLiteral("모니터 — 2560×1440")};
-    QTest::newRow("no audience output") << 0 << QStringList{none, QStringLiteral("내장 — 1512×982"), QStringLiteral("프로젝터 — 1920×1080"), QStringLiteral("모니터 — 2560×1440")};
+    QTest::newRow("audience on the second")
+        << 2 << QStringList{none, QStringLiteral("내장 — 1512×982"), QStringLiteral("모니터 — 2560×1440")};
+    QTest::newRow("no audience output") << 0
+                                        << QStringList{none, QStringLiteral("내장 — 1512×982"),
+                                                       QStringLiteral("프로젝터 — 1920×1080"),
+                                                       QStringLiteral("모니터 — 2560×1440")};
 }
 
 void StageSettingsTest::displayPickerLeavesOutTheAudienceDisplay()
@@ -135,7 +139,8 @@ void StageSettingsTest::handoff_data()
     QTest::newRow("another picture layout") << "picture:B" << QStringList{QStringLiteral("picture:B")};
     QTest::newRow("pictures like the lyrics") << "picture:-" << QStringList{QStringLiteral("picture:-")};
     QTest::newRow("the picture layout removed") << "remove:C" << QStringList{QStringLiteral("picture:-")};
-    QTest::newRow("the main layout removed follows the store") << "remove:A" << QStringList{QStringLiteral("main:B"), QStringLiteral("picture:C")};
+    QTest::newRow("the main layout removed follows the store")
+        << "remove:A" << QStringList{QStringLiteral("main:B"), QStringLiteral("picture:C")};
     QTest::newRow("another layout renamed") << "rename:B" << QStringList{QStringLiteral("picture:C")};
 }
 

@@ -23,7 +23,9 @@ public:
         QList<bool> automaticSettings;
     };
 
-    FakeFramework(Log& log, std::optional<QString> startFailure) : m_log(log), m_startFailure(std::move(startFailure)) {}
+    FakeFramework(Log& log, std::optional<QString> startFailure) : m_log(log), m_startFailure(std::move(startFailure))
+    {
+    }
 
     std::optional<QString> start(Delegate answers) override
     {
@@ -52,7 +54,8 @@ private:
 
 // One controller with switchable live output and volunteer mode.
 struct Fixture {
-    explicit Fixture(bool withFeed = true, std::optional<QString> startFailure = std::nullopt, bool runningTests = false)
+    explicit Fixture(bool withFeed = true, std::optional<QString> startFailure = std::nullopt,
+                     bool runningTests = false)
     {
         UpdateController::Configuration configuration;
         if (withFeed) {
@@ -163,7 +166,8 @@ void UpdateControllerTest::manualCheck_data()
     QTest::addColumn<bool>("volunteer");
     QTest::addColumn<QString>("alert");
     QTest::addColumn<int>("userChecks");
-    QTest::newRow("live and volunteer: live is told") << true << true << refusal(UpdateController::RefusalReason::liveOutput) << 0;
+    QTest::newRow("live and volunteer: live is told")
+        << true << true << refusal(UpdateController::RefusalReason::liveOutput) << 0;
     QTest::newRow("volunteer") << false << true << refusal(UpdateController::RefusalReason::volunteerMode) << 0;
     QTest::newRow("quiet") << false << false << QString() << 1;
 }
@@ -278,10 +282,18 @@ void UpdateControllerTest::versionText_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("build");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("numbered build") << "2.1" << "57" << "2.1 (57)";
-    QTest::newRow("developer build") << "0.1" << "" << "0.1";
-    QTest::newRow("no version") << "" << "57" << "개발 빌드 (57)";
-    QTest::newRow("nothing") << "" << "" << "개발 빌드";
+    QTest::newRow("numbered build") << "2.1"
+                                    << "57"
+                                    << "2.1 (57)";
+    QTest::newRow("developer build") << "0.1"
+                                     << ""
+                                     << "0.1";
+    QTest::newRow("no version") << ""
+                                << "57"
+                                << "개발 빌드 (57)";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << "개발 빌드";
 }
 
 void UpdateControllerTest::versionText()
@@ -301,7 +313,8 @@ void UpdateControllerTest::aboutTabFollowsTheUpdateStatus()
     f.start();
     AboutSettingsView view(*f.controller);
     QVERIFY(view.findChild<QLabel*>(QStringLiteral("noUpdater"))->isHidden());
-    QCOMPARE(view.findChild<QLabel*>(QStringLiteral("lastCheck"))->text(), QStringLiteral("마지막 확인: 아직 확인한 적 없음"));
+    QCOMPARE(view.findChild<QLabel*>(QStringLiteral("lastCheck"))->text(),
+             QStringLiteral("마지막 확인: 아직 확인한 적 없음"));
     auto* waiting = view.findChild<QWidget*>(QStringLiteral("waitingForQuiet"));
     QVERIFY(waiting->isHidden());
     f.live = true;

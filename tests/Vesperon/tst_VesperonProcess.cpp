@@ -26,7 +26,8 @@ struct Home : test::ChildHome {
     {
         QProcessEnvironment env = ChildHome::environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vesperon.app.info=true\nvesperon.service.info=true"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("vesperon.app.info=true\nvesperon.service.info=true"));
         return env;
     }
 

@@ -27,8 +27,8 @@ private slots:
 
 void WelcomeGuideTest::stepTitlesAreNumbered()
 {
-    QCOMPARE(WelcomeView::stepTitles(),
-             (QStringList{QStringLiteral("1. 곡 넣기"), QStringLiteral("2. 배경·영상 넣기"), QStringLiteral("3. 송출하기")}));
+    QCOMPARE(WelcomeView::stepTitles(), (QStringList{QStringLiteral("1. 곡 넣기"), QStringLiteral("2. 배경·영상 넣기"),
+                                                     QStringLiteral("3. 송출하기")}));
 }
 
 // A fresh desktop may have no icon theme at all: the pictures are the program's own.

@@ -154,8 +154,8 @@ private slots:
         host.attachOver(QRect(0, 0, 640, 360), nullptr);
         host.setSnapshotting(true);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!WebPageSnapshots::shared().image().isNull()
-                                     && isOrange(WebPageSnapshots::shared().image().pixelColor(320, 180)),
+        QTRY_VERIFY_WITH_TIMEOUT(!WebPageSnapshots::shared().image().isNull() &&
+                                     isOrange(WebPageSnapshots::shared().image().pixelColor(320, 180)),
                                  kLoadTimeoutMs);
         QCOMPARE(shown, 0);
         QCOMPARE(host.page()->refusedDialogs(), 3);

@@ -11,8 +11,8 @@ namespace vesperon {
 
 // What the library knows of one song file without reading it.
 struct LibraryItemInfo {
-    QString id;  // identifies the library entry
-    QUrl url;    // the song file
+    QString id; // identifies the library entry
+    QUrl url;   // the song file
     QString title;
 
     bool operator==(const LibraryItemInfo&) const = default;

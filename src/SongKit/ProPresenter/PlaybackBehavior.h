@@ -14,7 +14,10 @@ inline std::optional<PlaybackBehavior> fromRawValue(long long raw)
         return std::nullopt;
     return static_cast<PlaybackBehavior>(raw);
 }
-inline int rawValue(PlaybackBehavior b) { return static_cast<int>(b); }
+inline int rawValue(PlaybackBehavior b)
+{
+    return static_cast<int>(b);
+}
 } // namespace PlaybackBehaviors
 
 } // namespace vesperon

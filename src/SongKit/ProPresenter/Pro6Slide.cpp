@@ -51,9 +51,8 @@ void appendChildren(XMLElement& element, const QList<Pro6ElementDefaults::Child>
 // The position, shadow and stroke children that every new element carries.
 void appendStandardChildren(XMLElement& element, const RVRect3D& position)
 {
-    appendChildren(element,
-                   Pro6ElementDefaults::standardChildren(Pro6ElementDefaults::Writer::slideEditing, position,
-                                                         Pro6ElementDefaults::plainShadow()));
+    appendChildren(element, Pro6ElementDefaults::standardChildren(Pro6ElementDefaults::Writer::slideEditing, position,
+                                                                  Pro6ElementDefaults::plainShadow()));
 }
 
 QString scaleBehaviorText(MediaCue::Fit fit)
@@ -401,7 +400,8 @@ std::optional<Pro6TextElement> Pro6Slide::addTextElement(const QString& text, co
         const Pro6DocumentPtr source = Pro6DocumentBuilder::makeDocument(
             QString(), std::nullopt, text, LyricSplitter(2, true), QSizeF(1920, 1080), look, layout);
         const QList<Pro6Slide> slides = source ? source->slides() : QList<Pro6Slide>{};
-        const QList<Pro6TextElement> boxes = slides.isEmpty() ? QList<Pro6TextElement>{} : slides.first().textElements();
+        const QList<Pro6TextElement> boxes =
+            slides.isEmpty() ? QList<Pro6TextElement>{} : slides.first().textElements();
         if (boxes.isEmpty())
             return std::nullopt;
         copy = boxes.first().xml().deepCopy();

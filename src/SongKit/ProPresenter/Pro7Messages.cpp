@@ -431,9 +431,9 @@ SlidePtr makeSlide(const CueParts& cue, QString uuid, Pro7TextReader& reader)
             }
         }
     }
-    return std::make_shared<Slide>(std::move(uuid), cue.name ? textOf(*cue.name) : QString(),
-                                   std::move(notes), QString(), cue.isEnabled.value_or(1) != 0, background,
-                                   std::nullopt, std::move(elements));
+    return std::make_shared<Slide>(std::move(uuid), cue.name ? textOf(*cue.name) : QString(), std::move(notes),
+                                   QString(), cue.isEnabled.value_or(1) != 0, background, std::nullopt,
+                                   std::move(elements));
 }
 
 // A new slide object with new element objects and the same values.
@@ -448,6 +448,5 @@ SlidePtr copyOf(const Slide& slide)
     return std::make_shared<Slide>(slide.uuid, slide.label, slide.notes, slide.hotKey, slide.isEnabled,
                                    slide.backgroundColor, slide.background, std::move(elements));
 }
-
 
 } // namespace vesperon::Pro7Messages

@@ -22,7 +22,10 @@ inline std::optional<ScaleBehavior> fromRawValue(long long raw)
         return std::nullopt;
     }
 }
-inline int rawValue(ScaleBehavior b) { return static_cast<int>(b); }
+inline int rawValue(ScaleBehavior b)
+{
+    return static_cast<int>(b);
+}
 } // namespace ScaleBehaviors
 
 } // namespace vesperon

@@ -642,8 +642,7 @@ void Parser::word(QByteArrayView name, uint32_t hash, const char* readableEnd, b
         if (w == RTFWord::c) {
             m_components.push_back(parameter);
             m_tablesChanged = true;
-        }
-        else if (name.startsWith("cs"))
+        } else if (name.startsWith("cs"))
             m_colorSpace = name == "csgray" ? ColorSpace::gray : ColorSpace::other;
         return;
     case Destination::text:

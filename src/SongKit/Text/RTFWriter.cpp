@@ -95,7 +95,7 @@ private:
     // Hashed, so that text of very many fonts or colours is written in linear time.
     QList<QString> m_fonts;
     QHash<QString, int> m_fontIndex;
-    QList<RVColor> m_colors; // index 0 of the table is "auto"; these follow
+    QList<RVColor> m_colors;          // index 0 of the table is "auto"; these follow
     QHash<RVColor, int> m_colorIndex; // by the colour as the tables give it back
     QByteArray m_out;
     Written m_written;

@@ -7,14 +7,14 @@
 
 namespace vesperon {
 
-MediaCue::MediaCue(QUrl url_, std::optional<Kind> kind_, bool isMuted_, double volume_,
-                   EndBehavior endBehavior_, Fit fit_)
-    : url(std::move(url_)),
-      kind(kind_ ? *kind_ : kindOf(url)),
-      isMuted(isMuted_),
-      volume(volume_),
-      endBehavior(endBehavior_),
-      fit(fit_)
+MediaCue::MediaCue(QUrl url_, std::optional<Kind> kind_, bool isMuted_, double volume_, EndBehavior endBehavior_,
+                   Fit fit_)
+    : url(std::move(url_))
+    , kind(kind_ ? *kind_ : kindOf(url))
+    , isMuted(isMuted_)
+    , volume(volume_)
+    , endBehavior(endBehavior_)
+    , fit(fit_)
 {
 }
 
@@ -27,24 +27,24 @@ bool MediaCue::exists() const
 
 const QSet<QString>& MediaCue::videoExtensions()
 {
-    static const QSet<QString> set{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
-                                   QStringLiteral("avi"), QStringLiteral("mkv"), QStringLiteral("mpg"),
+    static const QSet<QString> set{QStringLiteral("mp4"),  QStringLiteral("mov"), QStringLiteral("m4v"),
+                                   QStringLiteral("avi"),  QStringLiteral("mkv"), QStringLiteral("mpg"),
                                    QStringLiteral("mpeg"), QStringLiteral("webm")};
     return set;
 }
 
 const QSet<QString>& MediaCue::imageExtensions()
 {
-    static const QSet<QString> set{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+    static const QSet<QString> set{QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                    QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("tiff"),
-                                   QStringLiteral("tif"), QStringLiteral("bmp"), QStringLiteral("webp")};
+                                   QStringLiteral("tif"),  QStringLiteral("bmp"), QStringLiteral("webp")};
     return set;
 }
 
 const QSet<QString>& MediaCue::audioExtensions()
 {
-    static const QSet<QString> set{QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("wav"),
-                                   QStringLiteral("aac"), QStringLiteral("aiff"), QStringLiteral("aif"),
+    static const QSet<QString> set{QStringLiteral("mp3"),  QStringLiteral("m4a"),  QStringLiteral("wav"),
+                                   QStringLiteral("aac"),  QStringLiteral("aiff"), QStringLiteral("aif"),
                                    QStringLiteral("flac"), QStringLiteral("caf")};
     return set;
 }
@@ -67,8 +67,7 @@ MediaCue::Kind MediaCue::kindOf(const QUrl& url)
 bool MediaCue::isSupported(const QUrl& url)
 {
     const QString ext = extension(url);
-    return videoExtensions().contains(ext) || imageExtensions().contains(ext)
-        || audioExtensions().contains(ext);
+    return videoExtensions().contains(ext) || imageExtensions().contains(ext) || audioExtensions().contains(ext);
 }
 
 MediaCue MediaCue::background(const QUrl& url)

@@ -27,8 +27,7 @@ struct MediaCue {
     Fit fit = Fit::fit;
 
     // kind absent: taken from the URL's extension.
-    MediaCue(QUrl url, std::optional<Kind> kind, bool isMuted, double volume, EndBehavior endBehavior,
-             Fit fit);
+    MediaCue(QUrl url, std::optional<Kind> kind, bool isMuted, double volume, EndBehavior endBehavior, Fit fit);
     MediaCue() = default;
 
     bool operator==(const MediaCue&) const = default;

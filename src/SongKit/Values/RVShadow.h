@@ -14,8 +14,8 @@ struct RVShadow {
 
     bool operator==(const RVShadow& other) const
     {
-        return radius == other.radius && color == other.color
-            && offset.width() == other.offset.width() && offset.height() == other.offset.height();
+        return radius == other.radius && color == other.color && offset.width() == other.offset.width() &&
+               offset.height() == other.offset.height();
     }
 
     // Radius 5, opaque black, offset (2, -2): what switching a shadow on gives.

@@ -24,8 +24,7 @@ struct SongArrangement {
     QList<qsizetype> groupIndices(const QStringList& groupOrder) const;
 
     // The meaningful ones of `arrangements`, in their order.
-    static QList<SongArrangement> meaningful(const QList<SongArrangement>& arrangements,
-                                             const QStringList& groupOrder);
+    static QList<SongArrangement> meaningful(const QList<SongArrangement>& arrangements, const QStringList& groupOrder);
 };
 
 } // namespace vesperon

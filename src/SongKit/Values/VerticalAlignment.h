@@ -13,7 +13,10 @@ enum class VerticalAlignment { top = 0, middle = 1, bottom = 2 };
 namespace VerticalAlignments {
 const QList<VerticalAlignment>& allCases();
 std::optional<VerticalAlignment> fromRawValue(long long raw);
-inline int rawValue(VerticalAlignment a) { return static_cast<int>(a); }
+inline int rawValue(VerticalAlignment a)
+{
+    return static_cast<int>(a);
+}
 QString label(VerticalAlignment a);
 } // namespace VerticalAlignments
 

@@ -127,8 +127,8 @@ MediaTransportBar::MediaTransportBar(LiveController& live, QWidget* parent) : QW
 
     auto* modes = new QHBoxLayout;
     modes->setSpacing(6);
-    m_backgroundLoop = MonitorLabels::label(QStringLiteral("반복"), Size::caption, this,
-                                            QStringLiteral("transportBackgroundLoop"));
+    m_backgroundLoop =
+        MonitorLabels::label(QStringLiteral("반복"), Size::caption, this, QStringLiteral("transportBackgroundLoop"));
     m_backgroundLoop->setToolTip(QStringLiteral("배경은 항상 반복 재생됩니다."));
     m_endMenu = toolButton(QStringLiteral("끝나면"), QStringLiteral("transportEndMenu"), this);
     m_endMenu->setPopupMode(QToolButton::InstantPopup);
@@ -212,12 +212,12 @@ void MediaTransportBar::refresh()
     m_scrub->setEnabled(TransportText::scrubEnabled(duration) && bool(m_playback.seek));
 
     m_restart->setEnabled(bool(m_playback.restart));
-    m_playPause->setIcon(ProgramIcons::icon(m_live.isMediaPlaying() ? QStringLiteral("pause.fill")
-                                                                     : QStringLiteral("play.fill")));
+    m_playPause->setIcon(
+        ProgramIcons::icon(m_live.isMediaPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill")));
     m_playPause->setEnabled(bool(m_playback.togglePlayback));
     const bool muted = m_playback.isMuted ? m_playback.isMuted() : true;
-    m_mute->setIcon(ProgramIcons::icon(muted ? QStringLiteral("speaker.slash.fill")
-                                             : QStringLiteral("speaker.wave.2.fill")));
+    m_mute->setIcon(
+        ProgramIcons::icon(muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill")));
     m_mute->setToolTip(TransportText::muteTooltip(muted));
     m_mute->setEnabled(bool(m_playback.toggleMute));
     m_volume->setValue(int(std::lround((m_playback.volume ? m_playback.volume() : 1.0) * volumeSteps)));

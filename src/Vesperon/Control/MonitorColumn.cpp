@@ -21,8 +21,7 @@ namespace vesperon {
 using MonitorLabels::Size;
 
 MonitorColumn::MonitorColumn(LiveController& live, OutputWindowController* outputs, QWidget* parent)
-    : QWidget(parent)
-    , m_live(live)
+    : QWidget(parent), m_live(live)
 {
     setObjectName(QStringLiteral("monitorColumn"));
     auto* stack = new QVBoxLayout(this);
@@ -42,8 +41,9 @@ MonitorColumn::MonitorColumn(LiveController& live, OutputWindowController* outpu
     playback.togglePlayback = [controller] { controller->togglePlayPause(); };
     playback.toggleMute = [controller] { controller->toggleMute(); };
     playback.setVolume = [controller](double volume) { controller->setMediaVolume(volume); };
-    playback.setForegroundEndBehavior
-        = [controller](MediaCue::EndBehavior behavior) { controller->setForegroundEndBehavior(behavior); };
+    playback.setForegroundEndBehavior = [controller](MediaCue::EndBehavior behavior) {
+        controller->setForegroundEndBehavior(behavior);
+    };
     playback.setFit = [controller](MediaCue::Fit fit) { controller->setMediaFit(fit); };
     playback.isMuted = [controller] { return controller->mediaIsMuted(); };
     playback.volume = [controller] { return controller->mediaVolume(); };
@@ -131,7 +131,8 @@ QWidget* MonitorColumn::buildTransitionControl()
     // The operator may type a time; while the box has the focus its keys
     // (the arrows among them) are its own, and Escape gives them back to the slides.
     m_transitionStepper->setFocusPolicy(Qt::StrongFocus);
-    connect(m_transitionStepper, &QSpinBox::valueChanged, this, [this](int value) { m_live.setTransitionTenths(value); });
+    connect(m_transitionStepper, &QSpinBox::valueChanged, this,
+            [this](int value) { m_live.setTransitionTenths(value); });
     row->addWidget(m_transitionSlider, 1);
     row->addWidget(m_transitionStepper);
     stack->addLayout(row);

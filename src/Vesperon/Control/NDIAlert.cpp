@@ -9,10 +9,7 @@
 namespace vesperon {
 
 NDIAlert::NDIAlert(LiveController& live, QWidget* window, QObject* parent)
-    : QObject(parent)
-    , openURL([](const QUrl& url) { QDesktopServices::openUrl(url); })
-    , m_live(live)
-    , m_window(window)
+    : QObject(parent), openURL([](const QUrl& url) { QDesktopServices::openUrl(url); }), m_live(live), m_window(window)
 {
     connect(&m_live, &LiveController::outputOptionsChanged, this, &NDIAlert::present);
     present();

@@ -113,9 +113,9 @@ OutputBar::OutputBar(LiveController& live, PhoneRemote* phoneRemote, QWidget* pa
         if (!m_live.isOutputLocked())
             m_live.clearAll();
     });
-    for (QWidget* control : {static_cast<QWidget*>(m_lock), static_cast<QWidget*>(m_black),
-                             static_cast<QWidget*>(m_clearText), static_cast<QWidget*>(m_clearBackground),
-                             static_cast<QWidget*>(m_logo), static_cast<QWidget*>(m_clearAll)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_lock), static_cast<QWidget*>(m_black), static_cast<QWidget*>(m_clearText),
+          static_cast<QWidget*>(m_clearBackground), static_cast<QWidget*>(m_logo), static_cast<QWidget*>(m_clearAll)})
         row->addWidget(control);
     row->addWidget(divider(this));
 
@@ -180,7 +180,8 @@ void OutputBar::refresh()
     QColor dot = live ? MonitorLabels::green() : AppPalette::secondaryText();
     if (!live)
         dot.setAlphaF(0.5);
-    m_dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; }").arg(dot.name(QColor::HexArgb)));
+    m_dot->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 4px; }").arg(dot.name(QColor::HexArgb)));
     m_summary->setVisible(live);
     m_summary->setText(
         OutputBarRules::liveSummary(roles.activeScreenID(), roles.stageScreenID(), roles.broadcastScreenID()));

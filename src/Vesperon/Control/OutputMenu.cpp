@@ -22,23 +22,22 @@ void addPicker(QMenu* look, const QString& title, T BroadcastStyle::*field, cons
         action->setCheckable(true);
         action->setChecked(style.*field == value);
         group->addAction(action);
-        QObject::connect(action, &QAction::triggered, look,
-                         [current = auxiliary.broadcastStyle, apply = auxiliary.setBroadcastStyle, field, chosen = value] {
-                             if (!current || !apply)
-                                 return;
-                             BroadcastStyle changed = current();
-                             changed.*field = chosen;
-                             apply(changed);
-                         });
+        QObject::connect(
+            action, &QAction::triggered, look,
+            [current = auxiliary.broadcastStyle, apply = auxiliary.setBroadcastStyle, field, chosen = value] {
+                if (!current || !apply)
+                    return;
+                BroadcastStyle changed = current();
+                changed.*field = chosen;
+                apply(changed);
+            });
     }
 }
 
 } // namespace
 
 OutputMenu::OutputMenu(LiveController& live, PhoneRemote* phoneRemote, QWidget* parent)
-    : QMenu(parent)
-    , m_live(live)
-    , m_phoneRemote(phoneRemote)
+    : QMenu(parent), m_live(live), m_phoneRemote(phoneRemote)
 {
     setObjectName(QStringLiteral("outputMenu"));
     setToolTipsVisible(true);

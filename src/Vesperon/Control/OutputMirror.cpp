@@ -18,8 +18,7 @@ namespace {
 void drawInSoftwareWithoutADisplay()
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen") &&
-        !qEnvironmentVariableIsSet("QT_QUICK_BACKEND") &&
-        QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
+        !qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 

@@ -74,8 +74,8 @@ void OutputPane::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(pictureRect()).adjusted(frameWidth / 2.0, frameWidth / 2.0, -frameWidth / 2.0,
-                                                        -frameWidth / 2.0);
+    const QRectF frame =
+        QRectF(pictureRect()).adjusted(frameWidth / 2.0, frameWidth / 2.0, -frameWidth / 2.0, -frameWidth / 2.0);
     painter.setPen(QPen(frameColor(), frameWidth));
     painter.setBrush(Qt::black);
     painter.drawRoundedRect(frame, cornerRadius, cornerRadius);

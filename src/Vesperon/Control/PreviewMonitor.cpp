@@ -36,8 +36,8 @@ PreviewMonitor::PreviewMonitor(LiveController& live, QWidget* parent) : QWidget(
     header->addWidget(m_takeHint);
     stack->addLayout(header);
 
-    m_webPage = MonitorLabels::label(QStringLiteral("웹 페이지 대기"), Size::caption, this,
-                                     QStringLiteral("previewWebPage"));
+    m_webPage =
+        MonitorLabels::label(QStringLiteral("웹 페이지 대기"), Size::caption, this, QStringLiteral("previewWebPage"));
     m_webPage->setAlignment(Qt::AlignCenter);
     stack->addWidget(m_webPage);
 

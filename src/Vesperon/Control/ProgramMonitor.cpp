@@ -17,9 +17,7 @@ namespace vesperon {
 using MonitorLabels::Size;
 
 ProgramMonitor::ProgramMonitor(LiveController& live, OutputWindowController* outputs, QWidget* parent)
-    : QWidget(parent)
-    , m_live(live)
-    , m_outputs(outputs)
+    : QWidget(parent), m_live(live), m_outputs(outputs)
 {
     setObjectName(QStringLiteral("programMonitor"));
     auto* stack = new QVBoxLayout(this);
@@ -80,13 +78,13 @@ ProgramMonitor::ProgramMonitor(LiveController& live, OutputWindowController* out
     m_pane->setObjectName(QStringLiteral("programPane"));
     stack->addWidget(m_pane);
 
-    for (auto signal : {&LiveController::stateChanged, &LiveController::lockChanged, &LiveController::outputModeChanged,
-                        &LiveController::onAirChanged, &LiveController::webPageChanged,
-                        &LiveController::openSongChanged})
+    for (auto signal :
+         {&LiveController::stateChanged, &LiveController::lockChanged, &LiveController::outputModeChanged,
+          &LiveController::onAirChanged, &LiveController::webPageChanged, &LiveController::openSongChanged})
         connect(&m_live, signal, this, &ProgramMonitor::refreshLabels);
     connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &ProgramMonitor::refreshLabels);
-    for (auto signal : {&LiveController::stateChanged, &LiveController::transitionChanged,
-                        &LiveController::templateChanged})
+    for (auto signal :
+         {&LiveController::stateChanged, &LiveController::transitionChanged, &LiveController::templateChanged})
         connect(&m_live, signal, this, &ProgramMonitor::refreshPane);
     refreshLabels();
     refreshPane();

@@ -137,23 +137,26 @@ AboutSettingsView::AboutSettingsView(UpdateController& updates, QWidget* parent)
     waitingText->setStyleSheet(QStringLiteral("color: #ff9500;"));
     waiting->addWidget(waitingText, 1);
     available->addWidget(m_waitingRow);
-    available->addWidget(body(QStringLiteral("송출 중이거나 봉사자 모드일 때는 업데이트를 확인하지 않습니다. 예배 중에 창이 "
-                                             "뜨지 않도록 하기 위해서입니다."),
-                              0.85, true));
+    available->addWidget(
+        body(QStringLiteral("송출 중이거나 봉사자 모드일 때는 업데이트를 확인하지 않습니다. 예배 중에 창이 "
+                            "뜨지 않도록 하기 위해서입니다."),
+             0.85, true));
     m_unavailableLabel = body(QStringLiteral("이 빌드에는 업데이트 기능이 들어 있지 않습니다. (개발 빌드)"), 0.9, true);
     m_unavailableLabel->setObjectName(QStringLiteral("noUpdater"));
     column->addWidget(section(QStringLiteral("업데이트"), {m_availableSection, m_unavailableLabel}));
 
-    column->addWidget(section(
-        QStringLiteral("개인정보"),
-        {body(QStringLiteral("Vesperon는 사용 기록이나 개인정보를 수집하거나 전송하지 않습니다. 곡과 미디어, 설정은 이 "
-                             "컴퓨터에만 저장됩니다.\n구글 드라이브 백업을 켠 경우에만, 사용자가 고른 파일이 사용자 본인의 "
-                             "구글 드라이브로 전송됩니다. 개발자에게는 아무것도 전송되지 않습니다."))}));
+    column->addWidget(
+        section(QStringLiteral("개인정보"),
+                {body(QStringLiteral(
+                    "Vesperon는 사용 기록이나 개인정보를 수집하거나 전송하지 않습니다. 곡과 미디어, 설정은 이 "
+                    "컴퓨터에만 저장됩니다.\n구글 드라이브 백업을 켠 경우에만, 사용자가 고른 파일이 사용자 본인의 "
+                    "구글 드라이브로 전송됩니다. 개발자에게는 아무것도 전송되지 않습니다."))}));
     column->addWidget(section(
         QStringLiteral("상표"),
-        {body(QStringLiteral("ProPresenter는 Renewed Vision, Keynote는 Apple Inc., PowerPoint는 Microsoft Corporation, "
-                             "Google Drive는 Google LLC의 상표입니다. Vesperon는 이들 회사와 관련이 없으며, 이들 회사의 "
-                             "승인이나 지원을 받지 않았습니다. 파일 가져오기는 사용자가 가진 파일과의 호환을 위한 것입니다."))}));
+        {body(QStringLiteral(
+            "ProPresenter는 Renewed Vision, Keynote는 Apple Inc., PowerPoint는 Microsoft Corporation, "
+            "Google Drive는 Google LLC의 상표입니다. Vesperon는 이들 회사와 관련이 없으며, 이들 회사의 "
+            "승인이나 지원을 받지 않았습니다. 파일 가져오기는 사용자가 가진 파일과의 호환을 위한 것입니다."))}));
     auto* notice = body(openSourceText(), 0.85, true);
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(section(QStringLiteral("오픈소스 고지"), {notice}));

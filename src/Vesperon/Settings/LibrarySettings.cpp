@@ -81,10 +81,10 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
     auto* missingIcon = new QLabel;
     missingIcon->setPixmap(SettingsIcons::icon(QStringLiteral("externaldrive.badge.xmark")).pixmap(14, 14));
     missingRow->addWidget(missingIcon);
-    missingRow->addWidget(SettingsForm::caption(
-                              QStringLiteral("이 디스크가 연결되어 있지 않습니다. 배경과 영상을 쓸 수 없습니다."),
+    missingRow->addWidget(
+        SettingsForm::caption(QStringLiteral("이 디스크가 연결되어 있지 않습니다. 배경과 영상을 쓸 수 없습니다."),
                               SettingsForm::Tone::warning),
-                          1);
+        1);
     location->layout()->addWidget(m_missing);
     location->layout()->addWidget(SettingsForm::caption(
         QStringLiteral("영상은 곡보다 수백 배 큽니다. 외장 디스크로 옮기면 내장 공간을 아낄 수 있지만, 예배 때 그 "
@@ -154,8 +154,8 @@ QUrl LibrarySettings::moveTarget(const QUrl& chosenFolder)
 
 QString LibrarySettings::songCountText(int songs, std::optional<int> empty)
 {
-    return count(songs) + QStringLiteral("곡 · 내용 없음 ") + (empty ? count(*empty) : QStringLiteral("…"))
-           + QStringLiteral("개");
+    return count(songs) + QStringLiteral("곡 · 내용 없음 ") + (empty ? count(*empty) : QStringLiteral("…")) +
+           QStringLiteral("개");
 }
 
 void LibrarySettings::changeLocation()

@@ -27,17 +27,21 @@ SettingsPlaceholderTab::SettingsPlaceholderTab(const QString& title, QWidget* pa
 
 QStringList SettingsView::tabTitles()
 {
-    return {QStringLiteral("일반"),   QStringLiteral("라이브러리"), QStringLiteral("파일"),
-            QStringLiteral("출력"),   QStringLiteral("스테이지"),   QStringLiteral("단축키"),
-            QStringLiteral("그룹"),   QStringLiteral("백업"),       QStringLiteral("정보")};
+    return {QStringLiteral("일반"), QStringLiteral("라이브러리"), QStringLiteral("파일"),
+            QStringLiteral("출력"), QStringLiteral("스테이지"),   QStringLiteral("단축키"),
+            QStringLiteral("그룹"), QStringLiteral("백업"),       QStringLiteral("정보")};
 }
 
 QStringList SettingsView::tabSymbols()
 {
-    return {QStringLiteral("gearshape"),         QStringLiteral("folder"),
-            QStringLiteral("doc"),               QStringLiteral("tv"),
-            QStringLiteral("music.mic"),         QStringLiteral("keyboard"),
-            QStringLiteral("square.stack.3d.up"), QStringLiteral("arrow.clockwise.icloud"),
+    return {QStringLiteral("gearshape"),
+            QStringLiteral("folder"),
+            QStringLiteral("doc"),
+            QStringLiteral("tv"),
+            QStringLiteral("music.mic"),
+            QStringLiteral("keyboard"),
+            QStringLiteral("square.stack.3d.up"),
+            QStringLiteral("arrow.clockwise.icloud"),
             QStringLiteral("info.circle")};
 }
 

@@ -146,8 +146,8 @@ ShortcutSettingsView::~ShortcutSettingsView()
 
 QString ShortcutSettingsView::conflictText(const KeyBinding& binding, ShortcutAction holder)
 {
-    return binding.displayText() + QStringLiteral("은(는) 이미 \"") + ShortcutActions::title(holder)
-           + QStringLiteral("\"에 쓰입니다");
+    return binding.displayText() + QStringLiteral("은(는) 이미 \"") + ShortcutActions::title(holder) +
+           QStringLiteral("\"에 쓰입니다");
 }
 
 void ShortcutSettingsView::toggleRecording(ShortcutAction action)
@@ -197,8 +197,8 @@ void ShortcutSettingsView::handleRecordedKey(const KeyPress& press)
             if (other == recorded)
                 continue;
             const KeyBinding current = m_shortcuts.binding(other);
-            if (current.keyCode == candidate.keyCode
-                && (current.modifierFlags & ModifierFlag::mask) == candidate.modifierFlags) {
+            if (current.keyCode == candidate.keyCode &&
+                (current.modifierFlags & ModifierFlag::mask) == candidate.modifierFlags) {
                 holder = other;
                 break;
             }

@@ -72,8 +72,7 @@ StageSettings::StageSettings(LiveController& live, StageLayoutStore& stageLayout
     });
     connect(m_picturePicker, &QComboBox::activated, this, [this](int index) {
         const QVariant value = m_picturePicker->itemData(index);
-        m_stageLayouts.setPictureSelectedID(value.isNull() ? std::nullopt
-                                                           : std::optional<QUuid>(value.toUuid()));
+        m_stageLayouts.setPictureSelectedID(value.isNull() ? std::nullopt : std::optional<QUuid>(value.toUuid()));
     });
     connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &StageSettings::showDisplays);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -26,8 +26,8 @@ QString CommitNumberField::displayForm(double value, int fractionDigits)
     // As printf's %.Nf rounds, but always with a period: the C library's own
     // formatting would follow the operator's locale.
     char digits[400];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
-                                            std::max(0, fractionDigits));
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, std::max(0, fractionDigits));
     if (error != std::errc())
         return QString::number(value, 'f', std::max(0, fractionDigits));
     return QString::fromLatin1(digits, end - digits);

@@ -12,10 +12,14 @@ namespace vesperon::ProgramIcons {
 QStringList symbols()
 {
     return {
-        QStringLiteral("backward.end.fill"),   QStringLiteral("play.fill"),
-        QStringLiteral("pause.fill"),          QStringLiteral("speaker.slash.fill"),
-        QStringLiteral("speaker.wave.2.fill"), QStringLiteral("music.note"),
-        QStringLiteral("photo"),               QStringLiteral("play.rectangle"),
+        QStringLiteral("backward.end.fill"),
+        QStringLiteral("play.fill"),
+        QStringLiteral("pause.fill"),
+        QStringLiteral("speaker.slash.fill"),
+        QStringLiteral("speaker.wave.2.fill"),
+        QStringLiteral("music.note"),
+        QStringLiteral("photo"),
+        QStringLiteral("play.rectangle"),
     };
 }
 

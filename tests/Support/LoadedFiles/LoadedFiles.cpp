@@ -31,8 +31,7 @@ bool isQmlModuleFile(const char* path)
     return path && path[0] == '/' && strstr(path, "/qml/") != nullptr;
 }
 
-template<typename Function>
-Function next(const char* name)
+template <typename Function> Function next(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
@@ -48,8 +47,8 @@ int openedFiles()
     snprintf(name, sizeof name, "%s/%s.%d.opened", g_folder, program_invocation_short_name, int(getpid()));
     fd = next<int (*)(const char*, int, ...)>("open")(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     int expected = -1;
-    if (fd >= 0 && !__atomic_compare_exchange_n(&g_openedFiles, &expected, fd, false, __ATOMIC_ACQ_REL,
-                                                __ATOMIC_ACQUIRE)) {
+    if (fd >= 0 &&
+        !__atomic_compare_exchange_n(&g_openedFiles, &expected, fd, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
         close(fd);
         fd = expected;
     }
