@@ -10,6 +10,7 @@
 #include <OutputKit/SlideOutputView.h>
 #include <OutputKit/SlideOutputViewAdapter.h>
 #include <Platform/ProcessUsage.h>
+#include <Support/ResidentSize.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
@@ -27,25 +28,7 @@ using namespace vesperon;
 using namespace vesperon::test;
 using namespace std::chrono_literals;
 
-// AddressSanitizer holds freed blocks in its quarantine, so the resident size
-// of a sanitizer build grows without any leak; LeakSanitizer watches leaks in
-// that build instead.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESPERON_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(VESPERON_UNDER_ASAN)
-#define VESPERON_UNDER_ASAN 1
-#endif
-
 namespace {
-
-#ifdef VESPERON_UNDER_ASAN
-constexpr bool residentSizeShowsLeaks = false;
-#else
-constexpr bool residentSizeShowsLeaks = true;
-#endif
 
 constexpr int kCommands = 10000;
 constexpr int kWarmUp = 2000;

@@ -3,6 +3,7 @@
 #include <OutputKit/OutputQuickWindow.h>
 #include <OutputKit/SlideOutputView.h>
 #include <Platform/ProcessUsage.h>
+#include <Support/ResidentSize.h>
 
 #include <QGuiApplication>
 #include <QMediaPlayer>
@@ -29,23 +30,6 @@ void countDisposals(const gchar* domain, GLogLevelFlags level, const gchar* mess
         ++elementsDisposedOutsideNull;
     g_log_default_handler(domain, level, message, nullptr);
 }
-
-// AddressSanitizer holds freed blocks in its quarantine, so the resident size
-// of a sanitizer build grows without any leak, and each change costs about a
-// second there; LeakSanitizer watches leaks in that build instead.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESPERON_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(VESPERON_UNDER_ASAN)
-#define VESPERON_UNDER_ASAN 1
-#endif
-#ifdef VESPERON_UNDER_ASAN
-constexpr bool residentSizeShowsLeaks = false;
-#else
-constexpr bool residentSizeShowsLeaks = true;
-#endif
 
 qint64 residentBytes()
 {
