@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Platform/EnumTable.h>
 #include <RenderKit/BroadcastStyle.h>
 #include <RenderKit/SlideTheme.h>
 
@@ -15,6 +16,11 @@ namespace vesperon {
 enum class OutputRole { audience, stage, broadcast };
 
 namespace OutputRoles {
+inline constexpr auto table = makeEnumTable<OutputRole>({
+    {OutputRole::audience, "audience", "회중 화면"},
+    {OutputRole::stage, "stage", "스테이지 모니터"},
+    {OutputRole::broadcast, "broadcast", "방송"},
+});
 // The stored words "audience", "stage", "broadcast".
 QString toString(OutputRole role);
 std::optional<OutputRole> fromString(const QString& raw);

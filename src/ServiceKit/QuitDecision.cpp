@@ -37,25 +37,7 @@ QuitVerdict decideQuit(QuitSource source, const QuitState& state)
 
 QString QuitSources::toString(QuitSource source)
 {
-    switch (source) {
-    case QuitSource::quitCommand:
-        return QStringLiteral("quitCommand");
-    case QuitSource::closeButton:
-        return QStringLiteral("closeButton");
-    case QuitSource::quitShortcut:
-        return QStringLiteral("quitShortcut");
-    case QuitSource::windowManager:
-        return QStringLiteral("windowManager");
-    case QuitSource::sessionManager:
-        return QStringLiteral("sessionManager");
-    case QuitSource::systemShutdown:
-        return QStringLiteral("systemShutdown");
-    case QuitSource::terminateSignal:
-        return QStringLiteral("terminateSignal");
-    case QuitSource::interruptSignal:
-        return QStringLiteral("interruptSignal");
-    }
-    return {};
+    return table.word(source);
 }
 
 } // namespace vesperon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Platform/EnumTable.h>
+
 #include <QString>
 
 namespace vesperon {
@@ -42,6 +44,17 @@ bool isSystemEnding(QuitSource source, const QuitState& state);
 QuitVerdict decideQuit(QuitSource source, const QuitState& state);
 
 namespace QuitSources {
+// The words the log names each source by.
+inline constexpr auto table = makeEnumTable<QuitSource>({
+    {QuitSource::quitCommand, "quitCommand"},
+    {QuitSource::closeButton, "closeButton"},
+    {QuitSource::quitShortcut, "quitShortcut"},
+    {QuitSource::windowManager, "windowManager"},
+    {QuitSource::sessionManager, "sessionManager"},
+    {QuitSource::systemShutdown, "systemShutdown"},
+    {QuitSource::terminateSignal, "terminateSignal"},
+    {QuitSource::interruptSignal, "interruptSignal"},
+});
 QString toString(QuitSource source);
 } // namespace QuitSources
 

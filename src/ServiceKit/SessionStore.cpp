@@ -6,13 +6,13 @@
 #include <Platform/BackgroundWriter.h>
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
+#include <Platform/JsonValue.h>
+#include <Platform/JsonWriter.h>
 #include <Platform/StoreHealth.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 #include <limits>
@@ -21,13 +21,13 @@ namespace vesperon {
 
 namespace {
 
-const QString kSongPath = QStringLiteral("songPath");
-const QString kLiveIndex = QStringLiteral("liveIndex");
-const QString kBackgroundPath = QStringLiteral("backgroundPath");
-const QString kPlaylistID = QStringLiteral("playlistID");
-const QString kAudienceDisplayID = QStringLiteral("audienceDisplayID");
-const QString kStageDisplayID = QStringLiteral("stageDisplayID");
-const QString kSavedAt = QStringLiteral("savedAt");
+constexpr std::string_view kSongPath = "songPath";
+constexpr std::string_view kLiveIndex = "liveIndex";
+constexpr std::string_view kBackgroundPath = "backgroundPath";
+constexpr std::string_view kPlaylistID = "playlistID";
+constexpr std::string_view kAudienceDisplayID = "audienceDisplayID";
+constexpr std::string_view kStageDisplayID = "stageDisplayID";
+constexpr std::string_view kSavedAt = "savedAt";
 
 // A reading of one optional field: absent, present, or unusable (which makes
 // the whole snapshot unusable).
@@ -36,31 +36,33 @@ template <typename T> struct Field {
     std::optional<T> value;
 };
 
-bool isAbsent(const QJsonValue& value)
+// A missing key and null both mean "not recorded".
+const JsonValue* present(const JsonValue& object, std::string_view key)
 {
-    return value.isUndefined() || value.isNull();
+    const JsonValue* value = object.find(key);
+    return value && !value->isNull() ? value : nullptr;
 }
 
-Field<QString> readText(const QJsonObject& object, const QString& key)
+Field<QString> readText(const JsonValue& object, std::string_view key)
 {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
+    const JsonValue* value = present(object, key);
+    if (!value)
         return {};
-    if (!value.isString())
+    if (value->type() != JsonValue::Type::string)
         return {false, {}};
-    return {true, value.toString()};
+    return {true, value->string()};
 }
 
-// JSON numbers arrive as doubles: an integer field takes only whole numbers
-// inside its range (and inside what a double holds exactly).
-Field<double> readWhole(const QJsonObject& object, const QString& key, double lowest, double highest)
+// Integer fields take only whole numbers inside their range (and inside what
+// a double holds exactly, as every reader of the file sees the number).
+Field<double> readWhole(const JsonValue& object, std::string_view key, double lowest, double highest)
 {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
+    const JsonValue* value = present(object, key);
+    if (!value)
         return {};
-    if (!value.isDouble())
+    if (value->type() != JsonValue::Type::number)
         return {false, {}};
-    const double number = value.toDouble();
+    const double number = value->number().value;
     if (!std::isfinite(number) || std::trunc(number) != number || number < lowest || number > highest)
         return {false, {}};
     return {true, number};
@@ -102,37 +104,63 @@ QDateTime SessionStore::referenceDate()
 
 QByteArray SessionStore::encode(const Snapshot& snapshot)
 {
-    QJsonObject object;
-    if (snapshot.songPath)
-        object.insert(kSongPath, *snapshot.songPath);
-    if (snapshot.liveIndex)
-        object.insert(kLiveIndex, qint64(*snapshot.liveIndex));
-    if (snapshot.backgroundPath)
-        object.insert(kBackgroundPath, *snapshot.backgroundPath);
-    if (snapshot.playlistID)
-        object.insert(kPlaylistID, snapshot.playlistID->toString(QUuid::WithoutBraces).toUpper());
-    if (snapshot.audienceDisplayID)
-        object.insert(kAudienceDisplayID, qint64(*snapshot.audienceDisplayID));
-    if (snapshot.stageDisplayID)
-        object.insert(kStageDisplayID, qint64(*snapshot.stageDisplayID));
-    object.insert(kSavedAt, double(referenceDate().msecsTo(snapshot.savedAt)) / 1000.0);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // Keys in ascending order, as the writer requires and as earlier runs wrote them.
+    JsonWriter writer;
+    writer.beginObject();
+    if (snapshot.audienceDisplayID) {
+        writer.key(kAudienceDisplayID);
+        writer.value(qint64(*snapshot.audienceDisplayID));
+    }
+    if (snapshot.backgroundPath) {
+        writer.key(kBackgroundPath);
+        writer.value(*snapshot.backgroundPath);
+    }
+    if (snapshot.liveIndex) {
+        writer.key(kLiveIndex);
+        writer.value(qint64(*snapshot.liveIndex));
+    }
+    if (snapshot.playlistID) {
+        writer.key(kPlaylistID);
+        writer.value(snapshot.playlistID->toString(QUuid::WithoutBraces).toUpper());
+    }
+    writer.key(kSavedAt);
+    // Whole seconds as an integer, as earlier versions wrote them: the shortest
+    // form of a double would give 1e+10.
+    const qint64 savedMilliseconds = referenceDate().msecsTo(snapshot.savedAt);
+    if (savedMilliseconds % 1000 == 0)
+        writer.value(savedMilliseconds / 1000);
+    else
+        writer.value(double(savedMilliseconds) / 1000.0);
+    if (snapshot.songPath) {
+        writer.key(kSongPath);
+        writer.value(*snapshot.songPath);
+    }
+    if (snapshot.stageDisplayID) {
+        writer.key(kStageDisplayID);
+        writer.value(qint64(*snapshot.stageDisplayID));
+    }
+    writer.endObject();
+    return writer.take();
 }
 
 std::optional<SessionStore::Snapshot> SessionStore::decode(const QByteArray& bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    JsonValue object;
+    try {
+        object = JsonValue::parse(bytes);
+    } catch (const JsonValue::SyntaxError&) {
         return std::nullopt;
-    const QJsonObject object = document.object();
+    }
+    if (object.type() != JsonValue::Type::object)
+        return std::nullopt;
 
-    const QJsonValue savedAt = object.value(kSavedAt);
-    if (!savedAt.isDouble() || !std::isfinite(savedAt.toDouble()))
+    const JsonValue* savedAt = object.find(kSavedAt);
+    if (!savedAt || savedAt->type() != JsonValue::Type::number || !std::isfinite(savedAt->number().value))
         return std::nullopt;
+    const double savedSeconds = savedAt->number().value;
     // Beyond a few thousand years a date is no time this program wrote.
     constexpr double kLimitSeconds = 1.0e11;
-    if (std::abs(savedAt.toDouble()) > kLimitSeconds)
+    if (std::abs(savedSeconds) > kLimitSeconds)
         return std::nullopt;
 
     // Integers beyond 2^53 are not exact in a double, so a JSON reader cannot vouch for them.
@@ -165,7 +193,7 @@ std::optional<SessionStore::Snapshot> SessionStore::decode(const QByteArray& byt
         snapshot.audienceDisplayID = quint32(*audience.value);
     if (stage.value)
         snapshot.stageDisplayID = quint32(*stage.value);
-    snapshot.savedAt = referenceDate().addMSecs(qint64(std::llround(savedAt.toDouble() * 1000.0)));
+    snapshot.savedAt = referenceDate().addMSecs(qint64(std::llround(savedSeconds * 1000.0)));
     return snapshot;
 }
 

@@ -97,6 +97,34 @@ private Q_SLOTS:
         QCOMPARE(SessionStore::encode(*read), SessionStore::encode(snapshot));
     }
 
+    // Files earlier versions wrote (through Qt's JSON writer) read back and
+    // are written again byte for byte.
+    void readsAndRewritesWhatEarlierVersionsWrote_data()
+    {
+        QTest::addColumn<QString>("savedAt");
+        for (const char* seconds :
+             {"1.5", "-10.5", "0", "787654321.123", "787654321", "10000000000", "99999999999.999", "0.001"})
+            QTest::newRow(seconds) << QString::fromLatin1(seconds);
+    }
+
+    void readsAndRewritesWhatEarlierVersionsWrote()
+    {
+        QFETCH(QString, savedAt);
+        const QByteArray written =
+            QStringLiteral("{\"audienceDisplayID\":4294967295,\"backgroundPath\":\"/b\\u0001\u007f\u2028.png\","
+                           "\"liveIndex\":9007199254740991,\"playlistID\":\"6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B\","
+                           "\"savedAt\":%1,\"songPath\":\"/노래/a \\\"q\\\"\\\\b/c.pro6\",\"stageDisplayID\":0}")
+                .arg(savedAt)
+                .toUtf8();
+        const std::optional<Snapshot> read = SessionStore::decode(written);
+        QVERIFY(read);
+        QCOMPARE(read->backgroundPath, QStringLiteral("/b\u0001\u007f\u2028.png"));
+        QCOMPARE(read->songPath, QStringLiteral("/노래/a \"q\"\\b/c.pro6"));
+        QCOMPARE(read->liveIndex, std::optional<qint64>(9007199254740991LL));
+        QCOMPARE(read->stageDisplayID, std::optional<quint32>(0));
+        QCOMPARE(SessionStore::encode(*read), written);
+    }
+
     void decodes_data()
     {
         QTest::addColumn<QByteArray>("json");
