@@ -4,10 +4,12 @@
 #include "Pro7Fixtures.h"
 
 #include <Platform/Error.h>
+#include <SongKit/Model/SongCodec.h>
 
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace vesperon;
 using namespace vesperon::test;
@@ -427,6 +429,39 @@ private Q_SLOTS:
         QCOMPARE(Pro7Importer::color(ProtoMessage()), RVColor::clear);
         // Floats are widened, not rounded to a decimal.
         QCOMPARE(Pro7Importer::color(ProtoMessage(colour(0.1f, 0, 0).data())).red, double(0.1f));
+    }
+
+    // A song may hold no NaN or infinity (it could never be saved again): such
+    // a number reads as a field that is not there.
+    void nonFiniteNumbersReadAsAbsent()
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const double infinity = std::numeric_limits<double>::infinity();
+        QCOMPARE(Pro7Importer::color(ProtoMessage(colour(nan, 0.5f, -std::numeric_limits<float>::infinity()).data())),
+                 (RVColor{0, 0.5, 0, 1}));
+
+        ProtoWriter r;
+        r.message(1, ProtoWriter().doubleValue(1, std::nan("")).doubleValue(2, 100)).message(2, size(infinity, 880));
+        QCOMPARE(Pro7Importer::rect(ProtoMessage(r.data())), (RVRect3D{0, 100, 0, 0, 880}));
+
+        ProtoWriter s;
+        s.doubleValue(2, std::nan("")).doubleValue(3, infinity).doubleValue(4, -infinity).doubleValue(6, std::nan(""));
+        s.message(5, colour(1, nan, 0, nan)).boolean(7, true);
+        const auto shadow = Pro7Importer::shadow(ProtoMessage(s.data()));
+        QVERIFY(shadow);
+        QCOMPARE(shadow->radius, 0.0);
+        QCOMPARE(shadow->offset, QSizeF(0, 0));
+        QCOMPARE(shadow->color, (RVColor{1, 0, 0, 0}));
+
+        // The whole song, its group colour and slide size damaged, saves.
+        ProtoWriter group;
+        group.message(1, identifier(QStringLiteral("G"))).string(2, QStringLiteral("V")).message(3, colour(nan, 0, 0));
+        ProtoWriter document = presentation();
+        document.message(12, ProtoWriter().message(1, group).message(2, identifier(QStringLiteral("C"))))
+            .message(13, cue(QStringLiteral("C"), ProtoWriter().message(6, size(std::nan(""), 768))));
+        const SongPtr song = parsed(document);
+        QCOMPARE(song->groups[0]->color, (RVColor{0, 0, 0, 1}));
+        QVERIFY(!SongCodec::encode(*song).isEmpty());
     }
 
     void frameFromOriginAndSize()

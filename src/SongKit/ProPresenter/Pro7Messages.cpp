@@ -27,14 +27,18 @@ constexpr int wireFixed32 = ProtoView::wireFixed32;
 // The scale behaviour that makes a text box's height follow its text.
 constexpr quint64 scaleBehaviorAdjustContainerHeight = 1;
 
-double doubleOf(QByteArrayView payload)
+// A NaN or an infinity counts as a field that is not there: no value of a
+// song may be one, since a song holding one could never be saved again.
+std::optional<double> doubleOf(QByteArrayView payload)
 {
-    return std::bit_cast<double>(qFromLittleEndian<quint64>(payload.data()));
+    const double value = std::bit_cast<double>(qFromLittleEndian<quint64>(payload.data()));
+    return std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
-float floatOf(QByteArrayView payload)
+std::optional<float> floatOf(QByteArrayView payload)
 {
-    return std::bit_cast<float>(qFromLittleEndian<quint32>(payload.data()));
+    const float value = std::bit_cast<float>(qFromLittleEndian<quint32>(payload.data()));
+    return std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
 bool isASCII(QByteArrayView bytes)
@@ -63,7 +67,7 @@ std::optional<std::pair<std::optional<double>, std::optional<double>>> doublePai
     // Nearly always the two fields in order and nothing else.
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     if (bytes.size() == 18 && p[0] == ((Point::x << 3) | wireFixed64) && p[9] == ((Point::y << 3) | wireFixed64))
-        return std::pair(std::optional(doubleOf(bytes.sliced(1, 8))), std::optional(doubleOf(bytes.sliced(10, 8))));
+        return std::pair(doubleOf(bytes.sliced(1, 8)), doubleOf(bytes.sliced(10, 8)));
     std::optional<double> first;
     std::optional<double> second;
     if (!ProtoView::read(bytes, [&](const Field& field) {
@@ -189,7 +193,7 @@ QByteArrayView identifierKey(QByteArrayView text, QByteArray& made)
 void ColorChannels::take(const Field& field)
 {
     if (field.wireType == wireFixed32 && field.number >= Color::red && field.number <= Color::alpha)
-        values[field.number - Color::red] = floatOf(field.payload);
+        values[field.number - Color::red] = floatOf(field.payload).value_or(0);
 }
 
 std::optional<RVColor> colorOf(QByteArrayView bytes)
