@@ -4,6 +4,8 @@
 // artist optionally carried in a RIFF INFO list (Latin-1) or an ID3v2.4 chunk
 // (UTF-8), which is where WAV files keep their tags.
 
+#include "RiffChunks.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -24,29 +26,9 @@ struct WavTags {
 
 namespace wav {
 
-inline void u32(QByteArray& out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
-
-inline void u16(QByteArray& out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-inline QByteArray chunk(const char* id, const QByteArray& data)
-{
-    QByteArray out(id, 4);
-    u32(out, quint32(data.size()));
-    out += data;
-    if (data.size() % 2)
-        out.append('\0');
-    return out;
-}
+using riff::chunk;
+using riff::u16;
+using riff::u32;
 
 inline QByteArray syncsafe(quint32 v)
 {
@@ -74,7 +56,7 @@ inline QByteArray tagChunk(const WavTags& tags)
             info += chunk("INAM", tags.title->toLatin1() + '\0');
         if (tags.artist)
             info += chunk("IART", tags.artist->toLatin1() + '\0');
-        return chunk("LIST", info);
+        return riff::chunk("LIST", info);
     }
     QByteArray frames;
     if (tags.title)
@@ -102,14 +84,11 @@ inline bool writeWav(const QString& path, double seconds, const WavTags& tags = 
     pcm.reserve(samples * 2);
     for (int i = 0; i < samples; ++i)
         wav::u16(pcm, quint16(qint16(8000 * std::sin(2 * std::numbers::pi * 440.0 * i / sampleRate))));
-    const QByteArray body =
-        QByteArray("WAVE", 4) + wav::chunk("fmt ", fmt) + wav::chunk("data", pcm) + wav::tagChunk(tags);
-    QByteArray riff("RIFF", 4);
-    wav::u32(riff, quint32(body.size()));
-    riff += body;
+    const QByteArray bytes =
+        riff::file("WAVE", riff::chunk("fmt ", fmt) + riff::chunk("data", pcm) + wav::tagChunk(tags));
     QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(riff) == riff.size();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace vesperon::test

@@ -4,6 +4,8 @@
 // Motion-JPEG AVI that Qt Multimedia can play (files and pictures come from
 // Support/TestFiles.h).
 
+#include "RiffChunks.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
@@ -69,31 +71,10 @@ private:
 // next colour of `colors`. Enough for GStreamer's AVI demuxer and JPEG decoder.
 inline bool writeMjpegAvi(const QString& path, const QList<QColor>& colors, int width = 160, int height = 120)
 {
-    auto u32 = [](QByteArray& out, quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [](QByteArray& out, quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    auto chunk = [&u32](const char* id, const QByteArray& data) {
-        QByteArray out(id, 4);
-        u32(out, quint32(data.size()));
-        out += data;
-        if (data.size() % 2)
-            out.append('\0');
-        return out;
-    };
-    auto list = [&u32](const char* type, const QByteArray& data) {
-        QByteArray out("LIST", 4);
-        u32(out, quint32(data.size() + 4));
-        out.append(type, 4);
-        out += data;
-        return out;
-    };
+    using riff::chunk;
+    using riff::list;
+    using riff::u16;
+    using riff::u32;
 
     QList<QByteArray> frames;
     for (const QColor& color : colors) {
@@ -159,12 +140,7 @@ inline bool writeMjpegAvi(const QString& path, const QList<QColor>& colors, int 
         u32(idx, quint32(frame.size()));
         movi += chunk("00dc", frame);
     }
-    const QByteArray body = QByteArray("AVI ", 4) + hdrl + list("movi", movi) + chunk("idx1", idx);
-    QByteArray riff("RIFF", 4);
-    u32(riff, quint32(body.size()));
-    riff += body;
-
-    return writeFile(path, riff);
+    return writeFile(path, riff::file("AVI ", hdrl + list("movi", movi) + chunk("idx1", idx)));
 }
 
 } // namespace vesperon::test
