@@ -147,7 +147,6 @@ int countedFsync(int fd)
 void writeAtomically(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo target(path);
-    const QByteArray folder = QFile::encodeName(target.absolutePath());
     const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
 
     int fd = -1;
@@ -155,8 +154,7 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         // A short name of its own: the target's name may already be as long as a
         // name can be, so the temporary file must not be named after it.
-        tempName = folder + '/' + kTemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-                   kTemporarySuffix;
+        tempName = QFile::encodeName(temporaryPath(target.absolutePath()));
         // O_EXCL: never write into a file someone else put there; 0666 lets the umask decide.
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -209,6 +207,12 @@ quint64 fsyncCallsOnThisThread()
 quint64 fsyncCalls()
 {
     return g_fsyncCalls.load(std::memory_order_relaxed);
+}
+
+QString temporaryPath(const QString& folder)
+{
+    return folder + QLatin1Char('/') + QLatin1String(kTemporaryPrefix) +
+           QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1String(kTemporarySuffix);
 }
 
 int removeStaleTemporaryFiles(const QString& folder, const QDateTime& olderThan)

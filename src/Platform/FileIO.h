@@ -31,8 +31,12 @@ void writeAtomically(const QString& path, const QByteArray& bytes);
 quint64 fsyncCallsOnThisThread();
 quint64 fsyncCalls();
 
+// A fresh name in `folder` for a file that lives only while a write is checked
+// or committed, of the form removeStaleTemporaryFiles removes. Nothing is created.
+QString temporaryPath(const QString& folder);
+
 // Removes from `folder` (not its subfolders) the temporary files of
-// writeAtomically last changed before `olderThan`: what a write that was
+// writeAtomically (and of temporaryPath) last changed before `olderThan`: what a write that was
 // killed midway left behind. Files of any other name are never touched.
 // Answers how many were removed; a folder that cannot be listed removes none.
 int removeStaleTemporaryFiles(const QString& folder, const QDateTime& olderThan);

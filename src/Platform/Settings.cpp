@@ -1,11 +1,11 @@
 #include "Settings.h"
 
+#include "FileIO.h"
 #include "Log.h"
 #include "StoreHealth.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSettings>
 
 #include <cerrno>
@@ -45,8 +45,9 @@ bool reachedDisk(QSettings& settings)
     const QStringList keys = settings.allKeys();
     if (!file.exists())
         return keys.isEmpty();
-    const QString check = file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".check-") +
-                          QString::number(QRandomGenerator::global()->generate64(), 36);
+    // Named as the program's temporary files, so that a link left by a run that
+    // was killed here is removed at the next start.
+    const QString check = FileIO::temporaryPath(file.absolutePath());
     if (::link(QFile::encodeName(path).constData(), QFile::encodeName(check).constData()) != 0) {
         qCWarning(lcPlatform) << "settings not checked on disk: no link" << check << std::strerror(errno);
         return true;

@@ -55,10 +55,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSessionManager>
+#include <QSettings>
 #include <QShortcut>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QThread>
@@ -93,9 +95,11 @@ void removeStaleTemporaryFiles()
 {
     const QDateTime runStarted = QDateTime::currentDateTimeUtc();
     QStringList folders;
-    for (const QUrl& folder :
-         {VesperonStore::support(), VesperonStore::songs(), VesperonStore::backups(), VesperonStore::slideImages()})
+    for (const QUrl& folder : {VesperonStore::support(), VesperonStore::songs(), VesperonStore::backups(),
+                               VesperonStore::slideImages(), ThumbnailCache::defaultDirectory()})
         folders.append(folder.toLocalFile());
+    // The settings check leaves a link there when killed midway.
+    folders.append(QFileInfo(QSettings().fileName()).absolutePath());
     (void)QtConcurrent::run([folders, runStarted] {
         for (const QString& folder : folders)
             FileIO::removeStaleTemporaryFiles(folder, runStarted);

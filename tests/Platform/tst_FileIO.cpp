@@ -217,8 +217,14 @@ private Q_SLOTS:
         QDir sub(dir.filePath(QStringLiteral("sub")));
         QVERIFY(sub.mkpath(QStringLiteral(".")));
         make(QStringLiteral("sub/.vesperon-deep.tmp"), earlier);
+        // What the settings check links under a name of its own.
+        const QString checkLink = FileIO::temporaryPath(dir.path());
+        QVERIFY(!QFile::exists(checkLink));
+        QCOMPARE(QFileInfo(checkLink).absolutePath(), QDir(dir.path()).absolutePath());
+        make(QFileInfo(checkLink).fileName(), earlier);
 
-        QCOMPARE(FileIO::removeStaleTemporaryFiles(dir.path(), runStarted), 2);
+        QCOMPARE(FileIO::removeStaleTemporaryFiles(dir.path(), runStarted), 3);
+        QVERIFY(!QFile::exists(checkLink));
 
         QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         left.sort();
