@@ -1,9 +1,9 @@
 #include <Platform/DisplaySleepBlocker.h>
+#include <Support/PrivateSessionBus.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -114,23 +114,6 @@ private:
     std::unique_ptr<FakeScreenSaver> m_service;
 };
 
-// The test runs its own session bus, so that it neither needs nor touches the desktop's.
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!daemon.waitForStarted() || !daemon.waitForReadyRead(10000)) {
-        qCritical("dbus-daemon did not start");
-        return 1;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", daemon.readLine().trimmed());
-    tst_DisplaySleepBlocker test;
-    const int result = QTest::qExec(&test, argc, argv);
-    daemon.terminate();
-    daemon.waitForFinished();
-    return result;
-}
+VESPERON_TEST_WITH_PRIVATE_BUS(tst_DisplaySleepBlocker)
 
 #include "tst_DisplaySleepBlocker.moc"
