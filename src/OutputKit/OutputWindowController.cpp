@@ -48,7 +48,6 @@ OutputWindowController::OutputWindowController(std::unique_ptr<DisplayProvider> 
     VESPERON_ASSERT(m_displays && m_viewFactory && m_sleepBlocker);
     CaptionRouting::Outputs captionOutputs;
     captionOutputs.broadcastViews = [this] { return broadcastViews(); };
-    captionOutputs.audienceViews = [this] { return audienceDisplayViews(); };
     captionOutputs.state = [this]() -> const OutputState& { return m_state; };
     captionOutputs.crossfadeDuration = [this] { return m_crossfadeDuration; };
     m_captions = std::make_unique<CaptionRouting>(std::move(captionOutputs), std::make_unique<NDIOutput>());
@@ -263,7 +262,7 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
         };
         view.setShowsEscapeControl(primary);
         view.onRequestStop = requestStop;
-        view.setLiveCaption(m_captions->audienceCaption());
+        view.setCaptionOutput(CaptionOutput::audienceDisplay);
         placeItem(*output.window, view.item());
         break;
     }
@@ -280,7 +279,7 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
         BroadcastOutputView& view = *output.broadcast;
         view.setStyle(configuration.broadcastStyle);
         view.setCrossfadeDuration(m_crossfadeDuration);
-        view.setText(m_captions->broadcastWords().text);
+        view.setText(m_captions->broadcastText());
         view.setShowsEscapeControl(primary);
         view.onRequestStop = requestStop;
         placeItem(*output.window, &view);
@@ -677,7 +676,7 @@ void OutputWindowController::apply(const OutputState& state, bool animated)
         if (onMainThreadRecovered)
             onMainThreadRecovered();
     }
-    m_state = state;
+    const OutputState previous = std::exchange(m_state, state);
     for (auto& [id, output] : m_outputs) {
         if (output.audience)
             output.audience->apply(state, animated);
@@ -695,7 +694,7 @@ void OutputWindowController::apply(const OutputState& state, bool animated)
         if (output.stage)
             updateStageView(*output.stage, id);
     }
-    m_captions->pushBroadcastText();
+    m_captions->deliver(previous, state);
     updateAudioOutput();
     refreshFrameSource();
 }
@@ -757,6 +756,7 @@ void OutputWindowController::showShareWindow(const SlideTheme& theme)
     auto view = m_viewFactory->makeAudienceView(theme);
     if (!VESPERON_ASSERT(view))
         return;
+    view->setCaptionOutput(CaptionOutput::shareWindow);
     view->setCrossfadeDuration(m_crossfadeDuration);
     view->setLogoImage(m_logo.value_or(QImage()));
     // The sound comes from the audience display chosen as audio output.
@@ -830,16 +830,6 @@ QList<BroadcastOutputView*> OutputWindowController::broadcastViews() const
     for (const auto& [id, output] : m_outputs) {
         if (output.broadcast)
             views.append(output.broadcast.get());
-    }
-    return views;
-}
-
-QList<AudienceDisplayView*> OutputWindowController::audienceDisplayViews() const
-{
-    QList<AudienceDisplayView*> views;
-    for (const auto& [id, output] : m_outputs) {
-        if (output.audience)
-            views.append(output.audience.get());
     }
     return views;
 }

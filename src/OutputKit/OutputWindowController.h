@@ -193,15 +193,9 @@ public:
     void reloadWebPage();
 
     // MARK: caption routing, broadcast window and NDI
-    // The caption-only outputs' words, the broadcast window and the NDI source.
+    // The caption-only outputs' words (as the state on air decides them), the
+    // broadcast window and the NDI source.
     CaptionRouting& captions() const { return *m_captions; }
-    BroadcastFeed::Words broadcastWords() const { return m_captions->broadcastWords(); }
-    const QString& liveCaption() const { return m_captions->liveCaption(); }
-    void setLiveCaption(const QString& text) { m_captions->setLiveCaption(text); }
-    CaptionPriority captionPriority() const { return m_captions->captionPriority(); }
-    void setCaptionPriority(CaptionPriority priority) { m_captions->setCaptionPriority(priority); }
-    bool captionsOnAudience() const { return m_captions->captionsOnAudience(); }
-    void setCaptionsOnAudience(bool shows) { m_captions->setCaptionsOnAudience(shows); }
     // The view of a display in the broadcast role; none otherwise.
     BroadcastOutputView* broadcastView(quint32 displayID) const;
     // Every broadcast display, its stored configuration, the broadcast window and NDI.
@@ -215,7 +209,6 @@ public:
 
 private:
     QList<BroadcastOutputView*> broadcastViews() const;
-    QList<AudienceDisplayView*> audienceDisplayViews() const;
 
     std::unique_ptr<CaptionRouting> m_captions;
     // MARK: end of caption routing, broadcast window and NDI

@@ -46,6 +46,8 @@ OutputMirror::OutputMirror(QWidget* parent) : QWidget(parent)
     // The monitor is watched, never heard, and has no stop button of its own.
     m_adapter->setAudioOutput(false);
     m_adapter->setShowsEscapeControl(false);
+    // The operator reads the caption on the broadcast outputs; the mirror shows the slide.
+    m_adapter->setCaptionOutput(CaptionOutput::programMirror);
     QQuickItem* item = m_adapter->item();
     item->setParentItem(m_window->contentItem());
     item->setSize(m_window->contentItem()->size());
