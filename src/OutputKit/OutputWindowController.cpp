@@ -20,6 +20,8 @@
 #include <QQuickWindow>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace vesperon {
 
 namespace {
@@ -528,10 +530,14 @@ void OutputWindowController::prewarm(const QUrl& url)
 
 QList<double> OutputWindowController::stillPrewarmSizes() const
 {
-    QList<AudienceDisplayView*> views = playbackTargets();
-    if (mirrorIsAlive())
-        views.append(m_programMirror);
-    return MediaTransport::stillSizes(views);
+    QList<double> sizes = MediaTransport::stillSizes(playbackTargets());
+    for (const StillViewer& viewer : m_stillViewers) {
+        const double size = viewer.owner ? viewer.stillPixelSize() : 0;
+        if (size > 0 && !sizes.contains(size))
+            sizes.append(size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
 }
 
 bool OutputWindowController::hasPlaybackTarget() const
@@ -684,18 +690,15 @@ void OutputWindowController::apply(const OutputState& state, bool animated)
     if (m_shareView)
         m_shareView->apply(state, animated);
     updateWebPage(animated);
-    if (mirrorIsAlive()) {
-        // The relay follows the audience's new player before the mirror builds
-        // its media, so the mirror never starts a decoder of its own for it.
-        refreshFrameSource();
-        m_programMirror->apply(state, animated);
-    }
     for (auto& [id, output] : m_outputs) {
         if (output.stage)
             updateStageView(*output.stage, id);
     }
     m_captions->deliver(previous, state);
     updateAudioOutput();
+    // The relay follows the audience's new player before apply returns: the
+    // program mirror, told of the state after the outputs, then shows its
+    // frames and never starts a decoder of its own for them.
     refreshFrameSource();
 }
 
@@ -796,30 +799,12 @@ void OutputWindowController::hideShareWindow()
     retire(std::move(output));
 }
 
-void OutputWindowController::registerProgramMirror(AudienceDisplayView* view, QPointer<QObject> lifetime)
+void OutputWindowController::addStillViewer(QObject* owner, std::function<double()> stillPixelSize)
 {
-    if (!view || (mirrorIsAlive() && m_programMirror == view))
+    if (!VESPERON_ASSERT(owner && stillPixelSize))
         return;
-    m_programMirror = view;
-    m_programMirrorLifetime = lifetime;
-    // The mirror shows the audience view's frames instead of decoding them again.
-    view->setFrameRelay(m_frameRelay);
-    view->apply(m_state, false);
-}
-
-void OutputWindowController::unregisterProgramMirror(AudienceDisplayView* view)
-{
-    if (m_programMirror != view)
-        return;
-    if (mirrorIsAlive())
-        view->setFrameRelay(nullptr);
-    m_programMirror = nullptr;
-    m_programMirrorLifetime.clear();
-}
-
-bool OutputWindowController::mirrorIsAlive() const
-{
-    return m_programMirror && m_programMirrorLifetime;
+    std::erase_if(m_stillViewers, [](const StillViewer& viewer) { return !viewer.owner; });
+    m_stillViewers.push_back({QPointer<QObject>(owner), std::move(stillPixelSize)});
 }
 
 // MARK: caption routing, broadcast window and NDI

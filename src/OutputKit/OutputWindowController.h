@@ -134,18 +134,20 @@ public:
     OutputWindow* shareWindow() const { return m_shareWindow.get(); }
     AudienceDisplayView* shareView() const { return m_shareView.get(); }
 
-    // The control window's program monitor, held weakly: `lifetime` is the
-    // object whose destruction ends the registration (the view's item).
-    void registerProgramMirror(AudienceDisplayView* view, QPointer<QObject> lifetime);
-    void unregisterProgramMirror(AudienceDisplayView* view);
+    // A view outside the output windows that shows stills at its own size
+    // (the control window's program mirror, which takes its pictures from the
+    // live controller): prewarming decodes stills at that size too, for as
+    // long as `owner` lives.
+    void addStillViewer(QObject* owner, std::function<double()> stillPixelSize);
 
     const StagePanels& stagePanels() const { return m_stagePanels; }
 
     // MARK: frame relay and playback meter
     // The one relay of the program, attached to frameSourceView()'s player at
-    // every refreshFrameSource(). The program mirror shows its frames; any
-    // other view (the stage preview) subscribes a video layer, or a receiver
-    // with its own delivery, to show the same frames without decoding.
+    // every refreshFrameSource(), and so by the end of every apply(). The
+    // program mirror shows its frames; any other view (the stage preview)
+    // subscribes a video layer, or a receiver with its own delivery, to show
+    // the same frames without decoding.
     const std::shared_ptr<FrameRelay>& frameRelay() const { return m_frameRelay; }
     // The one meter; it runs on frameSourceView()'s player while measuring is on.
     PlaybackMeter& playbackMeter() const { return *m_playbackMeter; }
@@ -231,7 +233,6 @@ private:
     void updateWebPage(bool animated);
     void updateStageView(StageDisplayView& view, quint32 displayID);
     bool pointerIsOver(const QRect& frame) const;
-    bool mirrorIsAlive() const;
 
     std::unique_ptr<DisplayProvider> m_displays;
     std::unique_ptr<OutputViewFactory> m_viewFactory;
@@ -254,8 +255,11 @@ private:
     std::unique_ptr<OutputWindow> m_shareWindow;
     std::unique_ptr<AudienceDisplayView> m_shareView;
 
-    AudienceDisplayView* m_programMirror = nullptr;
-    QPointer<QObject> m_programMirrorLifetime;
+    struct StillViewer {
+        QPointer<QObject> owner;
+        std::function<double()> stillPixelSize;
+    };
+    std::vector<StillViewer> m_stillViewers;
 
     // MARK: frame relay and playback meter
     std::shared_ptr<FrameRelay> m_frameRelay;
