@@ -712,11 +712,10 @@ void OutputWindowController::updateWebPage(bool animated)
         }
     }
     m_webPageHostDisplay = host;
-    m_webPageVisible = m_state.showsWebPage && !m_state.isBlack && !m_state.isCleared;
     if (!m_webPageHost)
         return;
     m_webPageHost->attach(host ? window(*host) : nullptr);
-    m_webPageHost->setVisible(m_webPageVisible, animated ? m_crossfadeDuration : 0);
+    m_webPageHost->setVisible(webPageVisible(), animated ? m_crossfadeDuration : 0);
 }
 
 void OutputWindowController::updateStageView(StageDisplayView& view, quint32 displayID)

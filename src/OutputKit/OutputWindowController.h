@@ -123,7 +123,7 @@ public:
     // Where the web page would be shown: the window of the lowest audience
     // display, and whether the state lets it show.
     std::optional<quint32> webPageHostDisplay() const { return m_webPageHostDisplay; }
-    bool webPageVisible() const { return m_webPageVisible; }
+    bool webPageVisible() const { return m_state.drawsWebPage(); }
 
     // The share window: the audience picture in an ordinary window of the
     // operator's screen, titled "Vesperon 화면 공유", for capture software.
@@ -250,7 +250,6 @@ private:
     StagePanels m_stagePanels;
 
     std::optional<quint32> m_webPageHostDisplay;
-    bool m_webPageVisible = false;
 
     std::unique_ptr<OutputWindow> m_shareWindow;
     std::unique_ptr<AudienceDisplayView> m_shareView;
