@@ -107,9 +107,11 @@ void BM_AdvanceWithThreeOutputs(benchmark::State& run)
     OutputMirror mirror;
     mirror.resize(480, 270);
     mirror.show();
-    OutputMirror::Inputs inputs;
-    inputs.outputs = outputs;
-    mirror.setInputs(inputs);
+    mirror.setMediaSource(false, outputs->frameRelay());
+    mirror.apply(*live.publishedState(), false);
+    live.subscribe(&mirror, [&mirror](const std::shared_ptr<const OutputState>& state, bool animated) {
+        mirror.apply(*state, animated);
+    });
 
     bool pictureArrived = false;
     QElapsedTimer timer;

@@ -88,7 +88,8 @@ void BM_ApplyUnchanged(benchmark::State& run)
     state.slide = lyricSlide(QStringLiteral("A"), QStringLiteral("새벽 빛이 창을 열면\n우리 함께 노래하리"));
     state.message = MessageState{QStringLiteral("주차장 안내"), MessageState::Style::lowerThird, true,
                                  MessageState::Destination::audience};
-    view.setLiveCaption(QStringLiteral("은혜로운 말씀"));
+    state.liveCaption = QStringLiteral("은혜로운 말씀");
+    state.captionsOnAudience = true;
     view.apply(state, false);
     const OutputState same = state;
     for (auto _ : run)

@@ -38,7 +38,9 @@ bool sameState(const OutputState& a, const OutputState& b)
     return a.slide == b.slide && a.nextSlide == b.nextSlide && a.documentSize == b.documentSize &&
            sameCue(a.backgroundMedia, b.backgroundMedia) && sameCue(a.foregroundMedia, b.foregroundMedia) &&
            a.showsCapture == b.showsCapture && a.showsWebPage == b.showsWebPage && a.isBlack == b.isBlack &&
-           a.isCleared == b.isCleared && a.showsLogo == b.showsLogo && a.clock == b.clock && a.message == b.message;
+           a.isCleared == b.isCleared && a.showsLogo == b.showsLogo && a.clock == b.clock && a.message == b.message &&
+           a.liveCaption == b.liveCaption && a.captionPriority == b.captionPriority &&
+           a.captionsOnAudience == b.captionsOnAudience && a.logoGeneration == b.logoGeneration;
 }
 
 } // namespace
@@ -287,6 +289,10 @@ void LiveController::pushOutput(bool animated)
     m_state.isCleared = m_isCleared;
     m_state.showsLogo = m_showsLogo;
     m_state.message = m_message;
+    m_state.liveCaption = m_liveCaption;
+    m_state.captionPriority = m_captionPriority;
+    m_state.captionsOnAudience = m_captionsOnAudience;
+    m_state.logoGeneration = m_logoGeneration;
     if (!sameState(before, m_state))
         changed(stateGroup);
 
@@ -442,7 +448,40 @@ void LiveController::setShowsLogo(bool shows)
 
 void LiveController::setLogo(const std::optional<QImage>& image)
 {
+    const Settle settle(*this);
     m_outputs.picture->setLogo(image);
+    // Views that draw from the state alone learn of the new picture from the record.
+    ++m_logoGeneration;
+    pushOutput(false);
+}
+
+// MARK: live caption
+
+void LiveController::setLiveCaption(const QString& text)
+{
+    if (text == m_liveCaption)
+        return;
+    const Settle settle(*this);
+    m_liveCaption = text;
+    pushOutput(true);
+}
+
+void LiveController::setCaptionPriority(CaptionPriority priority)
+{
+    if (priority == m_captionPriority)
+        return;
+    const Settle settle(*this);
+    m_captionPriority = priority;
+    pushOutput(true);
+}
+
+void LiveController::setCaptionsOnAudience(bool shows)
+{
+    if (shows == m_captionsOnAudience)
+        return;
+    const Settle settle(*this);
+    m_captionsOnAudience = shows;
+    pushOutput(true);
 }
 
 // MARK: slides

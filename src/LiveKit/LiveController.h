@@ -166,6 +166,19 @@ public:
     void setCleared(bool cleared);
     void setShowsLogo(bool shows);
 
+    // MARK: live caption
+    // The sermon caption typed live, which of it and the slide text the
+    // caption-only outputs show, and whether the audience displays show it in
+    // their caption band. Each change goes out in the on-air state; the same
+    // value again does nothing. The lock is not consulted: captions follow
+    // the speaker, not the slides.
+    const QString& liveCaption() const { return m_liveCaption; }
+    void setLiveCaption(const QString& text);
+    CaptionPriority captionPriority() const { return m_captionPriority; }
+    void setCaptionPriority(CaptionPriority priority);
+    bool captionsOnAudience() const { return m_captionsOnAudience; }
+    void setCaptionsOnAudience(bool shows);
+
     // Output lock.
     void toggleOutputLock();
     bool isOutputLocked() const { return m_isOutputLocked; }
@@ -486,6 +499,10 @@ private:
     bool m_isBlack = false;
     bool m_isCleared = false;
     bool m_showsLogo = false;
+    quint64 m_logoGeneration = 0;
+    QString m_liveCaption;
+    CaptionPriority m_captionPriority = CaptionPriority::slide;
+    bool m_captionsOnAudience = false;
     double m_mediaCurrentTime = 0;
     double m_mediaDuration = 0;
     bool m_isMediaPlaying = false;

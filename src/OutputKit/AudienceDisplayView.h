@@ -1,5 +1,6 @@
 #pragma once
 
+#include <LiveKit/CaptionPolicy.h>
 #include <LiveKit/LiveOutputs.h>
 #include <RenderKit/OutputState.h>
 #include <RenderKit/SlideTheme.h>
@@ -50,10 +51,12 @@ public:
     virtual void pauseBackground() = 0;
     virtual void tearDownBackgroundMedia() = 0;
 
-    // MARK: caption bar and logo
-    // The caption bar's text; "" leaves the bar hidden. An equal text changes nothing.
-    virtual void setLiveCaption(const QString& text) = 0;
-    virtual QString liveCaption() const = 0;
+    // MARK: caption band and logo
+    // Which output the view serves: the caption policy decides from each state
+    // what its caption band shows. The same output again changes nothing.
+    virtual void setCaptionOutput(CaptionOutput output) = 0;
+    // The band's text as now drawn from the state; "" while it is hidden.
+    virtual QString captionBand() const = 0;
     // Shown while the state asks for the logo; a null image keeps it hidden.
     virtual void setLogoImage(const QImage& image) = 0;
 

@@ -1,8 +1,9 @@
 #include "CaptionRouting.h"
 
-#include "AudienceDisplayView.h"
 #include "OutputLog.h"
 #include "OutputWindow.h"
+
+#include <LiveKit/CaptionPolicy.h>
 
 #include <QPointer>
 #include <QScreen>
@@ -40,68 +41,26 @@ QString CaptionRouting::broadcastWindowTitle()
 
 // MARK: words
 
-BroadcastFeed::Words CaptionRouting::broadcastWords() const
+QString CaptionRouting::broadcastText() const
 {
-    return BroadcastFeed::words(BroadcastFeed::slideText(m_outputs.state()), m_liveCaption, m_captionPriority);
+    return CaptionPolicy::shown(m_outputs.state(), CaptionOutput::broadcast).text;
 }
 
-void CaptionRouting::pushBroadcastText()
+void CaptionRouting::deliver(const OutputState& previous, const OutputState& next)
 {
-    const BroadcastFeed::Words words = broadcastWords();
-    // One live caption after another cuts, as speech runs on; a change from or
-    // to slide text, and the first caption after it, fades.
-    const bool captionToCaption = words.isCaption && m_lastWordsWereCaption;
-    m_lastWordsWereCaption = words.isCaption;
-    const bool fade = !captionToCaption;
-
+    const QString text = CaptionPolicy::shown(next, CaptionOutput::broadcast).text;
+    const bool fade = CaptionPolicy::change(previous, next) == CaptionPolicy::Change::fade;
     for (BroadcastOutputView* view : m_outputs.broadcastViews())
-        sendWords(*view, words.text, fade);
+        sendWords(*view, text, fade);
     if (m_broadcastView)
-        sendWords(*m_broadcastView, words.text, fade);
-    m_ndi->update(words.text, m_ndiStyle);
+        sendWords(*m_broadcastView, text, fade);
+    m_ndi->update(text, m_ndiStyle);
 }
 
 void CaptionRouting::sendWords(BroadcastOutputView& view, const QString& text, bool fade)
 {
     view.setFadesTextChanges(fade);
     view.setText(text);
-}
-
-void CaptionRouting::setLiveCaption(const QString& text)
-{
-    if (text == m_liveCaption)
-        return;
-    m_liveCaption = text;
-    pushBroadcastText();
-    refreshAudienceCaptions();
-}
-
-void CaptionRouting::setCaptionPriority(CaptionPriority priority)
-{
-    if (priority == m_captionPriority)
-        return;
-    m_captionPriority = priority;
-    pushBroadcastText();
-}
-
-void CaptionRouting::setCaptionsOnAudience(bool shows)
-{
-    if (shows == m_captionsOnAudience)
-        return;
-    m_captionsOnAudience = shows;
-    refreshAudienceCaptions();
-}
-
-QString CaptionRouting::audienceCaption() const
-{
-    return m_captionsOnAudience ? m_liveCaption : QString();
-}
-
-void CaptionRouting::refreshAudienceCaptions()
-{
-    const QString caption = audienceCaption();
-    for (AudienceDisplayView* view : m_outputs.audienceViews())
-        view->setLiveCaption(caption);
 }
 
 // MARK: style and NDI
@@ -111,13 +70,13 @@ void CaptionRouting::restyle(const BroadcastStyle& style)
     if (m_broadcastView)
         m_broadcastView->setStyle(style);
     m_ndiStyle = style;
-    m_ndi->update(broadcastWords().text, style);
+    m_ndi->update(broadcastText(), style);
 }
 
 std::optional<NDIError> CaptionRouting::startNDI(const BroadcastStyle& style)
 {
     m_ndiStyle = style;
-    m_ndi->update(broadcastWords().text, style);
+    m_ndi->update(broadcastText(), style);
     const std::optional<NDIError> error = m_ndi->start();
     if (error)
         qCWarning(lcOutputKit) << "NDI not started:" << error->message() << error->detail();
@@ -154,7 +113,7 @@ void CaptionRouting::showBroadcastWindow(const BroadcastStyle& style)
     auto view = std::make_unique<BroadcastOutputView>();
     view->setStyle(style);
     view->setCrossfadeDuration(m_outputs.crossfadeDuration());
-    view->setText(broadcastWords().text);
+    view->setText(broadcastText());
     view->setParentItem(window->contentItem());
     view->setPosition(QPointF(0, 0));
     view->setSize(kBroadcastWindowSize);

@@ -3,9 +3,7 @@
 #include "BroadcastOutputView.h"
 #include "NDIOutput.h"
 
-#include <RenderKit/BroadcastFeed.h>
 #include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/CaptionPriority.h>
 #include <RenderKit/NDIError.h>
 #include <RenderKit/OutputState.h>
 
@@ -19,20 +17,17 @@
 
 namespace vesperon {
 
-class AudienceDisplayView;
 class OutputWindow;
 
-// Decides which words the caption-only outputs show (the slide on air or the
-// live sermon caption, by priority), whether a change of words fades or cuts,
-// and carries them to the broadcast displays, the titled broadcast window and
-// the NDI source; it also hands the live caption to the audience caption bars
-// while the operator wants them there. It owns the broadcast window and the
-// NDI output; the broadcast display views belong to the output window
-// controller, which lends them through Outputs.
+// Carries the words of the on-air state to the caption-only outputs: the
+// broadcast displays, the titled broadcast window and the NDI source, fading
+// or cutting as the caption policy decides. It keeps no words of its own:
+// each delivery reads them from the state it is given. It owns the broadcast
+// window and the NDI output; the broadcast display views belong to the output
+// window controller, which lends them through Outputs.
 //
-// Guarantees: consecutive live captions cut, every other change of words
-// fades; equal words redraw nothing; the broadcast view exists exactly while
-// its window does; NDI runs exactly while the NDI output holds a sender.
+// Guarantees: equal words redraw nothing; the broadcast view exists exactly
+// while its window does; NDI runs exactly while the NDI output holds a sender.
 // Main thread only; every callback is raised on it.
 class CaptionRouting : public QObject {
     Q_OBJECT
@@ -42,8 +37,7 @@ public:
     struct Outputs {
         // The views of the displays in the broadcast role.
         std::function<QList<BroadcastOutputView*>()> broadcastViews;
-        // The audience display views (not the share view, not the mirror).
-        std::function<QList<AudienceDisplayView*>()> audienceViews;
+        // The state on air, for a window opened or restyled between states.
         std::function<const OutputState&()> state;
         // Seconds, for a broadcast window made from now on.
         std::function<double()> crossfadeDuration;
@@ -52,22 +46,11 @@ public:
     CaptionRouting(Outputs outputs, std::unique_ptr<NDIOutput> ndi, QObject* parent = nullptr);
     ~CaptionRouting() override;
 
-    // The words the caption-only outputs should show now.
-    BroadcastFeed::Words broadcastWords() const;
-    // Sends the current words to every caption-only output, fading or cutting.
-    void pushBroadcastText();
-    bool lastWordsWereCaption() const { return m_lastWordsWereCaption; }
-
-    const QString& liveCaption() const { return m_liveCaption; }
-    // The same caption again does nothing.
-    void setLiveCaption(const QString& text);
-    CaptionPriority captionPriority() const { return m_captionPriority; }
-    void setCaptionPriority(CaptionPriority priority);
-    bool captionsOnAudience() const { return m_captionsOnAudience; }
-    void setCaptionsOnAudience(bool shows);
-    // What an audience caption bar shows: the live caption while captions are
-    // for the audience, else "".
-    QString audienceCaption() const;
+    // The words the caption-only outputs show for the state on air.
+    QString broadcastText() const;
+    // Sends the words of `next` to every caption-only output, fading or
+    // cutting from those of `previous`.
+    void deliver(const OutputState& previous, const OutputState& next);
 
     // Restyles the broadcast window and the NDI picture; the display views are
     // restyled by their owner, which keeps their configurations.
@@ -96,14 +79,9 @@ public:
     static QString broadcastWindowTitle();
 
 private:
-    void refreshAudienceCaptions();
     void sendWords(BroadcastOutputView& view, const QString& text, bool fade);
 
     Outputs m_outputs;
-    QString m_liveCaption;
-    CaptionPriority m_captionPriority = CaptionPriority::slide;
-    bool m_captionsOnAudience = false;
-    bool m_lastWordsWereCaption = false;
     BroadcastStyle m_ndiStyle;
 
     std::unique_ptr<NDIOutput> m_ndi;

@@ -20,6 +20,8 @@
 #include <QQuickWindow>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace vesperon {
 
 namespace {
@@ -48,7 +50,6 @@ OutputWindowController::OutputWindowController(std::unique_ptr<DisplayProvider> 
     VESPERON_ASSERT(m_displays && m_viewFactory && m_sleepBlocker);
     CaptionRouting::Outputs captionOutputs;
     captionOutputs.broadcastViews = [this] { return broadcastViews(); };
-    captionOutputs.audienceViews = [this] { return audienceDisplayViews(); };
     captionOutputs.state = [this]() -> const OutputState& { return m_state; };
     captionOutputs.crossfadeDuration = [this] { return m_crossfadeDuration; };
     m_captions = std::make_unique<CaptionRouting>(std::move(captionOutputs), std::make_unique<NDIOutput>());
@@ -263,7 +264,7 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
         };
         view.setShowsEscapeControl(primary);
         view.onRequestStop = requestStop;
-        view.setLiveCaption(m_captions->audienceCaption());
+        view.setCaptionOutput(CaptionOutput::audienceDisplay);
         placeItem(*output.window, view.item());
         break;
     }
@@ -280,7 +281,7 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
         BroadcastOutputView& view = *output.broadcast;
         view.setStyle(configuration.broadcastStyle);
         view.setCrossfadeDuration(m_crossfadeDuration);
-        view.setText(m_captions->broadcastWords().text);
+        view.setText(m_captions->broadcastText());
         view.setShowsEscapeControl(primary);
         view.onRequestStop = requestStop;
         placeItem(*output.window, &view);
@@ -529,10 +530,14 @@ void OutputWindowController::prewarm(const QUrl& url)
 
 QList<double> OutputWindowController::stillPrewarmSizes() const
 {
-    QList<AudienceDisplayView*> views = playbackTargets();
-    if (mirrorIsAlive())
-        views.append(m_programMirror);
-    return MediaTransport::stillSizes(views);
+    QList<double> sizes = MediaTransport::stillSizes(playbackTargets());
+    for (const StillViewer& viewer : m_stillViewers) {
+        const double size = viewer.owner ? viewer.stillPixelSize() : 0;
+        if (size > 0 && !sizes.contains(size))
+            sizes.append(size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
 }
 
 bool OutputWindowController::hasPlaybackTarget() const
@@ -677,7 +682,7 @@ void OutputWindowController::apply(const OutputState& state, bool animated)
         if (onMainThreadRecovered)
             onMainThreadRecovered();
     }
-    m_state = state;
+    const OutputState previous = std::exchange(m_state, state);
     for (auto& [id, output] : m_outputs) {
         if (output.audience)
             output.audience->apply(state, animated);
@@ -685,18 +690,15 @@ void OutputWindowController::apply(const OutputState& state, bool animated)
     if (m_shareView)
         m_shareView->apply(state, animated);
     updateWebPage(animated);
-    if (mirrorIsAlive()) {
-        // The relay follows the audience's new player before the mirror builds
-        // its media, so the mirror never starts a decoder of its own for it.
-        refreshFrameSource();
-        m_programMirror->apply(state, animated);
-    }
     for (auto& [id, output] : m_outputs) {
         if (output.stage)
             updateStageView(*output.stage, id);
     }
-    m_captions->pushBroadcastText();
+    m_captions->deliver(previous, state);
     updateAudioOutput();
+    // The relay follows the audience's new player before apply returns: the
+    // program mirror, told of the state after the outputs, then shows its
+    // frames and never starts a decoder of its own for them.
     refreshFrameSource();
 }
 
@@ -710,11 +712,10 @@ void OutputWindowController::updateWebPage(bool animated)
         }
     }
     m_webPageHostDisplay = host;
-    m_webPageVisible = m_state.showsWebPage && !m_state.isBlack && !m_state.isCleared;
     if (!m_webPageHost)
         return;
     m_webPageHost->attach(host ? window(*host) : nullptr);
-    m_webPageHost->setVisible(m_webPageVisible, animated ? m_crossfadeDuration : 0);
+    m_webPageHost->setVisible(webPageVisible(), animated ? m_crossfadeDuration : 0);
 }
 
 void OutputWindowController::updateStageView(StageDisplayView& view, quint32 displayID)
@@ -757,6 +758,7 @@ void OutputWindowController::showShareWindow(const SlideTheme& theme)
     auto view = m_viewFactory->makeAudienceView(theme);
     if (!VESPERON_ASSERT(view))
         return;
+    view->setCaptionOutput(CaptionOutput::shareWindow);
     view->setCrossfadeDuration(m_crossfadeDuration);
     view->setLogoImage(m_logo.value_or(QImage()));
     // The sound comes from the audience display chosen as audio output.
@@ -796,30 +798,12 @@ void OutputWindowController::hideShareWindow()
     retire(std::move(output));
 }
 
-void OutputWindowController::registerProgramMirror(AudienceDisplayView* view, QPointer<QObject> lifetime)
+void OutputWindowController::addStillViewer(QObject* owner, std::function<double()> stillPixelSize)
 {
-    if (!view || (mirrorIsAlive() && m_programMirror == view))
+    if (!VESPERON_ASSERT(owner && stillPixelSize))
         return;
-    m_programMirror = view;
-    m_programMirrorLifetime = lifetime;
-    // The mirror shows the audience view's frames instead of decoding them again.
-    view->setFrameRelay(m_frameRelay);
-    view->apply(m_state, false);
-}
-
-void OutputWindowController::unregisterProgramMirror(AudienceDisplayView* view)
-{
-    if (m_programMirror != view)
-        return;
-    if (mirrorIsAlive())
-        view->setFrameRelay(nullptr);
-    m_programMirror = nullptr;
-    m_programMirrorLifetime.clear();
-}
-
-bool OutputWindowController::mirrorIsAlive() const
-{
-    return m_programMirror && m_programMirrorLifetime;
+    std::erase_if(m_stillViewers, [](const StillViewer& viewer) { return !viewer.owner; });
+    m_stillViewers.push_back({QPointer<QObject>(owner), std::move(stillPixelSize)});
 }
 
 // MARK: caption routing, broadcast window and NDI
@@ -830,16 +814,6 @@ QList<BroadcastOutputView*> OutputWindowController::broadcastViews() const
     for (const auto& [id, output] : m_outputs) {
         if (output.broadcast)
             views.append(output.broadcast.get());
-    }
-    return views;
-}
-
-QList<AudienceDisplayView*> OutputWindowController::audienceDisplayViews() const
-{
-    QList<AudienceDisplayView*> views;
-    for (const auto& [id, output] : m_outputs) {
-        if (output.audience)
-            views.append(output.audience.get());
     }
     return views;
 }

@@ -123,7 +123,7 @@ public:
     // Where the web page would be shown: the window of the lowest audience
     // display, and whether the state lets it show.
     std::optional<quint32> webPageHostDisplay() const { return m_webPageHostDisplay; }
-    bool webPageVisible() const { return m_webPageVisible; }
+    bool webPageVisible() const { return m_state.drawsWebPage(); }
 
     // The share window: the audience picture in an ordinary window of the
     // operator's screen, titled "Vesperon 화면 공유", for capture software.
@@ -134,18 +134,20 @@ public:
     OutputWindow* shareWindow() const { return m_shareWindow.get(); }
     AudienceDisplayView* shareView() const { return m_shareView.get(); }
 
-    // The control window's program monitor, held weakly: `lifetime` is the
-    // object whose destruction ends the registration (the view's item).
-    void registerProgramMirror(AudienceDisplayView* view, QPointer<QObject> lifetime);
-    void unregisterProgramMirror(AudienceDisplayView* view);
+    // A view outside the output windows that shows stills at its own size
+    // (the control window's program mirror, which takes its pictures from the
+    // live controller): prewarming decodes stills at that size too, for as
+    // long as `owner` lives.
+    void addStillViewer(QObject* owner, std::function<double()> stillPixelSize);
 
     const StagePanels& stagePanels() const { return m_stagePanels; }
 
     // MARK: frame relay and playback meter
     // The one relay of the program, attached to frameSourceView()'s player at
-    // every refreshFrameSource(). The program mirror shows its frames; any
-    // other view (the stage preview) subscribes a video layer, or a receiver
-    // with its own delivery, to show the same frames without decoding.
+    // every refreshFrameSource(), and so by the end of every apply(). The
+    // program mirror shows its frames; any other view (the stage preview)
+    // subscribes a video layer, or a receiver with its own delivery, to show
+    // the same frames without decoding.
     const std::shared_ptr<FrameRelay>& frameRelay() const { return m_frameRelay; }
     // The one meter; it runs on frameSourceView()'s player while measuring is on.
     PlaybackMeter& playbackMeter() const { return *m_playbackMeter; }
@@ -193,15 +195,9 @@ public:
     void reloadWebPage();
 
     // MARK: caption routing, broadcast window and NDI
-    // The caption-only outputs' words, the broadcast window and the NDI source.
+    // The caption-only outputs' words (as the state on air decides them), the
+    // broadcast window and the NDI source.
     CaptionRouting& captions() const { return *m_captions; }
-    BroadcastFeed::Words broadcastWords() const { return m_captions->broadcastWords(); }
-    const QString& liveCaption() const { return m_captions->liveCaption(); }
-    void setLiveCaption(const QString& text) { m_captions->setLiveCaption(text); }
-    CaptionPriority captionPriority() const { return m_captions->captionPriority(); }
-    void setCaptionPriority(CaptionPriority priority) { m_captions->setCaptionPriority(priority); }
-    bool captionsOnAudience() const { return m_captions->captionsOnAudience(); }
-    void setCaptionsOnAudience(bool shows) { m_captions->setCaptionsOnAudience(shows); }
     // The view of a display in the broadcast role; none otherwise.
     BroadcastOutputView* broadcastView(quint32 displayID) const;
     // Every broadcast display, its stored configuration, the broadcast window and NDI.
@@ -215,7 +211,6 @@ public:
 
 private:
     QList<BroadcastOutputView*> broadcastViews() const;
-    QList<AudienceDisplayView*> audienceDisplayViews() const;
 
     std::unique_ptr<CaptionRouting> m_captions;
     // MARK: end of caption routing, broadcast window and NDI
@@ -238,7 +233,6 @@ private:
     void updateWebPage(bool animated);
     void updateStageView(StageDisplayView& view, quint32 displayID);
     bool pointerIsOver(const QRect& frame) const;
-    bool mirrorIsAlive() const;
 
     std::unique_ptr<DisplayProvider> m_displays;
     std::unique_ptr<OutputViewFactory> m_viewFactory;
@@ -256,13 +250,15 @@ private:
     StagePanels m_stagePanels;
 
     std::optional<quint32> m_webPageHostDisplay;
-    bool m_webPageVisible = false;
 
     std::unique_ptr<OutputWindow> m_shareWindow;
     std::unique_ptr<AudienceDisplayView> m_shareView;
 
-    AudienceDisplayView* m_programMirror = nullptr;
-    QPointer<QObject> m_programMirrorLifetime;
+    struct StillViewer {
+        QPointer<QObject> owner;
+        std::function<double()> stillPixelSize;
+    };
+    std::vector<StillViewer> m_stillViewers;
 
     // MARK: frame relay and playback meter
     std::shared_ptr<FrameRelay> m_frameRelay;

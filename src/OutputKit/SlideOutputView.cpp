@@ -144,11 +144,11 @@ void SlideOutputView::setTheme(const SlideTheme& theme)
     redrawContent(false);
 }
 
-void SlideOutputView::setLiveCaption(const QString& text)
+void SlideOutputView::setCaptionOutput(CaptionOutput output)
 {
-    if (text == m_liveCaption)
+    if (output == m_captionOutput)
         return;
-    m_liveCaption = text;
+    m_captionOutput = output;
     updateCaption();
 }
 
@@ -364,7 +364,7 @@ void SlideOutputView::updateNotice()
 
 void SlideOutputView::updateCaption()
 {
-    const QString text = CaptionOverlay::shownText(m_state, m_liveCaption);
+    const QString text = CaptionPolicy::shown(m_state, m_captionOutput).text;
     if (m_captionDrawn && text == m_drawnCaption)
         return;
     m_caption.setText(text);

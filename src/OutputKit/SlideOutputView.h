@@ -2,6 +2,8 @@
 
 #include <OutputKit/VideoLayer.h>
 
+#include <LiveKit/CaptionPolicy.h>
+
 #include <RenderKit/ClockOverlay.h>
 #include <RenderKit/MessageOverlay.h>
 #include <RenderKit/CaptionOverlay.h>
@@ -96,9 +98,12 @@ public:
     // A different theme redraws the slide without animation.
     void setTheme(const SlideTheme& theme);
 
-    // The live caption text (the host passes "" while captions are not for the audience).
-    const QString& liveCaption() const { return m_liveCaption; }
-    void setLiveCaption(const QString& text);
+    // Which output the view serves; the caption policy draws its caption band
+    // from the state for that output (only an audience display has one).
+    CaptionOutput captionOutput() const { return m_captionOutput; }
+    void setCaptionOutput(CaptionOutput output);
+    // The band's text as drawn from the state now; "" while it is hidden.
+    const QString& captionBand() const { return m_caption.text(); }
 
     // Shown while the state asks for the logo; a null image keeps it hidden.
     const QImage& logoImage() const { return m_logoImage; }
@@ -248,7 +253,7 @@ private:
 
     SlideTheme m_theme;
     OutputState m_state = OutputState::empty;
-    QString m_liveCaption;
+    CaptionOutput m_captionOutput = CaptionOutput::audienceDisplay;
     QImage m_logoImage;
     double m_crossfadeDuration = 0.4;
     bool m_smoothsLoopSeam = false;

@@ -186,14 +186,14 @@ std::unique_ptr<StageDisplayView> QuickOutputViewFactory::makeStageView()
     return std::make_unique<StageOutputView>();
 }
 
-void SlideOutputViewAdapter::setLiveCaption(const QString& text)
+void SlideOutputViewAdapter::setCaptionOutput(CaptionOutput output)
 {
-    m_view->setLiveCaption(text);
+    m_view->setCaptionOutput(output);
 }
 
-QString SlideOutputViewAdapter::liveCaption() const
+QString SlideOutputViewAdapter::captionBand() const
 {
-    return m_view->liveCaption();
+    return m_view->captionBand();
 }
 
 void SlideOutputViewAdapter::setLogoImage(const QImage& image)

@@ -33,8 +33,8 @@ public:
     void setShowsEscapeControl(bool shows) override;
     void pauseBackground() override;
     void tearDownBackgroundMedia() override;
-    void setLiveCaption(const QString& text) override;
-    QString liveCaption() const override;
+    void setCaptionOutput(CaptionOutput output) override;
+    QString captionBand() const override;
     void setLogoImage(const QImage& image) override;
     std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const override;
     bool isPlaying() const override;

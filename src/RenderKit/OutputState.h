@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptionPriority.h"
 #include "ClockState.h"
 #include "MessageState.h"
 
@@ -37,6 +38,15 @@ struct OutputState {
     bool showsLogo = false;
     ClockState clock;
     MessageState message;
+    // The live sermon caption as the operator typed it ("" for none), which
+    // of it and the slide text wins on the caption-only outputs, and whether
+    // the audience displays show it in their caption band.
+    QString liveCaption;
+    CaptionPriority captionPriority = CaptionPriority::slide;
+    bool captionsOnAudience = false;
+    // Counts the logo pictures handed to the outputs: a record with a new
+    // generation follows a new picture, so a view that drew the old one draws again.
+    quint64 logoGeneration = 0;
 
     // The record with every field at the value above: nothing on air.
     static const OutputState empty;

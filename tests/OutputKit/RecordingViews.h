@@ -36,6 +36,7 @@ public:
         m_log->calls.append(name + QStringLiteral(" apply"));
         lastState = state;
         lastAnimated = animated;
+        showCaption();
         relayPlayerAtApply = relay ? relay->player() : nullptr;
         ++applies;
     }
@@ -68,14 +69,12 @@ public:
         m_log->calls.append(name + QStringLiteral(" pause"));
     }
     void tearDownBackgroundMedia() override { ++teardowns; }
-    void setLiveCaption(const QString& text) override
+    void setCaptionOutput(CaptionOutput output) override
     {
-        if (text == caption)
-            return;
-        caption = text;
-        m_log->calls.append(name + QStringLiteral(" caption ") + text);
+        captionOutput = output;
+        showCaption();
     }
-    QString liveCaption() const override { return caption; }
+    QString captionBand() const override { return caption; }
     void setLogoImage(const QImage& image) override { logo = image; }
     std::optional<LiveOutputs::PlaybackPosition> playbackPosition() const override { return position; }
     bool isPlaying() const override { return playing; }
@@ -103,6 +102,8 @@ public:
     double stillPixelSize() const override { return pixelSize; }
 
     QString name;
+    CaptionOutput captionOutput = CaptionOutput::audienceDisplay;
+    // The band as the policy gives it for the last state.
     QString caption;
     QImage logo;
     SlideTheme currentTheme;
@@ -128,6 +129,15 @@ public:
     double pixelSize = 3840;
 
 private:
+    void showCaption()
+    {
+        const QString text = CaptionPolicy::shown(lastState, captionOutput).text;
+        if (text == caption)
+            return;
+        caption = text;
+        m_log->calls.append(name + QStringLiteral(" caption ") + text);
+    }
+
     ViewLog* m_log;
     QQuickItem m_item;
 };

@@ -80,6 +80,21 @@ struct Rig {
         state.isBlack = black;
         outputs->apply(state, false);
     }
+    void setCaption(const QString& text)
+    {
+        state.liveCaption = text;
+        outputs->apply(state, true);
+    }
+    void setPriority(CaptionPriority priority)
+    {
+        state.captionPriority = priority;
+        outputs->apply(state, true);
+    }
+    void setCaptionsOnAudience(bool shows)
+    {
+        state.captionsOnAudience = shows;
+        outputs->apply(state, true);
+    }
 
     // One step of a routing row: "slide 가사", "black", "unblack", "caption 말씀",
     // "priority caption", "priority slide".
@@ -93,11 +108,11 @@ struct Rig {
         else if (step == QLatin1String("unblack"))
             setBlack(false);
         else if (step.startsWith(QLatin1String("caption")))
-            outputs->setLiveCaption(argument);
+            setCaption(argument);
         else if (step == QLatin1String("priority caption"))
-            outputs->setCaptionPriority(CaptionPriority::caption);
+            setPriority(CaptionPriority::caption);
         else if (step == QLatin1String("priority slide"))
-            outputs->setCaptionPriority(CaptionPriority::slide);
+            setPriority(CaptionPriority::slide);
         else
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
     }
@@ -203,21 +218,21 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
-    void sameInputsChangeNothing()
+    void sameWordsRedrawNothing()
     {
         Rig rig;
         BroadcastOutputView* view = rig.openBroadcast(1);
         RecordingAudienceView* audience = rig.openAudience(0);
-        rig.outputs->setCaptionsOnAudience(true);
-        rig.outputs->setLiveCaption(QStringLiteral("말씀"));
+        rig.setCaptionsOnAudience(true);
+        rig.setCaption(QStringLiteral("말씀"));
         const int draws = view->drawCount();
-        const QStringList calls = rig.log.calls;
+        const int captionCalls = rig.log.calls.filter(QStringLiteral(" caption ")).size();
 
-        rig.outputs->setLiveCaption(QStringLiteral("말씀"));
-        rig.outputs->setCaptionPriority(CaptionPriority::slide);
-        rig.outputs->setCaptionsOnAudience(true);
+        // The same state again, and a priority change that leaves the words as they are.
+        rig.outputs->apply(rig.state, true);
+        rig.setPriority(CaptionPriority::caption);
         QCOMPARE(view->drawCount(), draws);
-        QCOMPARE(rig.log.calls, calls);
+        QCOMPARE(rig.log.calls.filter(QStringLiteral(" caption ")).size(), captionCalls);
         QCOMPARE(audience->caption, QStringLiteral("말씀"));
     }
 
@@ -228,19 +243,19 @@ private slots:
         rig.outputs->showShareWindow(SlideTheme::sanctuary());
         auto* share = static_cast<RecordingAudienceView*>(rig.outputs->shareView());
 
-        rig.outputs->setLiveCaption(QStringLiteral("첫 문장"));
+        rig.setCaption(QStringLiteral("첫 문장"));
         QCOMPARE(left->caption, QString());
 
-        rig.outputs->setCaptionsOnAudience(true);
+        rig.setCaptionsOnAudience(true);
         QCOMPARE(left->caption, QStringLiteral("첫 문장"));
-        rig.outputs->setLiveCaption(QStringLiteral("둘째 문장"));
+        rig.setCaption(QStringLiteral("둘째 문장"));
         QCOMPARE(left->caption, QStringLiteral("둘째 문장"));
         // A display opened now starts with the caption.
         QCOMPARE(rig.openAudience(2)->caption, QStringLiteral("둘째 문장"));
         // The share window is no audience display.
         QCOMPARE(share->caption, QString());
 
-        rig.outputs->setCaptionsOnAudience(false);
+        rig.setCaptionsOnAudience(false);
         QCOMPARE(left->caption, QString());
     }
 
@@ -411,6 +426,11 @@ private slots:
         live.setBroadcastStyle(large);
         live.setShowsBroadcastWindow(true);
         QCOMPARE(outputs->captions().broadcastView()->style(), large);
+        // The caption typed live reaches the window through the state on air.
+        live.setCaptionPriority(CaptionPriority::caption);
+        live.setLiveCaption(QStringLiteral("오늘 말씀"));
+        QCOMPARE(outputs->captions().broadcastView()->text(), QStringLiteral("오늘 말씀"));
+        QCOMPARE(outputs->captions().ndi().text(), QStringLiteral("오늘 말씀"));
 
         live.toggleNDI();
         QVERIFY(live.sendsNDI());

@@ -249,6 +249,23 @@ private slots:
         QCOMPARE(StillImageCache::count() - before, qsizetype(expected.size()));
     }
 
+    // A view outside the windows (the program mirror) adds its size while its owner lives.
+    void stillViewerAddsItsSizeWhileItLives()
+    {
+        TransportRig rig({10}, false);
+        rig.audience(10)->pixelSize = 1920;
+        auto owner = std::make_unique<QObject>();
+        double mirrorSize = 640;
+        rig.outputs->addStillViewer(owner.get(), [&mirrorSize] { return mirrorSize; });
+        QCOMPARE(rig.outputs->stillPrewarmSizes(), (QList<double>{640, 1920}));
+        // Asked each time: a resized mirror is prewarmed at its new size.
+        mirrorSize = 1920;
+        QCOMPARE(rig.outputs->stillPrewarmSizes(), QList<double>{1920});
+        mirrorSize = 800;
+        owner.reset();
+        QCOMPARE(rig.outputs->stillPrewarmSizes(), QList<double>{1920});
+    }
+
     void audioFilesArePrewarmedNowhere()
     {
         TransportRig rig({2}, false);

@@ -382,9 +382,6 @@ private slots:
         rig.configure(2, OutputRole::audience);
         rig.configure(1, OutputRole::stage);
         rig.outputs->showShareWindow(SlideTheme::sanctuary());
-        RecordingAudienceView mirror(&rig.log, SlideTheme::sanctuary(), QStringLiteral("mirror"));
-        QObject mirrorLife;
-        rig.outputs->registerProgramMirror(&mirror, &mirrorLife);
         rig.log.calls.clear();
 
         OutputState state = stateWith(lyricSlide("A", "은혜 아니면", "천천히"), lyricSlide("B", "나 서지 못하네"));
@@ -393,9 +390,8 @@ private slots:
         state.message.destination = MessageState::Destination::both;
         rig.outputs->apply(state, true);
 
-        QCOMPARE(rig.log.calls,
-                 (QStringList{"audience 2 apply", "audience 3 apply", "share apply", "mirror apply", "stage content"}));
-        QVERIFY(rig.audience(2)->lastAnimated && mirror.lastAnimated && rig.outputs->shareView());
+        QCOMPARE(rig.log.calls, (QStringList{"audience 2 apply", "audience 3 apply", "share apply", "stage content"}));
+        QVERIFY(rig.audience(2)->lastAnimated && rig.outputs->shareView());
         const StageContent& stage = rig.stage(1)->content;
         QCOMPARE(stage.current, StagePanel::makeText(QStringLiteral("은혜 아니면")));
         QCOMPARE(stage.next, StagePanel::makeText(QStringLiteral("나 서지 못하네")));
@@ -408,17 +404,6 @@ private slots:
         const int redraws = rig.stage(1)->redraws;
         rig.outputs->apply(state, false);
         QCOMPARE(rig.stage(1)->redraws, redraws);
-
-        // A mirror that is gone is skipped; unregistering another view changes nothing.
-        RecordingAudienceView stranger(&rig.log, SlideTheme::sanctuary(), QStringLiteral("stranger"));
-        rig.outputs->unregisterProgramMirror(&stranger);
-        rig.log.calls.clear();
-        rig.outputs->apply(state, false);
-        QVERIFY(rig.log.calls.contains("mirror apply"));
-        rig.outputs->unregisterProgramMirror(&mirror);
-        rig.log.calls.clear();
-        rig.outputs->apply(state, false);
-        QVERIFY(!rig.log.calls.contains("mirror apply"));
         rig.outputs->hideShareWindow();
     }
 
@@ -429,10 +414,6 @@ private slots:
         rig.configure(1, OutputRole::audience);
         FedPlayer player;
         rig.audience(1)->framePlayer = &player.player;
-        RecordingAudienceView mirror(&rig.log, SlideTheme::sanctuary(), QStringLiteral("mirror"));
-        QObject mirrorLife;
-        rig.outputs->registerProgramMirror(&mirror, &mirrorLife);
-        QCOMPARE(mirror.relay, rig.outputs->frameRelay());
         QList<std::optional<PlaybackReading>> readings;
         rig.outputs->onPlaybackReading = [&readings](const std::optional<PlaybackReading>& reading) {
             readings.append(reading);
@@ -455,17 +436,15 @@ private slots:
         QCOMPARE(readings.size(), 1);
         QVERIFY(!readings.first());
 
-        // A new player on air: the relay follows it before the mirror builds its media.
+        // A new player on air: the relay follows it before apply returns, so the
+        // program mirror, told of the state after the outputs, shows its frames.
         rig.audience(1)->framePlayer = &player.player;
         rig.outputs->apply(OutputState(), false);
-        QCOMPARE(mirror.relayPlayerAtApply, &player.player);
+        QCOMPARE(rig.outputs->frameRelay()->player(), &player.player);
         QVERIFY(rig.outputs->playbackMeter().isRunning());
         rig.outputs->setMeasuresPlayback(false);
         QVERIFY(!rig.outputs->playbackMeter().isRunning());
         QCOMPARE(readings.size(), 2);
-
-        rig.outputs->unregisterProgramMirror(&mirror);
-        QVERIFY(!mirror.relay);
     }
 
     void stageContent_data()

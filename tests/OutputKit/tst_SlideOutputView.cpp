@@ -174,7 +174,8 @@ void TestSlideOutputView::layersAppearWhereTheyBelong()
     case Layer::black:
         state.isBlack = true;
         state.clock.showsClock = true;
-        view.setLiveCaption(QStringLiteral("은혜로운 말씀"));
+        state.liveCaption = QStringLiteral("은혜로운 말씀");
+        state.captionsOnAudience = true;
         break;
     case Layer::cleared:
         state.isCleared = true;
@@ -189,7 +190,8 @@ void TestSlideOutputView::layersAppearWhereTheyBelong()
         break;
     case Layer::caption:
         state.slide = nullptr;
-        view.setLiveCaption(QStringLiteral("은혜로운 말씀"));
+        state.liveCaption = QStringLiteral("은혜로운 말씀");
+        state.captionsOnAudience = true;
         break;
     case Layer::clock:
         state.slide = nullptr;
@@ -238,13 +240,13 @@ void TestSlideOutputView::overlayTakenDownLeavesNothing()
                                      MessageState::Destination::audience};
     else if (layer == Layer::clock)
         shown.clock.showsClock = true;
-    else
-        view.setLiveCaption(QStringLiteral("은혜로운 말씀"));
+    else {
+        shown.liveCaption = QStringLiteral("은혜로운 말씀");
+        shown.captionsOnAudience = true;
+    }
     view.apply(shown, false);
     QTRY_VERIFY(!inkFractions(window->grabWindow()).isEmpty());
 
-    if (layer == Layer::caption)
-        view.setLiveCaption(QString());
     view.apply(OutputState(), false);
     QTRY_VERIFY(inkFractions(window->grabWindow()).isEmpty());
 }

@@ -1,6 +1,6 @@
 // The monitors with real outputs on two displays: the output menu opens the
-// audience output, the program monitor hosts a real output view registered as
-// the program mirror and shows the live slide, TAKE in preview/program mode
+// audience output, the program monitor hosts a real output view that follows
+// the live controller's published state and shows the live slide, TAKE in preview/program mode
 // sends the staged slide, a role moved to another display leaves no window
 // behind, and the media transport's blocks follow the video on air.
 #include <LiveKit/LiveFixtures.h>

@@ -1,6 +1,5 @@
 #include "OutputMirror.h"
 
-#include <OutputKit/OutputWindowController.h>
 #include <OutputKit/SlideOutputView.h>
 #include <OutputKit/SlideOutputViewAdapter.h>
 #include <Vesperon/VesperonLog.h>
@@ -46,6 +45,8 @@ OutputMirror::OutputMirror(QWidget* parent) : QWidget(parent)
     // The monitor is watched, never heard, and has no stop button of its own.
     m_adapter->setAudioOutput(false);
     m_adapter->setShowsEscapeControl(false);
+    // The operator reads the caption on the broadcast outputs; the mirror shows the slide.
+    m_adapter->setCaptionOutput(CaptionOutput::programMirror);
     QQuickItem* item = m_adapter->item();
     item->setParentItem(m_window->contentItem());
     item->setSize(m_window->contentItem()->size());
@@ -57,8 +58,6 @@ OutputMirror::OutputMirror(QWidget* parent) : QWidget(parent)
 
 OutputMirror::~OutputMirror()
 {
-    if (m_registeredWith)
-        m_registeredWith->unregisterProgramMirror(m_adapter.get());
     // The view leaves the scene before its window goes with the container.
     m_adapter.reset();
 }
@@ -68,43 +67,39 @@ SlideOutputView& OutputMirror::view() const
     return m_adapter->view();
 }
 
-void OutputMirror::setSource(const Inputs& inputs)
+double OutputMirror::stillPixelSize() const
+{
+    return m_adapter->stillPixelSize();
+}
+
+void OutputMirror::apply(const OutputState& state, bool animated)
+{
+    m_adapter->apply(state, animated && m_hasShown);
+    m_hasShown = true;
+}
+
+void OutputMirror::setCrossfadeDuration(double seconds)
+{
+    m_adapter->setCrossfadeDuration(seconds);
+}
+
+void OutputMirror::setTheme(const SlideTheme& theme)
+{
+    m_adapter->setTheme(theme);
+}
+
+void OutputMirror::setLogo(const std::optional<QImage>& image)
+{
+    m_adapter->setLogoImage(image.value_or(QImage()));
+}
+
+void OutputMirror::setMediaSource(bool isStill, std::shared_ptr<FrameRelay> relay)
 {
     SlideOutputView::MediaSource source = SlideOutputView::MediaSource::poster();
-    if (!inputs.isStill)
-        source = inputs.relay ? SlideOutputView::MediaSource::relayed(inputs.relay)
-                              : SlideOutputView::MediaSource::decoding();
-    // The view rebuilds its media only when the kind of source changes.
+    if (!isStill)
+        source =
+            relay ? SlideOutputView::MediaSource::relayed(std::move(relay)) : SlideOutputView::MediaSource::decoding();
     view().setMediaSource(source);
-}
-
-void OutputMirror::registerWith(const Inputs& inputs)
-{
-    if (inputs.isStill || !inputs.outputs)
-        return;
-    if (m_registeredWith && m_registeredWith.data() != inputs.outputs.data())
-        m_registeredWith->unregisterProgramMirror(m_adapter.get());
-    m_registeredWith = inputs.outputs;
-    // Registering the view already registered changes nothing.
-    inputs.outputs->registerProgramMirror(m_adapter.get(), QPointer<QObject>(&view()));
-}
-
-void OutputMirror::setInputs(const Inputs& inputs)
-{
-    if (!m_isMade) {
-        m_isMade = true;
-        m_adapter->setTheme(inputs.theme);
-        m_adapter->setCrossfadeDuration(inputs.crossfadeSeconds);
-        setSource(inputs);
-        m_adapter->apply(inputs.state, false);
-        registerWith(inputs);
-        return;
-    }
-    registerWith(inputs);
-    m_adapter->setTheme(inputs.theme);
-    m_adapter->setCrossfadeDuration(inputs.crossfadeSeconds);
-    setSource(inputs);
-    m_adapter->apply(inputs.state, inputs.crossfadeSeconds > 0);
 }
 
 } // namespace vesperon

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <RenderKit/OutputState.h>
-#include <RenderKit/SlideTheme.h>
+#include <LiveKit/OutputStateSink.h>
+#include <OutputKit/SlideOutputView.h>
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -13,50 +12,46 @@ class QQuickWindow;
 namespace vesperon {
 
 class FrameRelay;
-class OutputWindowController;
-class SlideOutputView;
 class SlideOutputViewAdapter;
 
 // Hosts a real audience output view inside the control window: a Qt Quick
 // window in a window container, holding the same SlideOutputView that draws
-// on a projector. A still mirror shows media as pictures and plays nothing; a
-// live one given the output window controller registers itself as the
-// program mirror, so it receives every picture the outputs receive, and takes
-// video frames from the relay when one is given. The controller holds the
-// registration weakly; the mirror also withdraws it when it goes away.
+// on a projector. It is a sink of output states like any output: it shows the
+// state it is applied and keeps none of its own, so the program monitor feeds
+// it from the live controller's published state and the preview monitor from
+// the staged picture. A still mirror shows media as pictures and plays
+// nothing; a live one shows the frames of a relay when given one.
 // Main thread only.
-class OutputMirror : public QWidget {
+class OutputMirror : public QWidget, public OutputStateSink {
     Q_OBJECT
 
 public:
-    struct Inputs {
-        OutputState state;
-        SlideTheme theme = SlideTheme::sanctuary();
-        double crossfadeSeconds = 0;
-        bool isStill = false;
-        std::shared_ptr<FrameRelay> relay;
-        QPointer<OutputWindowController> outputs;
-    };
-
     explicit OutputMirror(QWidget* parent = nullptr);
     ~OutputMirror() override;
 
-    // The first call sets the view up and shows the state without animation;
-    // later calls animate when the crossfade is longer than zero.
-    void setInputs(const Inputs& inputs);
+    // The first state is shown without animation; later ones crossfade when
+    // animated and the crossfade is longer than zero.
+    void apply(const OutputState& state, bool animated) override;
+    void setCrossfadeDuration(double seconds) override;
+    void setTheme(const SlideTheme& theme) override;
+    void setLogo(const std::optional<QImage>& image) override;
+
+    // Still: media as pictures, nothing plays. Else the relay's frames while
+    // one is given, or media decoded by the view itself. The view rebuilds its
+    // media only when the kind of source changes.
+    void setMediaSource(bool isStill, std::shared_ptr<FrameRelay> relay = nullptr);
+
+    // The longer side of the view in device pixels, for decoding stills ahead.
+    double stillPixelSize() const;
 
     SlideOutputView& view() const;
     QQuickWindow* quickWindow() const { return m_window; }
 
 private:
-    void setSource(const Inputs& inputs);
-    void registerWith(const Inputs& inputs);
-
     QQuickWindow* m_window = nullptr;
     QWidget* m_container = nullptr;
     std::unique_ptr<SlideOutputViewAdapter> m_adapter;
-    QPointer<OutputWindowController> m_registeredWith;
-    bool m_isMade = false;
+    bool m_hasShown = false;
 };
 
 } // namespace vesperon

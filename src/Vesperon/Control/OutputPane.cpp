@@ -23,24 +23,30 @@ OutputPane::OutputPane(QWidget* parent) : QWidget(parent)
     setSizePolicy(policy);
 }
 
-void OutputPane::setInputs(const Inputs& inputs)
+void OutputPane::setFrame(const Frame& frame)
 {
-    const double ratio = MonitorRules::aspectRatio(inputs.mirror.state.documentSize);
-    const bool ratioChanged = std::abs(ratio - m_aspectRatio) > 1e-9;
-    m_inputs = inputs;
+    if (frame.borderColor == m_frame.borderColor && frame.isActive == m_frame.isActive)
+        return;
+    m_frame = frame;
+    update();
+}
+
+void OutputPane::apply(const OutputState& state, bool animated)
+{
+    const double ratio = MonitorRules::aspectRatio(state.documentSize);
+    m_mirror->apply(state, animated);
+    if (std::abs(ratio - m_aspectRatio) <= 1e-9)
+        return;
     m_aspectRatio = ratio;
-    m_mirror->setInputs(inputs.mirror);
-    if (ratioChanged) {
-        updateGeometry();
-        m_mirror->setGeometry(pictureRect().adjusted(frameWidth, frameWidth, -frameWidth, -frameWidth));
-    }
+    updateGeometry();
+    m_mirror->setGeometry(pictureRect().adjusted(frameWidth, frameWidth, -frameWidth, -frameWidth));
     update();
 }
 
 QColor OutputPane::frameColor() const
 {
-    QColor color = m_inputs.borderColor;
-    color.setAlphaF(MonitorRules::borderOpacity(m_inputs.isActive));
+    QColor color = m_frame.borderColor;
+    color.setAlphaF(MonitorRules::borderOpacity(m_frame.isActive));
     return color;
 }
 

@@ -9,23 +9,26 @@ namespace vesperon {
 
 // The framed monitor pane of the control window: an output mirror held to
 // the picture's aspect ratio inside a rounded frame, drawn bright while the
-// pane is active and dim otherwise. Main thread only.
+// pane is active and dim otherwise. The picture passes through to the mirror;
+// the pane keeps only its frame and the ratio it lays the mirror out at.
+// Main thread only.
 class OutputPane : public QWidget {
     Q_OBJECT
 
 public:
-    struct Inputs {
-        OutputMirror::Inputs mirror;
+    struct Frame {
         QColor borderColor = Qt::red;
         bool isActive = false;
     };
 
     explicit OutputPane(QWidget* parent = nullptr);
 
-    void setInputs(const Inputs& inputs);
+    void setFrame(const Frame& frame);
+    // Shows the state in the mirror, laid out at the aspect ratio of its slides.
+    void apply(const OutputState& state, bool animated);
 
     OutputMirror& mirror() const { return *m_mirror; }
-    bool isActive() const { return m_inputs.isActive; }
+    bool isActive() const { return m_frame.isActive; }
     // The frame's colour as drawn, its opacity included.
     QColor frameColor() const;
     // Width over height of the picture shown.
@@ -43,7 +46,7 @@ private:
     QRect pictureRect() const;
 
     OutputMirror* m_mirror = nullptr;
-    Inputs m_inputs;
+    Frame m_frame;
     double m_aspectRatio = 16.0 / 9.0;
 };
 

@@ -110,15 +110,14 @@ void PreviewMonitor::refresh()
     const bool staged = m_live.hasStaged();
     m_take->setEnabled(staged);
 
-    OutputPane::Inputs inputs;
-    inputs.mirror.state = MonitorRules::previewPicture(m_live);
-    inputs.mirror.theme = SlideTheme::sanctuary();
-    inputs.mirror.theme.textTemplate = m_live.textTemplate();
-    inputs.mirror.crossfadeSeconds = 0;
-    inputs.mirror.isStill = true;
-    inputs.borderColor = MonitorLabels::green();
-    inputs.isActive = staged;
-    m_pane->setInputs(inputs);
+    SlideTheme theme = SlideTheme::sanctuary();
+    theme.textTemplate = m_live.textTemplate();
+    OutputMirror& mirror = m_pane->mirror();
+    mirror.setTheme(theme);
+    mirror.setCrossfadeDuration(0);
+    mirror.setMediaSource(true);
+    m_pane->setFrame({MonitorLabels::green(), staged});
+    m_pane->apply(MonitorRules::previewPicture(m_live), false);
 }
 
 } // namespace vesperon

@@ -83,11 +83,19 @@ ProgramMonitor::ProgramMonitor(LiveController& live, OutputWindowController* out
           &LiveController::onAirChanged, &LiveController::webPageChanged, &LiveController::openSongChanged})
         connect(&m_live, signal, this, &ProgramMonitor::refreshLabels);
     connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &ProgramMonitor::refreshLabels);
-    for (auto signal :
-         {&LiveController::stateChanged, &LiveController::transitionChanged, &LiveController::templateChanged})
-        connect(&m_live, signal, this, &ProgramMonitor::refreshPane);
+    for (auto signal : {&LiveController::transitionChanged, &LiveController::templateChanged})
+        connect(&m_live, signal, this, &ProgramMonitor::refreshLook);
     refreshLabels();
-    refreshPane();
+    refreshLook();
+    // The mirror shows the audience view's decoded frames rather than decoding
+    // again; the relay has followed the audience's player by the time a
+    // subscriber hears of a new state, as the outputs are told first.
+    m_pane->mirror().setMediaSource(false, m_outputs ? m_outputs->frameRelay() : nullptr);
+    if (m_outputs)
+        m_outputs->addStillViewer(this, [this] { return m_pane->mirror().stillPixelSize(); });
+    showState(*m_live.publishedState(), false);
+    m_live.subscribe(
+        this, [this](const std::shared_ptr<const OutputState>& state, bool animated) { showState(*state, animated); });
 }
 
 void ProgramMonitor::resendLiveSlide()
@@ -117,21 +125,18 @@ void ProgramMonitor::refreshLabels()
     m_webPage->setVisible(webPage.has_value());
 }
 
-void ProgramMonitor::refreshPane()
+void ProgramMonitor::refreshLook()
 {
-    OutputPane::Inputs inputs;
-    inputs.mirror.state = m_live.state();
-    inputs.mirror.theme = SlideTheme::sanctuary();
-    inputs.mirror.theme.textTemplate = m_live.textTemplate();
-    inputs.mirror.crossfadeSeconds = m_live.transitionTenths() / 10.0;
-    inputs.mirror.isStill = false;
-    inputs.mirror.outputs = m_outputs;
-    // The mirror shows the audience view's decoded frames rather than decoding again.
-    if (m_outputs)
-        inputs.mirror.relay = m_outputs->frameRelay();
-    inputs.borderColor = MonitorLabels::red();
-    inputs.isActive = !m_live.state().isBlack;
-    m_pane->setInputs(inputs);
+    SlideTheme theme = SlideTheme::sanctuary();
+    theme.textTemplate = m_live.textTemplate();
+    m_pane->mirror().setTheme(theme);
+    m_pane->mirror().setCrossfadeDuration(m_live.transitionTenths() / 10.0);
+}
+
+void ProgramMonitor::showState(const OutputState& state, bool animated)
+{
+    m_pane->setFrame({MonitorLabels::red(), !state.isBlack});
+    m_pane->apply(state, animated);
 }
 
 } // namespace vesperon

@@ -11,18 +11,20 @@ namespace vesperon {
 class LiveController;
 class OutputPane;
 class OutputWindowController;
+struct OutputState;
 
 // What the outputs show now, inside the control window: a header with the
 // mode's title and the on-air or lock label, the bar that offers to send an
-// edited live slide again, and the program pane, registered with the output
-// window controller as the program mirror. Reads everything from the live
+// edited live slide again, and the program pane, whose mirror subscribes to
+// the live controller's published state and so shows every picture the
+// outputs show, with their crossfade. Reads everything from the live
 // controller and keeps no state. Main thread only.
 class ProgramMonitor : public QWidget {
     Q_OBJECT
 
 public:
-    // outputs: the controller to register the mirror with; none shows the
-    // controller's picture without registering.
+    // outputs: whose frame relay the mirror shows video from instead of
+    // decoding it again; none: the mirror decodes.
     ProgramMonitor(LiveController& live, OutputWindowController* outputs, QWidget* parent = nullptr);
 
     OutputPane& pane() const { return *m_pane; }
@@ -32,7 +34,8 @@ public:
 
 private:
     void refreshLabels();
-    void refreshPane();
+    void refreshLook();
+    void showState(const OutputState& state, bool animated);
 
     LiveController& m_live;
     QPointer<OutputWindowController> m_outputs;
