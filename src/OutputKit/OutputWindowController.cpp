@@ -52,6 +52,13 @@ OutputWindowController::OutputWindowController(std::unique_ptr<DisplayProvider> 
     captionOutputs.state = [this]() -> const OutputState& { return m_state; };
     captionOutputs.crossfadeDuration = [this] { return m_crossfadeDuration; };
     m_captions = std::make_unique<CaptionRouting>(std::move(captionOutputs), std::make_unique<NDIOutput>());
+    // A stage picture drawn off the main thread shows on every stage display.
+    m_stagePanels.onPictureArrived = [this] {
+        for (auto& [id, output] : m_outputs) {
+            if (output.stage)
+                updateStageView(*output.stage, id);
+        }
+    };
     m_captions->onBroadcastWindowClosed = [this] {
         if (onBroadcastWindowClosed)
             onBroadcastWindowClosed();
@@ -762,6 +769,7 @@ void OutputWindowController::showShareWindow(const SlideTheme& theme)
     // The sound comes from the audience display chosen as audio output.
     if (view->isAudioOutput())
         view->setAudioOutput(false);
+    view->setShowsAudiencePicture(true);
     placeItem(*window, view->item());
     view->apply(m_state, false);
 
@@ -804,6 +812,7 @@ void OutputWindowController::registerProgramMirror(AudienceDisplayView* view, QP
     m_programMirrorLifetime = lifetime;
     // The mirror shows the audience view's frames instead of decoding them again.
     view->setFrameRelay(m_frameRelay);
+    view->setShowsAudiencePicture(true);
     view->apply(m_state, false);
 }
 
@@ -811,8 +820,10 @@ void OutputWindowController::unregisterProgramMirror(AudienceDisplayView* view)
 {
     if (m_programMirror != view)
         return;
-    if (mirrorIsAlive())
+    if (mirrorIsAlive()) {
         view->setFrameRelay(nullptr);
+        view->setShowsAudiencePicture(false);
+    }
     m_programMirror = nullptr;
     m_programMirrorLifetime.clear();
 }
