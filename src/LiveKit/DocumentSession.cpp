@@ -21,7 +21,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <limits>
@@ -683,13 +682,21 @@ void DocumentSession::bulkResize(const QList<QUrl>& urls, int width, int height,
                                  std::function<void(const BulkResizeResult&)> done)
 {
     const QUrl folder = m_backupFolder;
-    whenFinished(this, QtConcurrent::run(&BulkResize::run, urls, width, height, folder),
-                 [this, width, height, done = std::move(done)](const BulkResizeResult& result) {
-                     for (const QUrl& written : result.written)
-                         adoptBulkResize(written, QSize(width, height));
-                     if (done)
-                         done(result);
-                 });
+    // On the song files' writer, in turn with their saves: a save asked before
+    // is on disk when the resize reads the file, and none overtakes its write.
+    auto result = std::make_shared<BulkResizeResult>();
+    m_writer->run(
+        [result, urls, width, height, folder]() -> BackgroundWriter::Outcome {
+            *result = BulkResize::run(urls, width, height, folder);
+            return std::nullopt;
+        },
+        this,
+        [this, result, width, height, done = std::move(done)](const BackgroundWriter::Outcome&) {
+            for (const QUrl& written : result->written)
+                adoptBulkResize(written, QSize(width, height));
+            if (done)
+                done(*result);
+        });
 }
 
 } // namespace vesperon

@@ -39,6 +39,9 @@ public:
     // equal one does nothing.
     virtual void setTheme(const SlideTheme& theme) = 0;
     virtual void setDisplayID(std::optional<quint32> displayID) = 0;
+    // Shows the audience display's picture scaled instead of drawing the slide
+    // at its own size (the share window, the program mirror).
+    virtual void setShowsAudiencePicture(bool shows) { Q_UNUSED(shows); }
     virtual void setCrossfadeDuration(double seconds) = 0;
     // Routes every player of the view to the device (none: the system default).
     virtual void setAudioOutputDeviceUID(const std::optional<QString>& uid) = 0;

@@ -21,11 +21,14 @@ NDIOutput::NDIOutput(RuntimeLoader loadRuntime, QObject* parent)
 {
     m_renderQueue.setMaxThreadCount(1);
     m_renderQueue.setObjectName(QStringLiteral("app.vesperon.ndi.render"));
+    m_loadQueue.setMaxThreadCount(1);
+    m_loadQueue.setObjectName(QStringLiteral("app.vesperon.ndi.load"));
 }
 
 NDIOutput::~NDIOutput()
 {
     m_self.reset();
+    m_loadQueue.waitForDone();
     m_renderQueue.waitForDone();
     const std::shared_ptr<NDISender> last = m_sender;
     stop();
@@ -56,11 +59,37 @@ void NDIOutput::update(const QString& text, const BroadcastStyle& style)
 
 std::optional<NDIError> NDIOutput::start()
 {
-    if (m_sender)
+    if (isRunning())
         return std::nullopt;
-    NDIRuntime::Result loaded = m_loadRuntime();
-    if (const auto* error = std::get_if<NDIError>(&loaded))
-        return *error;
+    m_loading = true;
+    const quint64 ticket = ++m_loadTicket;
+    const std::weak_ptr<NDIOutput*> self = m_self;
+    m_loadQueue.start([self, ticket, load = m_loadRuntime] {
+        NDIRuntime::Result loaded = load();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, ticket, loaded = std::move(loaded)] {
+                if (const auto alive = self.lock())
+                    (*alive)->runtimeLoaded(ticket, loaded);
+            },
+            Qt::QueuedConnection);
+    });
+    return std::nullopt;
+}
+
+void NDIOutput::runtimeLoaded(quint64 ticket, NDIRuntime::Result loaded)
+{
+    // Stopped while the runtime loaded, or started again after that stop: the
+    // newer start's own load decides.
+    if (!m_loading || ticket != m_loadTicket)
+        return;
+    m_loading = false;
+    if (const auto* error = std::get_if<NDIError>(&loaded)) {
+        qCWarning(lcOutputKit) << "NDI runtime not loaded:" << error->message() << error->detail();
+        if (onFailure)
+            onFailure(*error);
+        return;
+    }
     auto runtime = std::get<std::shared_ptr<const NDIRuntime>>(std::move(loaded));
 
     // The sender reports from its own thread; the report is acted on here only
@@ -80,11 +109,11 @@ std::optional<NDIError> NDIOutput::start()
     *sender = m_sender;
     m_sender->start();
     scheduleRender();
-    return std::nullopt;
 }
 
 void NDIOutput::stop()
 {
+    m_loading = false;
     if (!m_sender)
         return;
     m_sender->requestStop();

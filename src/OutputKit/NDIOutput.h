@@ -46,11 +46,14 @@ public:
     const QString& text() const { return m_text; }
     const BroadcastStyle& style() const { return m_style; }
 
-    // The runtime's loading error at once; none when sending started or was
-    // already running. Later failures arrive through onFailure.
+    // Loads the runtime off the main thread (opening the vendor's library can
+    // take a good part of a second), then starts sending unless stopped
+    // meanwhile. Returns none: a loading error, like every later failure,
+    // arrives through onFailure, and the output is stopped again.
     std::optional<NDIError> start();
     void stop();
-    bool isRunning() const { return m_sender != nullptr; }
+    // Running, or loading the runtime to run.
+    bool isRunning() const { return m_sender != nullptr || m_loading; }
     // The running sender, for diagnostics; none while stopped.
     std::shared_ptr<const NDISender> sender() const { return m_sender; }
 
@@ -64,6 +67,7 @@ signals:
     void frameRendered();
 
 private:
+    void runtimeLoaded(quint64 ticket, NDIRuntime::Result loaded);
     void scheduleRender();
     void renderFinished();
     void senderFailed(const std::weak_ptr<NDISender>& failed, const NDIError& error);
@@ -73,11 +77,16 @@ private:
     std::shared_ptr<NDISender> m_sender;
     QString m_text;
     BroadcastStyle m_style;
+    // A start waits for the runtime; a stop meanwhile clears it.
+    bool m_loading = false;
+    quint64 m_loadTicket = 0;
     bool m_renderInFlight = false;
     bool m_renderAgain = false;
     // Hops from other threads check this before touching the output.
     std::shared_ptr<NDIOutput*> m_self;
-    // One render at a time; declared last so it is drained before the rest goes.
+    // The runtime's loading, and one render at a time; declared last so they
+    // are drained before the rest goes.
+    QThreadPool m_loadQueue;
     QThreadPool m_renderQueue;
 };
 

@@ -53,6 +53,13 @@ OutputWindowController::OutputWindowController(std::unique_ptr<DisplayProvider> 
     captionOutputs.state = [this]() -> const OutputState& { return m_state; };
     captionOutputs.crossfadeDuration = [this] { return m_crossfadeDuration; };
     m_captions = std::make_unique<CaptionRouting>(std::move(captionOutputs), std::make_unique<NDIOutput>());
+    // A stage picture drawn off the main thread shows on every stage display.
+    m_stagePanels.onPictureArrived = [this] {
+        for (auto& [id, output] : m_outputs) {
+            if (output.stage)
+                updateStageView(*output.stage, id);
+        }
+    };
     m_captions->onBroadcastWindowClosed = [this] {
         if (onBroadcastWindowClosed)
             onBroadcastWindowClosed();
@@ -764,6 +771,7 @@ void OutputWindowController::showShareWindow(const SlideTheme& theme)
     // The sound comes from the audience display chosen as audio output.
     if (view->isAudioOutput())
         view->setAudioOutput(false);
+    view->setShowsAudiencePicture(true);
     placeItem(*window, view->item());
     view->apply(m_state, false);
 

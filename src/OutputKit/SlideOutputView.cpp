@@ -31,6 +31,8 @@ SlideOutputView::SlideOutputView(const SlideTheme& theme, QQuickItem* parent) : 
     setSize(QSizeF(1920, 1080));
     m_clockTimer.setInterval(1000);
     connect(&m_clockTimer, &QTimer::timeout, this, &SlideOutputView::clockTick);
+    connect(&ProgramRenderer::shared(), &ProgramRenderer::audienceSizeChanged, this,
+            &SlideOutputView::audienceSizeChanged);
 }
 
 SlideOutputView::~SlideOutputView()
@@ -220,6 +222,18 @@ void SlideOutputView::redrawContent(bool animated)
     m_renderedSize = bounds;
     ++m_contentRenderCount;
 
+    const ProgramRenderer::PictureSize own = ownPictureSize();
+    if (m_displayID)
+        ProgramRenderer::shared().setAudienceSize(this, own);
+    const std::optional<ProgramRenderer::PictureSize> audience = ProgramRenderer::shared().audienceSize();
+    const bool follows = m_showsAudiencePicture && audience;
+    const ProgramRenderer::PictureSize drawn = follows ? *audience : own;
+    m_requestedPixels = drawn.pixels;
+    m_requestedRatio = drawn.devicePixelRatio;
+    // Another display's picture keeps its proportions here.
+    for (PictureItem* item : m_contentItems)
+        item->setFit(follows ? MediaCue::Fit::fit : MediaCue::Fit::stretch);
+
     if (!m_state.drawsSlideText()) {
         ProgramRenderer::shared().cancel(this);
         showContent(QImage(), animated);
@@ -228,16 +242,60 @@ void SlideOutputView::redrawContent(bool animated)
     SlidePictureKey key;
     key.slide = m_state.slide;
     key.documentSize = m_state.documentSize;
-    // Drawn at the window's device pixels, so text stays sharp on HiDPI screens.
-    key.devicePixelRatio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSizeF pixels = bounds * key.devicePixelRatio;
-    key.pixelSize = QSize(int(std::round(pixels.width())), int(std::round(pixels.height())));
+    key.pixelSize = m_requestedPixels;
+    key.devicePixelRatio = m_requestedRatio;
     key.theme = m_theme;
     key.theme.showsBackground = false;
     key.theme.fallbackBackgroundColor = RVColor::clear;
     // The program renderer draws it on its own thread, once for every view that shows the same picture.
     ProgramRenderer::shared().request(key, this,
                                       [this, animated](const QImage& picture) { showContent(picture, animated); });
+}
+
+ProgramRenderer::PictureSize SlideOutputView::ownPictureSize() const
+{
+    // Drawn at the window's device pixels, so text stays sharp on HiDPI screens.
+    ProgramRenderer::PictureSize own;
+    own.devicePixelRatio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSizeF pixels = size() * own.devicePixelRatio;
+    own.pixels = QSize(int(std::round(pixels.width())), int(std::round(pixels.height())));
+    return own;
+}
+
+void SlideOutputView::audienceSizeChanged()
+{
+    if (!m_showsAudiencePicture || m_renderedSize.isEmpty())
+        return;
+    const std::optional<ProgramRenderer::PictureSize> audience = ProgramRenderer::shared().audienceSize();
+    if (audience && audience->pixels == m_requestedPixels && audience->devicePixelRatio == m_requestedRatio)
+        return;
+    redrawContent(false);
+}
+
+void SlideOutputView::setDisplayID(std::optional<std::uint32_t> display)
+{
+    if (display == m_displayID)
+        return;
+    m_displayID = display;
+    // A view that has drawn tells its size now; one yet to draw, when it draws.
+    if (!display)
+        ProgramRenderer::shared().setAudienceSize(this, std::nullopt);
+    else if (!m_renderedSize.isEmpty())
+        ProgramRenderer::shared().setAudienceSize(this, ownPictureSize());
+}
+
+void SlideOutputView::setShowsAudiencePicture(bool shows)
+{
+    if (shows == m_showsAudiencePicture)
+        return;
+    m_showsAudiencePicture = shows;
+    if (!m_renderedSize.isEmpty())
+        redrawContent(false);
+}
+
+QImage SlideOutputView::contentPicture() const
+{
+    return m_contentItems[m_frontContentIndex]->image();
 }
 
 void SlideOutputView::showContent(const QImage& picture, bool animated)

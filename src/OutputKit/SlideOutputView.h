@@ -8,6 +8,7 @@
 #include <RenderKit/MessageOverlay.h>
 #include <RenderKit/CaptionOverlay.h>
 #include <RenderKit/OutputState.h>
+#include <RenderKit/ProgramRenderer.h>
 #include <RenderKit/SlideTheme.h>
 
 #include <SongKit/Values/MediaCue.h>
@@ -119,9 +120,17 @@ public:
     void setSmoothsLoopSeam(bool smooths) { m_smoothsLoopSeam = smooths; }
 
     // The display the view is shown on; only audience windows set it, and only
-    // then does the view hide the pointer.
+    // then does the view hide the pointer. A view with a display draws the
+    // audience's picture and tells the program renderer its size.
     std::optional<std::uint32_t> displayID() const { return m_displayID; }
-    void setDisplayID(std::optional<std::uint32_t> display) { m_displayID = display; }
+    void setDisplayID(std::optional<std::uint32_t> display);
+
+    // Shows the audience's picture, fitted into the view, instead of drawing
+    // the slide again at its own size (the program mirror, the share window):
+    // a slide change is then drawn once for all of them. Without an audience
+    // view the slide is drawn at the view's own size.
+    bool showsAudiencePicture() const { return m_showsAudiencePicture; }
+    void setShowsAudiencePicture(bool shows);
 
     // How media is obtained: decoding its own players (the audience windows,
     // the share window), relayed frames of the audience view's player through
@@ -206,6 +215,8 @@ public:
     // the size of the last.
     quint64 contentRenderCount() const { return m_contentRenderCount; }
     QSizeF renderedSize() const { return m_renderedSize; }
+    // The slide picture in front (shown, or fading in); null while none.
+    QImage contentPicture() const;
     // How many times each overlay was drawn.
     quint64 overlayDrawCount() const { return m_overlayDrawCount; }
     // The video layer kind this view uses in its window.
@@ -237,6 +248,8 @@ private:
     void setUpItems();
     void layoutItems();
     void redrawContent(bool animated);
+    void audienceSizeChanged();
+    ProgramRenderer::PictureSize ownPictureSize() const;
     void showContent(const QImage& picture, bool animated);
     void setShowsCapture(bool show, bool animated);
     void updateClock();
@@ -258,6 +271,10 @@ private:
     double m_crossfadeDuration = 0.4;
     bool m_smoothsLoopSeam = false;
     std::optional<std::uint32_t> m_displayID;
+    bool m_showsAudiencePicture = false;
+    // The pixel size and ratio of the last picture asked for.
+    QSize m_requestedPixels;
+    double m_requestedRatio = 1;
     MediaSource m_mediaSource;
     std::optional<MediaSource::Kind> m_builtSource;
     bool m_wasRelaying = false;

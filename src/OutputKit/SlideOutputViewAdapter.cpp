@@ -70,6 +70,11 @@ void SlideOutputViewAdapter::setDisplayID(std::optional<quint32> displayID)
     m_view->setDisplayID(displayID);
 }
 
+void SlideOutputViewAdapter::setShowsAudiencePicture(bool shows)
+{
+    m_view->setShowsAudiencePicture(shows);
+}
+
 void SlideOutputViewAdapter::setCrossfadeDuration(double seconds)
 {
     m_view->setCrossfadeDuration(seconds);

@@ -26,6 +26,7 @@ public:
     SlideTheme theme() const override;
     void setTheme(const SlideTheme& theme) override;
     void setDisplayID(std::optional<quint32> displayID) override;
+    void setShowsAudiencePicture(bool shows) override;
     void setCrossfadeDuration(double seconds) override;
     void setAudioOutputDeviceUID(const std::optional<QString>& uid) override;
     bool isAudioOutput() const override;

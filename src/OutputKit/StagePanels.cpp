@@ -1,6 +1,6 @@
 #include "StagePanels.h"
 
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/ProgramRenderer.h>
 #include <RenderKit/SlideTheme.h>
 #include <RenderKit/StillImageCache.h>
 #include <SongKit/Model/Slide.h>
@@ -39,36 +39,77 @@ template <typename Cache, typename Value> void store(Cache& cache, const SlidePt
 
 } // namespace
 
+StagePanels::StagePanels() = default;
+StagePanels::~StagePanels() = default;
+
 StagePanel StagePanels::panel(const SlidePtr& slide, const QSizeF& documentSize)
 {
     if (!slide)
         return {};
     if (auto* entry = validEntry(m_panelCache, slide))
         return entry->value;
-    StagePanel result;
     const QString text = slide->combinedText();
     if (!text.trimmed().isEmpty()) {
-        result = StagePanel::makeText(text);
-    } else if (const std::optional<QImage> picture = slidePicture(*slide, slide, documentSize)) {
-        result = StagePanel::makePicture(*picture);
+        store(m_panelCache, slide, StagePanel::makeText(text));
+        return StagePanel::makeText(text);
     }
-    store(m_panelCache, slide, result);
-    return result;
+    if (slide->pictures().isEmpty()) {
+        store(m_panelCache, slide, StagePanel());
+        return {};
+    }
+    if (const std::optional<QImage> picture = slidePicture(slide, documentSize)) {
+        store(m_panelCache, slide, StagePanel::makePicture(*picture));
+        return StagePanel::makePicture(*picture);
+    }
+    // Being drawn (or not drawable): a picture panel that shows nothing yet.
+    return StagePanel::makePicture(QImage());
 }
 
-std::optional<QImage> StagePanels::slidePicture(const Slide& slide, const SlidePtr& source, const QSizeF& documentSize)
+std::optional<QImage> StagePanels::slidePicture(const SlidePtr& slide, const QSizeF& documentSize)
 {
-    if (slide.pictures().isEmpty())
-        return std::nullopt;
-    if (auto* entry = validEntry(m_slidePictures, source))
+    if (auto* entry = validEntry(m_slidePictures, slide))
         return entry->value;
     const double width = std::max(1.0, documentSize.width());
     const double height = std::max(1.0, std::round(kPictureWidth * documentSize.height() / width));
-    std::optional<QImage> image =
-        SlideRenderer::render(slide, documentSize, QSizeF(kPictureWidth, height), SlideTheme::sanctuary());
-    if (image)
-        store(m_slidePictures, source, *image);
-    return image;
+    SlidePictureKey key;
+    key.slide = slide;
+    key.documentSize = documentSize;
+    key.pixelSize = QSize(int(kPictureWidth), int(height));
+    key.theme = SlideTheme::sanctuary();
+    if (const std::optional<QImage> held = ProgramRenderer::shared().held(key)) {
+        if (!held->isNull())
+            store(m_slidePictures, slide, *held);
+        return held->isNull() ? std::nullopt : held;
+    }
+    auto pending = m_pending.find(slide->uuid);
+    if (pending == m_pending.end())
+        pending = m_pending.emplace(slide->uuid, std::make_unique<QObject>()).first;
+    QObject* receiver = pending->second.get();
+    ProgramRenderer::shared().request(key, receiver, [this, slide, receiver](const QImage& picture) {
+        const auto entry = m_pending.find(slide->uuid);
+        if (entry == m_pending.end() || entry->second.get() != receiver)
+            return;
+        // Taken out first: the host asks for the panels again from here.
+        const std::unique_ptr<QObject> done = std::move(entry->second);
+        m_pending.erase(entry);
+        if (picture.isNull())
+            return;
+        store(m_slidePictures, slide, picture);
+        m_panelCache.remove(slide->uuid);
+        if (onPictureArrived)
+            onPictureArrived();
+    });
+    return std::nullopt;
+}
+
+void StagePanels::keepPendingOnly(const OutputState& state)
+{
+    // Slides no longer on air or next are not drawn for the stage.
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        const bool shown =
+            (state.slide && state.slide->uuid == it->first) || (state.nextSlide && state.nextSlide->uuid == it->first);
+        it = shown ? std::next(it) : m_pending.erase(it);
+    }
 }
 
 std::optional<QImage> StagePanels::mediaStill(const OutputState& state)
@@ -105,6 +146,7 @@ bool StagePanels::prefersPictureLayout(const OutputState& state)
 
 StageContent StagePanels::content(const OutputState& state)
 {
+    keepPendingOnly(state);
     StageContent content;
     auto stillOrEmpty = [&] {
         if (const std::optional<QImage> still = mediaStill(state))

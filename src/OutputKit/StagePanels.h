@@ -6,7 +6,12 @@
 
 #include <QHash>
 #include <QImage>
+#include <QObject>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
 
 #include <optional>
 
@@ -16,12 +21,18 @@ namespace vesperon {
 // they need kept small and cached: a slide's panel and its 640-pixel-wide
 // picture are kept under the slide's uuid and served again while the slide
 // has the same content; each cache is emptied whole when an insertion finds
-// it holding 65 entries. The still of an image cue is read once per file at
-// most 960 pixels on its longer side. Main thread.
+// it holding 65 entries. A slide's picture is drawn by the program renderer
+// off the main thread: until it arrives the panel is a picture panel without
+// a picture, and onPictureArrived tells the host to ask again. The still of
+// an image cue is read once per file at most 960 pixels on its longer side.
+// Main thread.
 class StagePanels {
 public:
+    StagePanels();
+    ~StagePanels();
+
     // The panel of a slide: its text when it has any, else its picture when it
-    // has picture elements, else empty.
+    // has picture elements (null while it is being drawn), else empty.
     StagePanel panel(const SlidePtr& slide, const QSizeF& documentSize);
     // The still of the image cue on air (foreground first); none without one.
     std::optional<QImage> mediaStill(const OutputState& state);
@@ -32,9 +43,15 @@ public:
 
     int cachedPanels() const { return int(m_panelCache.size()); }
     int cachedPictures() const { return int(m_slidePictures.size()); }
+    // Pictures asked of the program renderer that have not arrived.
+    int pendingPictures() const { return int(m_pending.size()); }
+
+    // A slide's picture arrived: the panels of the state on air may differ now.
+    std::function<void()> onPictureArrived;
 
 private:
-    std::optional<QImage> slidePicture(const Slide& slide, const SlidePtr& source, const QSizeF& documentSize);
+    std::optional<QImage> slidePicture(const SlidePtr& slide, const QSizeF& documentSize);
+    void keepPendingOnly(const OutputState& state);
 
     template <typename T> struct Entry {
         SlidePtr source;
@@ -47,6 +64,9 @@ private:
         QImage image;
     };
     std::optional<Still> m_stillCache;
+    // One receiver per slide whose picture is being drawn, under its uuid;
+    // dropping it drops the request.
+    std::unordered_map<QString, std::unique_ptr<QObject>> m_pending;
 };
 
 } // namespace vesperon

@@ -55,8 +55,7 @@ void ProgramRenderer::request(const SlidePictureKey& key, QObject* receiver, Del
 {
     if (!receiver)
         return;
-    if (!m_tickets.contains(receiver))
-        connect(receiver, &QObject::destroyed, this, [this, receiver] { m_tickets.remove(receiver); });
+    watch(receiver);
     const quint64 ticket = ++m_nextTicket;
     m_tickets.insert(receiver, ticket);
 
@@ -84,6 +83,48 @@ void ProgramRenderer::cancel(QObject* receiver)
     // A ticket nobody holds: whatever the receiver waits for is no longer wanted.
     if (m_tickets.contains(receiver))
         m_tickets.insert(receiver, ++m_nextTicket);
+}
+
+void ProgramRenderer::watch(QObject* receiver)
+{
+    if (m_watched.contains(receiver))
+        return;
+    m_watched.insert(receiver);
+    connect(receiver, &QObject::destroyed, this, [this, receiver] {
+        m_watched.remove(receiver);
+        m_tickets.remove(receiver);
+        if (m_audienceSizes.remove(receiver))
+            updateAudienceSize();
+    });
+}
+
+void ProgramRenderer::setAudienceSize(QObject* view, std::optional<PictureSize> size)
+{
+    if (!view)
+        return;
+    if (size && !size->pixels.isEmpty()) {
+        watch(view);
+        m_audienceSizes.insert(view, *size);
+    } else {
+        m_audienceSizes.remove(view);
+    }
+    updateAudienceSize();
+}
+
+void ProgramRenderer::updateAudienceSize()
+{
+    std::optional<PictureSize> largest;
+    for (const PictureSize& size : std::as_const(m_audienceSizes)) {
+        const auto area = [](const PictureSize& s) { return qint64(s.pixels.width()) * s.pixels.height(); };
+        // The size shown now wins a tie, so two equal displays never swap it.
+        if (!largest || area(size) > area(*largest) ||
+            (area(size) == area(*largest) && m_audienceSize && size == *m_audienceSize))
+            largest = size;
+    }
+    if (largest == m_audienceSize)
+        return;
+    m_audienceSize = largest;
+    emit audienceSizeChanged();
 }
 
 std::optional<QImage> ProgramRenderer::held(const SlidePictureKey& key) const

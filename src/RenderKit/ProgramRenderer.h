@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QSizeF>
 #include <QThreadPool>
@@ -70,6 +71,22 @@ public:
     // Whether a picture is being drawn or waits to be.
     bool isBusy() const { return m_running || !m_queue.isEmpty(); }
 
+    // The size an audience picture is drawn at: pixels and pixel ratio.
+    struct PictureSize {
+        QSize pixels;
+        double devicePixelRatio = 1;
+        bool operator==(const PictureSize&) const = default;
+    };
+    // An audience view tells the size it draws at (none: it draws no more).
+    // Views that show the audience's picture scaled (the program mirror, the
+    // share window) ask at the largest of these, so a change is drawn once.
+    void setAudienceSize(QObject* view, std::optional<PictureSize> size);
+    std::optional<PictureSize> audienceSize() const { return m_audienceSize; }
+
+signals:
+    // The largest audience size changed, or the last audience view went.
+    void audienceSizeChanged();
+
 private:
     struct Waiter {
         QPointer<QObject> receiver;
@@ -85,12 +102,17 @@ private:
     void startNext();
     void finished(const QImage& picture);
     void hold(const SlidePictureKey& key, const QImage& picture);
+    void watch(QObject* receiver);
+    void updateAudienceSize();
 
     QThreadPool m_thread;
     QList<Job> m_queue;
     std::optional<Job> m_running;
     QList<std::pair<SlidePictureKey, QImage>> m_held;
     QHash<QObject*, quint64> m_tickets;
+    QHash<QObject*, PictureSize> m_audienceSizes;
+    std::optional<PictureSize> m_audienceSize;
+    QSet<QObject*> m_watched;
     quint64 m_nextTicket = 0;
 };
 

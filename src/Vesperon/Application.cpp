@@ -67,6 +67,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <vector>
 
 namespace vesperon {
 
@@ -85,6 +86,28 @@ template <typename T, typename Make> T& lazily(std::unique_ptr<T>& slot, Make ma
         slot = make();
     }
     return *slot;
+}
+
+// One piece of work done in its own turn of the event loop.
+struct Turn {
+    const char* name;
+    std::function<void()> work;
+};
+
+// Runs the turns one after another, each from the event loop, so that input
+// waiting between them is handled: the window answers while it is being set
+// up. Each turn's duration is logged; nothing more runs once `context` is gone.
+void runInTurns(QObject* context, std::shared_ptr<std::vector<Turn>> turns, size_t next = 0)
+{
+    if (next >= turns->size())
+        return;
+    QTimer::singleShot(0, context, [context, turns, next] {
+        QElapsedTimer clock;
+        clock.start();
+        (*turns)[next].work();
+        qCDebug(lcVesperon) << "main window set-up turn" << (*turns)[next].name << "took" << clock.elapsed() << "ms";
+        runInTurns(context, turns, next + 1);
+    });
 }
 
 // A save killed midway (power cut, SIGKILL, a crash) leaves its temporary file
@@ -165,10 +188,14 @@ public:
     {
         if (!m_app.m_controlWindow)
             return;
-        // The offscreen platform of the tests and benches has no stacking order.
-        if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
-            m_app.m_controlWindow->raise();
-        m_app.m_controlWindow->activateWindow();
+        // In a turn of its own: raising and focusing the window repaints it
+        // whole on X (some 150 to 250 ms), which must not add to the steps.
+        QTimer::singleShot(0, m_app.m_controlWindow.get(), [window = m_app.m_controlWindow.get()] {
+            // The offscreen platform of the tests and benches has no stacking order.
+            if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+                window->raise();
+            window->activateWindow();
+        });
     }
     void handStageLayout() override
     {
@@ -216,16 +243,26 @@ public:
     void handTemplate() override { m_app.live().setTemplate(m_app.templates().active()); }
     void scheduleMainWindowSetup() override
     {
-        QTimer::singleShot(0, &m_app, [app = &m_app] {
-            QElapsedTimer clock;
-            clock.start();
-            if (app->m_controlWindow) {
-                MainWindowSetup::configure(*app->m_controlWindow);
-                app->attachControlWindow();
-            }
-            emit app->mainWindowConfigured();
-            qCDebug(lcVesperon) << "main window set up in" << clock.elapsed() << "ms";
+        // In turns, so that input is answered between them.
+        Application* app = &m_app;
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        auto turns = std::make_shared<std::vector<Turn>>(std::vector<Turn>{
+            {"size rules",
+             [app] {
+                 if (app->m_controlWindow)
+                     MainWindowSetup::configure(*app->m_controlWindow);
+             }},
+            {"stores", [app] { app->attachControlWindow(AttachStep::stores); }},
+            {"live views", [app] { app->attachControlWindow(AttachStep::liveViews); }},
+            {"actions and sheets", [app] { app->attachControlWindow(AttachStep::actionsAndSheets); }},
+            {"done",
+             [app, clock] {
+                 emit app->mainWindowConfigured();
+                 qCDebug(lcVesperon) << "main window set up in" << clock->elapsed() << "ms";
+             }},
         });
+        runInTurns(app, std::move(turns));
     }
     void handQuitProtectionItsStores() override
     {
@@ -428,14 +465,26 @@ ShortcutStore& Application::shortcuts()
     });
 }
 
-void Application::attachControlWindow()
+void Application::attachControlWindow(AttachStep step)
 {
-    ControlWindow& window = controlWindow();
+    if (!m_controlWindow)
+        return;
+    ControlWindow& window = *m_controlWindow;
     LiveController& liveController = live();
-    window.setLiveController(&liveController, outputWindows());
-    window.setShortcutStore(&shortcuts());
-    window.setVolunteerMode(&volunteer());
-    window.setOutputBarStores(&settings(), &phoneRemote());
+    switch (step) {
+    case AttachStep::stores:
+        // Before the live controller: the window builds its live views when
+        // the controller comes, and with each of these once it has one.
+        window.setShortcutStore(&shortcuts());
+        window.setVolunteerMode(&volunteer());
+        window.setOutputBarStores(&settings(), &phoneRemote());
+        return;
+    case AttachStep::liveViews:
+        window.setLiveController(&liveController, outputWindows());
+        return;
+    case AttachStep::actionsAndSheets:
+        break;
+    }
     ControlWindow::EditActions actions;
     actions.deleteSlides = [&liveController](const std::set<int>& indices) {
         liveController.edits().deleteSlides(QList<int>(indices.begin(), indices.end()));

@@ -134,8 +134,10 @@ private:
     class WindowGuard;
 
     void installMenus(ControlWindow& window);
-    // Hands the window its stores and shows the welcome guide when it is due.
-    void attachControlWindow();
+    // Hands the window its stores and shows the welcome guide when it is due,
+    // in steps that each run in a turn of the event loop of their own.
+    enum class AttachStep { stores, liveViews, actionsAndSheets };
+    void attachControlWindow(AttachStep step);
 
     std::unique_ptr<LibraryStore> m_library;
     // Before the live controller, which holds it: it goes after the controller.

@@ -1,7 +1,11 @@
 #include "EditingFixtures.h"
 
 #include <LiveKit/BulkResize.h>
+#include <Platform/BackgroundWriter.h>
 #include <Support/Pro6Xml.h>
+
+#include <atomic>
+#include <thread>
 
 #include <QTest>
 
@@ -125,6 +129,34 @@ private slots:
         // The resize of the open song is one undo step of its own.
         QVERIFY(rig.editing().undo());
         QCOMPARE(rig.live->openDocument()->authoredSize, QSizeF(1024, 768));
+    }
+
+    // The resize runs on the song files' writer, in turn with their saves:
+    // while a save asked before it is still waiting, no file is touched.
+    void resizeWaitsItsTurnOnTheWriter()
+    {
+        EditingRig rig;
+        const QString path = rig.path(QStringLiteral("B.vesperon"));
+        const LibraryItemPtr item = writtenItem(path, songOfSlides(2, QSizeF(1024, 768)));
+        const QByteArray before = readFile(path);
+
+        std::atomic<bool> release = false;
+        BackgroundWriter::shared().run([&release]() -> BackgroundWriter::Outcome {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return std::nullopt;
+        });
+        std::optional<BulkResizeResult> result;
+        rig.editing().bulkResize({item->info.url}, 1920, 1080,
+                                 [&result](const BulkResizeResult& done) { result = done; });
+        QTest::qWait(200);
+        QVERIFY(!result);
+        QCOMPARE(readFile(path), before);
+
+        release = true;
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWaitMs);
+        QCOMPARE(result->changed, QList<QString>{QStringLiteral("B.vesperon")});
+        QCOMPARE(sizeOnDisk(path), QSizeF(1920, 1080));
     }
 };
 

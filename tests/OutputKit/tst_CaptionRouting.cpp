@@ -339,9 +339,13 @@ private slots:
     {
         qputenv("NDI_RUNTIME_DIR_V6", QFile::encodeName(m_noRuntime.path()));
         Rig rig;
-        const std::optional<NDIError> error = rig.outputs->startNDI(BroadcastStyle{});
-        QCOMPARE(error, std::optional(NDIError::runtimeMissing()));
-        QCOMPARE(error->description(), QStringLiteral("NDI를 쓰려면 NDI Tools를 설치하세요."));
+        QList<NDIError> failures;
+        rig.outputs->onNDIFailed = [&](const NDIError& error) { failures << error; };
+        // The runtime is looked for off the main thread; what is missing is reported after.
+        QCOMPARE(rig.outputs->startNDI(BroadcastStyle{}), std::optional<NDIError>());
+        QTRY_COMPARE(failures.size(), 1);
+        QCOMPARE(failures.first(), NDIError::runtimeMissing());
+        QCOMPARE(failures.first().description(), QStringLiteral("NDI를 쓰려면 NDI Tools를 설치하세요."));
         QVERIFY(!rig.outputs->isNDIRunning());
         // Stopping what never ran does nothing.
         rig.outputs->stopNDI();

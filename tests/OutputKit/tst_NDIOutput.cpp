@@ -10,9 +10,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -125,7 +127,9 @@ private slots:
     void loadingTakesTheFirstExistingCandidateOnly();
     void loadingNamesWhatIsWrong();
 
-    void startReturnsTheLoadingErrorAndStaysStopped();
+    void loadingErrorArrivesThroughOnFailureAndStopsTheOutput();
+    void theRuntimeLoadsOffTheMainThread();
+    void stopWhileLoadingStartsNothing();
     void framesGoOutInTheLibrarysFormat();
     void nothingIsSentWhileNobodyWatches();
     void aRefusedNameFallsBackToThePlainName();
@@ -234,14 +238,50 @@ void NDIOutputTest::loadingNamesWhatIsWrong()
     QVERIFY((*runtime)->sendVideo);
 }
 
-void NDIOutputTest::startReturnsTheLoadingErrorAndStaysStopped()
+void NDIOutputTest::loadingErrorArrivesThroughOnFailureAndStopsTheOutput()
 {
     NDIOutput output([] { return NDIRuntime::Result(NDIError::runtimeMissing()); });
+    QList<NDIError> failures;
+    output.onFailure = [&](const NDIError& error) { failures << error; };
+    QCOMPARE(output.start(), std::optional<NDIError>());
+    // Loading counts as running, so a stop meanwhile is not lost.
+    QVERIFY(output.isRunning());
+    QTRY_COMPARE(failures.size(), 1);
+    QCOMPARE(failures.first(), NDIError::runtimeMissing());
+    QVERIFY(!output.isRunning());
+    QVERIFY(!output.sender());
+}
+
+void NDIOutputTest::theRuntimeLoadsOffTheMainThread()
+{
+    std::atomic<QThread*> loadedOn = nullptr;
+    NDIOutput output([&loadedOn, load = fake().loader()] {
+        loadedOn = QThread::currentThread();
+        return load();
+    });
+    QVERIFY(!output.start());
+    QTRY_VERIFY_WITH_TIMEOUT(output.sender(), 10000);
+    QVERIFY(loadedOn.load());
+    QVERIFY(loadedOn.load() != QCoreApplication::instance()->thread());
+}
+
+void NDIOutputTest::stopWhileLoadingStartsNothing()
+{
+    std::atomic<bool> release = false;
+    NDIOutput output([&release, load = fake().loader()] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return load();
+    });
     int failures = 0;
     output.onFailure = [&](const NDIError&) { ++failures; };
-    const std::optional<NDIError> error = output.start();
-    QCOMPARE(error, std::optional<NDIError>(NDIError::runtimeMissing()));
+    QVERIFY(!output.start());
+    output.stop();
     QVERIFY(!output.isRunning());
+    release = true;
+    QTest::qWait(300);
+    QVERIFY(!output.isRunning());
+    QCOMPARE(fake().snapshot().sendCreateCalls, 0);
     QCOMPARE(failures, 0);
 }
 
@@ -346,6 +386,12 @@ void NDIOutputTest::aFailureOfAStoppedSenderChangesNothing()
     int failures = 0;
     output.onFailure = [&](const NDIError&) { ++failures; };
     QVERIFY(!output.start());
+    // The runtime loaded and the sender started; nothing more is handled.
+    for (int i = 0; i < 10000 && !output.sender(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QVERIFY(output.sender());
     // Wait without running the event loop, so the failure report stays queued.
     for (int i = 0; i < 1000 && fake().snapshot().destroyCalls < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -362,6 +408,9 @@ void NDIOutputTest::startWhileRunningKeepsTheSender()
 {
     NDIOutput output(fake().loader());
     QVERIFY(!output.start());
+    // A start while the runtime loads loads nothing more.
+    QVERIFY(!output.start());
+    QTRY_VERIFY_WITH_TIMEOUT(output.sender(), 10000);
     const auto first = output.sender();
     QVERIFY(!output.start());
     QCOMPARE(output.sender(), first);
@@ -373,10 +422,12 @@ void NDIOutputTest::sendersTakeTurnsWithTheLibrary()
     NDIOutput output(fake().loader());
     for (int i = 0; i < 5; ++i) {
         QVERIFY(!output.start());
+        QTRY_VERIFY_WITH_TIMEOUT(output.sender(), 10000);
         output.stop();
     }
     QVERIFY(!output.start());
-    QTRY_VERIFY_WITH_TIMEOUT(fake().snapshot().framesSent >= 1, 10000);
+    // Sent by the last sender: a stopped one may have sent a frame before its stop.
+    QTRY_VERIFY_WITH_TIMEOUT(output.sender() && output.sender()->sentCount() >= 1, 10000);
     const FakeNDISnapshot s = fake().snapshot();
     QCOMPARE(s.mostLiveInstances, 1);
     QCOMPARE(s.initializeCalls - s.destroyCalls, 1);
@@ -421,6 +472,7 @@ void NDIOutputTest::updatesDuringARenderCoalesceIntoOne()
     output.setFrameRenderer(recorder.renderer());
     QSignalSpy rendered(&output, &NDIOutput::frameRendered);
     QVERIFY(!output.start());
+    QTRY_VERIFY_WITH_TIMEOUT(output.sender(), 10000);
     QVERIFY(recorder.waitForHeldRender());
     output.update(QStringLiteral("first"), BroadcastStyle{});
     output.update(QStringLiteral("second"), BroadcastStyle{});

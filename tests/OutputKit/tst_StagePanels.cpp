@@ -1,4 +1,5 @@
 #include <OutputKit/StagePanels.h>
+#include <RenderKit/SlideRenderer.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 #include <Support/SongFixtures.h>
@@ -123,15 +124,50 @@ private slots:
         state.showsCapture = flags.contains("capture");
 
         StagePanels panels;
-        const StageContent content = panels.content(state);
+        int arrivals = 0;
+        panels.onPictureArrived = [&] { ++arrivals; };
+        const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
+        StageContent content = panels.content(state);
         QCOMPARE(kindOf(content.current), current);
         QCOMPARE(panels.prefersPictureLayout(state), picturePreferred);
         if (current == "picture" && slide.contains("picture")) {
+            // Drawn by the program renderer: nothing yet, then the host is told once.
+            QVERIFY(content.current.picture.isNull());
+            QTRY_COMPARE(arrivals, 1);
+            content = panels.content(state);
+            QCOMPARE(panels.pendingPictures(), 0);
+            QCOMPARE(SlideRenderer::renderCounts().total - before.total, quint64(1));
+            QCOMPARE(SlideRenderer::renderCounts().onMainThread, before.onMainThread);
             // The slide's own picture, 640 wide, in its document's proportions.
             QCOMPARE(content.current.picture.size(), QSize(640, 360));
         } else if (current == "picture") {
             QCOMPARE(content.current.picture.pixelColor(10, 10), QColor(Qt::green));
         }
+    }
+
+    // A picture slide that left the air before its picture was drawn is not
+    // waited for: only the slides on air and next keep their requests.
+    void picturesOfSlidesThatLeftAreNotAwaited()
+    {
+        QTemporaryDir folder;
+        const QUrl picture = pictureFile(folder, "element.png", Qt::blue);
+        StagePanels panels;
+        int arrivals = 0;
+        panels.onPictureArrived = [&] { ++arrivals; };
+        OutputState state = OutputState::empty;
+        state.slide = slideOf("A", "blank picture", picture);
+        state.nextSlide = slideOf("B", "blank picture", picture);
+        panels.content(state);
+        QCOMPARE(panels.pendingPictures(), 2);
+        state.slide = slideOf("C", "text");
+        state.nextSlide = slideOf("B", "blank picture", picture);
+        panels.content(state);
+        QCOMPARE(panels.pendingPictures(), 1);
+        QTRY_COMPARE(arrivals, 1);
+        QCOMPARE(panels.pendingPictures(), 0);
+        QCOMPARE(panels.content(state).next.picture.size(), QSize(640, 360));
+        QTest::qWait(50);
+        QCOMPARE(arrivals, 1);
     }
 
     void cachesServeEqualSlidesAndEmptyAtSixtyFive()

@@ -91,6 +91,8 @@ ProgramMonitor::ProgramMonitor(LiveController& live, OutputWindowController* out
     // again; the relay has followed the audience's player by the time a
     // subscriber hears of a new state, as the outputs are told first.
     m_pane->mirror().setMediaSource(false, m_outputs ? m_outputs->frameRelay() : nullptr);
+    // The audience's own picture, fitted: no second drawing of each slide.
+    m_pane->mirror().view().setShowsAudiencePicture(true);
     if (m_outputs)
         m_outputs->addStillViewer(this, [this] { return m_pane->mirror().stillPixelSize(); });
     showState(*m_live.publishedState(), false);
