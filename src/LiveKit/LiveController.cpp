@@ -48,6 +48,7 @@ bool sameState(const OutputState& a, const OutputState& b)
 LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     : QObject(parent)
     , m_outputs(std::move(outputs))
+    , m_changes([this](unsigned pending) { emitChanges(pending); })
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
     , m_state(OutputState::empty)
     , m_published(std::make_shared<const OutputState>(OutputState::empty))
@@ -75,7 +76,16 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
             self->stopCapture();
     };
     installOutputRoles();
-    installOutputOptions();
+    m_options = std::make_unique<OutputOptions>(*m_outputs.feeds, *m_outputs.transport, m_changes, [this] {
+        SlideTheme theme = SlideTheme::sanctuary();
+        theme.textTemplate = m_template;
+        return theme;
+    });
+    // The playback meter runs exactly while a display window is open.
+    connect(m_roles.get(), &LiveOutputRoles::rolesChanged, this, [this] {
+        if (m_options->measuresPlayback() != m_roles->hasLiveOutput())
+            m_options->setMeasuresPlayback(m_roles->hasLiveOutput());
+    });
 
     m_transportPoll.setInterval(kTransportPollMs);
     m_transportPoll.setTimerType(Qt::PreciseTimer);
@@ -99,7 +109,6 @@ LiveController::~LiveController()
     m_outputs.displays->onRequestStop = nullptr;
     m_outputs.displays->onMainThreadRecovered = nullptr;
     m_outputs.displays->onWindowClosed = nullptr;
-    uninstallOutputOptions();
 }
 
 void LiveController::installOutputRoles()
@@ -114,7 +123,7 @@ void LiveController::installOutputRoles()
         m_isOutputLocked = false;
         changed(lockGroup);
     };
-    hooks.broadcastStyle = [this] { return m_broadcastStyle; };
+    hooks.broadcastStyle = [this] { return m_options->broadcastStyle(); };
     hooks.livePositionChanged = [this] {
         if (onLivePositionChanged)
             onLivePositionChanged();
@@ -152,28 +161,6 @@ QDateTime LiveController::now() const
 
 // MARK: observation and batching
 
-LiveController::Settle::Settle(LiveController& controller) : m_controller(controller)
-{
-    ++m_controller.m_settleDepth;
-}
-
-LiveController::Settle::~Settle()
-{
-    if (--m_controller.m_settleDepth == 0)
-        m_controller.emitChanges();
-}
-
-LiveController::Batch::Batch(LiveController& controller) : m_controller(controller)
-{
-    ++m_controller.m_settleDepth;
-}
-
-LiveController::Batch::~Batch()
-{
-    if (--m_controller.m_settleDepth == 0)
-        m_controller.emitChanges();
-}
-
 void LiveController::setOpenItem(const LibraryItemPtr& item)
 {
     if (m_openItem == item)
@@ -204,17 +191,8 @@ void LiveController::noteOpenSongContentChanged()
     ++m_contentRevision;
 }
 
-void LiveController::changed(Change group)
+void LiveController::emitChanges(unsigned pending)
 {
-    m_pendingChanges |= group;
-    if (m_settleDepth == 0)
-        emitChanges();
-}
-
-void LiveController::emitChanges()
-{
-    // A slot may call back into the controller; it starts from a clean slate.
-    const unsigned pending = std::exchange(m_pendingChanges, 0u);
     if (pending & openSongGroup)
         emit openSongChanged();
     if (pending & outputModeGroup)
@@ -245,6 +223,8 @@ void LiveController::emitChanges()
         emit outputOptionsChanged();
     if (pending & metersGroup)
         emit metersChanged();
+    if (pending & audioDeviceGroup)
+        emit audioOutputDeviceChanged();
 }
 
 void LiveController::batch(const std::function<void()>& changes)

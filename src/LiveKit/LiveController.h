@@ -1,7 +1,9 @@
 #pragma once
 
+#include <LiveKit/LiveChanges.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/LiveOutputs.h>
+#include <LiveKit/OutputOptions.h>
 
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaRelocation.h>
@@ -95,15 +97,9 @@ public:
     void noteOpenSongContentChanged();
     // While alive, changes are batched: observers hear of them when the
     // outermost batch ends, so they never see half an operation.
-    class Batch {
+    class Batch : public LiveChanges::Settle {
     public:
-        explicit Batch(LiveController& controller);
-        ~Batch();
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-    private:
-        LiveController& m_controller;
+        explicit Batch(LiveController& controller) : LiveChanges::Settle(controller.m_changes) {}
     };
 
     // Output mode, stored under "outputMode"; every assignment re-bases the staged slide.
@@ -278,55 +274,9 @@ public:
     // Told after every output update (the start-up saves the session from it).
     std::function<void()> onLivePositionChanged;
 
-    // MARK: share and broadcast windows, NDI, crossfade and meters
-    // The operator's output options. The three window and NDI flags are not
-    // remembered: after a restart all are off. The broadcast look is stored
-    // under "broadcastStyle" as the JSON of BroadcastStyle.
-    bool showsShareWindow() const { return m_showsShareWindow; }
-    // A change opens (with the standard theme and the current text template)
-    // or closes the share window; the same value does nothing.
-    void setShowsShareWindow(bool shows);
-    bool showsBroadcastWindow() const { return m_showsBroadcastWindow; }
-    // A change opens (with the current broadcast look) or closes the broadcast
-    // window; the same value does nothing.
-    void setShowsBroadcastWindow(bool shows);
-    enum class ClosableWindow { share, broadcast };
-    // The user closed that window: its flag goes off, closing it on the program's side too.
-    void handleWindowClosed(ClosableWindow window);
-
-    bool sendsNDI() const { return m_sendsNDI; }
-    // Stops a running NDI source, else starts one with the current broadcast
-    // look; a start that fails leaves sendsNDI off and the error in ndiProblem.
-    void toggleNDI();
-    // The last NDI failure, shown until the operator dismisses it (sets none).
-    const std::optional<NDIError>& ndiProblem() const { return m_ndiProblem; }
-    void setNDIProblem(const std::optional<NDIError>& problem);
-    // A running sender failed: sendsNDI goes off and the error is kept.
-    void handleNDIFailure(const NDIError& error);
-
-    const BroadcastStyle& broadcastStyle() const { return m_broadcastStyle; }
-    // A different look is stored and restyles the broadcast displays, the
-    // broadcast window and NDI; the same look does nothing.
-    void setBroadcastStyle(const BroadcastStyle& style);
-
-    // Runs the playback meter; the live controller keeps it on exactly while
-    // a display window is open. Every assignment reaches the outputs.
-    bool measuresPlayback() const { return m_measuresPlayback; }
-    void setMeasuresPlayback(bool measures);
-    // The meter's last reading; none while it is off.
-    const std::optional<PlaybackReading>& playbackReading() const { return m_playbackReading; }
-    const SystemLoad& systemLoad() const { return m_systemLoad; }
-    // The system-load meter's readings; only a different one is announced.
-    void receiveSystemLoad(const SystemLoad& load);
-
-    // The device of music and video sound; none is the system default.
-    const std::optional<QString>& audioOutputDeviceUID() const { return m_audioOutputDeviceUID; }
-    // Routes the music player (when handed one) and the audience views' video sound.
-    void setAudioOutputDeviceUID(const std::optional<QString>& uid);
-    // The one music player, made and owned by the application, which hands it
-    // over once; none before that (and in tests that need no music).
-    void setMusicPlayer(AudioEngine* player) { m_musicPlayer = player; }
-    AudioEngine* audio() const { return m_musicPlayer; }
+    // The operator's output options: share and broadcast windows, NDI, the
+    // broadcast look, the meters and the sound device.
+    OutputOptions& outputOptions() const { return *m_options; }
 
 signals:
     // showsShareWindow, showsBroadcastWindow, sendsNDI, ndiProblem,
@@ -336,23 +286,6 @@ signals:
     void metersChanged();
     // Only when the device itself changed.
     void audioOutputDeviceChanged();
-
-private:
-    void installOutputOptions();
-    void uninstallOutputOptions();
-    void receivePlaybackReading(const std::optional<PlaybackReading>& reading);
-
-    bool m_showsShareWindow = false;
-    bool m_showsBroadcastWindow = false;
-    bool m_sendsNDI = false;
-    std::optional<NDIError> m_ndiProblem;
-    BroadcastStyle m_broadcastStyle;
-    bool m_measuresPlayback = false;
-    std::optional<PlaybackReading> m_playbackReading;
-    SystemLoad m_systemLoad;
-    std::optional<QString> m_audioOutputDeviceUID;
-    AudioEngine* m_musicPlayer = nullptr;
-    // MARK: end of share and broadcast windows, NDI, crossfade and meters
 
 signals:
     void openSongChanged();
@@ -378,44 +311,13 @@ private:
     void stageSource(StagedSource source);
     void commitSource(StagedSource source);
 
-    enum Change : unsigned {
-        openSongGroup = 1u << 0,
-        outputModeGroup = 1u << 1,
-        stagingGroup = 1u << 2,
-        onAirGroup = 1u << 3,
-        stateGroup = 1u << 4,
-        clockGroup = 1u << 5,
-        messageGroup = 1u << 6,
-        lockGroup = 1u << 7,
-        transitionGroup = 1u << 8,
-        transportGroup = 1u << 9,
-        webPageGroup = 1u << 10,
-        templateGroup = 1u << 11,
-        thumbnailGroup = 1u << 12,
-        outputOptionsGroup = 1u << 13,
-        metersGroup = 1u << 14,
-    };
-
-    template <typename T> void assign(T& field, const T& value, Change group)
-    {
-        if (field == value)
-            return;
-        field = value;
-        changed(group);
-    }
-    // Records a changed group; observers hear of it when the outermost
-    // operation has settled, so they never see half an operation.
-    void changed(Change group);
-    void emitChanges();
-    class Settle {
+    using Change = LiveChange;
+    template <typename T> void assign(T& field, const T& value, Change group) { m_changes.assign(field, value, group); }
+    void changed(Change group) { m_changes.changed(group); }
+    void emitChanges(unsigned pending);
+    class Settle : public LiveChanges::Settle {
     public:
-        explicit Settle(LiveController& controller);
-        ~Settle();
-        Settle(const Settle&) = delete;
-        Settle& operator=(const Settle&) = delete;
-
-    private:
-        LiveController& m_controller;
+        explicit Settle(LiveController& controller) : LiveChanges::Settle(controller.m_changes) {}
     };
 
     // Runs changes as one batch: pushes made meanwhile do nothing, and the
@@ -449,7 +351,9 @@ private:
     void pollTransport();
 
     LiveOutputs m_outputs;
+    LiveChanges m_changes;
     std::unique_ptr<LiveOutputRoles> m_roles;
+    std::unique_ptr<OutputOptions> m_options;
     std::function<QDateTime()> m_now;
     MediaSettings* m_mediaSettings = nullptr;
 
@@ -501,9 +405,6 @@ private:
         int revision = 0;
     };
     mutable std::optional<StagedCopy> m_stagedCopy;
-
-    unsigned m_pendingChanges = 0;
-    int m_settleDepth = 0;
 
     // Declared last, so they are made last and destroyed first: they refer back
     // to the fields above.

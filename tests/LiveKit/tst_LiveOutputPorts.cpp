@@ -131,18 +131,18 @@ private slots:
     void feedsOpenWindowsNDIAndThePage()
     {
         PortRig rig;
-        rig.live->setShowsShareWindow(true);
-        rig.live->setShowsBroadcastWindow(true);
+        rig.live->outputOptions().setShowsShareWindow(true);
+        rig.live->outputOptions().setShowsBroadcastWindow(true);
         QCOMPARE(rig.feeds->calls,
                  (QStringList{QStringLiteral("showShareWindow"), QStringLiteral("showBroadcastWindow")}));
         rig.feeds->onShareWindowClosed();
-        QVERIFY(!rig.live->showsShareWindow());
-        QVERIFY(rig.live->showsBroadcastWindow());
+        QVERIFY(!rig.live->outputOptions().showsShareWindow());
+        QVERIFY(rig.live->outputOptions().showsBroadcastWindow());
 
         rig.feeds->ndiStartResult = NDIError::runtimeMissing();
-        rig.live->toggleNDI();
-        QVERIFY(!rig.live->sendsNDI());
-        QCOMPARE(rig.live->ndiProblem(), std::optional<NDIError>(NDIError::runtimeMissing()));
+        rig.live->outputOptions().toggleNDI();
+        QVERIFY(!rig.live->outputOptions().sendsNDI());
+        QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional<NDIError>(NDIError::runtimeMissing()));
 
         const QUrl page(QStringLiteral("https://example.org/"));
         rig.live->setWebPageURL(page);
