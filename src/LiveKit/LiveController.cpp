@@ -8,7 +8,6 @@
 #include "SlideClipboard.h"
 #include "SongEdits.h"
 
-#include <MediaKit/MediaSettings.h>
 #include <Platform/Assert.h>
 #include <Platform/Error.h>
 #include <SongKit/Model/Slide.h>
@@ -22,21 +21,15 @@ namespace vesperon {
 
 namespace {
 
-constexpr int kTransportPollMs = 250;
 constexpr int kMinTransitionTenths = 0;
 constexpr int kMaxTransitionTenths = 30;
-
-bool sameCue(const std::optional<MediaCue>& a, const std::optional<MediaCue>& b)
-{
-    return a == b;
-}
 
 // OutputState has no equality of its own; for observers two states are the
 // same when every field is, slides compared by identity.
 bool sameState(const OutputState& a, const OutputState& b)
 {
     return a.slide == b.slide && a.nextSlide == b.nextSlide && a.documentSize == b.documentSize &&
-           sameCue(a.backgroundMedia, b.backgroundMedia) && sameCue(a.foregroundMedia, b.foregroundMedia) &&
+           a.backgroundMedia == b.backgroundMedia && a.foregroundMedia == b.foregroundMedia &&
            a.showsCapture == b.showsCapture && a.showsWebPage == b.showsWebPage && a.isBlack == b.isBlack &&
            a.isCleared == b.isCleared && a.showsLogo == b.showsLogo && a.clock == b.clock && a.message == b.message;
 }
@@ -87,9 +80,8 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
             m_options->setMeasuresPlayback(m_roles->hasLiveOutput());
     });
 
-    m_transportPoll.setInterval(kTransportPollMs);
-    m_transportPoll.setTimerType(Qt::PreciseTimer);
-    connect(&m_transportPoll, &QTimer::timeout, this, &LiveController::pollTransport);
+    m_media =
+        std::make_unique<MediaOnAir>(*m_outputs.transport, m_changes, [this](bool animated) { pushOutput(animated); });
 
     m_clipboard = std::make_unique<SlideClipboard>(this);
     m_runningOrder = std::make_unique<RunningOrder>(*this);
@@ -252,14 +244,11 @@ void LiveController::pushOutput(bool animated)
     if (m_isBatching)
         return;
     const Settle settle(*this);
-    if (mediaOnAirIsVideo())
-        startTransportPolling();
-    else
-        stopTransportPolling();
+    m_media->followOnAir();
 
     const OutputState before = m_state;
-    m_state.backgroundMedia = m_backgroundMedia;
-    m_state.foregroundMedia = m_foregroundMedia;
+    m_state.backgroundMedia = m_media->backgroundMedia();
+    m_state.foregroundMedia = m_media->foregroundMedia();
     m_state.showsCapture = m_captureLive;
     m_state.showsWebPage = m_webPageLive;
     m_state.clock = m_clock;
@@ -342,16 +331,6 @@ void LiveController::setStagedBlank(bool staged)
     assign(m_stagedBlank, staged, stagingGroup);
 }
 
-void LiveController::setStagedMedia(const std::optional<MediaCue>& cue)
-{
-    assign(m_stagedMedia, cue, stagingGroup);
-}
-
-void LiveController::setStagedBackground(const std::optional<MediaCue>& cue)
-{
-    assign(m_stagedBackground, cue, stagingGroup);
-}
-
 void LiveController::setStagedCapture(bool staged)
 {
     assign(m_stagedCapture, staged, stagingGroup);
@@ -376,18 +355,6 @@ void LiveController::setWebPageLive(bool live)
     assign(m_webPageLive, live, onAirGroup);
     if (old != live)
         m_outputs.feeds->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
-}
-
-void LiveController::setBackgroundMedia(const std::optional<MediaCue>& cue)
-{
-    const Settle settle(*this);
-    assign(m_backgroundMedia, cue, onAirGroup);
-}
-
-void LiveController::setForegroundMedia(const std::optional<MediaCue>& cue)
-{
-    const Settle settle(*this);
-    assign(m_foregroundMedia, cue, onAirGroup);
 }
 
 void LiveController::setStateSlides(SlidePtr slide, SlidePtr next)
@@ -559,7 +526,7 @@ void LiveController::stageBlank()
         return;
     const Settle settle(*this);
     setPreviewIndex(std::nullopt);
-    setStagedMedia(std::nullopt);
+    m_media->setStagedMedia(std::nullopt);
     setStagedCapture(false);
     setStagedWebPage(false);
     setStagedBlank(true);
@@ -577,9 +544,9 @@ void LiveController::clearMediaUnlessLocked(MediaLayer layer)
     if (refusedByLock())
         return;
     if (layer == MediaLayer::background)
-        setBackgroundMedia(std::nullopt);
+        m_media->setBackgroundMedia(std::nullopt);
     else
-        setForegroundMedia(std::nullopt);
+        m_media->setForegroundMedia(std::nullopt);
     pushOutput(true);
 }
 
@@ -587,8 +554,8 @@ bool LiveController::hasStaged() const
 {
     if (m_outputMode != OutputMode::previewProgram)
         return false;
-    return m_previewIndex || m_stagedMedia || m_stagedBackground || m_stagedClock || m_stagedBlank || m_stagedCapture ||
-           m_stagedWebPage;
+    return m_previewIndex || m_media->stagedMedia() || m_media->stagedBackground() || m_stagedClock || m_stagedBlank ||
+           m_stagedCapture || m_stagedWebPage;
 }
 
 void LiveController::take()
@@ -616,12 +583,12 @@ void LiveController::takeSlideOffAir()
 
 void LiveController::applyStaged()
 {
-    if (m_stagedBackground) {
-        const MediaCue background = *m_stagedBackground;
-        setStagedBackground(std::nullopt);
-        setBackgroundMedia(background);
-        if (!m_stagedMedia)
-            setForegroundMedia(std::nullopt);
+    if (m_media->stagedBackground()) {
+        const MediaCue background = *m_media->stagedBackground();
+        m_media->setStagedBackground(std::nullopt);
+        m_media->setBackgroundMedia(background);
+        if (!m_media->stagedMedia())
+            m_media->setForegroundMedia(std::nullopt);
     }
 
     const bool countdownStaged = m_stagedClock && m_stagedClock->showsCountdown;
@@ -631,10 +598,10 @@ void LiveController::applyStaged()
         setClock(live);
     }
 
-    if (m_stagedMedia) {
-        const MediaCue media = *m_stagedMedia;
-        setStagedMedia(std::nullopt);
-        setForegroundMedia(media);
+    if (m_media->stagedMedia()) {
+        const MediaCue media = *m_media->stagedMedia();
+        m_media->setStagedMedia(std::nullopt);
+        m_media->setForegroundMedia(media);
         takeSlideOffAir();
     } else if (m_stagedCapture) {
         setStagedCapture(false);
@@ -673,8 +640,8 @@ bool LiveController::liveSlideIsOutdated() const
 OutputState LiveController::previewState() const
 {
     OutputState preview = m_state;
-    if (m_stagedBackground) {
-        preview.backgroundMedia = m_stagedBackground;
+    if (m_media->stagedBackground()) {
+        preview.backgroundMedia = m_media->stagedBackground();
         preview.foregroundMedia.reset();
     }
     const auto showsNoSlide = [&preview] {
@@ -694,9 +661,9 @@ OutputState LiveController::previewState() const
         preview.showsWebPage = false;
         preview.foregroundMedia.reset();
         preview.isCleared = false;
-    } else if (m_stagedMedia) {
+    } else if (m_media->stagedMedia()) {
         showsNoSlide();
-        preview.foregroundMedia = m_stagedMedia;
+        preview.foregroundMedia = m_media->stagedMedia();
         preview.showsCapture = false;
         preview.showsWebPage = false;
         preview.isCleared = false;
@@ -765,8 +732,8 @@ void LiveController::clearAll()
         setLiveIndex(std::nullopt);
         setPreviewIndex(std::nullopt);
         setStateSlides(nullptr, nullptr);
-        setBackgroundMedia(std::nullopt);
-        setForegroundMedia(std::nullopt);
+        m_media->setBackgroundMedia(std::nullopt);
+        m_media->setForegroundMedia(std::nullopt);
         setCaptureLive(false);
         setWebPageLive(false);
         MessageState hidden = m_message;
@@ -927,39 +894,6 @@ void LiveController::hideMessage()
 
 // MARK: media
 
-MediaCue LiveController::backgroundCue(const MediaItem& item) const
-{
-    MediaCue cue = MediaCue::background(item.url);
-    if (m_mediaSettings) {
-        // A background always loops: a stored end behaviour is not used.
-        if (const std::optional<MediaSettings::Entry> entry = m_mediaSettings->entry(item.url)) {
-            if (entry->fit)
-                cue.fit = *entry->fit;
-            if (entry->isMuted)
-                cue.isMuted = *entry->isMuted;
-        }
-    }
-    return cue;
-}
-
-MediaCue LiveController::foregroundCue(const MediaItem& item, MediaCue::EndBehavior endBehavior) const
-{
-    MediaCue cue = MediaCue::standalone(item.url);
-    cue.endBehavior = endBehavior;
-    return m_mediaSettings ? m_mediaSettings->apply(cue) : cue;
-}
-
-std::optional<MediaCue> LiveController::mediaOnAir() const
-{
-    return m_foregroundMedia ? m_foregroundMedia : m_backgroundMedia;
-}
-
-bool LiveController::mediaOnAirIsVideo() const
-{
-    const std::optional<MediaCue> media = mediaOnAir();
-    return media && media->kind == MediaCue::Kind::video;
-}
-
 void LiveController::setBackground(const MediaItem& item)
 {
     const Settle settle(*this);
@@ -969,11 +903,11 @@ void LiveController::setBackground(const MediaItem& item)
         return;
     // As when staged: the loop's duration and the still's picture are read off
     // this thread, so the outputs find them ready instead of probing the file.
-    m_outputs.transport->prewarm(item.url);
-    const MediaCue cue = backgroundCue(item);
+    m_media->prewarm(item.url);
+    const MediaCue cue = m_media->backgroundCue(item);
     batch([this, &cue] {
-        setBackgroundMedia(cue);
-        setForegroundMedia(std::nullopt);
+        m_media->setBackgroundMedia(cue);
+        m_media->setForegroundMedia(std::nullopt);
     });
 }
 
@@ -982,8 +916,8 @@ void LiveController::stageBackground(const MediaItem& item)
     if (item.kind == MediaCue::Kind::audio)
         return;
     const Settle settle(*this);
-    setStagedBackground(backgroundCue(item));
-    m_outputs.transport->prewarm(item.url);
+    m_media->setStagedBackground(m_media->backgroundCue(item));
+    m_media->prewarm(item.url);
 }
 
 void LiveController::stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
@@ -991,11 +925,11 @@ void LiveController::stageMedia(const MediaItem& item, MediaCue::EndBehavior end
     if (item.kind == MediaCue::Kind::audio)
         return;
     const Settle settle(*this);
-    setStagedMedia(foregroundCue(item, endBehavior));
+    m_media->setStagedMedia(m_media->foregroundCue(item, endBehavior));
     setStagedBlank(false);
     setStagedCapture(false);
     setStagedWebPage(false);
-    m_outputs.transport->prewarm(item.url);
+    m_media->prewarm(item.url);
 }
 
 void LiveController::showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
@@ -1010,7 +944,7 @@ void LiveController::showMedia(const MediaItem& item, MediaCue::EndBehavior endB
 
 void LiveController::applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
 {
-    setForegroundMedia(foregroundCue(item, endBehavior));
+    m_media->setForegroundMedia(m_media->foregroundCue(item, endBehavior));
     setCaptureLive(false);
     setWebPageLive(false);
     // liveIndex stays: showing the text again brings that slide back.
@@ -1024,139 +958,8 @@ void LiveController::handleMediaEndedBlack()
     const Settle settle(*this);
     if (refusedByLock())
         return;
-    setForegroundMedia(std::nullopt);
+    m_media->setForegroundMedia(std::nullopt);
     pushOutput(true);
-}
-
-void LiveController::startTransportPolling()
-{
-    if (m_transportPoll.isActive())
-        return;
-    m_transportPoll.start();
-    // The first pass runs as soon as the current operation has finished.
-    QMetaObject::invokeMethod(this, &LiveController::pollTransport, Qt::QueuedConnection);
-}
-
-void LiveController::stopTransportPolling()
-{
-    m_transportPoll.stop();
-    assign(m_mediaCurrentTime, 0.0, transportGroup);
-    assign(m_mediaDuration, 0.0, transportGroup);
-    assign(m_isMediaPlaying, false, transportGroup);
-}
-
-void LiveController::pollTransport()
-{
-    // A pass queued before polling stopped finds the timer idle and ends.
-    if (!m_transportPoll.isActive())
-        return;
-    const Settle settle(*this);
-    if (const std::optional<LiveOutputs::PlaybackPosition> position = m_outputs.transport->mediaPlaybackPosition()) {
-        assign(m_mediaCurrentTime, position->currentSeconds, transportGroup);
-        assign(m_mediaDuration, position->durationSeconds, transportGroup);
-    }
-    assign(m_isMediaPlaying, m_outputs.transport->isMediaPlaying(), transportGroup);
-    m_outputs.transport->refreshFrameSource();
-}
-
-// MARK: media adjustments
-
-bool LiveController::isVideoOnAir() const
-{
-    return mediaOnAirIsVideo() && m_outputs.transport->hasPlaybackTarget();
-}
-
-void LiveController::togglePlayPause()
-{
-    const Settle settle(*this);
-    if (m_isMediaPlaying)
-        m_outputs.transport->pauseMedia();
-    else
-        m_outputs.transport->resumeMedia();
-    assign(m_isMediaPlaying, m_outputs.transport->isMediaPlaying(), transportGroup);
-}
-
-void LiveController::toggleMute()
-{
-    const Settle settle(*this);
-    // Read from what is heard, so that the toggle follows the foreground medium.
-    const bool muted = !m_outputs.transport->mediaIsMuted();
-    m_outputs.transport->setMediaMuted(muted);
-    std::optional<MediaCue> cue = mediaOnAir();
-    if (!cue)
-        return;
-    // Stored without an output update: the outputs changed the cue in place,
-    // and the next update carries the same cue, so nothing restarts.
-    cue->isMuted = muted;
-    if (m_foregroundMedia)
-        setForegroundMedia(cue);
-    else
-        setBackgroundMedia(cue);
-    if (m_mediaSettings)
-        m_mediaSettings->setMuted(muted, cue->url);
-}
-
-void LiveController::setMediaVolume(double volume)
-{
-    const Settle settle(*this);
-    m_outputs.transport->setMediaVolume(volume);
-    std::optional<MediaCue> cue = mediaOnAir();
-    if (!cue)
-        return;
-    cue->volume = volume;
-    if (m_foregroundMedia)
-        setForegroundMedia(cue);
-    else
-        setBackgroundMedia(cue);
-}
-
-void LiveController::seekMedia(double seconds)
-{
-    m_outputs.transport->seekMedia(seconds);
-}
-
-void LiveController::restartMedia()
-{
-    m_outputs.transport->restartMedia();
-}
-
-bool LiveController::mediaIsMuted() const
-{
-    return m_outputs.transport->mediaIsMuted();
-}
-
-double LiveController::mediaVolume() const
-{
-    return m_outputs.transport->mediaVolume();
-}
-
-void LiveController::setForegroundEndBehavior(MediaCue::EndBehavior behavior)
-{
-    if (!m_foregroundMedia)
-        return;
-    const Settle settle(*this);
-    MediaCue cue = *m_foregroundMedia;
-    cue.endBehavior = behavior;
-    setForegroundMedia(cue);
-    if (m_mediaSettings)
-        m_mediaSettings->setEndBehavior(behavior, cue.url);
-    pushOutput(true);
-}
-
-void LiveController::setMediaFit(MediaCue::Fit fit)
-{
-    std::optional<MediaCue> cue = mediaOnAir();
-    if (!cue)
-        return;
-    const Settle settle(*this);
-    cue->fit = fit;
-    if (m_foregroundMedia)
-        setForegroundMedia(cue);
-    else
-        setBackgroundMedia(cue);
-    m_outputs.transport->setMediaFit(fit);
-    if (m_mediaSettings)
-        m_mediaSettings->setFit(fit, cue->url);
 }
 
 void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
@@ -1167,13 +970,13 @@ void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
     if (!slide)
         return;
     const Settle settle(*this);
-    const MediaCue cue = backgroundCue(item);
+    const MediaCue cue = m_media->backgroundCue(item);
     m_editing->prepareEdit();
     slide->setBackground(cue);
     m_editing->commitEdit(DocumentSession::SaveTiming::later);
     m_edits->noteSlideContentChanged(slideIndex);
-    setBackgroundMedia(cue);
-    setForegroundMedia(std::nullopt);
+    m_media->setBackgroundMedia(cue);
+    m_media->setForegroundMedia(std::nullopt);
     pushOutput(true);
 }
 
@@ -1240,7 +1043,7 @@ void LiveController::stageSource(StagedSource source)
         return;
     const Settle settle(*this);
     setPreviewIndex(std::nullopt);
-    setStagedMedia(std::nullopt);
+    m_media->setStagedMedia(std::nullopt);
     setStagedBlank(false);
     setStagedCapture(source == StagedSource::capture);
     setStagedWebPage(source == StagedSource::webPage);
@@ -1251,7 +1054,7 @@ void LiveController::commitSource(StagedSource source)
     const Settle settle(*this);
     setWebPageLive(source == StagedSource::webPage);
     setCaptureLive(source == StagedSource::capture);
-    setForegroundMedia(std::nullopt);
+    m_media->setForegroundMedia(std::nullopt);
     setCleared(false);
     setBlack(false);
     setStateSlides(nullptr, nullptr);
@@ -1339,24 +1142,11 @@ void LiveController::invalidateThumbnails()
 
 bool LiveController::relocateMedia(const MediaRelocation& relocation)
 {
-    const auto moved = [&relocation](const std::optional<MediaCue>& cue) -> std::optional<MediaCue> {
-        if (!cue || !cue->url.isLocalFile())
-            return cue;
-        const std::optional<QString> path = relocation(cue->url.toLocalFile());
-        if (!path)
-            return cue;
-        MediaCue result = *cue;
-        result.url = QUrl::fromLocalFile(*path);
-        return result;
-    };
     const Settle settle(*this);
     // One output update, without animation: only the addresses changed.
     const bool outer = m_isBatching;
     m_isBatching = true;
-    setBackgroundMedia(moved(m_backgroundMedia));
-    setForegroundMedia(moved(m_foregroundMedia));
-    setStagedMedia(moved(m_stagedMedia));
-    setStagedBackground(moved(m_stagedBackground));
+    m_media->relocate(relocation);
     m_isBatching = outer;
     if (!m_isBatching)
         pushOutput(false);

@@ -3,6 +3,7 @@
 #include <LiveKit/LiveChanges.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/LiveOutputs.h>
+#include <LiveKit/MediaOnAir.h>
 #include <LiveKit/OutputOptions.h>
 
 #include <MediaKit/MediaItem.h>
@@ -189,25 +190,13 @@ public:
     void showMessage();
     void hideMessage();
 
-    // Media on air and staged.
-    void setMediaSettings(MediaSettings* settings) { m_mediaSettings = settings; }
+    // Media on air and staged: the cues, the transport and its adjustments.
+    MediaOnAir& media() const { return *m_media; }
     void setBackground(const MediaItem& item);
     void stageBackground(const MediaItem& item);
     void stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
     void showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
     void handleMediaEndedBlack();
-    const std::optional<MediaCue>& backgroundMedia() const { return m_backgroundMedia; }
-    const std::optional<MediaCue>& foregroundMedia() const { return m_foregroundMedia; }
-    void setBackgroundMedia(const std::optional<MediaCue>& cue);
-    void setForegroundMedia(const std::optional<MediaCue>& cue);
-    const std::optional<MediaCue>& stagedBackground() const { return m_stagedBackground; }
-    const std::optional<MediaCue>& stagedMedia() const { return m_stagedMedia; }
-    std::optional<MediaCue> mediaOnAir() const;
-    bool mediaOnAirIsVideo() const;
-    double mediaCurrentTime() const { return m_mediaCurrentTime; }
-    double mediaDuration() const { return m_mediaDuration; }
-    bool isMediaPlaying() const { return m_isMediaPlaying; }
-    bool isTransportPolling() const { return m_transportPoll.isActive(); }
 
     // Window capture and web page on air.
     void stageCapture();
@@ -224,25 +213,7 @@ public:
     const std::optional<QUrl>& webPageURL() const { return m_webPageURL; }
     void setWebPageURL(const std::optional<QUrl>& url);
 
-    // MARK: media adjustments, capture and web page requests
-    // The control window's transport: they act on the foreground medium while
-    // one is on air, else on the background; none consults the output lock.
-    bool isVideoOnAir() const;
-    bool hasForegroundMedia() const { return m_foregroundMedia.has_value(); }
-    void togglePlayPause();
-    // Remembered per file (with media settings); no output update.
-    void toggleMute();
-    // Not remembered: the next cue of the file starts at full volume.
-    void setMediaVolume(double volume);
-    // The position of what is heard and seen, not consulting the lock.
-    void seekMedia(double seconds);
-    void restartMedia();
-    // What is heard now: muted and full volume without a view or medium.
-    bool mediaIsMuted() const;
-    double mediaVolume() const;
-    // Only with a foreground medium on air; pushes.
-    void setForegroundEndBehavior(MediaCue::EndBehavior behavior);
-    void setMediaFit(MediaCue::Fit fit);
+    // MARK: capture and web page requests
     // The item becomes the slide's stored background (an edit of the open song)
     // and goes on air as the background, also while the output is locked.
     void setSlideBackground(const MediaItem& item, int slideIndex);
@@ -334,28 +305,21 @@ private:
     void applyStaged();
     void takeSlideOffAir();
     void applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
-    MediaCue backgroundCue(const MediaItem& item) const;
-    MediaCue foregroundCue(const MediaItem& item, MediaCue::EndBehavior endBehavior) const;
     void setCaptureLive(bool live);
     void setWebPageLive(bool live);
     void setStagedCapture(bool staged);
     void setStagedWebPage(bool staged);
     void setStagedBlank(bool staged);
-    void setStagedMedia(const std::optional<MediaCue>& cue);
-    void setStagedBackground(const std::optional<MediaCue>& cue);
     void setLiveIndex(std::optional<int> index);
     void setStateSlides(SlidePtr slide, SlidePtr next);
     void setShows(bool shows, bool ClockState::*part, bool ClockState::*otherPart);
-    void startTransportPolling();
-    void stopTransportPolling();
-    void pollTransport();
 
     LiveOutputs m_outputs;
     LiveChanges m_changes;
     std::unique_ptr<LiveOutputRoles> m_roles;
     std::unique_ptr<OutputOptions> m_options;
+    std::unique_ptr<MediaOnAir> m_media;
     std::function<QDateTime()> m_now;
-    MediaSettings* m_mediaSettings = nullptr;
 
     LibraryItemPtr m_openItem;
     SongPtr m_openDocument;
@@ -370,8 +334,6 @@ private:
     std::optional<QUrl> m_webPageURL;
     bool m_webPageLive = false;
     bool m_stagedWebPage = false;
-    std::optional<MediaCue> m_stagedMedia;
-    std::optional<MediaCue> m_stagedBackground;
     std::optional<int> m_liveIndex;
     OutputState m_state;
     std::shared_ptr<const OutputState> m_published;
@@ -382,18 +344,12 @@ private:
     std::vector<Subscription> m_subscriptions;
     ClockState m_clock;
     std::optional<ClockState> m_stagedClock;
-    std::optional<MediaCue> m_backgroundMedia;
-    std::optional<MediaCue> m_foregroundMedia;
     int m_transitionTenths = 4;
     std::optional<TextTemplate> m_template;
     quint64 m_thumbnailGeneration = 0;
     bool m_isBlack = false;
     bool m_isCleared = false;
     bool m_showsLogo = false;
-    double m_mediaCurrentTime = 0;
-    double m_mediaDuration = 0;
-    bool m_isMediaPlaying = false;
-    QTimer m_transportPoll;
     bool m_isBatching = false;
     MessageState m_message;
     bool m_isOutputLocked = false;

@@ -206,7 +206,7 @@ public:
     void loadMediaSettings() override { m_app.mediaSettings().load(); }
     void loadMediaPlaylists() override { m_app.mediaPlaylists().load(); }
     void loadPlaylists() override { m_app.playlists().load(); }
-    void handMediaSettings() override { m_app.live().setMediaSettings(&m_app.mediaSettings()); }
+    void handMediaSettings() override { m_app.live().media().setMediaSettings(&m_app.mediaSettings()); }
     void handAudioDevice() override
     {
         m_app.live().outputOptions().setAudioOutputDeviceUID(m_app.settings().audioOutputDeviceUID());

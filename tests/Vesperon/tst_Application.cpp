@@ -405,7 +405,7 @@ private Q_SLOTS:
         Application app;
         app.controlWindow().show();
         QTRY_VERIFY(app.hasStartedUp());
-        QVERIFY(!app.live().backgroundMedia());
+        QVERIFY(!app.live().media().backgroundMedia());
         QVERIFY(!app.session().recovered());
     }
 

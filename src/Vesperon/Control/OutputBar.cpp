@@ -198,7 +198,7 @@ void OutputBar::refresh()
     tint(m_lock, locked ? std::optional<QColor>(MonitorLabels::orange()) : std::nullopt);
     m_black->setText(OutputBarRules::blackLabel(m_live.isBlack()));
     tint(m_black, m_live.isBlack() ? std::optional<QColor>(MonitorLabels::red()) : std::nullopt);
-    m_clearBackground->setEnabled(m_live.backgroundMedia().has_value());
+    m_clearBackground->setEnabled(m_live.media().backgroundMedia().has_value());
 
     const bool hasLogo = m_settings && m_settings->logoImage().has_value();
     m_logo->setChecked(m_live.showsLogo());
