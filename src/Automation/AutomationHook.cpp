@@ -300,7 +300,7 @@ QJsonObject AutomationHook::describeState()
     const std::optional<quint32> audience = live.roles().activeScreenID();
     state.insert(QStringLiteral("audienceDisplay"), audience ? QJsonValue(qint64(*audience)) : QJsonValue());
     state.insert(QStringLiteral("background"),
-                 live.backgroundMedia() ? live.backgroundMedia()->url.toLocalFile() : QString());
+                 live.media().backgroundMedia() ? live.media().backgroundMedia()->url.toLocalFile() : QString());
     state.insert(QStringLiteral("noticeShowing"), live.message().isShowing());
     state.insert(QStringLiteral("countdownShowing"), live.clock().showsCountdown);
     const std::optional<quint32> stage = live.roles().stageScreenID();

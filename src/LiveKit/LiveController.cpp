@@ -8,7 +8,6 @@
 #include "SlideClipboard.h"
 #include "SongEdits.h"
 
-#include <MediaKit/MediaSettings.h>
 #include <Platform/Assert.h>
 #include <Platform/Error.h>
 #include <SongKit/Model/Slide.h>
@@ -22,21 +21,15 @@ namespace vesperon {
 
 namespace {
 
-constexpr int kTransportPollMs = 250;
 constexpr int kMinTransitionTenths = 0;
 constexpr int kMaxTransitionTenths = 30;
-
-bool sameCue(const std::optional<MediaCue>& a, const std::optional<MediaCue>& b)
-{
-    return a == b;
-}
 
 // OutputState has no equality of its own; for observers two states are the
 // same when every field is, slides compared by identity.
 bool sameState(const OutputState& a, const OutputState& b)
 {
     return a.slide == b.slide && a.nextSlide == b.nextSlide && a.documentSize == b.documentSize &&
-           sameCue(a.backgroundMedia, b.backgroundMedia) && sameCue(a.foregroundMedia, b.foregroundMedia) &&
+           a.backgroundMedia == b.backgroundMedia && a.foregroundMedia == b.foregroundMedia &&
            a.showsCapture == b.showsCapture && a.showsWebPage == b.showsWebPage && a.isBlack == b.isBlack &&
            a.isCleared == b.isCleared && a.showsLogo == b.showsLogo && a.clock == b.clock && a.message == b.message &&
            a.liveCaption == b.liveCaption && a.captionPriority == b.captionPriority &&
@@ -50,6 +43,7 @@ bool sameState(const OutputState& a, const OutputState& b)
 LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     : QObject(parent)
     , m_outputs(std::move(outputs))
+    , m_changes([this](unsigned pending) { emitChanges(pending); })
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
     , m_state(OutputState::empty)
     , m_published(std::make_shared<const OutputState>(OutputState::empty))
@@ -77,11 +71,19 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
             self->stopCapture();
     };
     installOutputRoles();
-    installOutputOptions();
+    m_options = std::make_unique<OutputOptions>(*m_outputs.feeds, *m_outputs.transport, m_changes, [this] {
+        SlideTheme theme = SlideTheme::sanctuary();
+        theme.textTemplate = m_template;
+        return theme;
+    });
+    // The playback meter runs exactly while a display window is open.
+    connect(m_roles.get(), &LiveOutputRoles::rolesChanged, this, [this] {
+        if (m_options->measuresPlayback() != m_roles->hasLiveOutput())
+            m_options->setMeasuresPlayback(m_roles->hasLiveOutput());
+    });
 
-    m_transportPoll.setInterval(kTransportPollMs);
-    m_transportPoll.setTimerType(Qt::PreciseTimer);
-    connect(&m_transportPoll, &QTimer::timeout, this, &LiveController::pollTransport);
+    m_media =
+        std::make_unique<MediaOnAir>(*m_outputs.transport, m_changes, [this](bool animated) { pushOutput(animated); });
 
     m_clipboard = std::make_unique<SlideClipboard>(this);
     m_runningOrder = std::make_unique<RunningOrder>(*this);
@@ -101,7 +103,6 @@ LiveController::~LiveController()
     m_outputs.displays->onRequestStop = nullptr;
     m_outputs.displays->onMainThreadRecovered = nullptr;
     m_outputs.displays->onWindowClosed = nullptr;
-    uninstallOutputOptions();
 }
 
 void LiveController::installOutputRoles()
@@ -116,7 +117,7 @@ void LiveController::installOutputRoles()
         m_isOutputLocked = false;
         changed(lockGroup);
     };
-    hooks.broadcastStyle = [this] { return m_broadcastStyle; };
+    hooks.broadcastStyle = [this] { return m_options->broadcastStyle(); };
     hooks.livePositionChanged = [this] {
         if (onLivePositionChanged)
             onLivePositionChanged();
@@ -154,28 +155,6 @@ QDateTime LiveController::now() const
 
 // MARK: observation and batching
 
-LiveController::Settle::Settle(LiveController& controller) : m_controller(controller)
-{
-    ++m_controller.m_settleDepth;
-}
-
-LiveController::Settle::~Settle()
-{
-    if (--m_controller.m_settleDepth == 0)
-        m_controller.emitChanges();
-}
-
-LiveController::Batch::Batch(LiveController& controller) : m_controller(controller)
-{
-    ++m_controller.m_settleDepth;
-}
-
-LiveController::Batch::~Batch()
-{
-    if (--m_controller.m_settleDepth == 0)
-        m_controller.emitChanges();
-}
-
 void LiveController::setOpenItem(const LibraryItemPtr& item)
 {
     if (m_openItem == item)
@@ -206,17 +185,8 @@ void LiveController::noteOpenSongContentChanged()
     ++m_contentRevision;
 }
 
-void LiveController::changed(Change group)
+void LiveController::emitChanges(unsigned pending)
 {
-    m_pendingChanges |= group;
-    if (m_settleDepth == 0)
-        emitChanges();
-}
-
-void LiveController::emitChanges()
-{
-    // A slot may call back into the controller; it starts from a clean slate.
-    const unsigned pending = std::exchange(m_pendingChanges, 0u);
     if (pending & openSongGroup)
         emit openSongChanged();
     if (pending & outputModeGroup)
@@ -247,6 +217,8 @@ void LiveController::emitChanges()
         emit outputOptionsChanged();
     if (pending & metersGroup)
         emit metersChanged();
+    if (pending & audioDeviceGroup)
+        emit audioOutputDeviceChanged();
 }
 
 void LiveController::batch(const std::function<void()>& changes)
@@ -274,14 +246,11 @@ void LiveController::pushOutput(bool animated)
     if (m_isBatching)
         return;
     const Settle settle(*this);
-    if (mediaOnAirIsVideo())
-        startTransportPolling();
-    else
-        stopTransportPolling();
+    m_media->followOnAir();
 
     const OutputState before = m_state;
-    m_state.backgroundMedia = m_backgroundMedia;
-    m_state.foregroundMedia = m_foregroundMedia;
+    m_state.backgroundMedia = m_media->backgroundMedia();
+    m_state.foregroundMedia = m_media->foregroundMedia();
     m_state.showsCapture = m_captureLive;
     m_state.showsWebPage = m_webPageLive;
     m_state.clock = m_clock;
@@ -368,16 +337,6 @@ void LiveController::setStagedBlank(bool staged)
     assign(m_stagedBlank, staged, stagingGroup);
 }
 
-void LiveController::setStagedMedia(const std::optional<MediaCue>& cue)
-{
-    assign(m_stagedMedia, cue, stagingGroup);
-}
-
-void LiveController::setStagedBackground(const std::optional<MediaCue>& cue)
-{
-    assign(m_stagedBackground, cue, stagingGroup);
-}
-
 void LiveController::setStagedCapture(bool staged)
 {
     assign(m_stagedCapture, staged, stagingGroup);
@@ -402,18 +361,6 @@ void LiveController::setWebPageLive(bool live)
     assign(m_webPageLive, live, onAirGroup);
     if (old != live)
         m_outputs.feeds->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
-}
-
-void LiveController::setBackgroundMedia(const std::optional<MediaCue>& cue)
-{
-    const Settle settle(*this);
-    assign(m_backgroundMedia, cue, onAirGroup);
-}
-
-void LiveController::setForegroundMedia(const std::optional<MediaCue>& cue)
-{
-    const Settle settle(*this);
-    assign(m_foregroundMedia, cue, onAirGroup);
 }
 
 void LiveController::setStateSlides(SlidePtr slide, SlidePtr next)
@@ -618,7 +565,7 @@ void LiveController::stageBlank()
         return;
     const Settle settle(*this);
     setPreviewIndex(std::nullopt);
-    setStagedMedia(std::nullopt);
+    m_media->setStagedMedia(std::nullopt);
     setStagedCapture(false);
     setStagedWebPage(false);
     setStagedBlank(true);
@@ -636,9 +583,9 @@ void LiveController::clearMediaUnlessLocked(MediaLayer layer)
     if (refusedByLock())
         return;
     if (layer == MediaLayer::background)
-        setBackgroundMedia(std::nullopt);
+        m_media->setBackgroundMedia(std::nullopt);
     else
-        setForegroundMedia(std::nullopt);
+        m_media->setForegroundMedia(std::nullopt);
     pushOutput(true);
 }
 
@@ -646,8 +593,8 @@ bool LiveController::hasStaged() const
 {
     if (m_outputMode != OutputMode::previewProgram)
         return false;
-    return m_previewIndex || m_stagedMedia || m_stagedBackground || m_stagedClock || m_stagedBlank || m_stagedCapture ||
-           m_stagedWebPage;
+    return m_previewIndex || m_media->stagedMedia() || m_media->stagedBackground() || m_stagedClock || m_stagedBlank ||
+           m_stagedCapture || m_stagedWebPage;
 }
 
 void LiveController::take()
@@ -675,12 +622,12 @@ void LiveController::takeSlideOffAir()
 
 void LiveController::applyStaged()
 {
-    if (m_stagedBackground) {
-        const MediaCue background = *m_stagedBackground;
-        setStagedBackground(std::nullopt);
-        setBackgroundMedia(background);
-        if (!m_stagedMedia)
-            setForegroundMedia(std::nullopt);
+    if (m_media->stagedBackground()) {
+        const MediaCue background = *m_media->stagedBackground();
+        m_media->setStagedBackground(std::nullopt);
+        m_media->setBackgroundMedia(background);
+        if (!m_media->stagedMedia())
+            m_media->setForegroundMedia(std::nullopt);
     }
 
     const bool countdownStaged = m_stagedClock && m_stagedClock->showsCountdown;
@@ -690,10 +637,10 @@ void LiveController::applyStaged()
         setClock(live);
     }
 
-    if (m_stagedMedia) {
-        const MediaCue media = *m_stagedMedia;
-        setStagedMedia(std::nullopt);
-        setForegroundMedia(media);
+    if (m_media->stagedMedia()) {
+        const MediaCue media = *m_media->stagedMedia();
+        m_media->setStagedMedia(std::nullopt);
+        m_media->setForegroundMedia(media);
         takeSlideOffAir();
     } else if (m_stagedCapture) {
         setStagedCapture(false);
@@ -732,8 +679,8 @@ bool LiveController::liveSlideIsOutdated() const
 OutputState LiveController::previewState() const
 {
     OutputState preview = m_state;
-    if (m_stagedBackground) {
-        preview.backgroundMedia = m_stagedBackground;
+    if (m_media->stagedBackground()) {
+        preview.backgroundMedia = m_media->stagedBackground();
         preview.foregroundMedia.reset();
     }
     const auto showsNoSlide = [&preview] {
@@ -753,9 +700,9 @@ OutputState LiveController::previewState() const
         preview.showsWebPage = false;
         preview.foregroundMedia.reset();
         preview.isCleared = false;
-    } else if (m_stagedMedia) {
+    } else if (m_media->stagedMedia()) {
         showsNoSlide();
-        preview.foregroundMedia = m_stagedMedia;
+        preview.foregroundMedia = m_media->stagedMedia();
         preview.showsCapture = false;
         preview.showsWebPage = false;
         preview.isCleared = false;
@@ -824,8 +771,8 @@ void LiveController::clearAll()
         setLiveIndex(std::nullopt);
         setPreviewIndex(std::nullopt);
         setStateSlides(nullptr, nullptr);
-        setBackgroundMedia(std::nullopt);
-        setForegroundMedia(std::nullopt);
+        m_media->setBackgroundMedia(std::nullopt);
+        m_media->setForegroundMedia(std::nullopt);
         setCaptureLive(false);
         setWebPageLive(false);
         MessageState hidden = m_message;
@@ -986,39 +933,6 @@ void LiveController::hideMessage()
 
 // MARK: media
 
-MediaCue LiveController::backgroundCue(const MediaItem& item) const
-{
-    MediaCue cue = MediaCue::background(item.url);
-    if (m_mediaSettings) {
-        // A background always loops: a stored end behaviour is not used.
-        if (const std::optional<MediaSettings::Entry> entry = m_mediaSettings->entry(item.url)) {
-            if (entry->fit)
-                cue.fit = *entry->fit;
-            if (entry->isMuted)
-                cue.isMuted = *entry->isMuted;
-        }
-    }
-    return cue;
-}
-
-MediaCue LiveController::foregroundCue(const MediaItem& item, MediaCue::EndBehavior endBehavior) const
-{
-    MediaCue cue = MediaCue::standalone(item.url);
-    cue.endBehavior = endBehavior;
-    return m_mediaSettings ? m_mediaSettings->apply(cue) : cue;
-}
-
-std::optional<MediaCue> LiveController::mediaOnAir() const
-{
-    return m_foregroundMedia ? m_foregroundMedia : m_backgroundMedia;
-}
-
-bool LiveController::mediaOnAirIsVideo() const
-{
-    const std::optional<MediaCue> media = mediaOnAir();
-    return media && media->kind == MediaCue::Kind::video;
-}
-
 void LiveController::setBackground(const MediaItem& item)
 {
     const Settle settle(*this);
@@ -1028,11 +942,11 @@ void LiveController::setBackground(const MediaItem& item)
         return;
     // As when staged: the loop's duration and the still's picture are read off
     // this thread, so the outputs find them ready instead of probing the file.
-    m_outputs.transport->prewarm(item.url);
-    const MediaCue cue = backgroundCue(item);
+    m_media->prewarm(item.url);
+    const MediaCue cue = m_media->backgroundCue(item);
     batch([this, &cue] {
-        setBackgroundMedia(cue);
-        setForegroundMedia(std::nullopt);
+        m_media->setBackgroundMedia(cue);
+        m_media->setForegroundMedia(std::nullopt);
     });
 }
 
@@ -1041,8 +955,8 @@ void LiveController::stageBackground(const MediaItem& item)
     if (item.kind == MediaCue::Kind::audio)
         return;
     const Settle settle(*this);
-    setStagedBackground(backgroundCue(item));
-    m_outputs.transport->prewarm(item.url);
+    m_media->setStagedBackground(m_media->backgroundCue(item));
+    m_media->prewarm(item.url);
 }
 
 void LiveController::stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
@@ -1050,11 +964,11 @@ void LiveController::stageMedia(const MediaItem& item, MediaCue::EndBehavior end
     if (item.kind == MediaCue::Kind::audio)
         return;
     const Settle settle(*this);
-    setStagedMedia(foregroundCue(item, endBehavior));
+    m_media->setStagedMedia(m_media->foregroundCue(item, endBehavior));
     setStagedBlank(false);
     setStagedCapture(false);
     setStagedWebPage(false);
-    m_outputs.transport->prewarm(item.url);
+    m_media->prewarm(item.url);
 }
 
 void LiveController::showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
@@ -1069,7 +983,7 @@ void LiveController::showMedia(const MediaItem& item, MediaCue::EndBehavior endB
 
 void LiveController::applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
 {
-    setForegroundMedia(foregroundCue(item, endBehavior));
+    m_media->setForegroundMedia(m_media->foregroundCue(item, endBehavior));
     setCaptureLive(false);
     setWebPageLive(false);
     // liveIndex stays: showing the text again brings that slide back.
@@ -1083,139 +997,8 @@ void LiveController::handleMediaEndedBlack()
     const Settle settle(*this);
     if (refusedByLock())
         return;
-    setForegroundMedia(std::nullopt);
+    m_media->setForegroundMedia(std::nullopt);
     pushOutput(true);
-}
-
-void LiveController::startTransportPolling()
-{
-    if (m_transportPoll.isActive())
-        return;
-    m_transportPoll.start();
-    // The first pass runs as soon as the current operation has finished.
-    QMetaObject::invokeMethod(this, &LiveController::pollTransport, Qt::QueuedConnection);
-}
-
-void LiveController::stopTransportPolling()
-{
-    m_transportPoll.stop();
-    assign(m_mediaCurrentTime, 0.0, transportGroup);
-    assign(m_mediaDuration, 0.0, transportGroup);
-    assign(m_isMediaPlaying, false, transportGroup);
-}
-
-void LiveController::pollTransport()
-{
-    // A pass queued before polling stopped finds the timer idle and ends.
-    if (!m_transportPoll.isActive())
-        return;
-    const Settle settle(*this);
-    if (const std::optional<LiveOutputs::PlaybackPosition> position = m_outputs.transport->mediaPlaybackPosition()) {
-        assign(m_mediaCurrentTime, position->currentSeconds, transportGroup);
-        assign(m_mediaDuration, position->durationSeconds, transportGroup);
-    }
-    assign(m_isMediaPlaying, m_outputs.transport->isMediaPlaying(), transportGroup);
-    m_outputs.transport->refreshFrameSource();
-}
-
-// MARK: media adjustments
-
-bool LiveController::isVideoOnAir() const
-{
-    return mediaOnAirIsVideo() && m_outputs.transport->hasPlaybackTarget();
-}
-
-void LiveController::togglePlayPause()
-{
-    const Settle settle(*this);
-    if (m_isMediaPlaying)
-        m_outputs.transport->pauseMedia();
-    else
-        m_outputs.transport->resumeMedia();
-    assign(m_isMediaPlaying, m_outputs.transport->isMediaPlaying(), transportGroup);
-}
-
-void LiveController::toggleMute()
-{
-    const Settle settle(*this);
-    // Read from what is heard, so that the toggle follows the foreground medium.
-    const bool muted = !m_outputs.transport->mediaIsMuted();
-    m_outputs.transport->setMediaMuted(muted);
-    std::optional<MediaCue> cue = mediaOnAir();
-    if (!cue)
-        return;
-    // Stored without an output update: the outputs changed the cue in place,
-    // and the next update carries the same cue, so nothing restarts.
-    cue->isMuted = muted;
-    if (m_foregroundMedia)
-        setForegroundMedia(cue);
-    else
-        setBackgroundMedia(cue);
-    if (m_mediaSettings)
-        m_mediaSettings->setMuted(muted, cue->url);
-}
-
-void LiveController::setMediaVolume(double volume)
-{
-    const Settle settle(*this);
-    m_outputs.transport->setMediaVolume(volume);
-    std::optional<MediaCue> cue = mediaOnAir();
-    if (!cue)
-        return;
-    cue->volume = volume;
-    if (m_foregroundMedia)
-        setForegroundMedia(cue);
-    else
-        setBackgroundMedia(cue);
-}
-
-void LiveController::seekMedia(double seconds)
-{
-    m_outputs.transport->seekMedia(seconds);
-}
-
-void LiveController::restartMedia()
-{
-    m_outputs.transport->restartMedia();
-}
-
-bool LiveController::mediaIsMuted() const
-{
-    return m_outputs.transport->mediaIsMuted();
-}
-
-double LiveController::mediaVolume() const
-{
-    return m_outputs.transport->mediaVolume();
-}
-
-void LiveController::setForegroundEndBehavior(MediaCue::EndBehavior behavior)
-{
-    if (!m_foregroundMedia)
-        return;
-    const Settle settle(*this);
-    MediaCue cue = *m_foregroundMedia;
-    cue.endBehavior = behavior;
-    setForegroundMedia(cue);
-    if (m_mediaSettings)
-        m_mediaSettings->setEndBehavior(behavior, cue.url);
-    pushOutput(true);
-}
-
-void LiveController::setMediaFit(MediaCue::Fit fit)
-{
-    std::optional<MediaCue> cue = mediaOnAir();
-    if (!cue)
-        return;
-    const Settle settle(*this);
-    cue->fit = fit;
-    if (m_foregroundMedia)
-        setForegroundMedia(cue);
-    else
-        setBackgroundMedia(cue);
-    m_outputs.transport->setMediaFit(fit);
-    if (m_mediaSettings)
-        m_mediaSettings->setFit(fit, cue->url);
 }
 
 void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
@@ -1226,13 +1009,13 @@ void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
     if (!slide)
         return;
     const Settle settle(*this);
-    const MediaCue cue = backgroundCue(item);
+    const MediaCue cue = m_media->backgroundCue(item);
     m_editing->prepareEdit();
     slide->setBackground(cue);
     m_editing->commitEdit(DocumentSession::SaveTiming::later);
     m_edits->noteSlideContentChanged(slideIndex);
-    setBackgroundMedia(cue);
-    setForegroundMedia(std::nullopt);
+    m_media->setBackgroundMedia(cue);
+    m_media->setForegroundMedia(std::nullopt);
     pushOutput(true);
 }
 
@@ -1299,7 +1082,7 @@ void LiveController::stageSource(StagedSource source)
         return;
     const Settle settle(*this);
     setPreviewIndex(std::nullopt);
-    setStagedMedia(std::nullopt);
+    m_media->setStagedMedia(std::nullopt);
     setStagedBlank(false);
     setStagedCapture(source == StagedSource::capture);
     setStagedWebPage(source == StagedSource::webPage);
@@ -1310,7 +1093,7 @@ void LiveController::commitSource(StagedSource source)
     const Settle settle(*this);
     setWebPageLive(source == StagedSource::webPage);
     setCaptureLive(source == StagedSource::capture);
-    setForegroundMedia(std::nullopt);
+    m_media->setForegroundMedia(std::nullopt);
     setCleared(false);
     setBlack(false);
     setStateSlides(nullptr, nullptr);
@@ -1398,24 +1181,11 @@ void LiveController::invalidateThumbnails()
 
 bool LiveController::relocateMedia(const MediaRelocation& relocation)
 {
-    const auto moved = [&relocation](const std::optional<MediaCue>& cue) -> std::optional<MediaCue> {
-        if (!cue || !cue->url.isLocalFile())
-            return cue;
-        const std::optional<QString> path = relocation(cue->url.toLocalFile());
-        if (!path)
-            return cue;
-        MediaCue result = *cue;
-        result.url = QUrl::fromLocalFile(*path);
-        return result;
-    };
     const Settle settle(*this);
     // One output update, without animation: only the addresses changed.
     const bool outer = m_isBatching;
     m_isBatching = true;
-    setBackgroundMedia(moved(m_backgroundMedia));
-    setForegroundMedia(moved(m_foregroundMedia));
-    setStagedMedia(moved(m_stagedMedia));
-    setStagedBackground(moved(m_stagedBackground));
+    m_media->relocate(relocation);
     m_isBatching = outer;
     if (!m_isBatching)
         pushOutput(false);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <LiveKit/LiveChanges.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/LiveOutputs.h>
+#include <LiveKit/MediaOnAir.h>
+#include <LiveKit/OutputOptions.h>
 
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaRelocation.h>
@@ -95,15 +98,9 @@ public:
     void noteOpenSongContentChanged();
     // While alive, changes are batched: observers hear of them when the
     // outermost batch ends, so they never see half an operation.
-    class Batch {
+    class Batch : public LiveChanges::Settle {
     public:
-        explicit Batch(LiveController& controller);
-        ~Batch();
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-    private:
-        LiveController& m_controller;
+        explicit Batch(LiveController& controller) : LiveChanges::Settle(controller.m_changes) {}
     };
 
     // Output mode, stored under "outputMode"; every assignment re-bases the staged slide.
@@ -206,25 +203,13 @@ public:
     void showMessage();
     void hideMessage();
 
-    // Media on air and staged.
-    void setMediaSettings(MediaSettings* settings) { m_mediaSettings = settings; }
+    // Media on air and staged: the cues, the transport and its adjustments.
+    MediaOnAir& media() const { return *m_media; }
     void setBackground(const MediaItem& item);
     void stageBackground(const MediaItem& item);
     void stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
     void showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
     void handleMediaEndedBlack();
-    const std::optional<MediaCue>& backgroundMedia() const { return m_backgroundMedia; }
-    const std::optional<MediaCue>& foregroundMedia() const { return m_foregroundMedia; }
-    void setBackgroundMedia(const std::optional<MediaCue>& cue);
-    void setForegroundMedia(const std::optional<MediaCue>& cue);
-    const std::optional<MediaCue>& stagedBackground() const { return m_stagedBackground; }
-    const std::optional<MediaCue>& stagedMedia() const { return m_stagedMedia; }
-    std::optional<MediaCue> mediaOnAir() const;
-    bool mediaOnAirIsVideo() const;
-    double mediaCurrentTime() const { return m_mediaCurrentTime; }
-    double mediaDuration() const { return m_mediaDuration; }
-    bool isMediaPlaying() const { return m_isMediaPlaying; }
-    bool isTransportPolling() const { return m_transportPoll.isActive(); }
 
     // Window capture and web page on air.
     void stageCapture();
@@ -241,25 +226,7 @@ public:
     const std::optional<QUrl>& webPageURL() const { return m_webPageURL; }
     void setWebPageURL(const std::optional<QUrl>& url);
 
-    // MARK: media adjustments, capture and web page requests
-    // The control window's transport: they act on the foreground medium while
-    // one is on air, else on the background; none consults the output lock.
-    bool isVideoOnAir() const;
-    bool hasForegroundMedia() const { return m_foregroundMedia.has_value(); }
-    void togglePlayPause();
-    // Remembered per file (with media settings); no output update.
-    void toggleMute();
-    // Not remembered: the next cue of the file starts at full volume.
-    void setMediaVolume(double volume);
-    // The position of what is heard and seen, not consulting the lock.
-    void seekMedia(double seconds);
-    void restartMedia();
-    // What is heard now: muted and full volume without a view or medium.
-    bool mediaIsMuted() const;
-    double mediaVolume() const;
-    // Only with a foreground medium on air; pushes.
-    void setForegroundEndBehavior(MediaCue::EndBehavior behavior);
-    void setMediaFit(MediaCue::Fit fit);
+    // MARK: capture and web page requests
     // The item becomes the slide's stored background (an edit of the open song)
     // and goes on air as the background, also while the output is locked.
     void setSlideBackground(const MediaItem& item, int slideIndex);
@@ -291,55 +258,9 @@ public:
     // Told after every output update (the start-up saves the session from it).
     std::function<void()> onLivePositionChanged;
 
-    // MARK: share and broadcast windows, NDI, crossfade and meters
-    // The operator's output options. The three window and NDI flags are not
-    // remembered: after a restart all are off. The broadcast look is stored
-    // under "broadcastStyle" as the JSON of BroadcastStyle.
-    bool showsShareWindow() const { return m_showsShareWindow; }
-    // A change opens (with the standard theme and the current text template)
-    // or closes the share window; the same value does nothing.
-    void setShowsShareWindow(bool shows);
-    bool showsBroadcastWindow() const { return m_showsBroadcastWindow; }
-    // A change opens (with the current broadcast look) or closes the broadcast
-    // window; the same value does nothing.
-    void setShowsBroadcastWindow(bool shows);
-    enum class ClosableWindow { share, broadcast };
-    // The user closed that window: its flag goes off, closing it on the program's side too.
-    void handleWindowClosed(ClosableWindow window);
-
-    bool sendsNDI() const { return m_sendsNDI; }
-    // Stops a running NDI source, else starts one with the current broadcast
-    // look; a start that fails leaves sendsNDI off and the error in ndiProblem.
-    void toggleNDI();
-    // The last NDI failure, shown until the operator dismisses it (sets none).
-    const std::optional<NDIError>& ndiProblem() const { return m_ndiProblem; }
-    void setNDIProblem(const std::optional<NDIError>& problem);
-    // A running sender failed: sendsNDI goes off and the error is kept.
-    void handleNDIFailure(const NDIError& error);
-
-    const BroadcastStyle& broadcastStyle() const { return m_broadcastStyle; }
-    // A different look is stored and restyles the broadcast displays, the
-    // broadcast window and NDI; the same look does nothing.
-    void setBroadcastStyle(const BroadcastStyle& style);
-
-    // Runs the playback meter; the live controller keeps it on exactly while
-    // a display window is open. Every assignment reaches the outputs.
-    bool measuresPlayback() const { return m_measuresPlayback; }
-    void setMeasuresPlayback(bool measures);
-    // The meter's last reading; none while it is off.
-    const std::optional<PlaybackReading>& playbackReading() const { return m_playbackReading; }
-    const SystemLoad& systemLoad() const { return m_systemLoad; }
-    // The system-load meter's readings; only a different one is announced.
-    void receiveSystemLoad(const SystemLoad& load);
-
-    // The device of music and video sound; none is the system default.
-    const std::optional<QString>& audioOutputDeviceUID() const { return m_audioOutputDeviceUID; }
-    // Routes the music player (when handed one) and the audience views' video sound.
-    void setAudioOutputDeviceUID(const std::optional<QString>& uid);
-    // The one music player, made and owned by the application, which hands it
-    // over once; none before that (and in tests that need no music).
-    void setMusicPlayer(AudioEngine* player) { m_musicPlayer = player; }
-    AudioEngine* audio() const { return m_musicPlayer; }
+    // The operator's output options: share and broadcast windows, NDI, the
+    // broadcast look, the meters and the sound device.
+    OutputOptions& outputOptions() const { return *m_options; }
 
 signals:
     // showsShareWindow, showsBroadcastWindow, sendsNDI, ndiProblem,
@@ -349,23 +270,6 @@ signals:
     void metersChanged();
     // Only when the device itself changed.
     void audioOutputDeviceChanged();
-
-private:
-    void installOutputOptions();
-    void uninstallOutputOptions();
-    void receivePlaybackReading(const std::optional<PlaybackReading>& reading);
-
-    bool m_showsShareWindow = false;
-    bool m_showsBroadcastWindow = false;
-    bool m_sendsNDI = false;
-    std::optional<NDIError> m_ndiProblem;
-    BroadcastStyle m_broadcastStyle;
-    bool m_measuresPlayback = false;
-    std::optional<PlaybackReading> m_playbackReading;
-    SystemLoad m_systemLoad;
-    std::optional<QString> m_audioOutputDeviceUID;
-    AudioEngine* m_musicPlayer = nullptr;
-    // MARK: end of share and broadcast windows, NDI, crossfade and meters
 
 signals:
     void openSongChanged();
@@ -391,44 +295,13 @@ private:
     void stageSource(StagedSource source);
     void commitSource(StagedSource source);
 
-    enum Change : unsigned {
-        openSongGroup = 1u << 0,
-        outputModeGroup = 1u << 1,
-        stagingGroup = 1u << 2,
-        onAirGroup = 1u << 3,
-        stateGroup = 1u << 4,
-        clockGroup = 1u << 5,
-        messageGroup = 1u << 6,
-        lockGroup = 1u << 7,
-        transitionGroup = 1u << 8,
-        transportGroup = 1u << 9,
-        webPageGroup = 1u << 10,
-        templateGroup = 1u << 11,
-        thumbnailGroup = 1u << 12,
-        outputOptionsGroup = 1u << 13,
-        metersGroup = 1u << 14,
-    };
-
-    template <typename T> void assign(T& field, const T& value, Change group)
-    {
-        if (field == value)
-            return;
-        field = value;
-        changed(group);
-    }
-    // Records a changed group; observers hear of it when the outermost
-    // operation has settled, so they never see half an operation.
-    void changed(Change group);
-    void emitChanges();
-    class Settle {
+    using Change = LiveChange;
+    template <typename T> void assign(T& field, const T& value, Change group) { m_changes.assign(field, value, group); }
+    void changed(Change group) { m_changes.changed(group); }
+    void emitChanges(unsigned pending);
+    class Settle : public LiveChanges::Settle {
     public:
-        explicit Settle(LiveController& controller);
-        ~Settle();
-        Settle(const Settle&) = delete;
-        Settle& operator=(const Settle&) = delete;
-
-    private:
-        LiveController& m_controller;
+        explicit Settle(LiveController& controller) : LiveChanges::Settle(controller.m_changes) {}
     };
 
     // Runs changes as one batch: pushes made meanwhile do nothing, and the
@@ -445,26 +318,21 @@ private:
     void applyStaged();
     void takeSlideOffAir();
     void applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
-    MediaCue backgroundCue(const MediaItem& item) const;
-    MediaCue foregroundCue(const MediaItem& item, MediaCue::EndBehavior endBehavior) const;
     void setCaptureLive(bool live);
     void setWebPageLive(bool live);
     void setStagedCapture(bool staged);
     void setStagedWebPage(bool staged);
     void setStagedBlank(bool staged);
-    void setStagedMedia(const std::optional<MediaCue>& cue);
-    void setStagedBackground(const std::optional<MediaCue>& cue);
     void setLiveIndex(std::optional<int> index);
     void setStateSlides(SlidePtr slide, SlidePtr next);
     void setShows(bool shows, bool ClockState::*part, bool ClockState::*otherPart);
-    void startTransportPolling();
-    void stopTransportPolling();
-    void pollTransport();
 
     LiveOutputs m_outputs;
+    LiveChanges m_changes;
     std::unique_ptr<LiveOutputRoles> m_roles;
+    std::unique_ptr<OutputOptions> m_options;
+    std::unique_ptr<MediaOnAir> m_media;
     std::function<QDateTime()> m_now;
-    MediaSettings* m_mediaSettings = nullptr;
 
     LibraryItemPtr m_openItem;
     SongPtr m_openDocument;
@@ -479,8 +347,6 @@ private:
     std::optional<QUrl> m_webPageURL;
     bool m_webPageLive = false;
     bool m_stagedWebPage = false;
-    std::optional<MediaCue> m_stagedMedia;
-    std::optional<MediaCue> m_stagedBackground;
     std::optional<int> m_liveIndex;
     OutputState m_state;
     std::shared_ptr<const OutputState> m_published;
@@ -491,8 +357,6 @@ private:
     std::vector<Subscription> m_subscriptions;
     ClockState m_clock;
     std::optional<ClockState> m_stagedClock;
-    std::optional<MediaCue> m_backgroundMedia;
-    std::optional<MediaCue> m_foregroundMedia;
     int m_transitionTenths = 4;
     std::optional<TextTemplate> m_template;
     quint64 m_thumbnailGeneration = 0;
@@ -503,10 +367,6 @@ private:
     QString m_liveCaption;
     CaptionPriority m_captionPriority = CaptionPriority::slide;
     bool m_captionsOnAudience = false;
-    double m_mediaCurrentTime = 0;
-    double m_mediaDuration = 0;
-    bool m_isMediaPlaying = false;
-    QTimer m_transportPoll;
     bool m_isBatching = false;
     MessageState m_message;
     bool m_isOutputLocked = false;
@@ -518,9 +378,6 @@ private:
         int revision = 0;
     };
     mutable std::optional<StagedCopy> m_stagedCopy;
-
-    unsigned m_pendingChanges = 0;
-    int m_settleDepth = 0;
 
     // Declared last, so they are made last and destroyed first: they refer back
     // to the fields above.

@@ -18,7 +18,7 @@ std::optional<int> LiveSession::liveIndex() const
 
 std::optional<QString> LiveSession::backgroundPath() const
 {
-    const std::optional<MediaCue>& cue = m_live.backgroundMedia();
+    const std::optional<MediaCue>& cue = m_live.media().backgroundMedia();
     if (!cue)
         return std::nullopt;
     return cue->url.toLocalFile();

@@ -225,7 +225,7 @@ public:
         QPointer<LiveController> live(&m_app.live());
         meter.onReading = [live](const SystemLoad& load) {
             if (live)
-                live->receiveSystemLoad(load);
+                live->outputOptions().receiveSystemLoad(load);
         };
         meter.start();
     }
@@ -237,8 +237,11 @@ public:
     void loadMediaSettings() override { m_app.mediaSettings().load(); }
     void loadMediaPlaylists() override { m_app.mediaPlaylists().load(); }
     void loadPlaylists() override { m_app.playlists().load(); }
-    void handMediaSettings() override { m_app.live().setMediaSettings(&m_app.mediaSettings()); }
-    void handAudioDevice() override { m_app.live().setAudioOutputDeviceUID(m_app.settings().audioOutputDeviceUID()); }
+    void handMediaSettings() override { m_app.live().media().setMediaSettings(&m_app.mediaSettings()); }
+    void handAudioDevice() override
+    {
+        m_app.live().outputOptions().setAudioOutputDeviceUID(m_app.settings().audioOutputDeviceUID());
+    }
     void handLogo() override { m_app.live().setLogo(m_app.settings().logoImage()); }
     void handTemplate() override { m_app.live().setTemplate(m_app.templates().active()); }
     void scheduleMainWindowSetup() override
@@ -341,7 +344,7 @@ LiveController& Application::live()
 {
     return lazily(m_live, [this] {
         auto controller = std::make_unique<LiveController>(makeOutputs());
-        controller->setMusicPlayer(&music());
+        controller->outputOptions().setMusicPlayer(&music());
         return controller;
     });
 }

@@ -89,8 +89,8 @@ private slots:
         QCOMPARE(out.clock, clock);
         QCOMPARE(out.message.text, QStringLiteral("공지"));
         QCOMPARE(out.message.destination, MessageState::Destination::both);
-        QCOMPARE(rig.live->stagedMedia()->url.fileName(), QStringLiteral("next.mp4"));
-        QCOMPARE(rig.live->stagedBackground()->url.fileName(), QStringLiteral("next-bg.mp4"));
+        QCOMPARE(rig.live->media().stagedMedia()->url.fileName(), QStringLiteral("next.mp4"));
+        QCOMPARE(rig.live->media().stagedBackground()->url.fileName(), QStringLiteral("next-bg.mp4"));
         QVERIFY(rig.live->stagedClock());
         QCOMPARE(rig.live->webPageURL(), std::optional<QUrl>(QUrl("https://example.org/")));
         QVERIFY(rig.live->isOutputLocked());

@@ -71,8 +71,8 @@ private slots:
         }
         QCOMPARE(kept.join(u' '), expected);
         // The outputs show the same.
-        QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->backgroundMedia());
-        QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->foregroundMedia());
+        QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->media().backgroundMedia());
+        QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->media().foregroundMedia());
         QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureLive());
     }
 
@@ -86,18 +86,18 @@ private slots:
         settings.setEndBehavior(MediaCue::EndBehavior::black, loop.url);
 
         LiveRig rig(5, Mode::previewProgram);
-        rig.live->setMediaSettings(&settings);
+        rig.live->media().setMediaSettings(&settings);
         rig.live->stageBackground(loop);
         rig.live->stageMedia(loop, MediaCue::EndBehavior::loop);
 
         // A background always loops; the stored fit and mute apply.
-        const MediaCue background = *rig.live->stagedBackground();
+        const MediaCue background = *rig.live->media().stagedBackground();
         QCOMPARE(background.fit, MediaCue::Fit::fill);
         QVERIFY(!background.isMuted);
         QCOMPARE(background.endBehavior, MediaCue::EndBehavior::loop);
         // A foreground medium: the stored end behaviour wins over the caller's.
-        QCOMPARE(rig.live->stagedMedia()->endBehavior, MediaCue::EndBehavior::black);
-        QCOMPARE(rig.live->stagedMedia()->fit, MediaCue::Fit::fill);
+        QCOMPARE(rig.live->media().stagedMedia()->endBehavior, MediaCue::EndBehavior::black);
+        QCOMPARE(rig.live->media().stagedMedia()->fit, MediaCue::Fit::fill);
         QCOMPARE(rig.outputs->prewarmed, (QList<QUrl>{loop.url, loop.url}));
     }
 
@@ -125,7 +125,7 @@ private slots:
             rig.live->toggleOutputLock();
         rig.live->setBackground(item);
         QCOMPARE(rig.outputs->prewarmed, prewarmed ? QList<QUrl>{item.url} : QList<QUrl>{});
-        QCOMPARE(rig.live->backgroundMedia().has_value(), prewarmed);
+        QCOMPARE(rig.live->media().backgroundMedia().has_value(), prewarmed);
     }
 
     // After the media folder moved, the cues follow the files that moved; a
@@ -142,7 +142,7 @@ private slots:
                                        {}},
                              MediaCue::EndBehavior::holdLastFrame);
         rig.live->stageBackground(mediaItem("still.png"));
-        const MediaCue backgroundBefore = *rig.live->backgroundMedia();
+        const MediaCue backgroundBefore = *rig.live->media().backgroundMedia();
 
         const MediaRelocation relocation = [](const QString& path) -> std::optional<QString> {
             if (!path.startsWith(QStringLiteral("/media/")))
@@ -151,14 +151,15 @@ private slots:
         };
         QVERIFY(rig.live->relocateMedia(relocation));
 
-        QCOMPARE(rig.live->backgroundMedia()->url, QUrl::fromLocalFile(QStringLiteral("/disk/media/loop.mp4")));
+        QCOMPARE(rig.live->media().backgroundMedia()->url, QUrl::fromLocalFile(QStringLiteral("/disk/media/loop.mp4")));
         // Only the address changes: fit, mute and end behaviour stay.
         MediaCue expected = backgroundBefore;
         expected.url = QUrl::fromLocalFile(QStringLiteral("/disk/media/loop.mp4"));
-        QCOMPARE(*rig.live->backgroundMedia(), expected);
-        QCOMPARE(rig.live->stagedBackground()->url, QUrl::fromLocalFile(QStringLiteral("/disk/media/still.png")));
-        QCOMPARE(rig.live->stagedMedia()->url, QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")));
-        QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->backgroundMedia());
+        QCOMPARE(*rig.live->media().backgroundMedia(), expected);
+        QCOMPARE(rig.live->media().stagedBackground()->url,
+                 QUrl::fromLocalFile(QStringLiteral("/disk/media/still.png")));
+        QCOMPARE(rig.live->media().stagedMedia()->url, QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")));
+        QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->media().backgroundMedia());
     }
 
     void transportPollingFollowsTheVideoOnAir()
@@ -169,20 +170,20 @@ private slots:
         rig.outputs->playing = true;
 
         rig.live->setBackground(mediaItem("still.png"));
-        QVERIFY(!rig.live->isTransportPolling());
+        QVERIFY(!rig.live->media().isTransportPolling());
         rig.live->showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
-        QVERIFY(rig.live->isTransportPolling());
-        QTRY_COMPARE(rig.live->mediaCurrentTime(), 12.5);
-        QCOMPARE(rig.live->mediaDuration(), 60.0);
-        QVERIFY(rig.live->isMediaPlaying());
+        QVERIFY(rig.live->media().isTransportPolling());
+        QTRY_COMPARE(rig.live->media().mediaCurrentTime(), 12.5);
+        QCOMPARE(rig.live->media().mediaDuration(), 60.0);
+        QVERIFY(rig.live->media().isMediaPlaying());
         QVERIFY(rig.outputs->frameSourceRefreshes > 0);
 
         // The foreground medium ends: the still background is left, polling stops and resets.
         rig.live->handleMediaEndedBlack();
-        QVERIFY(!rig.live->isTransportPolling());
-        QCOMPARE(rig.live->mediaCurrentTime(), 0.0);
-        QCOMPARE(rig.live->mediaDuration(), 0.0);
-        QVERIFY(!rig.live->isMediaPlaying());
+        QVERIFY(!rig.live->media().isTransportPolling());
+        QCOMPARE(rig.live->media().mediaCurrentTime(), 0.0);
+        QCOMPARE(rig.live->media().mediaDuration(), 0.0);
+        QVERIFY(!rig.live->media().isMediaPlaying());
         QVERIFY(transport.count() >= 2);
     }
 

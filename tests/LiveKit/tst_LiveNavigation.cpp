@@ -343,7 +343,7 @@ private slots:
         rig.live->stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::loop);
         rig.live->setOutputMode(Mode::direct);
         QVERIFY(!rig.live->previewIndex());
-        QVERIFY(rig.live->stagedMedia());
+        QVERIFY(rig.live->media().stagedMedia());
         // Direct mode never has anything staged, even with an index left over.
         rig.live->stageSlide(2);
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(2));
@@ -361,7 +361,7 @@ private slots:
         QVERIFY(!rig.live->previewIndex());
         rig.live->stageSlide(2);
         QVERIFY(!rig.live->stagedBlank());
-        QVERIFY(rig.live->stagedBackground());
+        QVERIFY(rig.live->media().stagedBackground());
 
         rig.live->stageWebPage();
         QVERIFY(rig.live->stagedWebPage());
@@ -390,7 +390,7 @@ private slots:
         QVERIFY(!out.slide);
         QVERIFY(!rig.live->liveIndex());
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(4));
-        QVERIFY(!rig.live->stagedMedia());
+        QVERIFY(!rig.live->media().stagedMedia());
     }
 
     void takeOfStagedCountdown()
@@ -429,7 +429,7 @@ private slots:
         rig.live->goLive(1);
         rig.live->showMedia(mediaItem("intro.mp4"), MediaCue::EndBehavior::holdLastFrame);
         rig.live->goLive(1);
-        QVERIFY(rig.live->foregroundMedia());
+        QVERIFY(rig.live->media().foregroundMedia());
         rig.live->setOutputMode(Mode::previewProgram);
         rig.live->setPreviewIndex(std::nullopt);
         rig.live->stageBackground(mediaItem("loop.mov"));
@@ -454,14 +454,14 @@ private slots:
         OutputState preview = rig.live->previewState();
         QVERIFY(!preview.slide);
         QVERIFY(preview.nextSlide);
-        QCOMPARE(preview.backgroundMedia, rig.live->backgroundMedia());
+        QCOMPARE(preview.backgroundMedia, rig.live->media().backgroundMedia());
 
         // A staged blank: text cleared over the live background.
         rig.live->stageBlank();
         preview = rig.live->previewState();
         QVERIFY(preview.isCleared);
         QVERIFY(!preview.slide);
-        QCOMPARE(preview.backgroundMedia, rig.live->backgroundMedia());
+        QCOMPARE(preview.backgroundMedia, rig.live->media().backgroundMedia());
 
         // A staged slide: a cached copy of it, even over a black picture.
         rig.live->toggleBlack();

@@ -99,7 +99,7 @@ private slots:
         if (pushes > 0) {
             QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureLive());
             QCOMPARE(rig.outputs->last().showsWebPage, rig.live->webPageLive());
-            QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->foregroundMedia());
+            QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->media().foregroundMedia());
         }
     }
 
@@ -205,24 +205,25 @@ private slots:
         LiveRig rig(4);
         RUN_SCRIPT(rig, setup);
         // The outputs answer from the cue in front, as the real views do.
-        const MediaCue front = *rig.live->mediaOnAir();
+        const MediaCue front = *rig.live->media().mediaOnAir();
         rig.outputs->mutedFlag = front.isMuted;
         const std::optional<MediaCue> otherBefore =
-            changedCue == "fg" ? rig.live->backgroundMedia() : rig.live->foregroundMedia();
+            changedCue == "fg" ? rig.live->media().backgroundMedia() : rig.live->media().foregroundMedia();
         rig.outputs->applied.clear();
 
         if (adjustment == "mute")
-            rig.live->toggleMute();
+            rig.live->media().toggleMute();
         else if (adjustment == "volume")
-            rig.live->setMediaVolume(0.3);
+            rig.live->media().setMediaVolume(0.3);
         else
-            rig.live->setMediaFit(MediaCue::Fit::stretch);
+            rig.live->media().setMediaFit(MediaCue::Fit::stretch);
 
         QCOMPARE(rig.outputs->transport, QStringList{transport});
         QCOMPARE(rig.pushes(), 0);
-        const MediaCue changed = changedCue == "fg" ? *rig.live->foregroundMedia() : *rig.live->backgroundMedia();
+        const MediaCue changed =
+            changedCue == "fg" ? *rig.live->media().foregroundMedia() : *rig.live->media().backgroundMedia();
         const std::optional<MediaCue> other =
-            changedCue == "fg" ? rig.live->backgroundMedia() : rig.live->foregroundMedia();
+            changedCue == "fg" ? rig.live->media().backgroundMedia() : rig.live->media().foregroundMedia();
         QCOMPARE(other, otherBefore);
         if (adjustment == "mute")
             QCOMPARE(changed.isMuted, !front.isMuted);
@@ -243,12 +244,12 @@ private slots:
         LiveRig rig(4);
         RUN_SCRIPT(rig, "setbg:bg.mp4 show:clip.mp4");
         rig.outputs->mutedFlag = false;
-        rig.live->toggleMute();
-        rig.live->toggleMute();
-        rig.live->toggleMute();
+        rig.live->media().toggleMute();
+        rig.live->media().toggleMute();
+        rig.live->media().toggleMute();
         QCOMPARE(rig.outputs->transport, (QStringList{"mute", "unmute", "mute"}));
-        QVERIFY(rig.live->foregroundMedia()->isMuted);
-        QVERIFY(rig.live->backgroundMedia()->isMuted);
+        QVERIFY(rig.live->media().foregroundMedia()->isMuted);
+        QVERIFY(rig.live->media().backgroundMedia()->isMuted);
     }
 
     void muteWithNothingOnAirStoresNothing()
@@ -256,10 +257,10 @@ private slots:
         QTemporaryDir dir;
         MediaSettings settings(QUrl::fromLocalFile(dir.filePath(QStringLiteral("media-settings.json"))));
         LiveRig rig(4);
-        rig.live->setMediaSettings(&settings);
-        rig.live->toggleMute();
+        rig.live->media().setMediaSettings(&settings);
+        rig.live->media().toggleMute();
         QCOMPARE(rig.outputs->transport, QStringList{"unmute"});
-        QVERIFY(!rig.live->mediaOnAir());
+        QVERIFY(!rig.live->media().mediaOnAir());
         QVERIFY(!settings.entry(mediaItem("clip.mp4").url));
     }
 
@@ -268,12 +269,12 @@ private slots:
         QTemporaryDir dir;
         MediaSettings settings(QUrl::fromLocalFile(dir.filePath(QStringLiteral("media-settings.json"))));
         LiveRig rig(4);
-        rig.live->setMediaSettings(&settings);
+        rig.live->media().setMediaSettings(&settings);
         RUN_SCRIPT(rig, "show:clip.mp4");
         rig.outputs->mutedFlag = false;
-        rig.live->toggleMute();
-        rig.live->setMediaFit(MediaCue::Fit::fill);
-        rig.live->setMediaVolume(0.2);
+        rig.live->media().toggleMute();
+        rig.live->media().setMediaFit(MediaCue::Fit::fill);
+        rig.live->media().setMediaVolume(0.2);
 
         const std::optional<MediaSettings::Entry> entry = settings.entry(mediaItem("clip.mp4").url);
         QVERIFY(entry);
@@ -281,9 +282,9 @@ private slots:
         QCOMPARE(entry->fit, std::optional<MediaCue::Fit>(MediaCue::Fit::fill));
         // Shown again: the remembered mute and fit, full volume.
         RUN_SCRIPT(rig, "go:1 show:clip.mp4");
-        QVERIFY(rig.live->foregroundMedia()->isMuted);
-        QCOMPARE(rig.live->foregroundMedia()->fit, MediaCue::Fit::fill);
-        QCOMPARE(rig.live->foregroundMedia()->volume, 1.0);
+        QVERIFY(rig.live->media().foregroundMedia()->isMuted);
+        QCOMPARE(rig.live->media().foregroundMedia()->fit, MediaCue::Fit::fill);
+        QCOMPARE(rig.live->media().foregroundMedia()->volume, 1.0);
     }
 
     void foregroundEndBehaviour_data()
@@ -303,12 +304,12 @@ private slots:
 
         LiveRig rig(4);
         RUN_SCRIPT(rig, setup);
-        const std::optional<MediaCue> background = rig.live->backgroundMedia();
+        const std::optional<MediaCue> background = rig.live->media().backgroundMedia();
         rig.outputs->applied.clear();
-        rig.live->setForegroundEndBehavior(MediaCue::EndBehavior::loop);
+        rig.live->media().setForegroundEndBehavior(MediaCue::EndBehavior::loop);
         QCOMPARE(rig.pushes(), pushes);
-        QCOMPARE(rig.live->backgroundMedia(), background);
-        const std::optional<MediaCue> foreground = rig.live->foregroundMedia();
+        QCOMPARE(rig.live->media().backgroundMedia(), background);
+        const std::optional<MediaCue> foreground = rig.live->media().foregroundMedia();
         QCOMPARE(foreground ? EndBehaviors::toString(foreground->endBehavior) : QStringLiteral("-"), expected);
     }
 
@@ -332,12 +333,12 @@ private slots:
         rig.outputs->position = LiveOutputs::PlaybackPosition{1, 10};
         rig.outputs->playing = playingBefore;
         RUN_SCRIPT(rig, "show:clip.mp4");
-        QTRY_COMPARE(rig.live->isMediaPlaying(), playingBefore);
+        QTRY_COMPARE(rig.live->media().isMediaPlaying(), playingBefore);
         rig.outputs->playing = outputsPlayAfter;
-        rig.live->togglePlayPause();
+        rig.live->media().togglePlayPause();
         QCOMPARE(rig.outputs->transport, QStringList{command});
         // Read back at once, not at the next poll.
-        QCOMPARE(rig.live->isMediaPlaying(), outputsPlayAfter);
+        QCOMPARE(rig.live->media().isMediaPlaying(), outputsPlayAfter);
     }
 
     void videoOnAirNeedsAView_data()
@@ -360,7 +361,7 @@ private slots:
         LiveRig rig(4);
         rig.outputs->playbackTarget = target;
         RUN_SCRIPT(rig, setup);
-        QCOMPARE(rig.live->isVideoOnAir(), expected);
+        QCOMPARE(rig.live->media().isVideoOnAir(), expected);
     }
 
     void slideBackgroundIsEditedAndOnAirEvenLocked()
@@ -370,9 +371,9 @@ private slots:
         rig.outputs->applied.clear();
         rig.live->setSlideBackground(mediaItem("bg.mp4"), 2);
         QCOMPARE(rig.pushes(), 1);
-        QCOMPARE(rig.live->backgroundMedia()->url.fileName(), QStringLiteral("bg.mp4"));
-        QVERIFY(rig.live->backgroundMedia()->isMuted);
-        QVERIFY(!rig.live->foregroundMedia());
+        QCOMPARE(rig.live->media().backgroundMedia()->url.fileName(), QStringLiteral("bg.mp4"));
+        QVERIFY(rig.live->media().backgroundMedia()->isMuted);
+        QVERIFY(!rig.live->media().foregroundMedia());
         QVERIFY(rig.live->openSlides().at(2).slide->background);
         QCOMPARE(rig.live->openSlides().at(2).slide->background->url.fileName(), QStringLiteral("bg.mp4"));
     }

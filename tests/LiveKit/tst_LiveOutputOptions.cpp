@@ -11,9 +11,9 @@
 
 using namespace vesperon;
 using namespace vesperon::test;
-using Window = LiveController::ClosableWindow;
+using Window = OutputOptions::ClosableWindow;
 
-Q_DECLARE_METATYPE(LiveController::ClosableWindow)
+Q_DECLARE_METATYPE(OutputOptions::ClosableWindow)
 Q_DECLARE_METATYPE(std::optional<vesperon::NDIError>)
 Q_DECLARE_METATYPE(vesperon::BroadcastStyle)
 
@@ -22,14 +22,15 @@ namespace {
 void setShows(LiveController& live, Window window, bool shows)
 {
     if (window == Window::share)
-        live.setShowsShareWindow(shows);
+        live.outputOptions().setShowsShareWindow(shows);
     else
-        live.setShowsBroadcastWindow(shows);
+        live.outputOptions().setShowsBroadcastWindow(shows);
 }
 
 bool shows(const LiveController& live, Window window)
 {
-    return window == Window::share ? live.showsShareWindow() : live.showsBroadcastWindow();
+    return window == Window::share ? live.outputOptions().showsShareWindow()
+                                   : live.outputOptions().showsBroadcastWindow();
 }
 
 void closeByUser(RecordingOutputs& outputs, Window window)
@@ -57,16 +58,16 @@ private slots:
     void freshOptions()
     {
         LiveRig rig;
-        QVERIFY(!rig.live->showsShareWindow());
-        QVERIFY(!rig.live->showsBroadcastWindow());
-        QVERIFY(!rig.live->sendsNDI());
-        QVERIFY(!rig.live->ndiProblem());
-        QCOMPARE(rig.live->broadcastStyle(),
+        QVERIFY(!rig.live->outputOptions().showsShareWindow());
+        QVERIFY(!rig.live->outputOptions().showsBroadcastWindow());
+        QVERIFY(!rig.live->outputOptions().sendsNDI());
+        QVERIFY(!rig.live->outputOptions().ndiProblem());
+        QCOMPARE(rig.live->outputOptions().broadcastStyle(),
                  style(BroadcastStyle::Key::green, BroadcastStyle::Position::bottom, BroadcastStyle::Size::medium));
-        QVERIFY(!rig.live->measuresPlayback());
-        QVERIFY(!rig.live->playbackReading());
-        QCOMPARE(rig.live->systemLoad(), SystemLoad{});
-        QVERIFY(!rig.live->audioOutputDeviceUID());
+        QVERIFY(!rig.live->outputOptions().measuresPlayback());
+        QVERIFY(!rig.live->outputOptions().playbackReading());
+        QCOMPARE(rig.live->outputOptions().systemLoad(), SystemLoad{});
+        QVERIFY(!rig.live->outputOptions().audioOutputDeviceUID());
         QVERIFY(rig.outputs->calls.isEmpty());
         QVERIFY(!QSettings().contains(QStringLiteral("broadcastStyle")));
     }
@@ -111,7 +112,7 @@ private slots:
         TextTemplate textTemplate;
         textTemplate.name = QStringLiteral("큰 글씨");
         rig.live->setTemplate(textTemplate);
-        rig.live->setShowsShareWindow(true);
+        rig.live->outputOptions().setShowsShareWindow(true);
         QCOMPARE(rig.outputs->shareThemes.size(), 1);
         SlideTheme expected = SlideTheme::sanctuary();
         expected.textTemplate = textTemplate;
@@ -151,13 +152,13 @@ private slots:
     void broadcastWindowReopensWithTheCurrentStyle()
     {
         LiveRig rig;
-        rig.live->setShowsBroadcastWindow(true);
+        rig.live->outputOptions().setShowsBroadcastWindow(true);
         rig.outputs->onBroadcastWindowClosed();
         const BroadcastStyle large =
             style(BroadcastStyle::Key::black, BroadcastStyle::Position::center, BroadcastStyle::Size::large);
-        rig.live->setBroadcastStyle(large);
-        rig.live->setShowsBroadcastWindow(true);
-        QVERIFY(rig.live->showsBroadcastWindow());
+        rig.live->outputOptions().setBroadcastStyle(large);
+        rig.live->outputOptions().setShowsBroadcastWindow(true);
+        QVERIFY(rig.live->outputOptions().showsBroadcastWindow());
         QCOMPARE(rig.outputs->calls.last(), QStringLiteral("showBroadcastWindow"));
         QCOMPARE(rig.outputs->styles.last(), large);
     }
@@ -186,57 +187,60 @@ private slots:
         LiveRig rig;
         const BroadcastStyle current =
             style(BroadcastStyle::Key::transparent, BroadcastStyle::Position::center, BroadcastStyle::Size::small);
-        rig.live->setBroadcastStyle(current);
+        rig.live->outputOptions().setBroadcastStyle(current);
         rig.outputs->calls.clear();
         rig.outputs->styles.clear();
         rig.outputs->ndiStartResult = startResult;
 
-        rig.live->toggleNDI();
+        rig.live->outputOptions().toggleNDI();
         QCOMPARE(rig.outputs->calls, QStringList{"startNDI"});
         QCOMPARE(rig.outputs->styles, QList<BroadcastStyle>{current});
-        QCOMPARE(rig.live->sendsNDI(), sends);
-        QCOMPARE(rig.live->ndiProblem(), startResult);
-        QCOMPARE(rig.live->ndiProblem() ? rig.live->ndiProblem()->description() : QString(), problemText);
+        QCOMPARE(rig.live->outputOptions().sendsNDI(), sends);
+        QCOMPARE(rig.live->outputOptions().ndiProblem(), startResult);
+        QCOMPARE(rig.live->outputOptions().ndiProblem() ? rig.live->outputOptions().ndiProblem()->description()
+                                                        : QString(),
+                 problemText);
     }
 
     void secondToggleTriesAgainAndKeepsTheProblem()
     {
         LiveRig rig;
         rig.outputs->ndiStartResult = NDIError::runtimeMissing();
-        rig.live->toggleNDI();
-        rig.live->toggleNDI();
+        rig.live->outputOptions().toggleNDI();
+        rig.live->outputOptions().toggleNDI();
         QCOMPARE(rig.outputs->calls, (QStringList{"startNDI", "startNDI"}));
 
         rig.outputs->ndiStartResult.reset();
-        rig.live->toggleNDI();
-        QVERIFY(rig.live->sendsNDI());
-        QCOMPARE(rig.live->ndiProblem(), std::optional(NDIError::runtimeMissing()));
+        rig.live->outputOptions().toggleNDI();
+        QVERIFY(rig.live->outputOptions().sendsNDI());
+        QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional(NDIError::runtimeMissing()));
 
-        rig.live->toggleNDI();
-        QVERIFY(!rig.live->sendsNDI());
+        rig.live->outputOptions().toggleNDI();
+        QVERIFY(!rig.live->outputOptions().sendsNDI());
         QCOMPARE(rig.outputs->calls.last(), QStringLiteral("stopNDI"));
-        QCOMPARE(rig.live->ndiProblem(), std::optional(NDIError::runtimeMissing()));
+        QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional(NDIError::runtimeMissing()));
     }
 
     void runningSenderFails()
     {
         LiveRig rig;
-        rig.live->toggleNDI();
-        QVERIFY(rig.live->sendsNDI());
+        rig.live->outputOptions().toggleNDI();
+        QVERIFY(rig.live->outputOptions().sendsNDI());
         QSignalSpy changed(rig.live.get(), &LiveController::outputOptionsChanged);
 
         rig.outputs->onNDIFailed(NDIError::senderFailed());
-        QVERIFY(!rig.live->sendsNDI());
-        QCOMPARE(rig.live->ndiProblem(), std::optional(NDIError::senderFailed()));
-        QCOMPARE(rig.live->ndiProblem()->description(), QStringLiteral("NDI 송출을 시작하지 못했습니다."));
+        QVERIFY(!rig.live->outputOptions().sendsNDI());
+        QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional(NDIError::senderFailed()));
+        QCOMPARE(rig.live->outputOptions().ndiProblem()->description(),
+                 QStringLiteral("NDI 송출을 시작하지 못했습니다."));
         // The outputs dropped the sender themselves.
         QCOMPARE(rig.outputs->calls, QStringList{"startNDI"});
         QCOMPARE(changed.size(), 1);
 
         // The operator dismisses it; the same value again announces nothing.
-        rig.live->setNDIProblem(std::nullopt);
+        rig.live->outputOptions().setNDIProblem(std::nullopt);
         QCOMPARE(changed.size(), 2);
-        rig.live->setNDIProblem(std::nullopt);
+        rig.live->outputOptions().setNDIProblem(std::nullopt);
         QCOMPARE(changed.size(), 2);
     }
 
@@ -262,8 +266,8 @@ private slots:
         QFETCH(QByteArray, stored);
 
         LiveRig rig;
-        rig.live->setBroadcastStyle(next);
-        QCOMPARE(rig.live->broadcastStyle(), next);
+        rig.live->outputOptions().setBroadcastStyle(next);
+        QCOMPARE(rig.live->outputOptions().broadcastStyle(), next);
         if (stored.isEmpty()) {
             QVERIFY(!QSettings().contains(QStringLiteral("broadcastStyle")));
             QVERIFY(rig.outputs->calls.isEmpty());
@@ -276,7 +280,7 @@ private slots:
         QCOMPARE(rig.outputs->styles, QList<BroadcastStyle>{next});
 
         QSettings().remove(QStringLiteral("broadcastStyle"));
-        rig.live->setBroadcastStyle(next);
+        rig.live->outputOptions().setBroadcastStyle(next);
         QVERIFY(!QSettings().contains(QStringLiteral("broadcastStyle")));
         QCOMPARE(rig.outputs->calls.size(), 1);
     }
@@ -316,7 +320,7 @@ private slots:
         auto recording = std::make_unique<RecordingOutputs>();
         RecordingOutputs* outputs = recording.get();
         LiveController live(LiveOutputs::of(std::move(recording)));
-        QCOMPARE(live.broadcastStyle(), expected);
+        QCOMPARE(live.outputOptions().broadcastStyle(), expected);
         QCOMPARE(outputs->calls.contains(QStringLiteral("setBroadcastStyle")), restyled);
     }
 
@@ -325,7 +329,7 @@ private slots:
         LiveRig rig;
         const BroadcastStyle current =
             style(BroadcastStyle::Key::black, BroadcastStyle::Position::bottom, BroadcastStyle::Size::large);
-        rig.live->setBroadcastStyle(current);
+        rig.live->outputOptions().setBroadcastStyle(current);
         rig.live->roles().startBroadcastOutput(7);
         QCOMPARE(rig.outputs->configured.size(), 1);
         QCOMPARE(rig.outputs->configured.first().role, OutputRole::broadcast);
@@ -340,16 +344,16 @@ private slots:
         rig.live->roles().startAudienceOutput(3);
         // The outputs report every change of their windows, as after opening one.
         rig.outputs->onScreensChanged();
-        QVERIFY(rig.live->measuresPlayback());
+        QVERIFY(rig.live->outputOptions().measuresPlayback());
         QCOMPARE(rig.outputs->measuring, QList<bool>{true});
 
         rig.outputs->onPlaybackReading(PlaybackReading{29.9, 60, 30});
-        QVERIFY(rig.live->playbackReading());
+        QVERIFY(rig.live->outputOptions().playbackReading());
 
         rig.outputs->openOutputs = false;
         rig.live->roles().stopAudienceOutput();
-        QVERIFY(!rig.live->measuresPlayback());
-        QVERIFY(!rig.live->playbackReading());
+        QVERIFY(!rig.live->outputOptions().measuresPlayback());
+        QVERIFY(!rig.live->outputOptions().playbackReading());
         QCOMPARE(rig.outputs->measuring, (QList<bool>{true, false}));
     }
 
@@ -373,25 +377,25 @@ private slots:
         QFETCH(int, announced);
 
         LiveRig rig;
-        rig.live->setMeasuresPlayback(true);
+        rig.live->outputOptions().setMeasuresPlayback(true);
         QSignalSpy changed(rig.live.get(), &LiveController::metersChanged);
         for (const PlaybackReading& reading : readings)
             rig.outputs->onPlaybackReading(reading);
         QCOMPARE(changed.size(), announced);
-        QVERIFY(rig.live->playbackReading());
-        QCOMPARE(rig.live->playbackReading()->displayPerSecond, readings.last().displayPerSecond);
+        QVERIFY(rig.live->outputOptions().playbackReading());
+        QCOMPARE(rig.live->outputOptions().playbackReading()->displayPerSecond, readings.last().displayPerSecond);
     }
 
     void meterRulesWhileOff()
     {
         LiveRig rig;
         // Every assignment reaches the outputs, also an unchanged one.
-        rig.live->setMeasuresPlayback(false);
-        rig.live->setMeasuresPlayback(false);
+        rig.live->outputOptions().setMeasuresPlayback(false);
+        rig.live->outputOptions().setMeasuresPlayback(false);
         QCOMPARE(rig.outputs->measuring, (QList<bool>{false, false}));
         // A reading that arrives after the meter stopped is not kept.
         rig.outputs->onPlaybackReading(PlaybackReading{30, 60, 30});
-        QVERIFY(!rig.live->playbackReading());
+        QVERIFY(!rig.live->outputOptions().playbackReading());
     }
 
     void systemLoadReadings_data()
@@ -422,9 +426,9 @@ private slots:
         LiveRig rig;
         QSignalSpy changed(rig.live.get(), &LiveController::metersChanged);
         for (const SystemLoad& load : readings)
-            rig.live->receiveSystemLoad(load);
+            rig.live->outputOptions().receiveSystemLoad(load);
         QCOMPARE(changed.size(), announced);
-        QCOMPARE(rig.live->systemLoad(), readings.last());
+        QCOMPARE(rig.live->outputOptions().systemLoad(), readings.last());
     }
 
     void audioDeviceRoutesMusicAndVideo()
@@ -433,21 +437,21 @@ private slots:
         world->availableDevices.insert(QStringLiteral("usb-mixer"));
         AudioEngine music(std::make_unique<FakeAudioBackend>(world));
         LiveRig rig;
-        rig.live->setMusicPlayer(&music);
+        rig.live->outputOptions().setMusicPlayer(&music);
         QSignalSpy changed(rig.live.get(), &LiveController::outputOptionsChanged);
 
-        rig.live->setAudioOutputDeviceUID(QStringLiteral("usb-mixer"));
-        QCOMPARE(rig.live->audioOutputDeviceUID(), std::optional(QStringLiteral("usb-mixer")));
+        rig.live->outputOptions().setAudioOutputDeviceUID(QStringLiteral("usb-mixer"));
+        QCOMPARE(rig.live->outputOptions().audioOutputDeviceUID(), std::optional(QStringLiteral("usb-mixer")));
         QCOMPARE(music.outputDeviceUID(), std::optional(QStringLiteral("usb-mixer")));
         QCOMPARE(rig.outputs->audioDevices, QList<std::optional<QString>>{QStringLiteral("usb-mixer")});
         QCOMPARE(changed.size(), 1);
 
         // The same device again is routed again (it may have been plugged back in), unannounced.
-        rig.live->setAudioOutputDeviceUID(QStringLiteral("usb-mixer"));
+        rig.live->outputOptions().setAudioOutputDeviceUID(QStringLiteral("usb-mixer"));
         QCOMPARE(rig.outputs->audioDevices.size(), 2);
         QCOMPARE(changed.size(), 1);
 
-        rig.live->setAudioOutputDeviceUID(std::nullopt);
+        rig.live->outputOptions().setAudioOutputDeviceUID(std::nullopt);
         QVERIFY(!music.outputDeviceUID());
         QCOMPARE(rig.outputs->audioDevices.last(), std::optional<QString>());
     }

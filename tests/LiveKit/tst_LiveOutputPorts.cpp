@@ -103,14 +103,14 @@ private slots:
         QCOMPARE(rig.transport->prewarmed.size(), 2);
         QCOMPARE(rig.transport->prewarmed.last().fileName(), QStringLiteral("next.mp4"));
 
-        rig.live->seekMedia(12.5);
-        rig.live->restartMedia();
-        rig.live->toggleMute();
-        rig.live->setMediaVolume(0.5);
+        rig.live->media().seekMedia(12.5);
+        rig.live->media().restartMedia();
+        rig.live->media().toggleMute();
+        rig.live->media().setMediaVolume(0.5);
         QCOMPARE(rig.transport->transport, (QStringList{QStringLiteral("seek 12.5"), QStringLiteral("restart"),
                                                         QStringLiteral("unmute"), QStringLiteral("volume 0.5")}));
-        QVERIFY(!rig.live->mediaIsMuted());
-        QCOMPARE(rig.live->mediaVolume(), 0.5);
+        QVERIFY(!rig.live->media().mediaIsMuted());
+        QCOMPARE(rig.live->media().mediaVolume(), 0.5);
 
         // Without a running capture the capture card asks for a window.
         rig.live->showCapture();
@@ -122,27 +122,27 @@ private slots:
         QVERIFY(!rig.live->captureLive());
 
         rig.live->showMedia(mediaItem(QStringLiteral("clip.mp4")), MediaCue::EndBehavior::black);
-        QVERIFY(rig.live->foregroundMedia());
+        QVERIFY(rig.live->media().foregroundMedia());
         rig.transport->onMediaEndedRequestingBlack();
-        QVERIFY(!rig.live->foregroundMedia());
+        QVERIFY(!rig.live->media().foregroundMedia());
         QVERIFY(rig.feeds->calls.isEmpty());
     }
 
     void feedsOpenWindowsNDIAndThePage()
     {
         PortRig rig;
-        rig.live->setShowsShareWindow(true);
-        rig.live->setShowsBroadcastWindow(true);
+        rig.live->outputOptions().setShowsShareWindow(true);
+        rig.live->outputOptions().setShowsBroadcastWindow(true);
         QCOMPARE(rig.feeds->calls,
                  (QStringList{QStringLiteral("showShareWindow"), QStringLiteral("showBroadcastWindow")}));
         rig.feeds->onShareWindowClosed();
-        QVERIFY(!rig.live->showsShareWindow());
-        QVERIFY(rig.live->showsBroadcastWindow());
+        QVERIFY(!rig.live->outputOptions().showsShareWindow());
+        QVERIFY(rig.live->outputOptions().showsBroadcastWindow());
 
         rig.feeds->ndiStartResult = NDIError::runtimeMissing();
-        rig.live->toggleNDI();
-        QVERIFY(!rig.live->sendsNDI());
-        QCOMPARE(rig.live->ndiProblem(), std::optional<NDIError>(NDIError::runtimeMissing()));
+        rig.live->outputOptions().toggleNDI();
+        QVERIFY(!rig.live->outputOptions().sendsNDI());
+        QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional<NDIError>(NDIError::runtimeMissing()));
 
         const QUrl page(QStringLiteral("https://example.org/"));
         rig.live->setWebPageURL(page);

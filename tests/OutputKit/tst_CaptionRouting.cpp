@@ -419,16 +419,16 @@ private slots:
         OutputWindowController* outputs = rig.outputs.get();
         LiveController live(LiveOutputs::of(std::move(rig.outputs)));
 
-        live.setShowsBroadcastWindow(true);
+        live.outputOptions().setShowsBroadcastWindow(true);
         QVERIFY(outputs->isBroadcastWindowOpen());
         outputs->captions().broadcastWindow()->close();
-        QVERIFY(!live.showsBroadcastWindow());
+        QVERIFY(!live.outputOptions().showsBroadcastWindow());
         QVERIFY(!outputs->isBroadcastWindowOpen());
 
         const BroadcastStyle large{BroadcastStyle::Key::black, BroadcastStyle::Position::center,
                                    BroadcastStyle::Size::large};
-        live.setBroadcastStyle(large);
-        live.setShowsBroadcastWindow(true);
+        live.outputOptions().setBroadcastStyle(large);
+        live.outputOptions().setShowsBroadcastWindow(true);
         QCOMPARE(outputs->captions().broadcastView()->style(), large);
         // The caption typed live reaches the window through the state on air.
         live.setCaptionPriority(CaptionPriority::caption);
@@ -436,16 +436,16 @@ private slots:
         QCOMPARE(outputs->captions().broadcastView()->text(), QStringLiteral("오늘 말씀"));
         QCOMPARE(outputs->captions().ndi().text(), QStringLiteral("오늘 말씀"));
 
-        live.toggleNDI();
-        QVERIFY(live.sendsNDI());
+        live.outputOptions().toggleNDI();
+        QVERIFY(live.outputOptions().sendsNDI());
         QVERIFY(outputs->isNDIRunning());
         QCOMPARE(outputs->captions().ndiStyle(), large);
-        live.toggleNDI();
-        QVERIFY(!live.sendsNDI());
+        live.outputOptions().toggleNDI();
+        QVERIFY(!live.outputOptions().sendsNDI());
         QVERIFY(!outputs->isNDIRunning());
         QTRY_COMPARE_WITH_TIMEOUT(m_fake.snapshot().sendDestroyCalls, m_fake.snapshot().sendCreateCalls, 20000);
-        QVERIFY(!live.ndiProblem());
-        live.setShowsBroadcastWindow(false);
+        QVERIFY(!live.outputOptions().ndiProblem());
+        live.outputOptions().setShowsBroadcastWindow(false);
         QVERIFY(!outputs->isBroadcastWindowOpen());
     }
 

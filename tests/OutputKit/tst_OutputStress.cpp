@@ -177,10 +177,10 @@ private slots:
                 rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::foreground);
                 break;
             case 11:
-                rig.live->setMediaFit(random.bounded(2) ? MediaCue::Fit::fill : MediaCue::Fit::fit);
+                rig.live->media().setMediaFit(random.bounded(2) ? MediaCue::Fit::fill : MediaCue::Fit::fit);
                 break;
             case 12:
-                rig.live->togglePlayPause();
+                rig.live->media().togglePlayPause();
                 break;
             default:
                 rig.live->setShowsLogo(!rig.live->showsLogo());

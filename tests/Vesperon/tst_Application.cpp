@@ -316,7 +316,7 @@ private Q_SLOTS:
     void theMusicPlayerIsMadeOnceAndHandedToTheLiveController()
     {
         Application app;
-        QCOMPARE(app.live().audio(), &app.music());
+        QCOMPARE(app.live().outputOptions().audio(), &app.music());
         QCOMPARE(&app.music(), &app.music());
 
         // The output bar's music button plays what the media bin queues there.
@@ -336,7 +336,7 @@ private Q_SLOTS:
         QVERIFY(!music->isEnabled());
         const std::optional<MediaItem> item = MediaItem::make(QUrl::fromLocalFile(path));
         QVERIFY(item);
-        app.live().audio()->setQueue({*item}, 0);
+        app.live().outputOptions().audio()->setQueue({*item}, 0);
         QTRY_VERIFY(music->isEnabled());
         QCOMPARE(music->toolTip(), QStringLiteral("음악: ") + item->name);
     }
@@ -405,7 +405,7 @@ private Q_SLOTS:
         Application app;
         app.controlWindow().show();
         QTRY_VERIFY(app.hasStartedUp());
-        QVERIFY(!app.live().backgroundMedia());
+        QVERIFY(!app.live().media().backgroundMedia());
         QVERIFY(!app.session().recovered());
     }
 

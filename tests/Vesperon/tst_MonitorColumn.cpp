@@ -243,11 +243,11 @@ private slots:
         QVERIFY(loop->isHidden());
         outputs.live->toggleOutputLock();
         end->click();
-        QVERIFY(outputs.live->foregroundMedia());
+        QVERIFY(outputs.live->media().foregroundMedia());
         QVERIFY(outputs.live->lockRefusedAt());
         outputs.live->toggleOutputLock();
         end->click();
-        QVERIFY(!outputs.live->foregroundMedia());
+        QVERIFY(!outputs.live->media().foregroundMedia());
 
         outputs.live->clearMediaUnlessLocked(LiveController::MediaLayer::background);
         QVERIFY(transport->isHidden() && waiting->isHidden());

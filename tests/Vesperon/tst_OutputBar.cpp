@@ -107,7 +107,7 @@ private slots:
         QVERIFY(clear->isEnabled());
         const int pushes = rig.pushes();
         clear->click();
-        QVERIFY(!rig.live->backgroundMedia());
+        QVERIFY(!rig.live->media().backgroundMedia());
         QCOMPARE(rig.pushes(), pushes + 1);
         QVERIFY(rig.outputs->applied.last().animated);
         QVERIFY(!clear->isEnabled());

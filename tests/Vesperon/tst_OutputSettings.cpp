@@ -136,7 +136,7 @@ void OutputSettingsTest::choosingADeviceWritesTheSettingsFirst()
     OutputRig rig;
     if (!storedBefore.isEmpty()) {
         rig.settings.setAudioOutputDeviceUID(storedBefore);
-        rig.rig.live->setAudioOutputDeviceUID(storedBefore);
+        rig.rig.live->outputOptions().setAudioOutputDeviceUID(storedBefore);
     }
     const std::optional<QString> want = expected.isEmpty() ? std::nullopt : std::optional<QString>(expected);
 
@@ -144,7 +144,7 @@ void OutputSettingsTest::choosingADeviceWritesTheSettingsFirst()
     connect(&rig.settings, &SettingsStore::audioOutputDeviceUIDChanged, this, [&] {
         order << QStringLiteral("settings");
         // The settings are written while the live controller still has the old device.
-        QVERIFY(rig.rig.live->audioOutputDeviceUID() != want);
+        QVERIFY(rig.rig.live->outputOptions().audioOutputDeviceUID() != want);
     });
     connect(rig.rig.live.get(), &LiveController::audioOutputDeviceChanged, this,
             [&] { order << QStringLiteral("live"); });
@@ -157,7 +157,7 @@ void OutputSettingsTest::choosingADeviceWritesTheSettingsFirst()
 
     QCOMPARE(rig.settings.audioOutputDeviceUID(), want);
     QCOMPARE(QSettings().contains(QStringLiteral("audioOutputDeviceUID")), want.has_value());
-    QCOMPARE(rig.rig.live->audioOutputDeviceUID(), want);
+    QCOMPARE(rig.rig.live->outputOptions().audioOutputDeviceUID(), want);
     QCOMPARE(rig.rig.outputs->audioDevices.last(), want);
     QCOMPARE(order.first(), QStringLiteral("settings"));
     QCOMPARE(order.last(), QStringLiteral("live"));

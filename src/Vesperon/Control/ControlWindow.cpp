@@ -317,7 +317,7 @@ void ControlWindow::placeLiveViews(LiveViews views)
     m_outputBar = new OutputBar(*m_live, m_phoneRemoteForBar, m_outputBarHolder);
     m_outputBar->setSettingsStore(m_settingsForBar);
     m_outputBar->setShortcutStore(m_shortcuts);
-    m_outputBar->setAudioEngine(m_live->audio());
+    m_outputBar->setAudioEngine(m_live->outputOptions().audio());
     m_outputBarHolder->layout()->addWidget(m_outputBar);
     connect(m_outputBar, &OutputBar::serviceCheckRequested, m_sheets.get(), &ControlSheets::runServiceCheck);
 }

@@ -36,17 +36,17 @@ MonitorColumn::MonitorColumn(LiveController& live, OutputWindowController* outpu
     // mute and volume on the clip that is seen and heard.
     LiveController* controller = &live;
     MediaTransportBar::Playback playback;
-    playback.seek = [controller](double seconds) { controller->seekMedia(seconds); };
-    playback.restart = [controller] { controller->restartMedia(); };
-    playback.togglePlayback = [controller] { controller->togglePlayPause(); };
-    playback.toggleMute = [controller] { controller->toggleMute(); };
-    playback.setVolume = [controller](double volume) { controller->setMediaVolume(volume); };
+    playback.seek = [controller](double seconds) { controller->media().seekMedia(seconds); };
+    playback.restart = [controller] { controller->media().restartMedia(); };
+    playback.togglePlayback = [controller] { controller->media().togglePlayPause(); };
+    playback.toggleMute = [controller] { controller->media().toggleMute(); };
+    playback.setVolume = [controller](double volume) { controller->media().setMediaVolume(volume); };
     playback.setForegroundEndBehavior = [controller](MediaCue::EndBehavior behavior) {
-        controller->setForegroundEndBehavior(behavior);
+        controller->media().setForegroundEndBehavior(behavior);
     };
-    playback.setFit = [controller](MediaCue::Fit fit) { controller->setMediaFit(fit); };
-    playback.isMuted = [controller] { return controller->mediaIsMuted(); };
-    playback.volume = [controller] { return controller->mediaVolume(); };
+    playback.setFit = [controller](MediaCue::Fit fit) { controller->media().setMediaFit(fit); };
+    playback.isMuted = [controller] { return controller->media().mediaIsMuted(); };
+    playback.volume = [controller] { return controller->media().mediaVolume(); };
     m_transport->setPlayback(std::move(playback));
     m_waiting = new VideoWaitingRow(live, this);
     stack->addWidget(m_program);
@@ -148,7 +148,7 @@ void MonitorColumn::refresh()
     m_nextText->setText(MonitorRules::nextSlideText(next));
     MonitorLabels::setColor(m_nextText, next ? AppPalette::secondaryText() : MonitorLabels::tertiary());
 
-    const bool video = m_live.mediaOnAirIsVideo();
+    const bool video = m_live.media().mediaOnAirIsVideo();
     const bool playing = video && m_hasAudienceView && m_hasAudienceView();
     m_transport->setVisible(playing);
     m_waiting->setVisible(video && !playing);

@@ -70,14 +70,20 @@ OutputBar::OutputBar(LiveController& live, PhoneRemote* phoneRemote, QWidget* pa
     connect(m_menu, &OutputMenu::phoneRemoteRequested, this, &OutputBar::phoneRemoteRequested);
     LiveController* controller = &m_live;
     OutputMenu::Auxiliary auxiliary;
-    auxiliary.showsBroadcastWindow = [controller] { return controller->showsBroadcastWindow(); };
-    auxiliary.setShowsBroadcastWindow = [controller](bool shows) { controller->setShowsBroadcastWindow(shows); };
-    auxiliary.sendsNDI = [controller] { return controller->sendsNDI(); };
-    auxiliary.toggleNDI = [controller] { controller->toggleNDI(); };
-    auxiliary.broadcastStyle = [controller] { return controller->broadcastStyle(); };
-    auxiliary.setBroadcastStyle = [controller](const BroadcastStyle& style) { controller->setBroadcastStyle(style); };
-    auxiliary.showsShareWindow = [controller] { return controller->showsShareWindow(); };
-    auxiliary.setShowsShareWindow = [controller](bool shows) { controller->setShowsShareWindow(shows); };
+    auxiliary.showsBroadcastWindow = [controller] { return controller->outputOptions().showsBroadcastWindow(); };
+    auxiliary.setShowsBroadcastWindow = [controller](bool shows) {
+        controller->outputOptions().setShowsBroadcastWindow(shows);
+    };
+    auxiliary.sendsNDI = [controller] { return controller->outputOptions().sendsNDI(); };
+    auxiliary.toggleNDI = [controller] { controller->outputOptions().toggleNDI(); };
+    auxiliary.broadcastStyle = [controller] { return controller->outputOptions().broadcastStyle(); };
+    auxiliary.setBroadcastStyle = [controller](const BroadcastStyle& style) {
+        controller->outputOptions().setBroadcastStyle(style);
+    };
+    auxiliary.showsShareWindow = [controller] { return controller->outputOptions().showsShareWindow(); };
+    auxiliary.setShowsShareWindow = [controller](bool shows) {
+        controller->outputOptions().setShowsShareWindow(shows);
+    };
     m_menu->setAuxiliary(std::move(auxiliary));
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("outputMenuButton"));
@@ -192,7 +198,7 @@ void OutputBar::refresh()
     tint(m_lock, locked ? std::optional<QColor>(MonitorLabels::orange()) : std::nullopt);
     m_black->setText(OutputBarRules::blackLabel(m_live.isBlack()));
     tint(m_black, m_live.isBlack() ? std::optional<QColor>(MonitorLabels::red()) : std::nullopt);
-    m_clearBackground->setEnabled(m_live.backgroundMedia().has_value());
+    m_clearBackground->setEnabled(m_live.media().backgroundMedia().has_value());
 
     const bool hasLogo = m_settings && m_settings->logoImage().has_value();
     m_logo->setChecked(m_live.showsLogo());

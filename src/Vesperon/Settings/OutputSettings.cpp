@@ -169,7 +169,7 @@ void OutputSettings::reload()
 void OutputSettings::chooseDevice(const std::optional<QString>& uid)
 {
     m_settings.setAudioOutputDeviceUID(uid);
-    m_live.setAudioOutputDeviceUID(uid);
+    m_live.outputOptions().setAudioOutputDeviceUID(uid);
     showDeviceWarning();
 }
 
