@@ -36,6 +36,7 @@ class QuitController;
 class SessionKeeper;
 class SessionStore;
 class SettingsStore;
+class SongListView;
 class StageLayoutStore;
 class SystemLoadMeter;
 class TemplateStore;
@@ -136,6 +137,7 @@ private:
     void installMenus(ControlWindow& window);
     // Hands the window its stores and shows the welcome guide when it is due.
     void attachControlWindow();
+    void attachSongLibrary(ControlWindow& window, LiveController& liveController);
 
     std::unique_ptr<LibraryStore> m_library;
     // Before the live controller, which holds it: it goes after the controller.
@@ -164,6 +166,8 @@ private:
     std::unique_ptr<ShortcutStore> m_shortcuts;
     std::unique_ptr<WelcomeGuide> m_welcome;
     std::unique_ptr<ControlWindow> m_controlWindow;
+    // Owned by the control window's left column.
+    QPointer<SongListView> m_songList;
     std::unique_ptr<WindowGuard> m_windowGuard;
     int m_startUpRuns = 0;
 };
