@@ -74,7 +74,7 @@ void LibraryStore::reload()
     whenFinished(this, QtConcurrent::run(scan), [this](const ScanResult& result) { publish(result); });
 }
 
-void LibraryStore::publish(const ScanResult& result)
+void LibraryStore::apply(const QList<LibraryItemInfo>& infos, std::shared_ptr<const LibrarySearchIndex> searchIndex)
 {
     // An item whose record is the same keeps its object, and with it its loaded
     // song; any other change, a new size or date included, makes a new item
@@ -84,8 +84,8 @@ void LibraryStore::publish(const ScanResult& result)
     for (const LibraryItemPtr& item : std::as_const(m_items))
         previous.insert(item->info.id, item);
     QList<LibraryItemPtr> items;
-    items.reserve(result.infos.size());
-    for (const LibraryItemInfo& info : result.infos) {
+    items.reserve(infos.size());
+    for (const LibraryItemInfo& info : infos) {
         const LibraryItemPtr kept = previous.value(info.id);
         items.append(kept && kept->info == info ? kept : std::make_shared<LibraryItem>(info));
     }
@@ -93,13 +93,18 @@ void LibraryStore::publish(const ScanResult& result)
     m_items = std::move(items);
     m_indexedItems = m_items;
     m_removedIds.clear();
-    m_searchIndex = result.searchIndex;
+    m_searchIndex = std::move(searchIndex);
     m_lastSearch.reset();
     m_hasPublished = true;
     if (changed)
         emit itemsChanged();
     recomputeDerived();
     refilter();
+}
+
+void LibraryStore::publish(const ScanResult& result)
+{
+    apply(result.infos, result.searchIndex);
     m_isLoading = false;
     emit isLoadingChanged();
 

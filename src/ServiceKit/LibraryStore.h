@@ -72,6 +72,10 @@ public:
     static QHash<QString, LibraryItemInfo> loadIndex(const QString& path) { return LibraryIndex::load(path); }
     static void saveIndex(const QString& path, const QList<LibraryItemInfo>& infos) { LibraryIndex::save(path, infos); }
 
+    // Applies a finished scan's records (in listing order) with their search
+    // index: the GUI thread's share of a rescan. Main thread.
+    void apply(const QList<LibraryItemInfo>& infos, std::shared_ptr<const LibrarySearchIndex> searchIndex);
+
     // How a rescan reads a changed or new file; tests count reads with it.
     // Called on the pool's threads.
     void setIndexer(LibraryIndex::Indexer indexer) { m_indexer = std::move(indexer); }
