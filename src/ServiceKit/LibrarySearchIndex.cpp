@@ -113,8 +113,9 @@ std::size_t LibrarySearchIndex::memoryBytes() const
 {
     std::size_t bytes = 0;
     for (const Key* key : {&m_text, &m_initials}) {
-        for (const QString& text : key->keys)
-            bytes += sizeof(QString) + std::size_t(text.capacity()) * sizeof(char16_t);
+        // The keys share their text with the records (already composed), so
+        // only their handles are the index's own.
+        bytes += key->keys.capacity() * sizeof(QString);
         // Each node: its key, its vector and the hash table's links.
         bytes += key->postings.bucket_count() * sizeof(void*);
         for (const auto& [gram, list] : key->postings)

@@ -39,7 +39,8 @@ public:
     // when given, is an earlier answer of this index.
     Result search(const HangulSearch::Query& query, const Result* previous = nullptr) const;
 
-    // Bytes held by the keys and the postings.
+    // Bytes the index holds beyond the records' own texts: the postings and
+    // the handles of the keys.
     std::size_t memoryBytes() const;
 
 private:

@@ -48,8 +48,8 @@ public:
     bool isLoading() const { return m_isLoading; }
     // True once a rescan has published its items.
     bool hasPublished() const { return m_hasPublished; }
-    // The songs with neither slide text nor a picture on disk; none before the
-    // first rescan has published.
+    // The songs with neither slide text nor a picture on disk; 0 before the
+    // first rescan has published. Always present.
     std::optional<int> emptyCount() const { return m_emptyCount; }
 
     // Each assignment refilters, even of an equal value.
@@ -106,7 +106,7 @@ private:
     QStringList m_categories;
     QString m_searchQuery;
     std::optional<QString> m_selectedCategory;
-    std::optional<int> m_emptyCount;
+    std::optional<int> m_emptyCount = 0;
     bool m_isLoading = false;
     bool m_isScanRunning = false;
     bool m_scanAgain = false;
