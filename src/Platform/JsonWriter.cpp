@@ -81,14 +81,14 @@ void JsonWriter::key(QStringView name)
     ++top.count;
     top.textKey = name.toString();
     top.hasTextKey = true;
-    appendString(m_out, name);
+    appendString(m_out, name, m_slash);
     m_out.push_back(':');
 }
 
 void JsonWriter::value(const QString& text)
 {
     beforeValue();
-    appendString(m_out, text);
+    appendString(m_out, text, m_slash);
 }
 
 void JsonWriter::value(bool flag)
@@ -143,20 +143,24 @@ QByteArray JsonWriter::take()
     return bytes;
 }
 
-void JsonWriter::appendString(std::string& out, QStringView text)
+void JsonWriter::appendString(std::string& out, QStringView text, Slash slash)
 {
     static constexpr char hex[] = "0123456789abcdef";
+    const char16_t escapedSlash = slash == Slash::escaped ? u'/' : u'"';
     out.push_back('"');
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     while (p != end) {
         const char16_t c = *p++;
         if (c < 0x80) {
-            if (c >= 0x20 && c != '"' && c != '\\') {
+            if (c >= 0x20 && c != '"' && c != '\\' && c != escapedSlash) {
                 out.push_back(char(c));
                 continue;
             }
             switch (c) {
+            case '/':
+                out.append("\\/", 2);
+                break;
             case '"':
                 out.append("\\\"", 2);
                 break;

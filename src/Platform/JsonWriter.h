@@ -32,6 +32,11 @@ public:
         QString m_path;
     };
 
+    // How "/" is written in strings: as it is, or as "\/" for files whose
+    // readers expect the escaped form. Readers take both as a plain slash.
+    enum class Slash { plain, escaped };
+    void setSlash(Slash slash) { m_slash = slash; }
+
     // Room for the whole document up front: growing a large buffer step by step
     // costs more than writing it.
     void reserve(qsizetype bytes) { m_out.reserve(std::size_t(bytes)); }
@@ -62,7 +67,7 @@ public:
     // The document written so far; the writer is empty afterwards.
     QByteArray take();
 
-    static void appendString(std::string& out, QStringView text);
+    static void appendString(std::string& out, QStringView text, Slash slash = Slash::plain);
     // Shortest text that reads back as the same double; false when not finite.
     static bool appendNumber(std::string& out, double number);
     static void appendString(QByteArray& out, QStringView text);
@@ -83,6 +88,7 @@ private:
     // A plain string: appending to it is far cheaper than to a QByteArray.
     std::string m_out;
     std::vector<Frame> m_frames;
+    Slash m_slash = Slash::plain;
 };
 
 } // namespace vesperon

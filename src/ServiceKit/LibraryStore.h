@@ -1,78 +1,127 @@
 #pragma once
 
+#include "LibraryIndex.h"
+#include "LibrarySearchIndex.h"
+
 #include <SongKit/Model/LibraryItem.h>
 
 #include <QFileSystemWatcher>
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
 
+class QThreadPool;
+
 namespace vesperon {
 
-// The song library of one songs folder: the indexed song files, rescanned in
-// the background and published on the main thread, and a watch of the folder
-// that rescans on every change. This holds what the application's start-up,
-// the session restore and the control window need; the search, categories and
-// index cache arrive with the library's own issue (#10).
+// The song library of one songs folder: one item per song file directly in
+// it, in the file manager's order, with the records of the library's index.
+// A rescan reuses the record of every unchanged file and reads the rest on a
+// bounded pool, off the main thread; its result is published here with a
+// search index built alongside, then saved as the index file. A watch on the
+// folder turns each burst of changes into one rescan 0.4 s after the last.
+// A published item keeps its object, and so its loaded song, while its record
+// stays the same; a changed record, including a new size or date, gets a new
+// item, so that a song changed on disk is read again when it is reopened.
 // Lives on the main thread.
 class LibraryStore : public QObject {
     Q_OBJECT
 
 public:
-    explicit LibraryStore(QUrl songsFolder, QObject* parent = nullptr);
+    // `indexPath`: where the index is kept; the support folder's index file when empty.
+    explicit LibraryStore(QUrl songsFolder, QObject* parent = nullptr, QString indexPath = {});
+    ~LibraryStore() override;
 
     QUrl songsFolder() const { return m_songsFolder; }
+    QUrl folderURL() const { return m_songsFolder; }
     const QList<LibraryItemPtr>& items() const { return m_items; }
+    const QList<LibraryItemPtr>& filteredItems() const { return m_filteredItems; }
+    // The distinct categories of the items in code-point order of their composed form.
+    const QStringList& categories() const { return m_categories; }
+    const QString& searchQuery() const { return m_searchQuery; }
+    const std::optional<QString>& selectedCategory() const { return m_selectedCategory; }
     bool isLoading() const { return m_isLoading; }
     // True once a rescan has published its items.
     bool hasPublished() const { return m_hasPublished; }
+    // The songs with neither slide text nor a picture on disk; 0 before the
+    // first rescan has published. Always present.
+    std::optional<int> emptyCount() const { return m_emptyCount; }
 
-    // Starts a rescan; one asked for during a rescan runs once more after it.
+    // Each assignment refilters, even of an equal value.
+    void setSearchQuery(const QString& query);
+    void setSelectedCategory(const std::optional<QString>& category);
+
+    // Starts a rescan; any number asked for during a rescan run once more after it.
     void reload();
-    // Rescans whenever the songs folder changes.
+    // (Re)starts the watch on the songs folder; no watch when it does not exist.
     void startWatching();
-    // The item whose file has the same standardized path; only among the items published so far.
+    // The first item whose file has the same standardized path.
     LibraryItemPtr item(const QUrl& url) const;
+    // Drops every item with this item's id at once (its file went to the trash).
+    void remove(const LibraryItemPtr& item);
 
     // The standardized path by which items are looked up.
     static QString standardizedPath(const QUrl& url);
-    // The song files of a folder and its subfolders, sorted; any thread.
-    static QList<LibraryItemInfo> index(const QString& folder);
+
+    static QString indexURL() { return LibraryIndex::indexPath(); }
+    static QHash<QString, LibraryItemInfo> loadIndex(const QString& path) { return LibraryIndex::load(path); }
+    static void saveIndex(const QString& path, const QList<LibraryItemInfo>& infos) { LibraryIndex::save(path, infos); }
+
+    // Applies a finished scan's records (in listing order) with their search
+    // index: the GUI thread's share of a rescan. Main thread.
+    void apply(const QList<LibraryItemInfo>& infos, std::shared_ptr<const LibrarySearchIndex> searchIndex);
+
+    // How a rescan reads a changed or new file; tests count reads with it.
+    // Called on the pool's threads.
+    void setIndexer(LibraryIndex::Indexer indexer) { m_indexer = std::move(indexer); }
 
 signals:
     void itemsChanged();
+    void filteredItemsChanged();
+    void categoriesChanged();
     void isLoadingChanged();
+    void emptyCountChanged();
     // Every rescan that ended, after its items were published.
     void published();
-
-    // MARK: empty songs, counted for the media storage tab
-public:
-    // The song files with neither lyrics nor pictures among the items last
-    // counted; none before the first count ends.
-    std::optional<int> emptyCount() const { return m_emptyCount; }
-    // Reads every published song off the main thread and publishes the count;
-    // a count asked for meanwhile replaces the running one's result. Reading
-    // every song is costly, so it runs only when asked, never with a rescan.
-    void countEmpty();
-    // Neither lyrics nor pictures on any slide; any thread.
-    static bool isEmptySong(const QUrl& url);
-signals:
-    void emptyCountChanged();
+    // A rescan's records were written to the index file.
+    void indexSaved();
 
 private:
-    void publish(const QList<LibraryItemInfo>& infos);
+    struct ScanResult;
+    void publish(const ScanResult& result);
+    void finishScan();
+    void scheduleReload();
+    void refilter();
+    void recomputeDerived();
 
     QUrl m_songsFolder;
+    QString m_indexPath;
     QList<LibraryItemPtr> m_items;
+    QList<LibraryItemPtr> m_filteredItems;
+    QStringList m_categories;
+    QString m_searchQuery;
+    std::optional<QString> m_selectedCategory;
+    std::optional<int> m_emptyCount = 0;
     bool m_isLoading = false;
-    bool m_rescanAgain = false;
+    bool m_isScanRunning = false;
+    bool m_scanAgain = false;
     bool m_hasPublished = false;
+    qint64 m_reloadToken = 0;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
-    std::optional<int> m_emptyCount;
-    quint64 m_emptyCountGeneration = 0;
+    std::shared_ptr<QThreadPool> m_readers;
+    LibraryIndex::Indexer m_indexer = LibraryIndex::indexFile;
+
+    // The search index of the last published list, over m_indexedItems; the
+    // items removed since are skipped.
+    std::shared_ptr<const LibrarySearchIndex> m_searchIndex;
+    QList<LibraryItemPtr> m_indexedItems;
+    QSet<QString> m_removedIds;
+    std::optional<LibrarySearchIndex::Result> m_lastSearch;
 };
 
 } // namespace vesperon

@@ -30,6 +30,8 @@
 #include <ServiceKit/BibleLibrary.h>
 #include <ServiceKit/GroupPresetStore.h>
 #include <ServiceKit/LibraryStore.h>
+#include <LiveKit/RunningOrder.h>
+#include <Vesperon/Library/SongListView.h>
 #include <ServiceKit/LiveSession.h>
 #include <ServiceKit/MediaMove.h>
 #include <ServiceKit/PhoneRemote.h>
@@ -504,6 +506,7 @@ void Application::attachControlWindow(AttachStep step)
     // MARK: sheets and alerts
     ControlSheets& sheets = window.sheets();
     sheets.setLibrary(&library());
+    attachSongLibrary(window, liveController);
     sheets.prepareServiceCheck = [this] {
         return ServiceCheckSources::prepare(live(), media(), playlists().selectedPlaylist());
     };
@@ -514,6 +517,30 @@ void Application::attachControlWindow(AttachStep step)
     }
     m_welcome->openNewSong = [&sheets] { sheets.openNewSong(); };
     m_welcome->refresh();
+}
+
+void Application::attachSongLibrary(ControlWindow& window, LiveController& liveController)
+{
+    if (m_songList)
+        return;
+    m_songList = new SongListView(library(), &playlists(), &window.sheets());
+    SongListView::Actions actions;
+    actions.open = [&liveController](const LibraryItemPtr& item) {
+        liveController.runningOrder().setShowsRunningOrder(false);
+        liveController.open(item);
+    };
+    actions.deleteSong = [&liveController](const LibraryItemPtr& item) {
+        return liveController.editing().deleteSong(item);
+    };
+    actions.clearSlideSelection = [&window] { window.clearSlideSelection(); };
+    m_songList->setActions(std::move(actions));
+    const auto markOpen = [this, &liveController] {
+        const LibraryItemPtr open = liveController.openItem();
+        m_songList->setOpenID(open ? std::optional<QString>(open->info.id) : std::nullopt);
+    };
+    connect(&liveController, &LiveController::openSongChanged, m_songList, markOpen);
+    markOpen();
+    window.setSongLibrary(m_songList);
 }
 
 ControlWindow& Application::controlWindow()

@@ -36,6 +36,7 @@ class QuitController;
 class SessionKeeper;
 class SessionStore;
 class SettingsStore;
+class SongListView;
 class StageLayoutStore;
 class SystemLoadMeter;
 class TemplateStore;
@@ -138,6 +139,7 @@ private:
     // in steps that each run in a turn of the event loop of their own.
     enum class AttachStep { stores, liveViews, actionsAndSheets };
     void attachControlWindow(AttachStep step);
+    void attachSongLibrary(ControlWindow& window, LiveController& liveController);
 
     std::unique_ptr<LibraryStore> m_library;
     // Before the live controller, which holds it: it goes after the controller.
@@ -166,6 +168,8 @@ private:
     std::unique_ptr<ShortcutStore> m_shortcuts;
     std::unique_ptr<WelcomeGuide> m_welcome;
     std::unique_ptr<ControlWindow> m_controlWindow;
+    // Owned by the control window's left column.
+    QPointer<SongListView> m_songList;
     std::unique_ptr<WindowGuard> m_windowGuard;
     int m_startUpRuns = 0;
 };

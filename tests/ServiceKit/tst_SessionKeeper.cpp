@@ -2,6 +2,7 @@
 // changes: playlist, running order, background, then song → slide → outputs,
 // the song once the library's background rescan has published it.
 #include "RecordingSessionLive.h"
+#include "../Support/Pro6Xml.h"
 
 #include <Platform/BackgroundWriter.h>
 #include <ServiceKit/LibraryStore.h>
@@ -23,14 +24,6 @@ Q_DECLARE_METATYPE(std::optional<quint32>)
 
 namespace {
 
-void touch(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x");
-}
-
 // A songs folder with one song, a background picture, and the stores over them.
 struct Fixture {
     QTemporaryDir dir;
@@ -46,8 +39,13 @@ struct Fixture {
 
     Fixture()
     {
-        songPath = dir.filePath(QStringLiteral("songs/주일/은혜.pro6"));
-        touch(songPath);
+        // A song the library lists: directly in the songs folder, and one that loads.
+        songPath = dir.filePath(QStringLiteral("songs/은혜.pro6"));
+        QDir().mkpath(dir.filePath(QStringLiteral("songs")));
+        QFile song(songPath);
+        QVERIFY(song.open(QIODevice::WriteOnly));
+        song.write(test::pro6::withDeclaration(
+            test::pro6::oneSlide(test::pro6::displayElements(test::pro6::textBox("grace")))));
         backgroundPath = dir.filePath(QStringLiteral("배경.png"));
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(Qt::darkBlue);
@@ -214,7 +212,7 @@ private Q_SLOTS:
         QSignalSpy published(&f.library, &LibraryStore::published);
         QVERIFY(published.wait(10000));
         QCOMPARE(f.library.items().size(), 1);
-        const QString roundabout = f.dir.filePath(QStringLiteral("songs/주일/../주일/./은혜.pro6"));
+        const QString roundabout = f.dir.filePath(QStringLiteral("songs/./../songs//은혜.pro6"));
         QCOMPARE(f.library.item(QUrl::fromLocalFile(roundabout)), f.library.items().first());
         QVERIFY(!f.library.item(QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("songs/other.pro6")))));
     }

@@ -1,22 +1,12 @@
 #pragma once
 
-#include <SongKit/Model/SongTypes.h>
+#include "LibraryItemInfo.h"
 
-#include <QString>
-#include <QUrl>
+#include <SongKit/Model/SongTypes.h>
 
 #include <memory>
 
 namespace vesperon {
-
-// What the library knows of one song file without reading it.
-struct LibraryItemInfo {
-    QString id; // identifies the library entry
-    QUrl url;   // the song file
-    QString title;
-
-    bool operator==(const LibraryItemInfo&) const = default;
-};
 
 // One song of the library: its entry and, once opened, the song read from the
 // file, kept so that opening it again shows the same document. Shared object,

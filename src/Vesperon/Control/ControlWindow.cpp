@@ -153,6 +153,7 @@ QWidget* ControlWindow::buildColumns()
 
     QSplitter* left = split(Qt::Vertical, nullptr);
     QWidget* songs = pane(QStringLiteral("songLibrary"), left);
+    m_songsPane = songs;
     songs->setMinimumHeight(260);
     QWidget* playlists = pane(QStringLiteral("playlistSidebar"), left);
     playlists->setMinimumHeight(130);
@@ -362,6 +363,23 @@ void ControlWindow::closeInlineEdit()
     m_inlineEdit.index.reset();
     m_inlineEdit.text.reset();
     m_inlineEdit.songID.reset();
+}
+
+void ControlWindow::clearSlideSelection()
+{
+    m_tree->clearSelection();
+}
+
+void ControlWindow::setSongLibrary(QWidget* view)
+{
+    auto* stack = qobject_cast<QVBoxLayout*>(m_songsPane->layout());
+    if (!stack) {
+        stack = new QVBoxLayout(m_songsPane);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+    }
+    view->setParent(m_songsPane);
+    stack->addWidget(view);
 }
 
 std::set<int> ControlWindow::slideSelection() const

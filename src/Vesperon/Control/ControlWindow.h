@@ -87,6 +87,9 @@ public:
 
     // The slides chosen in the slide area, by index in the open song.
     std::set<int> slideSelection() const;
+    void clearSlideSelection();
+    // Puts the song list into the left column, in place of its empty pane.
+    void setSongLibrary(QWidget* view);
 
     bool isKeyFilterInstalled() const { return m_keys && m_keys->isInstalled(); }
 
@@ -129,6 +132,7 @@ private:
 
     SongPtr m_song;
     QTreeWidget* m_tree = nullptr;
+    QWidget* m_songsPane = nullptr;
     QLabel* m_preview = nullptr;
     QLabel* m_status = nullptr;
     // The open song's failed save, or a notice shown in its place; else the

@@ -136,10 +136,7 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
     connect(&m_mediaMove, &MediaMove::finished, this, &LibrarySettings::showLocation);
     connect(&m_media, &MediaLibrary::itemsChanged, this, &LibrarySettings::showCounts);
     connect(&m_media, &MediaLibrary::foldersChanged, this, &LibrarySettings::showLocation);
-    connect(&m_library, &LibraryStore::itemsChanged, this, [this] {
-        showCounts();
-        m_library.countEmpty();
-    });
+    connect(&m_library, &LibraryStore::itemsChanged, this, &LibrarySettings::showCounts);
     connect(&m_library, &LibraryStore::emptyCountChanged, this, &LibrarySettings::showCounts);
 
     showLocation();
@@ -188,7 +185,6 @@ void LibrarySettings::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     showLocation();
-    m_library.countEmpty();
 }
 
 void LibrarySettings::startMove(const QUrl& target)
