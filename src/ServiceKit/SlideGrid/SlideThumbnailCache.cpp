@@ -198,10 +198,13 @@ std::optional<QImage> SlideThumbnailCache::thumbnail(const Slide& slide, const Q
             m_inFlight.insert(key);
             QPointer<SlideThumbnailCache> self(this);
             std::shared_ptr<SlideThumbnailSource> source = m_source;
-            decodePool().start([self, source, pending, key] {
+            decodePool().start([self, source, pending, key]() mutable {
                 for (const SlideRenderer::PendingImage& image : pending)
                     source->warmImage(image.url, image.maxPixelSize);
-                backToMain(self, [key](SlideThumbnailCache& cache) { cache.finishDecoding(key); });
+                // The source goes back with the result, so the last reference
+                // to it (and its QObjects) ends on the main thread.
+                backToMain(
+                    self, [key, source = std::move(source)](SlideThumbnailCache& cache) { cache.finishDecoding(key); });
             });
         }
         return std::nullopt;
@@ -233,13 +236,12 @@ std::optional<QImage> SlideThumbnailCache::thumbnail(const Slide& slide, const Q
     QPointer<SlideThumbnailCache> self(this);
     std::shared_ptr<SlideThumbnailSource> source = m_source;
     const quint64 generation = m_renderGeneration;
-    renderPool().start([self, source, job = std::move(job), generation, key, token] {
+    renderPool().start([self, source, job = std::move(job), generation, key, token]() mutable {
         std::optional<QImage> image = source->render(*job.slide, job.documentSize, job.size, job.theme);
         if (job.backdrop)
             image = composeOverBackdrop(*job.backdrop, image, int(job.size.width()), int(job.size.height()));
-        backToMain(self, [generation, key, token, image = std::move(image)](SlideThumbnailCache& cache) {
-            cache.finishRender(generation, key, token, image);
-        });
+        backToMain(self, [generation, key, token, image = std::move(image), source = std::move(source)](
+                             SlideThumbnailCache& cache) { cache.finishRender(generation, key, token, image); });
     });
     return std::nullopt;
 }

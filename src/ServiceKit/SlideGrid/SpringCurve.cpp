@@ -64,14 +64,26 @@ int SpringCurve::durationMs() const
 namespace {
 
 // QEasingCurve takes a plain function, so each spring the program animates
-// with is one instance of this.
-template <double Response, double Damping> qreal springProgress(qreal progress)
+// with is a function of its own.
+qreal springProgress(const SpringCurve& spring, double totalSeconds, qreal progress)
 {
-    static const SpringCurve spring(Response, Damping);
-    static const double total = spring.settleSeconds();
     if (progress >= 1)
         return 1;
-    return spring.value(progress * total);
+    return spring.value(progress * totalSeconds);
+}
+
+qreal draggingProgress(qreal progress)
+{
+    static const SpringCurve spring = SpringCurve::dragging();
+    static const double total = spring.settleSeconds();
+    return springProgress(spring, total, progress);
+}
+
+qreal droppingProgress(qreal progress)
+{
+    static const SpringCurve spring = SpringCurve::dropping();
+    static const double total = spring.settleSeconds();
+    return springProgress(spring, total, progress);
 }
 
 QEasingCurve customCurve(QEasingCurve::EasingFunction function)
@@ -85,12 +97,12 @@ QEasingCurve customCurve(QEasingCurve::EasingFunction function)
 
 QEasingCurve SpringCurve::draggingEasing()
 {
-    return customCurve(&springProgress<0.28, 0.86>);
+    return customCurve(&draggingProgress);
 }
 
 QEasingCurve SpringCurve::droppingEasing()
 {
-    return customCurve(&springProgress<0.34, 0.82>);
+    return customCurve(&droppingProgress);
 }
 
 } // namespace vesperon
