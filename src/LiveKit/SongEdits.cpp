@@ -3,6 +3,7 @@
 #include "DocumentSession.h"
 #include "LiveController.h"
 #include "SlideClipboard.h"
+#include "SlidePlacement.h"
 
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Model/Slide.h>
@@ -14,26 +15,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace vesperon {
-
-namespace {
-
-using Layout = QList<QStringList>;
-
-Layout layoutOf(const Song& song)
-{
-    Layout layout;
-    for (const SlideGroupPtr& group : song.groups) {
-        QStringList ids;
-        for (const SlidePtr& slide : std::as_const(group->slides))
-            ids << slide->uuid;
-        layout << ids;
-    }
-    return layout;
-}
-
-} // namespace
 
 SongEdits::SongEdits(LiveController& live, DocumentSession& editor, SlideClipboard& clipboard)
     : QObject(&live), m_live(live), m_editor(editor), m_clipboard(clipboard)
@@ -75,58 +59,45 @@ void SongEdits::moveSlides(const QList<int>& indices, int gap, const SlideGroupP
     for (const SlidePtr& slide : moving)
         movingIDs.insert(slide->uuid);
 
+    // The placement rule works on numbers: a slide's first position in
+    // openSlides, and numbers past every position for slides the arrangement
+    // leaves out, so they never count as before the gap.
     const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
-    SlidePtr anchor;
+    QHash<const Slide*, int> number;
+    for (qsizetype i = 0; i < slides.size(); ++i) {
+        if (!number.contains(slides.at(i).slide.get()))
+            number.insert(slides.at(i).slide.get(), int(i));
+    }
+    int unlisted = std::numeric_limits<int>::max();
+    QList<QList<int>> layout;
+    for (const SlideGroupPtr& each : std::as_const(song->groups)) {
+        QList<int> numbers;
+        for (const SlidePtr& slide : std::as_const(each->slides)) {
+            auto found = number.constFind(slide.get());
+            if (found == number.cend())
+                found = number.insert(slide.get(), unlisted--);
+            numbers << *found;
+        }
+        layout << numbers;
+    }
+    QList<int> movingNumbers;
+    for (const SlidePtr& slide : moving)
+        movingNumbers << number.value(slide.get());
+    std::optional<int> anchor;
     for (qsizetype i = std::max(gap, 0); i < slides.size(); ++i) {
         if (!movingIDs.contains(slides.at(i).slide->uuid)) {
-            anchor = slides.at(i).slide;
+            anchor = number.value(slides.at(i).slide.get());
             break;
         }
     }
-    SlideGroupPtr target;
-    if (group && song->indexOf(group))
-        target = group;
-    else if (anchor)
-        target = song->groupContaining(anchor);
-    if (!target && !song->groups.isEmpty())
-        target = song->groups.last();
-    if (!target)
+    std::optional<qsizetype> joining;
+    if (group)
+        joining = song->indexOf(group);
+    const SlidePlacement::Placement placement = SlidePlacement::place(layout, movingNumbers, gap, joining, anchor);
+    if (placement.destination < 0 || placement.groups == layout)
         return;
-
-    QHash<QString, qsizetype> firstPosition;
-    for (qsizetype i = 0; i < slides.size(); ++i) {
-        if (!firstPosition.contains(slides.at(i).slide->uuid))
-            firstPosition.insert(slides.at(i).slide->uuid, i);
-    }
-    qsizetype insertion = 0;
-    for (const SlidePtr& slide : std::as_const(target->slides)) {
-        if (movingIDs.contains(slide->uuid))
-            continue;
-        const auto position = firstPosition.constFind(slide->uuid);
-        if (position != firstPosition.cend() && *position < gap)
-            ++insertion;
-    }
-
-    const Layout before = layoutOf(*song);
-    Layout after;
-    QStringList movingOrder;
-    for (const SlidePtr& slide : moving)
-        movingOrder << slide->uuid;
-    for (const SlideGroupPtr& each : std::as_const(song->groups)) {
-        QStringList ids;
-        for (const SlidePtr& slide : std::as_const(each->slides)) {
-            if (!movingIDs.contains(slide->uuid))
-                ids << slide->uuid;
-        }
-        if (each == target) {
-            const qsizetype at = std::min(insertion, ids.size());
-            for (qsizetype k = 0; k < movingOrder.size(); ++k)
-                ids.insert(at + k, movingOrder.at(k));
-        }
-        after << ids;
-    }
-    if (before == after)
-        return;
+    const SlideGroupPtr target = song->groups.at(placement.destination);
+    const qsizetype insertion = placement.at;
 
     m_editor.request(
         [&](Song&) {
