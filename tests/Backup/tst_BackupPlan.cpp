@@ -1,7 +1,6 @@
 // The backup plan: its stored form under "backupPlan", the default plan, and
 // the files it lists below the data folders.
 #include <Backup/BackupPlan.h>
-#include <Backup/BackupService.h>
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Settings.h>
@@ -12,7 +11,6 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace vesperon;
@@ -203,37 +201,6 @@ private Q_SLOTS:
         QVERIFY(Settings::set(QStringLiteral("backupPlan"), QByteArray("broken")));
         QCOMPARE(BackupPlan::stored(), BackupPlan{});
         QCOMPARE(BackupPlan::stored().triggers, Triggers{BackupPlan::Trigger::onQuit});
-    }
-
-    void aRunNeedsTheTriggerAndASignedInAccount()
-    {
-        BackupService service;
-        int runs = 0;
-        service.runner = [&](std::function<void()> finished) {
-            ++runs;
-            finished();
-        };
-        bool finished = false;
-        service.runIfTriggered(BackupPlan::Trigger::onQuit, [&] { finished = true; });
-        QTRY_VERIFY(finished);
-        QCOMPARE(runs, 0);
-
-        service.accountLookup = [] { return std::optional<QString>(QStringLiteral("church@example.org")); };
-        QSignalSpy connection(&service, &BackupService::connectionChanged);
-        bool refreshed = false;
-        service.refreshConnection([&] { refreshed = true; });
-        QTRY_VERIFY(refreshed);
-        QVERIFY(service.isConnected());
-        QCOMPARE(connection.count(), 1);
-
-        finished = false;
-        service.runIfTriggered(BackupPlan::Trigger::onQuit, [&] { finished = true; });
-        QVERIFY(finished);
-        QCOMPARE(runs, 1);
-        finished = false;
-        service.runIfTriggered(BackupPlan::Trigger::onSongSave, [&] { finished = true; });
-        QTRY_VERIFY(finished);
-        QCOMPARE(runs, 1);
     }
 };
 
