@@ -16,7 +16,8 @@ packages=(
   qtkeychain-qt6-dev libqrencode-dev libpugixml-dev libbenchmark-dev libavformat-dev
   libfontconfig-dev libxcb1-dev libtag1-dev fonts-noto-cjk
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-  gnome-keyring dbus xvfb
+  # qtkeychain reaches the Secret Service through libsecret, which it loads at run time.
+  libsecret-1-0 gnome-keyring dbus xvfb
   qt6-declarative-dev qml6-module-qtquick qml6-module-qtmultimedia gstreamer1.0-tools xauth libgl1-mesa-dri
   # QtQuick imports QtQml.WorkerScript, but no package depends on its module:
   # without it no Qt Quick component of the output views can be made.

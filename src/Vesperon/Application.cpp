@@ -7,6 +7,7 @@
 #include "VesperonLog.h"
 
 #include <Backup/BackupService.h>
+#include <Backup/GoogleBackup.h>
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
@@ -418,7 +419,7 @@ PlaylistStore& Application::playlists()
 
 BackupService& Application::backup()
 {
-    return lazily(m_backup, [] { return std::make_unique<BackupService>(); });
+    return lazily(m_backup, [] { return makeGoogleBackupService(); });
 }
 
 SessionStore& Application::session()

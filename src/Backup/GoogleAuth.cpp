@@ -1,0 +1,328 @@
+#include "GoogleAuth.h"
+
+#include "BackupLog.h"
+#include "CredentialStore.h"
+#include "LoopbackListener.h"
+
+#include <Platform/JsonValue.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace vesperon {
+
+namespace {
+
+const QString kTokenFailed = QStringLiteral("토큰을 받지 못했습니다: ");
+const QString kRefreshFailed = QStringLiteral("로그인을 갱신하지 못했습니다: ");
+constexpr int kTimeoutMs = 60000;
+
+QString base64URL(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool isBlank(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; });
+}
+
+} // namespace
+
+QString Pkce::randomBase64URL()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 8);
+    return base64URL(bytes);
+}
+
+QString Pkce::codeChallenge(const QString& verifier)
+{
+    return base64URL(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
+}
+
+QByteArray encodeForm(const QList<std::pair<QString, QString>>& fields)
+{
+    QList<QByteArray> pieces;
+    for (const auto& [name, value] : fields) {
+        QByteArray piece = name.toUtf8() + '=';
+        const QList<uint> codePoints = value.toUcs4();
+        for (const uint c : codePoints) {
+            const bool plain = QChar::isLetterOrNumber(char32_t(c)) || QChar::isMark(char32_t(c)) || c == '-' ||
+                               c == '.' || c == '_' || c == '~';
+            const QByteArray utf8 = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toUtf8();
+            if (plain) {
+                piece += utf8;
+                continue;
+            }
+            for (const char byte : utf8)
+                piece += '%' + QByteArray::number(uchar(byte), 16).toUpper().rightJustified(2, '0');
+        }
+        pieces << piece;
+    }
+    std::sort(pieces.begin(), pieces.end());
+    return pieces.join('&');
+}
+
+std::optional<TokenAnswer> parseTokenAnswer(const QByteArray& body)
+{
+    JsonValue document;
+    try {
+        document = JsonValue::parse(body);
+    } catch (const JsonValue::SyntaxError&) {
+        return std::nullopt;
+    }
+    if (document.type() != JsonValue::Type::object)
+        return std::nullopt;
+    const JsonValue* access = document.find("access_token");
+    const JsonValue* expires = document.find("expires_in");
+    const JsonValue* refresh = document.find("refresh_token");
+    if (!access || access->type() != JsonValue::Type::string || !expires ||
+        expires->type() != JsonValue::Type::number || !std::isfinite(expires->number().value) ||
+        (refresh && refresh->type() != JsonValue::Type::string))
+        return std::nullopt;
+    // A lifetime beyond a year is no token's; clamped, the expiry stays a date.
+    const double lifetime = std::clamp(expires->number().value, -1.0, 365.0 * 86400);
+    return TokenAnswer{access->string(), lifetime, refresh ? std::optional<QString>(refresh->string()) : std::nullopt};
+}
+
+GoogleAuth::Endpoints GoogleAuth::googleEndpoints()
+{
+    return {QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")),
+            QUrl(QStringLiteral("https://oauth2.googleapis.com/token")),
+            QUrl(QStringLiteral("https://openidconnect.googleapis.com/oauth2/v3/userinfo"))};
+}
+
+GoogleAuth::GoogleAuth(CredentialStore& credentials, QNetworkAccessManager& network, Endpoints endpoints,
+                       QObject* parent)
+    : QObject(parent), m_credentials(credentials), m_network(network), m_endpoints(std::move(endpoints))
+{
+    openBrowser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    now = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+template <typename T> void GoogleAuth::onWorker(std::function<T()> work, std::function<void(T)> then)
+{
+    // qtkeychain answers through the GLib main context of the GUI thread, so
+    // the store is reached from this thread, on a later turn of its loop.
+    QMetaObject::invokeMethod(
+        this, [work = std::move(work), then = std::move(then)] { then(work()); }, Qt::QueuedConnection);
+}
+
+void GoogleAuth::status(std::function<void(Status)> done)
+{
+    CredentialStore* store = &m_credentials;
+    onWorker<Status>(
+        [store] {
+            return Status{store->refreshToken().has_value(), store->accountEmail()};
+        },
+        std::move(done));
+}
+
+void GoogleAuth::signOut(std::function<void()> done)
+{
+    m_cached.reset();
+    CredentialStore* store = &m_credentials;
+    onWorker<bool>(
+        [store] {
+            store->clear();
+            return true;
+        },
+        [done = std::move(done)](bool) {
+            if (done)
+                done();
+        });
+}
+
+void GoogleAuth::signIn(const QString& clientID, std::function<void(DriveResult<QString>)> done)
+{
+    const auto fail = [this](std::function<void(DriveResult<QString>)> d, QString message) {
+        QMetaObject::invokeMethod(
+            this,
+            [d = std::move(d), message] {
+                d(DriveResult<QString>::failure({message, 0}));
+            },
+            Qt::QueuedConnection);
+    };
+    if (isBlank(clientID)) {
+        fail(std::move(done), kNotConfigured);
+        return;
+    }
+    const QString verifier = Pkce::randomBase64URL();
+    const QString state = Pkce::randomBase64URL();
+    auto* listener = new LoopbackListener(state, this);
+    if (!listener->open()) {
+        listener->deleteLater();
+        fail(std::move(done), kListenerFailed);
+        return;
+    }
+    const QString redirect = QStringLiteral("http://127.0.0.1:%1").arg(listener->port());
+    QByteArray query;
+    const QList<std::pair<QString, QString>> items{{QStringLiteral("client_id"), clientID},
+                                                   {QStringLiteral("redirect_uri"), redirect},
+                                                   {QStringLiteral("response_type"), QStringLiteral("code")},
+                                                   {QStringLiteral("scope"), kScope},
+                                                   {QStringLiteral("code_challenge"), Pkce::codeChallenge(verifier)},
+                                                   {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+                                                   {QStringLiteral("state"), state},
+                                                   {QStringLiteral("access_type"), QStringLiteral("offline")},
+                                                   {QStringLiteral("prompt"), QStringLiteral("consent")}};
+    for (const auto& [key, value] : items)
+        query += (query.isEmpty() ? "" : "&") + key.toUtf8() + '=' + QUrl::toPercentEncoding(value);
+    QUrl url = m_endpoints.authorization;
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    QPointer<GoogleAuth> self(this);
+    listener->wait(waitMs, [self, listener, state, verifier, clientID, redirect,
+                            done = std::move(done)](std::optional<LoopbackCallback> callback) {
+        listener->deleteLater();
+        if (!self)
+            return;
+        if (!callback) {
+            done(DriveResult<QString>::failure({kCancelled, 0}));
+            return;
+        }
+        if (callback->state != state) {
+            done(DriveResult<QString>::failure({kStateMismatch, 0}));
+            return;
+        }
+        if (!callback->code) {
+            done(DriveResult<QString>::failure({kCancelled, 0}));
+            return;
+        }
+        self->exchange(clientID, *callback->code, verifier, redirect, done);
+    });
+    openBrowser(url);
+}
+
+void GoogleAuth::exchange(const QString& clientID, const QString& code, const QString& verifier,
+                          const QString& redirect, std::function<void(DriveResult<QString>)> done)
+{
+    QPointer<GoogleAuth> self(this);
+    requestToken({{QStringLiteral("client_id"), clientID},
+                  {QStringLiteral("code"), code},
+                  {QStringLiteral("code_verifier"), verifier},
+                  {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                  {QStringLiteral("redirect_uri"), redirect}},
+                 [self, clientID, done](std::optional<TokenAnswer> answer, QString error) {
+                     if (!self)
+                         return;
+                     if (!answer) {
+                         done(DriveResult<QString>::failure({kTokenFailed + error, 0}));
+                         return;
+                     }
+                     const Token token{answer->accessToken, self->now().addMSecs(qint64(answer->expiresIn * 1000))};
+                     const QString refresh = answer->refreshToken.value_or(QString());
+                     QNetworkRequest r(self->m_endpoints.userInfo);
+                     r.setTransferTimeout(kTimeoutMs);
+                     r.setRawHeader("Authorization", "Bearer " + token.accessToken.toUtf8());
+                     QNetworkReply* reply = self->m_network.get(r);
+                     connect(reply, &QNetworkReply::finished, self, [self, reply, token, refresh, clientID, done] {
+                         reply->deleteLater();
+                         QString email;
+                         try {
+                             const JsonValue info = JsonValue::parse(reply->readAll());
+                             const JsonValue* value =
+                                 info.type() == JsonValue::Type::object ? info.find("email") : nullptr;
+                             if (value && value->type() == JsonValue::Type::string)
+                                 email = value->string();
+                         } catch (const JsonValue::SyntaxError&) {
+                         }
+                         CredentialStore* store = &self->m_credentials;
+                         self->onWorker<std::optional<QString>>(
+                             [store, refresh, clientID, email] { return store->save(refresh, clientID, email); },
+                             [self, token, email, done](std::optional<QString> error) {
+                                 // A sign-in that could not be kept is no sign-in: the
+                                 // previous one, still stored, stays in force.
+                                 if (error) {
+                                     done(DriveResult<QString>::failure({*error, 0}));
+                                     return;
+                                 }
+                                 self->m_cached = token;
+                                 done({email, {}});
+                             });
+                     });
+                 });
+}
+
+void GoogleAuth::requestToken(const QList<std::pair<QString, QString>>& form,
+                              std::function<void(std::optional<TokenAnswer>, QString)> done)
+{
+    QNetworkRequest r(m_endpoints.token);
+    r.setTransferTimeout(kTimeoutMs);
+    r.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+    QNetworkReply* reply = m_network.post(r, encodeForm(form));
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            done(std::nullopt, reply->errorString());
+            return;
+        }
+        const QByteArray body = reply->readAll();
+        if (status.toInt() < 200 || status.toInt() > 299) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = decoder.decode(body);
+            done(std::nullopt, decoder.hasError() ? QStringLiteral("알 수 없는 오류") : text);
+            return;
+        }
+        const std::optional<TokenAnswer> answer = parseTokenAnswer(body);
+        done(answer, answer ? QString() : QStringLiteral("응답을 해석할 수 없습니다"));
+    });
+}
+
+void GoogleAuth::accessToken(std::function<void(DriveResult<QString>)> answer)
+{
+    if (m_cached && m_cached->expiresAt > now().addSecs(60)) {
+        QMetaObject::invokeMethod(
+            this,
+            [answer = std::move(answer), token = m_cached->accessToken] {
+                answer({token, {}});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    struct Stored {
+        std::optional<QString> refresh;
+        std::optional<QString> client;
+    };
+    CredentialStore* store = &m_credentials;
+    QPointer<GoogleAuth> self(this);
+    onWorker<Stored>(
+        [store] {
+            return Stored{store->refreshToken(), store->clientID()};
+        },
+        [self, answer = std::move(answer)](Stored stored) {
+            if (!stored.refresh || !stored.client || stored.refresh->isEmpty()) {
+                answer(DriveResult<QString>::failure({kNotConfigured, 0}));
+                return;
+            }
+            self->requestToken(
+                {{QStringLiteral("client_id"), *stored.client},
+                 {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                 {QStringLiteral("refresh_token"), *stored.refresh}},
+                [self, answer](std::optional<TokenAnswer> token, QString error) {
+                    if (!self)
+                        return;
+                    if (!token) {
+                        answer(DriveResult<QString>::failure({kRefreshFailed + kTokenFailed + error, 0}));
+                        return;
+                    }
+                    self->m_cached = Token{token->accessToken, self->now().addMSecs(qint64(token->expiresIn * 1000))};
+                    answer({token->accessToken, {}});
+                });
+        });
+}
+
+} // namespace vesperon
+
+#include "moc_GoogleAuth.cpp"

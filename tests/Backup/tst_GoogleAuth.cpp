@@ -1,0 +1,359 @@
+// The Google sign-in against a fake browser and fake OAuth endpoints on
+// 127.0.0.1: PKCE, the authorization address, the loopback listener and what
+// it does with junk, the code exchange, each failure's text, and the access
+// token's cache and refresh on an injected clock.
+#include "FakeGoogle.h"
+
+#include <Backup/CredentialStore.h>
+#include <Backup/GoogleAuth.h>
+#include <Backup/LoopbackListener.h>
+#include <Platform/SecretStore.h>
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <atomic>
+
+using namespace vesperon;
+using test::FakeGoogle;
+using test::FakeRequest;
+using test::FakeResponse;
+
+Q_DECLARE_METATYPE(std::optional<LoopbackCallback>)
+
+namespace {
+
+template <typename T> T await(const std::function<void(std::function<void(T)>)>& start)
+{
+    std::optional<T> result;
+    QEventLoop loop;
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    start([&](T r) {
+        result = std::move(r);
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return result.value_or(T{});
+}
+
+// What a browser sends: the bytes, then the answer it read.
+QByteArray browse(quint16 port, const QByteArray& bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return "not connected";
+    socket.write(bytes);
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    return answer + socket.readAll();
+}
+
+} // namespace
+
+class tst_GoogleAuth : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager m_network;
+    std::unique_ptr<FakeGoogle> m_google;
+    InMemorySecretStore m_secrets;
+    std::unique_ptr<KeychainCredentialStore> m_store;
+    std::unique_ptr<GoogleAuth> m_auth;
+    QDateTime m_now;
+    // What the fake browser does once the sign-in opened it.
+    std::function<void(const QUrl&)> m_browser;
+    QUrl m_opened;
+    QList<QByteArray> m_junkAnswers;
+
+    // A browser runs beside the program: its blocking socket calls must not
+    // stop the listener's thread.
+    void offMainThread(std::function<void()> work)
+    {
+        QThread* thread = QThread::create(std::move(work));
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    }
+
+    // The browser comes back with these query items and the state that was sent.
+    void comeBackWith(const QByteArray& query, bool withState = true)
+    {
+        m_browser = [this, query, withState](const QUrl& url) {
+            const QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"));
+            const quint16 port =
+                quint16(QUrl(QUrlQuery(url).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)).port());
+            offMainThread([port, state, query, withState] {
+                browse(port, "GET /?" + query + (withState ? "&state=" + state.toLatin1() : QByteArray()) +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            });
+        };
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_google = std::make_unique<FakeGoogle>();
+        QVERIFY(m_google->listening);
+        m_secrets.failWrites({});
+        m_secrets.remove(QStringLiteral("test"), KeychainCredentialStore::kAccount);
+        m_store = std::make_unique<KeychainCredentialStore>(m_secrets, QStringLiteral("test"));
+        m_auth =
+            std::make_unique<GoogleAuth>(*m_store, m_network,
+                                         GoogleAuth::Endpoints{m_google->url(QStringLiteral("/o/oauth2/v2/auth")),
+                                                               m_google->url(QStringLiteral("/token")),
+                                                               m_google->url(QStringLiteral("/oauth2/v3/userinfo"))});
+        m_now = QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
+        m_auth->now = [this] { return m_now; };
+        m_auth->openBrowser = [this](const QUrl& url) {
+            m_opened = url;
+            if (m_browser)
+                m_browser(url);
+        };
+        m_browser = nullptr;
+        m_opened.clear();
+        m_junkAnswers.clear();
+        m_google->handler = [](const FakeRequest& r) {
+            if (r.path() == "/token" && r.body.contains("grant_type=authorization_code"))
+                return FakeResponse::json(
+                    "{\"access_token\":\"at-1\",\"expires_in\":3599,\"refresh_token\":\"1//rt\",\"scope\":\"x\"}");
+            if (r.path() == "/token")
+                return FakeResponse::json("{\"access_token\":\"at-2\",\"expires_in\":3599,\"refresh_token\":\"new\"}");
+            if (r.path() == "/oauth2/v3/userinfo")
+                return FakeResponse::json("{\"sub\":\"1\",\"email\":\"church@example.org\"}");
+            return FakeResponse{404, {}, {}};
+        };
+    }
+
+    void pkce()
+    {
+        QCOMPARE(Pkce::codeChallenge(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
+                 QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+        const QString a = Pkce::randomBase64URL();
+        const QString b = Pkce::randomBase64URL();
+        static const QRegularExpression alphabet(QStringLiteral("^[A-Za-z0-9_-]{43}$"));
+        QVERIFY(alphabet.match(a).hasMatch());
+        QVERIFY(alphabet.match(b).hasMatch());
+        QVERIFY(a != b);
+    }
+
+    void formBody()
+    {
+        QCOMPARE(encodeForm({{"redirect_uri", "http://127.0.0.1:5000"},
+                             {"grant_type", "authorization_code"},
+                             {"code_verifier", "v~._-"},
+                             {"code", "4/0A+b 가"},
+                             {"client_id", "id"}}),
+                 QByteArray("client_id=id&code=4%2F0A%2Bb%20가&code_verifier=v~._-&grant_type=authorization_code&"
+                            "redirect_uri=http%3A%2F%2F127.0.0.1%3A5000"));
+    }
+
+    void signsInThroughTheBrowser()
+    {
+        comeBackWith("code=4%2F0Aa");
+        // Junk first: a connection that says nothing, a favicon request and a
+        // request line longer than any browser sends.
+        const auto junk = m_browser;
+        m_browser = [&, junk](const QUrl& url) {
+            const quint16 port =
+                quint16(QUrl(QUrlQuery(url).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)).port());
+            offMainThread([this, port, junk, url] {
+                QTcpSocket silent;
+                silent.connectToHost(QHostAddress::LocalHost, port);
+                silent.waitForConnected(5000);
+                silent.close();
+                m_junkAnswers << browse(port, "GET /favicon.ico HTTP/1.1\r\n\r\n")
+                              << browse(port, "GET /?" + QByteArray(9000, 'a'));
+                QMetaObject::invokeMethod(
+                    this, [junk, url] { junk(url); }, Qt::QueuedConnection);
+            });
+        };
+        const DriveResult<QString> email = await<DriveResult<QString>>(
+            [&](auto done) { m_auth->signIn(QStringLiteral(" id.apps"), std::move(done)); });
+        QCOMPARE(email.error.message, QString());
+        QCOMPARE(email.value, std::optional<QString>(QStringLiteral("church@example.org")));
+        QCOMPARE(m_junkAnswers.size(), 2);
+        QVERIFY(m_junkAnswers[0].startsWith("HTTP/1.1 404 Not Found\r\n"));
+        QCOMPARE(m_junkAnswers[1], QByteArray());
+
+        const QUrlQuery query(m_opened);
+        QStringList keys;
+        for (const auto& item : query.queryItems())
+            keys << item.first;
+        QCOMPARE(keys, (QStringList{"client_id", "redirect_uri", "response_type", "scope", "code_challenge",
+                                    "code_challenge_method", "state", "access_type", "prompt"}));
+        QCOMPARE(m_opened.path(), QStringLiteral("/o/oauth2/v2/auth"));
+        QVERIFY(m_opened.toEncoded().contains("scope=https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fdrive.file%20email"));
+        QVERIFY(m_opened.toEncoded().contains("client_id=%20id.apps&"));
+        const QString redirect = query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+        QVERIFY(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:[0-9]+$")).match(redirect).hasMatch());
+
+        QCOMPARE(m_google->trace(), (QStringList{"POST /token", "GET /oauth2/v3/userinfo"}));
+        const FakeRequest& exchange = m_google->requests.at(0);
+        QCOMPARE(exchange.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        QVERIFY(!exchange.headers.contains("authorization"));
+        const QByteArray expectedBody = "client_id=%20id.apps&code=4%2F0Aa&code_verifier=";
+        QVERIFY2(exchange.body.startsWith(expectedBody), exchange.body.constData());
+        const QString verifier = QString::fromLatin1(exchange.body.mid(expectedBody.size()).split('&').value(0));
+        QCOMPARE(Pkce::codeChallenge(verifier), query.queryItemValue(QStringLiteral("code_challenge")));
+        QVERIFY(
+            exchange.body.endsWith("&grant_type=authorization_code&redirect_uri=" + QUrl::toPercentEncoding(redirect)));
+        QVERIFY(!exchange.body.contains("secret"));
+        QCOMPARE(m_google->requests.at(1).headers.value("authorization"), QByteArray("Bearer at-1"));
+        QCOMPARE(m_store->refreshToken(), std::optional<QString>(QStringLiteral("1//rt")));
+        QCOMPARE(m_store->clientID(), std::optional<QString>(QStringLiteral(" id.apps")));
+
+        // The token serves from memory until a minute before it runs out.
+        m_google->requests.clear();
+        m_now = m_now.addSecs(3538);
+        QCOMPARE(await<DriveResult<QString>>([&](auto done) { m_auth->accessToken(done); }).value,
+                 std::optional<QString>(QStringLiteral("at-1")));
+        QVERIFY(m_google->requests.isEmpty());
+        m_now = m_now.addSecs(1);
+        QCOMPARE(await<DriveResult<QString>>([&](auto done) { m_auth->accessToken(done); }).value,
+                 std::optional<QString>(QStringLiteral("at-2")));
+        QCOMPARE(m_google->requests.at(0).body,
+                 QByteArray("client_id=%20id.apps&grant_type=refresh_token&refresh_token=1%2F%2Frt"));
+        QCOMPARE(m_store->refreshToken(), std::optional<QString>(QStringLiteral("1//rt")));
+
+        await<bool>([&](auto done) { m_auth->signOut([done] { done(true); }); });
+        const DriveResult<QString> after = await<DriveResult<QString>>([&](auto done) { m_auth->accessToken(done); });
+        QCOMPARE(after.error.message, GoogleAuth::kNotConfigured);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("clientID");
+        QTest::addColumn<QByteArray>("query"); // empty: the browser never comes back
+        QTest::addColumn<bool>("withState");
+        QTest::addColumn<FakeResponse>("token");
+        QTest::addColumn<bool>("storeRefuses");
+        QTest::addColumn<QString>("error");
+        const FakeResponse good = FakeResponse::json("{\"access_token\":\"a\",\"expires_in\":10}");
+        QTest::newRow("client ID of spaces and tabs") << QStringLiteral(" \t\u3000") << QByteArray("code=c") << true
+                                                      << good << false << GoogleAuth::kNotConfigured;
+        QTest::newRow("consent refused") << "id" << QByteArray("error=access_denied") << true << good << false
+                                         << QStringLiteral("로그인이 취소되었습니다.");
+        QTest::newRow("another state") << "id" << QByteArray("code=c&state=forged") << false << good << false
+                                       << QStringLiteral("로그인 응답이 요청과 일치하지 않습니다.");
+        QTest::newRow("no state") << "id" << QByteArray("code=c") << false << good << false
+                                  << GoogleAuth::kStateMismatch;
+        QTest::newRow("the browser never comes back")
+            << "id" << QByteArray() << true << good << false << GoogleAuth::kCancelled;
+        QTest::newRow("the exchange refused")
+            << "id" << QByteArray("code=c") << true << FakeResponse::json("{\"error\":\"invalid_grant\"}", 400) << false
+            << QStringLiteral("토큰을 받지 못했습니다: {\"error\":\"invalid_grant\"}");
+        QTest::newRow("an answer without access token")
+            << "id" << QByteArray("code=c") << true << FakeResponse::json("{\"expires_in\":10}") << false
+            << QStringLiteral("토큰을 받지 못했습니다: 응답을 해석할 수 없습니다");
+        QTest::newRow("the keyring refuses") << "id" << QByteArray("code=c") << true << good << true
+                                             << QStringLiteral("로그인 정보를 키체인에 저장하지 못했습니다: locked");
+    }
+
+    void failures()
+    {
+        QFETCH(QString, clientID);
+        QFETCH(QByteArray, query);
+        QFETCH(bool, withState);
+        QFETCH(FakeResponse, token);
+        QFETCH(bool, storeRefuses);
+        QFETCH(QString, error);
+        QVERIFY(!m_store->save(QStringLiteral("previous"), QStringLiteral("old-id"), QStringLiteral("old@x")));
+        if (storeRefuses)
+            m_secrets.failWrites(QStringLiteral("locked"));
+        m_google->handler = [&](const FakeRequest& r) {
+            return r.path() == "/token" ? token : FakeResponse::json("{}");
+        };
+        if (!query.isEmpty())
+            comeBackWith(query, withState);
+        m_auth->waitMs = 300;
+        const DriveResult<QString> result =
+            await<DriveResult<QString>>([&](auto done) { m_auth->signIn(clientID, std::move(done)); });
+        QCOMPARE(result.error.message, error);
+        QCOMPARE(m_store->refreshToken(), std::optional<QString>(QStringLiteral("previous")));
+        if (clientID.trimmed().isEmpty())
+            QVERIFY(m_opened.isEmpty());
+    }
+
+    void refreshFailures()
+    {
+        QCOMPARE(await<DriveResult<QString>>([&](auto done) { m_auth->accessToken(done); }).error.message,
+                 GoogleAuth::kNotConfigured);
+        QVERIFY(m_google->requests.isEmpty());
+        QVERIFY(!m_store->save(QStringLiteral("rt"), QStringLiteral("id"), QString()));
+        m_google->handler = [](const FakeRequest&) { return FakeResponse::json("{\"error\":\"invalid_grant\"}", 400); };
+        QCOMPARE(await<DriveResult<QString>>([&](auto done) { m_auth->accessToken(done); }).error.message,
+                 QStringLiteral("로그인을 갱신하지 못했습니다: 토큰을 받지 못했습니다: {\"error\":\"invalid_grant\"}"));
+        QCOMPARE(m_store->refreshToken(), std::optional<QString>(QStringLiteral("rt")));
+        QVERIFY(!m_store->save(QString(), QStringLiteral("id"), QString()));
+        QCOMPARE(await<DriveResult<QString>>([&](auto done) { m_auth->accessToken(done); }).error.message,
+                 GoogleAuth::kNotConfigured);
+    }
+
+    void readsTheRequestLine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<std::optional<LoopbackCallback>>("callback");
+        using C = LoopbackCallback;
+        QTest::newRow("code with a slash, headers after")
+            << QByteArray("GET /?state=s1&code=4%2F0A+x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") << "/"
+            << std::optional<C>(C{QStringLiteral("4/0A+x"), QStringLiteral("s1"), {}});
+        QTest::newRow("refused consent") << QByteArray("GET /?error=access_denied&state=s HTTP/1.1\r\n") << "/"
+                                         << std::optional<C>(
+                                                C{{}, QStringLiteral("s"), QStringLiteral("access_denied")});
+        QTest::newRow("code twice, the first counts") << QByteArray("GET /?code=a&code=b HTTP/1.1\r\n") << "/"
+                                                      << std::optional<C>(C{QStringLiteral("a"), {}, {}});
+        QTest::newRow("no value, empty value")
+            << QByteArray("GET /?code&state= HTTP/1.1\r\n") << "/" << std::optional<C>(C{{}, QString(""), {}});
+        QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n") << "/favicon.ico"
+                                 << std::optional<C>(C{});
+        QTest::newRow("no target") << QByteArray("GET\r\n") << "" << std::optional<C>();
+        QTest::newRow("nothing") << QByteArray() << "" << std::optional<C>();
+    }
+
+    void readsTheRequestLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, path);
+        QFETCH(std::optional<LoopbackCallback>, callback);
+        const std::optional<LoopbackRequest> request = parseLoopbackRequest(bytes);
+        QCOMPARE(request.has_value(), callback.has_value());
+        if (request) {
+            QCOMPARE(request->path, path);
+            QCOMPARE(request->callback, *callback);
+        }
+    }
+
+    void theListenerAnswersOnceOnLoopbackOnly()
+    {
+        LoopbackListener listener(QStringLiteral("s"));
+        QVERIFY(listener.open());
+        std::optional<std::optional<LoopbackCallback>> got;
+        listener.wait(60000, [&](std::optional<LoopbackCallback> c) { got = c; });
+        QByteArray answer;
+        std::atomic<bool> answered = false;
+        const quint16 port = listener.port();
+        offMainThread([&, port] {
+            answer = browse(port, "GET /?code=c&state=s HTTP/1.1\r\n\r\n");
+            answered = true;
+        });
+        QTRY_VERIFY(answered);
+        QVERIFY(answer.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close"));
+        QVERIFY(answer.contains("로그인이 완료되었습니다. 이 창을 닫고 Vesperon로 돌아가세요."));
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(got->value().code, std::optional<QString>(QStringLiteral("c")));
+        QTcpSocket late;
+        late.connectToHost(QHostAddress::LocalHost, listener.port());
+        QVERIFY(!late.waitForConnected(1000));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_GoogleAuth)
+#include "tst_GoogleAuth.moc"
