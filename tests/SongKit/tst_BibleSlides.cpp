@@ -72,6 +72,7 @@ private slots:
         QFETCH(QString, pieceLengths);
         const QStringList pieces = BibleSlides::splitText(text, limit);
         QCOMPARE(lengths(pieces), pieceLengths);
+        QCOMPARE(BibleSlides::pieceCount(text, limit), pieces.size());
         if (limit > 0 && text.size() > limit)
             QCOMPARE(pieces.join(u' '), text.simplified());
     }
@@ -87,6 +88,7 @@ private slots:
         QCOMPARE(BibleSlides::splitText(text, 60), QStringList{text});
         const QStringList pieces = BibleSlides::splitText(text + text, 60);
         QCOMPARE(pieces.size(), 2);
+        QCOMPARE(BibleSlides::pieceCount(text + text, 60), 2);
         QVERIFY(!pieces[0].endsWith(u' ') && !pieces[1].startsWith(u"\u0301"_s));
     }
 
@@ -99,6 +101,7 @@ private slots:
         QCOMPARE(groups.size(), 1);
         QCOMPARE(groups[0].name, u"요한복음 3장"_s);
         QCOMPARE(groups[0].slides.size(), 4);
+        QCOMPARE(BibleSlides::slideCount(verses, 90), 4);
         QCOMPARE(groups[0].slides[0], (QStringList{u"짧은 절"_s, u"요한복음 3:36"_s}));
         QCOMPARE(groups[0].slides[1].value(1), u"요한복음 4:1"_s);
         QCOMPARE(groups[0].slides[2].value(1), u"요한복음 4:1"_s);

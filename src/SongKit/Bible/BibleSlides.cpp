@@ -14,21 +14,45 @@ namespace vesperon {
 
 namespace {
 
+// Whether every code unit of the text is a character of its own on screen, so
+// that its length is its count of user-perceived characters: no combining or
+// format characters, no surrogates, no conjoining Hangul letters, no CR.
+bool isSimple(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x300) {
+            if (u == u'\r')
+                return false;
+            continue;
+        }
+        if (c.isSurrogate() || (u >= 0x1100 && u <= 0x11FF) || (u >= 0xA960 && u <= 0xA97F) ||
+            (u >= 0xD7B0 && u <= 0xD7FF))
+            return false;
+        switch (c.category()) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Format:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 qsizetype graphemeCount(const QString& text)
 {
     if (text.isEmpty())
         return 0;
+    if (isSimple(text))
+        return text.size();
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
-}
-
-// How many slides a verse takes with the given limit.
-qsizetype pieceCount(const Bible::Verse& verse, int maxCharacters)
-{
-    return BibleSlides::splitText(verse.text, maxCharacters).size();
 }
 
 } // namespace
@@ -71,6 +95,50 @@ QStringList BibleSlides::splitText(const QString& text, int maxCharacters)
     return result;
 }
 
+qsizetype BibleSlides::pieceCount(const QString& text, int maxCharacters)
+{
+    if (!isSimple(text))
+        return splitText(text, maxCharacters).size();
+    // splitText's walk over word lengths alone: in simple text a length is a
+    // count of characters, and joining two words adds exactly one.
+    const qsizetype count = text.size();
+    if (maxCharacters < 1 || count <= maxCharacters)
+        return 1;
+    const qsizetype pieces = (count + maxCharacters - 1) / maxCharacters;
+    const double target = double(count) / double(pieces);
+    qsizetype closed = 0;
+    qsizetype current = 0;
+    qsizetype i = 0;
+    while (i < count) {
+        if (text.at(i) == QLatin1Char(' ')) {
+            ++i;
+            continue;
+        }
+        qsizetype word = 0;
+        while (i < count && text.at(i) != QLatin1Char(' ')) {
+            ++word;
+            ++i;
+        }
+        if (current == 0) {
+            current = word;
+        } else if (double(current + 1 + word) > target + 4 && closed < pieces - 1) {
+            ++closed;
+            current = word;
+        } else {
+            current += 1 + word;
+        }
+    }
+    return closed + (current > 0 ? 1 : 0);
+}
+
+qsizetype BibleSlides::slideCount(const QList<Bible::Verse>& verses, int maxCharacters)
+{
+    qsizetype slides = 0;
+    for (const Bible::Verse& verse : verses)
+        slides += pieceCount(verse.text, maxCharacters);
+    return slides;
+}
+
 QList<LyricSplitter::Group> BibleSlides::groups(const QList<Bible::Verse>& verses, int maxCharacters,
                                                 bool showsReference)
 {
@@ -104,7 +172,7 @@ SongPtr BibleSlides::makeSong(const QString& title, const QList<Bible::Verse>& v
     QStringList references;
     for (const Bible::Verse& verse : verses) {
         const QString reference = referenceText(verse);
-        for (qsizetype i = pieceCount(verse, maxCharacters); i > 0; --i)
+        for (qsizetype i = pieceCount(verse.text, maxCharacters); i > 0; --i)
             references.append(reference);
     }
     const double lineHeight = referenceLineHeight * size.height();

@@ -34,6 +34,11 @@ QString referenceText(const Bible::Verse& verse);
 // pieces of nearly equal length, split at spaces (a word is never cut).
 QStringList splitText(const QString& text, int maxCharacters);
 
+// splitText(text, maxCharacters).size(), without making the pieces.
+qsizetype pieceCount(const QString& text, int maxCharacters);
+// The slides groups() makes of the verses, without making them.
+qsizetype slideCount(const QList<Bible::Verse>& verses, int maxCharacters);
+
 // At most one group, named after the first verse's chapter ("요한복음 3장"),
 // whose slides are the pieces of each verse, each followed by its reference
 // text when showsReference is set.
