@@ -27,7 +27,7 @@ endif()
 # and so is a link to one that stands above it, when the build is configured.
 set(VESPERON_MODULE_ORDER
   Platform
-  SongKitValues SongKitText SongKitModel SongKitProPresenter SongKitAuthoring SongKit
+  SongKitValues SongKitText SongKitModel SongKitProPresenter SongKitAuthoring SongKitBible SongKit
   MediaKit
   RenderKit
   CaptionKit

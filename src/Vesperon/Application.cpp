@@ -47,6 +47,7 @@
 #include <ServiceKit/TemplateStore.h>
 #include <ServiceKit/UpdateController.h>
 #include <ServiceKit/VolunteerMode.h>
+#include <Vesperon/Bible/BibleView.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/Control/WelcomeView.h>
@@ -512,6 +513,7 @@ void Application::attachControlWindow(AttachStep step)
         return ServiceCheckSources::prepare(live(), media(), playlists().selectedPlaylist());
     };
     connect(this, &Application::importLyricsRequested, &sheets, &ControlSheets::importLyrics, Qt::UniqueConnection);
+    installBibleSheet(sheets, bible(), library(), templates(), liveController);
     if (!m_welcome) {
         m_welcome = std::make_unique<WelcomeGuide>(&window);
         m_welcome->openSettings = [this] { showSettings(); };

@@ -160,8 +160,9 @@ private Q_SLOTS:
         app.controlWindow().show();
         QTRY_COMPARE(started.count(), 1);
         QVERIFY(!app.bible().isLoaded() && !app.bible().loadError());
-        // This build ships no Bible text: the request is seen by the error it records.
-        QTRY_VERIFY_WITH_TIMEOUT(app.bible().loadError().has_value(), 20000);
+        // The request is seen by the task it starts, or by the error it records
+        // where no text ships.
+        QTRY_VERIFY_WITH_TIMEOUT(app.bible().loadsStarted() > 0 || app.bible().loadError().has_value(), 20000);
     }
 
     void aSecondStartUpLeavesTheRunningLoadMeterAlone()

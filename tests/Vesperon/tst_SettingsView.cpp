@@ -101,6 +101,11 @@ void SettingsViewTest::nineTabsInOrderAtAFixedSize()
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(qobject_cast<SettingsPlaceholderTab*>(view.tabs().widget(i)) != nullptr, placeholders.contains(i));
     QCOMPARE(view.tabs().widget(8), view.about());
+    const auto* bibleCredit = view.about()->findChild<QLabel*>(QStringLiteral("bibleCredit"));
+    QVERIFY(bibleCredit);
+    for (const QString& part :
+         {QStringLiteral("성경전서 개역한글판"), QStringLiteral("1961"), QStringLiteral("대한성서공회")})
+        QVERIFY2(bibleCredit->text().contains(part), qPrintable(part));
     QVERIFY(qobject_cast<GeneralSettings*>(view.tabs().widget(0)));
 
     // Every tab can be shown, one after another, without growing the window.

@@ -151,6 +151,11 @@ AboutSettingsView::AboutSettingsView(UpdateController& updates, QWidget* parent)
                     "Vesperon는 사용 기록이나 개인정보를 수집하거나 전송하지 않습니다. 곡과 미디어, 설정은 이 "
                     "컴퓨터에만 저장됩니다.\n구글 드라이브 백업을 켠 경우에만, 사용자가 고른 파일이 사용자 본인의 "
                     "구글 드라이브로 전송됩니다. 개발자에게는 아무것도 전송되지 않습니다."))}));
+    // The translator's moral right: the text is credited wherever it is shown as a whole work.
+    auto* bibleCredit = body(QStringLiteral("성경 본문은 성경전서 개역한글판(1961)이며, 번역은 대한성서공회가 "
+                                            "하였습니다. 본문은 바꾸지 않고 그대로 싣습니다."));
+    bibleCredit->setObjectName(QStringLiteral("bibleCredit"));
+    column->addWidget(section(QStringLiteral("성경 본문"), {bibleCredit}));
     column->addWidget(section(
         QStringLiteral("상표"),
         {body(QStringLiteral(

@@ -1,0 +1,178 @@
+// The Bible sheet offscreen over a small Bible made here: its status line,
+// clicks and Shift-clicks, one file per Return, Ctrl+Return to the go-live
+// folder, and a passage that cannot be opened keeping the sheet open.
+#include <Vesperon/Bible/BibleView.h>
+
+#include <ServiceKit/BibleLibrary.h>
+#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/TemplateStore.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace vesperon;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fixtureText()
+{
+    QByteArray john3 = "[";
+    for (int n = 1; n <= 36; ++n)
+        john3 += (n > 1 ? ",[" : "[") + QByteArray::number(n) + ",\"요한 " + QByteArray::number(n) + "\"]";
+    john3 += "]";
+    QByteArray psalms;
+    for (int c = 1; c <= 23; ++c)
+        psalms += (c > 1 ? ",[[1,\"시 " : "[[1,\"시 ") + QByteArray::number(c) + "\"]]";
+    return "{\"name\":\"개역한글\",\"attribution\":\"대한성서공회\",\"books\":[{\"id\":\"JHN\",\"chapters\":[[[1,"
+           "\"태초\"]],"
+           "[[1,\"둘\"]]," +
+           john3 + "]},{\"id\":\"PSA\",\"chapters\":[" + psalms + "]}]}";
+}
+
+struct Rig {
+    QTemporaryDir dir;
+    std::unique_ptr<BibleLibrary> bible;
+    std::unique_ptr<LibraryStore> library;
+    TemplateStore templates;
+    QDialog sheet;
+    BibleView* view = nullptr;
+    QList<QUrl> created;
+    QList<QUrl> shown;
+    bool opens = true;
+
+    Rig()
+    {
+        QDir(dir.path()).mkpath(u"share/Bible"_s);
+        QDir(dir.path()).mkpath(u"songs"_s);
+        QFile file(dir.filePath(u"share/Bible/krv.json"_s));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(fixtureText());
+        file.close();
+        bible = std::make_unique<BibleLibrary>(ResourceLocator({dir.filePath(u"share"_s)}));
+        library = std::make_unique<LibraryStore>(QUrl::fromLocalFile(dir.filePath(u"songs"_s)));
+        view = new BibleView(&sheet, *bible, *library, templates);
+        view->onCreated = [this](const QUrl& url) {
+            created.append(url);
+            return opens;
+        };
+        view->onGoLive = [this](const QUrl& url) {
+            shown.append(url);
+            return opens;
+        };
+        auto* layout = new QVBoxLayout(&sheet);
+        layout->addWidget(view);
+        sheet.open();
+    }
+
+    QString status() const { return view->findChild<QLabel*>(u"status"_s)->text(); }
+    QListWidget* verses() const { return view->findChild<QListWidget*>(u"verses"_s); }
+    QStringList songs() const { return QDir(dir.filePath(u"songs"_s)).entryList(QDir::Files); }
+
+    void clickVerse(int row, Qt::KeyboardModifiers modifiers)
+    {
+        QListWidget* list = verses();
+        QListWidgetItem* item = list->item(row);
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(item).center());
+    }
+};
+
+} // namespace
+
+class tst_BibleView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void browsingRewritesTheText()
+    {
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.sheet));
+        QCOMPARE(rig.sheet.size(), QSize(860, 620));
+        QTRY_VERIFY(rig.bible->krv());
+        QCOMPARE(rig.status(), u"왼쪽에서 책을 고르거나 구절을 입력하세요 · 절 클릭은 선택, Shift-클릭은 범위"_s);
+        QVERIFY(!rig.view->findChild<QPushButton*>(u"create"_s)->isEnabled());
+        QCOMPARE(rig.verses()->count(), 1);
+
+        auto* books = rig.view->findChild<QListWidget*>(u"books"_s);
+        const QList<QListWidgetItem*> psalms = books->findItems(u"시편"_s, Qt::MatchExactly);
+        QCOMPARE(psalms.size(), 1);
+        books->scrollToItem(psalms[0]);
+        QTest::mouseClick(books->viewport(), Qt::LeftButton, {}, books->visualItemRect(psalms[0]).center());
+        QCOMPARE(rig.view->field()->text(), u"시 1"_s);
+        QCOMPARE(rig.view->findChild<QWidget*>(u"chapters"_s)->height(), 50);
+
+        rig.view->setTyped(u"요 3"_s);
+        QTest::mouseClick(rig.view->findChild<QToolButton*>(u"chapter2"_s), Qt::LeftButton);
+        QCOMPARE(rig.view->field()->text(), u"요 2"_s);
+        QCOMPARE(rig.view->findChild<QWidget*>(u"chapters"_s)->height(), 24);
+
+        rig.view->setTyped(u"요 3:16"_s);
+        QCOMPARE(rig.status(), u"개역한글 요한복음 3:16 · 1절 · 슬라이드 1장"_s);
+        rig.clickVerse(17, Qt::ShiftModifier);
+        QCOMPARE(rig.view->field()->text(), u"요 3:16-18"_s);
+        rig.clickVerse(9, Qt::ShiftModifier);
+        QCOMPARE(rig.view->field()->text(), u"요 3:10-18"_s);
+        rig.clickVerse(4, Qt::NoModifier);
+        QCOMPARE(rig.view->field()->text(), u"요 3:5"_s);
+
+        rig.view->setTyped(u"요 99"_s);
+        QCOMPARE(rig.status(), u"요한복음 99 — 그런 구절이 없습니다"_s);
+        QCOMPARE(rig.verses()->count(), 0);
+    }
+
+    void oneReturnSavesOneFile()
+    {
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.sheet));
+        QTRY_VERIFY(rig.bible->krv());
+        rig.view->setTyped(u"요 3:16-18"_s);
+        rig.view->field()->setFocus();
+        QTest::keyClick(rig.view->field(), Qt::Key_Return);
+        QCOMPARE(rig.songs(), QStringList{u"요한복음 3장 16-18절.vesperon"_s});
+        QCOMPARE(rig.created.size(), 1);
+        QVERIFY(!rig.sheet.isVisible());
+        QCOMPARE(rig.sheet.result(), int(QDialog::Accepted));
+    }
+
+    void ctrlReturnShowsAtOnce()
+    {
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.sheet));
+        QTRY_VERIFY(rig.bible->krv());
+        rig.view->setTyped(u"시 23"_s);
+        QTest::keyClick(rig.view->field(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(rig.shown.size(), 1);
+        QVERIFY(rig.created.isEmpty());
+        QVERIFY(rig.songs().isEmpty());
+        const QFileInfo file(rig.shown[0].toLocalFile());
+        QCOMPARE(file.absolutePath(), BibleLibrary::goLiveFolder());
+        QVERIFY(file.fileName().startsWith(u"시편 23장 "_s));
+        QVERIFY(file.exists());
+    }
+
+    void aPassageThatCannotBeOpenedKeepsTheSheetOpen()
+    {
+        Rig rig;
+        rig.opens = false;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.sheet));
+        QTRY_VERIFY(rig.bible->krv());
+        rig.view->setTyped(u"요 3:16"_s);
+        QTest::mouseClick(rig.view->findChild<QPushButton*>(u"create"_s), Qt::LeftButton);
+        QCOMPARE(rig.created.size(), 1);
+        QVERIFY(rig.sheet.isVisible());
+        QVERIFY(rig.view->findChild<QLabel*>(u"info"_s)->text().startsWith(u"구절을 저장했지만 열지 못했습니다"_s));
+    }
+};
+
+QTEST_MAIN(tst_BibleView)
+#include "tst_BibleView.moc"
