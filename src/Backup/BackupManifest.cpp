@@ -55,14 +55,10 @@ FileStamp FileStamp::of(const QString& path)
 
 std::optional<BackupManifest> BackupManifest::fromJson(const QByteArray& bytes)
 {
-    JsonValue document;
-    try {
-        document = JsonValue::parse(bytes);
-    } catch (const JsonValue::SyntaxError&) {
+    const std::optional<JsonValue> parsed = JsonValue::parseObject(bytes);
+    if (!parsed)
         return std::nullopt;
-    }
-    if (document.type() != JsonValue::Type::object)
-        return std::nullopt;
+    const JsonValue& document = *parsed;
     const JsonValue* records = document.find("records");
     if (!records || records->type() != JsonValue::Type::object)
         return std::nullopt;

@@ -204,14 +204,10 @@ QList<BackupFile> BackupPlan::files(const QString& settingsFolder) const
 
 std::optional<BackupPlan> BackupPlan::fromJson(const QByteArray& bytes)
 {
-    JsonValue document;
-    try {
-        document = JsonValue::parse(bytes);
-    } catch (const JsonValue::SyntaxError&) {
+    const std::optional<JsonValue> parsed = JsonValue::parseObject(bytes);
+    if (!parsed)
         return std::nullopt;
-    }
-    if (document.type() != JsonValue::Type::object)
-        return std::nullopt;
+    const JsonValue& document = *parsed;
     const auto readParts = readWords<Part>(document.find("parts"), BackupParts::table);
     const auto readTriggers = readWords<Trigger>(document.find("triggers"), BackupTriggers::table);
     const JsonValue* name = document.find("folderName");

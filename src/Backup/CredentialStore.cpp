@@ -39,14 +39,10 @@ QByteArray CredentialPayload::toJson() const
 
 std::optional<CredentialPayload> CredentialPayload::fromJson(const QByteArray& bytes)
 {
-    JsonValue document;
-    try {
-        document = JsonValue::parse(bytes);
-    } catch (const JsonValue::SyntaxError&) {
+    const std::optional<JsonValue> parsed = JsonValue::parseObject(bytes);
+    if (!parsed)
         return std::nullopt;
-    }
-    if (document.type() != JsonValue::Type::object)
-        return std::nullopt;
+    const JsonValue& document = *parsed;
     const auto text = [&](std::string_view key) -> std::optional<QString> {
         const JsonValue* value = document.find(key);
         if (!value || value->type() != JsonValue::Type::string)

@@ -45,17 +45,6 @@ QUrl withQuery(QUrl url, const std::vector<std::pair<QString, QString>>& items)
     return url;
 }
 
-std::optional<JsonValue> parseObject(const QByteArray& body)
-{
-    try {
-        JsonValue value = JsonValue::parse(body);
-        if (value.type() == JsonValue::Type::object)
-            return value;
-    } catch (const JsonValue::SyntaxError&) {
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> stringMember(const JsonValue& object, std::string_view key)
 {
     const JsonValue* value = object.find(key);
@@ -67,7 +56,7 @@ std::optional<QString> stringMember(const JsonValue& object, std::string_view ke
 // "id" of an answer naming one file.
 std::optional<QString> fileRef(const QByteArray& body)
 {
-    const std::optional<JsonValue> object = parseObject(body);
+    const std::optional<JsonValue> object = JsonValue::parseObject(body);
     return object ? stringMember(*object, "id") : std::nullopt;
 }
 
@@ -198,7 +187,7 @@ void GoogleDriveClient::folder(const QString& name, const std::optional<QString>
         }
         // An answer that cannot be read says nothing about whether the folder
         // is there: making one could leave two of the same name.
-        const std::optional<JsonValue> object = parseObject(answer.value->body);
+        const std::optional<JsonValue> object = JsonValue::parseObject(answer.value->body);
         const JsonValue* files = object ? object->find("files") : nullptr;
         if (object && !files) {
             self->createFolder(name, parent, std::move(done));
@@ -353,7 +342,7 @@ void GoogleDriveClient::listPage(const QString& folderID, const QString& prefix,
                  bool isFolder = false;
                  qint64 size = 0;
              };
-             const std::optional<JsonValue> object = parseObject(answer.value->body);
+             const std::optional<JsonValue> object = JsonValue::parseObject(answer.value->body);
              const JsonValue* files = object ? object->find("files") : nullptr;
              const JsonValue* next = object ? object->find("nextPageToken") : nullptr;
              if (!files || files->type() != JsonValue::Type::array ||

@@ -76,14 +76,10 @@ QByteArray encodeForm(const QList<std::pair<QString, QString>>& fields)
 
 std::optional<TokenAnswer> parseTokenAnswer(const QByteArray& body)
 {
-    JsonValue document;
-    try {
-        document = JsonValue::parse(body);
-    } catch (const JsonValue::SyntaxError&) {
+    const std::optional<JsonValue> parsed = JsonValue::parseObject(body);
+    if (!parsed)
         return std::nullopt;
-    }
-    if (document.type() != JsonValue::Type::object)
-        return std::nullopt;
+    const JsonValue& document = *parsed;
     const JsonValue* access = document.find("access_token");
     const JsonValue* expires = document.find("expires_in");
     const JsonValue* refresh = document.find("refresh_token");
@@ -229,14 +225,10 @@ void GoogleAuth::exchange(const QString& clientID, const QString& code, const QS
                      connect(reply, &QNetworkReply::finished, self, [self, reply, token, refresh, clientID, done] {
                          reply->deleteLater();
                          QString email;
-                         try {
-                             const JsonValue info = JsonValue::parse(reply->readAll());
-                             const JsonValue* value =
-                                 info.type() == JsonValue::Type::object ? info.find("email") : nullptr;
-                             if (value && value->type() == JsonValue::Type::string)
-                                 email = value->string();
-                         } catch (const JsonValue::SyntaxError&) {
-                         }
+                         const std::optional<JsonValue> info = JsonValue::parseObject(reply->readAll());
+                         const JsonValue* value = info ? info->find("email") : nullptr;
+                         if (value && value->type() == JsonValue::Type::string)
+                             email = value->string();
                          CredentialStore* store = &self->m_credentials;
                          self->onWorker<std::optional<QString>>(
                              [store, refresh, clientID, email] { return store->save(refresh, clientID, email); },

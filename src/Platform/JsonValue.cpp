@@ -422,6 +422,17 @@ JsonValue JsonValue::parse(const QByteArray& bytes)
     return Parser(bytes).document();
 }
 
+std::optional<JsonValue> JsonValue::parseObject(const QByteArray& bytes)
+{
+    try {
+        JsonValue value = parse(bytes);
+        if (value.type() == Type::object)
+            return value;
+    } catch (const SyntaxError&) {
+    }
+    return std::nullopt;
+}
+
 const JsonValue* JsonValue::find(std::string_view key) const
 {
     const Object* members = std::get_if<Object>(&m_value);

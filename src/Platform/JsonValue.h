@@ -45,6 +45,8 @@ public:
 
     // Throws SyntaxError.
     static JsonValue parse(const QByteArray& bytes);
+    // The object the bytes hold; nothing when they are no JSON or no object.
+    static std::optional<JsonValue> parseObject(const QByteArray& bytes);
 
     Type type() const { return static_cast<Type>(m_value.index()); }
     bool isNull() const { return type() == Type::null; }

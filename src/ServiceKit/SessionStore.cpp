@@ -145,14 +145,10 @@ QByteArray SessionStore::encode(const Snapshot& snapshot)
 
 std::optional<SessionStore::Snapshot> SessionStore::decode(const QByteArray& bytes)
 {
-    JsonValue object;
-    try {
-        object = JsonValue::parse(bytes);
-    } catch (const JsonValue::SyntaxError&) {
+    const std::optional<JsonValue> parsed = JsonValue::parseObject(bytes);
+    if (!parsed)
         return std::nullopt;
-    }
-    if (object.type() != JsonValue::Type::object)
-        return std::nullopt;
+    const JsonValue& object = *parsed;
 
     const JsonValue* savedAt = object.find(kSavedAt);
     if (!savedAt || savedAt->type() != JsonValue::Type::number || !std::isfinite(savedAt->number().value))
