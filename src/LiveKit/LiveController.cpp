@@ -1135,22 +1135,12 @@ namespace OutputModes {
 
 QString toString(LiveController::OutputMode mode)
 {
-    switch (mode) {
-    case LiveController::OutputMode::direct:
-        return QStringLiteral("direct");
-    case LiveController::OutputMode::previewProgram:
-        return QStringLiteral("previewProgram");
-    }
-    return QStringLiteral("direct");
+    return table.word(mode);
 }
 
 std::optional<LiveController::OutputMode> fromString(const QString& raw)
 {
-    if (raw == QLatin1String("direct"))
-        return LiveController::OutputMode::direct;
-    if (raw == QLatin1String("previewProgram"))
-        return LiveController::OutputMode::previewProgram;
-    return std::nullopt;
+    return table.fromWord(raw);
 }
 
 } // namespace OutputModes

@@ -8,6 +8,7 @@
 
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaRelocation.h>
+#include <Platform/EnumTable.h>
 #include <RenderKit/BroadcastStyle.h>
 #include <RenderKit/ClockState.h>
 #include <RenderKit/MessageState.h>
@@ -388,6 +389,11 @@ private:
 };
 
 namespace OutputModes {
+// The stored words of the "outputMode" setting.
+inline constexpr auto table = makeEnumTable<LiveController::OutputMode>({
+    {LiveController::OutputMode::direct, "direct"},
+    {LiveController::OutputMode::previewProgram, "previewProgram"},
+});
 QString toString(LiveController::OutputMode mode);
 std::optional<LiveController::OutputMode> fromString(const QString& raw);
 } // namespace OutputModes
