@@ -37,6 +37,10 @@ SlideOutputView::SlideOutputView(const SlideTheme& theme, QQuickItem* parent) : 
 
 SlideOutputView::~SlideOutputView()
 {
+    // The renderer hears of this view's end from QObject's destructor and tells
+    // every view of the new audience size then, this one included: it must no
+    // longer listen by the time it is only a QObject.
+    disconnect(&ProgramRenderer::shared(), nullptr, this, nullptr);
     if (m_mediaSource.relay)
         m_mediaSource.relay->removeListener(this);
     if (m_captureFeed)

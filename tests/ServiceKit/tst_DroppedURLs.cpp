@@ -82,7 +82,7 @@ private slots:
         QList<QStringList> calls;
         bool onMainThread = true;
         DroppedURLs::collect(providers(drop), &context, [&](const QList<QUrl>& urls) {
-            onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+            onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
             QStringList texts;
             for (const QUrl& url : urls)
                 texts << url.toString();
