@@ -99,12 +99,12 @@ void LoopbackListener::wait(qint64 timeoutMs, Done done)
     // CLOCK_BOOTTIME goes on through suspend: a laptop closed for the night
     // does not keep the port open for another five minutes in the morning.
     m_timerFd = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(timeoutMs / 1000);
-    spec.it_value.tv_nsec = long((timeoutMs % 1000) * 1000000);
-    if (m_timerFd >= 0 && spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-        spec.it_value.tv_nsec = 1;
-    if (m_timerFd >= 0 && ::timerfd_settime(m_timerFd, 0, &spec, nullptr) == 0) {
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = time_t(timeoutMs / 1000);
+    expiry.it_value.tv_nsec = long((timeoutMs % 1000) * 1000000);
+    if (m_timerFd >= 0 && expiry.it_value.tv_sec == 0 && expiry.it_value.tv_nsec == 0)
+        expiry.it_value.tv_nsec = 1;
+    if (m_timerFd >= 0 && ::timerfd_settime(m_timerFd, 0, &expiry, nullptr) == 0) {
         m_timerNotifier = new QSocketNotifier(m_timerFd, QSocketNotifier::Read, this);
         connect(m_timerNotifier, &QSocketNotifier::activated, this, [this] { finish(std::nullopt); });
         return;
