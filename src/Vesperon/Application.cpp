@@ -678,6 +678,7 @@ void Application::showSettings()
         stores.stageLayouts = &stageLayouts();
         stores.shortcuts = &shortcuts();
         stores.updates = &UpdateController::shared();
+        stores.backup = &backup();
         stores.onImportLyrics = [this] { requestLyricsImport(); };
         stores.onQuit = [this] { quit().quitFromCommand(); };
         auto* window = new SettingsView(stores);

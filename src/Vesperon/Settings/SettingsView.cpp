@@ -9,6 +9,8 @@
 #include "ShortcutSettingsView.h"
 #include "StageSettings.h"
 
+#include <Vesperon/Backup/BackupSettingsView.h>
+
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -71,8 +73,10 @@ SettingsView::SettingsView(const Stores& stores, QWidget* parent) : WindowBackdr
     views << new ShortcutSettingsView(*stores.shortcuts);
     // TODO: the group presets' settings take this place.
     views << new SettingsPlaceholderTab(titles[6]);
-    // TODO: the cloud backup's settings take this place.
-    views << new SettingsPlaceholderTab(titles[7]);
+    if (stores.backup)
+        views << new BackupSettingsView(*stores.backup);
+    else
+        views << new SettingsPlaceholderTab(titles[7]);
     m_about = new AboutSettingsView(*stores.updates);
     views << m_about;
 

@@ -12,6 +12,7 @@ class QTabWidget;
 namespace vesperon {
 
 class AboutSettingsView;
+class BackupService;
 class LibraryStore;
 class LiveController;
 class MediaLibrary;
@@ -49,6 +50,8 @@ public:
         StageLayoutStore* stageLayouts = nullptr;
         ShortcutStore* shortcuts = nullptr;
         UpdateController* updates = nullptr;
+        // The program's one cloud backup; the backup tab stays a placeholder without it.
+        BackupService* backup = nullptr;
         // The File tab's request for a new song from the pasted lyrics.
         std::function<void()> onImportLyrics;
         // The General tab's quit button: the program's own quit control.
