@@ -3,6 +3,10 @@
 // folder, and a passage that cannot be opened keeping the sheet open.
 #include <Vesperon/Bible/BibleView.h>
 
+#include <LiveKit/LiveFixtures.h>
+#include <Support/BibleFixture.h>
+#include <Vesperon/Control/ControlSheets.h>
+
 #include <ServiceKit/BibleLibrary.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/TemplateStore.h>
@@ -24,21 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray fixtureText()
-{
-    QByteArray john3 = "[";
-    for (int n = 1; n <= 36; ++n)
-        john3 += (n > 1 ? ",[" : "[") + QByteArray::number(n) + ",\"요한 " + QByteArray::number(n) + "\"]";
-    john3 += "]";
-    QByteArray psalms;
-    for (int c = 1; c <= 23; ++c)
-        psalms += (c > 1 ? ",[[1,\"시 " : "[[1,\"시 ") + QByteArray::number(c) + "\"]]";
-    return "{\"name\":\"개역한글\",\"attribution\":\"대한성서공회\",\"books\":[{\"id\":\"JHN\",\"chapters\":[[[1,"
-           "\"태초\"]],"
-           "[[1,\"둘\"]]," +
-           john3 + "]},{\"id\":\"PSA\",\"chapters\":[" + psalms + "]}]}";
-}
-
 struct Rig {
     QTemporaryDir dir;
     std::unique_ptr<BibleLibrary> bible;
@@ -52,12 +41,8 @@ struct Rig {
 
     Rig()
     {
-        QDir(dir.path()).mkpath(u"share/Bible"_s);
+        test::writeSmallBible(dir.filePath(u"share"_s));
         QDir(dir.path()).mkpath(u"songs"_s);
-        QFile file(dir.filePath(u"share/Bible/krv.json"_s));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(fixtureText());
-        file.close();
         bible = std::make_unique<BibleLibrary>(ResourceLocator({dir.filePath(u"share"_s)}));
         library = std::make_unique<LibraryStore>(QUrl::fromLocalFile(dir.filePath(u"songs"_s)));
         view = new BibleView(&sheet, *bible, *library, templates);
@@ -158,6 +143,37 @@ private slots:
         QCOMPARE(file.absolutePath(), BibleLibrary::goLiveFolder());
         QVERIFY(file.fileName().startsWith(u"시편 23장 "_s));
         QVERIFY(file.exists());
+    }
+
+    // Through the control window's sheets to a real live controller: the
+    // passage written to the go-live folder opens and its first slide is on air.
+    void ctrlReturnPutsTheFirstSlideOnAir()
+    {
+        Rig rig;
+        QTRY_VERIFY(rig.bible->krv());
+        test::LiveRig live;
+        QWidget window;
+        ControlSheets sheets(&window);
+        sheets.setLiveController(live.live.get());
+        sheets.setLibrary(rig.library.get());
+        installBibleSheet(sheets, *rig.bible, *rig.library, rig.templates, *live.live);
+        QDialog sheet;
+        auto* view = qobject_cast<BibleView*>(sheets.makeBible(&sheet));
+        QVERIFY(view);
+        auto* layout = new QVBoxLayout(&sheet);
+        layout->addWidget(view);
+        sheet.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        view->setTyped(u"요 3:16-17"_s);
+        QTest::keyClick(view->field(), Qt::Key_Return, Qt::ControlModifier);
+
+        const LibraryItemPtr opened = live.live->openItem();
+        QVERIFY(opened);
+        QCOMPARE(QFileInfo(opened->info.url.toLocalFile()).absolutePath(), BibleLibrary::goLiveFolder());
+        QCOMPARE(live.live->liveIndex(), std::optional<int>(0));
+        QVERIFY(live.live->state().slide);
+        QCOMPARE(live.liveSlideUuid(), live.live->openDocument()->slides().first()->uuid);
+        QVERIFY(!sheet.isVisible());
     }
 
     void aPassageThatCannotBeOpenedKeepsTheSheetOpen()
