@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace vesperon;
 
@@ -27,14 +28,19 @@ namespace {
 
 constexpr int fileCount = 10'000;
 
+// Answers later, on the main thread, as the real sign-in does: an answer
+// given inside the call would come before the caller waits for it.
 class StoredAccount : public BackupAccount {
 public:
-    void status(std::function<void(Status)> done) override { done({true, QStringLiteral("church@example.org")}); }
+    void status(std::function<void(Status)> done) override
+    {
+        QTimer::singleShot(0, [done] { done({true, QStringLiteral("church@example.org")}); });
+    }
     void signIn(const QString&, std::function<void(DriveResult<QString>)> done) override
     {
-        done({QStringLiteral("church@example.org"), {}});
+        QTimer::singleShot(0, [done] { done({QStringLiteral("church@example.org"), {}}); });
     }
-    void signOut(std::function<void()> done) override { done(); }
+    void signOut(std::function<void()> done) override { QTimer::singleShot(0, done); }
 };
 
 // 곡/<10 folders>/<10 folders>/<100 files>: three levels below the songs folder.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QHash>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -185,9 +186,25 @@ QList<BackupFile> BackupPlan::files(const QString& settingsFolder) const
         // Without QDir::Hidden the walk neither lists hidden entries nor enters
         // hidden folders; without FollowSymlinks it does not enter linked folders.
         QDirIterator walk(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        // A file that is no link resolves to its folder's resolved path and its
+        // own name: resolving each folder once spares a path walk per file.
+        QHash<QString, QStringList> resolvedFolders;
         while (walk.hasNext()) {
             const QString source = walk.next();
-            const std::optional<QString> below = relativeBelow(resolvedComponents(source), rootComponents);
+            const QFileInfo info = walk.fileInfo();
+            QStringList components;
+            if (info.isSymLink()) {
+                components = resolvedComponents(source);
+            } else {
+                auto known = resolvedFolders.constFind(info.path());
+                if (known == resolvedFolders.cend())
+                    known = resolvedFolders.insert(info.path(), resolvedComponents(info.path()));
+                if (known->isEmpty())
+                    continue;
+                components = *known;
+                components.append(info.fileName());
+            }
+            const std::optional<QString> below = relativeBelow(components, rootComponents);
             if (!below)
                 continue;
             BackupFile file{source, top + QLatin1Char('/') + *below};
