@@ -13,9 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
 
 namespace vesperon {
 namespace {
@@ -28,10 +28,14 @@ constexpr auto kinds = makeEnumTable<PlaylistStore::Item::Kind>({
 // The stored form only: 8-4-4-4-12 hexadecimal digits, no braces.
 QUuid uuidOf(const JsonReader& reader, std::string_view key)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     const QString text = reader.string(key);
-    if (!form.match(text).hasMatch())
+    bool wellFormed = text.size() == 36;
+    for (qsizetype i = 0; wellFormed && i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        wellFormed = hyphen ? c == QLatin1Char('-') : std::isxdigit(static_cast<unsigned char>(c.toLatin1())) != 0;
+    }
+    if (!wellFormed)
         JsonReader::fail(reader.pathOf(key), QStringLiteral("UUID가 아닙니다"));
     return QUuid::fromString(text);
 }
@@ -370,17 +374,26 @@ QList<PlaylistStore::Playlist> PlaylistStore::repairPaths(const QList<Playlist>&
     QList<Playlist> repaired = playlists;
     bool any = false;
     const QString songsFolder = m_songsFolder.toLocalFile();
+    // One look at the disk per distinct path in this pass: a song sung in
+    // every service's playlist is asked about once.
+    QHash<QString, std::optional<QString>> looked;
+    const auto lookUp = [&looked](const QString& path) {
+        auto at = looked.constFind(path);
+        if (at == looked.cend())
+            at = looked.insert(path, existingForm(path));
+        return *at;
+    };
     for (Playlist& playlist : repaired) {
         for (Item& item : playlist.items) {
-            if (item.kind != Item::Kind::song || fileExists(item.path))
+            if (item.kind != Item::Kind::song || lookUp(item.path))
                 continue;
-            const QString native =
-                PathName::replacingExtension(QUrl::fromLocalFile(item.path), SongCodec::fileExtension()).toLocalFile();
-            QStringList candidates{native};
-            if (isLegacySongPath(item.path) && !songsFolder.isEmpty())
-                candidates.append(QDir(songsFolder).filePath(QFileInfo(native).fileName()));
+            const QFileInfo old(item.path);
+            const QString name = PathName::stem(old.fileName()) + QLatin1Char('.') + SongCodec::fileExtension();
+            QStringList candidates{old.dir().filePath(name)};
+            if (!songsFolder.isEmpty() && isLegacySongPath(item.path))
+                candidates.append(QDir(songsFolder).filePath(name));
             for (const QString& candidate : candidates) {
-                if (const std::optional<QString> found = existingForm(candidate)) {
+                if (const std::optional<QString> found = lookUp(candidate)) {
                     item.path = *found;
                     any = true;
                     break;
@@ -407,9 +420,12 @@ std::optional<QString> PlaylistStore::existingForm(const QString& path)
         return std::nullopt;
     // Linux names are bytes: a name written in decomposed Hangul (as copied
     // from a Mac) differs from its composed form until both are tried.
+    if (QFileInfo::exists(path))
+        return path;
+    // Each other form is asked only when it differs: most paths have one form.
     for (const QString& form :
-         {path, path.normalized(QString::NormalizationForm_C), path.normalized(QString::NormalizationForm_D)})
-        if (QFileInfo::exists(form))
+         {path.normalized(QString::NormalizationForm_C), path.normalized(QString::NormalizationForm_D)})
+        if (form != path && QFileInfo::exists(form))
             return form;
     return std::nullopt;
 }
