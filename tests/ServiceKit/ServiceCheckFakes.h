@@ -99,7 +99,9 @@ inline PlaylistStore::Playlist playlistOf(const QString& name, const QStringList
         playlist.items.append({QUuid::createUuid(),
                                parts.value(0) == QLatin1String("media") ? PlaylistStore::Item::Kind::media
                                                                         : PlaylistStore::Item::Kind::song,
-                               parts.value(2), parts.value(1), {}});
+                               parts.value(2),
+                               parts.value(1),
+                               {}});
     }
     return playlist;
 }
