@@ -51,6 +51,7 @@
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/Control/WelcomeView.h>
+#include <Vesperon/Playlists/PlaylistOpening.h>
 #include <Vesperon/Settings/AboutSettingsView.h>
 #include <Vesperon/Settings/SettingsView.h>
 #include <Vesperon/Widgets/WidgetDefaults.h>
@@ -536,6 +537,10 @@ void Application::attachSongLibrary(ControlWindow& window, LiveController& liveC
         return liveController.editing().deleteSong(item);
     };
     actions.clearSlideSelection = [&window] { window.clearSlideSelection(); };
+    actions.addToPlaylist = [this](const LibraryItemPtr& item, const QUuid& playlist) {
+        playlists().append(PlaylistOpening::songEntry(*item), playlist);
+        playlists().setSelectedID(playlist);
+    };
     m_songList->setActions(std::move(actions));
     const auto markOpen = [this, &liveController] {
         const LibraryItemPtr open = liveController.openItem();
@@ -544,6 +549,7 @@ void Application::attachSongLibrary(ControlWindow& window, LiveController& liveC
     connect(&liveController, &LiveController::openSongChanged, m_songList, markOpen);
     markOpen();
     window.setSongLibrary(m_songList);
+    PlaylistOpening::install(window, playlists(), library(), liveController, [this] { return &music(); });
 }
 
 ControlWindow& Application::controlWindow()

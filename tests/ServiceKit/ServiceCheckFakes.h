@@ -93,13 +93,15 @@ public:
 // "song|제목|/path" or "media|제목|/path".
 inline PlaylistStore::Playlist playlistOf(const QString& name, const QStringList& entries)
 {
-    PlaylistStore::Playlist playlist{QUuid::createUuid(), name, {}};
+    PlaylistStore::Playlist playlist{QUuid::createUuid(), name, {}, std::nullopt};
     for (const QString& entry : entries) {
         const QStringList parts = entry.split(QLatin1Char('|'));
         playlist.items.append({QUuid::createUuid(),
                                parts.value(0) == QLatin1String("media") ? PlaylistStore::Item::Kind::media
                                                                         : PlaylistStore::Item::Kind::song,
-                               parts.value(2), parts.value(1)});
+                               parts.value(2),
+                               parts.value(1),
+                               {}});
     }
     return playlist;
 }

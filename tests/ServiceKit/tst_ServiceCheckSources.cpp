@@ -74,8 +74,9 @@ void ServiceCheckSourcesTest::playlistFilesAreReadFromDisk()
     PlaylistStore::Playlist playlist{
         QUuid::createUuid(),
         QStringLiteral("주일"),
-        {{QUuid::createUuid(), PlaylistStore::Item::Kind::song, second, QStringLiteral("배경 곡")},
-         {QUuid::createUuid(), PlaylistStore::Item::Kind::song, broken.fileName(), QStringLiteral("깨진 곡")}}};
+        {{QUuid::createUuid(), PlaylistStore::Item::Kind::song, second, QStringLiteral("배경 곡"), {}},
+         {QUuid::createUuid(), PlaylistStore::Item::Kind::song, broken.fileName(), QStringLiteral("깨진 곡"), {}}},
+        std::nullopt};
     check.checkPlaylist(playlist, files);
     QCOMPARE(check.findings.size(), 1);
     QCOMPARE(check.findings.first().title, QStringLiteral("배경 곡: 배경 1개를 찾을 수 없습니다"));

@@ -16,6 +16,8 @@
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
 #include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/PlaylistSelection.h>
+#include <ServiceKit/PlaylistStore.h>
 #include <ServiceKit/ShortcutStore.h>
 #include <ServiceKit/VolunteerMode.h>
 #include <SongKit/Authoring/SongLoader.h>
@@ -81,7 +83,7 @@ QWidget* column(const QString& name, QWidget* content, int minimumWidth, int max
 
 } // namespace
 
-ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent)
+ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent), m_rowSelection(new PlaylistSelection(this))
 {
     setWindowTitle(QStringLiteral("Vesperon"));
     resize(defaultSize);
@@ -218,6 +220,8 @@ QWidget* ControlWindow::buildSlideArea()
     m_tree->setColumnWidth(0, 160);
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &ControlWindow::showPreview);
+    // A click on a slide ends the playlist row selection, whatever the modifiers.
+    connect(m_tree, &QTreeWidget::itemPressed, m_rowSelection, [this] { m_rowSelection->selectOnly(std::nullopt); });
     m_preview = new QLabel(area);
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setMinimumWidth(160);
@@ -382,6 +386,20 @@ void ControlWindow::setSongLibrary(QWidget* view)
     stack->addWidget(view);
 }
 
+void ControlWindow::setPlaylistSidebar(QWidget* view, PlaylistStore* store)
+{
+    m_playlistStore = store;
+    auto* pane = findChild<QWidget*>(QStringLiteral("playlistSidebar"));
+    auto* stack = qobject_cast<QVBoxLayout*>(pane->layout());
+    if (!stack) {
+        stack = new QVBoxLayout(pane);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+    }
+    view->setParent(pane);
+    stack->addWidget(view);
+}
+
 std::set<int> ControlWindow::slideSelection() const
 {
     std::set<int> indices;
@@ -398,6 +416,8 @@ KeyDownState ControlWindow::keyDownState() const
     KeyDownState state;
     state.inlineEditOpen = m_inlineEdit.index.has_value();
     state.volunteerModeOn = m_volunteer && m_volunteer->isOn();
+    state.playlistRowsSelected = !m_rowSelection->itemIDs().isEmpty();
+    state.playlistSelected = m_playlistStore && m_playlistStore->selectedPlaylist();
     // A key whose operation is not wired up goes on to the window rather than
     // being dropped without effect.
     const bool slides = !slideSelection().empty();
@@ -413,9 +433,22 @@ void ControlWindow::perform(KeyCommand command)
 {
     switch (command) {
     case KeyCommand::none:
+        return;
     case KeyCommand::selectAllPlaylistRows:
+        if (const auto playlist = m_playlistStore ? m_playlistStore->selectedPlaylist() : std::nullopt) {
+            QSet<QUuid> ids;
+            for (const PlaylistStore::Item& item : playlist->items)
+                ids.insert(item.id);
+            m_rowSelection->setItemIDs(ids);
+            m_rowSelection->setAnchor(playlist->items.isEmpty() ? std::nullopt
+                                                                : std::optional<QUuid>(playlist->items.first().id));
+        }
+        return;
     case KeyCommand::removePlaylistRows:
-        // The playlist sidebar brings its rows; until then none are ever selected.
+        if (const auto playlist = m_playlistStore ? m_playlistStore->selectedPlaylist() : std::nullopt) {
+            m_playlistStore->removeItems(m_rowSelection->itemIDs(), playlist->id);
+            m_rowSelection->selectOnly(std::nullopt);
+        }
         return;
     case KeyCommand::endTextEditing:
         if (m_inlineEdit.index)

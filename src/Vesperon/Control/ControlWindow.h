@@ -26,6 +26,8 @@ class MonitorColumn;
 class OutputBar;
 class OutputWindowController;
 class PhoneRemote;
+class PlaylistSelection;
+class PlaylistStore;
 class SettingsStore;
 class ShortcutStore;
 class VolunteerMode;
@@ -90,6 +92,11 @@ public:
     void clearSlideSelection();
     // Puts the song list into the left column, in place of its empty pane.
     void setSongLibrary(QWidget* view);
+    // Puts the playlist sidebar under it; Ctrl+A and the delete key then work
+    // on the rows of the store's selected playlist.
+    void setPlaylistSidebar(QWidget* view, PlaylistStore* store);
+    // The selected playlist rows, shared by the sidebar, the keys and the slides.
+    PlaylistSelection& playlistSelection() const { return *m_rowSelection; }
 
     bool isKeyFilterInstalled() const { return m_keys && m_keys->isInstalled(); }
 
@@ -128,6 +135,8 @@ private:
     QPointer<const VolunteerMode> m_volunteer;
     std::unique_ptr<KeyDownFilter> m_keys;
     EditActions m_editActions;
+    PlaylistSelection* m_rowSelection;
+    QPointer<PlaylistStore> m_playlistStore;
     InlineEdit m_inlineEdit;
 
     SongPtr m_song;

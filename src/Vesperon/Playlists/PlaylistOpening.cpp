@@ -1,0 +1,108 @@
+#include "PlaylistOpening.h"
+
+#include "PlaylistSidebarView.h"
+
+#include <Vesperon/Control/ControlWindow.h>
+
+#include <LiveKit/LiveController.h>
+#include <MediaKit/AudioEngine.h>
+#include <MediaKit/MediaItem.h>
+#include <ServiceKit/LibraryIndex.h>
+#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/PlaylistSelection.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QUrl>
+
+namespace vesperon {
+namespace PlaylistOpening {
+
+PlaylistStore::Item songEntry(const LibraryItem& song)
+{
+    return {QUuid::createUuid(), PlaylistStore::Item::Kind::song, song.info.url.toLocalFile(), song.info.title, {}};
+}
+
+void open(const PlaylistStore::Item& item, LiveController& live, const LibraryStore& library, AudioEngine* music)
+{
+    const QUrl url = QUrl::fromLocalFile(item.path);
+    if (item.kind == PlaylistStore::Item::Kind::media) {
+        const std::optional<MediaItem> media = MediaItem::make(url);
+        if (!media)
+            return;
+        if (media->kind == MediaCue::Kind::audio) {
+            if (music) {
+                music->setQueue({*media}, 0);
+                music->play(true);
+            }
+            return;
+        }
+        live.setBackground(*media);
+        return;
+    }
+    for (const LibraryItemPtr& known : library.items())
+        if (known->info.url.toLocalFile() == item.path) {
+            live.open(known);
+            return;
+        }
+    // A song the library has not indexed is opened without joining the library.
+    if (const std::optional<LibraryItemInfo> info = LibraryIndex::indexFile(url))
+        live.open(std::make_shared<LibraryItem>(*info));
+}
+
+QList<RunningOrder::Entry> runningOrderOf(const std::optional<PlaylistStore::Playlist>& playlist)
+{
+    QList<RunningOrder::Entry> songs;
+    if (playlist)
+        for (const PlaylistStore::Item& item : playlist->existingSongItems())
+            songs.append({item.title, QUrl::fromLocalFile(item.path)});
+    return songs;
+}
+
+void syncRunningOrder(const PlaylistStore& store, LiveController& live)
+{
+    const std::optional<PlaylistStore::Playlist> playlist = store.selectedPlaylist();
+    if (!playlist)
+        live.runningOrder().clearRunningOrder();
+    else
+        live.runningOrder().loadRunningOrder(runningOrderOf(playlist));
+}
+
+PlaylistSidebarView* install(ControlWindow& window, PlaylistStore& store, const LibraryStore& library,
+                             LiveController& live, std::function<AudioEngine*()> music)
+{
+    auto* sidebar = new PlaylistSidebarView(store, library, window.playlistSelection());
+    QPointer<ControlWindow> host(&window);
+    const auto endTextEditing = [host] {
+        if (host && qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            QApplication::focusWidget()->clearFocus();
+    };
+    sidebar->onSelect = [host, endTextEditing] {
+        endTextEditing();
+        if (host)
+            host->clearSlideSelection();
+    };
+    // The music player is made on its first use, not when the window is built.
+    sidebar->onOpen = [&live, &library, music, endTextEditing](const PlaylistStore::Item& item) {
+        endTextEditing();
+        live.runningOrder().setShowsRunningOrder(true);
+        const bool audio = item.kind == PlaylistStore::Item::Kind::media &&
+                           MediaCue::kindOf(QUrl::fromLocalFile(item.path)) == MediaCue::Kind::audio;
+        open(item, live, library, audio && music ? music() : nullptr);
+    };
+    const auto markOpen = [sidebar, &live] {
+        const LibraryItemPtr openItem = live.openItem();
+        sidebar->setOpenPath(openItem ? std::optional<QString>(openItem->info.url.toLocalFile()) : std::nullopt);
+    };
+    QObject::connect(&live, &LiveController::openSongChanged, sidebar, markOpen);
+    markOpen();
+    const auto sync = [&store, &live] { syncRunningOrder(store, live); };
+    QObject::connect(&store, &PlaylistStore::playlistsChanged, sidebar, sync);
+    QObject::connect(&store, &PlaylistStore::selectedIDChanged, sidebar, sync);
+    sync();
+    window.setPlaylistSidebar(sidebar, &store);
+    return sidebar;
+}
+
+} // namespace PlaylistOpening
+} // namespace vesperon
