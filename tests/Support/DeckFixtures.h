@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -24,6 +25,8 @@ namespace vesperon::test {
 // its own colour so that a page drawn blank or out of order shows.
 inline bool writePDF(const QString& path, int pages, double widthPoints = 612, double heightPoints = 792)
 {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QSizeF(widthPoints, heightPoints), QPageSize::Point));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
