@@ -10,6 +10,7 @@
 #include <MediaKit/FutureHandoff.h>
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -176,23 +177,69 @@ void SongImporter::convertDeck(const QUrl& url)
     m_flash.reset();
     emit importProgressChanged();
 
+    whenFinished(this, startConversion(url), [this, id](const SongFileImport::Conversion& conversion) {
+        endConversion(id);
+        // A failed write may still have left a file.
+        m_library.reload();
+        if (!conversion.cancelled) {
+            if (conversion.failed)
+                addFailure(conversion.text);
+            else
+                setFlash(conversion.text);
+        }
+        emit importProgressChanged();
+        emit finished();
+    });
+}
+
+QFuture<SongFileImport::Conversion> SongImporter::startConversion(const QUrl& url)
+{
     const QString songsFolder = m_library.folderURL().toLocalFile();
     const QString imagesRoot = m_slideImagesRoot ? m_slideImagesRoot() : QString();
     auto work = [url, songsFolder, imagesRoot, converter = m_converter, stop = m_stop.get_token()] {
         return SongFileImport::convertDeck(url, songsFolder, imagesRoot, *converter, stop);
     };
-    whenFinished(this, QtConcurrent::run(m_pool.get(), std::move(work)),
-                 [this, id](const SongFileImport::Conversion& conversion) {
-                     endConversion(id);
-                     // A failed write may still have left a file.
+    return QtConcurrent::run(m_pool.get(), std::move(work));
+}
+
+void SongImporter::convertDeckFor(const QUrl& url, QObject* context,
+                                  std::function<void(const QString& text, bool failed)> done)
+{
+    whenFinished(this, startConversion(url),
+                 [this, receiver = QPointer<QObject>(context),
+                  done = std::move(done)](const SongFileImport::Conversion& conversion) {
                      m_library.reload();
-                     if (!conversion.cancelled) {
-                         if (conversion.failed)
-                             addFailure(conversion.text);
-                         else
-                             setFlash(conversion.text);
-                     }
-                     emit importProgressChanged();
+                     if (receiver && done && !conversion.cancelled)
+                         done(conversion.text, conversion.failed);
+                     emit finished();
+                 });
+}
+
+void SongImporter::copyKeepingNames(const QList<QUrl>& urls, QObject* context, std::function<void(CopyCount)> done)
+{
+    const QString folder = m_library.folderURL().toLocalFile();
+    auto work = [urls, folder] {
+        CopyCount count;
+        for (const QUrl& url : urls) {
+            switch (SongFileImport::copyIntoFolder(url, folder, SongFileImport::NameClash::skip).kind) {
+            case SongFileImport::CopyOutcome::Kind::copied:
+                ++count.copied;
+                break;
+            case SongFileImport::CopyOutcome::Kind::nameTaken:
+                ++count.nameTaken;
+                break;
+            case SongFileImport::CopyOutcome::Kind::failed:
+                ++count.failed;
+                break;
+            }
+        }
+        return count;
+    };
+    whenFinished(this, QtConcurrent::run(m_pool.get(), std::move(work)),
+                 [this, receiver = QPointer<QObject>(context), done = std::move(done)](CopyCount count) {
+                     m_library.reload();
+                     if (receiver && done)
+                         done(count);
                      emit finished();
                  });
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "SongFileImport.h"
+
 #include <Platform/DeckConverter.h>
+
+#include <QFuture>
 
 #include <QList>
 #include <QObject>
@@ -49,6 +53,7 @@ public:
     // The alert was closed: the next waiting failure, if any, takes its place.
     void dismissImportFailure();
     int runningConversions() const { return int(m_running.size()); }
+    const DeckConverter& converter() const { return *m_converter; }
 
     // Files chosen in the song list's panel: song files are copied, decks
     // converted, anything else refused with the drop's text. One rescan after
@@ -62,6 +67,20 @@ public:
     void importSongFiles(const QList<QUrl>& urls);
     void copySongFile(const QUrl& url);
     void convertDeck(const QUrl& url);
+
+    // The settings window's import pane, which keeps feedback of its own.
+    // `done` runs on the main thread unless `context` is gone by then; the
+    // library is rescanned either way, so a conversion carries on when the
+    // pane is closed.
+    void convertDeckFor(const QUrl& url, QObject* context, std::function<void(const QString& text, bool failed)> done);
+    struct CopyCount {
+        int copied = 0;
+        int nameTaken = 0;
+        int failed = 0;
+    };
+    // Copies each file under its own name; a name already in the songs
+    // folder is skipped, never replaced.
+    void copyKeepingNames(const QList<QUrl>& urls, QObject* context, std::function<void(CopyCount)> done);
 
     // A picture, video or audio file handed to the import.
     std::function<void(const QUrl&)> onMediaFile;
@@ -89,6 +108,7 @@ private:
     void addFailure(const QString& text);
     void setFlash(const std::optional<QString>& text);
     void endConversion(quint64 id);
+    QFuture<SongFileImport::Conversion> startConversion(const QUrl& url);
 
     LibraryStore& m_library;
     FolderSource m_slideImagesRoot;
