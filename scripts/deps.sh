@@ -23,6 +23,9 @@ packages=(
   # without it no Qt Quick component of the output views can be made.
   qml6-module-qtqml-workerscript
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  # Keynote and PowerPoint decks are turned into PDF by LibreOffice Impress run
+  # headless; the variant without a desktop front end is about a third of the size.
+  libreoffice-impress-nogui
 )
 
 if [ "${1:-}" = "--list" ]; then

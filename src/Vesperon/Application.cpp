@@ -32,6 +32,7 @@
 #include <ServiceKit/GroupPresetStore.h>
 #include <ServiceKit/LibraryStore.h>
 #include <LiveKit/RunningOrder.h>
+#include <Vesperon/Library/SongImportHooks.h>
 #include <Vesperon/Library/SongListView.h>
 #include <ServiceKit/LiveSession.h>
 #include <ServiceKit/MediaMove.h>
@@ -40,6 +41,7 @@
 #include <ServiceKit/ServiceCheckSources.h>
 #include <ServiceKit/SessionKeeper.h>
 #include <ServiceKit/SessionStore.h>
+#include <ServiceKit/SongImporter.h>
 #include <ServiceKit/SettingsStore.h>
 #include <ServiceKit/ShortcutStore.h>
 #include <ServiceKit/StageLayoutStore.h>
@@ -345,6 +347,13 @@ LibraryStore& Application::library()
     return lazily(m_library, [] { return std::make_unique<LibraryStore>(VesperonStore::songs()); });
 }
 
+SongImporter& Application::songImporter()
+{
+    return lazily(m_songImporter, [this] {
+        return std::make_unique<SongImporter>(library(), [] { return VesperonStore::slideImages().toLocalFile(); });
+    });
+}
+
 LiveController& Application::live()
 {
     return lazily(m_live, [this] {
@@ -541,6 +550,7 @@ void Application::attachSongLibrary(ControlWindow& window, LiveController& liveC
         playlists().append(PlaylistOpening::songEntry(*item), playlist);
         playlists().setSelectedID(playlist);
     };
+    SongImportHooks::attach(actions, songImporter(), window.sheets(), liveController, &window);
     m_songList->setActions(std::move(actions));
     const auto markOpen = [this, &liveController] {
         const LibraryItemPtr open = liveController.openItem();
@@ -679,6 +689,7 @@ void Application::showSettings()
         stores.settings = &settings();
         stores.live = &live();
         stores.library = &library();
+        stores.importer = &songImporter();
         stores.media = &media();
         stores.mediaMove = &mediaMove();
         stores.stageLayouts = &stageLayouts();

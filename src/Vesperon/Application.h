@@ -36,6 +36,7 @@ class QuitController;
 class SessionKeeper;
 class SessionStore;
 class SettingsStore;
+class SongImporter;
 class SongListView;
 class StageLayoutStore;
 class SystemLoadMeter;
@@ -62,6 +63,8 @@ public:
 
     // The stores, each made on its first read.
     LibraryStore& library();
+    // Song files and decks brought into the library; made with the library.
+    SongImporter& songImporter();
     // Made with the music player below, which it is handed at once.
     LiveController& live();
     // The output windows the live controller drives (made with it): the
@@ -142,6 +145,8 @@ private:
     void attachSongLibrary(ControlWindow& window, LiveController& liveController);
 
     std::unique_ptr<LibraryStore> m_library;
+    // After the library, so that it stops its conversions before the library goes.
+    std::unique_ptr<SongImporter> m_songImporter;
     // Before the live controller, which holds it: it goes after the controller.
     std::unique_ptr<AudioEngine> m_music;
     std::unique_ptr<LiveController> m_live;

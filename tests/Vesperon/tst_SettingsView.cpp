@@ -7,9 +7,11 @@
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/MediaMove.h>
 #include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/SongImporter.h>
 #include <ServiceKit/ShortcutStore.h>
 #include <ServiceKit/StageLayoutStore.h>
 #include <ServiceKit/UpdateController.h>
+#include <Vesperon/Library/FileSettingsView.h>
 #include <Vesperon/Settings/AboutSettingsView.h>
 #include <Vesperon/Settings/GeneralSettings.h>
 #include <Vesperon/Settings/SettingsForm.h>
@@ -36,6 +38,7 @@ struct SettingsRig {
         stores.settings = &settings;
         stores.live = rig.live.get();
         stores.library = &library;
+        stores.importer = &importer;
         stores.media = &media;
         stores.mediaMove = &move;
         stores.stageLayouts = &stageLayouts;
@@ -47,6 +50,7 @@ struct SettingsRig {
     test::LiveRig rig{-1};
     SettingsStore settings;
     LibraryStore library{VesperonStore::songs()};
+    SongImporter importer{library, [] { return VesperonStore::slideImages().toLocalFile(); }};
     MediaLibrary media;
     MediaMove move{&media, [] { return false; }};
     StageLayoutStore stageLayouts;
@@ -97,7 +101,8 @@ void SettingsViewTest::nineTabsInOrderAtAFixedSize()
     QCOMPARE(view.minimumSize(), view.maximumSize());
 
     // The tabs whose subsystems are not built say so; the About tab is the real one.
-    const QList<int> placeholders{2, 6, 7};
+    const QList<int> placeholders{6, 7};
+    QVERIFY(qobject_cast<FileSettingsView*>(view.tabs().widget(2)));
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(qobject_cast<SettingsPlaceholderTab*>(view.tabs().widget(i)) != nullptr, placeholders.contains(i));
     QCOMPARE(view.tabs().widget(8), view.about());

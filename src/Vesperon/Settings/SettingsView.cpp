@@ -10,6 +10,7 @@
 #include "StageSettings.h"
 
 #include <Vesperon/Backup/BackupSettingsView.h>
+#include <Vesperon/Library/FileSettingsView.h>
 
 #include <QLabel>
 #include <QTabWidget>
@@ -66,8 +67,7 @@ SettingsView::SettingsView(const Stores& stores, QWidget* parent) : WindowBackdr
     general->onQuit = stores.onQuit;
     views << general;
     views << new LibrarySettings(*stores.library, *stores.media, *stores.mediaMove);
-    // TODO: the song library's file settings take this place.
-    views << new SettingsPlaceholderTab(titles[2]);
+    views << new FileSettingsView(*stores.library, *stores.importer, stores.onImportLyrics);
     views << new OutputSettings(*stores.settings, *stores.live);
     views << new StageSettings(*stores.live, *stores.stageLayouts);
     views << new ShortcutSettingsView(*stores.shortcuts);

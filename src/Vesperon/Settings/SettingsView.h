@@ -18,6 +18,7 @@ class LiveController;
 class MediaLibrary;
 class MediaMove;
 class SettingsStore;
+class SongImporter;
 class ShortcutStore;
 class StageLayoutStore;
 class UpdateController;
@@ -45,6 +46,7 @@ public:
         SettingsStore* settings = nullptr;
         LiveController* live = nullptr;
         LibraryStore* library = nullptr;
+        SongImporter* importer = nullptr;
         MediaLibrary* media = nullptr;
         MediaMove* mediaMove = nullptr;
         StageLayoutStore* stageLayouts = nullptr;

@@ -1,0 +1,265 @@
+#include <SongKit/Authoring/DeckImporter.h>
+#include <SongKit/Model/Picture.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/Song.h>
+
+#include <Platform/Error.h>
+
+#include "../Support/DeckFixtures.h"
+#include "../Support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+using namespace vesperon;
+using namespace std::chrono_literals;
+
+class TestDeckImporter : public QObject {
+    Q_OBJECT
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
+
+    // The description of what importing `deck` throws; empty when it succeeds.
+    static QString failureOf(const QUrl& deck, const QString& imageFolder, const DeckConverter& converter)
+    {
+        try {
+            DeckImporter::importDeck(deck, imageFolder, 1920, converter);
+        } catch (const Error& error) {
+            return error.description();
+        }
+        return {};
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void canImport_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("canImport");
+        QTest::addColumn<bool>("isImageFolder");
+
+        QTest::newRow("Keynote, upper case") << QStringList{"Sermon.KEY"} << "Sermon.KEY" << true << false;
+        QTest::newRow("PowerPoint") << QStringList{"a.pptx"} << "a.pptx" << true << false;
+        QTest::newRow("old PowerPoint") << QStringList{"a.ppt"} << "a.ppt" << true << false;
+        QTest::newRow("PDF, mixed case") << QStringList{"report.Pdf"} << "report.Pdf" << true << false;
+        QTest::newRow("Word") << QStringList{"song.docx"} << "song.docx" << false << false;
+        QTest::newRow("no extension") << QStringList{"deck"} << "deck" << false << false;
+        QTest::newRow("image folder") << QStringList{"f/1.png", "f/2.jpeg"} << "f" << true << true;
+        QTest::newRow("TIFF folder") << QStringList{"f/scan.TIFF"} << "f" << true << true;
+        QTest::newRow("hidden image counts") << QStringList{"f/.1.png"} << "f" << true << true;
+        QTest::newRow("notes only") << QStringList{"f/notes.txt"} << "f" << false << false;
+        QTest::newRow("images one level down") << QStringList{"f/g/1.png"} << "f" << false << false;
+        QTest::newRow("folder named like a deck") << QStringList{"d.pdf/notes.txt"} << "d.pdf" << false << false;
+    }
+
+    void canImport()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, name);
+        for (const QString& file : std::as_const(files))
+            QVERIFY(test::writeFile(path(file)));
+        QDir().mkpath(path("empty"));
+        QTEST(DeckImporter::canImport(url(name)), "canImport");
+        QTEST(DeckImporter::isSlideImageFolder(url(name)), "isImageFolder");
+        QVERIFY(!DeckImporter::canImport(url("empty")));
+    }
+
+    void imageFolderPagesInNumericOrder()
+    {
+        const QStringList names{"10.png", "2.png", "1.png", ".0.png", "notes.txt", "3.JPG"};
+        for (const QString& name : names)
+            QVERIFY(test::writeImage(path("주일 설교/" + name), test::solidImage(8, 8, Qt::red), "png"));
+        const QString images = path("unused");
+        const DeckImporter::Result result =
+            DeckImporter::importDeck(url("주일 설교"), images, 1920, DeckConverter(path("no-converter")));
+
+        QStringList pages;
+        for (const SlidePtr& slide : result.song->slides())
+            for (const PicturePtr& picture : slide->pictures())
+                pages << picture->url.fileName();
+        QCOMPARE(pages, (QStringList{"1.png", "2.png", "3.JPG", "10.png"}));
+        QCOMPARE(result.pageCount, 4);
+        QCOMPARE(result.song->title(), QStringLiteral("주일 설교"));
+        QCOMPARE(result.song->category, std::optional<QString>(QStringLiteral("Presentation")));
+        QVERIFY2(!QFileInfo::exists(images), "a folder of images is used where it lies");
+    }
+
+    void pdfPagesAt1920Wide()
+    {
+        QVERIFY(test::writePDF(path("report.Pdf"), 3));
+        const QString images = path("images/report");
+        const DeckImporter::Result result =
+            DeckImporter::importDeck(url("report.Pdf"), images, 1920, DeckConverter(path("no-converter")));
+
+        QCOMPARE(result.pageCount, 3);
+        QCOMPARE(result.song->slides().size(), 3);
+        QCOMPARE(result.song->title(), QStringLiteral("report"));
+        QCOMPARE(result.song->authoredSize, QSizeF(1920, 1080));
+        QCOMPARE(QDir(images).entryList(QDir::Files), (QStringList{"page-001.png", "page-002.png", "page-003.png"}));
+        QColor previous;
+        for (int page = 1; page <= 3; ++page) {
+            const QImage image(images + QString::asprintf("/page-%03d.png", page));
+            QCOMPARE(image.size(), QSize(1920, qRound(792 * 1920.0 / 612)));
+            // Each page's own colour, in page order.
+            const QColor centre = image.pixelColor(image.rect().center());
+            QVERIFY(test::near(centre, QColor::fromHsv(((page - 1) * 97) % 360, 200, 220), 12));
+            QVERIFY(centre != previous);
+            previous = centre;
+            QCOMPARE(result.song->slides()[page - 1]->pictures().value(0)->url,
+                     QUrl::fromLocalFile(images + QString::asprintf("/page-%03d.png", page)));
+        }
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("description");
+
+        QTest::newRow("unsupported") << "archive.zip" << QByteArray("PK") << "지원하지 않는 형식입니다: .zip";
+        QTest::newRow("no extension") << "deck" << QByteArray("x") << "지원하지 않는 형식입니다: .";
+        QTest::newRow("folder without images")
+            << "folder/notes.txt" << QByteArray("x") << "지원하지 않는 형식입니다: .";
+        QTest::newRow("not a PDF") << "fake.pdf" << QByteArray("hello")
+                                   << "변환에 실패했습니다: PDF 파일이 손상되었거나 PDF가 아닙니다";
+        QTest::newRow("missing LibreOffice")
+            << "a.pptx" << QByteArray("PK")
+            << "LibreOffice이(가) 설치되어 있지 않습니다.\n덱은 LibreOffice에게 그리게 해서 가져오므로 "
+               "LibreOffice 없이는 변환할 수 없습니다.\n패키지 관리자에서 LibreOffice을(를) 설치하거나, 원본에서 "
+               "PDF로 내보낸 뒤 그 PDF를 가져오세요.";
+    }
+
+    void failures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(test::writeFile(path(name), bytes));
+        const QString deck = name.section('/', 0, 0);
+        QTEST(failureOf(url(deck), path("images"), DeckConverter(path("no-converter"))), "description");
+    }
+
+    void truncatedPdfNamesTheDamage()
+    {
+        QVERIFY(test::writePDF(path("whole.pdf"), 3));
+        const QByteArray whole = test::readFile(path("whole.pdf"));
+        QVERIFY(test::writeFile(path("cut.pdf"), whole.left(whole.size() / 3)));
+        const QString failure = failureOf(url("cut.pdf"), path("images"), DeckConverter(path("no-converter")));
+        QVERIFY2(failure.startsWith(QStringLiteral("변환에 실패했습니다: ")), qPrintable(failure));
+    }
+
+    void failureTexts_data()
+    {
+        using Case = DeckImporter::Failure::Case;
+        QTest::addColumn<int>("failureCase");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("unsupported") << int(Case::unsupportedType) << "zip"
+                                     << "지원하지 않는 형식입니다: .zip";
+        QTest::newRow("conversion") << int(Case::conversionFailed) << "LibreOffice가 문서를 열지 못했습니다"
+                                    << "변환에 실패했습니다: LibreOffice가 문서를 열지 못했습니다";
+        QTest::newRow("no pages") << int(Case::noPages) << QString() << "가져올 페이지가 없습니다";
+    }
+
+    void failureTexts()
+    {
+        QFETCH(int, failureCase);
+        QFETCH(QString, payload);
+        QTEST(DeckImporter::Failure(DeckImporter::Failure::Case(failureCase), payload).description(), "description");
+    }
+
+    void convertedDeckGoesThroughThePdf()
+    {
+        QVERIFY(test::writePDF(path("made.pdf"), 2, 960, 540));
+        QVERIFY(test::writeCopyingConverter(path("soffice"), path("made.pdf")));
+        QVERIFY(test::writeFile(path("찬양 모음.pptx"), "PK"));
+        const DeckImporter::Result result =
+            DeckImporter::importDeck(url("찬양 모음.pptx"), path("images"), 1920, DeckConverter(path("soffice")));
+        QCOMPARE(result.pageCount, 2);
+        QCOMPARE(result.song->title(), QStringLiteral("찬양 모음"));
+        QCOMPARE(QImage(path("images/page-002.png")).size(), QSize(1920, 1080));
+        QCOMPARE(QDir(path("images")).entryList(QDir::Files), (QStringList{"page-001.png", "page-002.png"}));
+    }
+
+    void converterFailures_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("error output")
+            << QByteArray("echo 'Warning: failed to launch javaldx - java may not function correctly' >&2\n"
+                          "echo 'Error: source file could not be loaded' >&2\nexit 0\n")
+            << "변환에 실패했습니다: Error: source file could not be loaded";
+        QTest::newRow("silent") << QByteArray("exit 0\n")
+                                << "변환에 실패했습니다: LibreOffice가 이미지를 만들지 못했습니다";
+        QTest::newRow("floods its output") << QByteArray("head -c 3000000 /dev/zero | tr '\\0' x\nexit 0\n")
+                                           << "변환에 실패했습니다: LibreOffice가 이미지를 만들지 못했습니다";
+    }
+
+    void converterFailures()
+    {
+        QFETCH(QByteArray, script);
+        QVERIFY(test::writeScript(path("soffice"), script));
+        QVERIFY(test::writeFile(path("a.key"), "x"));
+        QTEST(failureOf(url("a.key"), path("images"), DeckConverter(path("soffice"))), "description");
+    }
+
+    // A converter that ignores the polite request is killed, and so is what
+    // it started; nothing outlives the import.
+    void timeLimitEndsEveryProcess()
+    {
+        QVERIFY(test::writeScript(path("soffice"), "trap '' TERM\necho $$ > '" + path("launcher.pid").toUtf8() +
+                                                       "'\nsleep 1000 &\necho $! > '" + path("child.pid").toUtf8() +
+                                                       "'\nwait\n"));
+        QVERIFY(test::writeFile(path("a.pptx"), "PK"));
+        DeckConverter::Limits limits;
+        limits.open = 400ms;
+        limits.exportTime = 0ms;
+        limits.quit = 200ms;
+        QCOMPARE(failureOf(url("a.pptx"), path("images"), DeckConverter(path("soffice"), limits)),
+                 QStringLiteral("변환에 실패했습니다: LibreOffice가 문서를 열지 못했습니다"));
+        const qint64 launcher = test::pidFrom(path("launcher.pid"));
+        const qint64 child = test::pidFrom(path("child.pid"));
+        QVERIFY(launcher > 0 && child > 0);
+        QVERIFY(test::processGone(launcher));
+        QVERIFY(test::processGone(child));
+    }
+
+    void cancellationEndsTheConversion()
+    {
+        QVERIFY(
+            test::writeScript(path("soffice"), "sleep 1000 &\necho $! > '" + path("child.pid").toUtf8() + "'\nwait\n"));
+        QVERIFY(test::writeFile(path("a.ppt"), "x"));
+        std::stop_source stop;
+        std::jthread canceller([&stop, this] {
+            while (!QFileInfo::exists(path("child.pid")))
+                std::this_thread::sleep_for(10ms);
+            stop.request_stop();
+        });
+        bool cancelled = false;
+        try {
+            DeckImporter::importDeck(url("a.ppt"), path("images"), 1920, DeckConverter(path("soffice")),
+                                     stop.get_token());
+        } catch (const DeckImporter::Cancelled&) {
+            cancelled = true;
+        }
+        QVERIFY(cancelled);
+        QVERIFY(test::processGone(test::pidFrom(path("child.pid"))));
+    }
+};
+
+QTEST_MAIN(TestDeckImporter)
+#include "tst_DeckImporter.moc"

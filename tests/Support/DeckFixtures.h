@@ -1,0 +1,97 @@
+#pragma once
+
+// Decks a test makes itself: PDFs drawn with QPdfWriter, and stand-ins for
+// LibreOffice written as small shell scripts, with a way to tell that every
+// process they started is gone.
+
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QString>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
+namespace vesperon::test {
+
+// A PDF of `pages` pages of `widthPoints` × `heightPoints`, each filled with
+// its own colour so that a page drawn blank or out of order shows.
+inline bool writePDF(const QString& path, int pages, double widthPoints = 612, double heightPoints = 792)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QSizeF(widthPoints, heightPoints), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.fillRect(QRectF(0, 0, widthPoints, heightPoints), QColor::fromHsv((page * 97) % 360, 200, 220));
+    }
+    return painter.end();
+}
+
+// An executable shell script at `path` with `body` after its first line.
+inline bool writeScript(const QString& path, const QByteArray& body)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A stand-in for the converter that copies `pdf` into the folder given after
+// "--outdir", named after the deck as LibreOffice names it, after `delaySeconds`.
+inline bool writeCopyingConverter(const QString& path, const QString& pdf, double delaySeconds = 0)
+{
+    return writeScript(path, QByteArrayLiteral("out=\nwhile [ $# -gt 0 ]; do\n"
+                                               "  if [ \"$1\" = --outdir ]; then out=$2; shift; fi\n"
+                                               "  deck=$1; shift\ndone\n") +
+                                 "sleep " + QByteArray::number(delaySeconds) + "\n" +
+                                 "base=$(basename \"$deck\")\ncp '" + pdf.toUtf8() + "' \"$out/${base%.*}.pdf\"\n");
+}
+
+// Whether no process of that id is left, a zombie nobody reaped counting as
+// gone; waits up to two seconds for a kill to land.
+inline bool processGone(qint64 pid)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 2000) {
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            return true;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            if (close >= 0 && line.mid(close + 2, 1) == "Z")
+                return true;
+        }
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// The number written in a file, or 0.
+inline qint64 pidFrom(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
+} // namespace vesperon::test
