@@ -124,7 +124,8 @@ private slots:
         const QList<PreviewSlide> previews = NewSongPreview::renderPreviews(*songOf(lyrics));
         QStringList entries;
         for (const PreviewSlide& preview : previews) {
-            entries.append(QString::number(preview.number) + (preview.groupName ? u":"_s + *preview.groupName : QString()));
+            entries.append(QString::number(preview.number) +
+                           (preview.groupName ? u":"_s + *preview.groupName : QString()));
             QVERIFY(preview.image);
             QCOMPARE(preview.image->size(), QSize(320, 180));
             // White text, centred, on the black ground.

@@ -92,10 +92,10 @@ private slots:
         QTest::newRow("typed title kept") << u"내 제목"_s << u"가\n나"_s << none << u"내 제목"_s << u"가\n나"_s;
         QTest::newRow("typed title kept over a file name")
             << u"내 제목"_s << u"가"_s << std::optional(u"주 은혜"_s) << u"내 제목"_s << u"가"_s;
-        QTest::newRow("title of blanks replaced") << u" \t"_s << u"첫 줄  \n둘째"_s << none << u"첫 줄"_s
-                                                  << u"첫 줄  \n둘째"_s;
-        QTest::newRow("file name suggested") << QString() << u"가\n나"_s << std::optional(u"주 은혜"_s) << u"주 은혜"_s
-                                             << u"가\n나"_s;
+        QTest::newRow("title of blanks replaced")
+            << u" \t"_s << u"첫 줄  \n둘째"_s << none << u"첫 줄"_s << u"첫 줄  \n둘째"_s;
+        QTest::newRow("file name suggested")
+            << QString() << u"가\n나"_s << std::optional(u"주 은혜"_s) << u"주 은혜"_s << u"가\n나"_s;
         QTest::newRow("empty suggestion, first line")
             << QString() << u"가\n나"_s << std::optional(QString()) << u"가"_s << u"가\n나"_s;
         QTest::newRow("first non-empty line, trimmed")
@@ -295,8 +295,8 @@ private slots:
         QTest::addColumn<std::optional<QString>>("lyrics");
         QTest::newRow("CP949") << u"주 은혜.txt"_s << QByteArray("\xc0\xba\xc7\xfd\n\xc1\xd6\xb4\xd4")
                                << std::optional(u"은혜\n주님"_s);
-        QTest::newRow("UTF-8, Windows line ends")
-            << u"주 은혜.txt"_s << u"은혜로\r\n날 보듬으시고\r\n"_s.toUtf8() << std::optional(u"은혜로\n날 보듬으시고\n"_s);
+        QTest::newRow("UTF-8, Windows line ends") << u"주 은혜.txt"_s << u"은혜로\r\n날 보듬으시고\r\n"_s.toUtf8()
+                                                  << std::optional(u"은혜로\n날 보듬으시고\n"_s);
         QTest::newRow("UTF-8 with a byte-order mark")
             << u"주 은혜.md"_s << QByteArray("\xef\xbb\xbf") + u"은혜"_s.toUtf8() << std::optional(u"은혜"_s);
         QTest::newRow("UTF-16 with a byte-order mark")

@@ -62,8 +62,8 @@ public:
     };
     // Runs the render somewhere else and hands its result back on the GUI
     // thread, never inside the call. The real one is a one-thread pool of its own.
-    using Worker = std::function<void(std::function<QList<PreviewSlide>()> render,
-                                      std::function<void(QList<PreviewSlide>)> done)>;
+    using Worker =
+        std::function<void(std::function<QList<PreviewSlide>()> render, std::function<void(QList<PreviewSlide>)> done)>;
 
     explicit NewSongPreviewRefresh(QObject* parent = nullptr);
     ~NewSongPreviewRefresh() override;

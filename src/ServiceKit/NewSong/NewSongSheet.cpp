@@ -172,7 +172,8 @@ bool NewSongSheet::prefillFromClipboard()
     if (!text)
         return false;
     if (!m_pastesClipboardOnOpen) {
-        static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
+        static const QRegularExpression lineBreaks(
+            QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
         int lines = 0;
         for (const QString& piece : text->split(lineBreaks, Qt::SkipEmptyParts)) {
             if (!trimmed(piece).isEmpty())
