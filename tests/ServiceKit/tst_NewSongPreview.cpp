@@ -86,12 +86,12 @@ struct Rig {
         refresh.setDelay(std::make_unique<FakeDelay>(clock));
         refresh.setWorker([this](auto render, auto done) { jobs.push_back({std::move(render), std::move(done)}); });
         // Song n has n slides, so a result tells which build it came from.
-        refresh.buildSong = [this] {
+        refresh.prepareSong = [this] {
             ++built;
             QStringList stanzas;
             for (int i = 0; i < built; ++i)
                 stanzas.append(u"줄 %1"_s.arg(i));
-            return songOf(stanzas.join(u"\n\n"_s));
+            return [lyrics = stanzas.join(u"\n\n"_s)] { return songOf(lyrics); };
         };
         refresh.onPreviews = [this](const QList<PreviewSlide>& previews) { shown.append(int(previews.size())); };
     }
@@ -219,15 +219,18 @@ private slots:
     }
 
     // The real wait and worker: the thumbnails arrive through the event loop,
-    // drawn off the GUI thread.
+    // built and drawn off the GUI thread, from the sheet as it was when asked.
     void realWorkerRendersOffTheGuiThread()
     {
         NewSongPreviewRefresh refresh;
         QList<QList<PreviewSlide>> shown;
-        refresh.buildSong = [] { return songOf(u"1절\n가\n나\n\n후렴\n다"_s); };
+        NewSongSheet sheet({}, false);
+        sheet.setLyrics(u"1절\n가\n나\n\n후렴\n다"_s);
+        refresh.prepareSong = [&sheet] { return sheet.recipe(std::nullopt, {}); };
         refresh.onPreviews = [&shown](const QList<PreviewSlide>& previews) { shown.append(previews); };
         const quint64 onMainThread = SlideRenderer::renderCounts().onMainThread;
         refresh.refresh(1, true);
+        sheet.setLyrics(u"다른 가사"_s);
         QVERIFY(shown.isEmpty());
         QTRY_COMPARE(shown.size(), 1);
         QCOMPARE(shown.first().size(), 2);

@@ -124,17 +124,18 @@ void NewSongPreviewRefresh::cancel()
 
 void NewSongPreviewRefresh::run()
 {
-    if (!buildSong)
+    if (!prepareSong)
         return;
-    SongPtr song = buildSong();
-    if (!song)
+    std::function<SongPtr()> build = prepareSong();
+    if (!build)
         return;
     ++m_builds;
-    // The song is this render's alone: nobody else holds or changes it.
-    auto render = [song, generation = m_generation, current = m_current]() -> QList<PreviewSlide> {
+    auto render = [build = std::move(build), generation = m_generation, current = m_current]() -> QList<PreviewSlide> {
         if (current->load() != generation)
             return {};
-        return NewSongPreview::renderPreviews(*song);
+        // The song is this render's alone: nobody else holds or changes it.
+        const SongPtr song = build();
+        return song ? NewSongPreview::renderPreviews(*song) : QList<PreviewSlide>();
     };
     m_worker(std::move(render), [this, generation = m_generation](const QList<PreviewSlide>& previews) {
         if (m_cancelled || generation != m_generation)

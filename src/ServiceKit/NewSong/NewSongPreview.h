@@ -41,10 +41,10 @@ QList<PreviewSlide> renderPreviews(const Song& song);
 } // namespace NewSongPreview
 
 // Keeps the preview in step with the sheet while the operator types, without
-// drawing on the GUI thread and without drawing for every keystroke: after a
-// change it waits settleDelay (unless the preview is still empty, so pasted
-// lyrics show at once), builds the song on the GUI thread and renders it on a
-// worker. Each revision cancels what the one before it still had to do; a
+// building or drawing on the GUI thread and without drawing for every
+// keystroke: after a change it waits settleDelay (unless the preview is still
+// empty, so pasted lyrics show at once), takes the sheet's values on the GUI
+// thread, and builds and renders the song on a worker. Each revision cancels what the one before it still had to do; a
 // result made for an older revision is dropped, so a stale picture never
 // replaces a newer one. Lives on the GUI thread; the wait and the worker can
 // be replaced for tests.
@@ -71,8 +71,9 @@ public:
     void setDelay(std::unique_ptr<Delay> delay);
     void setWorker(Worker worker);
 
-    // The song of the sheet as it is now; called on the GUI thread.
-    std::function<SongPtr()> buildSong;
+    // Called on the GUI thread: the recipe of the sheet's song as it is now,
+    // over copies of its values; the recipe runs on the worker.
+    std::function<std::function<SongPtr()>()> prepareSong;
     // The previews of the latest revision.
     std::function<void(const QList<PreviewSlide>&)> onPreviews;
 
@@ -82,7 +83,7 @@ public:
     // The sheet closes: nothing more is built or shown.
     void cancel();
 
-    // How many songs were built and renders started: tests and the bench count them.
+    // How many builds and renders were started.
     int buildCount() const { return m_builds; }
 
 private:

@@ -210,15 +210,24 @@ bool NewSongSheet::loadTextFile(const QString& path)
 
 SongPtr NewSongSheet::buildSong(const std::optional<QString>& category, const QList<TextTemplate>& templates) const
 {
-    SongPtr song = SongBuilder::makeSong(trimmed(title), category, m_lyrics, splitter(), QSizeF(1920, 1080),
-                                         recipeStyle(), recipeLayout());
-    // The document builder files a song without category under "찬양"; a song
-    // made here without one keeps none.
-    if (!category)
-        song->category.reset();
-    if (const std::optional<TextTemplate> chosen = selectedTemplate(templates))
-        TemplateApplier::apply(*chosen, *song);
-    return song;
+    return recipe(category, templates)();
+}
+
+std::function<SongPtr()> NewSongSheet::recipe(const std::optional<QString>& category,
+                                              const QList<TextTemplate>& templates) const
+{
+    return [title = trimmed(title), category, lyrics = m_lyrics, splitter = splitter(),
+            chosen = selectedTemplate(templates)] {
+        SongPtr song =
+            SongBuilder::makeSong(title, category, lyrics, splitter, QSizeF(1920, 1080), recipeStyle(), recipeLayout());
+        // The document builder files a song without category under "찬양"; a
+        // song made here without one keeps none.
+        if (!category)
+            song->category.reset();
+        if (chosen)
+            TemplateApplier::apply(*chosen, *song);
+        return song;
+    };
 }
 
 std::optional<QString> NewSongSheet::save(const QString& folder, const QList<TextTemplate>& templates)

@@ -88,6 +88,9 @@ public:
     // The song the sheet would make, with no file: what the preview draws and
     // what save writes.
     SongPtr buildSong(const std::optional<QString>& category, const QList<TextTemplate>& templates) const;
+    // The same recipe over a copy of the sheet's values as they are now, to
+    // run later on any thread: the preview builds its song on its worker.
+    std::function<SongPtr()> recipe(const std::optional<QString>& category, const QList<TextTemplate>& templates) const;
     // Writes the song into `folder` under the first free name made from the
     // title; the path written, or none with "저장하지 못했습니다: …" in
     // errorMessage and every input kept.

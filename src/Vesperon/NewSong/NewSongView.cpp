@@ -104,7 +104,7 @@ NewSongView::NewSongView(QDialog* sheet, LibraryStore& library, TemplateStore& t
     column->addWidget(divider(Qt::Horizontal));
     buildFooter(column);
 
-    m_refresh.buildSong = [this] { return m_state.buildSong(std::nullopt, m_templates.templates()); };
+    m_refresh.prepareSong = [this] { return m_state.recipe(std::nullopt, m_templates.templates()); };
     m_refresh.onPreviews = [this](const QList<PreviewSlide>& previews) { showPreviews(previews); };
     connect(&m_library, &LibraryStore::categoriesChanged, this, &NewSongView::showCategories);
     connect(&m_templates, &TemplateStore::templatesChanged, this, [this] {
