@@ -5,11 +5,14 @@
 #include <Vesperon/NewSong/NewSongView.h>
 
 #include <ServiceKit/LibraryStore.h>
+#include <Vesperon/Control/ControlSheets.h>
 #include <ServiceKit/TemplateStore.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/Song.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QPointer>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -240,6 +243,63 @@ private slots:
         QCOMPARE(rig.find<QPlainTextEdit>(u"lyrics"_s)->toPlainText(), u"은혜\n주님"_s);
         QCOMPARE(rig.find<QLineEdit>(u"title"_s)->text(), u"주 은혜"_s);
         QCOMPARE(rig.find<QLabel>(u"footer"_s)->text(), u"저장 위치: 곡/"_s);
+    }
+
+    // Through the control window's sheets and the desktop's clipboard: one
+    // line is taken only when the settings asked to paste, and lyrics saved
+    // from the clipboard are not offered again until something new is copied.
+    void controlWindowSheetAndTheDesktopClipboard()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(u"곡"_s));
+        LibraryStore library(QUrl::fromLocalFile(dir.filePath(u"곡"_s)), nullptr, dir.filePath(u"index.json"_s));
+        TemplateStore templates;
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        ControlSheets sheets(&window);
+        sheets.setLibrary(&library);
+        installNewSongSheet(sheets, library, templates);
+        const auto openView = [&window] { return QPointer<NewSongView>(window.findChild<NewSongView*>()); };
+        const auto lyricsOf = [](NewSongView* view) { return view->state().lyrics(); };
+
+        QGuiApplication::clipboard()->setText(u"할렐루야"_s);
+        sheets.openNewSong();
+        QPointer<NewSongView> view = openView();
+        QVERIFY(view);
+        QVERIFY(lyricsOf(view).isEmpty());
+        sheets.setShowsNewSong(false);
+        QTRY_VERIFY(!view);
+
+        sheets.importLyrics();
+        view = openView();
+        QVERIFY(view);
+        QCOMPARE(lyricsOf(view), u"할렐루야"_s);
+        sheets.setShowsNewSong(false);
+        QTRY_VERIFY(!view);
+
+        QGuiApplication::clipboard()->setText(u"주 은혜\n날 보듬으시고"_s);
+        sheets.openNewSong();
+        view = openView();
+        QVERIFY(view);
+        QCOMPARE(lyricsOf(view), u"주 은혜\n날 보듬으시고"_s);
+        view->findChild<QPushButton*>(u"create"_s)->click();
+        QVERIFY(!sheets.showsNewSong());
+        QCOMPARE(QDir(dir.filePath(u"곡"_s)).entryList(QDir::Files), QStringList{u"주 은혜.vesperon"_s});
+        QTRY_VERIFY(!view);
+
+        sheets.openNewSong();
+        view = openView();
+        QVERIFY(view);
+        QVERIFY(lyricsOf(view).isEmpty());
+        sheets.setShowsNewSong(false);
+        QTRY_VERIFY(!view);
+
+        QGuiApplication::clipboard()->setText(u"새 가사\n둘째 줄"_s);
+        sheets.openNewSong();
+        view = openView();
+        QVERIFY(view);
+        QCOMPARE(lyricsOf(view), u"새 가사\n둘째 줄"_s);
     }
 };
 
