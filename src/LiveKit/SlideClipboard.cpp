@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 
 namespace vesperon {
 
@@ -19,6 +20,21 @@ QClipboard* clipboard()
 {
     // Without a GUI application there is no desktop clipboard to talk to.
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+// Qt tells of clipboard changes but keeps no count of them; one count serves
+// every reader in the process, so they agree on what "changed since" means.
+quint64 clipboardChanges = 0;
+
+void countClipboardChanges()
+{
+    // A new application (tests make several) brings a new clipboard object.
+    static QPointer<QClipboard> counted;
+    QClipboard* board = clipboard();
+    if (!board || counted == board)
+        return;
+    counted = board;
+    QObject::connect(board, &QClipboard::dataChanged, board, [] { ++clipboardChanges; });
 }
 
 // A pasted slide may come from another program under our type: it keeps a
@@ -37,8 +53,13 @@ void keepLocalMediaOnly(Slide& slide)
 
 SlideClipboard::SlideClipboard(QObject* parent) : QObject(parent)
 {
-    if (QClipboard* board = clipboard())
-        connect(board, &QClipboard::dataChanged, this, [this] { ++m_changeCount; });
+    countClipboardChanges();
+}
+
+quint64 SlideClipboard::processChangeCount()
+{
+    countClipboardChanges();
+    return clipboardChanges;
 }
 
 QString SlideClipboard::mimeType()
@@ -140,12 +161,12 @@ std::optional<QByteArray> SlideClipboard::read() const
 
 bool SlideClipboard::canPaste()
 {
-    if (m_pasteCheck && m_pasteCheck->changeCount == m_changeCount)
+    if (m_pasteCheck && m_pasteCheck->changeCount == changeCount())
         return m_pasteCheck->answer;
     const QClipboard* board = clipboard();
     const QMimeData* data = board ? board->mimeData() : nullptr;
     const bool answer = data && data->hasFormat(mimeType());
-    m_pasteCheck = PasteCheck{m_changeCount, answer};
+    m_pasteCheck = PasteCheck{changeCount(), answer};
     return answer;
 }
 

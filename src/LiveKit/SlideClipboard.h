@@ -54,7 +54,12 @@ public:
     // Whether the clipboard offers slides; asked again only after the clipboard changed.
     bool canPaste();
     // Raised whenever any application changes the clipboard.
-    quint64 changeCount() const { return m_changeCount; }
+    quint64 changeCount() const { return processChangeCount(); }
+    // The same count, one for the whole process, so that other readers of the
+    // clipboard (the new-song sheet) can tell contents they have seen from new
+    // ones. It starts counting with the first slide clipboard or the first ask,
+    // once a GUI application exists. Main thread.
+    static quint64 processChangeCount();
 
 private:
     struct PasteCheck {
@@ -62,7 +67,6 @@ private:
         bool answer = false;
     };
     std::optional<PasteCheck> m_pasteCheck;
-    quint64 m_changeCount = 0;
 };
 
 } // namespace vesperon

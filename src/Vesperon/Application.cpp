@@ -50,6 +50,7 @@
 #include <ServiceKit/UpdateController.h>
 #include <ServiceKit/VolunteerMode.h>
 #include <Vesperon/Bible/BibleView.h>
+#include <Vesperon/NewSong/NewSongView.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/Control/WelcomeView.h>
@@ -524,6 +525,7 @@ void Application::attachControlWindow(AttachStep step)
     };
     connect(this, &Application::importLyricsRequested, &sheets, &ControlSheets::importLyrics, Qt::UniqueConnection);
     installBibleSheet(sheets, bible(), library(), templates(), liveController);
+    installNewSongSheet(sheets, library(), templates());
     if (!m_welcome) {
         m_welcome = std::make_unique<WelcomeGuide>(&window);
         m_welcome->openSettings = [this] { showSettings(); };
