@@ -343,7 +343,9 @@ void SlideEditorCanvas::updateMarqueeSelection(bool extending)
 
 bool SlideEditorCanvas::changesFrame(const TextElement& element, const RVRect3D& frame) const
 {
-    return !element.isPlacedByHand() || !(element.frame == frame);
+    // Judged by where the box is shown: a box that follows the template's box
+    // and is dragged back onto it has not moved.
+    return !(displayedFrameWithZ(element) == frame);
 }
 
 void SlideEditorCanvas::writeFrame(TextElement& element, const RVRect3D& frame) const
@@ -412,8 +414,6 @@ void SlideEditorCanvas::mouseDragged(const Pointer& event)
     }
 
     bool changes = false;
-    for (const TextElementPtr& element : selected)
-        changes = changes || !element->isPlacedByHand();
     for (const auto& [element, frame] : frames)
         changes = changes || (EditorGeometry::isFinite(frame) && changesFrame(*element, frame));
     if (changes) {
