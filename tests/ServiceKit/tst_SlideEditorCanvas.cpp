@@ -731,6 +731,45 @@ private slots:
         for (const QPoint& handle : {QPoint(500, 300), QPoint(700, 400), QPoint(600, 300)})
             QCOMPARE(image.pixel(handle + QPoint(1, 1)), qRgb(255, 255, 255));
     }
+
+    // During a drag the boxes that stay put come from a picture made once;
+    // the canvas must look the same as when every box is laid out anew.
+    void aDragPaintsWhatARestingCanvasPaints()
+    {
+        Rig rig;
+        rig.a->setTextColor(RVColor{1, 0, 0, 1});
+        rig.b->setTextColor(RVColor{0, 1, 0, 1});
+        rig.b->setDrawsShadow(true);
+        const auto paint = [&] {
+            QImage image(960, 540, QImage::Format_RGB32);
+            QPainter painter(&image);
+            rig.canvas.paint(painter);
+            return image;
+        };
+        rig.canvas.mouseDown(Rig::at(100, 80));
+        rig.canvas.mouseDragged(Rig::at(130, 95));
+        paint(); // the first move makes the picture
+        rig.canvas.mouseDragged(Rig::at(140, 105));
+        QVERIFY(rig.canvas.isDragging());
+        const QImage dragging = paint();
+        rig.canvas.mouseUp();
+        rig.canvas.select(nullptr);
+        rig.canvas.select(rig.a);
+        const QImage resting = paint();
+        int differing = 0;
+        for (int y = 0; y < resting.height(); ++y)
+            for (int x = 0; x < resting.width(); ++x) {
+                const QRgb p = dragging.pixel(x, y);
+                const QRgb q = resting.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) > 12 || std::abs(qGreen(p) - qGreen(q)) > 12 ||
+                    std::abs(qBlue(p) - qBlue(q)) > 12)
+                    ++differing;
+            }
+        QVERIFY2(differing < 50, qPrintable(QString::number(differing)));
+        // Both boxes' ink is there.
+        QVERIFY(!pixelBounds(dragging, [](QRgb p) { return qGreen(p) > 180 && qRed(p) < 80; }).isEmpty());
+        QVERIFY(!pixelBounds(dragging, [](QRgb p) { return qRed(p) > 180 && qGreen(p) < 80; }).isEmpty());
+    }
 };
 
 QTEST_MAIN(TestSlideEditorCanvas)

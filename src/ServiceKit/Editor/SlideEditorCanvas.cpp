@@ -277,6 +277,7 @@ void SlideEditorCanvas::resetGestureState()
     m_dragStartFrame.reset();
     m_activeHandle.reset();
     m_guides.clear();
+    m_textLayer.clear();
 }
 
 void SlideEditorCanvas::beginDrag(const TextElementPtr& element, std::optional<Handle> handle, const QPointF& point)
@@ -440,6 +441,7 @@ void SlideEditorCanvas::mouseUp()
     m_dragStartFrame.reset();
     m_activeHandle.reset();
     m_guides.clear();
+    m_textLayer.clear();
     redraw();
     if (began)
         commitEdit();
@@ -756,7 +758,7 @@ void SlideEditorCanvas::cancelInlineEditing()
 
 void SlideEditorCanvas::paint(QPainter& painter) const
 {
-    SlideEditorPainter::paint(*this, painter);
+    SlideEditorPainter::paint(*this, painter, &m_textLayer);
 }
 
 } // namespace vesperon

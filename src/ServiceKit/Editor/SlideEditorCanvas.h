@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ServiceKit/Editor/EditorGeometry.h>
+#include <ServiceKit/Editor/TextLayerCache.h>
 #include <ServiceKit/KeyPress.h>
 
 #include <RenderKit/SlideTheme.h>
@@ -203,6 +204,8 @@ private:
     QList<Guide> m_guides;
     QPointF m_scrollOffset;
     QSizeF m_viewSize;
+    // The boxes that stay put during a drag, drawn once per drag.
+    mutable TextLayerCache m_textLayer;
 };
 
 } // namespace vesperon

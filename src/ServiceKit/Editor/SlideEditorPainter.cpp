@@ -2,7 +2,9 @@
 
 #include "SlideEditorCanvas.h"
 
-#include <RenderKit/SlideRenderer.h>
+#include "TextLayerCache.h"
+
+#include <cmath>
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -79,21 +81,28 @@ void drawGrid(QPainter& painter, const SlideEditorCanvas& canvas, const QRectF& 
     painter.restore();
 }
 
-void drawTextElements(QPainter& painter, const SlideEditorCanvas& canvas, const QRectF& slideRect)
+void drawTextElements(QPainter& painter, const SlideEditorCanvas& canvas, const QRectF& slideRect,
+                      TextLayerCache* cache)
 {
     const SlidePtr& slide = canvas.slide();
     if (!slide)
         return;
     SlideTheme theme = canvas.theme();
     theme.showsBackground = false;
-    painter.save();
-    painter.setClipRect(slideRect);
-    painter.translate(slideRect.topLeft());
     const double scale = canvas.slideTransform().scale;
-    painter.scale(scale, scale);
-    for (const TextElementPtr& element : slide->textElements())
-        SlideRenderer::drawElement(*element, theme, canvas.documentSize(), painter);
-    painter.restore();
+    if (!cache || !canvas.isDragging()) {
+        drawTextBoxes(painter, *slide, theme, canvas.documentSize(), slideRect, scale, nullptr, nullptr);
+        return;
+    }
+    // The boxes that stay put come from one picture for the whole drag; the
+    // moving ones are laid out anew for every move, on top.
+    const QSet<QString>& moving = canvas.selectedIDs();
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSizeF view = canvas.viewSize();
+    const QSize pixels(int(std::ceil(view.width() * ratio)), int(std::ceil(view.height() * ratio)));
+    const TextLayerCache::Key key{slide.get(), moving, scale, slideRect, theme, canvas.documentSize(), pixels, ratio};
+    painter.drawImage(QRectF(QPointF(0, 0), view), cache->layer(key, *slide));
+    drawTextBoxes(painter, *slide, theme, canvas.documentSize(), slideRect, scale, &moving, nullptr);
 }
 
 void drawGuides(QPainter& painter, const SlideEditorCanvas& canvas)
@@ -178,7 +187,7 @@ void drawRulers(QPainter& painter, const SlideEditorCanvas& canvas, const QRectF
 
 } // namespace
 
-void paint(const SlideEditorCanvas& canvas, QPainter& painter)
+void paint(const SlideEditorCanvas& canvas, QPainter& painter, TextLayerCache* cache)
 {
     const QRectF bounds(QPointF(0, 0), canvas.viewSize());
     const QRectF slideRect = canvas.slideRect();
@@ -193,7 +202,7 @@ void paint(const SlideEditorCanvas& canvas, QPainter& painter)
     painter.restore();
     if (canvas.showsGrid())
         drawGrid(painter, canvas, slideRect);
-    drawTextElements(painter, canvas, slideRect);
+    drawTextElements(painter, canvas, slideRect, cache);
     drawGuides(painter, canvas);
     drawSelection(painter, canvas);
     drawMarquee(painter, canvas);

@@ -5,6 +5,7 @@ class QPainter;
 namespace vesperon {
 
 class SlideEditorCanvas;
+class TextLayerCache;
 
 // Draws the slide editor's canvas: the window colour, a checkerboard under the
 // slide (10-point squares aligned to its corner at every zoom), the optional
@@ -14,7 +15,8 @@ class SlideEditorCanvas;
 // application palette).
 namespace SlideEditorPainter {
 
-void paint(const SlideEditorCanvas& canvas, QPainter& painter);
+// While boxes are dragged, the others come from `cache` when one is given.
+void paint(const SlideEditorCanvas& canvas, QPainter& painter, TextLayerCache* cache = nullptr);
 
 // The two greys of the checkerboard.
 inline constexpr double checkerDark = 0.33;
