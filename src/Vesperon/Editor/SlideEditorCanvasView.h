@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Vesperon/Editor/InlineTextEditor.h>
+
 #include <ServiceKit/Editor/ClickCounter.h>
 #include <ServiceKit/Editor/SlideEditorCanvas.h>
 
@@ -12,7 +14,6 @@
 
 namespace vesperon {
 
-class InlineTextEditor;
 class LiveController;
 
 // Hosts one SlideEditorCanvas in a widget: turns Qt's pointer, wheel, pinch
