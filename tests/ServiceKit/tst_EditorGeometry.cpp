@@ -47,19 +47,17 @@ private slots:
         QTest::addColumn<double>("scale");
         QTest::addColumn<double>("offsetX");
         QTest::addColumn<double>("offsetY");
-        QTest::newRow("zoom 1 fits and centres") << QSizeF(1000, 600) << 1.0 << QSizeF(1920, 1080) << 1000.0 / 1920
-                                                 << 0.0 << 18.75;
+        QTest::newRow("zoom 1 fits and centres")
+            << QSizeF(1000, 600) << 1.0 << QSizeF(1920, 1080) << 1000.0 / 1920 << 0.0 << 18.75;
         QTest::newRow("zoom 2 grows from the top-left corner")
             << QSizeF(1000, 600) << 2.0 << QSizeF(1920, 1080) << 2000.0 / 1920 << 0.0 << 37.5;
-        QTest::newRow("zoom 0.25") << QSizeF(1000, 600) << 0.25 << QSizeF(1920, 1080) << 250.0 / 1920 << 0.0
-                                   << 4.6875;
-        QTest::newRow("tall view centres across") << QSizeF(400, 1000) << 1.0 << QSizeF(1920, 1080) << 400.0 / 1920
-                                                  << 0.0 << (1000 - 225) / 2.0;
-        QTest::newRow("empty view still maps") << QSizeF(0, 0) << 1.0 << QSizeF(1920, 1080) << 1.0 / 1920 << -0.5
-                                               << -1080.0 / 1920 / 2;
+        QTest::newRow("zoom 0.25") << QSizeF(1000, 600) << 0.25 << QSizeF(1920, 1080) << 250.0 / 1920 << 0.0 << 4.6875;
+        QTest::newRow("tall view centres across")
+            << QSizeF(400, 1000) << 1.0 << QSizeF(1920, 1080) << 400.0 / 1920 << 0.0 << (1000 - 225) / 2.0;
+        QTest::newRow("empty view still maps")
+            << QSizeF(0, 0) << 1.0 << QSizeF(1920, 1080) << 1.0 / 1920 << -0.5 << -1080.0 / 1920 / 2;
         QTest::newRow("zero document width") << QSizeF(1000, 600) << 1.0 << QSizeF(0, 1080) << 1.0 << 0.0 << 0.0;
-        QTest::newRow("negative document height") << QSizeF(1000, 600) << 2.0 << QSizeF(1920, -5) << 1.0 << 0.0
-                                                  << 0.0;
+        QTest::newRow("negative document height") << QSizeF(1000, 600) << 2.0 << QSizeF(1920, -5) << 1.0 << 0.0 << 0.0;
     }
 
     void slideTransformFitsTheZoomedArea()
@@ -99,9 +97,10 @@ private slots:
         QFETCH(QRectF, expected);
         const SlideTransform transform = EditorGeometry::slideTransform(QSizeF(1000, 600), zoom, QSizeF(1920, 1080));
         const QRectF rect = EditorGeometry::viewRect(transform, pan, document);
-        QVERIFY2(near(rect.x(), expected.x()) && near(rect.y(), expected.y()) &&
-                     near(rect.width(), expected.width()) && near(rect.height(), expected.height()),
-                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+        QVERIFY2(
+            near(rect.x(), expected.x()) && near(rect.y(), expected.y()) && near(rect.width(), expected.width()) &&
+                near(rect.height(), expected.height()),
+            qPrintable(QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
         const QPointF corner = EditorGeometry::viewPoint(transform, pan, document.topLeft());
         QVERIFY(near(corner.x(), expected.x()) && near(corner.y(), expected.y()));
     }
@@ -152,12 +151,12 @@ private slots:
         const QRectF box(400, 300, 800, 400);
         for (const double zoom : {0.25, 8.0}) {
             const QByteArray z = QByteArray::number(zoom);
-            QTest::newRow(z + " on top-left") << zoom << box << QPointF(0, 0) << int(Handle::topLeft)
-                                             << int(Handle::topLeft);
-            QTest::newRow(z + " 7 points off right") << zoom << box << QPointF(7, -7) << int(Handle::right)
-                                                     << int(Handle::right);
-            QTest::newRow(z + " 8 points off bottom") << zoom << box << QPointF(-8, 8) << int(Handle::bottom)
-                                                      << int(Handle::bottom);
+            QTest::newRow(z + " on top-left")
+                << zoom << box << QPointF(0, 0) << int(Handle::topLeft) << int(Handle::topLeft);
+            QTest::newRow(z + " 7 points off right")
+                << zoom << box << QPointF(7, -7) << int(Handle::right) << int(Handle::right);
+            QTest::newRow(z + " 8 points off bottom")
+                << zoom << box << QPointF(-8, 8) << int(Handle::bottom) << int(Handle::bottom);
             QTest::newRow(z + " 9 points off left") << zoom << box << QPointF(-9, 0) << int(Handle::left) << -1;
         }
         // 40 by 40 document points at zoom 0.25 is about 5 view points.
@@ -202,19 +201,18 @@ private slots:
         QTest::newRow("bottom-left") << start << int(Handle::bottomLeft) << 10.0 << 20.0 << false
                                      << RVRect3D{110, 100, 7, 390, 220};
         QTest::newRow("left") << start << int(Handle::left) << 10.0 << 20.0 << false << RVRect3D{110, 100, 7, 390, 200};
-        QTest::newRow("right, keeping the aspect") << start << int(Handle::right) << 100.0 << 0.0 << true
-                                                   << RVRect3D{100, 100, 7, 500, 250};
+        QTest::newRow("right, keeping the aspect")
+            << start << int(Handle::right) << 100.0 << 0.0 << true << RVRect3D{100, 100, 7, 500, 250};
         QTest::newRow("top, keeping the aspect, moves the box")
             << start << int(Handle::top) << 0.0 << -50.0 << true << RVRect3D{100, 50, 7, 400, 200};
         QTest::newRow("past the opposite edge: 20 wide, shifted")
             << start << int(Handle::left) << 500.0 << 0.0 << false << RVRect3D{600, 100, 7, 20, 200};
-        QTest::newRow("past the bottom: 20 high") << start << int(Handle::top) << 0.0 << 300.0 << false
-                                                  << RVRect3D{100, 400, 7, 400, 20};
+        QTest::newRow("past the bottom: 20 high")
+            << start << int(Handle::top) << 0.0 << 300.0 << false << RVRect3D{100, 400, 7, 400, 20};
         QTest::newRow("keep-aspect of a box without width is 1:1")
             << RVRect3D{0, 0, 0, 0, 100} << int(Handle::right) << 50.0 << 0.0 << true << RVRect3D{0, 0, 0, 50, 50};
         QTest::newRow("keep-aspect of a box without height keeps the floor")
-            << RVRect3D{0, 0, 0, 100, 0} << int(Handle::right) << 100.0 << 0.0 << true
-            << RVRect3D{0, 0, 0, 200, 20};
+            << RVRect3D{0, 0, 0, 100, 0} << int(Handle::right) << 100.0 << 0.0 << true << RVRect3D{0, 0, 0, 200, 20};
         QTest::newRow("a delta that is not a number changes nothing")
             << start << int(Handle::bottomRight) << notANumber << 10.0 << false << start;
         QTest::newRow("an infinite delta changes nothing")
@@ -245,15 +243,14 @@ private slots:
         QTest::newRow("left edge 11 away snaps to 0") << RVRect3D{11, 300, 0, 200, 100} << 0.0 << 300.0 << "V0";
         QTest::newRow("left edge 13 away stays") << RVRect3D{13, 300, 0, 200, 100} << 13.0 << 300.0 << "";
         QTest::newRow("left edge before centre") << RVRect3D{5, 300, 0, 10, 100} << 0.0 << 300.0 << "V0";
-        QTest::newRow("centre to the slide's centre")
-            << RVRect3D{855, 300, 0, 200, 100} << 860.0 << 300.0 << "V480";
+        QTest::newRow("centre to the slide's centre") << RVRect3D{855, 300, 0, 200, 100} << 860.0 << 300.0 << "V480";
         QTest::newRow("right edge to the slide's edge")
             << RVRect3D{1717, 300, 0, 200, 100} << 1720.0 << 300.0 << "V960";
         QTest::newRow("middle to the slide's middle, horizontal guide")
             << RVRect3D{300, 495, 0, 200, 100} << 300.0 << 490.0 << "H270";
         QTest::newRow("both axes, top edge first") << RVRect3D{-8, 1085, 0, 200, 5} << 0.0 << 1080.0 << "V0 H540";
-        QTest::newRow("bottom edge beats nothing further") << RVRect3D{300, 700, 0, 200, 371} << 300.0 << 709.0
-                                                           << "H540";
+        QTest::newRow("bottom edge beats nothing further")
+            << RVRect3D{300, 700, 0, 200, 371} << 300.0 << 709.0 << "H540";
     }
 
     void snapByAnchorOrderWithinTheThreshold()
@@ -323,10 +320,10 @@ private slots:
         QTest::addColumn<QList<QPointF>>("presses");
         QTest::addColumn<QList<int>>("counts");
         QTest::newRow("double") << QList<QPointF>{{0, 10}, {200, 12}} << QList<int>{1, 2};
-        QTest::newRow("third press is a single") << QList<QPointF>{{0, 10}, {100, 10}, {200, 10}}
-                                                  << QList<int>{1, 2, 1};
-        QTest::newRow("fourth press doubles again") << QList<QPointF>{{0, 10}, {100, 10}, {200, 10}, {300, 10}}
-                                                     << QList<int>{1, 2, 1, 2};
+        QTest::newRow("third press is a single")
+            << QList<QPointF>{{0, 10}, {100, 10}, {200, 10}} << QList<int>{1, 2, 1};
+        QTest::newRow("fourth press doubles again")
+            << QList<QPointF>{{0, 10}, {100, 10}, {200, 10}, {300, 10}} << QList<int>{1, 2, 1, 2};
         QTest::newRow("too slow") << QList<QPointF>{{0, 10}, {401, 10}} << QList<int>{1, 1};
         QTest::newRow("too far") << QList<QPointF>{{0, 10}, {100, 15}} << QList<int>{1, 1};
     }

@@ -243,10 +243,10 @@ private slots:
         QTest::addColumn<QRectF>("band");
         QTest::addColumn<QString>("selected");
         QTest::newRow("replace") << QStringList{"A"} << quint64(0) << QRectF(480, 280, 100, 100) << "B";
-        QTest::newRow("replace, begun with Ctrl") << QStringList{"A"} << ModifierFlag::command
-                                                  << QRectF(480, 280, 100, 100) << "B";
-        QTest::newRow("extend with Shift") << QStringList{"A"} << ModifierFlag::shift << QRectF(480, 280, 100, 100)
-                                           << "A,B";
+        QTest::newRow("replace, begun with Ctrl")
+            << QStringList{"A"} << ModifierFlag::command << QRectF(480, 280, 100, 100) << "B";
+        QTest::newRow("extend with Shift")
+            << QStringList{"A"} << ModifierFlag::shift << QRectF(480, 280, 100, 100) << "A,B";
         QTest::newRow("nothing caught") << QStringList{"A"} << quint64(0) << QRectF(300, 20, 50, 30) << "";
         QTest::newRow("both") << QStringList{} << quint64(0) << QRectF(20, 20, 600, 400) << "A,B";
     }
@@ -486,14 +486,19 @@ private slots:
         QTest::newRow("Ctrl+-") << key(27, ctrl, "-") << true << 0.8 << still << "B";
         QTest::newRow("Ctrl+A") << key(KeyCode::a, ctrl, "a") << true << 1.0 << still << "A,B";
         QTest::newRow("Ctrl+D") << key(2, ctrl, "d") << true << 1.0 << still << "copy";
-        QTest::newRow("Right") << key(KeyCode::right) << true << 1.0 << "1001,600,400,200" << "B";
-        QTest::newRow("Shift+Right") << key(KeyCode::right, ModifierFlag::shift) << true << 1.0
-                                     << "1010,600,400,200" << "B";
-        QTest::newRow("Ctrl+Left nudges") << key(KeyCode::left, ctrl) << true << 1.0 << "999,600,400,200" << "B";
-        QTest::newRow("Up") << key(KeyCode::up) << true << 1.0 << "1000,599,400,200" << "B";
-        QTest::newRow("Down") << key(KeyCode::down, ModifierFlag::shift) << true << 1.0 << "1000,610,400,200" << "B";
+        QTest::newRow("Right") << key(KeyCode::right) << true << 1.0 << "1001,600,400,200"
+                               << "B";
+        QTest::newRow("Shift+Right") << key(KeyCode::right, ModifierFlag::shift) << true << 1.0 << "1010,600,400,200"
+                                     << "B";
+        QTest::newRow("Ctrl+Left nudges") << key(KeyCode::left, ctrl) << true << 1.0 << "999,600,400,200"
+                                          << "B";
+        QTest::newRow("Up") << key(KeyCode::up) << true << 1.0 << "1000,599,400,200"
+                            << "B";
+        QTest::newRow("Down") << key(KeyCode::down, ModifierFlag::shift) << true << 1.0 << "1000,610,400,200"
+                              << "B";
         QTest::newRow("Escape") << key(KeyCode::escape) << true << 1.0 << still << "";
-        QTest::newRow("forward delete") << key(KeyCode::forwardDelete) << true << 1.0 << "gone" << "";
+        QTest::newRow("forward delete") << key(KeyCode::forwardDelete) << true << 1.0 << "gone"
+                                        << "";
         QTest::newRow("another key") << key(KeyCode::space) << false << 1.0 << still << "B";
         QTest::newRow("Ctrl with another letter") << key(KeyCode::k, ctrl, "k") << false << 1.0 << still << "B";
     }
@@ -721,7 +726,9 @@ private slots:
         // Red ink only inside A's box (50, 50, 200, 100 in the view).
         const QRect ink = pixelBounds(image, [](QRgb p) { return qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90; });
         QVERIFY(!ink.isEmpty());
-        QVERIFY2(QRect(50, 50, 201, 101).contains(ink), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+        QVERIFY2(
+            QRect(50, 50, 201, 101).contains(ink),
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
         // Grid lines every 120 document points (60 view points) and the centre cross.
         const int checker = qRed(image.pixel(65, 305));
         QVERIFY(qRed(image.pixel(60, 305)) > checker + 20);

@@ -250,6 +250,27 @@ private slots:
         QCOMPARE(ready.size(), 1);
     }
 
+    void closingTheViewKeepsTheWordsBeingTyped()
+    {
+        int begins = 0;
+        int commits = 0;
+        const TextElementPtr element =
+            textBox({StyledRun{QStringLiteral("가사"), textStyle(QStringLiteral("Noto Sans CJK KR"), 60)}},
+                    RVRect3D{100, 100, 0, 400, 200}, QStringLiteral("A"));
+        {
+            SlideEditorCanvasView view;
+            view.resize(960, 540);
+            view.setSlide(slideWith({SlideElement(element)}));
+            view.onEditWillBegin = [&] { ++begins; };
+            view.onEditCommitted = [&] { ++commits; };
+            view.canvas().beginInlineEditing(element);
+            type(view.inlineEditor(), QStringLiteral("마지막 말"));
+        }
+        QCOMPARE(element->plainText(), QStringLiteral("마지막 말"));
+        QCOMPARE(begins, 1);
+        QCOMPARE(commits, 1);
+    }
+
     void wheelAndPinchZoom_data()
     {
         QTest::addColumn<QPoint>("pixels");
@@ -273,8 +294,8 @@ private slots:
         QApplication::sendEvent(&rig.view, &wheel);
         QVERIFY(qAbs(rig.view.canvas().zoom() - zoom) < 1e-9);
         QCOMPARE(wheel.isAccepted(), ctrl);
-        QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
-                                  QPointF(10, 10), QPointF(10, 10), QPointF(10, 10), 0.5, QPointF());
+        QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(10, 10),
+                                  QPointF(10, 10), QPointF(10, 10), 0.5, QPointF());
         QApplication::sendEvent(&rig.view, &pinch);
         QVERIFY(qAbs(rig.view.canvas().zoom() - zoom * 1.5) < 1e-9);
     }
@@ -285,8 +306,7 @@ private slots:
     {
         ViewRig rig;
         rig.view.canvas().select(rig.element);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::ControlModifier, 40 /* D */, 0, 0,
-                        QStringLiteral("ㅇ"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::ControlModifier, 40 /* D */, 0, 0, QStringLiteral("ㅇ"));
         QApplication::sendEvent(&rig.view, &press);
         QCOMPARE(rig.slide->textElements().size(), 2);
         QCOMPARE(rig.begins, 1);

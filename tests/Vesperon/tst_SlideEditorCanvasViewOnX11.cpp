@@ -40,18 +40,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTest::qWait(100);
         const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QVERIFY(shot.save(QDir(QStringLiteral(QT_TESTCASE_BUILDDIR)).filePath(QStringLiteral("slide-editor-canvas.png"))));
+        QVERIFY(
+            shot.save(QDir(QStringLiteral(QT_TESTCASE_BUILDDIR)).filePath(QStringLiteral("slide-editor-canvas.png"))));
 
         const SlideEditorCanvas& canvas = view.canvas();
         const QRectF box = canvas.viewRect(QRectF(240, 600, 1440, 300));
         // The white words in their box, centred both ways as the outputs draw them.
         const QRect inner = box.adjusted(8, 8, -8, -8).toAlignedRect();
-        const QRect text = pixelBounds(shot.copy(inner),
-                                       [](QRgb p) { return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240; })
-                               .translated(inner.topLeft());
+        const QRect text = pixelBounds(shot.copy(inner), [](QRgb p) {
+                               return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240;
+                           }).translated(inner.topLeft());
         QVERIFY(text.height() >= 20 && text.width() >= 200);
-        QVERIFY2(std::abs(text.center().x() - box.center().x()) < 20 && std::abs(text.center().y() - box.center().y()) < 20,
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())));
+        QVERIFY2(
+            std::abs(text.center().x() - box.center().x()) < 20 && std::abs(text.center().y() - box.center().y()) < 20,
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())));
         // The selected box's handles: white squares at its corners.
         QCOMPARE(shot.pixel(box.topLeft().toPoint() + QPoint(1, 1)), qRgb(255, 255, 255));
         QCOMPARE(shot.pixel(box.bottomRight().toPoint() - QPoint(1, 1)), qRgb(255, 255, 255));
@@ -60,7 +62,8 @@ private slots:
         const QColor ground = shot.pixelColor(int(slideRect.right()) + 5, int(slideRect.bottom()) - 5);
         const auto differs = [&](QRgb p) {
             return std::abs(qRed(p) - ground.red()) + std::abs(qGreen(p) - ground.green()) +
-                       std::abs(qBlue(p) - ground.blue()) > 60;
+                       std::abs(qBlue(p) - ground.blue()) >
+                   60;
         };
         if (slideRect.top() >= 13) {
             const QRect top(int(slideRect.left()), int(slideRect.top()) - 13, int(slideRect.width()), 12);

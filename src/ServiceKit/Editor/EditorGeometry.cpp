@@ -105,8 +105,7 @@ namespace {
 
 // The position the axis snaps to, or none: anchors start, middle, end against
 // targets 0, half and the whole length.
-std::optional<double> snapAxis(double origin, double length, double documentLength, double threshold,
-                               double& target)
+std::optional<double> snapAxis(double origin, double length, double documentLength, double threshold, double& target)
 {
     const std::array<double, 3> anchors{origin, origin + length / 2, origin + length};
     const std::array<double, 3> targets{0, documentLength / 2, documentLength};

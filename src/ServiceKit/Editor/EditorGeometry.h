@@ -35,9 +35,9 @@ inline constexpr double minimumSide = 20;
 
 // In the order they are drawn and tested.
 enum class Handle { topLeft, top, topRight, right, bottomRight, bottom, bottomLeft, left };
-inline constexpr std::array<Handle, 8> allHandles{Handle::topLeft,     Handle::top,    Handle::topRight,
-                                                  Handle::right,       Handle::bottomRight, Handle::bottom,
-                                                  Handle::bottomLeft,  Handle::left};
+inline constexpr std::array<Handle, 8> allHandles{Handle::topLeft,    Handle::top,         Handle::topRight,
+                                                  Handle::right,      Handle::bottomRight, Handle::bottom,
+                                                  Handle::bottomLeft, Handle::left};
 
 struct Guide {
     bool isVertical = false;

@@ -472,10 +472,14 @@ bool SlideEditorCanvas::keyDown(const KeyPress& key)
     if (has(key.modifierFlags, ModifierFlag::command)) {
         const QString character = key.charactersIgnoringModifiers.toLower();
         const std::pair<const char*, void (SlideEditorCanvas::*)()> table[] = {
-            {"c", &SlideEditorCanvas::copySelection},      {"x", &SlideEditorCanvas::cutSelection},
-            {"v", &SlideEditorCanvas::pasteFromClipboard}, {"d", &SlideEditorCanvas::duplicateSelection},
-            {"a", &SlideEditorCanvas::selectAll},          {"+", &SlideEditorCanvas::zoomIn},
-            {"=", &SlideEditorCanvas::zoomIn},             {"-", &SlideEditorCanvas::zoomOut},
+            {"c", &SlideEditorCanvas::copySelection},
+            {"x", &SlideEditorCanvas::cutSelection},
+            {"v", &SlideEditorCanvas::pasteFromClipboard},
+            {"d", &SlideEditorCanvas::duplicateSelection},
+            {"a", &SlideEditorCanvas::selectAll},
+            {"+", &SlideEditorCanvas::zoomIn},
+            {"=", &SlideEditorCanvas::zoomIn},
+            {"-", &SlideEditorCanvas::zoomOut},
             {"0", &SlideEditorCanvas::zoomToFit},
         };
         for (const auto& [characters, command] : table) {
@@ -717,7 +721,8 @@ void SlideEditorCanvas::beginInlineEditing(const TextElementPtr& element)
     const TextAttributes attributes = layout->text.isEmpty() ? TextAttributes{} : layout->text.attributes(0);
     const AttributedFont font = attributes.font.value_or(AttributedFont::systemFont(48));
     setup.font = TextFormats::font(font.withSize(std::max(font.pointSize * scale, minimumEditorFontSize)));
-    setup.textColor = attributes.foregroundColor ? attributes.foregroundColor->qColor() : element->style().color.qColor();
+    setup.textColor =
+        attributes.foregroundColor ? attributes.foregroundColor->qColor() : element->style().color.qColor();
     setup.alignment = attributes.paragraphStyle ? TextFormats::alignment(*attributes.paragraphStyle) : Qt::AlignLeft;
     m_inlineEditingID = element->uuid;
     if (onInlineEditorOpen)

@@ -138,8 +138,8 @@ void drawSelection(QPainter& painter, const SlideEditorCanvas& canvas)
         painter.setBrush(Qt::white);
         for (const EditorGeometry::Handle handle : EditorGeometry::allHandles) {
             const QPointF centre = EditorGeometry::handlePoint(box, handle);
-            painter.drawRect(QRectF(centre.x() - half, centre.y() - half, EditorGeometry::handleSize,
-                                    EditorGeometry::handleSize));
+            painter.drawRect(
+                QRectF(centre.x() - half, centre.y() - half, EditorGeometry::handleSize, EditorGeometry::handleSize));
         }
     }
     painter.restore();

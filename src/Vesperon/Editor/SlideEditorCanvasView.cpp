@@ -38,8 +38,8 @@ QPointF wheelDelta(const QWheelEvent& event)
 } // namespace
 
 SlideEditorCanvasView::SlideEditorCanvasView(QWidget* parent)
-    : QWidget(parent),
-      m_clicks(QGuiApplication::styleHints()->mouseDoubleClickInterval(),
+    : QWidget(parent)
+    , m_clicks(QGuiApplication::styleHints()->mouseDoubleClickInterval(),
                QGuiApplication::styleHints()->mouseDoubleClickDistance())
 {
     setFocusPolicy(Qt::StrongFocus);
