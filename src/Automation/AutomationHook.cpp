@@ -2,8 +2,10 @@
 
 #include "AutomationLog.h"
 
+#include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/VesperonStore.h>
 #include <OutputKit/OutputWindow.h>
@@ -194,22 +196,22 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         return describeState();
     }
     if (name == QLatin1String("notice")) {
-        MessageState message = live.message();
+        MessageState message = live.clockAndNotice().message();
         message.text = command.value(QStringLiteral("text")).toString();
-        live.setMessage(message);
-        live.showMessage();
+        live.clockAndNotice().setMessage(message);
+        live.clockAndNotice().showMessage();
         return describeState();
     }
     if (name == QLatin1String("hideNotice")) {
-        live.hideMessage();
+        live.clockAndNotice().hideMessage();
         return describeState();
     }
     if (name == QLatin1String("countdown")) {
-        live.startCountdown(command.value(QStringLiteral("minutes")).toInt());
+        live.clockAndNotice().startCountdown(command.value(QStringLiteral("minutes")).toInt());
         return describeState();
     }
     if (name == QLatin1String("stopCountdown")) {
-        live.stopCountdown();
+        live.clockAndNotice().stopCountdown();
         return describeState();
     }
     if (name == QLatin1String("black")) {
@@ -301,8 +303,8 @@ QJsonObject AutomationHook::describeState()
     state.insert(QStringLiteral("audienceDisplay"), audience ? QJsonValue(qint64(*audience)) : QJsonValue());
     state.insert(QStringLiteral("background"),
                  live.media().backgroundMedia() ? live.media().backgroundMedia()->url.toLocalFile() : QString());
-    state.insert(QStringLiteral("noticeShowing"), live.message().isShowing());
-    state.insert(QStringLiteral("countdownShowing"), live.clock().showsCountdown);
+    state.insert(QStringLiteral("noticeShowing"), live.clockAndNotice().message().isShowing());
+    state.insert(QStringLiteral("countdownShowing"), live.clockAndNotice().clock().showsCountdown);
     const std::optional<quint32> stage = live.roles().stageScreenID();
     state.insert(QStringLiteral("stageDisplay"), stage ? QJsonValue(qint64(*stage)) : QJsonValue());
     state.insert(QStringLiteral("previewIndex"), live.previewIndex() ? QJsonValue(*live.previewIndex()) : QJsonValue());

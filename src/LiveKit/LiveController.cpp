@@ -1,9 +1,12 @@
 #include "LiveController.h"
 
-#include "ClockEdits.h"
+#include "CaptureAndPage.h"
+#include "ClockAndNotice.h"
 #include "DocumentSession.h"
 #include "LiveKitLog.h"
 #include "LiveSettings.h"
+#include "MediaOnAir.h"
+#include "OutputOptions.h"
 #include "RunningOrder.h"
 #include "SlideClipboard.h"
 #include "SongEdits.h"
@@ -50,6 +53,7 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
 {
     VESPERON_ASSERT(m_outputs.isComplete());
     const Settle settle(*this);
+    composeParts();
 
     if (const std::optional<int> stored = LiveSettings::transitionTenths())
         setTransitionTenths(*stored);
@@ -68,7 +72,7 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     };
     m_outputs.transport->onCaptureEnded = [self] {
         if (self)
-            self->stopCapture();
+            self->m_captureAndPage->stopCapture();
     };
     installOutputRoles();
     m_options = std::make_unique<OutputOptions>(*m_outputs.feeds, *m_outputs.transport, m_changes, [this] {
@@ -81,9 +85,6 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
         if (m_options->measuresPlayback() != m_roles->hasLiveOutput())
             m_options->setMeasuresPlayback(m_roles->hasLiveOutput());
     });
-
-    m_media =
-        std::make_unique<MediaOnAir>(*m_outputs.transport, m_changes, [this](bool animated) { pushOutput(animated); });
 
     m_clipboard = std::make_unique<SlideClipboard>(this);
     m_runningOrder = std::make_unique<RunningOrder>(*this);
@@ -140,6 +141,43 @@ void LiveController::installOutputRoles()
         if (self)
             self->m_roles->handleOutputWindowClosed(displayID);
     };
+}
+
+void LiveController::composeParts()
+{
+    const auto push = [this](bool animated) { pushOutput(animated); };
+    const auto refused = [this] { return refusedByLock(); };
+    const auto stagesFirst = [this] { return m_outputMode == OutputMode::previewProgram; };
+    const auto runBatch = [this](const std::function<void()>& changes) { batch(changes); };
+    m_media = std::make_unique<MediaOnAir>(*m_outputs.transport, m_changes, push);
+
+    ClockAndNotice::Hooks clockHooks;
+    clockHooks.refusedByLock = refused;
+    clockHooks.stagesFirst = stagesFirst;
+    clockHooks.now = [this] { return now(); };
+    clockHooks.pushOutput = push;
+    clockHooks.batch = runBatch;
+    clockHooks.clearSlideText = [this] { setCleared(true); };
+    m_clockAndNotice = std::make_unique<ClockAndNotice>(m_changes, std::move(clockHooks));
+
+    CaptureAndPage::Hooks sourceHooks;
+    sourceHooks.refusedByLock = refused;
+    sourceHooks.stagesFirst = stagesFirst;
+    sourceHooks.batch = runBatch;
+    sourceHooks.dropOtherStaged = [this] {
+        setPreviewIndex(std::nullopt);
+        m_media->setStagedMedia(std::nullopt);
+        setStagedBlank(false);
+    };
+    sourceHooks.clearForSource = [this] {
+        m_media->setForegroundMedia(std::nullopt);
+        setCleared(false);
+        setBlack(false);
+        setStateSlides(nullptr, nullptr);
+        setLiveIndex(std::nullopt);
+    };
+    m_captureAndPage =
+        std::make_unique<CaptureAndPage>(*m_outputs.transport, *m_outputs.feeds, m_changes, std::move(sourceHooks));
 }
 
 void LiveController::setTimeSource(std::function<QDateTime()> now)
@@ -251,13 +289,13 @@ void LiveController::pushOutput(bool animated)
     const OutputState before = m_state;
     m_state.backgroundMedia = m_media->backgroundMedia();
     m_state.foregroundMedia = m_media->foregroundMedia();
-    m_state.showsCapture = m_captureLive;
-    m_state.showsWebPage = m_webPageLive;
-    m_state.clock = m_clock;
+    m_state.showsCapture = m_captureAndPage->captureLive();
+    m_state.showsWebPage = m_captureAndPage->webPageLive();
+    m_state.clock = m_clockAndNotice->clock();
     m_state.isBlack = m_isBlack;
     m_state.isCleared = m_isCleared;
     m_state.showsLogo = m_showsLogo;
-    m_state.message = m_message;
+    m_state.message = m_clockAndNotice->message();
     m_state.liveCaption = m_liveCaption;
     m_state.captionPriority = m_captionPriority;
     m_state.captionsOnAudience = m_captionsOnAudience;
@@ -322,8 +360,7 @@ void LiveController::setPreviewIndex(std::optional<int> index)
     assign(m_previewIndex, index, stagingGroup);
     if (index) {
         setStagedBlank(false);
-        setStagedCapture(false);
-        setStagedWebPage(false);
+        m_captureAndPage->dropStaged();
     }
 }
 
@@ -335,32 +372,6 @@ void LiveController::setLiveIndex(std::optional<int> index)
 void LiveController::setStagedBlank(bool staged)
 {
     assign(m_stagedBlank, staged, stagingGroup);
-}
-
-void LiveController::setStagedCapture(bool staged)
-{
-    assign(m_stagedCapture, staged, stagingGroup);
-}
-
-void LiveController::setStagedWebPage(bool staged)
-{
-    const bool old = m_stagedWebPage;
-    assign(m_stagedWebPage, staged, stagingGroup);
-    if (old != staged)
-        m_outputs.feeds->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
-}
-
-void LiveController::setCaptureLive(bool live)
-{
-    assign(m_captureLive, live, onAirGroup);
-}
-
-void LiveController::setWebPageLive(bool live)
-{
-    const bool old = m_webPageLive;
-    assign(m_webPageLive, live, onAirGroup);
-    if (old != live)
-        m_outputs.feeds->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
 }
 
 void LiveController::setStateSlides(SlidePtr slide, SlidePtr next)
@@ -475,8 +486,7 @@ void LiveController::goLive(int index)
 void LiveController::applyGoLive(int index, const SongPtr& song)
 {
     setLiveIndex(index);
-    setCaptureLive(false);
-    setWebPageLive(false);
+    m_captureAndPage->takeOffAir();
     setBlack(false);
     setCleared(false);
     // The outputs get copies: editing the open song must not change the picture on air.
@@ -566,8 +576,7 @@ void LiveController::stageBlank()
     const Settle settle(*this);
     setPreviewIndex(std::nullopt);
     m_media->setStagedMedia(std::nullopt);
-    setStagedCapture(false);
-    setStagedWebPage(false);
+    m_captureAndPage->dropStaged();
     setStagedBlank(true);
 }
 
@@ -593,8 +602,8 @@ bool LiveController::hasStaged() const
 {
     if (m_outputMode != OutputMode::previewProgram)
         return false;
-    return m_previewIndex || m_media->stagedMedia() || m_media->stagedBackground() || m_stagedClock || m_stagedBlank ||
-           m_stagedCapture || m_stagedWebPage;
+    return m_previewIndex || m_media->stagedMedia() || m_media->stagedBackground() || m_clockAndNotice->stagedClock() ||
+           m_stagedBlank || m_captureAndPage->hasStaged();
 }
 
 void LiveController::take()
@@ -613,8 +622,7 @@ void LiveController::take()
 
 void LiveController::takeSlideOffAir()
 {
-    setCaptureLive(false);
-    setWebPageLive(false);
+    m_captureAndPage->takeOffAir();
     setCleared(true);
     setStateSlides(nullptr, nullptr);
     setLiveIndex(std::nullopt);
@@ -630,24 +638,15 @@ void LiveController::applyStaged()
             m_media->setForegroundMedia(std::nullopt);
     }
 
-    const bool countdownStaged = m_stagedClock && m_stagedClock->showsCountdown;
-    if (m_stagedClock) {
-        const ClockState live = ClockEdits::takenLive(*m_stagedClock, now());
-        setStagedClock(std::nullopt);
-        setClock(live);
-    }
+    const bool countdownStaged = m_clockAndNotice->takeStagedClock();
 
     if (m_media->stagedMedia()) {
         const MediaCue media = *m_media->stagedMedia();
         m_media->setStagedMedia(std::nullopt);
         m_media->setForegroundMedia(media);
         takeSlideOffAir();
-    } else if (m_stagedCapture) {
-        setStagedCapture(false);
-        commitStagedCapture();
-    } else if (m_stagedWebPage) {
-        setStagedWebPage(false);
-        commitStagedWebPage();
+    } else if (m_captureAndPage->takeStaged()) {
+        // The captured window or the page took the whole picture.
     } else if (countdownStaged) {
         // The countdown goes out on a cleared screen; a staged blank waits.
         takeSlideOffAir();
@@ -688,13 +687,13 @@ OutputState LiveController::previewState() const
         preview.nextSlide.reset();
         preview.isBlack = false;
     };
-    if (m_stagedWebPage) {
+    if (m_captureAndPage->stagedWebPage()) {
         showsNoSlide();
         preview.showsWebPage = true;
         preview.showsCapture = false;
         preview.foregroundMedia.reset();
         preview.isCleared = false;
-    } else if (m_stagedCapture) {
+    } else if (m_captureAndPage->stagedCapture()) {
         showsNoSlide();
         preview.showsCapture = true;
         preview.showsWebPage = false;
@@ -773,11 +772,8 @@ void LiveController::clearAll()
         setStateSlides(nullptr, nullptr);
         m_media->setBackgroundMedia(std::nullopt);
         m_media->setForegroundMedia(std::nullopt);
-        setCaptureLive(false);
-        setWebPageLive(false);
-        MessageState hidden = m_message;
-        hidden.isVisible = false;
-        setMessage(hidden);
+        m_captureAndPage->takeOffAir();
+        m_clockAndNotice->withdrawMessage();
     });
 }
 
@@ -788,147 +784,6 @@ void LiveController::toggleOutputLock()
     if (!m_isOutputLocked)
         m_lockRefusedAt.reset();
     changed(lockGroup);
-}
-
-// MARK: clock, countdown and notice
-
-void LiveController::setClock(const ClockState& clock)
-{
-    const Settle settle(*this);
-    assign(m_clock, clock, clockGroup);
-    pushOutput(false);
-}
-
-void LiveController::setStagedClock(const std::optional<ClockState>& clock)
-{
-    const Settle settle(*this);
-    assign(m_stagedClock, clock, stagingGroup);
-}
-
-void LiveController::editClock(const std::function<void(ClockState&)>& edit)
-{
-    const Settle settle(*this);
-    if (m_stagedClock) {
-        ClockState staged = *m_stagedClock;
-        edit(staged);
-        setStagedClock(staged);
-        return;
-    }
-    ClockState live = m_clock;
-    edit(live);
-    setClock(live);
-}
-
-void LiveController::setCountdownZeroBehavior(ClockState::ZeroBehavior behavior)
-{
-    editClock([behavior](ClockState& clock) { clock.zeroBehavior = behavior; });
-}
-
-void LiveController::setShows(bool shows, bool ClockState::*part, bool ClockState::*otherPart)
-{
-    const Settle settle(*this);
-    if (shows && m_outputMode == OutputMode::previewProgram) {
-        ClockState staged = m_stagedClock.value_or(m_clock);
-        staged.*part = true;
-        setStagedClock(staged);
-        return;
-    }
-    if (refusedByLock())
-        return;
-    if (m_stagedClock) {
-        ClockState staged = *m_stagedClock;
-        staged.*part = shows;
-        if (shows || staged.*otherPart) {
-            // A staged clock that still shows something keeps the change for TAKE.
-            setStagedClock(staged);
-            return;
-        }
-        setStagedClock(std::nullopt);
-    }
-    ClockState live = m_clock;
-    live.*part = shows;
-    setClock(live);
-}
-
-void LiveController::setShowsClock(bool shows)
-{
-    setShows(shows, &ClockState::showsClock, &ClockState::showsCountdown);
-}
-
-void LiveController::setShowsCountdown(bool shows)
-{
-    setShows(shows, &ClockState::showsCountdown, &ClockState::showsClock);
-}
-
-void LiveController::startCountdown(int minutes)
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    const double seconds = minutes * 60.0;
-    if (m_outputMode == OutputMode::previewProgram) {
-        setStagedClock(ClockEdits::waitingCountdown(m_stagedClock.value_or(m_clock), seconds));
-        return;
-    }
-    batch([this, seconds] {
-        setClock(ClockEdits::runningCountdown(m_clock, seconds, now()));
-        // The slide stays on air; only its text is hidden while the countdown runs.
-        setCleared(true);
-    });
-}
-
-void LiveController::pauseCountdown()
-{
-    if (const std::optional<ClockState> paused = ClockEdits::pausedCountdown(m_clock, now()))
-        setClock(*paused);
-}
-
-void LiveController::resumeCountdown()
-{
-    if (const std::optional<ClockState> resumed = ClockEdits::resumedCountdown(m_clock, now()))
-        setClock(*resumed);
-}
-
-void LiveController::stopCountdown()
-{
-    setClock(ClockEdits::stoppedCountdown(m_clock));
-}
-
-void LiveController::startCountdownUntil(const QDateTime& target, const QString& label)
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    setClock(ClockEdits::countdownUntil(m_clock, target, label));
-}
-
-void LiveController::setMessage(const MessageState& message)
-{
-    const Settle settle(*this);
-    assign(m_message, message, messageGroup);
-    pushOutput(true);
-}
-
-void LiveController::showMessage()
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    if (m_message.drawnText().isEmpty())
-        return;
-    MessageState shown = m_message;
-    shown.isVisible = true;
-    setMessage(shown);
-}
-
-void LiveController::hideMessage()
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    MessageState hidden = m_message;
-    hidden.isVisible = false;
-    setMessage(hidden);
 }
 
 // MARK: media
@@ -966,8 +821,7 @@ void LiveController::stageMedia(const MediaItem& item, MediaCue::EndBehavior end
     const Settle settle(*this);
     m_media->setStagedMedia(m_media->foregroundCue(item, endBehavior));
     setStagedBlank(false);
-    setStagedCapture(false);
-    setStagedWebPage(false);
+    m_captureAndPage->dropStaged();
     m_media->prewarm(item.url);
 }
 
@@ -984,8 +838,7 @@ void LiveController::showMedia(const MediaItem& item, MediaCue::EndBehavior endB
 void LiveController::applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
 {
     m_media->setForegroundMedia(m_media->foregroundCue(item, endBehavior));
-    setCaptureLive(false);
-    setWebPageLive(false);
+    m_captureAndPage->takeOffAir();
     // liveIndex stays: showing the text again brings that slide back.
     setCleared(true);
     setBlack(false);
@@ -1017,116 +870,6 @@ void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
     m_media->setBackgroundMedia(cue);
     m_media->setForegroundMedia(std::nullopt);
     pushOutput(true);
-}
-
-// MARK: capture and web page
-
-void LiveController::showCapture()
-{
-    if (!m_outputs.transport->isCapturing()) {
-        m_outputs.transport->pickCaptureWindow();
-        return;
-    }
-    if (m_outputMode == OutputMode::previewProgram)
-        stageCapture();
-    else
-        showCaptureLive();
-}
-
-void LiveController::showWebPage()
-{
-    if (!m_webPageURL)
-        return;
-    if (m_outputMode == OutputMode::previewProgram)
-        stageWebPage();
-    else
-        showWebPageLive();
-}
-
-void LiveController::stageCapture()
-{
-    stageSource(StagedSource::capture);
-}
-
-void LiveController::showCaptureLive()
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    batch([this] { commitStagedCapture(); });
-}
-
-void LiveController::commitStagedCapture()
-{
-    commitSource(StagedSource::capture);
-}
-
-void LiveController::stopCapture()
-{
-    const Settle settle(*this);
-    setStagedCapture(false);
-    if (m_captureLive)
-        batch([this] { setCaptureLive(false); });
-}
-
-void LiveController::stageWebPage()
-{
-    stageSource(StagedSource::webPage);
-}
-
-// The captured window and the web page each take the whole picture: staging one
-// drops every other staged thing, putting one on air takes the other off.
-void LiveController::stageSource(StagedSource source)
-{
-    if (m_outputMode != OutputMode::previewProgram)
-        return;
-    const Settle settle(*this);
-    setPreviewIndex(std::nullopt);
-    m_media->setStagedMedia(std::nullopt);
-    setStagedBlank(false);
-    setStagedCapture(source == StagedSource::capture);
-    setStagedWebPage(source == StagedSource::webPage);
-}
-
-void LiveController::commitSource(StagedSource source)
-{
-    const Settle settle(*this);
-    setWebPageLive(source == StagedSource::webPage);
-    setCaptureLive(source == StagedSource::capture);
-    m_media->setForegroundMedia(std::nullopt);
-    setCleared(false);
-    setBlack(false);
-    setStateSlides(nullptr, nullptr);
-    setLiveIndex(std::nullopt);
-}
-
-void LiveController::showWebPageLive()
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    batch([this] { commitStagedWebPage(); });
-}
-
-void LiveController::commitStagedWebPage()
-{
-    commitSource(StagedSource::webPage);
-}
-
-void LiveController::setWebPageURL(const std::optional<QUrl>& url)
-{
-    const Settle settle(*this);
-    const std::optional<QUrl> old = m_webPageURL;
-    assign(m_webPageURL, url, webPageGroup);
-    // The same address again does not reload the page.
-    if (old == url)
-        return;
-    if (!url) {
-        setStagedWebPage(false);
-        if (m_webPageLive)
-            batch([this] { setWebPageLive(false); });
-    }
-    m_outputs.feeds->setWebPage(url);
 }
 
 // MARK: output modes

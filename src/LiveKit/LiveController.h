@@ -3,8 +3,6 @@
 #include <LiveKit/LiveChanges.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/LiveOutputs.h>
-#include <LiveKit/MediaOnAir.h>
-#include <LiveKit/OutputOptions.h>
 
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaRelocation.h>
@@ -36,8 +34,12 @@
 namespace vesperon {
 
 class AudioEngine;
+class CaptureAndPage;
+class ClockAndNotice;
 class MediaSettings;
+class MediaOnAir;
 class DocumentSession;
+class OutputOptions;
 class RunningOrder;
 class SlideClipboard;
 class SongEdits;
@@ -182,27 +184,8 @@ public:
     bool isOutputLocked() const { return m_isOutputLocked; }
     std::optional<QDateTime> lockRefusedAt() const { return m_lockRefusedAt; }
 
-    // Clock, countdown and notice.
-    const ClockState& clock() const { return m_clock; }
-    // Pushes, not animated, changed or not.
-    void setClock(const ClockState& clock);
-    const std::optional<ClockState>& stagedClock() const { return m_stagedClock; }
-    // Stores without a push: the preview shows the live clock.
-    void setStagedClock(const std::optional<ClockState>& clock);
-    void editClock(const std::function<void(ClockState&)>& edit);
-    void setCountdownZeroBehavior(ClockState::ZeroBehavior behavior);
-    void setShowsClock(bool shows);
-    void setShowsCountdown(bool shows);
-    void startCountdown(int minutes);
-    void pauseCountdown();
-    void resumeCountdown();
-    void stopCountdown();
-    void startCountdownUntil(const QDateTime& target, const QString& label);
-    const MessageState& message() const { return m_message; }
-    // Pushes, animated, changed or not; the lock is not consulted.
-    void setMessage(const MessageState& message);
-    void showMessage();
-    void hideMessage();
+    // Clock, countdown and notice, on air and staged.
+    ClockAndNotice& clockAndNotice() const { return *m_clockAndNotice; }
 
     // Media on air and staged: the cues, the transport and its adjustments.
     MediaOnAir& media() const { return *m_media; }
@@ -212,22 +195,9 @@ public:
     void showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
     void handleMediaEndedBlack();
 
-    // Window capture and web page on air.
-    void stageCapture();
-    void showCaptureLive();
-    void commitStagedCapture();
-    void stopCapture();
-    void stageWebPage();
-    void showWebPageLive();
-    void commitStagedWebPage();
-    bool captureLive() const { return m_captureLive; }
-    bool stagedCapture() const { return m_stagedCapture; }
-    bool webPageLive() const { return m_webPageLive; }
-    bool stagedWebPage() const { return m_stagedWebPage; }
-    const std::optional<QUrl>& webPageURL() const { return m_webPageURL; }
-    void setWebPageURL(const std::optional<QUrl>& url);
+    // Window capture and web page, on air and staged.
+    CaptureAndPage& captureAndPage() const { return *m_captureAndPage; }
 
-    // MARK: capture and web page requests
     // The item becomes the slide's stored background (an edit of the open song)
     // and goes on air as the background, also while the output is locked.
     void setSlideBackground(const MediaItem& item, int slideIndex);
@@ -235,11 +205,6 @@ public:
     // files, so the next session snapshot records where the files are now.
     // Always succeeds; a cue whose file did not move keeps its address.
     bool relocateMedia(const MediaRelocation& relocation);
-    // The capture card: without a running capture asks the operator to pick a
-    // window; with one, stages it (preview/program) or puts it on air (direct).
-    void showCapture();
-    // The current page: staged (preview/program) or on air (direct); nothing without an address.
-    void showWebPage();
 
     // The picture last handed to the outputs.
     const OutputState& state() const { return m_state; }
@@ -292,10 +257,6 @@ signals:
     void thumbnailGenerationChanged();
 
 private:
-    enum class StagedSource { capture, webPage };
-    void stageSource(StagedSource source);
-    void commitSource(StagedSource source);
-
     using Change = LiveChange;
     template <typename T> void assign(T& field, const T& value, Change group) { m_changes.assign(field, value, group); }
     void changed(Change group) { m_changes.changed(group); }
@@ -312,6 +273,7 @@ private:
     bool refusedByLock();
 
     void installOutputRoles();
+    void composeParts();
     bool isValidIndex(std::optional<int> index) const;
     SlidePtr slideAt(int index) const;
     SlidePtr slideAfter(int index) const;
@@ -319,20 +281,17 @@ private:
     void applyStaged();
     void takeSlideOffAir();
     void applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
-    void setCaptureLive(bool live);
-    void setWebPageLive(bool live);
-    void setStagedCapture(bool staged);
-    void setStagedWebPage(bool staged);
     void setStagedBlank(bool staged);
     void setLiveIndex(std::optional<int> index);
     void setStateSlides(SlidePtr slide, SlidePtr next);
-    void setShows(bool shows, bool ClockState::*part, bool ClockState::*otherPart);
 
     LiveOutputs m_outputs;
     LiveChanges m_changes;
     std::unique_ptr<LiveOutputRoles> m_roles;
     std::unique_ptr<OutputOptions> m_options;
     std::unique_ptr<MediaOnAir> m_media;
+    std::unique_ptr<ClockAndNotice> m_clockAndNotice;
+    std::unique_ptr<CaptureAndPage> m_captureAndPage;
     std::function<QDateTime()> m_now;
 
     LibraryItemPtr m_openItem;
@@ -343,11 +302,6 @@ private:
     OutputMode m_outputMode = OutputMode::direct;
     std::optional<int> m_previewIndex;
     bool m_stagedBlank = false;
-    bool m_captureLive = false;
-    bool m_stagedCapture = false;
-    std::optional<QUrl> m_webPageURL;
-    bool m_webPageLive = false;
-    bool m_stagedWebPage = false;
     std::optional<int> m_liveIndex;
     OutputState m_state;
     std::shared_ptr<const OutputState> m_published;
@@ -356,8 +310,6 @@ private:
         StateSubscriber subscriber;
     };
     std::vector<Subscription> m_subscriptions;
-    ClockState m_clock;
-    std::optional<ClockState> m_stagedClock;
     int m_transitionTenths = 4;
     std::optional<TextTemplate> m_template;
     quint64 m_thumbnailGeneration = 0;
@@ -369,7 +321,6 @@ private:
     CaptionPriority m_captionPriority = CaptionPriority::slide;
     bool m_captionsOnAudience = false;
     bool m_isBatching = false;
-    MessageState m_message;
     bool m_isOutputLocked = false;
     std::optional<QDateTime> m_lockRefusedAt;
 

@@ -2,6 +2,7 @@
 
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/MediaOnAir.h>
 #include <LiveKit/RunningOrder.h>
 
 namespace vesperon {

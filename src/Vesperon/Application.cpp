@@ -11,6 +11,8 @@
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/MediaOnAir.h>
+#include <LiveKit/OutputOptions.h>
 #include <LiveKit/SongEdits.h>
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/AudioEngine.h>

@@ -1,5 +1,6 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/ClockAndNotice.h>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,12 +30,12 @@ private slots:
         QCOMPARE(outputs->crossfadeSeconds, QList<double>{0.4});
         QVERIFY(outputs->applied.isEmpty());
         QVERIFY(!live.isOutputLocked());
-        QVERIFY(!live.clock().showsClock);
-        QCOMPARE(live.clock().clockCorner, ClockState::Corner::topRight);
-        QCOMPARE(live.clock().countdownCorner, ClockState::Corner::center);
-        QCOMPARE(live.clock().scale, 0.12);
-        QVERIFY(live.clock().drawsShadow);
-        QCOMPARE(live.message(), MessageState());
+        QVERIFY(!live.clockAndNotice().clock().showsClock);
+        QCOMPARE(live.clockAndNotice().clock().clockCorner, ClockState::Corner::topRight);
+        QCOMPARE(live.clockAndNotice().clock().countdownCorner, ClockState::Corner::center);
+        QCOMPARE(live.clockAndNotice().clock().scale, 0.12);
+        QVERIFY(live.clockAndNotice().clock().drawsShadow);
+        QCOMPARE(live.clockAndNotice().message(), MessageState());
         QCOMPARE(live.state().documentSize, QSizeF(1920, 1080));
         // Nothing is written at construction.
         QVERIFY(QSettings().allKeys().isEmpty());

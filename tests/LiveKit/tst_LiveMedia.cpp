@@ -1,5 +1,7 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaSettings.h>
 
 #include <QSignalSpy>
@@ -73,7 +75,7 @@ private slots:
         // The outputs show the same.
         QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->media().backgroundMedia());
         QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->media().foregroundMedia());
-        QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureLive());
+        QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureAndPage().captureLive());
     }
 
     void storedSettingsShapeTheCues()
@@ -200,19 +202,19 @@ private slots:
     {
         LiveRig rig(5, Mode::previewProgram);
         const QUrl page("https://example.org/order");
-        rig.live->setWebPageURL(page);
-        rig.live->setWebPageURL(page);
+        rig.live->captureAndPage().setWebPageURL(page);
+        rig.live->captureAndPage().setWebPageURL(page);
         QCOMPARE(rig.outputs->webPages, (QList<std::optional<QUrl>>{page}));
 
-        rig.live->stageWebPage();
+        rig.live->captureAndPage().stageWebPage();
         QCOMPARE(rig.outputs->snapshotting, QList<bool>{true});
         rig.live->take();
         QVERIFY(rig.outputs->last().showsWebPage);
-        QVERIFY(!rig.live->stagedWebPage());
+        QVERIFY(!rig.live->captureAndPage().stagedWebPage());
         rig.outputs->applied.clear();
 
         // Removing the address takes the page off air in one update.
-        rig.live->setWebPageURL(std::nullopt);
+        rig.live->captureAndPage().setWebPageURL(std::nullopt);
         QCOMPARE(rig.pushes(), 1);
         QVERIFY(!rig.outputs->last().showsWebPage);
         QCOMPARE(rig.outputs->webPages.last(), std::optional<QUrl>());

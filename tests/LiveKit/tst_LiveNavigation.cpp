@@ -1,5 +1,8 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/MediaOnAir.h>
 #include <QTest>
 
 using namespace vesperon;
@@ -363,13 +366,13 @@ private slots:
         QVERIFY(!rig.live->stagedBlank());
         QVERIFY(rig.live->media().stagedBackground());
 
-        rig.live->stageWebPage();
-        QVERIFY(rig.live->stagedWebPage());
+        rig.live->captureAndPage().stageWebPage();
+        QVERIFY(rig.live->captureAndPage().stagedWebPage());
         rig.live->setPreviewIndex(1);
-        QVERIFY(!rig.live->stagedWebPage());
-        rig.live->stageCapture();
+        QVERIFY(!rig.live->captureAndPage().stagedWebPage());
+        rig.live->captureAndPage().stageCapture();
         rig.live->setPreviewIndex(std::nullopt);
-        QVERIFY(rig.live->stagedCapture());
+        QVERIFY(rig.live->captureAndPage().stagedCapture());
     }
 
     void takeOfStagedMedia()
@@ -397,7 +400,7 @@ private slots:
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:2 stage:3 count:5");
-        QCOMPARE(rig.live->clock().showsCountdown, false);
+        QCOMPARE(rig.live->clockAndNotice().clock().showsCountdown, false);
         rig.outputs->applied.clear();
         rig.clock = fixedNow().addSecs(60);
         rig.live->take();
@@ -409,7 +412,7 @@ private slots:
         QVERIFY(!clock.pausedRemaining);
         QVERIFY(rig.outputs->last().isCleared);
         QVERIFY(!rig.outputs->last().slide);
-        QVERIFY(!rig.live->stagedClock());
+        QVERIFY(!rig.live->clockAndNotice().stagedClock());
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(4));
     }
 
@@ -418,7 +421,7 @@ private slots:
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:1 blank count:2 take");
         QVERIFY(rig.live->stagedBlank());
-        QVERIFY(rig.live->clock().countdownTarget);
+        QVERIFY(rig.live->clockAndNotice().clock().countdownTarget);
         RUN_SCRIPT(rig, "take");
         QVERIFY(!rig.live->stagedBlank());
     }
@@ -480,12 +483,12 @@ private slots:
         QCOMPARE(rig.live->previewState().backgroundMedia->url, mediaItem("other.mp4").url);
 
         // A staged web page or capture takes the slide's place; staging one drops the other.
-        rig.live->stageWebPage();
+        rig.live->captureAndPage().stageWebPage();
         preview = rig.live->previewState();
         QVERIFY(preview.showsWebPage);
         QVERIFY(!preview.showsCapture);
         QVERIFY(!preview.slide);
-        rig.live->stageCapture();
+        rig.live->captureAndPage().stageCapture();
         preview = rig.live->previewState();
         QVERIFY(preview.showsCapture);
         QVERIFY(!preview.showsWebPage);

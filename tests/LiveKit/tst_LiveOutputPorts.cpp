@@ -1,5 +1,9 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/MediaOnAir.h>
+#include <LiveKit/OutputOptions.h>
 #include <QTest>
 
 using namespace vesperon;
@@ -113,13 +117,13 @@ private slots:
         QCOMPARE(rig.live->media().mediaVolume(), 0.5);
 
         // Without a running capture the capture card asks for a window.
-        rig.live->showCapture();
+        rig.live->captureAndPage().showCapture();
         QCOMPARE(rig.transport->picks, 1);
         rig.transport->capturing = true;
-        rig.live->showCapture();
-        QVERIFY(rig.live->captureLive());
+        rig.live->captureAndPage().showCapture();
+        QVERIFY(rig.live->captureAndPage().captureLive());
         rig.transport->onCaptureEnded();
-        QVERIFY(!rig.live->captureLive());
+        QVERIFY(!rig.live->captureAndPage().captureLive());
 
         rig.live->showMedia(mediaItem(QStringLiteral("clip.mp4")), MediaCue::EndBehavior::black);
         QVERIFY(rig.live->media().foregroundMedia());
@@ -145,8 +149,8 @@ private slots:
         QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional<NDIError>(NDIError::runtimeMissing()));
 
         const QUrl page(QStringLiteral("https://example.org/"));
-        rig.live->setWebPageURL(page);
-        rig.live->setWebPageURL(page);
+        rig.live->captureAndPage().setWebPageURL(page);
+        rig.live->captureAndPage().setWebPageURL(page);
         QCOMPARE(rig.feeds->webPages, (QList<std::optional<QUrl>>{page}));
         QVERIFY(rig.displays->configured.isEmpty());
     }
@@ -170,7 +174,7 @@ private slots:
 
         rig.live->goLive(1);
         rig.live->goLive(2);
-        rig.live->setClock(rig.live->clock());
+        rig.live->clockAndNotice().setClock(rig.live->clockAndNotice().clock());
         QCOMPARE(toFirst.size(), 3);
         QCOMPARE(toFirst, toSecond);
         QCOMPARE(toFirst.last(), rig.live->publishedState());

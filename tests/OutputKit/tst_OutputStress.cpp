@@ -2,6 +2,7 @@
 #include "SilentCursorBackend.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>

@@ -4,6 +4,7 @@
 // sends the staged slide, a role moved to another display leaves no window
 // behind, and the media transport's blocks follow the video on air.
 #include <LiveKit/LiveFixtures.h>
+#include <LiveKit/MediaOnAir.h>
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/SlideOutputView.h>
 #include <Support/OffscreenScreens.h>

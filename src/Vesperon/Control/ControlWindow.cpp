@@ -10,6 +10,7 @@
 
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
+#include <LiveKit/OutputOptions.h>
 #include <OutputKit/OutputWindowController.h>
 #include <Platform/FailureNotices.h>
 #include <Platform/StoreHealth.h>

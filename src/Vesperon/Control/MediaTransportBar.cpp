@@ -3,6 +3,7 @@
 #include "MonitorLabels.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
 #include <ServiceKit/TransportText.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 

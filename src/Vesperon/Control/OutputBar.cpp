@@ -5,6 +5,8 @@
 #include "OutputMenu.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
+#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioEngine.h>
 #include <ServiceKit/OutputBarRules.h>
 #include <ServiceKit/SettingsStore.h>
