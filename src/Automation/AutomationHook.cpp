@@ -130,7 +130,7 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
     if (name == QLatin1String("open")) {
         // The path of the menu's 곡 열기…, after its file dialog.
         m_app.controlWindow().openSong(command.value(QStringLiteral("path")).toString());
-        if (!live.openDocument())
+        if (!live.editing().openDocument())
             return failure(QStringLiteral("no song open"));
         return describeState();
     }
@@ -192,7 +192,7 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
             MediaItem::make(QUrl::fromLocalFile(command.value(QStringLiteral("path")).toString()));
         if (!item)
             return failure(QStringLiteral("not a media file"));
-        live.setBackground(*item);
+        live.media().setBackground(*item);
         return describeState();
     }
     if (name == QLatin1String("notice")) {
@@ -225,10 +225,10 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
     if (name == QLatin1String("notes")) {
         // The notes field's path: an edit that waits for its autosave.
         const int index = command.value(QStringLiteral("index")).toInt();
-        if (index < 0 || index >= live.openSlides().size())
+        if (index < 0 || index >= live.editing().openSlides().size())
             return failure(QStringLiteral("no such slide"));
         live.editing().setSlideNotes(command.value(QStringLiteral("text")).toString(),
-                                     live.openSlides().at(index).slide);
+                                     live.editing().openSlides().at(index).slide);
         return success({{QStringLiteral("autosavePending"), live.editing().autosavePending()}});
     }
     if (name == QLatin1String("grab"))
@@ -293,8 +293,9 @@ QJsonObject AutomationHook::describeState()
 {
     const LiveController& live = m_app.live();
     QJsonObject state;
-    state.insert(QStringLiteral("slideCount"), int(live.openSlides().size()));
-    state.insert(QStringLiteral("title"), live.openDocument() ? live.openDocument()->title() : QString());
+    state.insert(QStringLiteral("slideCount"), int(live.editing().openSlides().size()));
+    state.insert(QStringLiteral("title"),
+                 live.editing().openDocument() ? live.editing().openDocument()->title() : QString());
     state.insert(QStringLiteral("liveIndex"), live.liveIndex() ? QJsonValue(*live.liveIndex()) : QJsonValue());
     state.insert(QStringLiteral("black"), live.isBlack());
     state.insert(QStringLiteral("cleared"), live.isCleared());

@@ -49,7 +49,24 @@ public:
     static constexpr int autosaveDelayMs = 2000;
     static constexpr int notesBurstMs = 1000;
 
+    // One entry of the open song's list: a slide and the group it is played in.
+    struct OpenSlide {
+        SlideGroupPtr group;
+        SlidePtr slide;
+        bool operator==(const OpenSlide&) const = default;
+    };
+
     explicit DocumentSession(LiveController& live);
+
+    // The open song, its library item and its slides in play order (document
+    // order, or the chosen arrangement's). The one record of the open song:
+    // views read it here and keep no copy.
+    LibraryItemPtr openItem() const { return m_openItem; }
+    SongPtr openDocument() const { return m_openDocument; }
+    const QList<OpenSlide>& openSlides() const { return m_openSlides; }
+    // Raised by every change of the open song's content, so that a copy made
+    // of one of its slides can tell whether it is still current.
+    int contentRevision() const { return m_contentRevision; }
 
     // Makes the item's song the open song (its cached document, else read from its file).
     void open(const LibraryItemPtr& item);
@@ -160,6 +177,9 @@ private:
     void written(const LibraryItemPtr& item, const SongPtr& song, const std::optional<QString>& failure);
     void setSaveFailure(const std::optional<QString>& text);
     void setOpenItem(const LibraryItemPtr& item);
+    void setOpenDocument(const SongPtr& document);
+    void setOpenSlides(const QList<OpenSlide>& slides);
+    void noteContentChanged() { ++m_contentRevision; }
     void showDocument(const SongPtr& song);
     void listDocumentOrder();
     void relist();
@@ -170,6 +190,10 @@ private:
     bool takeUnsaved(const LibraryItemPtr& item);
 
     LiveController& m_live;
+    LibraryItemPtr m_openItem;
+    SongPtr m_openDocument;
+    QList<OpenSlide> m_openSlides;
+    int m_contentRevision = 0;
     BackgroundWriter* m_writer;
     DocumentUndo m_undo;
     bool m_hasUnsavedChanges = false;

@@ -7,6 +7,7 @@
 #include "LiveSettings.h"
 #include "MediaOnAir.h"
 #include "OutputOptions.h"
+#include "PreviewPicture.h"
 #include "RunningOrder.h"
 #include "SlideClipboard.h"
 #include "SongEdits.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesperon {
 
@@ -26,18 +28,6 @@ namespace {
 
 constexpr int kMinTransitionTenths = 0;
 constexpr int kMaxTransitionTenths = 30;
-
-// OutputState has no equality of its own; for observers two states are the
-// same when every field is, slides compared by identity.
-bool sameState(const OutputState& a, const OutputState& b)
-{
-    return a.slide == b.slide && a.nextSlide == b.nextSlide && a.documentSize == b.documentSize &&
-           a.backgroundMedia == b.backgroundMedia && a.foregroundMedia == b.foregroundMedia &&
-           a.showsCapture == b.showsCapture && a.showsWebPage == b.showsWebPage && a.isBlack == b.isBlack &&
-           a.isCleared == b.isCleared && a.showsLogo == b.showsLogo && a.clock == b.clock && a.message == b.message &&
-           a.liveCaption == b.liveCaption && a.captionPriority == b.captionPriority &&
-           a.captionsOnAudience == b.captionsOnAudience && a.logoGeneration == b.logoGeneration;
-}
 
 } // namespace
 
@@ -68,7 +58,7 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     const QPointer<LiveController> self(this);
     m_outputs.transport->onMediaEndedRequestingBlack = [self] {
         if (self)
-            self->handleMediaEndedBlack();
+            self->m_media->handleMediaEndedBlack();
     };
     m_outputs.transport->onCaptureEnded = [self] {
         if (self)
@@ -149,7 +139,21 @@ void LiveController::composeParts()
     const auto refused = [this] { return refusedByLock(); };
     const auto stagesFirst = [this] { return m_outputMode == OutputMode::previewProgram; };
     const auto runBatch = [this](const std::function<void()>& changes) { batch(changes); };
-    m_media = std::make_unique<MediaOnAir>(*m_outputs.transport, m_changes, push);
+    MediaOnAir::Hooks mediaHooks;
+    mediaHooks.pushOutput = push;
+    mediaHooks.refusedByLock = refused;
+    mediaHooks.batch = runBatch;
+    mediaHooks.dropOtherStaged = [this] {
+        setStagedBlank(false);
+        m_captureAndPage->dropStaged();
+    };
+    mediaHooks.clearForMedia = [this] {
+        m_captureAndPage->takeOffAir();
+        setCleared(true);
+        setBlack(false);
+        setStateSlides(nullptr, nullptr);
+    };
+    m_media = std::make_unique<MediaOnAir>(*m_outputs.transport, m_changes, std::move(mediaHooks));
 
     ClockAndNotice::Hooks clockHooks;
     clockHooks.refusedByLock = refused;
@@ -193,23 +197,8 @@ QDateTime LiveController::now() const
 
 // MARK: observation and batching
 
-void LiveController::setOpenItem(const LibraryItemPtr& item)
+void LiveController::noteOpenSongChanged()
 {
-    if (m_openItem == item)
-        return;
-    m_openItem = item;
-    changed(openSongGroup);
-}
-
-void LiveController::setOpenDocument(const SongPtr& document)
-{
-    m_openDocument = document;
-    changed(openSongGroup);
-}
-
-void LiveController::setOpenSlides(const QList<OpenSlide>& slides)
-{
-    m_openSlides = slides;
     changed(openSongGroup);
 }
 
@@ -218,45 +207,32 @@ void LiveController::relocateLiveIndex(std::optional<int> index)
     setLiveIndex(index);
 }
 
-void LiveController::noteOpenSongContentChanged()
-{
-    ++m_contentRevision;
-}
-
 void LiveController::emitChanges(unsigned pending)
 {
-    if (pending & openSongGroup)
-        emit openSongChanged();
-    if (pending & outputModeGroup)
-        emit outputModeChanged();
-    if (pending & stagingGroup)
-        emit stagingChanged();
-    if (pending & onAirGroup)
-        emit onAirChanged();
-    if (pending & clockGroup)
-        emit clockChanged();
-    if (pending & messageGroup)
-        emit messageChanged();
-    if (pending & stateGroup)
-        emit stateChanged();
-    if (pending & lockGroup)
-        emit lockChanged();
-    if (pending & transitionGroup)
-        emit transitionChanged();
-    if (pending & transportGroup)
-        emit transportChanged();
-    if (pending & webPageGroup)
-        emit webPageChanged();
-    if (pending & templateGroup)
-        emit templateChanged();
-    if (pending & thumbnailGroup)
-        emit thumbnailGenerationChanged();
-    if (pending & outputOptionsGroup)
-        emit outputOptionsChanged();
-    if (pending & metersGroup)
-        emit metersChanged();
-    if (pending & audioDeviceGroup)
-        emit audioOutputDeviceChanged();
+    // In this order, which observers have always heard them in.
+    using Signal = void (LiveController::*)();
+    static constexpr std::pair<LiveChange, Signal> kSignals[] = {
+        {openSongGroup, &LiveController::openSongChanged},
+        {outputModeGroup, &LiveController::outputModeChanged},
+        {stagingGroup, &LiveController::stagingChanged},
+        {onAirGroup, &LiveController::onAirChanged},
+        {clockGroup, &LiveController::clockChanged},
+        {messageGroup, &LiveController::messageChanged},
+        {stateGroup, &LiveController::stateChanged},
+        {lockGroup, &LiveController::lockChanged},
+        {transitionGroup, &LiveController::transitionChanged},
+        {transportGroup, &LiveController::transportChanged},
+        {webPageGroup, &LiveController::webPageChanged},
+        {templateGroup, &LiveController::templateChanged},
+        {thumbnailGroup, &LiveController::thumbnailGenerationChanged},
+        {outputOptionsGroup, &LiveController::outputOptionsChanged},
+        {metersGroup, &LiveController::metersChanged},
+        {audioDeviceGroup, &LiveController::audioOutputDeviceChanged},
+    };
+    for (const auto& [group, signal] : kSignals) {
+        if (pending & group)
+            emit(this->*signal)();
+    }
 }
 
 void LiveController::batch(const std::function<void()>& changes)
@@ -300,7 +276,7 @@ void LiveController::pushOutput(bool animated)
     m_state.captionPriority = m_captionPriority;
     m_state.captionsOnAudience = m_captionsOnAudience;
     m_state.logoGeneration = m_logoGeneration;
-    if (!sameState(before, m_state))
+    if (before != m_state)
         changed(stateGroup);
 
     m_published = std::make_shared<const OutputState>(m_state);
@@ -374,7 +350,7 @@ void LiveController::setStagedBlank(bool staged)
     assign(m_stagedBlank, staged, stagingGroup);
 }
 
-void LiveController::setStateSlides(SlidePtr slide, SlidePtr next)
+void LiveController::setStateSlides(std::shared_ptr<const Slide> slide, std::shared_ptr<const Slide> next)
 {
     if (m_state.slide == slide && m_state.nextSlide == next)
         return;
@@ -383,25 +359,20 @@ void LiveController::setStateSlides(SlidePtr slide, SlidePtr next)
     changed(stateGroup);
 }
 
+// Each assignment pushes, changed or not.
 void LiveController::setBlack(bool black)
 {
-    const Settle settle(*this);
-    assign(m_isBlack, black, onAirGroup);
-    pushOutput(true);
+    assignAndPush(m_isBlack, black, onAirGroup);
 }
 
 void LiveController::setCleared(bool cleared)
 {
-    const Settle settle(*this);
-    assign(m_isCleared, cleared, onAirGroup);
-    pushOutput(true);
+    assignAndPush(m_isCleared, cleared, onAirGroup);
 }
 
 void LiveController::setShowsLogo(bool shows)
 {
-    const Settle settle(*this);
-    assign(m_showsLogo, shows, onAirGroup);
-    pushOutput(true);
+    assignAndPush(m_showsLogo, shows, onAirGroup);
 }
 
 void LiveController::setLogo(const std::optional<QImage>& image)
@@ -413,45 +384,36 @@ void LiveController::setLogo(const std::optional<QImage>& image)
     pushOutput(false);
 }
 
-// MARK: live caption
+// MARK: live caption (the same value again pushes nothing)
 
 void LiveController::setLiveCaption(const QString& text)
 {
-    if (text == m_liveCaption)
-        return;
-    const Settle settle(*this);
-    m_liveCaption = text;
-    pushOutput(true);
+    if (text != m_liveCaption)
+        assignAndPush(m_liveCaption, text, stateGroup);
 }
 
 void LiveController::setCaptionPriority(CaptionPriority priority)
 {
-    if (priority == m_captionPriority)
-        return;
-    const Settle settle(*this);
-    m_captionPriority = priority;
-    pushOutput(true);
+    if (priority != m_captionPriority)
+        assignAndPush(m_captionPriority, priority, stateGroup);
 }
 
 void LiveController::setCaptionsOnAudience(bool shows)
 {
-    if (shows == m_captionsOnAudience)
-        return;
-    const Settle settle(*this);
-    m_captionsOnAudience = shows;
-    pushOutput(true);
+    if (shows != m_captionsOnAudience)
+        assignAndPush(m_captionsOnAudience, shows, stateGroup);
 }
 
 // MARK: slides
 
 bool LiveController::isValidIndex(std::optional<int> index) const
 {
-    return index && *index >= 0 && *index < m_openSlides.size();
+    return index && *index >= 0 && *index < m_editing->openSlides().size();
 }
 
 SlidePtr LiveController::slideAt(int index) const
 {
-    return isValidIndex(index) ? m_openSlides.at(index).slide : nullptr;
+    return isValidIndex(index) ? m_editing->openSlides().at(index).slide : nullptr;
 }
 
 SlidePtr LiveController::slideAfter(int index) const
@@ -474,9 +436,9 @@ void LiveController::goLive(int index)
     const Settle settle(*this);
     if (refusedByLock())
         return;
-    if (!isValidIndex(index) || !m_openDocument)
+    const SongPtr song = m_editing->openDocument();
+    if (!isValidIndex(index) || !song)
         return;
-    const SongPtr song = m_openDocument;
     batch([&] { applyGoLive(index, song); });
     // Direct mode stages nothing: once a slide is live, a staged one is spent.
     if (m_outputMode == OutputMode::direct)
@@ -507,12 +469,13 @@ void LiveController::advance()
         take();
         return;
     }
-    if (m_openSlides.isEmpty())
+    const qsizetype count = m_editing->openSlides().size();
+    if (count == 0)
         return;
     // A slide staged while nothing is live (a recovered session's slide) is
     // where the service goes on, not the song's first slide.
     const int target = m_liveIndex ? *m_liveIndex + 1 : (isValidIndex(m_previewIndex) ? *m_previewIndex : 0);
-    if (target >= m_openSlides.size())
+    if (target >= count)
         return;
     goLive(target);
 }
@@ -547,7 +510,7 @@ void LiveController::stepPreview(int step)
     const int base = m_previewIndex.value_or(m_liveIndex.value_or(-1));
     if (isValidIndex(base + step))
         setPreviewIndex(base + step);
-    else if (!m_previewIndex && !m_openSlides.isEmpty())
+    else if (!m_previewIndex && !m_editing->openSlides().isEmpty())
         setPreviewIndex(0);
 }
 
@@ -584,18 +547,6 @@ void LiveController::cancelStagedBlank()
 {
     const Settle settle(*this);
     setStagedBlank(false);
-}
-
-void LiveController::clearMediaUnlessLocked(MediaLayer layer)
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    if (layer == MediaLayer::background)
-        m_media->setBackgroundMedia(std::nullopt);
-    else
-        m_media->setForegroundMedia(std::nullopt);
-    pushOutput(true);
 }
 
 bool LiveController::hasStaged() const
@@ -677,59 +628,24 @@ bool LiveController::liveSlideIsOutdated() const
 
 OutputState LiveController::previewState() const
 {
-    OutputState preview = m_state;
-    if (m_media->stagedBackground()) {
-        preview.backgroundMedia = m_media->stagedBackground();
-        preview.foregroundMedia.reset();
-    }
-    const auto showsNoSlide = [&preview] {
-        preview.slide.reset();
-        preview.nextSlide.reset();
-        preview.isBlack = false;
-    };
-    if (m_captureAndPage->stagedWebPage()) {
-        showsNoSlide();
-        preview.showsWebPage = true;
-        preview.showsCapture = false;
-        preview.foregroundMedia.reset();
-        preview.isCleared = false;
-    } else if (m_captureAndPage->stagedCapture()) {
-        showsNoSlide();
-        preview.showsCapture = true;
-        preview.showsWebPage = false;
-        preview.foregroundMedia.reset();
-        preview.isCleared = false;
-    } else if (m_media->stagedMedia()) {
-        showsNoSlide();
-        preview.foregroundMedia = m_media->stagedMedia();
-        preview.showsCapture = false;
-        preview.showsWebPage = false;
-        preview.isCleared = false;
-    } else if (m_stagedBlank) {
-        showsNoSlide();
-        preview.showsCapture = false;
-        preview.showsWebPage = false;
-        preview.isCleared = true;
-    } else if (isValidIndex(m_previewIndex)) {
-        preview.slide = stagedSlideCopy(slideAt(*m_previewIndex));
-        preview.nextSlide.reset();
-        preview.showsCapture = false;
-        preview.showsWebPage = false;
-        preview.isCleared = false;
-        preview.isBlack = false;
-    } else {
-        preview.slide.reset();
-    }
-    return preview;
+    StagedPicture staged;
+    staged.background = m_media->stagedBackground();
+    staged.media = m_media->stagedMedia();
+    staged.capture = m_captureAndPage->stagedCapture();
+    staged.webPage = m_captureAndPage->stagedWebPage();
+    staged.blank = m_stagedBlank;
+    if (isValidIndex(m_previewIndex))
+        staged.slide = [this] { return stagedSlideCopy(slideAt(*m_previewIndex)); };
+    return stagedPreview(m_state, staged);
 }
 
-SlidePtr LiveController::stagedSlideCopy(const SlidePtr& slide) const
+std::shared_ptr<const Slide> LiveController::stagedSlideCopy(const SlidePtr& slide) const
 {
     if (!VESPERON_ASSERT(slide))
         return nullptr;
-    if (m_stagedCopy && m_stagedCopy->source == slide && m_stagedCopy->revision == m_contentRevision)
+    if (m_stagedCopy && m_stagedCopy->source == slide && m_stagedCopy->revision == m_editing->contentRevision())
         return m_stagedCopy->copy;
-    m_stagedCopy = StagedCopy{slide, slide->snapshot(), m_contentRevision};
+    m_stagedCopy = StagedCopy{slide, slide->snapshot(), m_editing->contentRevision()};
     return m_stagedCopy->copy;
 }
 
@@ -788,72 +704,6 @@ void LiveController::toggleOutputLock()
 
 // MARK: media
 
-void LiveController::setBackground(const MediaItem& item)
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    if (item.kind == MediaCue::Kind::audio)
-        return;
-    // As when staged: the loop's duration and the still's picture are read off
-    // this thread, so the outputs find them ready instead of probing the file.
-    m_media->prewarm(item.url);
-    const MediaCue cue = m_media->backgroundCue(item);
-    batch([this, &cue] {
-        m_media->setBackgroundMedia(cue);
-        m_media->setForegroundMedia(std::nullopt);
-    });
-}
-
-void LiveController::stageBackground(const MediaItem& item)
-{
-    if (item.kind == MediaCue::Kind::audio)
-        return;
-    const Settle settle(*this);
-    m_media->setStagedBackground(m_media->backgroundCue(item));
-    m_media->prewarm(item.url);
-}
-
-void LiveController::stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
-{
-    if (item.kind == MediaCue::Kind::audio)
-        return;
-    const Settle settle(*this);
-    m_media->setStagedMedia(m_media->foregroundCue(item, endBehavior));
-    setStagedBlank(false);
-    m_captureAndPage->dropStaged();
-    m_media->prewarm(item.url);
-}
-
-void LiveController::showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    if (item.kind == MediaCue::Kind::audio)
-        return;
-    batch([&] { applyShowMedia(item, endBehavior); });
-}
-
-void LiveController::applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
-{
-    m_media->setForegroundMedia(m_media->foregroundCue(item, endBehavior));
-    m_captureAndPage->takeOffAir();
-    // liveIndex stays: showing the text again brings that slide back.
-    setCleared(true);
-    setBlack(false);
-    setStateSlides(nullptr, nullptr);
-}
-
-void LiveController::handleMediaEndedBlack()
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    m_media->setForegroundMedia(std::nullopt);
-    pushOutput(true);
-}
-
 void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
 {
     if (item.kind == MediaCue::Kind::audio || !isValidIndex(slideIndex))
@@ -871,22 +721,6 @@ void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
     m_media->setForegroundMedia(std::nullopt);
     pushOutput(true);
 }
-
-// MARK: output modes
-
-namespace OutputModes {
-
-QString toString(LiveController::OutputMode mode)
-{
-    return table.word(mode);
-}
-
-std::optional<LiveController::OutputMode> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
-} // namespace OutputModes
 
 void LiveController::setTemplate(const std::optional<TextTemplate>& value)
 {

@@ -60,12 +60,6 @@ class LiveController : public QObject {
 public:
     enum class OutputMode { direct, previewProgram };
 
-    struct OpenSlide {
-        SlideGroupPtr group;
-        SlidePtr slide;
-        bool operator==(const OpenSlide&) const = default;
-    };
-
     // Shares ownership of the output ports and installs its callbacks on them;
     // reads the stored output mode and crossfade length. Opens no window,
     // pushes nothing. Every port is required.
@@ -78,27 +72,21 @@ public:
     void setTimeSource(std::function<QDateTime()> now);
     QDateTime now() const;
 
-    // Open song: opening goes through its editing cycle, which also saves,
-    // undoes, closes and deletes songs; the slide and group edits and the
-    // clipboard; the running order of the playlist's songs.
+    // Open song: the editing session holds it with its listed slides and runs
+    // its editing cycle, which also opens, saves, undoes, closes and deletes
+    // songs; the slide and group edits and the clipboard; the running order
+    // of the playlist's songs. Navigation indexes the session's list.
     void open(const LibraryItemPtr& item);
     DocumentSession& editing() const { return *m_editing; }
     SongEdits& edits() const { return *m_edits; }
     RunningOrder& runningOrder() const { return *m_runningOrder; }
-    LibraryItemPtr openItem() const { return m_openItem; }
-    SongPtr openDocument() const { return m_openDocument; }
-    const QList<OpenSlide>& openSlides() const { return m_openSlides; }
 
     // MARK: the open song's editing cycle
-    // What DocumentSession changes here: the open song, its library item and
-    // its listed slides (observers hear of them once the outermost batch has
-    // settled), the live position re-pointed into the list after an edit, and
-    // the content revision the staged copy is judged by.
-    void setOpenItem(const LibraryItemPtr& item);
-    void setOpenDocument(const SongPtr& document);
-    void setOpenSlides(const QList<OpenSlide>& slides);
+    // What DocumentSession tells here: the open song, its library item or its
+    // listed slides changed (observers hear of it once the outermost batch has
+    // settled), and the live position re-pointed into the list after an edit.
+    void noteOpenSongChanged();
     void relocateLiveIndex(std::optional<int> index);
-    void noteOpenSongContentChanged();
     // While alive, changes are batched: observers hear of them when the
     // outermost batch ends, so they never see half an operation.
     class Batch : public LiveChanges::Settle {
@@ -137,7 +125,7 @@ public:
     SlidePtr nextSlide() const;
     bool liveSlideIsOutdated() const;
     OutputState previewState() const;
-    SlidePtr stagedSlideCopy(const SlidePtr& slide) const;
+    std::shared_ptr<const Slide> stagedSlideCopy(const SlidePtr& slide) const;
 
     std::optional<int> liveIndex() const { return m_liveIndex; }
     std::optional<int> previewIndex() const { return m_previewIndex; }
@@ -146,10 +134,6 @@ public:
     // MARK: monitors
     // The preview's cancel button: the staged blank is dropped, nothing goes on air.
     void cancelStagedBlank();
-    // Takes the background or the foreground medium off air with a crossfade;
-    // while the output is locked only the refusal is recorded.
-    enum class MediaLayer { background, foreground };
-    void clearMediaUnlessLocked(MediaLayer layer);
 
     // Black, clear and clear-all.
     void toggleBlack();
@@ -187,13 +171,8 @@ public:
     // Clock, countdown and notice, on air and staged.
     ClockAndNotice& clockAndNotice() const { return *m_clockAndNotice; }
 
-    // Media on air and staged: the cues, the transport and its adjustments.
+    // Media on air and staged: the cues, putting them on air, the transport and its adjustments.
     MediaOnAir& media() const { return *m_media; }
-    void setBackground(const MediaItem& item);
-    void stageBackground(const MediaItem& item);
-    void stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
-    void showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
-    void handleMediaEndedBlack();
 
     // Window capture and web page, on air and staged.
     CaptureAndPage& captureAndPage() const { return *m_captureAndPage; }
@@ -259,6 +238,13 @@ signals:
 private:
     using Change = LiveChange;
     template <typename T> void assign(T& field, const T& value, Change group) { m_changes.assign(field, value, group); }
+    // Assigns, then updates the outputs, animated, whether the value changed or not.
+    template <typename T> void assignAndPush(T& field, const T& value, Change group)
+    {
+        const Settle settle(*this);
+        assign(field, value, group);
+        pushOutput(true);
+    }
     void changed(Change group) { m_changes.changed(group); }
     void emitChanges(unsigned pending);
     class Settle : public LiveChanges::Settle {
@@ -280,10 +266,9 @@ private:
     void applyGoLive(int index, const SongPtr& song);
     void applyStaged();
     void takeSlideOffAir();
-    void applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
     void setStagedBlank(bool staged);
     void setLiveIndex(std::optional<int> index);
-    void setStateSlides(SlidePtr slide, SlidePtr next);
+    void setStateSlides(std::shared_ptr<const Slide> slide, std::shared_ptr<const Slide> next);
 
     LiveOutputs m_outputs;
     LiveChanges m_changes;
@@ -293,11 +278,6 @@ private:
     std::unique_ptr<ClockAndNotice> m_clockAndNotice;
     std::unique_ptr<CaptureAndPage> m_captureAndPage;
     std::function<QDateTime()> m_now;
-
-    LibraryItemPtr m_openItem;
-    SongPtr m_openDocument;
-    QList<OpenSlide> m_openSlides;
-    int m_contentRevision = 0;
 
     OutputMode m_outputMode = OutputMode::direct;
     std::optional<int> m_previewIndex;
@@ -326,7 +306,7 @@ private:
 
     struct StagedCopy {
         SlidePtr source;
-        SlidePtr copy;
+        std::shared_ptr<const Slide> copy;
         int revision = 0;
     };
     mutable std::optional<StagedCopy> m_stagedCopy;
@@ -345,8 +325,14 @@ inline constexpr auto table = makeEnumTable<LiveController::OutputMode>({
     {LiveController::OutputMode::direct, "direct"},
     {LiveController::OutputMode::previewProgram, "previewProgram"},
 });
-QString toString(LiveController::OutputMode mode);
-std::optional<LiveController::OutputMode> fromString(const QString& raw);
+inline QString toString(LiveController::OutputMode mode)
+{
+    return table.word(mode);
+}
+inline std::optional<LiveController::OutputMode> fromString(const QString& raw)
+{
+    return table.fromWord(raw);
+}
 } // namespace OutputModes
 
 } // namespace vesperon

@@ -1,5 +1,6 @@
 #include "LiveSession.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/MediaOnAir.h>
@@ -9,7 +10,7 @@ namespace vesperon {
 
 LibraryItemPtr LiveSession::openItem() const
 {
-    return m_live.openItem();
+    return m_live.editing().openItem();
 }
 
 std::optional<int> LiveSession::liveIndex() const
@@ -42,7 +43,7 @@ void LiveSession::setShowsRunningOrder(bool shows)
 
 void LiveSession::setBackground(const MediaItem& item)
 {
-    m_live.setBackground(item);
+    m_live.media().setBackground(item);
 }
 
 void LiveSession::open(const LibraryItemPtr& item)
@@ -52,7 +53,7 @@ void LiveSession::open(const LibraryItemPtr& item)
 
 int LiveSession::openSlideCount() const
 {
-    return int(m_live.openSlides().size());
+    return int(m_live.editing().openSlides().size());
 }
 
 void LiveSession::stageSlide(int index)

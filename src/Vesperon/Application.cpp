@@ -540,7 +540,7 @@ void Application::attachSongLibrary(ControlWindow& window, LiveController& liveC
     actions.clearSlideSelection = [&window] { window.clearSlideSelection(); };
     m_songList->setActions(std::move(actions));
     const auto markOpen = [this, &liveController] {
-        const LibraryItemPtr open = liveController.openItem();
+        const LibraryItemPtr open = liveController.editing().openItem();
         m_songList->setOpenID(open ? std::optional<QString>(open->info.id) : std::nullopt);
     };
     connect(&liveController, &LiveController::openSongChanged, m_songList, markOpen);

@@ -4,6 +4,7 @@
 
 #include <LiveKit/CaptureAndPage.h>
 #include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
@@ -75,7 +76,7 @@ struct LiveRig {
         live->setOutputMode(mode);
         if (slideCount >= 0) {
             song = songOfSlides(slideCount);
-            live->open(itemFor(song));
+            live->editing().open(itemFor(song));
         }
         outputs->applied.clear();
     }
@@ -137,15 +138,15 @@ inline bool runScript(LiveRig& rig, const QString& script, QString* unknown = nu
         else if (op == u"logo")
             live.setShowsLogo(!live.showsLogo());
         else if (op == u"media")
-            live.stageMedia(mediaItem(arg), MediaCue::EndBehavior::holdLastFrame);
+            live.media().stageMedia(mediaItem(arg), MediaCue::EndBehavior::holdLastFrame);
         else if (op == u"bg")
-            live.stageBackground(mediaItem(arg));
+            live.media().stageBackground(mediaItem(arg));
         else if (op == u"setbg")
-            live.setBackground(mediaItem(arg));
+            live.media().setBackground(mediaItem(arg));
         else if (op == u"show")
-            live.showMedia(mediaItem(arg), MediaCue::EndBehavior::black);
+            live.media().showMedia(mediaItem(arg), MediaCue::EndBehavior::black);
         else if (op == u"ended")
-            live.handleMediaEndedBlack();
+            live.media().handleMediaEndedBlack();
         else if (op == u"capture")
             live.captureAndPage().showCaptureLive();
         else if (op == u"stagecapture")

@@ -89,8 +89,8 @@ private slots:
 
         LiveRig rig(5, Mode::previewProgram);
         rig.live->media().setMediaSettings(&settings);
-        rig.live->stageBackground(loop);
-        rig.live->stageMedia(loop, MediaCue::EndBehavior::loop);
+        rig.live->media().stageBackground(loop);
+        rig.live->media().stageMedia(loop, MediaCue::EndBehavior::loop);
 
         // A background always loops; the stored fit and mute apply.
         const MediaCue background = *rig.live->media().stagedBackground();
@@ -125,7 +125,7 @@ private slots:
         const MediaItem item = mediaItem(file);
         if (locked)
             rig.live->toggleOutputLock();
-        rig.live->setBackground(item);
+        rig.live->media().setBackground(item);
         QCOMPARE(rig.outputs->prewarmed, prewarmed ? QList<QUrl>{item.url} : QList<QUrl>{});
         QCOMPARE(rig.live->media().backgroundMedia().has_value(), prewarmed);
     }
@@ -135,15 +135,15 @@ private slots:
     void cuesFollowAMovedMediaFolder()
     {
         LiveRig rig(5, Mode::previewProgram);
-        rig.live->setBackground(mediaItem("loop.mp4"));
-        rig.live->stageMedia(MediaItem{QStringLiteral("/elsewhere/clip.mp4"),
-                                       QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")),
-                                       QStringLiteral("clip.mp4"),
-                                       MediaCue::Kind::video,
-                                       0,
-                                       {}},
-                             MediaCue::EndBehavior::holdLastFrame);
-        rig.live->stageBackground(mediaItem("still.png"));
+        rig.live->media().setBackground(mediaItem("loop.mp4"));
+        rig.live->media().stageMedia(MediaItem{QStringLiteral("/elsewhere/clip.mp4"),
+                                               QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")),
+                                               QStringLiteral("clip.mp4"),
+                                               MediaCue::Kind::video,
+                                               0,
+                                               {}},
+                                     MediaCue::EndBehavior::holdLastFrame);
+        rig.live->media().stageBackground(mediaItem("still.png"));
         const MediaCue backgroundBefore = *rig.live->media().backgroundMedia();
 
         const MediaRelocation relocation = [](const QString& path) -> std::optional<QString> {
@@ -171,9 +171,9 @@ private slots:
         rig.outputs->position = LiveOutputs::PlaybackPosition{12.5, 60};
         rig.outputs->playing = true;
 
-        rig.live->setBackground(mediaItem("still.png"));
+        rig.live->media().setBackground(mediaItem("still.png"));
         QVERIFY(!rig.live->media().isTransportPolling());
-        rig.live->showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
+        rig.live->media().showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
         QVERIFY(rig.live->media().isTransportPolling());
         QTRY_COMPARE(rig.live->media().mediaCurrentTime(), 12.5);
         QCOMPARE(rig.live->media().mediaDuration(), 60.0);
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(rig.outputs->frameSourceRefreshes > 0);
 
         // The foreground medium ends: the still background is left, polling stops and resets.
-        rig.live->handleMediaEndedBlack();
+        rig.live->media().handleMediaEndedBlack();
         QVERIFY(!rig.live->media().isTransportPolling());
         QCOMPARE(rig.live->media().mediaCurrentTime(), 0.0);
         QCOMPARE(rig.live->media().mediaDuration(), 0.0);
@@ -192,7 +192,7 @@ private slots:
     void mediaEndedCallbackFromTheOutputs()
     {
         LiveRig rig(5);
-        rig.live->showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
+        rig.live->media().showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
         QVERIFY(rig.outputs->onMediaEndedRequestingBlack);
         rig.outputs->onMediaEndedRequestingBlack();
         QVERIFY(!rig.outputs->last().foregroundMedia);

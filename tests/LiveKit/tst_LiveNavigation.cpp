@@ -2,6 +2,7 @@
 
 #include <LiveKit/CaptureAndPage.h>
 #include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/MediaOnAir.h>
 #include <QTest>
 
@@ -264,7 +265,7 @@ private slots:
     {
         LiveRig rig(3);
         rig.live->goLive(1);
-        const SlidePtr onAir = rig.live->state().slide;
+        const std::shared_ptr<const Slide> onAir = rig.live->state().slide;
         QVERIFY(onAir != rig.song->slides().at(1));
         QCOMPARE(onAir->uuid, QStringLiteral("s1"));
         QCOMPARE(rig.live->state().nextSlide->uuid, QStringLiteral("s2"));
@@ -288,7 +289,7 @@ private slots:
     {
         LiveRig rig(-1);
         auto song = songOfSlides(2, QSizeF(1024, 768));
-        rig.live->open(itemFor(song));
+        rig.live->editing().open(itemFor(song));
         QCOMPARE(rig.live->state().documentSize, QSizeF(1920, 1080));
         rig.live->goLive(0);
         QCOMPARE(rig.outputs->last().documentSize, QSizeF(1024, 768));
@@ -343,7 +344,7 @@ private slots:
         rig.live->setOutputMode(Mode::previewProgram);
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(3));
         QVERIFY(rig.live->hasStaged());
-        rig.live->stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::loop);
+        rig.live->media().stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::loop);
         rig.live->setOutputMode(Mode::direct);
         QVERIFY(!rig.live->previewIndex());
         QVERIFY(rig.live->media().stagedMedia());
@@ -358,7 +359,7 @@ private slots:
     void stagingASlideDropsBlankCaptureAndWebPage()
     {
         LiveRig rig(5, Mode::previewProgram);
-        rig.live->stageBackground(mediaItem("loop.mp4"));
+        rig.live->media().stageBackground(mediaItem("loop.mp4"));
         rig.live->stageBlank();
         QVERIFY(rig.live->stagedBlank());
         QVERIFY(!rig.live->previewIndex());
@@ -379,7 +380,7 @@ private slots:
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:2 stage:3");
-        rig.live->stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
+        rig.live->media().stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
         QCOMPARE(rig.live->previewState().foregroundMedia->url, mediaItem("clip.mp4").url);
         QVERIFY(!rig.live->previewState().slide);
         rig.outputs->applied.clear();
@@ -430,12 +431,12 @@ private slots:
     {
         LiveRig rig(5, Mode::direct);
         rig.live->goLive(1);
-        rig.live->showMedia(mediaItem("intro.mp4"), MediaCue::EndBehavior::holdLastFrame);
+        rig.live->media().showMedia(mediaItem("intro.mp4"), MediaCue::EndBehavior::holdLastFrame);
         rig.live->goLive(1);
         QVERIFY(rig.live->media().foregroundMedia());
         rig.live->setOutputMode(Mode::previewProgram);
         rig.live->setPreviewIndex(std::nullopt);
-        rig.live->stageBackground(mediaItem("loop.mov"));
+        rig.live->media().stageBackground(mediaItem("loop.mov"));
         rig.outputs->applied.clear();
 
         rig.live->take();
@@ -450,7 +451,7 @@ private slots:
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:1");
-        rig.live->setBackground(mediaItem("loop.mp4"));
+        rig.live->media().setBackground(mediaItem("loop.mp4"));
 
         // Nothing staged (the staged slide dropped): the live picture without its slide.
         rig.live->setPreviewIndex(std::nullopt);
@@ -479,7 +480,7 @@ private slots:
         QVERIFY(rig.live->previewState().slide != preview.slide);
 
         // A staged background replaces the live one and hides the foreground medium.
-        rig.live->stageBackground(mediaItem("other.mp4"));
+        rig.live->media().stageBackground(mediaItem("other.mp4"));
         QCOMPARE(rig.live->previewState().backgroundMedia->url, mediaItem("other.mp4").url);
 
         // A staged web page or capture takes the slide's place; staging one drops the other.

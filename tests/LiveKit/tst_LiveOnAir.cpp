@@ -1,6 +1,7 @@
 #include "LiveFixtures.h"
 
 #include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaSettings.h>
 
@@ -376,8 +377,8 @@ private slots:
         QCOMPARE(rig.live->media().backgroundMedia()->url.fileName(), QStringLiteral("bg.mp4"));
         QVERIFY(rig.live->media().backgroundMedia()->isMuted);
         QVERIFY(!rig.live->media().foregroundMedia());
-        QVERIFY(rig.live->openSlides().at(2).slide->background);
-        QCOMPARE(rig.live->openSlides().at(2).slide->background->url.fileName(), QStringLiteral("bg.mp4"));
+        QVERIFY(rig.live->editing().openSlides().at(2).slide->background);
+        QCOMPARE(rig.live->editing().openSlides().at(2).slide->background->url.fileName(), QStringLiteral("bg.mp4"));
     }
 
     void slideBackgroundRefusals_data()
@@ -399,7 +400,7 @@ private slots:
         rig.live->setSlideBackground(mediaItem(file), index);
         QCOMPARE(fingerprint(*rig.live), before);
         QCOMPARE(rig.pushes(), 0);
-        for (const LiveController::OpenSlide& open : rig.live->openSlides())
+        for (const DocumentSession::OpenSlide& open : rig.live->editing().openSlides())
             QVERIFY(!open.slide->background);
     }
 

@@ -2,6 +2,7 @@
 
 #include <LiveKit/CaptureAndPage.h>
 #include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/MediaOnAir.h>
 #include <LiveKit/OutputOptions.h>
 #include <QTest>
@@ -18,7 +19,7 @@ struct PortRig {
     {
         live = std::make_unique<LiveController>(LiveOutputs{picture, displays, transport, feeds});
         live->setTimeSource([] { return fixedNow(); });
-        live->open(itemFor(songOfSlides(4)));
+        live->editing().open(itemFor(songOfSlides(4)));
         picture->applied.clear();
     }
 
@@ -100,10 +101,10 @@ private slots:
     {
         PortRig rig;
         // A background set on air is prewarmed as a staged one is.
-        rig.live->setBackground(mediaItem(QStringLiteral("loop.mp4")));
+        rig.live->media().setBackground(mediaItem(QStringLiteral("loop.mp4")));
         QCOMPARE(rig.transport->prewarmed.size(), 1);
         QCOMPARE(rig.transport->prewarmed.last().fileName(), QStringLiteral("loop.mp4"));
-        rig.live->stageBackground(mediaItem(QStringLiteral("next.mp4")));
+        rig.live->media().stageBackground(mediaItem(QStringLiteral("next.mp4")));
         QCOMPARE(rig.transport->prewarmed.size(), 2);
         QCOMPARE(rig.transport->prewarmed.last().fileName(), QStringLiteral("next.mp4"));
 
@@ -125,7 +126,7 @@ private slots:
         rig.transport->onCaptureEnded();
         QVERIFY(!rig.live->captureAndPage().captureLive());
 
-        rig.live->showMedia(mediaItem(QStringLiteral("clip.mp4")), MediaCue::EndBehavior::black);
+        rig.live->media().showMedia(mediaItem(QStringLiteral("clip.mp4")), MediaCue::EndBehavior::black);
         QVERIFY(rig.live->media().foregroundMedia());
         rig.transport->onMediaEndedRequestingBlack();
         QVERIFY(!rig.live->media().foregroundMedia());
@@ -186,6 +187,39 @@ private slots:
         QCOMPARE(toFirst.at(1)->slide->uuid, QStringLiteral("s2"));
         QCOMPARE(rig.picture->applied.size(), 3);
         QCOMPARE(rig.picture->last().slide, toFirst.last()->slide);
+    }
+
+    // The slides in a record are the snapshots taken when the slide went on
+    // air, read-only and shared: updates that change something else publish
+    // new records holding the very same slide objects, and an edit of the
+    // open song reaches no record already handed out.
+    void publishingCopiesNoSlide()
+    {
+        static_assert(std::is_same_v<decltype(OutputState::slide), std::shared_ptr<const Slide>>);
+        static_assert(std::is_same_v<decltype(OutputState::nextSlide), std::shared_ptr<const Slide>>);
+        PortRig rig;
+        QList<std::shared_ptr<const OutputState>> published;
+        QObject context;
+        rig.live->subscribe(&context,
+                            [&](const std::shared_ptr<const OutputState>& state, bool) { published.append(state); });
+
+        rig.live->goLive(1);
+        rig.live->clockAndNotice().setShowsClock(true);
+        rig.live->setLiveCaption(QStringLiteral("말씀"));
+        rig.live->toggleBlack();
+        QCOMPARE(published.size(), 4);
+        const std::shared_ptr<const Slide> onAir = published.first()->slide;
+        const std::shared_ptr<const Slide> next = published.first()->nextSlide;
+        QVERIFY(onAir && next);
+        for (const std::shared_ptr<const OutputState>& state : std::as_const(published)) {
+            QCOMPARE(state->slide.get(), onAir.get());
+            QCOMPARE(state->nextSlide.get(), next.get());
+        }
+        const SlidePtr open = rig.live->editing().openSlides().at(1).slide;
+        QVERIFY(onAir.get() != open.get());
+
+        QVERIFY(open->setLyricText(QStringLiteral("고친 가사")));
+        QCOMPARE(onAir->lyricText(), QStringLiteral("가사 1"));
     }
 
     void subscriptionEndsWithItsContext()

@@ -166,16 +166,16 @@ private slots:
                 rig.live->clearAll();
                 break;
             case 7:
-                rig.live->setBackground(still);
+                rig.live->media().setBackground(still);
                 break;
             case 8:
-                rig.live->showMedia(still, MediaCue::EndBehavior::holdLastFrame);
+                rig.live->media().showMedia(still, MediaCue::EndBehavior::holdLastFrame);
                 break;
             case 9:
-                rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::background);
+                rig.live->media().clearMediaUnlessLocked(MediaOnAir::Layer::background);
                 break;
             case 10:
-                rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::foreground);
+                rig.live->media().clearMediaUnlessLocked(MediaOnAir::Layer::foreground);
                 break;
             case 11:
                 rig.live->media().setMediaFit(random.bounded(2) ? MediaCue::Fit::fill : MediaCue::Fit::fit);

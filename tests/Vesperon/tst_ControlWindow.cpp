@@ -218,7 +218,7 @@ private Q_SLOTS:
         QTest::keyClick(window.windowHandle(), Qt::Key_Delete);
         QCOMPARE(deleted, (std::set<int>{1, 3}));
         QTest::keyClick(window.windowHandle(), Qt::Key_Backspace, Qt::ControlModifier);
-        QCOMPARE(trashed, rig.live->openItem());
+        QCOMPARE(trashed, rig.live->editing().openItem());
         QVERIFY(window.slideSelection().empty());
 
         // With nothing selected, paste goes after the slide on air.
@@ -241,19 +241,20 @@ private Q_SLOTS:
         const QString path = test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6"));
         window.openSong(path);
 
-        QVERIFY(rig.live->openDocument());
-        QCOMPARE(rig.live->openDocument()->title(), QStringLiteral("Amazing Grace"));
-        QCOMPARE(rig.live->openItem()->info.url, QUrl::fromLocalFile(path));
-        QCOMPARE(rig.live->openSlides().size(), rig.live->openDocument()->slides().size());
+        QVERIFY(rig.live->editing().openDocument());
+        QCOMPARE(rig.live->editing().openDocument()->title(), QStringLiteral("Amazing Grace"));
+        QCOMPARE(rig.live->editing().openItem()->info.url, QUrl::fromLocalFile(path));
+        QCOMPARE(rig.live->editing().openSlides().size(), rig.live->editing().openDocument()->slides().size());
         QTest::keyClick(window.windowHandle(), Qt::Key_Space);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
         QVERIFY(rig.live->state().slide);
-        QCOMPARE(rig.live->state().slide->combinedText(), rig.live->openDocument()->slides().first()->combinedText());
+        QCOMPARE(rig.live->state().slide->combinedText(),
+                 rig.live->editing().openDocument()->slides().first()->combinedText());
 
         // A file that cannot be opened leaves the live controller's song as it was.
-        const LibraryItemPtr before = rig.live->openItem();
+        const LibraryItemPtr before = rig.live->editing().openItem();
         window.openSong(QStringLiteral("/nowhere/hymn.txt"));
-        QCOMPARE(rig.live->openItem(), before);
+        QCOMPARE(rig.live->editing().openItem(), before);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
     }
 
@@ -298,7 +299,7 @@ private Q_SLOTS:
 
         rig.live->open(test::itemFor(test::songOfSlides(6)));
         QCOMPARE(listedSlides(window), 6);
-        QCOMPARE(window.windowTitle(), rig.live->openDocument()->title() + QStringLiteral(" — Vesperon"));
+        QCOMPARE(window.windowTitle(), rig.live->editing().openDocument()->title() + QStringLiteral(" — Vesperon"));
     }
 
     void volunteerModeKeepsTheEditingKeysFromTheSlides()

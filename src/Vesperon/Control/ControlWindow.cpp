@@ -265,7 +265,7 @@ void ControlWindow::setVolunteerMode(const VolunteerMode* volunteer)
 
 void ControlWindow::followOpenSong()
 {
-    const SongPtr document = m_live ? m_live->openDocument() : nullptr;
+    const SongPtr document = m_live ? m_live->editing().openDocument() : nullptr;
     if (document != m_song)
         showSong(document);
 }
@@ -402,10 +402,10 @@ KeyDownState ControlWindow::keyDownState() const
     // A key whose operation is not wired up goes on to the window rather than
     // being dropped without effect.
     const bool slides = !slideSelection().empty();
-    const bool songOpen = m_live && m_live->openItem();
+    const bool songOpen = m_live && m_live->editing().openItem();
     state.slidesSelected = slides && m_editActions.deleteSlides && m_editActions.copySlides;
     state.songOpen = songOpen && m_editActions.deleteSong;
-    state.canPasteSlides = m_live && m_live->openDocument() && m_editActions.canPasteSlides &&
+    state.canPasteSlides = m_live && m_live->editing().openDocument() && m_editActions.canPasteSlides &&
                            m_editActions.pasteSlides && m_editActions.canPasteSlides();
     return state;
 }
@@ -428,7 +428,7 @@ void ControlWindow::perform(KeyCommand command)
         return;
     case KeyCommand::deleteSong:
         if (m_live && m_editActions.deleteSong) {
-            const LibraryItemPtr item = m_live->openItem();
+            const LibraryItemPtr item = m_live->editing().openItem();
             if (item && m_editActions.deleteSong(item))
                 m_tree->clearSelection();
         }
@@ -497,7 +497,7 @@ void ControlWindow::openSong(const QString& path)
             std::make_shared<LibraryItem>(LibraryItemInfo{LibraryStore::standardizedPath(url), url, song->title()});
         item->loaded = song;
         m_live->open(item);
-        if (m_live->openDocument() != song)
+        if (m_live->editing().openDocument() != song)
             showSong(song);
     } else {
         showSong(song);
