@@ -21,6 +21,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <limits>
@@ -39,10 +41,47 @@ QList<DocumentSession::OpenSlide> documentOrder(const Song& song)
     return slides;
 }
 
+QString openFailureText(const LibraryItem& item, const QString& description)
+{
+    return QStringLiteral("'") + item.info.title + QStringLiteral("'을(를) 열지 못했습니다: ") + description;
+}
+
+QThreadPool* readPool()
+{
+    // Never destroyed: a read stuck on a hung file system must not hold up the
+    // end of the process. One thread: an open overtaken by a later one is
+    // simply read and dropped.
+    static QThreadPool* const shared = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("SongRead"));
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return shared;
+}
+
+QFuture<DocumentSession::SongRead> readOnWorker(const QUrl& url)
+{
+    return QtConcurrent::run(readPool(), [url] {
+        DocumentSession::SongRead read;
+        try {
+            read.song = SongLoader::load(url);
+        } catch (const Error& error) {
+            read.failure = error.description();
+            read.detail = QString::fromUtf8(error.what());
+        }
+        return read;
+    });
+}
+
 } // namespace
 
 DocumentSession::DocumentSession(LiveController& live)
-    : QObject(&live), m_live(live), m_writer(&BackgroundWriter::shared()), m_backupFolder(VesperonStore::backups())
+    : QObject(&live)
+    , m_live(live)
+    , m_songReader(readOnWorker)
+    , m_writer(&BackgroundWriter::shared())
+    , m_backupFolder(VesperonStore::backups())
 {
     m_autosave.setSingleShot(true);
     m_autosave.setInterval(autosaveDelayMs);
@@ -158,7 +197,52 @@ void DocumentSession::open(const LibraryItemPtr& item)
 {
     if (!VESPERON_ASSERT(item))
         return;
+    ++m_openRequest;
     const LiveController::Batch batch(m_live);
+    beginOpening(item);
+    std::optional<QString> failure;
+    if (!item->loaded) {
+        try {
+            item->loaded = SongLoader::load(item->info.url);
+        } catch (const Error& error) {
+            qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << error.what();
+            failure = openFailureText(*item, error.description());
+        }
+    }
+    finishOpening(item, failure);
+}
+
+void DocumentSession::load(const LibraryItemPtr& item, std::function<void(const QString& description)> failed)
+{
+    if (!VESPERON_ASSERT(item))
+        return;
+    if (item->loaded) {
+        open(item);
+        return;
+    }
+    const quint64 request = ++m_openRequest;
+    whenFinished(this, m_songReader(item->info.url),
+                 [this, item, request, failed = std::move(failed)](const SongRead& read) {
+                     // A later open or load overtook this one.
+                     if (request != m_openRequest)
+                         return;
+                     if (!read.song) {
+                         qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << read.detail;
+                         if (failed) {
+                             failed(read.failure);
+                             return;
+                         }
+                     }
+                     const LiveController::Batch batch(m_live);
+                     beginOpening(item);
+                     item->loaded = read.song;
+                     finishOpening(item, read.song ? std::nullopt
+                                                   : std::optional<QString>(openFailureText(*item, read.failure)));
+                 });
+}
+
+void DocumentSession::beginOpening(const LibraryItemPtr& item)
+{
     save();
     // A failed save leaves the edits in the item's cached song: they stay
     // unsaved there and are written when that song is saved again.
@@ -169,19 +253,11 @@ void DocumentSession::open(const LibraryItemPtr& item)
     m_undo.clear();
     syncUndoFlags();
     setOpenItem(item);
+}
 
-    SongPtr song = item->loaded;
-    std::optional<QString> failure;
-    if (!song) {
-        try {
-            song = SongLoader::load(item->info.url);
-        } catch (const Error& error) {
-            qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << error.what();
-            failure = QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 열지 못했습니다: ") +
-                      error.description();
-        }
-        item->loaded = song;
-    }
+void DocumentSession::finishOpening(const LibraryItemPtr& item, const std::optional<QString>& failure)
+{
+    const SongPtr song = item->loaded;
     if (m_openFailure != failure) {
         m_openFailure = failure;
         emit changed();

@@ -305,7 +305,7 @@ void LiveController::subscribe(QObject* context, StateSubscriber subscriber)
 
 void LiveController::open(const LibraryItemPtr& item)
 {
-    m_editing->open(item);
+    m_editing->load(item);
 }
 
 // MARK: settings

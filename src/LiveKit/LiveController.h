@@ -76,6 +76,8 @@ public:
     // its editing cycle, which also opens, saves, undoes, closes and deletes
     // songs; the slide and group edits and the clipboard; the running order
     // of the playlist's songs. Navigation indexes the session's list.
+    // The operator's open: a song not read yet is read off the main thread
+    // (DocumentSession::load); the latest open wins.
     void open(const LibraryItemPtr& item);
     DocumentSession& editing() const { return *m_editing; }
     SongEdits& edits() const { return *m_edits; }

@@ -48,7 +48,8 @@ void LiveSession::setBackground(const MediaItem& item)
 
 void LiveSession::open(const LibraryItemPtr& item)
 {
-    m_live.open(item);
+    // The restored position is staged right after: the song is read here, at once.
+    m_live.editing().open(item);
 }
 
 int LiveSession::openSlideCount() const

@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QRegularExpression>
@@ -73,6 +74,40 @@ QString lyricInMemory(const LiveController& live, int slide)
 {
     return live.editing().openSlides().value(slide).slide ? live.editing().openSlides().at(slide).slide->lyricText()
                                                           : QString();
+}
+
+} // namespace
+
+namespace {
+
+// Song reads the test finishes by hand, in the order it chooses.
+struct HeldReads {
+    DocumentSession::SongReader reader()
+    {
+        return [this](const QUrl& url) {
+            auto promise = std::make_shared<QPromise<DocumentSession::SongRead>>();
+            promise->start();
+            pending.insert(url.fileName(), promise);
+            return promise->future();
+        };
+    }
+    void finish(const QString& name, const DocumentSession::SongRead& read)
+    {
+        const auto promise = pending.take(name);
+        QVERIFY2(promise, qPrintable(name));
+        promise->addResult(read);
+        promise->finish();
+        // The result comes back through the event loop.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QHash<QString, std::shared_ptr<QPromise<DocumentSession::SongRead>>> pending;
+};
+
+LibraryItemPtr unreadItem(const QString& name)
+{
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/songs/") + name + QStringLiteral(".vesperon"));
+    return std::make_shared<LibraryItem>(LibraryItemInfo{name, url, name});
 }
 
 } // namespace
@@ -424,6 +459,116 @@ private slots:
         QVERIFY(rig.editing().save());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 1), QStringLiteral("다른 편집"));
+    }
+
+    // Songs are read off the main thread and the latest open wins, however
+    // the reads finish: A, B and D are read (D fails) with 2, 3 and no
+    // slides, C is cached with 4. "-" for no open song.
+    void theLatestOpenWins_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("openAfter");
+
+        QTest::newRow("one read") << "loadA finishA"
+                                  << "A";
+        QTest::newRow("nothing before the read is back") << "loadA"
+                                                         << "-";
+        QTest::newRow("the later read comes back first") << "loadA loadB finishB finishA"
+                                                         << "B";
+        QTest::newRow("the earlier read comes back first") << "loadA loadB finishA"
+                                                           << "-";
+        QTest::newRow("then the later one") << "loadA loadB finishA finishB"
+                                            << "B";
+        QTest::newRow("a cached song overtakes a read") << "loadA openC finishA"
+                                                        << "C";
+        QTest::newRow("a read overtakes a cached song") << "openC loadA finishA"
+                                                        << "A";
+        QTest::newRow("a song open stays while one is read") << "openC loadA"
+                                                             << "C";
+        QTest::newRow("a failed read overtaken") << "loadD loadA finishA finishD"
+                                                 << "A";
+    }
+
+    void theLatestOpenWins()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, openAfter);
+        EditingRig rig;
+        HeldReads reads;
+        rig.editing().setSongReader(reads.reader());
+        const QHash<QString, int> slideCounts{{QStringLiteral("A"), 2}, {QStringLiteral("B"), 3}};
+        for (const QString& word : script.split(u' ')) {
+            const QString name = word.right(1);
+            if (word.startsWith(u"load"))
+                rig.editing().load(unreadItem(name));
+            else if (word.startsWith(u"open")) {
+                const LibraryItemPtr cached = unreadItem(name);
+                cached->loaded = songOfSlides(4);
+                rig.editing().open(cached);
+            } else if (name == u"D")
+                reads.finish(name + QStringLiteral(".vesperon"), {nullptr, QStringLiteral("읽지 못했습니다"), {}});
+            else
+                reads.finish(name + QStringLiteral(".vesperon"), {songOfSlides(slideCounts.value(name)), {}, {}});
+        }
+        const LibraryItemPtr open = rig.editing().openItem();
+        QCOMPARE(open ? open->info.title : QStringLiteral("-"), openAfter);
+        if (open) {
+            QVERIFY(open->loaded);
+            QCOMPARE(rig.editing().openDocument(), open->loaded);
+            QCOMPARE(rig.editing().openSlides().size(), open->loaded->slides().size());
+            QVERIFY(!rig.editing().openFailure());
+        }
+    }
+
+    // A song that cannot be read ends as an open on this thread ends, with
+    // the same Korean text; the control window's own open keeps the song
+    // that was open and gets the reader's description.
+    void aFailedReadSaysWhy()
+    {
+        EditingRig rig;
+        HeldReads reads;
+        rig.editing().setSongReader(reads.reader());
+        const LibraryItemPtr first = rig.openNew(QStringLiteral("A.vesperon"));
+        const DocumentSession::SongRead failed{nullptr, QStringLiteral("깨진 곡: 열 수 있는 형식이 아닙니다"), {}};
+
+        QString told;
+        rig.editing().load(unreadItem(QStringLiteral("깨진 곡")), [&told](const QString& text) { told = text; });
+        reads.finish(QStringLiteral("깨진 곡.vesperon"), failed);
+        QCOMPARE(told, failed.failure);
+        QCOMPARE(rig.editing().openItem(), first);
+        QVERIFY(!rig.editing().openFailure());
+
+        rig.editing().load(unreadItem(QStringLiteral("깨진 곡")));
+        reads.finish(QStringLiteral("깨진 곡.vesperon"), failed);
+        QVERIFY(!rig.editing().openDocument());
+        QCOMPARE(rig.editing().openFailure(),
+                 std::optional<QString>(
+                     QStringLiteral("'깨진 곡'을(를) 열지 못했습니다: 깨진 곡: 열 수 있는 형식이 아닙니다")));
+    }
+
+    // The reader of the program reads on a worker and hands back what the
+    // file holds, or the error text an open on this thread would show.
+    void theWorkerReadsTheFile()
+    {
+        EditingRig rig;
+        const LibraryItemPtr written = writtenItem(rig.path(QStringLiteral("B.vesperon")), songOfSlides(3));
+        rig.live->open(written);
+        QVERIFY(!rig.editing().openItem());
+        QTRY_COMPARE(rig.editing().openItem(), written);
+        QCOMPARE(rig.editing().openSlides().size(), 3);
+
+        QVERIFY(writeFile(rig.path(QStringLiteral("깨진 곡.vesperon")), "{ not a song"));
+        const auto broken = std::make_shared<LibraryItem>(
+            LibraryItemInfo{QStringLiteral("broken"), QUrl::fromLocalFile(rig.path(QStringLiteral("깨진 곡.vesperon"))),
+                            QStringLiteral("깨진 곡")});
+        rig.editing().open(broken);
+        const std::optional<QString> onThisThread = rig.editing().openFailure();
+        QVERIFY(onThisThread);
+        broken->loaded.reset();
+        rig.live->open(written);
+        QTRY_VERIFY(!rig.editing().openFailure());
+        rig.live->open(broken);
+        QTRY_COMPARE(rig.editing().openFailure(), onThisThread);
     }
 
     void unreadableSongLeavesNoPositionBehind()

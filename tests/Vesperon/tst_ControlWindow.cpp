@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace vesperon;
 
 namespace {
@@ -205,7 +207,9 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.openSong(test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6")));
+        // Read off the GUI thread: the list fills once the controller has the song.
         auto* tree = window.findChild<QTreeWidget*>();
+        QTRY_VERIFY(tree->topLevelItemCount() > 0);
         tree->topLevelItem(0)->child(1)->setSelected(true);
         tree->topLevelItem(0)->child(3)->setSelected(true);
         QCOMPARE(window.slideSelection(), (std::set<int>{1, 3}));
@@ -241,7 +245,8 @@ private Q_SLOTS:
         const QString path = test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6"));
         window.openSong(path);
 
-        QVERIFY(rig.live->editing().openDocument());
+        // Read off the GUI thread; the controller opens it when it is read.
+        QTRY_VERIFY(rig.live->editing().openDocument());
         QCOMPARE(rig.live->editing().openDocument()->title(), QStringLiteral("Amazing Grace"));
         QCOMPARE(rig.live->editing().openItem()->info.url, QUrl::fromLocalFile(path));
         QCOMPARE(rig.live->editing().openSlides().size(), rig.live->editing().openDocument()->slides().size());
@@ -253,7 +258,12 @@ private Q_SLOTS:
 
         // A file that cannot be opened leaves the live controller's song as it was.
         const LibraryItemPtr before = rig.live->editing().openItem();
+        const auto says = [&window](const QString& text) {
+            const QList<QLabel*> labels = window.statusBar()->findChildren<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(), [&text](QLabel* label) { return label->text() == text; });
+        };
         window.openSong(QStringLiteral("/nowhere/hymn.txt"));
+        QTRY_VERIFY(says(QStringLiteral("hymn.txt: 열 수 있는 형식이 아닙니다")));
         QCOMPARE(rig.live->editing().openItem(), before);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
     }

@@ -13,6 +13,7 @@
 #include <LiveKit/OutputOptions.h>
 #include <OutputKit/OutputWindowController.h>
 #include <Platform/FailureNotices.h>
+#include <Platform/PathName.h>
 #include <Platform/StoreHealth.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
@@ -482,26 +483,27 @@ void ControlWindow::chooseSong()
 
 void ControlWindow::openSong(const QString& path)
 {
+    const QUrl url = QUrl::fromLocalFile(path);
+    // The keys and the outputs act on the live controller's open song: it is
+    // read off this thread, and the list shows it once the controller has it.
+    // A file that cannot be read leaves the open song as it was.
+    if (m_live) {
+        auto item = std::make_shared<LibraryItem>(
+            LibraryItemInfo{LibraryStore::standardizedPath(url), url, PathName::stem(url.fileName())});
+        m_live->editing().load(item, [status = QPointer<QLabel>(m_status)](const QString& description) {
+            if (status)
+                status->setText(description);
+        });
+        return;
+    }
     SongPtr song;
     try {
-        song = SongLoader::load(QUrl::fromLocalFile(path));
+        song = SongLoader::load(url);
     } catch (const Error& error) {
         m_status->setText(error.description());
         return;
     }
-    // The keys and the outputs act on the live controller's open song: the
-    // list shows it once the controller has it.
-    if (m_live) {
-        const QUrl url = QUrl::fromLocalFile(path);
-        auto item =
-            std::make_shared<LibraryItem>(LibraryItemInfo{LibraryStore::standardizedPath(url), url, song->title()});
-        item->loaded = song;
-        m_live->open(item);
-        if (m_live->editing().openDocument() != song)
-            showSong(song);
-    } else {
-        showSong(song);
-    }
+    showSong(song);
 }
 
 void ControlWindow::showSong(const SongPtr& song)
