@@ -55,7 +55,7 @@ LibraryItemPtr songItem(int count)
     return item;
 }
 
-QString uuidOf(const SlidePtr& slide)
+QString uuidOf(const std::shared_ptr<const Slide>& slide)
 {
     return slide ? slide->uuid : QStringLiteral("-");
 }

@@ -181,7 +181,8 @@ void ControlSheets::openSongFile(const QUrl& url)
         // Opened as it is, without joining the library: the next scan adds it.
         item = std::make_shared<LibraryItem>(*info);
     }
-    m_live->open(item);
+    // Read at once: a song handed back to go live goes on air right after.
+    m_live->editing().open(item);
 }
 
 void ControlSheets::openSongFileLive(const QUrl& url)
