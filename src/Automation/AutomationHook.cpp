@@ -18,6 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,6 +119,12 @@ OutputWindowController* AutomationHook::outputWindows() const
     return m_app.outputWindows();
 }
 
+namespace {
+
+constexpr qint64 kOpenWaitMs = 10000;
+
+} // namespace
+
 QJsonObject AutomationHook::perform(const QJsonObject& command)
 {
     const QString name = command.value(QStringLiteral("do")).toString();
@@ -129,8 +137,19 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         return describeState();
     if (name == QLatin1String("open")) {
         // The path of the menu's 곡 열기…, after its file dialog.
-        m_app.controlWindow().openSong(command.value(QStringLiteral("path")).toString());
-        if (!live.editing().openDocument())
+        const QString path = command.value(QStringLiteral("path")).toString();
+        m_app.controlWindow().openSong(path);
+        // The song is read off the GUI thread: the answer waits until it is open
+        // (or could not be read), as the operator waits for the list to fill.
+        const auto opened = [&live, &path] {
+            const LibraryItemPtr item = live.editing().openItem();
+            return item && live.editing().openDocument() && QFileInfo(item->info.url.toLocalFile()) == QFileInfo(path);
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!opened() && waited.elapsed() < kOpenWaitMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!opened())
             return failure(QStringLiteral("no song open"));
         return describeState();
     }

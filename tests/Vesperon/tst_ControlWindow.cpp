@@ -207,9 +207,9 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.openSong(test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6")));
-        // Read off the GUI thread: the list fills once the controller has the song.
+        // Read off the GUI thread: the list shows it once the controller has it.
+        QTRY_COMPARE(window.windowTitle(), QStringLiteral("Amazing Grace — Vesperon"));
         auto* tree = window.findChild<QTreeWidget*>();
-        QTRY_VERIFY(tree->topLevelItemCount() > 0);
         tree->topLevelItem(0)->child(1)->setSelected(true);
         tree->topLevelItem(0)->child(3)->setSelected(true);
         QCOMPARE(window.slideSelection(), (std::set<int>{1, 3}));
@@ -246,7 +246,8 @@ private Q_SLOTS:
         window.openSong(path);
 
         // Read off the GUI thread; the controller opens it when it is read.
-        QTRY_VERIFY(rig.live->editing().openDocument());
+        QTRY_COMPARE(rig.live->editing().openItem()->info.url, QUrl::fromLocalFile(path));
+        QVERIFY(rig.live->editing().openDocument());
         QCOMPARE(rig.live->editing().openDocument()->title(), QStringLiteral("Amazing Grace"));
         QCOMPARE(rig.live->editing().openItem()->info.url, QUrl::fromLocalFile(path));
         QCOMPARE(rig.live->editing().openSlides().size(), rig.live->editing().openDocument()->slides().size());
