@@ -14,8 +14,10 @@
 // VESPERON_BENCH_MEMORY_MINUTES (default 10) the memory run.
 #include "BenchMain.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <OutputKit/OutputWindow.h>
 #include <OutputKit/OutputWindowController.h>
@@ -143,7 +145,7 @@ void BM_CommandToFrame(benchmark::State& run)
     std::vector<double> samplesMs;
     int index = 0;
     for (auto _ : run) {
-        index = (index + 1) % service.live->openSlides().size();
+        index = (index + 1) % service.live->editing().openSlides().size();
         QElapsedTimer clock;
         clock.start();
         service.live->goLive(index);
@@ -172,7 +174,7 @@ bool startLoop(Service& service, const QString& clip)
     const std::optional<MediaItem> item = MediaItem::make(QUrl::fromLocalFile(clip));
     if (!item)
         return false;
-    service.live->setBackground(*item);
+    service.live->media().setBackground(*item);
     // Counted from the clip's first frames on.
     QElapsedTimer waited;
     waited.start();

@@ -2,8 +2,10 @@
 
 #include "AutomationLog.h"
 
+#include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/VesperonStore.h>
 #include <OutputKit/OutputWindow.h>
@@ -16,6 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,6 +119,12 @@ OutputWindowController* AutomationHook::outputWindows() const
     return m_app.outputWindows();
 }
 
+namespace {
+
+constexpr qint64 kOpenWaitMs = 10000;
+
+} // namespace
+
 QJsonObject AutomationHook::perform(const QJsonObject& command)
 {
     const QString name = command.value(QStringLiteral("do")).toString();
@@ -127,8 +137,19 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         return describeState();
     if (name == QLatin1String("open")) {
         // The path of the menu's 곡 열기…, after its file dialog.
-        m_app.controlWindow().openSong(command.value(QStringLiteral("path")).toString());
-        if (!live.openDocument())
+        const QString path = command.value(QStringLiteral("path")).toString();
+        m_app.controlWindow().openSong(path);
+        // The song is read off the GUI thread: the answer waits until it is open
+        // (or could not be read), as the operator waits for the list to fill.
+        const auto opened = [&live, &path] {
+            const LibraryItemPtr item = live.editing().openItem();
+            return item && live.editing().openDocument() && QFileInfo(item->info.url.toLocalFile()) == QFileInfo(path);
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!opened() && waited.elapsed() < kOpenWaitMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!opened())
             return failure(QStringLiteral("no song open"));
         return describeState();
     }
@@ -190,26 +211,26 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
             MediaItem::make(QUrl::fromLocalFile(command.value(QStringLiteral("path")).toString()));
         if (!item)
             return failure(QStringLiteral("not a media file"));
-        live.setBackground(*item);
+        live.media().setBackground(*item);
         return describeState();
     }
     if (name == QLatin1String("notice")) {
-        MessageState message = live.message();
+        MessageState message = live.clockAndNotice().message();
         message.text = command.value(QStringLiteral("text")).toString();
-        live.setMessage(message);
-        live.showMessage();
+        live.clockAndNotice().setMessage(message);
+        live.clockAndNotice().showMessage();
         return describeState();
     }
     if (name == QLatin1String("hideNotice")) {
-        live.hideMessage();
+        live.clockAndNotice().hideMessage();
         return describeState();
     }
     if (name == QLatin1String("countdown")) {
-        live.startCountdown(command.value(QStringLiteral("minutes")).toInt());
+        live.clockAndNotice().startCountdown(command.value(QStringLiteral("minutes")).toInt());
         return describeState();
     }
     if (name == QLatin1String("stopCountdown")) {
-        live.stopCountdown();
+        live.clockAndNotice().stopCountdown();
         return describeState();
     }
     if (name == QLatin1String("black")) {
@@ -223,10 +244,10 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
     if (name == QLatin1String("notes")) {
         // The notes field's path: an edit that waits for its autosave.
         const int index = command.value(QStringLiteral("index")).toInt();
-        if (index < 0 || index >= live.openSlides().size())
+        if (index < 0 || index >= live.editing().openSlides().size())
             return failure(QStringLiteral("no such slide"));
         live.editing().setSlideNotes(command.value(QStringLiteral("text")).toString(),
-                                     live.openSlides().at(index).slide);
+                                     live.editing().openSlides().at(index).slide);
         return success({{QStringLiteral("autosavePending"), live.editing().autosavePending()}});
     }
     if (name == QLatin1String("grab"))
@@ -291,8 +312,9 @@ QJsonObject AutomationHook::describeState()
 {
     const LiveController& live = m_app.live();
     QJsonObject state;
-    state.insert(QStringLiteral("slideCount"), int(live.openSlides().size()));
-    state.insert(QStringLiteral("title"), live.openDocument() ? live.openDocument()->title() : QString());
+    state.insert(QStringLiteral("slideCount"), int(live.editing().openSlides().size()));
+    state.insert(QStringLiteral("title"),
+                 live.editing().openDocument() ? live.editing().openDocument()->title() : QString());
     state.insert(QStringLiteral("liveIndex"), live.liveIndex() ? QJsonValue(*live.liveIndex()) : QJsonValue());
     state.insert(QStringLiteral("black"), live.isBlack());
     state.insert(QStringLiteral("cleared"), live.isCleared());
@@ -301,8 +323,8 @@ QJsonObject AutomationHook::describeState()
     state.insert(QStringLiteral("audienceDisplay"), audience ? QJsonValue(qint64(*audience)) : QJsonValue());
     state.insert(QStringLiteral("background"),
                  live.media().backgroundMedia() ? live.media().backgroundMedia()->url.toLocalFile() : QString());
-    state.insert(QStringLiteral("noticeShowing"), live.message().isShowing());
-    state.insert(QStringLiteral("countdownShowing"), live.clock().showsCountdown);
+    state.insert(QStringLiteral("noticeShowing"), live.clockAndNotice().message().isShowing());
+    state.insert(QStringLiteral("countdownShowing"), live.clockAndNotice().clock().showsCountdown);
     const std::optional<quint32> stage = live.roles().stageScreenID();
     state.insert(QStringLiteral("stageDisplay"), stage ? QJsonValue(qint64(*stage)) : QJsonValue());
     state.insert(QStringLiteral("previewIndex"), live.previewIndex() ? QJsonValue(*live.previewIndex()) : QJsonValue());

@@ -21,6 +21,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <limits>
@@ -29,9 +31,9 @@ namespace vesperon {
 
 namespace {
 
-QList<LiveController::OpenSlide> documentOrder(const Song& song)
+QList<DocumentSession::OpenSlide> documentOrder(const Song& song)
 {
-    QList<LiveController::OpenSlide> slides;
+    QList<DocumentSession::OpenSlide> slides;
     for (const SlideGroupPtr& group : song.groups) {
         for (const SlidePtr& slide : std::as_const(group->slides))
             slides.append({group, slide});
@@ -39,10 +41,47 @@ QList<LiveController::OpenSlide> documentOrder(const Song& song)
     return slides;
 }
 
+QString openFailureText(const LibraryItem& item, const QString& description)
+{
+    return QStringLiteral("'") + item.info.title + QStringLiteral("'을(를) 열지 못했습니다: ") + description;
+}
+
+QThreadPool* readPool()
+{
+    // Never destroyed: a read stuck on a hung file system must not hold up the
+    // end of the process. One thread: an open overtaken by a later one is
+    // simply read and dropped.
+    static QThreadPool* const shared = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("SongRead"));
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return shared;
+}
+
+QFuture<DocumentSession::SongRead> readOnWorker(const QUrl& url)
+{
+    return QtConcurrent::run(readPool(), [url] {
+        DocumentSession::SongRead read;
+        try {
+            read.song = SongLoader::load(url);
+        } catch (const Error& error) {
+            read.failure = error.description();
+            read.detail = QString::fromUtf8(error.what());
+        }
+        return read;
+    });
+}
+
 } // namespace
 
 DocumentSession::DocumentSession(LiveController& live)
-    : QObject(&live), m_live(live), m_writer(&BackgroundWriter::shared()), m_backupFolder(VesperonStore::backups())
+    : QObject(&live)
+    , m_live(live)
+    , m_songReader(readOnWorker)
+    , m_writer(&BackgroundWriter::shared())
+    , m_backupFolder(VesperonStore::backups())
 {
     m_autosave.setSingleShot(true);
     m_autosave.setInterval(autosaveDelayMs);
@@ -99,16 +138,31 @@ void DocumentSession::syncUndoFlags()
 
 void DocumentSession::setOpenItem(const LibraryItemPtr& item)
 {
-    m_live.setOpenItem(item);
+    if (m_openItem != item) {
+        m_openItem = item;
+        m_live.noteOpenSongChanged();
+    }
     m_live.runningOrder().syncRunningOrderPosition();
+}
+
+void DocumentSession::setOpenDocument(const SongPtr& document)
+{
+    m_openDocument = document;
+    m_live.noteOpenSongChanged();
+}
+
+void DocumentSession::setOpenSlides(const QList<OpenSlide>& slides)
+{
+    m_openSlides = slides;
+    m_live.noteOpenSongChanged();
 }
 
 // MARK: opening and closing
 
 void DocumentSession::rememberUnsaved()
 {
-    const LibraryItemPtr item = m_live.openItem();
-    const SongPtr document = m_live.openDocument();
+    const LibraryItemPtr item = m_openItem;
+    const SongPtr document = m_openDocument;
     if (!item || !document)
         return;
     for (Unsaved& entry : m_unsaved) {
@@ -143,7 +197,52 @@ void DocumentSession::open(const LibraryItemPtr& item)
 {
     if (!VESPERON_ASSERT(item))
         return;
+    ++m_openRequest;
     const LiveController::Batch batch(m_live);
+    beginOpening(item);
+    std::optional<QString> failure;
+    if (!item->loaded) {
+        try {
+            item->loaded = SongLoader::load(item->info.url);
+        } catch (const Error& error) {
+            qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << error.what();
+            failure = openFailureText(*item, error.description());
+        }
+    }
+    finishOpening(item, failure);
+}
+
+void DocumentSession::load(const LibraryItemPtr& item, std::function<void(const QString& description)> failed)
+{
+    if (!VESPERON_ASSERT(item))
+        return;
+    if (item->loaded) {
+        open(item);
+        return;
+    }
+    const quint64 request = ++m_openRequest;
+    whenFinished(this, m_songReader(item->info.url),
+                 [this, item, request, failed = std::move(failed)](const SongRead& read) {
+                     // A later open or load overtook this one.
+                     if (request != m_openRequest)
+                         return;
+                     if (!read.song) {
+                         qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << read.detail;
+                         if (failed) {
+                             failed(read.failure);
+                             return;
+                         }
+                     }
+                     const LiveController::Batch batch(m_live);
+                     beginOpening(item);
+                     item->loaded = read.song;
+                     finishOpening(item, read.song ? std::nullopt
+                                                   : std::optional<QString>(openFailureText(*item, read.failure)));
+                 });
+}
+
+void DocumentSession::beginOpening(const LibraryItemPtr& item)
+{
     save();
     // A failed save leaves the edits in the item's cached song: they stay
     // unsaved there and are written when that song is saved again.
@@ -154,27 +253,19 @@ void DocumentSession::open(const LibraryItemPtr& item)
     m_undo.clear();
     syncUndoFlags();
     setOpenItem(item);
+}
 
-    SongPtr song = item->loaded;
-    std::optional<QString> failure;
-    if (!song) {
-        try {
-            song = SongLoader::load(item->info.url);
-        } catch (const Error& error) {
-            qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << error.what();
-            failure = QStringLiteral("'") + item->info.title + QStringLiteral("'을(를) 열지 못했습니다: ") +
-                      error.description();
-        }
-        item->loaded = song;
-    }
+void DocumentSession::finishOpening(const LibraryItemPtr& item, const std::optional<QString>& failure)
+{
+    const SongPtr song = item->loaded;
     if (m_openFailure != failure) {
         m_openFailure = failure;
         emit changed();
     }
     if (!song) {
         // Nothing to index any more: no position may point into the empty list.
-        m_live.setOpenDocument(nullptr);
-        m_live.setOpenSlides({});
+        setOpenDocument(nullptr);
+        setOpenSlides({});
         m_arrangement.reset();
         m_slideSections.clear();
         emit changed();
@@ -195,7 +286,7 @@ void DocumentSession::open(const LibraryItemPtr& item)
 
 void DocumentSession::showDocument(const SongPtr& song)
 {
-    m_live.setOpenDocument(song);
+    setOpenDocument(song);
     m_arrangement.reset();
     listDocumentOrder();
     rebuildSlideSections();
@@ -205,16 +296,15 @@ void DocumentSession::showDocument(const SongPtr& song)
 
 void DocumentSession::listDocumentOrder()
 {
-    const SongPtr song = m_live.openDocument();
-    m_live.setOpenSlides(song ? documentOrder(*song) : QList<LiveController::OpenSlide>{});
+    const SongPtr song = m_openDocument;
+    setOpenSlides(song ? documentOrder(*song) : QList<DocumentSession::OpenSlide>{});
 }
 
 void DocumentSession::stagedAfterOpening()
 {
     // What is on air stays on air; only its position in the song is unknown.
     m_live.relocateLiveIndex(std::nullopt);
-    const bool stages =
-        m_live.outputMode() == LiveController::OutputMode::previewProgram && !m_live.openSlides().isEmpty();
+    const bool stages = m_live.outputMode() == LiveController::OutputMode::previewProgram && !m_openSlides.isEmpty();
     m_live.setPreviewIndex(stages ? std::optional<int>(0) : std::nullopt);
     if (m_live.onLivePositionChanged)
         m_live.onLivePositionChanged();
@@ -229,8 +319,8 @@ void DocumentSession::closeSong()
     m_undo.clear();
     syncUndoFlags();
     setOpenItem(nullptr);
-    m_live.setOpenDocument(nullptr);
-    m_live.setOpenSlides({});
+    setOpenDocument(nullptr);
+    setOpenSlides({});
     m_arrangement.reset();
     m_slideSections.clear();
     emit changed();
@@ -242,7 +332,7 @@ void DocumentSession::closeSong()
 
 void DocumentSession::reloadOpenSong()
 {
-    const LibraryItemPtr item = m_live.openItem();
+    const LibraryItemPtr item = m_openItem;
     if (!item)
         return;
     // What this session asked to write lands first, not over the file read now.
@@ -256,7 +346,7 @@ bool DocumentSession::deleteSong(const LibraryItemPtr& item)
 {
     if (!VESPERON_ASSERT(item))
         return false;
-    if (m_live.openItem() && m_live.openItem()->info.id == item->info.id)
+    if (m_openItem && m_openItem->info.id == item->info.id)
         closeSong();
     // A write of the song still on its way would bring the file back after it
     // went to the trash.
@@ -278,7 +368,7 @@ bool DocumentSession::deleteSong(const LibraryItemPtr& item)
 bool DocumentSession::save()
 {
     m_autosave.stop();
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_openDocument;
     if (!m_hasUnsavedChanges || !song)
         return false;
     // Encoded here, where the song is edited; the disk is the writer's.
@@ -297,10 +387,9 @@ bool DocumentSession::save()
     song->fileURL = target;
     // Counted as saved now; a write that fails makes its edits unsaved again.
     setHasUnsavedChanges(false);
-    m_writer->write(target.toLocalFile(), std::move(bytes), this,
-                    [this, song, item = m_live.openItem()](const BackgroundWriter::Outcome& failure) {
-                        written(item, song, failure);
-                    });
+    m_writer->write(
+        target.toLocalFile(), std::move(bytes), this,
+        [this, song, item = m_openItem](const BackgroundWriter::Outcome& failure) { written(item, song, failure); });
     return true;
 }
 
@@ -314,7 +403,7 @@ void DocumentSession::written(const LibraryItemPtr& item, const SongPtr& song, c
     }
     qCWarning(lcLiveKit) << "DocumentSession: cannot save" << song->title() << *failure;
     setSaveFailure(failure);
-    if (song == m_live.openDocument()) {
+    if (song == m_openDocument) {
         setHasUnsavedChanges(true);
         return;
     }
@@ -333,7 +422,7 @@ DocumentSession::QuitSave DocumentSession::saveBeforeQuit(int limitMs)
 {
     m_autosave.stop();
     endNotesBurst();
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_openDocument;
     if (!song)
         return QuitSave::nothingPending;
     // The write goes through the writer like every save, after whatever it
@@ -388,12 +477,12 @@ void DocumentSession::backupOriginalOnce(const QUrl& url)
 
 void DocumentSession::prepareEdit()
 {
-    m_live.noteOpenSongContentChanged();
-    const LibraryItemPtr item = m_live.openItem();
+    noteContentChanged();
+    const LibraryItemPtr item = m_openItem;
     if (!item)
         return;
     backupOriginalOnce(item->info.url);
-    if (const SongPtr song = m_live.openDocument())
+    if (const SongPtr song = m_openDocument)
         m_undo.record(*song);
     setHasUnsavedChanges(true);
     syncUndoFlags();
@@ -401,8 +490,8 @@ void DocumentSession::prepareEdit()
 
 bool DocumentSession::request(const std::function<bool(Song&)>& edit, SaveTiming timing)
 {
-    const SongPtr song = m_live.openDocument();
-    const LibraryItemPtr item = m_live.openItem();
+    const SongPtr song = m_openDocument;
+    const LibraryItemPtr item = m_openItem;
     if (!song || !item)
         return false;
     const LiveController::Batch batch(m_live);
@@ -414,14 +503,14 @@ bool DocumentSession::request(const std::function<bool(Song&)>& edit, SaveTiming
         qCWarning(lcLiveKit) << "DocumentSession: an edit of" << song->title()
                              << "failed and was undone:" << error.what();
         if (replaceDocument(before)) {
-            m_live.noteOpenSongContentChanged();
+            noteContentChanged();
             relist();
         }
         return false;
     }
     if (!ran)
         return false;
-    m_live.noteOpenSongContentChanged();
+    noteContentChanged();
     backupOriginalOnce(item->info.url);
     m_undo.record(std::move(before));
     setHasUnsavedChanges(true);
@@ -433,7 +522,7 @@ bool DocumentSession::request(const std::function<bool(Song&)>& edit, SaveTiming
 void DocumentSession::commitEdit(SaveTiming timing)
 {
     const LiveController::Batch batch(m_live);
-    m_live.noteOpenSongContentChanged();
+    noteContentChanged();
     if (timing == SaveTiming::now)
         save();
     else
@@ -443,16 +532,16 @@ void DocumentSession::commitEdit(SaveTiming timing)
 
 void DocumentSession::relist()
 {
-    if (!m_live.openItem() || !m_live.openDocument())
+    if (!m_openItem || !m_openDocument)
         return;
-    const SlidePtr onAir = m_live.state().slide;
+    const std::shared_ptr<const Slide> onAir = m_live.state().slide;
     const std::optional<QString> liveID = onAir ? std::optional<QString>(onAir->uuid) : std::nullopt;
     // After an edit the song is listed in document order; a selected
     // arrangement stays recorded until it is chosen again.
     listDocumentOrder();
     rebuildSlideSections();
 
-    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_openSlides;
     std::optional<int> live;
     if (liveID) {
         for (qsizetype i = 0; i < slides.size(); ++i) {
@@ -472,7 +561,7 @@ void DocumentSession::relist()
 
 bool DocumentSession::undo()
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_openDocument;
     if (!song)
         return false;
     const std::optional<QByteArray> snapshot = m_undo.undo(*song);
@@ -485,7 +574,7 @@ bool DocumentSession::undo()
 
 bool DocumentSession::redo()
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_openDocument;
     if (!song)
         return false;
     const std::optional<QByteArray> snapshot = m_undo.redo(*song);
@@ -498,7 +587,7 @@ bool DocumentSession::redo()
 
 SongPtr DocumentSession::replaceDocument(const QByteArray& data)
 {
-    const LibraryItemPtr item = m_live.openItem();
+    const LibraryItemPtr item = m_openItem;
     if (!item)
         return nullptr;
     SongPtr song;
@@ -510,9 +599,9 @@ SongPtr DocumentSession::replaceDocument(const QByteArray& data)
     }
     // The restored song keeps writing to the file the replaced one wrote to
     // (a song read from another format saves beside it).
-    if (const SongPtr replaced = m_live.openDocument())
+    if (const SongPtr replaced = m_openDocument)
         song->fileURL = replaced->fileURL;
-    m_live.setOpenDocument(song);
+    setOpenDocument(song);
     // The library item caches the object being edited, so switching away and
     // back shows (and saves) the restored state, not the undone edits.
     item->loaded = song;
@@ -522,7 +611,7 @@ SongPtr DocumentSession::replaceDocument(const QByteArray& data)
 void DocumentSession::restoreSnapshot(const QByteArray& data)
 {
     QHash<QString, SlidePtr> before;
-    if (const SongPtr current = m_live.openDocument()) {
+    if (const SongPtr current = m_openDocument) {
         for (const SlidePtr& slide : current->slides()) {
             if (!before.contains(slide->uuid))
                 before.insert(slide->uuid, slide);
@@ -553,7 +642,7 @@ void DocumentSession::setSlideNotes(const QString& notes, const SlidePtr& slide)
     m_notesBurst.start();
     slide->notes = notes;
     setHasUnsavedChanges(true);
-    m_live.noteOpenSongContentChanged();
+    noteContentChanged();
     scheduleAutosave();
 }
 
@@ -563,9 +652,9 @@ void DocumentSession::rebuildSlideSections()
 {
     QList<SlideSection> sections;
     int runs = 0;
-    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_openSlides;
     for (qsizetype i = 0; i < slides.size(); ++i) {
-        const LiveController::OpenSlide& pair = slides.at(i);
+        const DocumentSession::OpenSlide& pair = slides.at(i);
         if (!sections.isEmpty() && sections.last().group->uuid == pair.group->uuid) {
             sections.last().entries.append({int(i), pair.slide});
             continue;
@@ -574,7 +663,7 @@ void DocumentSession::rebuildSlideSections()
         sections.append(
             {pair.group->uuid + QLatin1Char('-') + QString::number(runs), pair.group, {{int(i), pair.slide}}});
     }
-    if (const SongPtr song = m_live.openDocument(); !m_arrangement && song) {
+    if (const SongPtr song = m_openDocument; !m_arrangement && song) {
         const QList<SlideGroupPtr>& groups = song->groups;
         for (qsizetype g = 0; g < groups.size(); ++g) {
             if (!groups.at(g)->slides.isEmpty())
@@ -593,16 +682,16 @@ void DocumentSession::rebuildSlideSections()
 
 void DocumentSession::selectArrangement(const std::optional<SongArrangement>& arrangement)
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_openDocument;
     if (!song)
         return;
     const LiveController::Batch batch(m_live);
     m_arrangement = arrangement;
     if (arrangement) {
-        QList<LiveController::OpenSlide> slides;
+        QList<DocumentSession::OpenSlide> slides;
         for (const Song::GroupSlide& pair : song->slides(*arrangement))
             slides.append({pair.group, pair.slide});
-        m_live.setOpenSlides(slides);
+        setOpenSlides(slides);
     } else {
         listDocumentOrder();
     }
@@ -613,7 +702,7 @@ void DocumentSession::selectArrangement(const std::optional<SongArrangement>& ar
 
 std::optional<QSize> DocumentSession::openSongSize() const
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_openDocument;
     if (!song)
         return std::nullopt;
     const double width = std::trunc(song->authoredSize.width());
@@ -652,8 +741,8 @@ void DocumentSession::notifySlideContentObservers(const QString& slideID)
 
 void DocumentSession::adoptBulkResize(const QUrl& writtenFile, QSize size)
 {
-    const SongPtr song = m_live.openDocument();
-    const LibraryItemPtr item = m_live.openItem();
+    const SongPtr song = m_openDocument;
+    const LibraryItemPtr item = m_openItem;
     if (!song || !item)
         return;
     const std::optional<QUrl> target = SongLoader::saveURL(*song);

@@ -8,6 +8,7 @@
 #include <SongKit/Values/SongArrangement.h>
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -49,10 +50,47 @@ public:
     static constexpr int autosaveDelayMs = 2000;
     static constexpr int notesBurstMs = 1000;
 
+    // One entry of the open song's list: a slide and the group it is played in.
+    struct OpenSlide {
+        SlideGroupPtr group;
+        SlidePtr slide;
+        bool operator==(const OpenSlide&) const = default;
+    };
+
     explicit DocumentSession(LiveController& live);
 
-    // Makes the item's song the open song (its cached document, else read from its file).
+    // The open song, its library item and its slides in play order (document
+    // order, or the chosen arrangement's). The one record of the open song:
+    // views read it here and keep no copy.
+    LibraryItemPtr openItem() const { return m_openItem; }
+    SongPtr openDocument() const { return m_openDocument; }
+    const QList<OpenSlide>& openSlides() const { return m_openSlides; }
+    // Raised by every change of the open song's content, so that a copy made
+    // of one of its slides can tell whether it is still current.
+    int contentRevision() const { return m_contentRevision; }
+
+    // Makes the item's song the open song: its cached document, else read
+    // from its file on this thread (restoring a session goes on with the
+    // song's slides at once). Overtakes a load still reading.
     void open(const LibraryItemPtr& item);
+    // The operator's open: at once when the item holds its song; else the file
+    // is read and decoded on a worker while the open song stays, and opened
+    // back on the main thread as open() does — unless another open or load
+    // came meanwhile, which wins. A file that cannot be read ends as in
+    // open(), unless `failed` is given: then it gets the reader's Korean
+    // description and the open song stays as it was.
+    void load(const LibraryItemPtr& item, std::function<void(const QString& description)> failed = {});
+    // What a worker read from a song file: the song, or the reader's Korean
+    // description of why not (and its detail for the log).
+    struct SongRead {
+        SongPtr song;
+        QString failure;
+        QString detail;
+    };
+    // Starts reading a song file off the main thread; by default on a pool of
+    // its own. Tests hold reads back and finish them in the order they choose.
+    using SongReader = std::function<QFuture<SongRead>(const QUrl& url)>;
+    void setSongReader(SongReader reader) { m_songReader = std::move(reader); }
     // Hands the open song to the writer when it has unsaved changes; true when
     // it did. Never waits on the disk: the song is encoded here and written on
     // the writer's thread. It counts as saved from then on; a write that fails
@@ -160,6 +198,11 @@ private:
     void written(const LibraryItemPtr& item, const SongPtr& song, const std::optional<QString>& failure);
     void setSaveFailure(const std::optional<QString>& text);
     void setOpenItem(const LibraryItemPtr& item);
+    void beginOpening(const LibraryItemPtr& item);
+    void finishOpening(const LibraryItemPtr& item, const std::optional<QString>& failure);
+    void setOpenDocument(const SongPtr& document);
+    void setOpenSlides(const QList<OpenSlide>& slides);
+    void noteContentChanged() { ++m_contentRevision; }
     void showDocument(const SongPtr& song);
     void listDocumentOrder();
     void relist();
@@ -170,6 +213,13 @@ private:
     bool takeUnsaved(const LibraryItemPtr& item);
 
     LiveController& m_live;
+    SongReader m_songReader;
+    // Counts opens and loads; a load's result applies only while it is the latest.
+    quint64 m_openRequest = 0;
+    LibraryItemPtr m_openItem;
+    SongPtr m_openDocument;
+    QList<OpenSlide> m_openSlides;
+    int m_contentRevision = 0;
     BackgroundWriter* m_writer;
     DocumentUndo m_undo;
     bool m_hasUnsavedChanges = false;

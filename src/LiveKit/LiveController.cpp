@@ -1,9 +1,13 @@
 #include "LiveController.h"
 
-#include "ClockEdits.h"
+#include "CaptureAndPage.h"
+#include "ClockAndNotice.h"
 #include "DocumentSession.h"
 #include "LiveKitLog.h"
 #include "LiveSettings.h"
+#include "MediaOnAir.h"
+#include "OutputOptions.h"
+#include "PreviewPicture.h"
 #include "RunningOrder.h"
 #include "SlideClipboard.h"
 #include "SongEdits.h"
@@ -16,6 +20,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesperon {
 
@@ -23,18 +28,6 @@ namespace {
 
 constexpr int kMinTransitionTenths = 0;
 constexpr int kMaxTransitionTenths = 30;
-
-// OutputState has no equality of its own; for observers two states are the
-// same when every field is, slides compared by identity.
-bool sameState(const OutputState& a, const OutputState& b)
-{
-    return a.slide == b.slide && a.nextSlide == b.nextSlide && a.documentSize == b.documentSize &&
-           a.backgroundMedia == b.backgroundMedia && a.foregroundMedia == b.foregroundMedia &&
-           a.showsCapture == b.showsCapture && a.showsWebPage == b.showsWebPage && a.isBlack == b.isBlack &&
-           a.isCleared == b.isCleared && a.showsLogo == b.showsLogo && a.clock == b.clock && a.message == b.message &&
-           a.liveCaption == b.liveCaption && a.captionPriority == b.captionPriority &&
-           a.captionsOnAudience == b.captionsOnAudience && a.logoGeneration == b.logoGeneration;
-}
 
 } // namespace
 
@@ -50,6 +43,7 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
 {
     VESPERON_ASSERT(m_outputs.isComplete());
     const Settle settle(*this);
+    composeParts();
 
     if (const std::optional<int> stored = LiveSettings::transitionTenths())
         setTransitionTenths(*stored);
@@ -64,11 +58,11 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     const QPointer<LiveController> self(this);
     m_outputs.transport->onMediaEndedRequestingBlack = [self] {
         if (self)
-            self->handleMediaEndedBlack();
+            self->m_media->handleMediaEndedBlack();
     };
     m_outputs.transport->onCaptureEnded = [self] {
         if (self)
-            self->stopCapture();
+            self->m_captureAndPage->stopCapture();
     };
     installOutputRoles();
     m_options = std::make_unique<OutputOptions>(*m_outputs.feeds, *m_outputs.transport, m_changes, [this] {
@@ -81,9 +75,6 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
         if (m_options->measuresPlayback() != m_roles->hasLiveOutput())
             m_options->setMeasuresPlayback(m_roles->hasLiveOutput());
     });
-
-    m_media =
-        std::make_unique<MediaOnAir>(*m_outputs.transport, m_changes, [this](bool animated) { pushOutput(animated); });
 
     m_clipboard = std::make_unique<SlideClipboard>(this);
     m_runningOrder = std::make_unique<RunningOrder>(*this);
@@ -142,6 +133,57 @@ void LiveController::installOutputRoles()
     };
 }
 
+void LiveController::composeParts()
+{
+    const auto push = [this](bool animated) { pushOutput(animated); };
+    const auto refused = [this] { return refusedByLock(); };
+    const auto stagesFirst = [this] { return m_outputMode == OutputMode::previewProgram; };
+    const auto runBatch = [this](const std::function<void()>& changes) { batch(changes); };
+    MediaOnAir::Hooks mediaHooks;
+    mediaHooks.pushOutput = push;
+    mediaHooks.refusedByLock = refused;
+    mediaHooks.batch = runBatch;
+    mediaHooks.dropOtherStaged = [this] {
+        setStagedBlank(false);
+        m_captureAndPage->dropStaged();
+    };
+    mediaHooks.clearForMedia = [this] {
+        m_captureAndPage->takeOffAir();
+        setCleared(true);
+        setBlack(false);
+        setStateSlides(nullptr, nullptr);
+    };
+    m_media = std::make_unique<MediaOnAir>(*m_outputs.transport, m_changes, std::move(mediaHooks));
+
+    ClockAndNotice::Hooks clockHooks;
+    clockHooks.refusedByLock = refused;
+    clockHooks.stagesFirst = stagesFirst;
+    clockHooks.now = [this] { return now(); };
+    clockHooks.pushOutput = push;
+    clockHooks.batch = runBatch;
+    clockHooks.clearSlideText = [this] { setCleared(true); };
+    m_clockAndNotice = std::make_unique<ClockAndNotice>(m_changes, std::move(clockHooks));
+
+    CaptureAndPage::Hooks sourceHooks;
+    sourceHooks.refusedByLock = refused;
+    sourceHooks.stagesFirst = stagesFirst;
+    sourceHooks.batch = runBatch;
+    sourceHooks.dropOtherStaged = [this] {
+        setPreviewIndex(std::nullopt);
+        m_media->setStagedMedia(std::nullopt);
+        setStagedBlank(false);
+    };
+    sourceHooks.clearForSource = [this] {
+        m_media->setForegroundMedia(std::nullopt);
+        setCleared(false);
+        setBlack(false);
+        setStateSlides(nullptr, nullptr);
+        setLiveIndex(std::nullopt);
+    };
+    m_captureAndPage =
+        std::make_unique<CaptureAndPage>(*m_outputs.transport, *m_outputs.feeds, m_changes, std::move(sourceHooks));
+}
+
 void LiveController::setTimeSource(std::function<QDateTime()> now)
 {
     if (VESPERON_ASSERT(now))
@@ -155,23 +197,8 @@ QDateTime LiveController::now() const
 
 // MARK: observation and batching
 
-void LiveController::setOpenItem(const LibraryItemPtr& item)
+void LiveController::noteOpenSongChanged()
 {
-    if (m_openItem == item)
-        return;
-    m_openItem = item;
-    changed(openSongGroup);
-}
-
-void LiveController::setOpenDocument(const SongPtr& document)
-{
-    m_openDocument = document;
-    changed(openSongGroup);
-}
-
-void LiveController::setOpenSlides(const QList<OpenSlide>& slides)
-{
-    m_openSlides = slides;
     changed(openSongGroup);
 }
 
@@ -180,45 +207,32 @@ void LiveController::relocateLiveIndex(std::optional<int> index)
     setLiveIndex(index);
 }
 
-void LiveController::noteOpenSongContentChanged()
-{
-    ++m_contentRevision;
-}
-
 void LiveController::emitChanges(unsigned pending)
 {
-    if (pending & openSongGroup)
-        emit openSongChanged();
-    if (pending & outputModeGroup)
-        emit outputModeChanged();
-    if (pending & stagingGroup)
-        emit stagingChanged();
-    if (pending & onAirGroup)
-        emit onAirChanged();
-    if (pending & clockGroup)
-        emit clockChanged();
-    if (pending & messageGroup)
-        emit messageChanged();
-    if (pending & stateGroup)
-        emit stateChanged();
-    if (pending & lockGroup)
-        emit lockChanged();
-    if (pending & transitionGroup)
-        emit transitionChanged();
-    if (pending & transportGroup)
-        emit transportChanged();
-    if (pending & webPageGroup)
-        emit webPageChanged();
-    if (pending & templateGroup)
-        emit templateChanged();
-    if (pending & thumbnailGroup)
-        emit thumbnailGenerationChanged();
-    if (pending & outputOptionsGroup)
-        emit outputOptionsChanged();
-    if (pending & metersGroup)
-        emit metersChanged();
-    if (pending & audioDeviceGroup)
-        emit audioOutputDeviceChanged();
+    // In this order, which observers have always heard them in.
+    using Signal = void (LiveController::*)();
+    static constexpr std::pair<LiveChange, Signal> kSignals[] = {
+        {openSongGroup, &LiveController::openSongChanged},
+        {outputModeGroup, &LiveController::outputModeChanged},
+        {stagingGroup, &LiveController::stagingChanged},
+        {onAirGroup, &LiveController::onAirChanged},
+        {clockGroup, &LiveController::clockChanged},
+        {messageGroup, &LiveController::messageChanged},
+        {stateGroup, &LiveController::stateChanged},
+        {lockGroup, &LiveController::lockChanged},
+        {transitionGroup, &LiveController::transitionChanged},
+        {transportGroup, &LiveController::transportChanged},
+        {webPageGroup, &LiveController::webPageChanged},
+        {templateGroup, &LiveController::templateChanged},
+        {thumbnailGroup, &LiveController::thumbnailGenerationChanged},
+        {outputOptionsGroup, &LiveController::outputOptionsChanged},
+        {metersGroup, &LiveController::metersChanged},
+        {audioDeviceGroup, &LiveController::audioOutputDeviceChanged},
+    };
+    for (const auto& [group, signal] : kSignals) {
+        if (pending & group)
+            emit(this->*signal)();
+    }
 }
 
 void LiveController::batch(const std::function<void()>& changes)
@@ -251,18 +265,18 @@ void LiveController::pushOutput(bool animated)
     const OutputState before = m_state;
     m_state.backgroundMedia = m_media->backgroundMedia();
     m_state.foregroundMedia = m_media->foregroundMedia();
-    m_state.showsCapture = m_captureLive;
-    m_state.showsWebPage = m_webPageLive;
-    m_state.clock = m_clock;
+    m_state.showsCapture = m_captureAndPage->captureLive();
+    m_state.showsWebPage = m_captureAndPage->webPageLive();
+    m_state.clock = m_clockAndNotice->clock();
     m_state.isBlack = m_isBlack;
     m_state.isCleared = m_isCleared;
     m_state.showsLogo = m_showsLogo;
-    m_state.message = m_message;
+    m_state.message = m_clockAndNotice->message();
     m_state.liveCaption = m_liveCaption;
     m_state.captionPriority = m_captionPriority;
     m_state.captionsOnAudience = m_captionsOnAudience;
     m_state.logoGeneration = m_logoGeneration;
-    if (!sameState(before, m_state))
+    if (before != m_state)
         changed(stateGroup);
 
     m_published = std::make_shared<const OutputState>(m_state);
@@ -291,7 +305,7 @@ void LiveController::subscribe(QObject* context, StateSubscriber subscriber)
 
 void LiveController::open(const LibraryItemPtr& item)
 {
-    m_editing->open(item);
+    m_editing->load(item);
 }
 
 // MARK: settings
@@ -322,8 +336,7 @@ void LiveController::setPreviewIndex(std::optional<int> index)
     assign(m_previewIndex, index, stagingGroup);
     if (index) {
         setStagedBlank(false);
-        setStagedCapture(false);
-        setStagedWebPage(false);
+        m_captureAndPage->dropStaged();
     }
 }
 
@@ -337,33 +350,7 @@ void LiveController::setStagedBlank(bool staged)
     assign(m_stagedBlank, staged, stagingGroup);
 }
 
-void LiveController::setStagedCapture(bool staged)
-{
-    assign(m_stagedCapture, staged, stagingGroup);
-}
-
-void LiveController::setStagedWebPage(bool staged)
-{
-    const bool old = m_stagedWebPage;
-    assign(m_stagedWebPage, staged, stagingGroup);
-    if (old != staged)
-        m_outputs.feeds->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
-}
-
-void LiveController::setCaptureLive(bool live)
-{
-    assign(m_captureLive, live, onAirGroup);
-}
-
-void LiveController::setWebPageLive(bool live)
-{
-    const bool old = m_webPageLive;
-    assign(m_webPageLive, live, onAirGroup);
-    if (old != live)
-        m_outputs.feeds->setWebPageSnapshotting(m_webPageLive || m_stagedWebPage);
-}
-
-void LiveController::setStateSlides(SlidePtr slide, SlidePtr next)
+void LiveController::setStateSlides(std::shared_ptr<const Slide> slide, std::shared_ptr<const Slide> next)
 {
     if (m_state.slide == slide && m_state.nextSlide == next)
         return;
@@ -372,25 +359,20 @@ void LiveController::setStateSlides(SlidePtr slide, SlidePtr next)
     changed(stateGroup);
 }
 
+// Each assignment pushes, changed or not.
 void LiveController::setBlack(bool black)
 {
-    const Settle settle(*this);
-    assign(m_isBlack, black, onAirGroup);
-    pushOutput(true);
+    assignAndPush(m_isBlack, black, onAirGroup);
 }
 
 void LiveController::setCleared(bool cleared)
 {
-    const Settle settle(*this);
-    assign(m_isCleared, cleared, onAirGroup);
-    pushOutput(true);
+    assignAndPush(m_isCleared, cleared, onAirGroup);
 }
 
 void LiveController::setShowsLogo(bool shows)
 {
-    const Settle settle(*this);
-    assign(m_showsLogo, shows, onAirGroup);
-    pushOutput(true);
+    assignAndPush(m_showsLogo, shows, onAirGroup);
 }
 
 void LiveController::setLogo(const std::optional<QImage>& image)
@@ -402,45 +384,36 @@ void LiveController::setLogo(const std::optional<QImage>& image)
     pushOutput(false);
 }
 
-// MARK: live caption
+// MARK: live caption (the same value again pushes nothing)
 
 void LiveController::setLiveCaption(const QString& text)
 {
-    if (text == m_liveCaption)
-        return;
-    const Settle settle(*this);
-    m_liveCaption = text;
-    pushOutput(true);
+    if (text != m_liveCaption)
+        assignAndPush(m_liveCaption, text, stateGroup);
 }
 
 void LiveController::setCaptionPriority(CaptionPriority priority)
 {
-    if (priority == m_captionPriority)
-        return;
-    const Settle settle(*this);
-    m_captionPriority = priority;
-    pushOutput(true);
+    if (priority != m_captionPriority)
+        assignAndPush(m_captionPriority, priority, stateGroup);
 }
 
 void LiveController::setCaptionsOnAudience(bool shows)
 {
-    if (shows == m_captionsOnAudience)
-        return;
-    const Settle settle(*this);
-    m_captionsOnAudience = shows;
-    pushOutput(true);
+    if (shows != m_captionsOnAudience)
+        assignAndPush(m_captionsOnAudience, shows, stateGroup);
 }
 
 // MARK: slides
 
 bool LiveController::isValidIndex(std::optional<int> index) const
 {
-    return index && *index >= 0 && *index < m_openSlides.size();
+    return index && *index >= 0 && *index < m_editing->openSlides().size();
 }
 
 SlidePtr LiveController::slideAt(int index) const
 {
-    return isValidIndex(index) ? m_openSlides.at(index).slide : nullptr;
+    return isValidIndex(index) ? m_editing->openSlides().at(index).slide : nullptr;
 }
 
 SlidePtr LiveController::slideAfter(int index) const
@@ -463,9 +436,9 @@ void LiveController::goLive(int index)
     const Settle settle(*this);
     if (refusedByLock())
         return;
-    if (!isValidIndex(index) || !m_openDocument)
+    const SongPtr song = m_editing->openDocument();
+    if (!isValidIndex(index) || !song)
         return;
-    const SongPtr song = m_openDocument;
     batch([&] { applyGoLive(index, song); });
     // Direct mode stages nothing: once a slide is live, a staged one is spent.
     if (m_outputMode == OutputMode::direct)
@@ -475,8 +448,7 @@ void LiveController::goLive(int index)
 void LiveController::applyGoLive(int index, const SongPtr& song)
 {
     setLiveIndex(index);
-    setCaptureLive(false);
-    setWebPageLive(false);
+    m_captureAndPage->takeOffAir();
     setBlack(false);
     setCleared(false);
     // The outputs get copies: editing the open song must not change the picture on air.
@@ -497,12 +469,13 @@ void LiveController::advance()
         take();
         return;
     }
-    if (m_openSlides.isEmpty())
+    const qsizetype count = m_editing->openSlides().size();
+    if (count == 0)
         return;
     // A slide staged while nothing is live (a recovered session's slide) is
     // where the service goes on, not the song's first slide.
     const int target = m_liveIndex ? *m_liveIndex + 1 : (isValidIndex(m_previewIndex) ? *m_previewIndex : 0);
-    if (target >= m_openSlides.size())
+    if (target >= count)
         return;
     goLive(target);
 }
@@ -537,7 +510,7 @@ void LiveController::stepPreview(int step)
     const int base = m_previewIndex.value_or(m_liveIndex.value_or(-1));
     if (isValidIndex(base + step))
         setPreviewIndex(base + step);
-    else if (!m_previewIndex && !m_openSlides.isEmpty())
+    else if (!m_previewIndex && !m_editing->openSlides().isEmpty())
         setPreviewIndex(0);
 }
 
@@ -566,8 +539,7 @@ void LiveController::stageBlank()
     const Settle settle(*this);
     setPreviewIndex(std::nullopt);
     m_media->setStagedMedia(std::nullopt);
-    setStagedCapture(false);
-    setStagedWebPage(false);
+    m_captureAndPage->dropStaged();
     setStagedBlank(true);
 }
 
@@ -577,24 +549,12 @@ void LiveController::cancelStagedBlank()
     setStagedBlank(false);
 }
 
-void LiveController::clearMediaUnlessLocked(MediaLayer layer)
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    if (layer == MediaLayer::background)
-        m_media->setBackgroundMedia(std::nullopt);
-    else
-        m_media->setForegroundMedia(std::nullopt);
-    pushOutput(true);
-}
-
 bool LiveController::hasStaged() const
 {
     if (m_outputMode != OutputMode::previewProgram)
         return false;
-    return m_previewIndex || m_media->stagedMedia() || m_media->stagedBackground() || m_stagedClock || m_stagedBlank ||
-           m_stagedCapture || m_stagedWebPage;
+    return m_previewIndex || m_media->stagedMedia() || m_media->stagedBackground() || m_clockAndNotice->stagedClock() ||
+           m_stagedBlank || m_captureAndPage->hasStaged();
 }
 
 void LiveController::take()
@@ -613,8 +573,7 @@ void LiveController::take()
 
 void LiveController::takeSlideOffAir()
 {
-    setCaptureLive(false);
-    setWebPageLive(false);
+    m_captureAndPage->takeOffAir();
     setCleared(true);
     setStateSlides(nullptr, nullptr);
     setLiveIndex(std::nullopt);
@@ -630,24 +589,15 @@ void LiveController::applyStaged()
             m_media->setForegroundMedia(std::nullopt);
     }
 
-    const bool countdownStaged = m_stagedClock && m_stagedClock->showsCountdown;
-    if (m_stagedClock) {
-        const ClockState live = ClockEdits::takenLive(*m_stagedClock, now());
-        setStagedClock(std::nullopt);
-        setClock(live);
-    }
+    const bool countdownStaged = m_clockAndNotice->takeStagedClock();
 
     if (m_media->stagedMedia()) {
         const MediaCue media = *m_media->stagedMedia();
         m_media->setStagedMedia(std::nullopt);
         m_media->setForegroundMedia(media);
         takeSlideOffAir();
-    } else if (m_stagedCapture) {
-        setStagedCapture(false);
-        commitStagedCapture();
-    } else if (m_stagedWebPage) {
-        setStagedWebPage(false);
-        commitStagedWebPage();
+    } else if (m_captureAndPage->takeStaged()) {
+        // The captured window or the page took the whole picture.
     } else if (countdownStaged) {
         // The countdown goes out on a cleared screen; a staged blank waits.
         takeSlideOffAir();
@@ -678,59 +628,24 @@ bool LiveController::liveSlideIsOutdated() const
 
 OutputState LiveController::previewState() const
 {
-    OutputState preview = m_state;
-    if (m_media->stagedBackground()) {
-        preview.backgroundMedia = m_media->stagedBackground();
-        preview.foregroundMedia.reset();
-    }
-    const auto showsNoSlide = [&preview] {
-        preview.slide.reset();
-        preview.nextSlide.reset();
-        preview.isBlack = false;
-    };
-    if (m_stagedWebPage) {
-        showsNoSlide();
-        preview.showsWebPage = true;
-        preview.showsCapture = false;
-        preview.foregroundMedia.reset();
-        preview.isCleared = false;
-    } else if (m_stagedCapture) {
-        showsNoSlide();
-        preview.showsCapture = true;
-        preview.showsWebPage = false;
-        preview.foregroundMedia.reset();
-        preview.isCleared = false;
-    } else if (m_media->stagedMedia()) {
-        showsNoSlide();
-        preview.foregroundMedia = m_media->stagedMedia();
-        preview.showsCapture = false;
-        preview.showsWebPage = false;
-        preview.isCleared = false;
-    } else if (m_stagedBlank) {
-        showsNoSlide();
-        preview.showsCapture = false;
-        preview.showsWebPage = false;
-        preview.isCleared = true;
-    } else if (isValidIndex(m_previewIndex)) {
-        preview.slide = stagedSlideCopy(slideAt(*m_previewIndex));
-        preview.nextSlide.reset();
-        preview.showsCapture = false;
-        preview.showsWebPage = false;
-        preview.isCleared = false;
-        preview.isBlack = false;
-    } else {
-        preview.slide.reset();
-    }
-    return preview;
+    StagedPicture staged;
+    staged.background = m_media->stagedBackground();
+    staged.media = m_media->stagedMedia();
+    staged.capture = m_captureAndPage->stagedCapture();
+    staged.webPage = m_captureAndPage->stagedWebPage();
+    staged.blank = m_stagedBlank;
+    if (isValidIndex(m_previewIndex))
+        staged.slide = [this] { return stagedSlideCopy(slideAt(*m_previewIndex)); };
+    return stagedPreview(m_state, staged);
 }
 
-SlidePtr LiveController::stagedSlideCopy(const SlidePtr& slide) const
+std::shared_ptr<const Slide> LiveController::stagedSlideCopy(const SlidePtr& slide) const
 {
     if (!VESPERON_ASSERT(slide))
         return nullptr;
-    if (m_stagedCopy && m_stagedCopy->source == slide && m_stagedCopy->revision == m_contentRevision)
+    if (m_stagedCopy && m_stagedCopy->source == slide && m_stagedCopy->revision == m_editing->contentRevision())
         return m_stagedCopy->copy;
-    m_stagedCopy = StagedCopy{slide, slide->snapshot(), m_contentRevision};
+    m_stagedCopy = StagedCopy{slide, slide->snapshot(), m_editing->contentRevision()};
     return m_stagedCopy->copy;
 }
 
@@ -773,11 +688,8 @@ void LiveController::clearAll()
         setStateSlides(nullptr, nullptr);
         m_media->setBackgroundMedia(std::nullopt);
         m_media->setForegroundMedia(std::nullopt);
-        setCaptureLive(false);
-        setWebPageLive(false);
-        MessageState hidden = m_message;
-        hidden.isVisible = false;
-        setMessage(hidden);
+        m_captureAndPage->takeOffAir();
+        m_clockAndNotice->withdrawMessage();
     });
 }
 
@@ -790,216 +702,7 @@ void LiveController::toggleOutputLock()
     changed(lockGroup);
 }
 
-// MARK: clock, countdown and notice
-
-void LiveController::setClock(const ClockState& clock)
-{
-    const Settle settle(*this);
-    assign(m_clock, clock, clockGroup);
-    pushOutput(false);
-}
-
-void LiveController::setStagedClock(const std::optional<ClockState>& clock)
-{
-    const Settle settle(*this);
-    assign(m_stagedClock, clock, stagingGroup);
-}
-
-void LiveController::editClock(const std::function<void(ClockState&)>& edit)
-{
-    const Settle settle(*this);
-    if (m_stagedClock) {
-        ClockState staged = *m_stagedClock;
-        edit(staged);
-        setStagedClock(staged);
-        return;
-    }
-    ClockState live = m_clock;
-    edit(live);
-    setClock(live);
-}
-
-void LiveController::setCountdownZeroBehavior(ClockState::ZeroBehavior behavior)
-{
-    editClock([behavior](ClockState& clock) { clock.zeroBehavior = behavior; });
-}
-
-void LiveController::setShows(bool shows, bool ClockState::*part, bool ClockState::*otherPart)
-{
-    const Settle settle(*this);
-    if (shows && m_outputMode == OutputMode::previewProgram) {
-        ClockState staged = m_stagedClock.value_or(m_clock);
-        staged.*part = true;
-        setStagedClock(staged);
-        return;
-    }
-    if (refusedByLock())
-        return;
-    if (m_stagedClock) {
-        ClockState staged = *m_stagedClock;
-        staged.*part = shows;
-        if (shows || staged.*otherPart) {
-            // A staged clock that still shows something keeps the change for TAKE.
-            setStagedClock(staged);
-            return;
-        }
-        setStagedClock(std::nullopt);
-    }
-    ClockState live = m_clock;
-    live.*part = shows;
-    setClock(live);
-}
-
-void LiveController::setShowsClock(bool shows)
-{
-    setShows(shows, &ClockState::showsClock, &ClockState::showsCountdown);
-}
-
-void LiveController::setShowsCountdown(bool shows)
-{
-    setShows(shows, &ClockState::showsCountdown, &ClockState::showsClock);
-}
-
-void LiveController::startCountdown(int minutes)
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    const double seconds = minutes * 60.0;
-    if (m_outputMode == OutputMode::previewProgram) {
-        setStagedClock(ClockEdits::waitingCountdown(m_stagedClock.value_or(m_clock), seconds));
-        return;
-    }
-    batch([this, seconds] {
-        setClock(ClockEdits::runningCountdown(m_clock, seconds, now()));
-        // The slide stays on air; only its text is hidden while the countdown runs.
-        setCleared(true);
-    });
-}
-
-void LiveController::pauseCountdown()
-{
-    if (const std::optional<ClockState> paused = ClockEdits::pausedCountdown(m_clock, now()))
-        setClock(*paused);
-}
-
-void LiveController::resumeCountdown()
-{
-    if (const std::optional<ClockState> resumed = ClockEdits::resumedCountdown(m_clock, now()))
-        setClock(*resumed);
-}
-
-void LiveController::stopCountdown()
-{
-    setClock(ClockEdits::stoppedCountdown(m_clock));
-}
-
-void LiveController::startCountdownUntil(const QDateTime& target, const QString& label)
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    setClock(ClockEdits::countdownUntil(m_clock, target, label));
-}
-
-void LiveController::setMessage(const MessageState& message)
-{
-    const Settle settle(*this);
-    assign(m_message, message, messageGroup);
-    pushOutput(true);
-}
-
-void LiveController::showMessage()
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    if (m_message.drawnText().isEmpty())
-        return;
-    MessageState shown = m_message;
-    shown.isVisible = true;
-    setMessage(shown);
-}
-
-void LiveController::hideMessage()
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    MessageState hidden = m_message;
-    hidden.isVisible = false;
-    setMessage(hidden);
-}
-
 // MARK: media
-
-void LiveController::setBackground(const MediaItem& item)
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    if (item.kind == MediaCue::Kind::audio)
-        return;
-    // As when staged: the loop's duration and the still's picture are read off
-    // this thread, so the outputs find them ready instead of probing the file.
-    m_media->prewarm(item.url);
-    const MediaCue cue = m_media->backgroundCue(item);
-    batch([this, &cue] {
-        m_media->setBackgroundMedia(cue);
-        m_media->setForegroundMedia(std::nullopt);
-    });
-}
-
-void LiveController::stageBackground(const MediaItem& item)
-{
-    if (item.kind == MediaCue::Kind::audio)
-        return;
-    const Settle settle(*this);
-    m_media->setStagedBackground(m_media->backgroundCue(item));
-    m_media->prewarm(item.url);
-}
-
-void LiveController::stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
-{
-    if (item.kind == MediaCue::Kind::audio)
-        return;
-    const Settle settle(*this);
-    m_media->setStagedMedia(m_media->foregroundCue(item, endBehavior));
-    setStagedBlank(false);
-    setStagedCapture(false);
-    setStagedWebPage(false);
-    m_media->prewarm(item.url);
-}
-
-void LiveController::showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    if (item.kind == MediaCue::Kind::audio)
-        return;
-    batch([&] { applyShowMedia(item, endBehavior); });
-}
-
-void LiveController::applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
-{
-    m_media->setForegroundMedia(m_media->foregroundCue(item, endBehavior));
-    setCaptureLive(false);
-    setWebPageLive(false);
-    // liveIndex stays: showing the text again brings that slide back.
-    setCleared(true);
-    setBlack(false);
-    setStateSlides(nullptr, nullptr);
-}
-
-void LiveController::handleMediaEndedBlack()
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    m_media->setForegroundMedia(std::nullopt);
-    pushOutput(true);
-}
 
 void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
 {
@@ -1018,132 +721,6 @@ void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
     m_media->setForegroundMedia(std::nullopt);
     pushOutput(true);
 }
-
-// MARK: capture and web page
-
-void LiveController::showCapture()
-{
-    if (!m_outputs.transport->isCapturing()) {
-        m_outputs.transport->pickCaptureWindow();
-        return;
-    }
-    if (m_outputMode == OutputMode::previewProgram)
-        stageCapture();
-    else
-        showCaptureLive();
-}
-
-void LiveController::showWebPage()
-{
-    if (!m_webPageURL)
-        return;
-    if (m_outputMode == OutputMode::previewProgram)
-        stageWebPage();
-    else
-        showWebPageLive();
-}
-
-void LiveController::stageCapture()
-{
-    stageSource(StagedSource::capture);
-}
-
-void LiveController::showCaptureLive()
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    batch([this] { commitStagedCapture(); });
-}
-
-void LiveController::commitStagedCapture()
-{
-    commitSource(StagedSource::capture);
-}
-
-void LiveController::stopCapture()
-{
-    const Settle settle(*this);
-    setStagedCapture(false);
-    if (m_captureLive)
-        batch([this] { setCaptureLive(false); });
-}
-
-void LiveController::stageWebPage()
-{
-    stageSource(StagedSource::webPage);
-}
-
-// The captured window and the web page each take the whole picture: staging one
-// drops every other staged thing, putting one on air takes the other off.
-void LiveController::stageSource(StagedSource source)
-{
-    if (m_outputMode != OutputMode::previewProgram)
-        return;
-    const Settle settle(*this);
-    setPreviewIndex(std::nullopt);
-    m_media->setStagedMedia(std::nullopt);
-    setStagedBlank(false);
-    setStagedCapture(source == StagedSource::capture);
-    setStagedWebPage(source == StagedSource::webPage);
-}
-
-void LiveController::commitSource(StagedSource source)
-{
-    const Settle settle(*this);
-    setWebPageLive(source == StagedSource::webPage);
-    setCaptureLive(source == StagedSource::capture);
-    m_media->setForegroundMedia(std::nullopt);
-    setCleared(false);
-    setBlack(false);
-    setStateSlides(nullptr, nullptr);
-    setLiveIndex(std::nullopt);
-}
-
-void LiveController::showWebPageLive()
-{
-    const Settle settle(*this);
-    if (refusedByLock())
-        return;
-    batch([this] { commitStagedWebPage(); });
-}
-
-void LiveController::commitStagedWebPage()
-{
-    commitSource(StagedSource::webPage);
-}
-
-void LiveController::setWebPageURL(const std::optional<QUrl>& url)
-{
-    const Settle settle(*this);
-    const std::optional<QUrl> old = m_webPageURL;
-    assign(m_webPageURL, url, webPageGroup);
-    // The same address again does not reload the page.
-    if (old == url)
-        return;
-    if (!url) {
-        setStagedWebPage(false);
-        if (m_webPageLive)
-            batch([this] { setWebPageLive(false); });
-    }
-    m_outputs.feeds->setWebPage(url);
-}
-
-// MARK: output modes
-
-namespace OutputModes {
-
-QString toString(LiveController::OutputMode mode)
-{
-    return table.word(mode);
-}
-
-std::optional<LiveController::OutputMode> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
-} // namespace OutputModes
 
 void LiveController::setTemplate(const std::optional<TextTemplate>& value)
 {

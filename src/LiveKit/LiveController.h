@@ -3,8 +3,6 @@
 #include <LiveKit/LiveChanges.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/LiveOutputs.h>
-#include <LiveKit/MediaOnAir.h>
-#include <LiveKit/OutputOptions.h>
 
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaRelocation.h>
@@ -36,8 +34,12 @@
 namespace vesperon {
 
 class AudioEngine;
+class CaptureAndPage;
+class ClockAndNotice;
 class MediaSettings;
+class MediaOnAir;
 class DocumentSession;
+class OutputOptions;
 class RunningOrder;
 class SlideClipboard;
 class SongEdits;
@@ -58,12 +60,6 @@ class LiveController : public QObject {
 public:
     enum class OutputMode { direct, previewProgram };
 
-    struct OpenSlide {
-        SlideGroupPtr group;
-        SlidePtr slide;
-        bool operator==(const OpenSlide&) const = default;
-    };
-
     // Shares ownership of the output ports and installs its callbacks on them;
     // reads the stored output mode and crossfade length. Opens no window,
     // pushes nothing. Every port is required.
@@ -76,27 +72,23 @@ public:
     void setTimeSource(std::function<QDateTime()> now);
     QDateTime now() const;
 
-    // Open song: opening goes through its editing cycle, which also saves,
-    // undoes, closes and deletes songs; the slide and group edits and the
-    // clipboard; the running order of the playlist's songs.
+    // Open song: the editing session holds it with its listed slides and runs
+    // its editing cycle, which also opens, saves, undoes, closes and deletes
+    // songs; the slide and group edits and the clipboard; the running order
+    // of the playlist's songs. Navigation indexes the session's list.
+    // The operator's open: a song not read yet is read off the main thread
+    // (DocumentSession::load); the latest open wins.
     void open(const LibraryItemPtr& item);
     DocumentSession& editing() const { return *m_editing; }
     SongEdits& edits() const { return *m_edits; }
     RunningOrder& runningOrder() const { return *m_runningOrder; }
-    LibraryItemPtr openItem() const { return m_openItem; }
-    SongPtr openDocument() const { return m_openDocument; }
-    const QList<OpenSlide>& openSlides() const { return m_openSlides; }
 
     // MARK: the open song's editing cycle
-    // What DocumentSession changes here: the open song, its library item and
-    // its listed slides (observers hear of them once the outermost batch has
-    // settled), the live position re-pointed into the list after an edit, and
-    // the content revision the staged copy is judged by.
-    void setOpenItem(const LibraryItemPtr& item);
-    void setOpenDocument(const SongPtr& document);
-    void setOpenSlides(const QList<OpenSlide>& slides);
+    // What DocumentSession tells here: the open song, its library item or its
+    // listed slides changed (observers hear of it once the outermost batch has
+    // settled), and the live position re-pointed into the list after an edit.
+    void noteOpenSongChanged();
     void relocateLiveIndex(std::optional<int> index);
-    void noteOpenSongContentChanged();
     // While alive, changes are batched: observers hear of them when the
     // outermost batch ends, so they never see half an operation.
     class Batch : public LiveChanges::Settle {
@@ -135,7 +127,7 @@ public:
     SlidePtr nextSlide() const;
     bool liveSlideIsOutdated() const;
     OutputState previewState() const;
-    SlidePtr stagedSlideCopy(const SlidePtr& slide) const;
+    std::shared_ptr<const Slide> stagedSlideCopy(const SlidePtr& slide) const;
 
     std::optional<int> liveIndex() const { return m_liveIndex; }
     std::optional<int> previewIndex() const { return m_previewIndex; }
@@ -144,10 +136,6 @@ public:
     // MARK: monitors
     // The preview's cancel button: the staged blank is dropped, nothing goes on air.
     void cancelStagedBlank();
-    // Takes the background or the foreground medium off air with a crossfade;
-    // while the output is locked only the refusal is recorded.
-    enum class MediaLayer { background, foreground };
-    void clearMediaUnlessLocked(MediaLayer layer);
 
     // Black, clear and clear-all.
     void toggleBlack();
@@ -182,52 +170,15 @@ public:
     bool isOutputLocked() const { return m_isOutputLocked; }
     std::optional<QDateTime> lockRefusedAt() const { return m_lockRefusedAt; }
 
-    // Clock, countdown and notice.
-    const ClockState& clock() const { return m_clock; }
-    // Pushes, not animated, changed or not.
-    void setClock(const ClockState& clock);
-    const std::optional<ClockState>& stagedClock() const { return m_stagedClock; }
-    // Stores without a push: the preview shows the live clock.
-    void setStagedClock(const std::optional<ClockState>& clock);
-    void editClock(const std::function<void(ClockState&)>& edit);
-    void setCountdownZeroBehavior(ClockState::ZeroBehavior behavior);
-    void setShowsClock(bool shows);
-    void setShowsCountdown(bool shows);
-    void startCountdown(int minutes);
-    void pauseCountdown();
-    void resumeCountdown();
-    void stopCountdown();
-    void startCountdownUntil(const QDateTime& target, const QString& label);
-    const MessageState& message() const { return m_message; }
-    // Pushes, animated, changed or not; the lock is not consulted.
-    void setMessage(const MessageState& message);
-    void showMessage();
-    void hideMessage();
+    // Clock, countdown and notice, on air and staged.
+    ClockAndNotice& clockAndNotice() const { return *m_clockAndNotice; }
 
-    // Media on air and staged: the cues, the transport and its adjustments.
+    // Media on air and staged: the cues, putting them on air, the transport and its adjustments.
     MediaOnAir& media() const { return *m_media; }
-    void setBackground(const MediaItem& item);
-    void stageBackground(const MediaItem& item);
-    void stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
-    void showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
-    void handleMediaEndedBlack();
 
-    // Window capture and web page on air.
-    void stageCapture();
-    void showCaptureLive();
-    void commitStagedCapture();
-    void stopCapture();
-    void stageWebPage();
-    void showWebPageLive();
-    void commitStagedWebPage();
-    bool captureLive() const { return m_captureLive; }
-    bool stagedCapture() const { return m_stagedCapture; }
-    bool webPageLive() const { return m_webPageLive; }
-    bool stagedWebPage() const { return m_stagedWebPage; }
-    const std::optional<QUrl>& webPageURL() const { return m_webPageURL; }
-    void setWebPageURL(const std::optional<QUrl>& url);
+    // Window capture and web page, on air and staged.
+    CaptureAndPage& captureAndPage() const { return *m_captureAndPage; }
 
-    // MARK: capture and web page requests
     // The item becomes the slide's stored background (an edit of the open song)
     // and goes on air as the background, also while the output is locked.
     void setSlideBackground(const MediaItem& item, int slideIndex);
@@ -235,11 +186,6 @@ public:
     // files, so the next session snapshot records where the files are now.
     // Always succeeds; a cue whose file did not move keeps its address.
     bool relocateMedia(const MediaRelocation& relocation);
-    // The capture card: without a running capture asks the operator to pick a
-    // window; with one, stages it (preview/program) or puts it on air (direct).
-    void showCapture();
-    // The current page: staged (preview/program) or on air (direct); nothing without an address.
-    void showWebPage();
 
     // The picture last handed to the outputs.
     const OutputState& state() const { return m_state; }
@@ -292,12 +238,15 @@ signals:
     void thumbnailGenerationChanged();
 
 private:
-    enum class StagedSource { capture, webPage };
-    void stageSource(StagedSource source);
-    void commitSource(StagedSource source);
-
     using Change = LiveChange;
     template <typename T> void assign(T& field, const T& value, Change group) { m_changes.assign(field, value, group); }
+    // Assigns, then updates the outputs, animated, whether the value changed or not.
+    template <typename T> void assignAndPush(T& field, const T& value, Change group)
+    {
+        const Settle settle(*this);
+        assign(field, value, group);
+        pushOutput(true);
+    }
     void changed(Change group) { m_changes.changed(group); }
     void emitChanges(unsigned pending);
     class Settle : public LiveChanges::Settle {
@@ -312,42 +261,29 @@ private:
     bool refusedByLock();
 
     void installOutputRoles();
+    void composeParts();
     bool isValidIndex(std::optional<int> index) const;
     SlidePtr slideAt(int index) const;
     SlidePtr slideAfter(int index) const;
     void applyGoLive(int index, const SongPtr& song);
     void applyStaged();
     void takeSlideOffAir();
-    void applyShowMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
-    void setCaptureLive(bool live);
-    void setWebPageLive(bool live);
-    void setStagedCapture(bool staged);
-    void setStagedWebPage(bool staged);
     void setStagedBlank(bool staged);
     void setLiveIndex(std::optional<int> index);
-    void setStateSlides(SlidePtr slide, SlidePtr next);
-    void setShows(bool shows, bool ClockState::*part, bool ClockState::*otherPart);
+    void setStateSlides(std::shared_ptr<const Slide> slide, std::shared_ptr<const Slide> next);
 
     LiveOutputs m_outputs;
     LiveChanges m_changes;
     std::unique_ptr<LiveOutputRoles> m_roles;
     std::unique_ptr<OutputOptions> m_options;
     std::unique_ptr<MediaOnAir> m_media;
+    std::unique_ptr<ClockAndNotice> m_clockAndNotice;
+    std::unique_ptr<CaptureAndPage> m_captureAndPage;
     std::function<QDateTime()> m_now;
-
-    LibraryItemPtr m_openItem;
-    SongPtr m_openDocument;
-    QList<OpenSlide> m_openSlides;
-    int m_contentRevision = 0;
 
     OutputMode m_outputMode = OutputMode::direct;
     std::optional<int> m_previewIndex;
     bool m_stagedBlank = false;
-    bool m_captureLive = false;
-    bool m_stagedCapture = false;
-    std::optional<QUrl> m_webPageURL;
-    bool m_webPageLive = false;
-    bool m_stagedWebPage = false;
     std::optional<int> m_liveIndex;
     OutputState m_state;
     std::shared_ptr<const OutputState> m_published;
@@ -356,8 +292,6 @@ private:
         StateSubscriber subscriber;
     };
     std::vector<Subscription> m_subscriptions;
-    ClockState m_clock;
-    std::optional<ClockState> m_stagedClock;
     int m_transitionTenths = 4;
     std::optional<TextTemplate> m_template;
     quint64 m_thumbnailGeneration = 0;
@@ -369,13 +303,12 @@ private:
     CaptionPriority m_captionPriority = CaptionPriority::slide;
     bool m_captionsOnAudience = false;
     bool m_isBatching = false;
-    MessageState m_message;
     bool m_isOutputLocked = false;
     std::optional<QDateTime> m_lockRefusedAt;
 
     struct StagedCopy {
         SlidePtr source;
-        SlidePtr copy;
+        std::shared_ptr<const Slide> copy;
         int revision = 0;
     };
     mutable std::optional<StagedCopy> m_stagedCopy;
@@ -394,8 +327,14 @@ inline constexpr auto table = makeEnumTable<LiveController::OutputMode>({
     {LiveController::OutputMode::direct, "direct"},
     {LiveController::OutputMode::previewProgram, "previewProgram"},
 });
-QString toString(LiveController::OutputMode mode);
-std::optional<LiveController::OutputMode> fromString(const QString& raw);
+inline QString toString(LiveController::OutputMode mode)
+{
+    return table.word(mode);
+}
+inline std::optional<LiveController::OutputMode> fromString(const QString& raw)
+{
+    return table.fromWord(raw);
+}
 } // namespace OutputModes
 
 } // namespace vesperon

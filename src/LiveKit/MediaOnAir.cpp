@@ -3,6 +3,7 @@
 #include "OutputTransport.h"
 
 #include <MediaKit/MediaSettings.h>
+#include <Platform/Assert.h>
 
 namespace vesperon {
 
@@ -12,12 +13,86 @@ constexpr int kTransportPollMs = 250;
 
 } // namespace
 
-MediaOnAir::MediaOnAir(OutputTransport& transport, LiveChanges& changes, std::function<void(bool animated)> pushOutput)
-    : m_transport(transport), m_changes(changes), m_pushOutput(std::move(pushOutput))
+MediaOnAir::MediaOnAir(OutputTransport& transport, LiveChanges& changes, Hooks hooks)
+    : m_transport(transport), m_changes(changes), m_hooks(std::move(hooks))
 {
+    VESPERON_ASSERT(m_hooks.pushOutput && m_hooks.refusedByLock && m_hooks.batch && m_hooks.dropOtherStaged &&
+                    m_hooks.clearForMedia);
     m_transportPoll.setInterval(kTransportPollMs);
     m_transportPoll.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_transportPoll, &QTimer::timeout, &m_transportPoll, [this] { pollTransport(); });
+}
+
+// MARK: operations
+
+void MediaOnAir::setBackground(const MediaItem& item)
+{
+    const LiveChanges::Settle settle(m_changes);
+    if (m_hooks.refusedByLock())
+        return;
+    if (item.kind == MediaCue::Kind::audio)
+        return;
+    // As when staged: the loop's duration and the still's picture are read off
+    // this thread, so the outputs find them ready instead of probing the file.
+    prewarm(item.url);
+    const MediaCue cue = backgroundCue(item);
+    m_hooks.batch([this, &cue] {
+        setBackgroundMedia(cue);
+        setForegroundMedia(std::nullopt);
+    });
+}
+
+void MediaOnAir::stageBackground(const MediaItem& item)
+{
+    if (item.kind == MediaCue::Kind::audio)
+        return;
+    const LiveChanges::Settle settle(m_changes);
+    setStagedBackground(backgroundCue(item));
+    prewarm(item.url);
+}
+
+void MediaOnAir::stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
+{
+    if (item.kind == MediaCue::Kind::audio)
+        return;
+    const LiveChanges::Settle settle(m_changes);
+    setStagedMedia(foregroundCue(item, endBehavior));
+    m_hooks.dropOtherStaged();
+    prewarm(item.url);
+}
+
+void MediaOnAir::showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior)
+{
+    const LiveChanges::Settle settle(m_changes);
+    if (m_hooks.refusedByLock())
+        return;
+    if (item.kind == MediaCue::Kind::audio)
+        return;
+    m_hooks.batch([&] {
+        setForegroundMedia(foregroundCue(item, endBehavior));
+        m_hooks.clearForMedia();
+    });
+}
+
+void MediaOnAir::handleMediaEndedBlack()
+{
+    const LiveChanges::Settle settle(m_changes);
+    if (m_hooks.refusedByLock())
+        return;
+    setForegroundMedia(std::nullopt);
+    m_hooks.pushOutput(true);
+}
+
+void MediaOnAir::clearMediaUnlessLocked(Layer layer)
+{
+    const LiveChanges::Settle settle(m_changes);
+    if (m_hooks.refusedByLock())
+        return;
+    if (layer == Layer::background)
+        setBackgroundMedia(std::nullopt);
+    else
+        setForegroundMedia(std::nullopt);
+    m_hooks.pushOutput(true);
 }
 
 // MARK: cues
@@ -212,7 +287,7 @@ void MediaOnAir::setForegroundEndBehavior(MediaCue::EndBehavior behavior)
     setForegroundMedia(cue);
     if (m_mediaSettings)
         m_mediaSettings->setEndBehavior(behavior, cue.url);
-    m_pushOutput(true);
+    m_hooks.pushOutput(true);
 }
 
 void MediaOnAir::setMediaFit(MediaCue::Fit fit)

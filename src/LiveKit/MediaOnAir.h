@@ -18,20 +18,50 @@ class OutputTransport;
 
 // The media on air and staged: the background and foreground cues, the cues
 // waiting for TAKE, the transport's reading of what plays and the operator's
-// adjustments of it. The adjustments act on the foreground medium while one
-// is on air, else on the background, and none consults the output lock; the
-// live controller decides when cues go on air and updates the outputs.
-// A part of the live controller, on the main thread.
+// adjustments of it. Putting media on air, staging and clearing them are one
+// output update each and honour the output lock where the operator acts; the
+// adjustments act on the foreground medium while one is on air, else on the
+// background, and none consults the lock. TAKE of staged cues stays with the
+// live controller. A part of the live controller, on the main thread.
 class MediaOnAir {
 public:
-    // pushOutput hands the outputs the current picture (the owner's one
-    // output update); only an end-behaviour change asks for it.
-    MediaOnAir(OutputTransport& transport, LiveChanges& changes, std::function<void(bool animated)> pushOutput);
+    // What the part needs of the live controller that composes it.
+    struct Hooks {
+        // The owner's one output update; nothing inside a batch.
+        std::function<void(bool animated)> pushOutput;
+        // True, after recording the refusal, when the output lock forbids the operation.
+        std::function<bool()> refusedByLock;
+        // Runs changes so that the outputs get one update, animated, at the end.
+        std::function<void(const std::function<void()>& changes)> batch;
+        // Drops the staged blank, capture and page: a medium takes the whole preview.
+        std::function<void()> dropOtherStaged;
+        // Takes the slide text, the capture and the page off air and lifts
+        // black; the live position stays, so showing the text again brings that slide back.
+        std::function<void()> clearForMedia;
+    };
+
+    MediaOnAir(OutputTransport& transport, LiveChanges& changes, Hooks hooks);
     MediaOnAir(const MediaOnAir&) = delete;
     MediaOnAir& operator=(const MediaOnAir&) = delete;
 
     // The remembered per-file settings cues start with; none keeps the defaults.
     void setMediaSettings(MediaSettings* settings) { m_mediaSettings = settings; }
+    // The operator's media operations; each does nothing for an audio file.
+    // On air at once as the looping background in place of any foreground
+    // medium, prewarmed first as the staging paths do; refused while locked.
+    void setBackground(const MediaItem& item);
+    // Waits for TAKE (prewarmed now); the lock is not consulted.
+    void stageBackground(const MediaItem& item);
+    void stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
+    // The foreground medium on air over a cleared slide; refused while locked.
+    void showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
+    // A medium whose end behaviour asks for black ended: it goes off air.
+    void handleMediaEndedBlack();
+    // Takes the background or the foreground medium off air with a crossfade;
+    // while the output is locked only the refusal is recorded.
+    enum class Layer { background, foreground };
+    void clearMediaUnlessLocked(Layer layer);
+
     // A looping background cue for the item, with its stored fit and mute.
     MediaCue backgroundCue(const MediaItem& item) const;
     MediaCue foregroundCue(const MediaItem& item, MediaCue::EndBehavior endBehavior) const;
@@ -89,7 +119,7 @@ private:
 
     OutputTransport& m_transport;
     LiveChanges& m_changes;
-    std::function<void(bool animated)> m_pushOutput;
+    Hooks m_hooks;
     MediaSettings* m_mediaSettings = nullptr;
 
     std::optional<MediaCue> m_backgroundMedia;

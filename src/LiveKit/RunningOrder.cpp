@@ -1,5 +1,6 @@
 #include "RunningOrder.h"
 
+#include "DocumentSession.h"
 #include "LiveController.h"
 #include "LiveKitLog.h"
 
@@ -96,7 +97,7 @@ QStringList RunningOrder::runningOrderKeys(const QList<Entry>& songs)
 
 QString RunningOrder::openPath() const
 {
-    const LibraryItemPtr item = m_live.openItem();
+    const LibraryItemPtr item = m_live.editing().openItem();
     return item ? standardizedPath(item->info.url) : QString();
 }
 
@@ -208,8 +209,8 @@ void RunningOrder::syncRunningOrderPosition(const QList<Entry>& songs)
 SongPtr RunningOrder::runningOrderSong(const QUrl& url)
 {
     const QString path = standardizedPath(url);
-    if (path == openPath() && m_live.openDocument())
-        return m_live.openDocument();
+    if (path == openPath() && m_live.editing().openDocument())
+        return m_live.editing().openDocument();
     const double modified = modifiedSeconds(path);
     const auto cached = m_parsedSongs.constFind(path);
     if (cached != m_parsedSongs.cend() && cached->modified == modified)
@@ -250,7 +251,7 @@ void RunningOrder::buildRunningOrder(const QList<Entry>& songs, const QStringLis
 
 void RunningOrder::refreshRunningOrderSong()
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     if (!m_browseSongIndex || m_browseSections.isEmpty() || !song)
         return;
     const int s = *m_browseSongIndex;
@@ -268,7 +269,7 @@ void RunningOrder::refreshRunningOrderSong()
 
     QList<BrowseSection> fresh;
     int runs = 0;
-    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_live.editing().openSlides();
     for (qsizetype p = 0; p < slides.size(); ++p)
         place(fresh, s, title, key, song->authoredSize, slides.at(p).group, int(p), slides.at(p).slide, runs);
     for (qsizetype g = 0; g < song->groups.size(); ++g) {

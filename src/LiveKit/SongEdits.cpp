@@ -26,7 +26,7 @@ SongEdits::SongEdits(LiveController& live, DocumentSession& editor, SlideClipboa
 
 SlidePtr SongEdits::slideAt(int index) const
 {
-    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_live.editing().openSlides();
     return index >= 0 && index < slides.size() ? slides.at(index).slide : nullptr;
 }
 
@@ -49,7 +49,7 @@ QList<SlidePtr> SongEdits::collected(const QList<int>& indices) const
 
 void SongEdits::moveSlides(const QList<int>& indices, int gap, const SlideGroupPtr& group)
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     if (!song || indices.isEmpty())
         return;
     const QList<SlidePtr> moving = collected(indices);
@@ -62,7 +62,7 @@ void SongEdits::moveSlides(const QList<int>& indices, int gap, const SlideGroupP
     // The placement rule works on numbers: a slide's first position in
     // openSlides, and numbers past every position for slides the arrangement
     // leaves out, so they never count as before the gap.
-    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_live.editing().openSlides();
     QHash<const Slide*, int> number;
     for (qsizetype i = 0; i < slides.size(); ++i) {
         if (!number.contains(slides.at(i).slide.get()))
@@ -120,7 +120,7 @@ void SongEdits::moveSlides(const QList<int>& indices, int gap, const SlideGroupP
 
 void SongEdits::moveSlidesToGroup(const QList<int>& indices, const SlideGroupPtr& group)
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     // A group of another song would take the slides out of the open song.
     if (!song || indices.isEmpty() || !group || !song->indexOf(group))
         return;
@@ -138,7 +138,7 @@ void SongEdits::moveSlidesToGroup(const QList<int>& indices, const SlideGroupPtr
 
 void SongEdits::groupSlidesAsNewGroup(const QList<int>& indices, const GroupPreset& preset)
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     if (!song || indices.isEmpty())
         return;
     const QList<SlidePtr> moving = collected(indices);
@@ -156,7 +156,7 @@ void SongEdits::groupSlidesAsNewGroup(const QList<int>& indices, const GroupPres
 
 void SongEdits::startGroupAtSlide(int index, const GroupPreset& preset)
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     const SlidePtr slide = slideAt(index);
     if (!song || !slide)
         return;
@@ -170,7 +170,7 @@ void SongEdits::startGroupAtSlide(int index, const GroupPreset& preset)
 
 void SongEdits::moveSlideToGroup(int index, const SlideGroupPtr& group)
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     const SlidePtr slide = slideAt(index);
     if (!song || !slide || !group || !song->indexOf(group))
         return;
@@ -184,7 +184,7 @@ void SongEdits::moveSlideToGroup(int index, const SlideGroupPtr& group)
 
 bool SongEdits::renameGroup(const SlideGroupPtr& group, const QString& name)
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     // A group of another song is not this song's to change: renaming it would
     // record an undo step and a save of a song that did not change.
     if (!song || !group || !song->indexOf(group))
@@ -199,7 +199,7 @@ bool SongEdits::renameGroup(const SlideGroupPtr& group, const QString& name)
 
 void SongEdits::deleteSlides(const QList<int>& indices)
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     if (!song || indices.isEmpty())
         return;
     const QList<SlidePtr> doomed = collected(indices);
@@ -216,10 +216,10 @@ void SongEdits::deleteSlides(const QList<int>& indices)
 
 void SongEdits::addSlideAfter(int index, ClearText clearsText)
 {
-    const SongPtr song = m_live.openDocument();
-    if (!song || index < 0 || index >= m_live.openSlides().size())
+    const SongPtr song = m_live.editing().openDocument();
+    if (!song || index < 0 || index >= m_live.editing().openSlides().size())
         return;
-    const LiveController::OpenSlide& entry = m_live.openSlides().at(index);
+    const DocumentSession::OpenSlide& entry = m_live.editing().openSlides().at(index);
     const auto group = std::find_if(song->groups.cbegin(), song->groups.cend(),
                                     [&entry](const SlideGroupPtr& each) { return each->uuid == entry.group->uuid; });
     if (group == song->groups.cend())
@@ -328,16 +328,16 @@ int SongEdits::copySlides(const QList<int>& indices)
 
 int SongEdits::pasteSlides(std::optional<int> anchor)
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     if (!song)
         return 0;
     const std::optional<QByteArray> payload = m_clipboard.read();
     if (!payload)
         return 0;
-    const QList<LiveController::OpenSlide>& slides = m_live.openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_live.editing().openSlides();
     if (slides.isEmpty())
         return 0;
-    const LiveController::OpenSlide entry =
+    const DocumentSession::OpenSlide entry =
         anchor && *anchor >= 0 && *anchor < slides.size() ? slides.at(*anchor) : slides.last();
     const auto group = std::find_if(song->groups.cbegin(), song->groups.cend(),
                                     [&entry](const SlideGroupPtr& each) { return each->uuid == entry.group->uuid; });

@@ -17,7 +17,7 @@ constexpr double kStillMaxPixels = 960;
 
 // A cached entry serves while its slide has the same uuid and content; a
 // different but equal object takes the entry's place.
-template <typename Cache> auto* validEntry(Cache& cache, const SlidePtr& slide)
+template <typename Cache> auto* validEntry(Cache& cache, const std::shared_ptr<const Slide>& slide)
 {
     auto it = cache.find(slide->uuid);
     if (it == cache.end())
@@ -30,7 +30,8 @@ template <typename Cache> auto* validEntry(Cache& cache, const SlidePtr& slide)
     return &it.value();
 }
 
-template <typename Cache, typename Value> void store(Cache& cache, const SlidePtr& slide, const Value& value)
+template <typename Cache, typename Value>
+void store(Cache& cache, const std::shared_ptr<const Slide>& slide, const Value& value)
 {
     if (cache.size() >= kCacheLimit && !cache.contains(slide->uuid))
         cache.clear();
@@ -42,7 +43,7 @@ template <typename Cache, typename Value> void store(Cache& cache, const SlidePt
 StagePanels::StagePanels() = default;
 StagePanels::~StagePanels() = default;
 
-StagePanel StagePanels::panel(const SlidePtr& slide, const QSizeF& documentSize)
+StagePanel StagePanels::panel(const std::shared_ptr<const Slide>& slide, const QSizeF& documentSize)
 {
     if (!slide)
         return {};
@@ -65,7 +66,7 @@ StagePanel StagePanels::panel(const SlidePtr& slide, const QSizeF& documentSize)
     return StagePanel::makePicture(QImage());
 }
 
-std::optional<QImage> StagePanels::slidePicture(const SlidePtr& slide, const QSizeF& documentSize)
+std::optional<QImage> StagePanels::slidePicture(const std::shared_ptr<const Slide>& slide, const QSizeF& documentSize)
 {
     if (auto* entry = validEntry(m_slidePictures, slide))
         return entry->value;

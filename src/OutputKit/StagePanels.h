@@ -33,7 +33,7 @@ public:
 
     // The panel of a slide: its text when it has any, else its picture when it
     // has picture elements (null while it is being drawn), else empty.
-    StagePanel panel(const SlidePtr& slide, const QSizeF& documentSize);
+    StagePanel panel(const std::shared_ptr<const Slide>& slide, const QSizeF& documentSize);
     // The still of the image cue on air (foreground first); none without one.
     std::optional<QImage> mediaStill(const OutputState& state);
     // Whether the stage should use its picture layout for this state.
@@ -50,11 +50,11 @@ public:
     std::function<void()> onPictureArrived;
 
 private:
-    std::optional<QImage> slidePicture(const SlidePtr& slide, const QSizeF& documentSize);
+    std::optional<QImage> slidePicture(const std::shared_ptr<const Slide>& slide, const QSizeF& documentSize);
     void keepPendingOnly(const OutputState& state);
 
     template <typename T> struct Entry {
-        SlidePtr source;
+        std::shared_ptr<const Slide> source;
         T value;
     };
     QHash<QString, Entry<StagePanel>> m_panelCache;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace vesperon {
@@ -20,14 +21,14 @@ namespace vesperon {
 // and stage view receives the same record and decides from the derived
 // properties below what to draw, so that all outputs agree on what blackout,
 // clearing and a shown notice mean. A value: a copy carries its own flags,
-// cues, clock and notice; the two slides are shared with the song model and
-// never copied or changed through the record. Built and read on the main
-// thread; another thread gets its own copy.
+// cues, clock and notice; the two slides are immutable snapshots taken when
+// they went on air, shared by every copy of the record and never changed, so
+// a record may be copied and handed to any thread without copying a slide.
 struct OutputState {
-    SlidePtr slide;
+    std::shared_ptr<const Slide> slide;
     // The space the slides were made for; each output scales it.
     QSizeF documentSize{1920, 1080};
-    SlidePtr nextSlide;
+    std::shared_ptr<const Slide> nextSlide;
     std::optional<MediaCue> backgroundMedia;
     std::optional<MediaCue> foregroundMedia;
     bool showsCapture = false;
@@ -50,6 +51,9 @@ struct OutputState {
 
     // The record with every field at the value above: nothing on air.
     static const OutputState empty;
+
+    // Every field equal, the slides compared by identity.
+    bool operator==(const OutputState&) const = default;
 
     bool drawsAnything() const { return !isBlack; }
     bool drawsSlideText() const { return !isBlack && !isCleared && slide; }

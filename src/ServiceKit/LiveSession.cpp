@@ -1,14 +1,16 @@
 #include "LiveSession.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/MediaOnAir.h>
 #include <LiveKit/RunningOrder.h>
 
 namespace vesperon {
 
 LibraryItemPtr LiveSession::openItem() const
 {
-    return m_live.openItem();
+    return m_live.editing().openItem();
 }
 
 std::optional<int> LiveSession::liveIndex() const
@@ -41,17 +43,18 @@ void LiveSession::setShowsRunningOrder(bool shows)
 
 void LiveSession::setBackground(const MediaItem& item)
 {
-    m_live.setBackground(item);
+    m_live.media().setBackground(item);
 }
 
 void LiveSession::open(const LibraryItemPtr& item)
 {
-    m_live.open(item);
+    // The restored position is staged right after: the song is read here, at once.
+    m_live.editing().open(item);
 }
 
 int LiveSession::openSlideCount() const
 {
-    return int(m_live.openSlides().size());
+    return int(m_live.editing().openSlides().size());
 }
 
 void LiveSession::stageSlide(int index)

@@ -1,5 +1,6 @@
 #include "MonitorRules.h"
 
+#include <LiveKit/ClockAndNotice.h>
 #include <SongKit/Model/Slide.h>
 
 #include <cmath>
@@ -20,7 +21,7 @@ OutputState previewPicture(OutputState preview, const std::optional<ClockState>&
 
 OutputState previewPicture(const LiveController& live)
 {
-    return previewPicture(live.previewState(), live.stagedClock());
+    return previewPicture(live.previewState(), live.clockAndNotice().stagedClock());
 }
 
 QString programTitle(LiveController::OutputMode mode)

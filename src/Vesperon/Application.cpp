@@ -11,6 +11,8 @@
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/MediaOnAir.h>
+#include <LiveKit/OutputOptions.h>
 #include <LiveKit/SongEdits.h>
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/AudioEngine.h>
@@ -555,7 +557,7 @@ void Application::attachSongLibrary(ControlWindow& window, LiveController& liveC
     SongImportHooks::attach(actions, songImporter(), window.sheets(), liveController, &window);
     m_songList->setActions(std::move(actions));
     const auto markOpen = [this, &liveController] {
-        const LibraryItemPtr open = liveController.openItem();
+        const LibraryItemPtr open = liveController.editing().openItem();
         m_songList->setOpenID(open ? std::optional<QString>(open->info.id) : std::nullopt);
     };
     connect(&liveController, &LiveController::openSongChanged, m_songList, markOpen);

@@ -34,7 +34,7 @@ inline QString layoutOf(const Song& song)
 inline QString openOrder(const LiveController& live)
 {
     QStringList ids;
-    for (const LiveController::OpenSlide& pair : live.openSlides())
+    for (const DocumentSession::OpenSlide& pair : live.editing().openSlides())
         ids << pair.slide->uuid;
     return ids.join(u',');
 }
@@ -72,7 +72,7 @@ struct EditingRig {
     LibraryItemPtr openNew(const QString& name, int count = 4)
     {
         const LibraryItemPtr item = writtenItem(path(name), songOfSlides(count));
-        live->open(item);
+        live->editing().open(item);
         return item;
     }
 

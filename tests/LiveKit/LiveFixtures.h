@@ -2,7 +2,11 @@
 
 #include "RecordingOutputs.h"
 
+#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <SongKit/Values/CCLIInfo.h>
 #include <SongKit/Model/LibraryItem.h>
@@ -72,7 +76,7 @@ struct LiveRig {
         live->setOutputMode(mode);
         if (slideCount >= 0) {
             song = songOfSlides(slideCount);
-            live->open(itemFor(song));
+            live->editing().open(itemFor(song));
         }
         outputs->applied.clear();
     }
@@ -134,61 +138,61 @@ inline bool runScript(LiveRig& rig, const QString& script, QString* unknown = nu
         else if (op == u"logo")
             live.setShowsLogo(!live.showsLogo());
         else if (op == u"media")
-            live.stageMedia(mediaItem(arg), MediaCue::EndBehavior::holdLastFrame);
+            live.media().stageMedia(mediaItem(arg), MediaCue::EndBehavior::holdLastFrame);
         else if (op == u"bg")
-            live.stageBackground(mediaItem(arg));
+            live.media().stageBackground(mediaItem(arg));
         else if (op == u"setbg")
-            live.setBackground(mediaItem(arg));
+            live.media().setBackground(mediaItem(arg));
         else if (op == u"show")
-            live.showMedia(mediaItem(arg), MediaCue::EndBehavior::black);
+            live.media().showMedia(mediaItem(arg), MediaCue::EndBehavior::black);
         else if (op == u"ended")
-            live.handleMediaEndedBlack();
+            live.media().handleMediaEndedBlack();
         else if (op == u"capture")
-            live.showCaptureLive();
+            live.captureAndPage().showCaptureLive();
         else if (op == u"stagecapture")
-            live.stageCapture();
+            live.captureAndPage().stageCapture();
         else if (op == u"stopcapture")
-            live.stopCapture();
+            live.captureAndPage().stopCapture();
         else if (op == u"web")
-            live.showWebPageLive();
+            live.captureAndPage().showWebPageLive();
         else if (op == u"stageweb")
-            live.stageWebPage();
+            live.captureAndPage().stageWebPage();
         else if (op == u"clockon")
-            live.setShowsClock(true);
+            live.clockAndNotice().setShowsClock(true);
         else if (op == u"clockoff")
-            live.setShowsClock(false);
+            live.clockAndNotice().setShowsClock(false);
         else if (op == u"counton")
-            live.setShowsCountdown(true);
+            live.clockAndNotice().setShowsCountdown(true);
         else if (op == u"countoff")
-            live.setShowsCountdown(false);
+            live.clockAndNotice().setShowsCountdown(false);
         else if (op == u"count")
-            live.startCountdown(arg.toInt());
+            live.clockAndNotice().startCountdown(arg.toInt());
         else if (op == u"until")
-            live.startCountdownUntil(rig.clock.addSecs(600), QStringLiteral("예배 시작까지"));
+            live.clockAndNotice().startCountdownUntil(rig.clock.addSecs(600), QStringLiteral("예배 시작까지"));
         else if (op == u"pause")
-            live.pauseCountdown();
+            live.clockAndNotice().pauseCountdown();
         else if (op == u"resume")
-            live.resumeCountdown();
+            live.clockAndNotice().resumeCountdown();
         else if (op == u"stop")
-            live.stopCountdown();
+            live.clockAndNotice().stopCountdown();
         else if (op == u"zero")
-            live.setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
+            live.clockAndNotice().setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
         else if (op == u"edit")
-            live.editClock([](ClockState& clock) { clock.uses24Hour = !clock.uses24Hour; });
+            live.clockAndNotice().editClock([](ClockState& clock) { clock.uses24Hour = !clock.uses24Hour; });
         else if (op == u"note") {
-            MessageState message = live.message();
+            MessageState message = live.clockAndNotice().message();
             message.text = arg;
-            live.setMessage(message);
+            live.clockAndNotice().setMessage(message);
         } else if (op == u"dest") {
-            MessageState message = live.message();
+            MessageState message = live.clockAndNotice().message();
             message.destination = arg == u"stage"  ? MessageState::Destination::stage
                                   : arg == u"both" ? MessageState::Destination::both
                                                    : MessageState::Destination::audience;
-            live.setMessage(message);
+            live.clockAndNotice().setMessage(message);
         } else if (op == u"msg")
-            live.showMessage();
+            live.clockAndNotice().showMessage();
         else if (op == u"hide")
-            live.hideMessage();
+            live.clockAndNotice().hideMessage();
         else {
             if (unknown)
                 *unknown = word;
@@ -233,12 +237,13 @@ inline QString fingerprint(const LiveController& live)
         "fg=" + cue(live.media().foregroundMedia()),
         "stagedbg=" + cue(live.media().stagedBackground()),
         "stagedfg=" + cue(live.media().stagedMedia()),
-        "capture=" + flag(live.captureLive()) + flag(live.stagedCapture()),
-        "web=" + flag(live.webPageLive()) + flag(live.stagedWebPage()),
-        "clock=" + clockText(live.clock()),
-        "stagedclock=" + (live.stagedClock() ? clockText(*live.stagedClock()) : QStringLiteral("-")),
-        "message=" + live.message().text + flag(live.message().isVisible) +
-            QString::number(int(live.message().destination)),
+        "capture=" + flag(live.captureAndPage().captureLive()) + flag(live.captureAndPage().stagedCapture()),
+        "web=" + flag(live.captureAndPage().webPageLive()) + flag(live.captureAndPage().stagedWebPage()),
+        "clock=" + clockText(live.clockAndNotice().clock()),
+        "stagedclock=" + (live.clockAndNotice().stagedClock() ? clockText(*live.clockAndNotice().stagedClock())
+                                                              : QStringLiteral("-")),
+        "message=" + live.clockAndNotice().message().text + flag(live.clockAndNotice().message().isVisible) +
+            QString::number(int(live.clockAndNotice().message().destination)),
         "slide=" + (state.slide ? state.slide->uuid : QStringLiteral("-")),
     }
         .join(u' ');

@@ -1,6 +1,7 @@
 #include "LiveFixtures.h"
 
 #include <LiveKit/CaptionPolicy.h>
+#include <LiveKit/DocumentSession.h>
 #include <Support/SongFixtures.h>
 
 #include <QTest>
@@ -188,7 +189,7 @@ private slots:
         auto picture = std::make_shared<RecordingStateSink>();
         LiveController live(LiveOutputs{picture, std::make_shared<RecordingDisplays>(),
                                         std::make_shared<RecordingTransport>(), std::make_shared<RecordingFeeds>()});
-        live.open(itemFor(songOfSlides(2)));
+        live.editing().open(itemFor(songOfSlides(2)));
         live.goLive(0);
         int stateChanges = 0;
         connect(&live, &LiveController::stateChanged, &live, [&stateChanges] { ++stateChanges; });

@@ -1,5 +1,6 @@
 #include "EditingFixtures.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
 #include <SongKit/Model/GroupPreset.h>
@@ -10,6 +11,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QRegularExpression>
@@ -39,7 +41,7 @@ QString lyricOnDisk(const QString& path, int slide)
 void runEdit(EditingRig& rig, const QString& name)
 {
     SongEdits& edits = rig.edits();
-    const SongPtr song = rig.live->openDocument();
+    const SongPtr song = rig.live->editing().openDocument();
     if (name == u"lyric")
         edits.setSlideLyrics(QStringLiteral("고친 가사"), 1);
     else if (name == u"delete")
@@ -61,7 +63,7 @@ void runEdit(EditingRig& rig, const QString& name)
     else if (name == u"paste")
         QCOMPARE(edits.copySlides({0, 1}) == 2 ? edits.pasteSlides(3) : -1, 2);
     else if (name == u"notes")
-        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->openSlides().at(2).slide);
+        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->editing().openSlides().at(2).slide);
     else if (name == u"resize")
         rig.editing().request([](Song& each) { return each.resize(SlideResolution{1280, 720}); }, SaveTiming::now);
     else
@@ -70,7 +72,42 @@ void runEdit(EditingRig& rig, const QString& name)
 
 QString lyricInMemory(const LiveController& live, int slide)
 {
-    return live.openSlides().value(slide).slide ? live.openSlides().at(slide).slide->lyricText() : QString();
+    return live.editing().openSlides().value(slide).slide ? live.editing().openSlides().at(slide).slide->lyricText()
+                                                          : QString();
+}
+
+} // namespace
+
+namespace {
+
+// Song reads the test finishes by hand, in the order it chooses.
+struct HeldReads {
+    DocumentSession::SongReader reader()
+    {
+        return [this](const QUrl& url) {
+            auto promise = std::make_shared<QPromise<DocumentSession::SongRead>>();
+            promise->start();
+            pending.insert(url.fileName(), promise);
+            return promise->future();
+        };
+    }
+    void finish(const QString& name, const DocumentSession::SongRead& read)
+    {
+        const auto promise = pending.take(name);
+        QVERIFY2(promise, qPrintable(name));
+        promise->addResult(read);
+        promise->finish();
+        // The result comes back through the event loop.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QHash<QString, std::shared_ptr<QPromise<DocumentSession::SongRead>>> pending;
+};
+
+LibraryItemPtr unreadItem(const QString& name)
+{
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/songs/") + name + QStringLiteral(".vesperon"));
+    return std::make_shared<LibraryItem>(LibraryItemInfo{name, url, name});
 }
 
 } // namespace
@@ -112,7 +149,7 @@ private slots:
         QVERIFY(rig.editing().save());
         QVERIFY(rig.settled());
         QCOMPARE(readFile(path), original);
-        QCOMPARE(rig.live->openDocument()->encoded(), original);
+        QCOMPARE(rig.live->editing().openDocument()->encoded(), original);
         QVERIFY(!rig.editing().saveFailure());
     }
 
@@ -140,7 +177,7 @@ private slots:
         rig.openNew(QStringLiteral("A.vesperon"), 4);
         const QString path = rig.path(QStringLiteral("A.vesperon"));
         const QByteArray original = readFile(path);
-        const QString layout = layoutOf(*rig.live->openDocument());
+        const QString layout = layoutOf(*rig.live->editing().openDocument());
         const QString order = openOrder(*rig.live);
         const SlideGroupPtr foreign = std::make_shared<SlideGroup>(QStringLiteral("x"), QStringLiteral("다른 곡"),
                                                                    RVColor::clear, QList<SlidePtr>{});
@@ -178,8 +215,8 @@ private slots:
         QVERIFY(!rig.editing().canUndo());
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QVERIFY(!rig.editing().autosavePending());
-        QCOMPARE(layoutOf(*rig.live->openDocument()), layout);
-        QCOMPARE(rig.live->openDocument()->groups.last()->name, QStringLiteral("후렴"));
+        QCOMPARE(layoutOf(*rig.live->editing().openDocument()), layout);
+        QCOMPARE(rig.live->editing().openDocument()->groups.last()->name, QStringLiteral("후렴"));
         QCOMPARE(openOrder(*rig.live), order);
         QVERIFY(rig.settled());
         QCOMPARE(readFile(path), original);
@@ -204,10 +241,10 @@ private slots:
         QVERIFY(!rig.editing().saveFailure());
 
         item->loaded.reset();
-        rig.live->open(item);
-        QVERIFY(rig.live->openDocument());
+        rig.live->editing().open(item);
+        QVERIFY(rig.live->editing().openDocument());
         QCOMPARE(lyricInMemory(*rig.live, 1), QStringLiteral("고친 가사"));
-        QCOMPARE(rig.live->openDocument()->encoded(), saved);
+        QCOMPARE(rig.live->editing().openDocument()->encoded(), saved);
         // Opening saves nothing when nothing changed.
         QVERIFY(!rig.editing().save());
         QCOMPARE(readFile(rig.path(QStringLiteral("곡.vesperon"))), saved);
@@ -308,8 +345,8 @@ private slots:
         QVERIFY(writeFile(document, xml));
         const auto item = std::make_shared<LibraryItem>(
             LibraryItemInfo{QStringLiteral("pro6"), QUrl::fromLocalFile(document), QStringLiteral("Song")});
-        rig.live->open(item);
-        QCOMPARE(rig.live->openSlides().size(), 1);
+        rig.live->editing().open(item);
+        QCOMPARE(rig.live->editing().openSlides().size(), 1);
 
         rig.edits().setSlideLyrics(QStringLiteral("아멘"), 0);
         QVERIFY(rig.editing().save());
@@ -343,14 +380,14 @@ private slots:
             QVERIFY(rig.settled());
             QVERIFY(rig.editing().saveFailure());
             QVERIFY(rig.editing().hasUnsavedChanges());
-            rig.live->open(second);
+            rig.live->editing().open(second);
             QVERIFY(rig.settled());
         }
         // The new song has nothing unsaved of its own.
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
 
-        rig.live->open(first);
+        rig.live->editing().open(first);
         QVERIFY(rig.editing().hasUnsavedChanges());
         QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("꼭 남을 편집"));
         QVERIFY(rig.editing().save());
@@ -388,7 +425,7 @@ private slots:
         {
             FileSizeLimit limit(64);
             QVERIFY(limit.isActive());
-            rig.live->open(second);
+            rig.live->editing().open(second);
             QVERIFY(!rig.editing().hasUnsavedChanges());
             QVERIFY(rig.settled());
         }
@@ -396,7 +433,7 @@ private slots:
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
 
-        rig.live->open(first);
+        rig.live->editing().open(first);
         QVERIFY(rig.editing().hasUnsavedChanges());
         QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("늦게 실패할 편집"));
         QVERIFY(rig.editing().save());
@@ -412,16 +449,126 @@ private slots:
         rig.edits().setSlideLyrics(QStringLiteral("되돌릴 편집"), 0);
         QVERIFY(rig.editing().undo());
         QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("가사 0"));
-        QCOMPARE(first->loaded, rig.live->openDocument());
+        QCOMPARE(first->loaded, rig.live->editing().openDocument());
 
-        rig.live->open(second);
-        rig.live->open(first);
+        rig.live->editing().open(second);
+        rig.live->editing().open(first);
         QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("가사 0"));
         // The next edit of another slide writes the undone state, not the undone edit.
         rig.edits().setSlideLyrics(QStringLiteral("다른 편집"), 1);
         QVERIFY(rig.editing().save());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 1), QStringLiteral("다른 편집"));
+    }
+
+    // Songs are read off the main thread and the latest open wins, however
+    // the reads finish: A, B and D are read (D fails) with 2, 3 and no
+    // slides, C is cached with 4. "-" for no open song.
+    void theLatestOpenWins_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("openAfter");
+
+        QTest::newRow("one read") << "loadA finishA"
+                                  << "A";
+        QTest::newRow("nothing before the read is back") << "loadA"
+                                                         << "-";
+        QTest::newRow("the later read comes back first") << "loadA loadB finishB finishA"
+                                                         << "B";
+        QTest::newRow("the earlier read comes back first") << "loadA loadB finishA"
+                                                           << "-";
+        QTest::newRow("then the later one") << "loadA loadB finishA finishB"
+                                            << "B";
+        QTest::newRow("a cached song overtakes a read") << "loadA openC finishA"
+                                                        << "C";
+        QTest::newRow("a read overtakes a cached song") << "openC loadA finishA"
+                                                        << "A";
+        QTest::newRow("a song open stays while one is read") << "openC loadA"
+                                                             << "C";
+        QTest::newRow("a failed read overtaken") << "loadD loadA finishA finishD"
+                                                 << "A";
+    }
+
+    void theLatestOpenWins()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, openAfter);
+        EditingRig rig;
+        HeldReads reads;
+        rig.editing().setSongReader(reads.reader());
+        const QHash<QString, int> slideCounts{{QStringLiteral("A"), 2}, {QStringLiteral("B"), 3}};
+        for (const QString& word : script.split(u' ')) {
+            const QString name = word.right(1);
+            if (word.startsWith(u"load"))
+                rig.editing().load(unreadItem(name));
+            else if (word.startsWith(u"open")) {
+                const LibraryItemPtr cached = unreadItem(name);
+                cached->loaded = songOfSlides(4);
+                rig.editing().open(cached);
+            } else if (name == u"D")
+                reads.finish(name + QStringLiteral(".vesperon"), {nullptr, QStringLiteral("읽지 못했습니다"), {}});
+            else
+                reads.finish(name + QStringLiteral(".vesperon"), {songOfSlides(slideCounts.value(name)), {}, {}});
+        }
+        const LibraryItemPtr open = rig.editing().openItem();
+        QCOMPARE(open ? open->info.title : QStringLiteral("-"), openAfter);
+        if (open) {
+            QVERIFY(open->loaded);
+            QCOMPARE(rig.editing().openDocument(), open->loaded);
+            QCOMPARE(rig.editing().openSlides().size(), open->loaded->slides().size());
+            QVERIFY(!rig.editing().openFailure());
+        }
+    }
+
+    // A song that cannot be read ends as an open on this thread ends, with
+    // the same Korean text; the control window's own open keeps the song
+    // that was open and gets the reader's description.
+    void aFailedReadSaysWhy()
+    {
+        EditingRig rig;
+        HeldReads reads;
+        rig.editing().setSongReader(reads.reader());
+        const LibraryItemPtr first = rig.openNew(QStringLiteral("A.vesperon"));
+        const DocumentSession::SongRead failed{nullptr, QStringLiteral("깨진 곡: 열 수 있는 형식이 아닙니다"), {}};
+
+        QString told;
+        rig.editing().load(unreadItem(QStringLiteral("깨진 곡")), [&told](const QString& text) { told = text; });
+        reads.finish(QStringLiteral("깨진 곡.vesperon"), failed);
+        QCOMPARE(told, failed.failure);
+        QCOMPARE(rig.editing().openItem(), first);
+        QVERIFY(!rig.editing().openFailure());
+
+        rig.editing().load(unreadItem(QStringLiteral("깨진 곡")));
+        reads.finish(QStringLiteral("깨진 곡.vesperon"), failed);
+        QVERIFY(!rig.editing().openDocument());
+        QCOMPARE(rig.editing().openFailure(),
+                 std::optional<QString>(
+                     QStringLiteral("'깨진 곡'을(를) 열지 못했습니다: 깨진 곡: 열 수 있는 형식이 아닙니다")));
+    }
+
+    // The reader of the program reads on a worker and hands back what the
+    // file holds, or the error text an open on this thread would show.
+    void theWorkerReadsTheFile()
+    {
+        EditingRig rig;
+        const LibraryItemPtr written = writtenItem(rig.path(QStringLiteral("B.vesperon")), songOfSlides(3));
+        rig.live->open(written);
+        QVERIFY(!rig.editing().openItem());
+        QTRY_COMPARE(rig.editing().openItem(), written);
+        QCOMPARE(rig.editing().openSlides().size(), 3);
+
+        QVERIFY(writeFile(rig.path(QStringLiteral("깨진 곡.vesperon")), "{ not a song"));
+        const auto broken = std::make_shared<LibraryItem>(
+            LibraryItemInfo{QStringLiteral("broken"), QUrl::fromLocalFile(rig.path(QStringLiteral("깨진 곡.vesperon"))),
+                            QStringLiteral("깨진 곡")});
+        rig.editing().open(broken);
+        const std::optional<QString> onThisThread = rig.editing().openFailure();
+        QVERIFY(onThisThread);
+        broken->loaded.reset();
+        rig.live->open(written);
+        QTRY_VERIFY(!rig.editing().openFailure());
+        rig.live->open(broken);
+        QTRY_COMPARE(rig.editing().openFailure(), onThisThread);
     }
 
     void unreadableSongLeavesNoPositionBehind()
@@ -437,9 +584,9 @@ private slots:
         const auto broken = std::make_shared<LibraryItem>(
             LibraryItemInfo{QStringLiteral("broken"), QUrl::fromLocalFile(rig.path(QStringLiteral("깨진 곡.vesperon"))),
                             QStringLiteral("깨진 곡")});
-        rig.live->open(broken);
-        QVERIFY(!rig.live->openDocument());
-        QVERIFY(rig.live->openSlides().isEmpty());
+        rig.live->editing().open(broken);
+        QVERIFY(!rig.live->editing().openDocument());
+        QVERIFY(rig.live->editing().openSlides().isEmpty());
         QCOMPARE(rig.live->liveIndex(), std::nullopt);
         QCOMPARE(rig.live->previewIndex(), std::nullopt);
         QVERIFY(rig.editing().slideSections().isEmpty());
@@ -457,41 +604,41 @@ private slots:
     {
         EditingRig rig;
         rig.openNew(QStringLiteral("A.vesperon"));
-        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->openSlides().at(0).slide);
+        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->editing().openSlides().at(0).slide);
         QVERIFY(rig.editing().canUndo());
         const LibraryItemPtr second = writtenItem(rig.path(QStringLiteral("B.vesperon")), songOfSlides(3));
-        rig.live->open(second);
+        rig.live->editing().open(second);
         QVERIFY(!rig.editing().canUndo());
 
-        rig.editing().setSlideNotes(QStringLiteral("둘째 곡 메모"), rig.live->openSlides().at(0).slide);
+        rig.editing().setSlideNotes(QStringLiteral("둘째 곡 메모"), rig.live->editing().openSlides().at(0).slide);
         QVERIFY(rig.editing().canUndo());
         QVERIFY(rig.editing().hasUnsavedChanges());
         QVERIFY(rig.settled());
         QVERIFY(QFile::exists(rig.path(QStringLiteral("backups/B.vesperon"))));
         QVERIFY(rig.editing().undo());
-        QCOMPARE(rig.live->openSlides().at(0).slide->notes, QString());
+        QCOMPARE(rig.live->editing().openSlides().at(0).slide->notes, QString());
     }
 
     void notesBurstIsOneUndoStep()
     {
         EditingRig rig;
         rig.openNew(QStringLiteral("A.vesperon"));
-        const SlidePtr slide = rig.live->openSlides().at(0).slide;
+        const SlidePtr slide = rig.live->editing().openSlides().at(0).slide;
         rig.editing().setSlideNotes(QStringLiteral("ㄱ"), slide);
         rig.editing().setSlideNotes(QStringLiteral("가"), slide);
         rig.editing().setSlideNotes(QStringLiteral("가나"), slide);
         QCOMPARE(rig.editing().undoManager().undoCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.editing().notesBurstOpen(), kAutosaveWaitMs);
-        rig.editing().setSlideNotes(QStringLiteral("가나다"), rig.live->openSlides().at(0).slide);
+        rig.editing().setSlideNotes(QStringLiteral("가나다"), rig.live->editing().openSlides().at(0).slide);
         QCOMPARE(rig.editing().undoManager().undoCount(), 2);
         // The same text again is no edit at all.
-        rig.editing().setSlideNotes(QStringLiteral("가나다"), rig.live->openSlides().at(0).slide);
+        rig.editing().setSlideNotes(QStringLiteral("가나다"), rig.live->editing().openSlides().at(0).slide);
         QCOMPARE(rig.editing().undoManager().undoCount(), 2);
 
         rig.editing().undo();
-        QCOMPARE(rig.live->openSlides().at(0).slide->notes, QStringLiteral("가나"));
+        QCOMPARE(rig.live->editing().openSlides().at(0).slide->notes, QStringLiteral("가나"));
         rig.editing().undo();
-        QCOMPARE(rig.live->openSlides().at(0).slide->notes, QString());
+        QCOMPARE(rig.live->editing().openSlides().at(0).slide->notes, QString());
     }
 
     // The program is ending: an edit waiting for its autosave is written now.
@@ -587,7 +734,7 @@ private slots:
         song->groups.prepend(std::make_shared<SlideGroup>(QStringLiteral("g0"), QStringLiteral("도입"), RVColor::clear,
                                                           QList<SlidePtr>{}));
         const LibraryItemPtr item = writtenItem(rig.path(QStringLiteral("A.vesperon")), song);
-        rig.live->open(item);
+        rig.live->editing().open(item);
         QStringList ids;
         for (const SlideSection& section : rig.editing().slideSections())
             ids << section.id;
@@ -632,7 +779,7 @@ private slots:
         const QByteArray bytes = readFile(rig.path(QStringLiteral("지울 곡.vesperon")));
 
         QVERIFY(rig.editing().deleteSong(item));
-        QVERIFY(!rig.live->openItem());
+        QVERIFY(!rig.live->editing().openItem());
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QVERIFY(!QFile::exists(rig.path(QStringLiteral("지울 곡.vesperon"))));
         const QString trashed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -710,7 +857,7 @@ private slots:
         const LibraryItemPtr item = rig.openNew(QStringLiteral("A.vesperon"));
         rig.live->goLive(1);
         rig.edits().setSlideLyrics(QStringLiteral("편집"), 0);
-        rig.live->open(item);
+        rig.live->editing().open(item);
         QVERIFY(!rig.editing().canUndo());
         QCOMPARE(rig.live->liveIndex(), std::nullopt);
         QVERIFY(!rig.editing().hasUnsavedChanges());

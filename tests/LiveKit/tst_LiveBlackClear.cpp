@@ -1,5 +1,8 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/MediaOnAir.h>
 #include <QTest>
 
 using namespace vesperon;
@@ -63,9 +66,9 @@ private slots:
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "take take black logo setbg:loop.mp4 show:clip.mp4 note:공지 dest:both msg");
         RUN_SCRIPT(rig, "stage:3 media:next.mp4 bg:next-bg.mp4 count:5 clockon");
-        rig.live->setWebPageURL(QUrl("https://example.org/"));
+        rig.live->captureAndPage().setWebPageURL(QUrl("https://example.org/"));
         rig.live->toggleOutputLock();
-        const ClockState clock = rig.live->clock();
+        const ClockState clock = rig.live->clockAndNotice().clock();
         rig.outputs->applied.clear();
 
         rig.live->clearAll();
@@ -91,8 +94,8 @@ private slots:
         QCOMPARE(out.message.destination, MessageState::Destination::both);
         QCOMPARE(rig.live->media().stagedMedia()->url.fileName(), QStringLiteral("next.mp4"));
         QCOMPARE(rig.live->media().stagedBackground()->url.fileName(), QStringLiteral("next-bg.mp4"));
-        QVERIFY(rig.live->stagedClock());
-        QCOMPARE(rig.live->webPageURL(), std::optional<QUrl>(QUrl("https://example.org/")));
+        QVERIFY(rig.live->clockAndNotice().stagedClock());
+        QCOMPARE(rig.live->captureAndPage().webPageURL(), std::optional<QUrl>(QUrl("https://example.org/")));
         QVERIFY(rig.live->isOutputLocked());
         QVERIFY(!rig.live->lockRefusedAt());
     }

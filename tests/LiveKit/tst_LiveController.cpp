@@ -1,5 +1,7 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/DocumentSession.h>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,12 +31,12 @@ private slots:
         QCOMPARE(outputs->crossfadeSeconds, QList<double>{0.4});
         QVERIFY(outputs->applied.isEmpty());
         QVERIFY(!live.isOutputLocked());
-        QVERIFY(!live.clock().showsClock);
-        QCOMPARE(live.clock().clockCorner, ClockState::Corner::topRight);
-        QCOMPARE(live.clock().countdownCorner, ClockState::Corner::center);
-        QCOMPARE(live.clock().scale, 0.12);
-        QVERIFY(live.clock().drawsShadow);
-        QCOMPARE(live.message(), MessageState());
+        QVERIFY(!live.clockAndNotice().clock().showsClock);
+        QCOMPARE(live.clockAndNotice().clock().clockCorner, ClockState::Corner::topRight);
+        QCOMPARE(live.clockAndNotice().clock().countdownCorner, ClockState::Corner::center);
+        QCOMPARE(live.clockAndNotice().clock().scale, 0.12);
+        QVERIFY(live.clockAndNotice().clock().drawsShadow);
+        QCOMPARE(live.clockAndNotice().message(), MessageState());
         QCOMPARE(live.state().documentSize, QSizeF(1920, 1080));
         // Nothing is written at construction.
         QVERIFY(QSettings().allKeys().isEmpty());
@@ -360,13 +362,13 @@ private slots:
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "take take");
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(1));
-        const SlidePtr onAir = rig.live->state().slide;
+        const std::shared_ptr<const Slide> onAir = rig.live->state().slide;
         rig.outputs->applied.clear();
 
         auto other = songOfSlides(3);
-        rig.live->open(itemFor(other));
-        QCOMPARE(rig.live->openSlides().size(), 3);
-        QCOMPARE(rig.live->openSlides().at(2).group, other->groups.at(1));
+        rig.live->editing().open(itemFor(other));
+        QCOMPARE(rig.live->editing().openSlides().size(), 3);
+        QCOMPARE(rig.live->editing().openSlides().at(2).group, other->groups.at(1));
         QVERIFY(!rig.live->liveIndex());
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(0));
         // What is on air stays on air.
@@ -386,13 +388,13 @@ private slots:
         LiveRig rig(5);
         rig.live->goLive(2);
         auto item = std::make_shared<LibraryItem>(LibraryItemInfo{"x", QUrl::fromLocalFile(path), "깨진"});
-        rig.live->open(item);
-        QVERIFY(!rig.live->openDocument());
-        QVERIFY(rig.live->openSlides().isEmpty());
+        rig.live->editing().open(item);
+        QVERIFY(!rig.live->editing().openDocument());
+        QVERIFY(rig.live->editing().openSlides().isEmpty());
         QVERIFY(!item->loaded);
         // No position points into the empty list; what is on air stays on air.
         QCOMPARE(rig.live->liveIndex(), std::nullopt);
-        QCOMPARE(rig.live->openItem(), item);
+        QCOMPARE(rig.live->editing().openItem(), item);
         QVERIFY(rig.live->state().slide);
         // Only the slide that went live was pushed; advancing finds nothing to show.
         rig.live->advance();

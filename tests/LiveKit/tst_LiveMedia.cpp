@@ -1,5 +1,7 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaSettings.h>
 
 #include <QSignalSpy>
@@ -73,7 +75,7 @@ private slots:
         // The outputs show the same.
         QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->media().backgroundMedia());
         QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->media().foregroundMedia());
-        QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureLive());
+        QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureAndPage().captureLive());
     }
 
     void storedSettingsShapeTheCues()
@@ -87,8 +89,8 @@ private slots:
 
         LiveRig rig(5, Mode::previewProgram);
         rig.live->media().setMediaSettings(&settings);
-        rig.live->stageBackground(loop);
-        rig.live->stageMedia(loop, MediaCue::EndBehavior::loop);
+        rig.live->media().stageBackground(loop);
+        rig.live->media().stageMedia(loop, MediaCue::EndBehavior::loop);
 
         // A background always loops; the stored fit and mute apply.
         const MediaCue background = *rig.live->media().stagedBackground();
@@ -123,7 +125,7 @@ private slots:
         const MediaItem item = mediaItem(file);
         if (locked)
             rig.live->toggleOutputLock();
-        rig.live->setBackground(item);
+        rig.live->media().setBackground(item);
         QCOMPARE(rig.outputs->prewarmed, prewarmed ? QList<QUrl>{item.url} : QList<QUrl>{});
         QCOMPARE(rig.live->media().backgroundMedia().has_value(), prewarmed);
     }
@@ -133,15 +135,15 @@ private slots:
     void cuesFollowAMovedMediaFolder()
     {
         LiveRig rig(5, Mode::previewProgram);
-        rig.live->setBackground(mediaItem("loop.mp4"));
-        rig.live->stageMedia(MediaItem{QStringLiteral("/elsewhere/clip.mp4"),
-                                       QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")),
-                                       QStringLiteral("clip.mp4"),
-                                       MediaCue::Kind::video,
-                                       0,
-                                       {}},
-                             MediaCue::EndBehavior::holdLastFrame);
-        rig.live->stageBackground(mediaItem("still.png"));
+        rig.live->media().setBackground(mediaItem("loop.mp4"));
+        rig.live->media().stageMedia(MediaItem{QStringLiteral("/elsewhere/clip.mp4"),
+                                               QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")),
+                                               QStringLiteral("clip.mp4"),
+                                               MediaCue::Kind::video,
+                                               0,
+                                               {}},
+                                     MediaCue::EndBehavior::holdLastFrame);
+        rig.live->media().stageBackground(mediaItem("still.png"));
         const MediaCue backgroundBefore = *rig.live->media().backgroundMedia();
 
         const MediaRelocation relocation = [](const QString& path) -> std::optional<QString> {
@@ -169,9 +171,9 @@ private slots:
         rig.outputs->position = LiveOutputs::PlaybackPosition{12.5, 60};
         rig.outputs->playing = true;
 
-        rig.live->setBackground(mediaItem("still.png"));
+        rig.live->media().setBackground(mediaItem("still.png"));
         QVERIFY(!rig.live->media().isTransportPolling());
-        rig.live->showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
+        rig.live->media().showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
         QVERIFY(rig.live->media().isTransportPolling());
         QTRY_COMPARE(rig.live->media().mediaCurrentTime(), 12.5);
         QCOMPARE(rig.live->media().mediaDuration(), 60.0);
@@ -179,7 +181,7 @@ private slots:
         QVERIFY(rig.outputs->frameSourceRefreshes > 0);
 
         // The foreground medium ends: the still background is left, polling stops and resets.
-        rig.live->handleMediaEndedBlack();
+        rig.live->media().handleMediaEndedBlack();
         QVERIFY(!rig.live->media().isTransportPolling());
         QCOMPARE(rig.live->media().mediaCurrentTime(), 0.0);
         QCOMPARE(rig.live->media().mediaDuration(), 0.0);
@@ -190,7 +192,7 @@ private slots:
     void mediaEndedCallbackFromTheOutputs()
     {
         LiveRig rig(5);
-        rig.live->showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
+        rig.live->media().showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
         QVERIFY(rig.outputs->onMediaEndedRequestingBlack);
         rig.outputs->onMediaEndedRequestingBlack();
         QVERIFY(!rig.outputs->last().foregroundMedia);
@@ -200,19 +202,19 @@ private slots:
     {
         LiveRig rig(5, Mode::previewProgram);
         const QUrl page("https://example.org/order");
-        rig.live->setWebPageURL(page);
-        rig.live->setWebPageURL(page);
+        rig.live->captureAndPage().setWebPageURL(page);
+        rig.live->captureAndPage().setWebPageURL(page);
         QCOMPARE(rig.outputs->webPages, (QList<std::optional<QUrl>>{page}));
 
-        rig.live->stageWebPage();
+        rig.live->captureAndPage().stageWebPage();
         QCOMPARE(rig.outputs->snapshotting, QList<bool>{true});
         rig.live->take();
         QVERIFY(rig.outputs->last().showsWebPage);
-        QVERIFY(!rig.live->stagedWebPage());
+        QVERIFY(!rig.live->captureAndPage().stagedWebPage());
         rig.outputs->applied.clear();
 
         // Removing the address takes the page off air in one update.
-        rig.live->setWebPageURL(std::nullopt);
+        rig.live->captureAndPage().setWebPageURL(std::nullopt);
         QCOMPARE(rig.pushes(), 1);
         QVERIFY(!rig.outputs->last().showsWebPage);
         QCOMPARE(rig.outputs->webPages.last(), std::optional<QUrl>());

@@ -1,5 +1,9 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/DocumentSession.h>
+#include <LiveKit/MediaOnAir.h>
 #include <QTest>
 
 using namespace vesperon;
@@ -261,7 +265,7 @@ private slots:
     {
         LiveRig rig(3);
         rig.live->goLive(1);
-        const SlidePtr onAir = rig.live->state().slide;
+        const std::shared_ptr<const Slide> onAir = rig.live->state().slide;
         QVERIFY(onAir != rig.song->slides().at(1));
         QCOMPARE(onAir->uuid, QStringLiteral("s1"));
         QCOMPARE(rig.live->state().nextSlide->uuid, QStringLiteral("s2"));
@@ -285,7 +289,7 @@ private slots:
     {
         LiveRig rig(-1);
         auto song = songOfSlides(2, QSizeF(1024, 768));
-        rig.live->open(itemFor(song));
+        rig.live->editing().open(itemFor(song));
         QCOMPARE(rig.live->state().documentSize, QSizeF(1920, 1080));
         rig.live->goLive(0);
         QCOMPARE(rig.outputs->last().documentSize, QSizeF(1024, 768));
@@ -340,7 +344,7 @@ private slots:
         rig.live->setOutputMode(Mode::previewProgram);
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(3));
         QVERIFY(rig.live->hasStaged());
-        rig.live->stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::loop);
+        rig.live->media().stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::loop);
         rig.live->setOutputMode(Mode::direct);
         QVERIFY(!rig.live->previewIndex());
         QVERIFY(rig.live->media().stagedMedia());
@@ -355,7 +359,7 @@ private slots:
     void stagingASlideDropsBlankCaptureAndWebPage()
     {
         LiveRig rig(5, Mode::previewProgram);
-        rig.live->stageBackground(mediaItem("loop.mp4"));
+        rig.live->media().stageBackground(mediaItem("loop.mp4"));
         rig.live->stageBlank();
         QVERIFY(rig.live->stagedBlank());
         QVERIFY(!rig.live->previewIndex());
@@ -363,20 +367,20 @@ private slots:
         QVERIFY(!rig.live->stagedBlank());
         QVERIFY(rig.live->media().stagedBackground());
 
-        rig.live->stageWebPage();
-        QVERIFY(rig.live->stagedWebPage());
+        rig.live->captureAndPage().stageWebPage();
+        QVERIFY(rig.live->captureAndPage().stagedWebPage());
         rig.live->setPreviewIndex(1);
-        QVERIFY(!rig.live->stagedWebPage());
-        rig.live->stageCapture();
+        QVERIFY(!rig.live->captureAndPage().stagedWebPage());
+        rig.live->captureAndPage().stageCapture();
         rig.live->setPreviewIndex(std::nullopt);
-        QVERIFY(rig.live->stagedCapture());
+        QVERIFY(rig.live->captureAndPage().stagedCapture());
     }
 
     void takeOfStagedMedia()
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:2 stage:3");
-        rig.live->stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
+        rig.live->media().stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
         QCOMPARE(rig.live->previewState().foregroundMedia->url, mediaItem("clip.mp4").url);
         QVERIFY(!rig.live->previewState().slide);
         rig.outputs->applied.clear();
@@ -397,7 +401,7 @@ private slots:
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:2 stage:3 count:5");
-        QCOMPARE(rig.live->clock().showsCountdown, false);
+        QCOMPARE(rig.live->clockAndNotice().clock().showsCountdown, false);
         rig.outputs->applied.clear();
         rig.clock = fixedNow().addSecs(60);
         rig.live->take();
@@ -409,7 +413,7 @@ private slots:
         QVERIFY(!clock.pausedRemaining);
         QVERIFY(rig.outputs->last().isCleared);
         QVERIFY(!rig.outputs->last().slide);
-        QVERIFY(!rig.live->stagedClock());
+        QVERIFY(!rig.live->clockAndNotice().stagedClock());
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(4));
     }
 
@@ -418,7 +422,7 @@ private slots:
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:1 blank count:2 take");
         QVERIFY(rig.live->stagedBlank());
-        QVERIFY(rig.live->clock().countdownTarget);
+        QVERIFY(rig.live->clockAndNotice().clock().countdownTarget);
         RUN_SCRIPT(rig, "take");
         QVERIFY(!rig.live->stagedBlank());
     }
@@ -427,12 +431,12 @@ private slots:
     {
         LiveRig rig(5, Mode::direct);
         rig.live->goLive(1);
-        rig.live->showMedia(mediaItem("intro.mp4"), MediaCue::EndBehavior::holdLastFrame);
+        rig.live->media().showMedia(mediaItem("intro.mp4"), MediaCue::EndBehavior::holdLastFrame);
         rig.live->goLive(1);
         QVERIFY(rig.live->media().foregroundMedia());
         rig.live->setOutputMode(Mode::previewProgram);
         rig.live->setPreviewIndex(std::nullopt);
-        rig.live->stageBackground(mediaItem("loop.mov"));
+        rig.live->media().stageBackground(mediaItem("loop.mov"));
         rig.outputs->applied.clear();
 
         rig.live->take();
@@ -447,7 +451,7 @@ private slots:
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:1");
-        rig.live->setBackground(mediaItem("loop.mp4"));
+        rig.live->media().setBackground(mediaItem("loop.mp4"));
 
         // Nothing staged (the staged slide dropped): the live picture without its slide.
         rig.live->setPreviewIndex(std::nullopt);
@@ -476,16 +480,16 @@ private slots:
         QVERIFY(rig.live->previewState().slide != preview.slide);
 
         // A staged background replaces the live one and hides the foreground medium.
-        rig.live->stageBackground(mediaItem("other.mp4"));
+        rig.live->media().stageBackground(mediaItem("other.mp4"));
         QCOMPARE(rig.live->previewState().backgroundMedia->url, mediaItem("other.mp4").url);
 
         // A staged web page or capture takes the slide's place; staging one drops the other.
-        rig.live->stageWebPage();
+        rig.live->captureAndPage().stageWebPage();
         preview = rig.live->previewState();
         QVERIFY(preview.showsWebPage);
         QVERIFY(!preview.showsCapture);
         QVERIFY(!preview.slide);
-        rig.live->stageCapture();
+        rig.live->captureAndPage().stageCapture();
         preview = rig.live->previewState();
         QVERIFY(preview.showsCapture);
         QVERIFY(!preview.showsWebPage);

@@ -1,5 +1,8 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/DocumentSession.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaSettings.h>
 
 #include <QSignalSpy>
@@ -97,8 +100,8 @@ private slots:
         QCOMPARE(fields(*rig.live, {"live", "black", "cleared", "bg", "fg", "capture", "web"}), expected);
         QCOMPARE(rig.pushes(), pushes);
         if (pushes > 0) {
-            QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureLive());
-            QCOMPARE(rig.outputs->last().showsWebPage, rig.live->webPageLive());
+            QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureAndPage().captureLive());
+            QCOMPARE(rig.outputs->last().showsWebPage, rig.live->captureAndPage().webPageLive());
             QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->media().foregroundMedia());
         }
     }
@@ -154,7 +157,7 @@ private slots:
     void fastSnapshotsFollowTheLiveOrStagedPage()
     {
         LiveRig rig(4, Mode::previewProgram);
-        rig.live->setWebPageURL(QUrl(QStringLiteral("https://example.org/live")));
+        rig.live->captureAndPage().setWebPageURL(QUrl(QStringLiteral("https://example.org/live")));
         RUN_SCRIPT(rig, "stageweb");
         QCOMPARE(rig.outputs->snapshotting, QList<bool>{true});
         RUN_SCRIPT(rig, "media:clip.mp4");
@@ -374,8 +377,8 @@ private slots:
         QCOMPARE(rig.live->media().backgroundMedia()->url.fileName(), QStringLiteral("bg.mp4"));
         QVERIFY(rig.live->media().backgroundMedia()->isMuted);
         QVERIFY(!rig.live->media().foregroundMedia());
-        QVERIFY(rig.live->openSlides().at(2).slide->background);
-        QCOMPARE(rig.live->openSlides().at(2).slide->background->url.fileName(), QStringLiteral("bg.mp4"));
+        QVERIFY(rig.live->editing().openSlides().at(2).slide->background);
+        QCOMPARE(rig.live->editing().openSlides().at(2).slide->background->url.fileName(), QStringLiteral("bg.mp4"));
     }
 
     void slideBackgroundRefusals_data()
@@ -397,7 +400,7 @@ private slots:
         rig.live->setSlideBackground(mediaItem(file), index);
         QCOMPARE(fingerprint(*rig.live), before);
         QCOMPARE(rig.pushes(), 0);
-        for (const LiveController::OpenSlide& open : rig.live->openSlides())
+        for (const DocumentSession::OpenSlide& open : rig.live->editing().openSlides())
             QVERIFY(!open.slide->background);
     }
 
@@ -421,7 +424,7 @@ private slots:
 
         LiveRig rig(4, mode);
         rig.outputs->capturing = capturing;
-        rig.live->showCapture();
+        rig.live->captureAndPage().showCapture();
         QCOMPARE(rig.outputs->picks, picks);
         QCOMPARE(fields(*rig.live, {"capture"}), expected);
     }
@@ -456,8 +459,8 @@ private slots:
 
         LiveRig rig(4, mode);
         if (hasAddress)
-            rig.live->setWebPageURL(QUrl(QStringLiteral("https://example.org/countdown")));
-        rig.live->showWebPage();
+            rig.live->captureAndPage().setWebPageURL(QUrl(QStringLiteral("https://example.org/countdown")));
+        rig.live->captureAndPage().showWebPage();
         QCOMPARE(fields(*rig.live, {"web"}), expected);
     }
 };

@@ -1,5 +1,6 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/FakeAudioBackend.h>
 

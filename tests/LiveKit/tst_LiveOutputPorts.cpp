@@ -1,5 +1,10 @@
 #include "LiveFixtures.h"
 
+#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/DocumentSession.h>
+#include <LiveKit/MediaOnAir.h>
+#include <LiveKit/OutputOptions.h>
 #include <QTest>
 
 using namespace vesperon;
@@ -14,7 +19,7 @@ struct PortRig {
     {
         live = std::make_unique<LiveController>(LiveOutputs{picture, displays, transport, feeds});
         live->setTimeSource([] { return fixedNow(); });
-        live->open(itemFor(songOfSlides(4)));
+        live->editing().open(itemFor(songOfSlides(4)));
         picture->applied.clear();
     }
 
@@ -96,10 +101,10 @@ private slots:
     {
         PortRig rig;
         // A background set on air is prewarmed as a staged one is.
-        rig.live->setBackground(mediaItem(QStringLiteral("loop.mp4")));
+        rig.live->media().setBackground(mediaItem(QStringLiteral("loop.mp4")));
         QCOMPARE(rig.transport->prewarmed.size(), 1);
         QCOMPARE(rig.transport->prewarmed.last().fileName(), QStringLiteral("loop.mp4"));
-        rig.live->stageBackground(mediaItem(QStringLiteral("next.mp4")));
+        rig.live->media().stageBackground(mediaItem(QStringLiteral("next.mp4")));
         QCOMPARE(rig.transport->prewarmed.size(), 2);
         QCOMPARE(rig.transport->prewarmed.last().fileName(), QStringLiteral("next.mp4"));
 
@@ -113,15 +118,15 @@ private slots:
         QCOMPARE(rig.live->media().mediaVolume(), 0.5);
 
         // Without a running capture the capture card asks for a window.
-        rig.live->showCapture();
+        rig.live->captureAndPage().showCapture();
         QCOMPARE(rig.transport->picks, 1);
         rig.transport->capturing = true;
-        rig.live->showCapture();
-        QVERIFY(rig.live->captureLive());
+        rig.live->captureAndPage().showCapture();
+        QVERIFY(rig.live->captureAndPage().captureLive());
         rig.transport->onCaptureEnded();
-        QVERIFY(!rig.live->captureLive());
+        QVERIFY(!rig.live->captureAndPage().captureLive());
 
-        rig.live->showMedia(mediaItem(QStringLiteral("clip.mp4")), MediaCue::EndBehavior::black);
+        rig.live->media().showMedia(mediaItem(QStringLiteral("clip.mp4")), MediaCue::EndBehavior::black);
         QVERIFY(rig.live->media().foregroundMedia());
         rig.transport->onMediaEndedRequestingBlack();
         QVERIFY(!rig.live->media().foregroundMedia());
@@ -145,8 +150,8 @@ private slots:
         QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional<NDIError>(NDIError::runtimeMissing()));
 
         const QUrl page(QStringLiteral("https://example.org/"));
-        rig.live->setWebPageURL(page);
-        rig.live->setWebPageURL(page);
+        rig.live->captureAndPage().setWebPageURL(page);
+        rig.live->captureAndPage().setWebPageURL(page);
         QCOMPARE(rig.feeds->webPages, (QList<std::optional<QUrl>>{page}));
         QVERIFY(rig.displays->configured.isEmpty());
     }
@@ -170,7 +175,7 @@ private slots:
 
         rig.live->goLive(1);
         rig.live->goLive(2);
-        rig.live->setClock(rig.live->clock());
+        rig.live->clockAndNotice().setClock(rig.live->clockAndNotice().clock());
         QCOMPARE(toFirst.size(), 3);
         QCOMPARE(toFirst, toSecond);
         QCOMPARE(toFirst.last(), rig.live->publishedState());
@@ -182,6 +187,39 @@ private slots:
         QCOMPARE(toFirst.at(1)->slide->uuid, QStringLiteral("s2"));
         QCOMPARE(rig.picture->applied.size(), 3);
         QCOMPARE(rig.picture->last().slide, toFirst.last()->slide);
+    }
+
+    // The slides in a record are the snapshots taken when the slide went on
+    // air, read-only and shared: updates that change something else publish
+    // new records holding the very same slide objects, and an edit of the
+    // open song reaches no record already handed out.
+    void publishingCopiesNoSlide()
+    {
+        static_assert(std::is_same_v<decltype(OutputState::slide), std::shared_ptr<const Slide>>);
+        static_assert(std::is_same_v<decltype(OutputState::nextSlide), std::shared_ptr<const Slide>>);
+        PortRig rig;
+        QList<std::shared_ptr<const OutputState>> published;
+        QObject context;
+        rig.live->subscribe(&context,
+                            [&](const std::shared_ptr<const OutputState>& state, bool) { published.append(state); });
+
+        rig.live->goLive(1);
+        rig.live->clockAndNotice().setShowsClock(true);
+        rig.live->setLiveCaption(QStringLiteral("말씀"));
+        rig.live->toggleBlack();
+        QCOMPARE(published.size(), 4);
+        const std::shared_ptr<const Slide> onAir = published.first()->slide;
+        const std::shared_ptr<const Slide> next = published.first()->nextSlide;
+        QVERIFY(onAir && next);
+        for (const std::shared_ptr<const OutputState>& state : std::as_const(published)) {
+            QCOMPARE(state->slide.get(), onAir.get());
+            QCOMPARE(state->nextSlide.get(), next.get());
+        }
+        const SlidePtr open = rig.live->editing().openSlides().at(1).slide;
+        QVERIFY(onAir.get() != open.get());
+
+        QVERIFY(open->setLyricText(QStringLiteral("고친 가사")));
+        QCOMPARE(onAir->lyricText(), QStringLiteral("가사 1"));
     }
 
     void subscriptionEndsWithItsContext()

@@ -4,6 +4,7 @@
 #include "FakeNDI.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/OutputOptions.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
 #include <OutputKit/OutputWindow.h>

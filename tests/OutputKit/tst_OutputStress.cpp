@@ -2,6 +2,7 @@
 #include "SilentCursorBackend.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
@@ -54,7 +55,7 @@ LibraryItemPtr songItem(int count)
     return item;
 }
 
-QString uuidOf(const SlidePtr& slide)
+QString uuidOf(const std::shared_ptr<const Slide>& slide)
 {
     return slide ? slide->uuid : QStringLiteral("-");
 }
@@ -165,16 +166,16 @@ private slots:
                 rig.live->clearAll();
                 break;
             case 7:
-                rig.live->setBackground(still);
+                rig.live->media().setBackground(still);
                 break;
             case 8:
-                rig.live->showMedia(still, MediaCue::EndBehavior::holdLastFrame);
+                rig.live->media().showMedia(still, MediaCue::EndBehavior::holdLastFrame);
                 break;
             case 9:
-                rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::background);
+                rig.live->media().clearMediaUnlessLocked(MediaOnAir::Layer::background);
                 break;
             case 10:
-                rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::foreground);
+                rig.live->media().clearMediaUnlessLocked(MediaOnAir::Layer::foreground);
                 break;
             case 11:
                 rig.live->media().setMediaFit(random.bounded(2) ? MediaCue::Fit::fill : MediaCue::Fit::fit);

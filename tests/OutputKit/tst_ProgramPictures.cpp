@@ -1,6 +1,7 @@
 #include "RecordingViews.h"
 #include "SilentCursorBackend.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
@@ -143,7 +144,7 @@ private slots:
         const QList<AvailableScreen> screens = rig.outputs->availableScreens();
         QCOMPARE(screens.size(), 2);
         constexpr int slideCount = 8;
-        rig.live->open(songItem(slideCount, pictures, QUrl::fromLocalFile(path)));
+        rig.live->editing().open(songItem(slideCount, pictures, QUrl::fromLocalFile(path)));
         rig.live->roles().startAudienceOutput(screens.at(1).id);
         rig.live->roles().startStageOutput(screens.at(0).id);
         rig.outputs->showShareWindow(SlideTheme::sanctuary());

@@ -1,6 +1,7 @@
 #include "RecordingViews.h"
 #include "SilentCursorBackend.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
@@ -102,7 +103,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
         // The slide crossfades in (0.4 s); the end state is what counts.
-        rig.live->open(lyricSongItem());
+        rig.live->editing().open(lyricSongItem());
         rig.live->goLive(0);
 
         auto* adapter = static_cast<SlideOutputViewAdapter*>(rig.outputs->audienceView(middle));

@@ -1,7 +1,10 @@
 // The application object: its stores made once, the start-up run once from
 // the control window's first show, the window's size rules, the quit
 // protection wired to the window and the menus, and a crashed service restored.
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
+#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaLibrary.h>
@@ -375,8 +378,8 @@ private Q_SLOTS:
         QSignalSpy restored(&app.sessionKeeper(), &SessionKeeper::restored);
         app.controlWindow().show();
         QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 20000);
-        QVERIFY(app.live().openItem());
-        QCOMPARE(app.live().openItem()->info.url.toLocalFile(), song);
+        QVERIFY(app.live().editing().openItem());
+        QCOMPARE(app.live().editing().openItem()->info.url.toLocalFile(), song);
         QCOMPARE(app.live().previewIndex(), std::optional<int>(1));
         QVERIFY(!app.live().liveIndex());
 

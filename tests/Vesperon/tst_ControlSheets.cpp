@@ -1,3 +1,4 @@
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
 #include <LiveKit/RunningOrder.h>
 #include <ServiceKit/LibraryStore.h>
@@ -289,7 +290,7 @@ void ControlSheetsTest::openSongFile()
     note.close();
 
     LiveRig rig;
-    const LibraryItemPtr before = rig.live->openItem();
+    const LibraryItemPtr before = rig.live->editing().openItem();
     rig.live->runningOrder().setShowsRunningOrder(true);
     QWidget window;
     ControlSheets sheets(&window);
@@ -299,20 +300,20 @@ void ControlSheetsTest::openSongFile()
     const QUrl url = QUrl::fromLocalFile(dir.path() + QLatin1Char('/') + file);
     sheets.openSongFile(url);
 
-    const LibraryItemPtr opened = rig.live->openItem();
+    const LibraryItemPtr opened = rig.live->editing().openItem();
     if (expected == u"none") {
         QCOMPARE(opened, before);
         return;
     }
     QVERIFY(!rig.live->runningOrder().showsRunningOrder());
     QCOMPARE(LibraryStore::standardizedPath(opened->info.url), LibraryStore::standardizedPath(url));
-    QVERIFY(rig.live->openDocument());
+    QVERIFY(rig.live->editing().openDocument());
     if (expected == u"library") {
         QCOMPARE(opened, library.items().first());
     } else {
         QCOMPARE(opened->info.title, QStringLiteral("새 곡"));
         QCOMPARE(library.items().size(), 1);
-        QCOMPARE(rig.live->openDocument()->slides().size(), 2);
+        QCOMPARE(rig.live->editing().openDocument()->slides().size(), 2);
     }
 }
 
@@ -346,14 +347,14 @@ void ControlSheetsTest::openSongFileLive()
     LiveRig rig(5, previewProgram ? LiveController::OutputMode::previewProgram : LiveController::OutputMode::direct);
     if (locked)
         rig.live->toggleOutputLock();
-    const LibraryItemPtr before = rig.live->openItem();
+    const LibraryItemPtr before = rig.live->editing().openItem();
     QWidget window;
     ControlSheets sheets(&window);
     sheets.setLiveController(rig.live.get());
 
     sheets.openSongFileLive(QUrl::fromLocalFile(path));
 
-    QCOMPARE(rig.live->openItem() != before, indexable);
+    QCOMPARE(rig.live->editing().openItem() != before, indexable);
     QCOMPARE(rig.liveSlideUuid(), onAir ? QStringLiteral("passage-s0") : QString());
     QCOMPARE(rig.live->liveIndex(), onAir ? std::optional<int>(0) : std::nullopt);
 }

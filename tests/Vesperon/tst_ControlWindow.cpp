@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace vesperon;
 
 namespace {
@@ -205,6 +207,8 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.openSong(test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6")));
+        // Read off the GUI thread: the list shows it once the controller has it.
+        QTRY_COMPARE(window.windowTitle(), QStringLiteral("Amazing Grace — Vesperon"));
         auto* tree = window.findChild<QTreeWidget*>();
         tree->topLevelItem(0)->child(1)->setSelected(true);
         tree->topLevelItem(0)->child(3)->setSelected(true);
@@ -218,7 +222,7 @@ private Q_SLOTS:
         QTest::keyClick(window.windowHandle(), Qt::Key_Delete);
         QCOMPARE(deleted, (std::set<int>{1, 3}));
         QTest::keyClick(window.windowHandle(), Qt::Key_Backspace, Qt::ControlModifier);
-        QCOMPARE(trashed, rig.live->openItem());
+        QCOMPARE(trashed, rig.live->editing().openItem());
         QVERIFY(window.slideSelection().empty());
 
         // With nothing selected, paste goes after the slide on air.
@@ -241,19 +245,27 @@ private Q_SLOTS:
         const QString path = test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6"));
         window.openSong(path);
 
-        QVERIFY(rig.live->openDocument());
-        QCOMPARE(rig.live->openDocument()->title(), QStringLiteral("Amazing Grace"));
-        QCOMPARE(rig.live->openItem()->info.url, QUrl::fromLocalFile(path));
-        QCOMPARE(rig.live->openSlides().size(), rig.live->openDocument()->slides().size());
+        // Read off the GUI thread; the controller opens it when it is read.
+        QTRY_COMPARE(rig.live->editing().openItem()->info.url, QUrl::fromLocalFile(path));
+        QVERIFY(rig.live->editing().openDocument());
+        QCOMPARE(rig.live->editing().openDocument()->title(), QStringLiteral("Amazing Grace"));
+        QCOMPARE(rig.live->editing().openItem()->info.url, QUrl::fromLocalFile(path));
+        QCOMPARE(rig.live->editing().openSlides().size(), rig.live->editing().openDocument()->slides().size());
         QTest::keyClick(window.windowHandle(), Qt::Key_Space);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
         QVERIFY(rig.live->state().slide);
-        QCOMPARE(rig.live->state().slide->combinedText(), rig.live->openDocument()->slides().first()->combinedText());
+        QCOMPARE(rig.live->state().slide->combinedText(),
+                 rig.live->editing().openDocument()->slides().first()->combinedText());
 
         // A file that cannot be opened leaves the live controller's song as it was.
-        const LibraryItemPtr before = rig.live->openItem();
+        const LibraryItemPtr before = rig.live->editing().openItem();
+        const auto says = [&window](const QString& text) {
+            const QList<QLabel*> labels = window.statusBar()->findChildren<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(), [&text](QLabel* label) { return label->text() == text; });
+        };
         window.openSong(QStringLiteral("/nowhere/hymn.txt"));
-        QCOMPARE(rig.live->openItem(), before);
+        QTRY_VERIFY(says(QStringLiteral("hymn.txt: 열 수 있는 형식이 아닙니다")));
+        QCOMPARE(rig.live->editing().openItem(), before);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
     }
 
@@ -298,7 +310,7 @@ private Q_SLOTS:
 
         rig.live->open(test::itemFor(test::songOfSlides(6)));
         QCOMPARE(listedSlides(window), 6);
-        QCOMPARE(window.windowTitle(), rig.live->openDocument()->title() + QStringLiteral(" — Vesperon"));
+        QCOMPARE(window.windowTitle(), rig.live->editing().openDocument()->title() + QStringLiteral(" — Vesperon"));
     }
 
     void volunteerModeKeepsTheEditingKeysFromTheSlides()

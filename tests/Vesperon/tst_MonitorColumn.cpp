@@ -3,7 +3,9 @@
 // the live controller's published state and shows the live slide, TAKE in preview/program mode
 // sends the staged slide, a role moved to another display leaves no window
 // behind, and the media transport's blocks follow the video on air.
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
+#include <LiveKit/MediaOnAir.h>
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/SlideOutputView.h>
 #include <Support/OffscreenScreens.h>
@@ -195,7 +197,7 @@ private slots:
         QVERIFY(bar && resend);
         outputs.live->goLive(2);
         QVERIFY(bar->isHidden());
-        outputs.live->openSlides().at(2).slide->setLyricText(QStringLiteral("고친 가사"));
+        outputs.live->editing().openSlides().at(2).slide->setLyricText(QStringLiteral("고친 가사"));
         emit outputs.live->openSongChanged();
         QVERIFY(outputs.live->liveSlideIsOutdated());
         QVERIFY(!bar->isHidden());
@@ -215,7 +217,7 @@ private slots:
         QVERIFY(transport && waiting && name);
         QVERIFY(transport->isHidden() && waiting->isHidden());
 
-        outputs.live->setBackground(mediaItem(QStringLiteral("반복 배경.mp4")));
+        outputs.live->media().setBackground(mediaItem(QStringLiteral("반복 배경.mp4")));
         QVERIFY(transport->isHidden());
         QVERIFY(!waiting->isHidden());
         QCOMPARE(name->toolTip(), QStringLiteral("반복 배경.mp4"));
@@ -238,7 +240,7 @@ private slots:
         }
 
         // A foreground video offers its end behaviour and "종료", which the lock refuses.
-        outputs.live->showMedia(mediaItem(QStringLiteral("특송.mp4")), MediaCue::EndBehavior::holdLastFrame);
+        outputs.live->media().showMedia(mediaItem(QStringLiteral("특송.mp4")), MediaCue::EndBehavior::holdLastFrame);
         QVERIFY(end->isEnabled());
         QVERIFY(loop->isHidden());
         outputs.live->toggleOutputLock();
@@ -249,7 +251,7 @@ private slots:
         end->click();
         QVERIFY(!outputs.live->media().foregroundMedia());
 
-        outputs.live->clearMediaUnlessLocked(LiveController::MediaLayer::background);
+        outputs.live->media().clearMediaUnlessLocked(MediaOnAir::Layer::background);
         QVERIFY(transport->isHidden() && waiting->isHidden());
     }
 };

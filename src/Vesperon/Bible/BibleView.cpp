@@ -1,5 +1,6 @@
 #include "BibleView.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <ServiceKit/BibleLibrary.h>
 #include <Vesperon/Control/ControlSheets.h>
@@ -350,8 +351,8 @@ void installBibleSheet(ControlSheets& sheets, BibleLibrary& bible, LibraryStore&
     sheets.makeBible = [&sheets, &bible, &library, &templates, &live](QDialog* sheet) -> QWidget* {
         auto* view = new BibleView(sheet, bible, library, templates);
         const auto isOpen = [&live](const QUrl& url) {
-            const LibraryItemPtr opened = live.openItem();
-            return opened && live.openDocument() &&
+            const LibraryItemPtr opened = live.editing().openItem();
+            return opened && live.editing().openDocument() &&
                    LibraryStore::standardizedPath(opened->info.url) == LibraryStore::standardizedPath(url);
         };
         view->onCreated = [&sheets, isOpen](const QUrl& url) {
@@ -363,7 +364,7 @@ void installBibleSheet(ControlSheets& sheets, BibleLibrary& bible, LibraryStore&
             return isOpen(url);
         };
         view->openSongPath = [&live]() -> std::optional<QString> {
-            const LibraryItemPtr opened = live.openItem();
+            const LibraryItemPtr opened = live.editing().openItem();
             if (!opened)
                 return std::nullopt;
             return opened->info.url.toLocalFile();

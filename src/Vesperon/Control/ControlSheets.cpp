@@ -2,6 +2,7 @@
 
 #include "ServiceCheckView.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/RunningOrder.h>
 #include <MediaKit/FutureHandoff.h>
@@ -180,7 +181,8 @@ void ControlSheets::openSongFile(const QUrl& url)
         // Opened as it is, without joining the library: the next scan adds it.
         item = std::make_shared<LibraryItem>(*info);
     }
-    m_live->open(item);
+    // Read at once: a song handed back to go live goes on air right after.
+    m_live->editing().open(item);
 }
 
 void ControlSheets::openSongFileLive(const QUrl& url)
@@ -188,10 +190,10 @@ void ControlSheets::openSongFileLive(const QUrl& url)
     if (!m_live)
         return;
     openSongFile(url);
-    const LibraryItemPtr opened = m_live->openItem();
+    const LibraryItemPtr opened = m_live->editing().openItem();
     // A song that could not be opened leaves the previous one open: its first
     // slide is not what the operator asked to show.
-    if (!opened || !m_live->openDocument() ||
+    if (!opened || !m_live->editing().openDocument() ||
         LibraryStore::standardizedPath(opened->info.url) != LibraryStore::standardizedPath(url))
         return;
     m_live->goLive(0);

@@ -10,8 +10,10 @@
 
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
+#include <LiveKit/OutputOptions.h>
 #include <OutputKit/OutputWindowController.h>
 #include <Platform/FailureNotices.h>
+#include <Platform/PathName.h>
 #include <Platform/StoreHealth.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
@@ -268,7 +270,7 @@ void ControlWindow::setVolunteerMode(const VolunteerMode* volunteer)
 
 void ControlWindow::followOpenSong()
 {
-    const SongPtr document = m_live ? m_live->openDocument() : nullptr;
+    const SongPtr document = m_live ? m_live->editing().openDocument() : nullptr;
     if (document != m_song)
         showSong(document);
 }
@@ -421,10 +423,10 @@ KeyDownState ControlWindow::keyDownState() const
     // A key whose operation is not wired up goes on to the window rather than
     // being dropped without effect.
     const bool slides = !slideSelection().empty();
-    const bool songOpen = m_live && m_live->openItem();
+    const bool songOpen = m_live && m_live->editing().openItem();
     state.slidesSelected = slides && m_editActions.deleteSlides && m_editActions.copySlides;
     state.songOpen = songOpen && m_editActions.deleteSong;
-    state.canPasteSlides = m_live && m_live->openDocument() && m_editActions.canPasteSlides &&
+    state.canPasteSlides = m_live && m_live->editing().openDocument() && m_editActions.canPasteSlides &&
                            m_editActions.pasteSlides && m_editActions.canPasteSlides();
     return state;
 }
@@ -460,7 +462,7 @@ void ControlWindow::perform(KeyCommand command)
         return;
     case KeyCommand::deleteSong:
         if (m_live && m_editActions.deleteSong) {
-            const LibraryItemPtr item = m_live->openItem();
+            const LibraryItemPtr item = m_live->editing().openItem();
             if (item && m_editActions.deleteSong(item))
                 m_tree->clearSelection();
         }
@@ -514,26 +516,27 @@ void ControlWindow::chooseSong()
 
 void ControlWindow::openSong(const QString& path)
 {
+    const QUrl url = QUrl::fromLocalFile(path);
+    // The keys and the outputs act on the live controller's open song: it is
+    // read off this thread, and the list shows it once the controller has it.
+    // A file that cannot be read leaves the open song as it was.
+    if (m_live) {
+        auto item = std::make_shared<LibraryItem>(
+            LibraryItemInfo{LibraryStore::standardizedPath(url), url, PathName::stem(url.fileName())});
+        m_live->editing().load(item, [status = QPointer<QLabel>(m_status)](const QString& description) {
+            if (status)
+                status->setText(description);
+        });
+        return;
+    }
     SongPtr song;
     try {
-        song = SongLoader::load(QUrl::fromLocalFile(path));
+        song = SongLoader::load(url);
     } catch (const Error& error) {
         m_status->setText(error.description());
         return;
     }
-    // The keys and the outputs act on the live controller's open song: the
-    // list shows it once the controller has it.
-    if (m_live) {
-        const QUrl url = QUrl::fromLocalFile(path);
-        auto item =
-            std::make_shared<LibraryItem>(LibraryItemInfo{LibraryStore::standardizedPath(url), url, song->title()});
-        item->loaded = song;
-        m_live->open(item);
-        if (m_live->openDocument() != song)
-            showSong(song);
-    } else {
-        showSong(song);
-    }
+    showSong(song);
 }
 
 void ControlWindow::showSong(const SongPtr& song)

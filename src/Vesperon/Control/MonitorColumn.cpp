@@ -5,6 +5,7 @@
 #include "ProgramMonitor.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
 #include <ServiceKit/MonitorRules.h>
 #include <Vesperon/Widgets/AppPalette.h>
 

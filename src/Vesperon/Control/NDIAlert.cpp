@@ -1,6 +1,7 @@
 #include "NDIAlert.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/OutputOptions.h>
 
 #include <QDesktopServices>
 #include <QMessageBox>

@@ -3,6 +3,7 @@
 #include "MonitorLabels.h"
 #include "OutputPane.h"
 
+#include <LiveKit/CaptureAndPage.h>
 #include <LiveKit/LiveController.h>
 #include <ServiceKit/MonitorRules.h>
 #include <ServiceKit/OutputBarRules.h>
@@ -105,7 +106,7 @@ void PreviewMonitor::takeStaged()
 
 void PreviewMonitor::refresh()
 {
-    m_webPage->setVisible(m_live.stagedWebPage());
+    m_webPage->setVisible(m_live.captureAndPage().stagedWebPage());
     m_stagedBlankBar->setVisible(m_live.stagedBlank());
     const bool staged = m_live.hasStaged();
     m_take->setEnabled(staged);

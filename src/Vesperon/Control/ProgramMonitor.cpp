@@ -3,6 +3,7 @@
 #include "MonitorLabels.h"
 #include "OutputPane.h"
 
+#include <LiveKit/CaptureAndPage.h>
 #include <LiveKit/LiveController.h>
 #include <OutputKit/OutputWindowController.h>
 #include <ServiceKit/MonitorRules.h>
@@ -122,7 +123,7 @@ void ProgramMonitor::refreshLabels()
     m_outdatedBar->setVisible(m_live.liveSlideIsOutdated());
     m_lockBadge->setVisible(m_live.isOutputLocked());
     const std::optional<QString> webPage = MonitorRules::webPageBadgeText(
-        m_live.webPageLive(), m_live.isCleared(), m_live.isBlack(), m_live.roles().activeScreenID());
+        m_live.captureAndPage().webPageLive(), m_live.isCleared(), m_live.isBlack(), m_live.roles().activeScreenID());
     m_webPage->setText(webPage.value_or(QString()));
     m_webPage->setVisible(webPage.has_value());
 }

@@ -1,0 +1,179 @@
+#include "CaptureAndPage.h"
+
+#include "OutputFeeds.h"
+#include "OutputTransport.h"
+
+#include <Platform/Assert.h>
+
+namespace vesperon {
+
+CaptureAndPage::CaptureAndPage(OutputTransport& transport, OutputFeeds& feeds, LiveChanges& changes, Hooks hooks)
+    : m_transport(transport), m_feeds(feeds), m_changes(changes), m_hooks(std::move(hooks))
+{
+    VESPERON_ASSERT(m_hooks.refusedByLock && m_hooks.stagesFirst && m_hooks.batch && m_hooks.dropOtherStaged &&
+                    m_hooks.clearForSource);
+}
+
+// MARK: fields
+
+void CaptureAndPage::setCaptureLive(bool live)
+{
+    m_changes.assign(m_captureLive, live, onAirGroup);
+}
+
+void CaptureAndPage::setStagedCapture(bool staged)
+{
+    m_changes.assign(m_stagedCapture, staged, stagingGroup);
+}
+
+void CaptureAndPage::setWebPageLive(bool live)
+{
+    const bool wasShowing = m_webPageLive || m_stagedWebPage;
+    m_changes.assign(m_webPageLive, live, onAirGroup);
+    followSnapshotting(wasShowing);
+}
+
+void CaptureAndPage::setStagedWebPage(bool staged)
+{
+    const bool wasShowing = m_webPageLive || m_stagedWebPage;
+    m_changes.assign(m_stagedWebPage, staged, stagingGroup);
+    followSnapshotting(wasShowing);
+}
+
+void CaptureAndPage::followSnapshotting(bool wasShowing)
+{
+    // Quick snapshots cost a render of the page every few frames; only a page
+    // someone looks at is worth them.
+    const bool showing = m_webPageLive || m_stagedWebPage;
+    if (showing != wasShowing)
+        m_feeds.setWebPageSnapshotting(showing);
+}
+
+// MARK: capture
+
+void CaptureAndPage::showCapture()
+{
+    if (!m_transport.isCapturing()) {
+        m_transport.pickCaptureWindow();
+        return;
+    }
+    if (m_hooks.stagesFirst())
+        stageCapture();
+    else
+        showCaptureLive();
+}
+
+void CaptureAndPage::stageCapture()
+{
+    stage(Source::capture);
+}
+
+void CaptureAndPage::showCaptureLive()
+{
+    const LiveChanges::Settle settle(m_changes);
+    if (m_hooks.refusedByLock())
+        return;
+    m_hooks.batch([this] { commit(Source::capture); });
+}
+
+void CaptureAndPage::stopCapture()
+{
+    const LiveChanges::Settle settle(m_changes);
+    setStagedCapture(false);
+    if (m_captureLive)
+        m_hooks.batch([this] { setCaptureLive(false); });
+}
+
+// MARK: web page
+
+void CaptureAndPage::setWebPageURL(const std::optional<QUrl>& url)
+{
+    const LiveChanges::Settle settle(m_changes);
+    const std::optional<QUrl> old = m_webPageURL;
+    m_changes.assign(m_webPageURL, url, webPageGroup);
+    // The same address again does not reload the page.
+    if (old == url)
+        return;
+    if (!url) {
+        setStagedWebPage(false);
+        if (m_webPageLive)
+            m_hooks.batch([this] { setWebPageLive(false); });
+    }
+    m_feeds.setWebPage(url);
+}
+
+void CaptureAndPage::showWebPage()
+{
+    if (!m_webPageURL)
+        return;
+    if (m_hooks.stagesFirst())
+        stageWebPage();
+    else
+        showWebPageLive();
+}
+
+void CaptureAndPage::stageWebPage()
+{
+    stage(Source::webPage);
+}
+
+void CaptureAndPage::showWebPageLive()
+{
+    const LiveChanges::Settle settle(m_changes);
+    if (m_hooks.refusedByLock())
+        return;
+    m_hooks.batch([this] { commit(Source::webPage); });
+}
+
+// MARK: staging and TAKE
+
+void CaptureAndPage::stage(Source source)
+{
+    if (!m_hooks.stagesFirst())
+        return;
+    const LiveChanges::Settle settle(m_changes);
+    m_hooks.dropOtherStaged();
+    setStagedCapture(source == Source::capture);
+    setStagedWebPage(source == Source::webPage);
+}
+
+void CaptureAndPage::commit(Source source)
+{
+    const LiveChanges::Settle settle(m_changes);
+    setWebPageLive(source == Source::webPage);
+    setCaptureLive(source == Source::capture);
+    m_hooks.clearForSource();
+}
+
+bool CaptureAndPage::takeStaged()
+{
+    const LiveChanges::Settle settle(m_changes);
+    if (m_stagedCapture) {
+        setStagedCapture(false);
+        commit(Source::capture);
+        return true;
+    }
+    if (m_stagedWebPage) {
+        // On air before it leaves the preview, so the page never drops its quick snapshots between the two.
+        commit(Source::webPage);
+        setStagedWebPage(false);
+        return true;
+    }
+    return false;
+}
+
+void CaptureAndPage::dropStaged()
+{
+    const LiveChanges::Settle settle(m_changes);
+    setStagedCapture(false);
+    setStagedWebPage(false);
+}
+
+void CaptureAndPage::takeOffAir()
+{
+    const LiveChanges::Settle settle(m_changes);
+    setCaptureLive(false);
+    setWebPageLive(false);
+}
+
+} // namespace vesperon

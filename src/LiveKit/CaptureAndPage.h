@@ -1,0 +1,94 @@
+#pragma once
+
+#include "LiveChanges.h"
+
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace vesperon {
+
+class OutputFeeds;
+class OutputTransport;
+
+// The captured window and the web page, on air and staged. Each takes the
+// whole picture: staging one drops every other staged thing, putting one on
+// air takes the slide, the foreground medium and the other source off and
+// lifts black and clear, in one output update. The page's address is kept
+// here and handed to the outputs, which load it once per new address and
+// take quick snapshots exactly while the page is on air or staged.
+// A part of the live controller, on the main thread.
+class CaptureAndPage {
+public:
+    // What the part needs of the live controller that composes it.
+    struct Hooks {
+        // True, after recording the refusal, when the output lock forbids the operation.
+        std::function<bool()> refusedByLock;
+        // The preview/program mode: shown things wait for TAKE.
+        std::function<bool()> stagesFirst;
+        // Runs changes so that the outputs get one update, animated, at the end.
+        std::function<void(const std::function<void()>& changes)> batch;
+        // Drops the staged slide, blank and medium.
+        std::function<void()> dropOtherStaged;
+        // Takes the slide and the foreground medium off air and lifts black and clear.
+        std::function<void()> clearForSource;
+    };
+
+    CaptureAndPage(OutputTransport& transport, OutputFeeds& feeds, LiveChanges& changes, Hooks hooks);
+    CaptureAndPage(const CaptureAndPage&) = delete;
+    CaptureAndPage& operator=(const CaptureAndPage&) = delete;
+
+    bool captureLive() const { return m_captureLive; }
+    bool stagedCapture() const { return m_stagedCapture; }
+    bool webPageLive() const { return m_webPageLive; }
+    bool stagedWebPage() const { return m_stagedWebPage; }
+    bool hasStaged() const { return m_stagedCapture || m_stagedWebPage; }
+
+    // The capture card: without a running capture asks the operator to pick a
+    // window; with one, stages it (preview/program) or puts it on air (direct).
+    void showCapture();
+    // Only in preview/program.
+    void stageCapture();
+    void showCaptureLive();
+    // The capture ended: it is neither staged nor on air any more.
+    void stopCapture();
+
+    const std::optional<QUrl>& webPageURL() const { return m_webPageURL; }
+    // A new address loads; none also takes the page off air and out of the preview.
+    void setWebPageURL(const std::optional<QUrl>& url);
+    // The current page: staged (preview/program) or on air (direct); nothing without an address.
+    void showWebPage();
+    // Only in preview/program.
+    void stageWebPage();
+    void showWebPageLive();
+
+    // TAKE: the staged source goes on air, without an output update of its
+    // own (TAKE updates once for everything staged); false when none was staged.
+    bool takeStaged();
+    // Something else was staged or went on air; no output update of their own.
+    void dropStaged();
+    void takeOffAir();
+
+private:
+    enum class Source { capture, webPage };
+    void stage(Source source);
+    void commit(Source source);
+    void setCaptureLive(bool live);
+    void setStagedCapture(bool staged);
+    void setWebPageLive(bool live);
+    void setStagedWebPage(bool staged);
+    void followSnapshotting(bool wasShowing);
+
+    OutputTransport& m_transport;
+    OutputFeeds& m_feeds;
+    LiveChanges& m_changes;
+    Hooks m_hooks;
+    bool m_captureLive = false;
+    bool m_stagedCapture = false;
+    std::optional<QUrl> m_webPageURL;
+    bool m_webPageLive = false;
+    bool m_stagedWebPage = false;
+};
+
+} // namespace vesperon
