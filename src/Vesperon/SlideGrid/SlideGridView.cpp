@@ -565,7 +565,17 @@ void SlideGridView::press(QMouseEvent* event, int clickCount)
     press.at = point;
     if (const Cell* cell = cellAt(point)) {
         press.cell = *cell;
-        m_grid.handleSlideClick(clickCount, event->modifiers(), m_sections.at(cell->section), cell->key.slide);
+        const QSet<int> selected = m_grid.selection().indices();
+        const std::optional<int> anchor = m_grid.selection().anchor();
+        const GridSection& section = m_sections.at(cell->section);
+        const bool own = isOwnSong(section.songIndex, m_grid.live().runningOrder().browseSongIndex());
+        m_grid.handleSlideClick(clickCount, event->modifiers(), section, cell->key.slide);
+        if (own && clickCount == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) &&
+            selected.size() > 1 && selected.contains(cell->key.slide)) {
+            m_grid.selection().setIndices(selected);
+            m_grid.selection().setAnchor(anchor);
+            press.collapsesOnRelease = true;
+        }
     }
     m_press = press;
 }
@@ -630,6 +640,9 @@ void SlideGridView::mouseReleaseEvent(QMouseEvent* event)
             const GridSection& section = m_sections.at(press.cell->section);
             m_drags.dragSlides(section.songIndex, section.songKey, press.cell->key.slide, true,
                                point - frame.topLeft());
+        } else if (press.collapsesOnRelease) {
+            m_grid.selection().setIndices({press.cell->key.slide});
+            m_grid.selection().setAnchor(press.cell->key.slide);
         }
         return;
     }

@@ -117,6 +117,10 @@ private:
         std::optional<Cell> cell;
         bool dragging = false;
         bool marquee = false;
+        // A plain press on a slide of a multiple selection keeps the
+        // selection for a drag of all of them; a release without a drag
+        // leaves that slide alone selected.
+        bool collapsesOnRelease = false;
     };
     std::optional<Press> m_press;
     std::optional<int> m_scrollTarget;
