@@ -6,6 +6,7 @@
 
 #include <ServiceKit/GroupPresetStore.h>
 #include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/PlaylistStore.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailSource.h>
 #include <SongKit/Model/GroupPalette.h>
 #include <SongKit/Model/TextElement.h>
@@ -163,6 +164,54 @@ private Q_SLOTS:
         // Every single click on the open song's cells (the first press of a
         // double click too) clears the playlist's row selection.
         QCOMPARE(rig.playlistClears, 1);
+    }
+
+    void slidesOfAnotherSongOfTheRunningOrder()
+    {
+        GridRig rig;
+        const QString second = rig.path(QStringLiteral("둘째.vesperon"));
+        test::writtenItem(second, test::songOfSlides(3));
+        const QString list = rig.path(QStringLiteral("service-playlists.json"));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"([{"id":"11111111-1111-1111-1111-111111111111","name":"주일","items":[
+            {"id":"22222222-2222-2222-2222-222222222222","kind":"song","path":"%1","title":"곡"},
+            {"id":"33333333-3333-3333-3333-333333333333","kind":"song","path":"/nowhere/없는 곡.vesperon","title":"없음"},
+            {"id":"44444444-4444-4444-4444-444444444444","kind":"song","path":"%2","title":"둘째"}]}])")
+                       .arg(rig.item->info.url.toLocalFile(), second)
+                       .toUtf8());
+        file.close();
+        PlaylistStore playlists(QUrl::fromLocalFile(list), QUrl::fromLocalFile(rig.dir.path()));
+        playlists.load();
+        rig.area->setStores({nullptr, &rig.presets, nullptr, &playlists});
+        QList<PlaylistStore::Item> opened;
+        rig.grid().openPlaylistItem = [&](const PlaylistStore::Item& item) {
+            opened.append(item);
+            rig.live->open(test::writtenItem(item.path, SongLoader::load(QUrl::fromLocalFile(item.path)), item.path));
+        };
+        SlideGridRules::GridSection other = rig.grid().gridSections().at(0);
+        other.songIndex = 1;
+        rig.grid().selection().setIndices({0, 1});
+
+        // No playlist chosen: a click, a double click and a drag do nothing.
+        rig.grid().handleSlideClick(1, {}, other, 2);
+        rig.grid().handleSlideClick(2, {}, other, 2);
+        rig.view().drags().dragSlides(1, std::nullopt, 2, false, QPointF(10, 10));
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>());
+        QCOMPARE(rig.grid().selection().indices(), (QSet<int>{0, 1}));
+
+        // The second existing song of the list (the missing one does not count)
+        // opens, the selection empties and the slide goes on air; Ctrl changes nothing.
+        playlists.setSelectedID(QUuid::fromString(QStringLiteral("11111111-1111-1111-1111-111111111111")));
+        rig.grid().handleSlideClick(1, Qt::ControlModifier, other, 2);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).title, QStringLiteral("둘째"));
+        QVERIFY(rig.grid().selection().indices().isEmpty());
+        QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
+        QCOMPARE(rig.live->openDocument()->slides().size(), 3);
+        other.songIndex = 5;
+        QVERIFY(!rig.grid().ensureSongOpen(5));
     }
 
     void aClickBetweenCellsStagesABlankOnlyInPreviewProgram()

@@ -83,6 +83,9 @@ GroupHeader::GroupHeader(QWidget* parent) : QWidget(parent)
 
 void GroupHeader::setGroup(const SlideGroupPtr& group)
 {
+    // Called on every redraw of the grid: the swatch is drawn again only when it changed.
+    if (group == m_group && group && group->name == m_shownName && group->color == m_shownColor)
+        return;
     m_group = group;
     refresh();
 }
@@ -96,6 +99,8 @@ void GroupHeader::refresh()
     m_swatch->setVisible(!(m_group->name.isEmpty() && style.isClear));
     m_swatch->setIcon(swatchIcon(m_group->color, palette()));
     m_name->setText(m_group->name);
+    m_shownName = m_group->name;
+    m_shownColor = m_group->color;
     m_name->setVisible(!m_renaming);
 }
 

@@ -66,6 +66,8 @@ private:
     QToolButton* m_menuButton = nullptr;
     QWidget* m_handle = nullptr;
     bool m_renaming = false;
+    QString m_shownName;
+    RVColor m_shownColor;
 };
 
 } // namespace vesperon

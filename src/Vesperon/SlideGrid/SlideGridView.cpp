@@ -172,10 +172,11 @@ void SlideGridView::publishFrames()
 double SlideGridView::sectionShift(int index, bool isHeader) const
 {
     const GridSection& section = m_sections.at(index);
-    const GridInputs inputs = m_grid.gridInputs();
-    if (isAfterOpenSong(inputs, section.songIndex))
+    const std::optional<int> open = m_grid.live().runningOrder().browseSongIndex();
+    const bool runningOrder = !m_sections.isEmpty() && m_sections.first().songIndex.has_value();
+    if (runningOrder && open && *open < section.songIndex.value_or(-1))
         return m_grid.reflow().tailOffset();
-    if (!isOwnSong(section.songIndex, inputs.browseSongIndex))
+    if (!isOwnSong(section.songIndex, open))
         return 0;
     double shift = section.group ? m_grid.groupReorder().offset(section.group->uuid) : 0;
     if (isHeader)
@@ -457,14 +458,12 @@ void SlideGridView::paintCell(QPainter& painter, const Cell& cell)
     rounded.addRoundedRect(picture, 5, 5);
     painter.fillPath(rounded, Qt::black);
     if (!editing) {
-        if (const std::optional<QImage> image =
-                m_grid.thumbnails().displayImage(slide, thumbnailKey(section, slide), section.documentSize)) {
-            QSizeF fitted = QSizeF(image->size()).scaled(picture.size(), Qt::KeepAspectRatio);
-            QRectF target(QPointF(), fitted);
+        const QString key = thumbnailKey(section, slide);
+        if (const std::optional<QImage> image = m_grid.thumbnails().displayImage(slide, key, section.documentSize)) {
+            const QPixmap shown = cellPicture(key, *image, picture.size().toSize());
+            QRectF target(QPointF(), QSizeF(shown.size()) / shown.devicePixelRatio());
             target.moveCenter(picture.center());
-            painter.setClipPath(rounded);
-            painter.drawImage(target, *image);
-            painter.setClipping(false);
+            painter.drawPixmap(target.topLeft(), shown);
         }
     }
     if (missingBackground(slide)) {
@@ -526,6 +525,31 @@ void SlideGridView::paintCell(QPainter& painter, const Cell& cell)
         painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("↩ 저장 · Shift+↩ 줄바꿈 · esc 취소"));
     else
         painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, QString::number(cell.key.slide + 1));
+}
+
+QPixmap SlideGridView::cellPicture(const QString& key, const QImage& image, const QSize& size)
+{
+    Picture& cached = m_pictures[key];
+    if (cached.image == image.cacheKey() && cached.size == size && !cached.pixmap.isNull())
+        return cached.pixmap;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(image.size()).scaled(QSizeF(size) * ratio, Qt::KeepAspectRatio)).toSize();
+    QPixmap pixmap(pixels.expandedTo(QSize(1, 1)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF bounds(QPointF(), QSizeF(pixels) / ratio);
+    QPainterPath rounded;
+    rounded.addRoundedRect(bounds, 5, 5);
+    painter.setClipPath(rounded);
+    painter.drawImage(bounds, image);
+    painter.end();
+    cached = {image.cacheKey(), size, pixmap};
+    // Pictures of slides no longer shown are dropped with the next song's.
+    if (m_pictures.size() > 600)
+        m_pictures.clear();
+    return pixmap;
 }
 
 void SlideGridView::paintGhost(QPainter& painter)

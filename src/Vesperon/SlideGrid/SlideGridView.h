@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 
@@ -96,6 +97,9 @@ private:
     void paintCell(QPainter& painter, const Cell& cell);
     void paintBlocks(QPainter& painter);
     void paintGhost(QPainter& painter);
+    // The cell picture at its drawn size with rounded corners, made once per
+    // thumbnail and size, so painting a cell is a plain copy.
+    QPixmap cellPicture(const QString& key, const QImage& image, const QSize& size);
     void scrollToSongAttempt(int song, int attempts, int settlePasses);
 
     SlideGridController& m_grid;
@@ -124,6 +128,18 @@ private:
     };
     std::optional<Press> m_press;
     std::optional<int> m_scrollTarget;
+    struct Picture {
+        qint64 image = 0;
+        QSize size;
+        QPixmap pixmap;
+    };
+    QHash<QString, Picture> m_pictures;
+    // What every item of one paint shares, read once per paint.
+    struct PaintState {
+        bool runningOrder = false;
+        std::optional<int> openSong;
+    };
+    PaintState m_paintState;
 };
 
 } // namespace vesperon
