@@ -401,15 +401,26 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QHash<QString, QRectF> blocks = rig.view().drags().groupBlockFrames();
         QCOMPARE(blocks.size(), 3);
-        // 후렴's handle goes up between 1절 and the empty group.
-        const SlideGroupPtr chorus = rig.live->openDocument()->groups.at(2);
-        rig.grid().groupPointerY = 1000;
-        rig.view().drags().dragGroup(chorus, std::nullopt, false);
-        // Its centre just above the empty group's top, below 1절's centre.
-        rig.grid().groupPointerY = 1000 - (blocks.value("g2").center().y() - blocks.value("ge").top()) - 2;
+        // 후렴's handle goes up by the mouse, its block's centre just above the
+        // empty group's top and below 1절's centre.
         QVERIFY(blocks.value("ge").top() - 2 > blocks.value("g1").center().y());
-        rig.view().drags().dragGroup(chorus, std::nullopt, false);
-        rig.view().drags().dragGroup(chorus, std::nullopt, true);
+        const SlideGroupPtr chorus = rig.live->openDocument()->groups.at(2);
+        QList<GroupHeader*> headers = rig.view().headers();
+        QCOMPARE(headers.size(), 3);
+        QWidget* handle = headers.at(2)->dragHandle();
+        QVERIFY(handle);
+        // Fixed points of the window: the handle itself rises with its block.
+        QWidget* window = rig.area.get();
+        auto* catcher = handle->findChild<QWidget*>();
+        QVERIFY(catcher);
+        const QPoint press = handle->mapTo(window, handle->rect().center());
+        const auto at = [&](int up) { return catcher->mapFrom(window, press - QPoint(0, up)); };
+        const int rise = int(blocks.value("g2").center().y() - blocks.value("ge").top()) + 2;
+        QTest::mousePress(catcher, Qt::LeftButton, {}, at(0));
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(catcher, at(rise * step / 8));
+        QVERIFY(rig.grid().groupReorder().dragging());
+        QTest::mouseRelease(catcher, Qt::LeftButton, {}, at(rise));
         QCOMPARE(test::layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s0,s1,s2 g2:s3,s4,s5 ge:"));
         QCOMPARE(rig.undoSteps(), steps + 1);
         // Let go where it started: nothing edited.

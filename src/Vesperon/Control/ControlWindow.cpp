@@ -433,8 +433,11 @@ void ControlWindow::perform(KeyCommand command)
             closeInlineEdit();
         return;
     case KeyCommand::deleteSelectedSlides:
-        if (m_editActions.deleteSlides)
+        if (m_editActions.deleteSlides) {
             m_editActions.deleteSlides(slideSelection());
+            // The indices meant the slides just deleted.
+            clearSlideSelection();
+        }
         return;
     case KeyCommand::deleteSong:
         if (m_live && m_editActions.deleteSong) {

@@ -106,7 +106,11 @@ void GroupHeader::refresh()
 
 void GroupHeader::setDragHandle(QWidget* handle)
 {
-    delete m_handle;
+    // The handle may be the sender of the drop that made it go.
+    if (m_handle) {
+        m_handle->hide();
+        m_handle->deleteLater();
+    }
     m_handle = handle;
     if (handle) {
         handle->setParent(this);

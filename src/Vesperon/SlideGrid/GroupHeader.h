@@ -49,6 +49,7 @@ public:
     GroupColorPicker* openColorPicker();
     // Where the drag handle of the group goes, at the row's end.
     void setDragHandle(QWidget* handle);
+    QWidget* dragHandle() const { return m_handle; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -4,6 +4,8 @@
 #include "SlideGridController.h"
 #include "SlideTextEditor.h"
 
+#include <Vesperon/Widgets/DragHandle.h>
+
 #include <LiveKit/LiveController.h>
 #include <LiveKit/RunningOrder.h>
 #include <ServiceKit/DroppedURLs.h>
@@ -261,6 +263,22 @@ void SlideGridView::placeWidgets()
         const Header& header = m_headers.at(i);
         const GridSection& section = m_sections.at(header.section);
         widget->setGroup(section.group);
+        if (m_grid.canReorderGroups(section) != (widget->dragHandle() != nullptr)) {
+            DragHandle* handle = nullptr;
+            if (!widget->dragHandle()) {
+                handle = new DragHandle;
+                handle->setObjectName(QStringLiteral("groupDragHandle"));
+                handle->onMove = [this, slot = int(i), handle](QPointF point, bool ended) {
+                    if (slot >= m_headers.size())
+                        return;
+                    const GridSection section = m_sections.at(m_headers.at(slot).section);
+                    // The pointer on the screen, which does not move with the dragged block.
+                    m_grid.groupPointerY = handle->mapToGlobal(point).y();
+                    m_drags.dragGroup(section.group, section.songIndex, ended);
+                };
+            }
+            widget->setDragHandle(handle);
+        }
         const QRectF rect = header.rect.translated(0, -scrollY() + sectionShift(header.section, true));
         widget->setGeometry(rect.toRect());
         widget->setVisible(!vanishing.contains(section.id) && rect.bottom() >= 0 && rect.top() <= viewport()->height());
