@@ -105,6 +105,8 @@ public:
     void adjustCellWidth(SlideGridRules::CellWidthKey key);
     // The grid's width as last laid out; read, never observed.
     double gridWidth = 0;
+    // Set while a drop is applied: what changes then is drawn at once, not animated.
+    bool animationsDisabled = false;
     // The group drag's pointer, screen y; the grid writes it from its mouse events.
     double groupPointerY = 0;
 

@@ -12,6 +12,7 @@
 #include <SongKit/Model/Song.h>
 #include <SongKit/Values/MediaCue.h>
 
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,6 +92,7 @@ void SlideGridDrags::dragSlides(std::optional<int> song, const std::optional<QSt
     const auto [positions, offsets] = reflow.groupLanding(corner);
     m_grid.dropFeedback().setGap(std::nullopt);
     ghost.clear();
+    const QScopedValueRollback unanimated(m_grid.animationsDisabled, true);
     if (target && joining) {
         live.edits().moveSlides(picked, target->gap, joining);
         m_grid.selection().setIndices({});

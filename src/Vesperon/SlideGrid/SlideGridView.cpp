@@ -12,6 +12,7 @@
 #include <ServiceKit/SlideGrid/GridReflowLayout.h>
 #include <ServiceKit/SlideGrid/GroupStyle.h>
 #include <ServiceKit/SlideGrid/SlideDragGhostView.h>
+#include <ServiceKit/SlideGrid/SpringCurve.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 
@@ -74,6 +75,14 @@ SlideGridView::SlideGridView(SlideGridController& grid, QWidget* parent)
     connect(&m_grid, &SlideGridController::changed, this, &SlideGridView::placeWidgets);
     connect(&m_grid, &SlideGridController::layoutChanged, this, &SlideGridView::relayout);
     connect(&m_grid, &SlideGridController::inlineEditChanged, this, &SlideGridView::followInlineEdit);
+    m_offsetAnimation = new QVariantAnimation(this);
+    m_offsetAnimation->setStartValue(0.0);
+    m_offsetAnimation->setEndValue(1.0);
+    connect(m_offsetAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_offsetProgress = value.toDouble();
+        viewport()->update();
+    });
+    connect(&m_grid.reflow(), &SlideReflow::offsetsChanged, this, &SlideGridView::followOffsets);
     relayout();
 }
 
@@ -190,7 +199,7 @@ QRectF SlideGridView::shownCellRect(const Cell& cell) const
 {
     QRectF rect = cell.rect.translated(0, -scrollY() + sectionShift(cell.section, false));
     if (isOwnSong(cell.key.song, m_grid.live().runningOrder().browseSongIndex())) {
-        const QSizeF offset = m_grid.reflow().offsets().value(cell.key.slide);
+        const QSizeF offset = shownOffset(cell.key.slide);
         rect.translate(offset.width(), offset.height());
     }
     return rect;
@@ -362,6 +371,40 @@ void SlideGridView::scrollContentsBy(int, int)
     publishFrames();
     placeWidgets();
     viewport()->update();
+}
+
+QSizeF SlideGridView::shownOffset(int slide) const
+{
+    const QSizeF from = m_offsetsFrom.value(slide);
+    const QSizeF to = m_offsetsTo.value(slide);
+    return from + (to - from) * m_offsetProgress;
+}
+
+void SlideGridView::followOffsets()
+{
+    const SlideReflow::Offsets& target = m_grid.reflow().offsets();
+    if (m_grid.animationsDisabled) {
+        m_offsetAnimation->stop();
+        m_offsetsFrom = target;
+        m_offsetsTo = target;
+        m_offsetProgress = 1;
+        return;
+    }
+    QHash<int, QSizeF> shown;
+    for (auto it = m_offsetsFrom.cbegin(); it != m_offsetsFrom.cend(); ++it)
+        shown.insert(it.key(), shownOffset(it.key()));
+    for (auto it = m_offsetsTo.cbegin(); it != m_offsetsTo.cend(); ++it)
+        shown.insert(it.key(), shownOffset(it.key()));
+    m_offsetsFrom = shown;
+    m_offsetsTo = target;
+    m_offsetProgress = 0;
+    // Home after a drop or a refused drag with the drop spring; room made during a drag with the pointer's.
+    const bool settling = target.isEmpty() && m_grid.reflow().hidden().isEmpty();
+    const SpringCurve spring = settling ? SpringCurve::dropping() : SpringCurve::dragging();
+    m_offsetAnimation->stop();
+    m_offsetAnimation->setDuration(spring.durationMs());
+    m_offsetAnimation->setEasingCurve(settling ? SpringCurve::droppingEasing() : SpringCurve::draggingEasing());
+    m_offsetAnimation->start();
 }
 
 // MARK: painting

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
+#include <QVariantAnimation>
 
 #include <optional>
 
@@ -101,6 +102,11 @@ private:
     // thumbnail and size, so painting a cell is a plain copy.
     QPixmap cellPicture(const QString& key, const QImage& image, const QSize& size);
     void scrollToSongAttempt(int song, int attempts, int settlePasses);
+    // The cells' reflow offsets as drawn: they follow the engine's with the
+    // drag spring while the pointer moves and glide home with the drop
+    // spring; a drop itself is drawn at once.
+    void followOffsets();
+    QSizeF shownOffset(int slide) const;
 
     SlideGridController& m_grid;
     SlideGridDrags m_drags;
@@ -134,6 +140,10 @@ private:
         QPixmap pixmap;
     };
     QHash<QString, Picture> m_pictures;
+    QHash<int, QSizeF> m_offsetsFrom;
+    QHash<int, QSizeF> m_offsetsTo;
+    double m_offsetProgress = 1;
+    QVariantAnimation* m_offsetAnimation = nullptr;
     // What every item of one paint shares, read once per paint.
     struct PaintState {
         bool runningOrder = false;
