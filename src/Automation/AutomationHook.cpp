@@ -14,6 +14,7 @@
 #include <RenderKit/ClockOverlay.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/SlideGrid/SlideGridView.h>
 #include <Vesperon/Control/OutputMenu.h>
 
 #include <QAction>
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QUrl>
 
 #include <exception>
@@ -332,9 +332,8 @@ QJsonObject AutomationHook::describeState()
     // What the control window shows: its slide list and the output bar.
     const ControlWindow& window = m_app.controlWindow();
     int listed = 0;
-    if (const auto* list = window.findChild<QTreeWidget*>(QStringLiteral("slideList")))
-        for (int group = 0; group < list->topLevelItemCount(); ++group)
-            listed += list->topLevelItem(group)->childCount();
+    if (const auto* grid = window.findChild<SlideGridView*>(QStringLiteral("slideGrid")))
+        listed = int(grid->cells().size());
     state.insert(QStringLiteral("listedSlides"), listed);
     if (const auto* button = window.findChild<QToolButton*>(QStringLiteral("outputMenuButton")))
         state.insert(QStringLiteral("outputButton"), button->text());

@@ -717,9 +717,25 @@ void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
     slide->setBackground(cue);
     m_editing->commitEdit(DocumentSession::SaveTiming::later);
     m_edits->noteSlideContentChanged(slideIndex);
+    // The slide is the operator's to edit at any time; the air is not: the
+    // lock keeps it, and preview/program waits for TAKE.
+    if (refusedByLock())
+        return;
+    if (m_outputMode == OutputMode::previewProgram) {
+        m_media->stageBackground(item);
+        return;
+    }
     m_media->setBackgroundMedia(cue);
     m_media->setForegroundMedia(std::nullopt);
     pushOutput(true);
+}
+
+void LiveController::setEditingSlideIndex(std::optional<int> index)
+{
+    if (m_editingSlideIndex == index)
+        return;
+    m_editingSlideIndex = index;
+    emit editingSlideIndexChanged();
 }
 
 void LiveController::setTemplate(const std::optional<TextTemplate>& value)

@@ -179,9 +179,13 @@ public:
     // Window capture and web page, on air and staged.
     CaptureAndPage& captureAndPage() const { return *m_captureAndPage; }
 
-    // The item becomes the slide's stored background (an edit of the open song)
-    // and goes on air as the background, also while the output is locked.
+    // The item becomes the slide's stored background (an edit of the open
+    // song) and goes on air as the background in direct mode, or is staged in
+    // preview/program; while the output is locked only the slide changes.
     void setSlideBackground(const MediaItem& item, int slideIndex);
+    // The slide the slide editor opens on; observers hear only of a change.
+    std::optional<int> editingSlideIndex() const { return m_editingSlideIndex; }
+    void setEditingSlideIndex(std::optional<int> index);
     // After the media folder moved: the cues on air and staged follow their
     // files, so the next session snapshot records where the files are now.
     // Always succeeds; a cue whose file did not move keeps its address.
@@ -236,6 +240,7 @@ signals:
     void webPageChanged();
     void templateChanged();
     void thumbnailGenerationChanged();
+    void editingSlideIndexChanged();
 
 private:
     using Change = LiveChange;
@@ -285,6 +290,7 @@ private:
     std::optional<int> m_previewIndex;
     bool m_stagedBlank = false;
     std::optional<int> m_liveIndex;
+    std::optional<int> m_editingSlideIndex;
     OutputState m_state;
     std::shared_ptr<const OutputState> m_published;
     struct Subscription {

@@ -1,5 +1,7 @@
 #include "TemplateStore.h"
 
+#include <QSettings>
+
 namespace vesperon {
 
 TemplateStore::TemplateStore(QObject* parent) : QObject(parent) {}
@@ -14,8 +16,23 @@ std::optional<TextTemplate> TemplateStore::active() const
     return std::nullopt;
 }
 
+void TemplateStore::setActiveID(const std::optional<QUuid>& id)
+{
+    if (m_activeID == id)
+        return;
+    m_activeID = id;
+    QSettings settings;
+    if (id)
+        settings.setValue(QStringLiteral("activeTemplateID"), id->toString(QUuid::WithoutBraces).toUpper());
+    else
+        settings.remove(QStringLiteral("activeTemplateID"));
+    emit activeIDChanged();
+}
+
 void TemplateStore::load()
 {
+    const QUuid stored(QSettings().value(QStringLiteral("activeTemplateID")).toString());
+    m_activeID = stored.isNull() ? std::nullopt : std::optional<QUuid>(stored);
     // TODO: read "templates.json" and fall back to the built-in templates.
     m_loaded = true;
     emit templatesChanged();

@@ -22,6 +22,8 @@ public:
 
     const QList<TextTemplate>& templates() const { return m_templates; }
     const std::optional<QUuid>& activeID() const { return m_activeID; }
+    // Remembered under "activeTemplateID" (removed for none); observers hear only of a change.
+    void setActiveID(const std::optional<QUuid>& id);
     // The template whose identifier is the active one, or none.
     std::optional<TextTemplate> active() const;
     bool isLoaded() const { return m_loaded; }
@@ -30,6 +32,7 @@ public:
 
 signals:
     void templatesChanged();
+    void activeIDChanged();
 
 private:
     QList<TextTemplate> m_templates;

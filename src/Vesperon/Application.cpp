@@ -55,6 +55,7 @@
 #include <Vesperon/NewSong/NewSongView.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/SlideGrid/SlideArea.h>
 #include <Vesperon/Control/WelcomeView.h>
 #include <Vesperon/Playlists/PlaylistOpening.h>
 #include <Vesperon/Settings/AboutSettingsView.h>
@@ -518,6 +519,10 @@ void Application::attachControlWindow(AttachStep step)
         return liveController.editing().deleteSong(item);
     };
     window.setEditActions(std::move(actions));
+    if (SlideArea* area = window.slideArea()) {
+        area->setStores({&library(), &groupPresets(), &templates(), &playlists()});
+        area->controller().openSettingsWindow = [this] { showSettings(); };
+    }
     // MARK: sheets and alerts
     ControlSheets& sheets = window.sheets();
     sheets.setLibrary(&library());
@@ -542,7 +547,10 @@ void Application::attachSongLibrary(ControlWindow& window, LiveController& liveC
         return;
     m_songList = new SongListView(library(), &playlists(), &window.sheets());
     SongListView::Actions actions;
-    actions.open = [&liveController](const LibraryItemPtr& item) {
+    actions.open = [&liveController, &window](const LibraryItemPtr& item) {
+        // An inline edit belongs to the song it was typed in: written before the switch.
+        if (SlideArea* area = window.slideArea())
+            area->controller().commitPendingEdits();
         liveController.runningOrder().setShowsRunningOrder(false);
         liveController.open(item);
     };

@@ -367,18 +367,48 @@ private slots:
         QCOMPARE(rig.live->media().isVideoOnAir(), expected);
     }
 
-    void slideBackgroundIsEditedAndOnAirEvenLocked()
+    void slideBackgroundIsEditedAndGoesOnAirUnlessLocked_data()
     {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("onAir");
+        QTest::addColumn<QString>("staged");
+        QTest::addColumn<bool>("refused");
+
+        QTest::newRow("direct: on air") << Mode::direct << false << "bg.mp4"
+                                        << "" << false;
+        QTest::newRow("preview/program: staged for TAKE") << Mode::previewProgram << false << ""
+                                                          << "bg.mp4" << false;
+        QTest::newRow("locked: the slide only") << Mode::direct << true << ""
+                                                << "" << true;
+        QTest::newRow("locked preview/program: the slide only") << Mode::previewProgram << true << ""
+                                                                << "" << true;
+    }
+    void slideBackgroundIsEditedAndGoesOnAirUnlessLocked()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, locked);
+        QFETCH(QString, onAir);
+        QFETCH(QString, staged);
+        QFETCH(bool, refused);
+
         LiveRig rig(4);
-        RUN_SCRIPT(rig, "go:1 show:clip.mp4 lock");
+        rig.live->setOutputMode(mode);
+        RUN_SCRIPT(rig, "go:1");
+        if (locked)
+            rig.live->toggleOutputLock();
         rig.outputs->applied.clear();
         rig.live->setSlideBackground(mediaItem("bg.mp4"), 2);
-        QCOMPARE(rig.pushes(), 1);
-        QCOMPARE(rig.live->media().backgroundMedia()->url.fileName(), QStringLiteral("bg.mp4"));
-        QVERIFY(rig.live->media().backgroundMedia()->isMuted);
-        QVERIFY(!rig.live->media().foregroundMedia());
         QVERIFY(rig.live->editing().openSlides().at(2).slide->background);
         QCOMPARE(rig.live->editing().openSlides().at(2).slide->background->url.fileName(), QStringLiteral("bg.mp4"));
+        const auto& air = rig.live->media().backgroundMedia();
+        QCOMPARE(air ? air->url.fileName() : QString(), onAir);
+        const auto& waiting = rig.live->media().stagedBackground();
+        QCOMPARE(waiting ? waiting->url.fileName() : QString(), staged);
+        QCOMPARE(rig.pushes(), onAir.isEmpty() ? 0 : 1);
+        QCOMPARE(rig.live->lockRefusedAt().has_value(), refused);
+        if (!onAir.isEmpty())
+            QVERIFY(rig.live->media().backgroundMedia()->isMuted);
     }
 
     void slideBackgroundRefusals_data()

@@ -25,7 +25,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <Vesperon/SlideGrid/SlideArea.h>
+#include <Vesperon/SlideGrid/SlideGridView.h>
 
 #include <algorithm>
 
@@ -38,14 +39,16 @@ QSplitter* splitNamed(const ControlWindow& window, const QString& name)
     return window.findChild<QSplitter*>(name);
 }
 
-// The slides the slide list shows, in order.
+// The slides the slide grid shows.
 int listedSlides(const ControlWindow& window)
 {
-    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("slideList"));
-    int count = 0;
-    for (int group = 0; tree && group < tree->topLevelItemCount(); ++group)
-        count += tree->topLevelItem(group)->childCount();
-    return count;
+    auto* grid = window.findChild<SlideGridView*>(QStringLiteral("slideGrid"));
+    return grid ? int(grid->cells().size()) : 0;
+}
+
+void selectSlides(ControlWindow& window, const QSet<int>& indices)
+{
+    window.slideArea()->controller().selection().setIndices(indices);
 }
 
 bool showWindow(ControlWindow& window)
@@ -207,11 +210,9 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.openSong(test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6")));
-        // Read off the GUI thread: the list shows it once the controller has it.
+        // Read off the GUI thread: the grid shows it once the controller has it.
         QTRY_COMPARE(window.windowTitle(), QStringLiteral("Amazing Grace — Vesperon"));
-        auto* tree = window.findChild<QTreeWidget*>();
-        tree->topLevelItem(0)->child(1)->setSelected(true);
-        tree->topLevelItem(0)->child(3)->setSelected(true);
+        selectSlides(window, {1, 3});
         QCOMPARE(window.slideSelection(), (std::set<int>{1, 3}));
 
         QTest::keyClick(window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
@@ -269,33 +270,33 @@ private Q_SLOTS:
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
     }
 
-    void opensASongAndPreviewsASlide()
+    void opensASongAndDrawsItsSlides()
     {
         VESPERON_REQUIRE_CORPUS();
+        test::LiveRig rig(-1);
         ControlWindow window;
+        window.setLiveController(rig.live.get());
         window.show();
         window.openSong(test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6")));
-        auto* tree = window.findChild<QTreeWidget*>();
-        QVERIFY(tree);
-        QCOMPARE(tree->topLevelItemCount(), 1);
-        QTreeWidgetItem* first = tree->topLevelItem(0)->child(0);
-        QVERIFY(first);
-        QVERIFY(first->text(1).contains(QStringLiteral("Amazing grace")));
-
-        tree->setCurrentItem(first);
-        QLabel* preview = nullptr;
-        for (QLabel* label : window.findChildren<QLabel*>())
-            if (!label->pixmap().isNull())
-                preview = label;
-        QVERIFY(preview);
-        const QImage picture = preview->pixmap().toImage();
+        auto* grid = window.findChild<SlideGridView*>(QStringLiteral("slideGrid"));
+        QVERIFY(grid);
+        QVERIFY(listedSlides(window) > 1);
+        const std::optional<QRectF> cell = grid->cellRect({std::nullopt, 0});
+        QVERIFY(cell);
+        const QRect picture = QRectF(cell->topLeft(), QSizeF(cell->width(), cell->width() * 9 / 16)).toRect();
         // White lyrics over the dark default background: some bright pixels, mostly dark.
         int bright = 0;
-        for (int y = 0; y < picture.height(); y += 2)
-            for (int x = 0; x < picture.width(); x += 2)
-                bright += qGray(picture.pixel(x, y)) > 200;
-        QVERIFY(bright > 50);
-        QVERIFY(bright < picture.width() * picture.height() / 8);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QImage image = grid->viewport()->grab().toImage().copy(picture);
+                bright = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        bright += qGray(image.pixel(x, y)) > 200;
+                return bright > 20;
+            }(),
+            10000);
+        QVERIFY(bright < picture.width() * picture.height() / 6);
     }
 
     void aSongTheControllerOpensShowsInTheSlideList()
@@ -331,9 +332,8 @@ private Q_SLOTS:
                                [&](const std::set<int>&) { ++edits; }, [] { return true; },
                                [&](std::optional<int>) { ++edits; }});
         QVERIFY(showWindow(window));
-        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("slideList"));
-        QVERIFY(tree && tree->topLevelItemCount() > 0);
-        tree->topLevelItem(0)->child(1)->setSelected(true);
+        QVERIFY(listedSlides(window) > 1);
+        selectSlides(window, {1});
         QCOMPARE(window.slideSelection(), (std::set<int>{1}));
 
         volunteer.setOn(true);
@@ -408,8 +408,7 @@ private Q_SLOTS:
     {
         ControlWindow window;
         window.openSong(QStringLiteral("/nowhere/hymn.txt"));
-        auto* tree = window.findChild<QTreeWidget*>();
-        QCOMPARE(tree->topLevelItemCount(), 0);
+        QCOMPARE(listedSlides(window), 0);
         bool said = false;
         for (QLabel* label : window.statusBar()->findChildren<QLabel*>())
             said = said || label->text() == QStringLiteral("hymn.txt: 열 수 있는 형식이 아닙니다");

@@ -26,12 +26,14 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
+#include <Vesperon/SlideGrid/SlideArea.h>
 #include <Vesperon/VesperonLog.h>
 #include <Vesperon/Widgets/AppPalette.h>
 #include <Vesperon/Widgets/Hairline.h>
 #include <Vesperon/Widgets/WindowBackdrop.h>
 #include <Vesperon/Widgets/WindowBackground.h>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,7 +43,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -212,24 +213,13 @@ QWidget* ControlWindow::buildColumns()
 
 QWidget* ControlWindow::buildSlideArea()
 {
-    // For now the slide area lists the open song's groups and slides and
-    // previews the chosen one as the audience would see it.
-    auto* area = new QSplitter(Qt::Horizontal);
-    area->setObjectName(QStringLiteral("slideArea"));
-    m_tree = new QTreeWidget(area);
-    m_tree->setObjectName(QStringLiteral("slideList"));
-    m_tree->setHeaderLabels({QStringLiteral("그룹 / 슬라이드"), QStringLiteral("가사")});
-    m_tree->setColumnWidth(0, 160);
-    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, &ControlWindow::showPreview);
-    // A click on a slide ends the playlist row selection, whatever the modifiers.
-    connect(m_tree, &QTreeWidget::itemPressed, m_rowSelection, [this] { m_rowSelection->selectOnly(std::nullopt); });
-    m_preview = new QLabel(area);
-    m_preview->setAlignment(Qt::AlignCenter);
-    m_preview->setMinimumWidth(160);
-    area->addWidget(m_tree);
-    area->addWidget(m_preview);
-    return area;
+    // The slide area comes with the live controller, whose open song it shows.
+    m_slideHolder = new QWidget;
+    m_slideHolder->setObjectName(QStringLiteral("slideArea"));
+    auto* stack = new QVBoxLayout(m_slideHolder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    return m_slideHolder;
 }
 
 QWidget* ControlWindow::buildOutputBar()
@@ -254,8 +244,20 @@ void ControlWindow::setLiveController(LiveController* live, OutputWindowControll
     m_outputWindows = outputs;
     m_sheets->setLiveController(live);
     placeLiveViews(LiveViews::all);
+    delete m_slideArea;
+    m_slideArea = nullptr;
     if (!m_live)
         return;
+    m_slideArea = new SlideArea(*m_live, nullptr, m_slideHolder);
+    m_slideHolder->layout()->addWidget(m_slideArea);
+    m_slideArea->controller().showSlideEditor = [this] { m_sheets->setShowsSlideEditor(true); };
+    m_slideArea->controller().showTemplateEditor = [this] { m_sheets->setShowsTemplateEditor(true); };
+    // A click on a slide ends the playlist row selection, whatever the modifiers.
+    m_slideArea->controller().clearPlaylistSelection = [this] { m_rowSelection->selectOnly(std::nullopt); };
+    m_slideArea->controller().endTextEditing = [this] {
+        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+            focused->clearFocus();
+    };
     connect(m_live, &LiveController::openSongChanged, this, &ControlWindow::followOpenSong);
     connect(&m_live->editing(), &DocumentSession::changed, this, &ControlWindow::showFailure);
     // A song the controller opened before this window came (a recovered session) shows at once.
@@ -363,17 +365,28 @@ void ControlWindow::hideEvent(QHideEvent* event)
         m_keys->remove();
 }
 
+const ControlWindow::InlineEdit& ControlWindow::inlineEdit() const
+{
+    static const InlineEdit none;
+    return m_slideArea ? m_slideArea->controller().inlineEdit() : none;
+}
+
+void ControlWindow::setInlineEdit(const InlineEdit& edit)
+{
+    if (m_slideArea)
+        m_slideArea->controller().restoreInlineEdit(edit);
+}
+
 void ControlWindow::closeInlineEdit()
 {
-    m_inlineEdit.focused = false;
-    m_inlineEdit.index.reset();
-    m_inlineEdit.text.reset();
-    m_inlineEdit.songID.reset();
+    if (m_slideArea)
+        m_slideArea->controller().cancelInlineEdit();
 }
 
 void ControlWindow::clearSlideSelection()
 {
-    m_tree->clearSelection();
+    if (m_slideArea)
+        m_slideArea->controller().selection().setIndices({});
 }
 
 void ControlWindow::setSongLibrary(QWidget* view)
@@ -405,18 +418,16 @@ void ControlWindow::setPlaylistSidebar(QWidget* view, PlaylistStore* store)
 std::set<int> ControlWindow::slideSelection() const
 {
     std::set<int> indices;
-    for (QTreeWidgetItem* item : m_tree->selectedItems()) {
-        const QVariant index = item->data(0, Qt::UserRole);
-        if (index.isValid())
-            indices.insert(index.toInt());
-    }
+    if (m_slideArea)
+        for (const int index : m_slideArea->controller().selection().indices())
+            indices.insert(index);
     return indices;
 }
 
 KeyDownState ControlWindow::keyDownState() const
 {
     KeyDownState state;
-    state.inlineEditOpen = m_inlineEdit.index.has_value();
+    state.inlineEditOpen = inlineEdit().index.has_value();
     state.volunteerModeOn = m_volunteer && m_volunteer->isOn();
     state.playlistRowsSelected = !m_rowSelection->itemIDs().isEmpty();
     state.playlistSelected = m_playlistStore && m_playlistStore->selectedPlaylist();
@@ -453,18 +464,21 @@ void ControlWindow::perform(KeyCommand command)
         }
         return;
     case KeyCommand::endTextEditing:
-        if (m_inlineEdit.index)
+        if (inlineEdit().index)
             closeInlineEdit();
         return;
     case KeyCommand::deleteSelectedSlides:
-        if (m_editActions.deleteSlides)
+        if (m_editActions.deleteSlides) {
             m_editActions.deleteSlides(slideSelection());
+            // The indices meant the slides just deleted.
+            clearSlideSelection();
+        }
         return;
     case KeyCommand::deleteSong:
         if (m_live && m_editActions.deleteSong) {
             const LibraryItemPtr item = m_live->editing().openItem();
             if (item && m_editActions.deleteSong(item))
-                m_tree->clearSelection();
+                clearSlideSelection();
         }
         return;
     case KeyCommand::copySlides:
@@ -523,6 +537,8 @@ void ControlWindow::openSong(const QString& path)
     if (m_live) {
         auto item = std::make_shared<LibraryItem>(
             LibraryItemInfo{LibraryStore::standardizedPath(url), url, PathName::stem(url.fileName())});
+        if (m_slideArea)
+            m_slideArea->controller().commitPendingEdits();
         m_live->editing().load(item, [status = QPointer<QLabel>(m_status)](const QString& description) {
             if (status)
                 status->setText(description);
@@ -541,7 +557,6 @@ void ControlWindow::openSong(const QString& path)
 
 void ControlWindow::showSong(const SongPtr& song)
 {
-    m_tree->clear();
     m_song = song;
     if (!song) {
         setWindowTitle(QStringLiteral("Vesperon"));
@@ -549,45 +564,7 @@ void ControlWindow::showSong(const SongPtr& song)
         return;
     }
     setWindowTitle(song->title() + QStringLiteral(" — Vesperon"));
-    for (const SlideGroupPtr& group : song->groups) {
-        auto* groupItem = new QTreeWidgetItem(m_tree, {group->name});
-        groupItem->setForeground(0, group->color.qColor());
-        int number = 1;
-        for (const SlidePtr& slide : group->slides) {
-            QString text = slide->combinedText();
-            text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-            auto* slideItem = new QTreeWidgetItem(groupItem, {QString::number(number++), text});
-            slideItem->setData(0, Qt::UserRole, song->slides().indexOf(slide));
-        }
-    }
-    m_tree->expandAll();
     m_status->setText(QStringLiteral("%1: 슬라이드 %2장").arg(song->title()).arg(song->slides().size()));
-}
-
-void ControlWindow::showPreview(QTreeWidgetItem* item)
-{
-    m_preview->clear();
-    const QVariant index = item ? item->data(0, Qt::UserRole) : QVariant();
-    if (!m_song || !index.isValid())
-        return;
-    const QList<SlidePtr> slides = m_song->slides();
-    const qsizetype at = index.toLongLong();
-    if (at < 0 || at >= slides.size())
-        return;
-    const QSizeF output(m_preview->width(), m_preview->width() * 9.0 / 16.0);
-    const std::optional<QImage> picture =
-        SlideRenderer::render(*slides.at(at), m_song->authoredSize, output, SlideTheme::sanctuary());
-    if (!picture) {
-        qCDebug(lcVesperon) << "preview of slide" << at << "of" << m_song->title() << "could not be drawn";
-        return;
-    }
-    // A projector shows black where a slide is transparent.
-    QPixmap shown(picture->size());
-    shown.fill(Qt::black);
-    QPainter painter(&shown);
-    painter.drawImage(0, 0, *picture);
-    painter.end();
-    m_preview->setPixmap(shown);
 }
 
 } // namespace vesperon

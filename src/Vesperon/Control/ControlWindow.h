@@ -2,6 +2,8 @@
 
 #include "KeyDownFilter.h"
 
+#include <Vesperon/SlideGrid/SlideGridController.h>
+
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/SongTypes.h>
 
@@ -15,8 +17,6 @@
 
 class QLabel;
 class QSplitter;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace vesperon {
 
@@ -28,6 +28,7 @@ class OutputWindowController;
 class PhoneRemote;
 class PlaylistSelection;
 class PlaylistStore;
+class SlideArea;
 class SettingsStore;
 class ShortcutStore;
 class VolunteerMode;
@@ -38,7 +39,7 @@ class VolunteerMode;
 // no model: the application hands it the stores it works on. While on screen
 // it holds the one application-wide key filter that turns key presses into
 // calls on the live controller. Columns whose views arrive later hold named,
-// empty panes; the slide area shows the open song's slides for now.
+// empty panes; the slide area shows the open song's slide grid.
 // Main thread only.
 class ControlWindow : public QMainWindow, private KeyDownTarget {
     Q_OBJECT
@@ -76,16 +77,13 @@ public:
     void openSong(const QString& path);
 
     // The slide grid's inline lyric edit: open while its index is set.
-    struct InlineEdit {
-        std::optional<int> index;
-        std::optional<QString> songID;
-        std::optional<QString> text;
-        bool focused = false;
-    };
-    const InlineEdit& inlineEdit() const { return m_inlineEdit; }
-    void setInlineEdit(const InlineEdit& edit) { m_inlineEdit = edit; }
-    // Ends the inline edit: focus first, then index, text and song, as the grid expects.
+    using InlineEdit = SlideGridController::InlineEdit;
+    const InlineEdit& inlineEdit() const;
+    void setInlineEdit(const InlineEdit& edit);
+    // Ends the inline edit without writing it: focus first, then index, text and song.
     void closeInlineEdit();
+    // The centre column's slide area; none before the live controller comes.
+    SlideArea* slideArea() const { return m_slideArea; }
 
     // The slides chosen in the slide area, by index in the open song.
     std::set<int> slideSelection() const;
@@ -127,7 +125,6 @@ private:
     void showSong(const SongPtr& song);
     void followOpenSong();
     void showFailure();
-    void showPreview(QTreeWidgetItem* item);
 
     QPointer<LiveController> m_live;
     QPointer<OutputWindowController> m_outputWindows;
@@ -137,12 +134,11 @@ private:
     EditActions m_editActions;
     PlaylistSelection* m_rowSelection;
     QPointer<PlaylistStore> m_playlistStore;
-    InlineEdit m_inlineEdit;
 
     SongPtr m_song;
-    QTreeWidget* m_tree = nullptr;
+    QWidget* m_slideHolder = nullptr;
+    SlideArea* m_slideArea = nullptr;
     QWidget* m_songsPane = nullptr;
-    QLabel* m_preview = nullptr;
     QLabel* m_status = nullptr;
     // The open song's failed save, or a notice shown in its place; else the
     // latest failure away from any view (an output component missing …).
