@@ -167,12 +167,12 @@ private slots:
         view->setTyped(u"요 3:16-17"_s);
         QTest::keyClick(view->field(), Qt::Key_Return, Qt::ControlModifier);
 
-        const LibraryItemPtr opened = live.live->openItem();
+        const LibraryItemPtr opened = live.live->editing().openItem();
         QVERIFY(opened);
         QCOMPARE(QFileInfo(opened->info.url.toLocalFile()).absolutePath(), BibleLibrary::goLiveFolder());
         QCOMPARE(live.live->liveIndex(), std::optional<int>(0));
         QVERIFY(live.live->state().slide);
-        QCOMPARE(live.liveSlideUuid(), live.live->openDocument()->slides().first()->uuid);
+        QCOMPARE(live.liveSlideUuid(), live.live->editing().openDocument()->slides().first()->uuid);
         QVERIFY(!sheet.isVisible());
     }
 

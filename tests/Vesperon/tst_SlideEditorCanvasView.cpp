@@ -89,7 +89,7 @@ private slots:
         EditingRig rig;
         const LibraryItemPtr item = rig.openNew(QStringLiteral("곡.vesperon"));
         QVERIFY(EditingRig::settled());
-        const SlidePtr slide = rig.live->openSlides().at(1).slide;
+        const SlidePtr slide = rig.live->editing().openSlides().at(1).slide;
         QStringList announced;
         int observer = 0;
         rig.editing().setSlideContentObserver(&observer, [&](const QString& id) { announced << id; });
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(saved->isPlacedByHand());
 
         QVERIFY(rig.editing().undo());
-        QCOMPARE(rig.live->openSlides().at(1).slide->textElements().first()->frame.x, 100.0);
+        QCOMPARE(rig.live->editing().openSlides().at(1).slide->textElements().first()->frame.x, 100.0);
         rig.editing().removeSlideContentObserver(&observer);
     }
 
@@ -134,7 +134,7 @@ private slots:
         SlideEditorCanvasView view;
         view.resize(960, 540);
         view.editThrough(*rig.live, [] { return std::optional<int>(0); });
-        view.setSlide(rig.live->openSlides().at(0).slide);
+        view.setSlide(rig.live->editing().openSlides().at(0).slide);
         click(&view, QPointF(300, 150), 10);
         mouse(&view, QEvent::MouseButtonPress, QPointF(300, 150), 5000);
         mouse(&view, QEvent::MouseMove, QPointF(300, 150), 5010);

@@ -209,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(opened.at(0).title, QStringLiteral("둘째"));
         QVERIFY(rig.grid().selection().indices().isEmpty());
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
-        QCOMPARE(rig.live->openDocument()->slides().size(), 3);
+        QCOMPARE(rig.live->editing().openDocument()->slides().size(), 3);
         other.songIndex = 5;
         QVERIFY(!rig.grid().ensureSongOpen(5));
     }
@@ -227,7 +227,7 @@ private Q_SLOTS:
     void aSlideThatCannotBeEditedInPlaceOpensTheEditor()
     {
         GridRig rig;
-        rig.live->openDocument()->slides().at(3)->addTextElement(QStringLiteral("둘째"), RVRect3D{0, 0, 0, 10, 10});
+        rig.live->editing().openDocument()->slides().at(3)->addTextElement(QStringLiteral("둘째"), RVRect3D{0, 0, 0, 10, 10});
         QTest::mouseDClick(rig.viewport(), Qt::LeftButton, {}, rig.centre(3));
         QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(3));
         QCOMPARE(rig.slideEditors, 1);
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(again->actions().at(9)->isEnabled());
         // Delete outside the selection deletes that slide only.
         again->actions().at(11)->trigger();
-        QCOMPARE(rig.live->openSlides().size(), 5);
+        QCOMPARE(rig.live->editing().openSlides().size(), 5);
         QVERIFY(rig.grid().selection().indices().isEmpty());
 
         // A slide of another song of the running order offers only to open it.
@@ -306,7 +306,7 @@ private Q_SLOTS:
         SlideTextEditor* editor = rig.view().inlineEditor();
         editor->moveCursor(QTextCursor::End);
         editor->insertPlainText(QStringLiteral("새"));
-        const SongPtr song = rig.live->openDocument();
+        const SongPtr song = rig.live->editing().openDocument();
         for (const QString& key : keys.split(u' ')) {
             if (key == u"return")
                 QTest::keyClick(editor, Qt::Key_Return);
@@ -334,8 +334,8 @@ private Q_SLOTS:
         }
         QVERIFY(!rig.grid().inlineEdit().index);
         QCOMPARE(song->slides().at(1)->combinedText(), text);
-        QCOMPARE(rig.undoSteps() > 0 || rig.live->openDocument() != song, steps > 0);
-        if (rig.live->openDocument() == song)
+        QCOMPARE(rig.undoSteps() > 0 || rig.live->editing().openDocument() != song, steps > 0);
+        if (rig.live->editing().openDocument() == song)
             QCOMPARE(rig.undoSteps(), steps);
         QTRY_VERIFY(!rig.view().inlineEditor());
     }
@@ -353,14 +353,14 @@ private Q_SLOTS:
         auto* field = chorus->findChild<QLineEdit*>(QStringLiteral("groupNameField"));
         field->setText(QStringLiteral("  Verse\t "));
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(rig.live->openDocument()->groups.at(1)->name, QStringLiteral("Verse"));
+        QCOMPARE(rig.live->editing().openDocument()->groups.at(1)->name, QStringLiteral("Verse"));
         QCOMPARE(rig.undoSteps(), 1);
         chorus->startRenaming();
         QTest::keyClick(field, Qt::Key_Return);
         chorus->startRenaming();
         field->setText(QStringLiteral("버려짐"));
         QTest::keyClick(field, Qt::Key_Escape);
-        QCOMPARE(rig.live->openDocument()->groups.at(1)->name, QStringLiteral("Verse"));
+        QCOMPARE(rig.live->editing().openDocument()->groups.at(1)->name, QStringLiteral("Verse"));
         QCOMPARE(rig.undoSteps(), 1);
 
         // A colour from the palette; the popup closes.
@@ -368,7 +368,7 @@ private Q_SLOTS:
         QSignalSpy closed(picker, &QObject::destroyed);
         const GroupPalette::Swatch swatch = GroupPalette::swatches().at(3);
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->swatchRects().at(3).center());
-        QCOMPARE(rig.live->openDocument()->groups.at(1)->color, swatch.color);
+        QCOMPARE(rig.live->editing().openDocument()->groups.at(1)->color, swatch.color);
         QCOMPARE(rig.undoSteps(), 2);
         QTRY_COMPARE(closed.size(), 1);
 
@@ -376,13 +376,13 @@ private Q_SLOTS:
         std::unique_ptr<QMenu> menu(rig.view().headers().at(0)->buildMenu(nullptr));
         QCOMPARE(titles(*menu), (QStringList{"이름 바꾸기…", "-", "그룹 삭제 (슬라이드는 앞 그룹으로)"}));
         menu->actions().at(2)->trigger();
-        QCOMPARE(rig.live->openDocument()->groups.size(), 1);
-        QCOMPARE(rig.live->openDocument()->groups.at(0)->slides.size(), 6);
+        QCOMPARE(rig.live->editing().openDocument()->groups.size(), 1);
+        QCOMPARE(rig.live->editing().openDocument()->groups.at(0)->slides.size(), 6);
         QCOMPARE(rig.undoSteps(), 3);
         QTRY_COMPARE(rig.view().headers().size(), 1);
         std::unique_ptr<QMenu> single(rig.view().headers().at(0)->buildMenu(nullptr));
         QVERIFY(!single->actions().at(2)->isEnabled());
-        rig.grid().deleteGroup(rig.live->openDocument()->groups.at(0));
+        rig.grid().deleteGroup(rig.live->editing().openDocument()->groups.at(0));
         QCOMPARE(rig.undoSteps(), 3);
     }
 
@@ -404,7 +404,7 @@ private Q_SLOTS:
         // 후렴's handle goes up by the mouse, its block's centre just above the
         // empty group's top and below 1절's centre.
         QVERIFY(blocks.value("ge").top() - 2 > blocks.value("g1").center().y());
-        const SlideGroupPtr chorus = rig.live->openDocument()->groups.at(2);
+        const SlideGroupPtr chorus = rig.live->editing().openDocument()->groups.at(2);
         QList<GroupHeader*> headers = rig.view().headers();
         QCOMPARE(headers.size(), 3);
         QWidget* handle = headers.at(2)->dragHandle();
@@ -421,7 +421,7 @@ private Q_SLOTS:
             QTest::mouseMove(catcher, at(rise * step / 8));
         QVERIFY(rig.grid().groupReorder().dragging());
         QTest::mouseRelease(catcher, Qt::LeftButton, {}, at(rise));
-        QCOMPARE(test::layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s0,s1,s2 g2:s3,s4,s5 ge:"));
+        QCOMPARE(test::layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g1:s0,s1,s2 g2:s3,s4,s5 ge:"));
         QCOMPARE(rig.undoSteps(), steps + 1);
         // Let go where it started: nothing edited.
         rig.view().drags().dragGroup(chorus, std::nullopt, false);
@@ -442,7 +442,7 @@ private Q_SLOTS:
         QCOMPARE(rig.grid().reflow().hidden(), (QSet<int>{0, 1}));
         QTest::mouseRelease(rig.viewport(), Qt::LeftButton, {}, to);
         // The preview made room at the head of the chorus, where the two slides went.
-        QCOMPARE(test::layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s2 g2:s0,s1,s3,s4,s5"));
+        QCOMPARE(test::layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g1:s2 g2:s0,s1,s3,s4,s5"));
         QCOMPARE(rig.undoSteps(), 1);
         QCOMPARE(rig.grid().reflow().landed(), (QSet<int>{1, 2}));
         QVERIFY(rig.grid().selection().indices().isEmpty());
@@ -453,7 +453,7 @@ private Q_SLOTS:
     void noSlideIsDraggedInAnArrangement()
     {
         GridRig rig;
-        const SongPtr song = rig.live->openDocument();
+        const SongPtr song = rig.live->editing().openDocument();
         const SongArrangement reversed{QStringLiteral("역순"), QStringLiteral("a1"), {"g2", "g1"}};
         song->arrangements.append(reversed);
         rig.editing().selectArrangement(reversed);
@@ -502,9 +502,9 @@ private Q_SLOTS:
         }
         dropOn(rig.viewport(), onSlide ? rig.centre(2) : QPoint(5, 5), urls);
         QVERIFY(!rig.grid().dropFeedback().target());
-        QTRY_VERIFY(!background.isEmpty() ? rig.live->openSlides().at(2).slide->background.has_value()
+        QTRY_VERIFY(!background.isEmpty() ? rig.live->editing().openSlides().at(2).slide->background.has_value()
                                           : rig.imported.size() == imported);
-        const auto& cue = rig.live->openSlides().at(2).slide->background;
+        const auto& cue = rig.live->editing().openSlides().at(2).slide->background;
         QCOMPARE(cue ? cue->url.fileName() : QString(), background);
         QCOMPARE(rig.imported.size(), imported);
         const auto& air = rig.live->media().backgroundMedia();
@@ -532,7 +532,7 @@ private Q_SLOTS:
         QVERIFY(!strip->isHidden());
         QCOMPARE(rig.area->findChild<QLabel*>(QStringLiteral("selectionCount"))->text(), QStringLiteral("3장 선택됨"));
         rig.area->findChild<QPushButton*>(QStringLiteral("deleteSelectionButton"))->click();
-        QCOMPARE(rig.live->openSlides().size(), 3);
+        QCOMPARE(rig.live->editing().openSlides().size(), 3);
         auto* undo = rig.area->findChild<QToolButton*>(QStringLiteral("undoButton"));
         QVERIFY(undo->isEnabled());
         // Undo waits while a lyric is edited in place.
@@ -552,7 +552,7 @@ private Q_SLOTS:
         QVERIFY(!rig.editing().hasUnsavedChanges());
         rig.grid().resizeOpenSong(1024, 768);
         QCOMPARE(rig.undoSteps(), 1);
-        QCOMPARE(rig.live->openDocument()->authoredSize, QSizeF(1024, 768));
+        QCOMPARE(rig.live->editing().openDocument()->authoredSize, QSizeF(1024, 768));
     }
 
     void theLibraryIsResizedUnderItsOwnTitle()

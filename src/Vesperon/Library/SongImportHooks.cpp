@@ -1,6 +1,7 @@
 #include "SongImportHooks.h"
 
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <ServiceKit/SongImporter.h>
 #include <Vesperon/Control/ControlSheets.h>
@@ -21,7 +22,7 @@ void attach(SongListView::Actions& actions, SongImporter& importer, ControlSheet
     actions.acceptDroppedFiles = [&importer](const QList<QUrl>& urls) { importer.acceptDroppedFiles(urls); };
     importer.onMediaFile = [&live](const QUrl& url) {
         if (const std::optional<MediaItem> item = MediaItem::make(url))
-            live.setBackground(*item);
+            live.media().setBackground(*item);
     };
 
     QObject::connect(&importer, &SongImporter::importFailureChanged, &sheets,

@@ -4,7 +4,9 @@
 
 #include <Vesperon/Control/ControlWindow.h>
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaItem.h>
 #include <ServiceKit/LibraryIndex.h>
@@ -37,7 +39,7 @@ void open(const PlaylistStore::Item& item, LiveController& live, const LibrarySt
             }
             return;
         }
-        live.setBackground(*media);
+        live.media().setBackground(*media);
         return;
     }
     for (const LibraryItemPtr& known : library.items())
@@ -91,7 +93,7 @@ PlaylistSidebarView* install(ControlWindow& window, PlaylistStore& store, const 
         open(item, live, library, audio && music ? music() : nullptr);
     };
     const auto markOpen = [sidebar, &live] {
-        const LibraryItemPtr openItem = live.openItem();
+        const LibraryItemPtr openItem = live.editing().openItem();
         sidebar->setOpenPath(openItem ? std::optional<QString>(openItem->info.url.toLocalFile()) : std::nullopt);
     };
     QObject::connect(&live, &LiveController::openSongChanged, sidebar, markOpen);

@@ -196,8 +196,8 @@ void SlideAreaHeader::refresh()
 {
     LiveController& live = m_grid.live();
     const DocumentSession& editing = live.editing();
-    const LibraryItemPtr item = live.openItem();
-    const int slides = int(live.openSlides().size());
+    const LibraryItemPtr item = live.editing().openItem();
+    const int slides = int(live.editing().openSlides().size());
     m_title->setText(item ? item->info.title : QStringLiteral("곡 없음"));
     m_count->setText(slideCountText(slides));
     m_count->setVisible(slides > 0);
@@ -222,7 +222,7 @@ void SlideAreaHeader::refresh()
                                  : QStringLiteral("그룹은 곡 하나에 속합니다. 슬라이드를 눌러 곡을 먼저 여세요"));
     m_editSlide->setVisible(slides > 0);
 
-    const SongPtr song = live.openDocument();
+    const SongPtr song = live.editing().openDocument();
     m_arrangement->setVisible(song && !song->meaningfulArrangements().isEmpty());
     const std::optional<SongArrangement>& applied = editing.arrangement();
     m_arrangement->setText(applied ? applied->name : QStringLiteral("순서"));

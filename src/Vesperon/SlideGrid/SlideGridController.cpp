@@ -137,7 +137,7 @@ void SlideGridController::followTheme()
 
 void SlideGridController::followOpenSong()
 {
-    const LibraryItemPtr item = m_live.openItem();
+    const LibraryItemPtr item = m_live.editing().openItem();
     const std::optional<QString> id = item ? std::optional<QString>(item->info.id) : std::nullopt;
     if (id != m_openSongID) {
         m_openSongID = id;
@@ -175,7 +175,7 @@ GridInputs SlideGridController::gridInputs() const
     inputs.browseSections = order.browseSections();
     inputs.browseSongIndex = order.browseSongIndex();
     inputs.slideSections = m_live.editing().slideSections();
-    if (const SongPtr song = m_live.openDocument())
+    if (const SongPtr song = m_live.editing().openDocument())
         inputs.openSongSize = song->authoredSize;
     return inputs;
 }
@@ -187,7 +187,7 @@ QList<GridSection> SlideGridController::gridSections() const
 
 bool SlideGridController::showsGrid() const
 {
-    return !m_live.openSlides().isEmpty() || showsRunningOrderGrid(gridInputs());
+    return !m_live.editing().openSlides().isEmpty() || showsRunningOrderGrid(gridInputs());
 }
 
 bool SlideGridController::showsSectionHeaders() const
@@ -278,7 +278,7 @@ bool SlideGridController::ensureSongOpen(std::optional<int> song)
     if (!song)
         return true;
     if (song == m_live.runningOrder().browseSongIndex())
-        return m_live.openItem() != nullptr;
+        return m_live.editing().openItem() != nullptr;
     const std::optional<PlaylistStore::Item> item = runningOrderItem(*song);
     if (!item)
         return false;
@@ -329,7 +329,7 @@ void SlideGridController::beginSlideEdit(int index)
         return;
     }
     commitInlineEdit();
-    const LibraryItemPtr item = m_live.openItem();
+    const LibraryItemPtr item = m_live.editing().openItem();
     InlineEdit edit;
     edit.index = index;
     edit.songID = item ? std::optional<QString>(item->info.id) : std::nullopt;
@@ -376,7 +376,7 @@ void SlideGridController::cancelInlineEdit()
 
 void SlideGridController::commitPendingEdits()
 {
-    const LibraryItemPtr item = m_live.openItem();
+    const LibraryItemPtr item = m_live.editing().openItem();
     const std::optional<QString> id = item ? std::optional<QString>(item->info.id) : std::nullopt;
     if (m_inlineEdit.index && m_inlineEdit.songID == id)
         commitInlineEdit();
@@ -507,7 +507,7 @@ void SlideGridController::fillGroupStartMenu(QMenu& menu)
 void SlideGridController::fillArrangementMenu(QMenu& menu)
 {
     menu.clear();
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     const std::optional<SongArrangement>& applied = m_live.editing().arrangement();
     QAction* plain = menu.addAction(QStringLiteral("원래 순서"));
     plain->setCheckable(true);
@@ -588,7 +588,7 @@ void SlideGridController::renameGroup(const SlideGroupPtr& group, const QString&
 
 void SlideGridController::pickGroupColor(const SlideGroupPtr& group, const RVColor& color)
 {
-    const SlideGroupPtr own = documentGroup(m_live.openDocument(), group);
+    const SlideGroupPtr own = documentGroup(m_live.editing().openDocument(), group);
     if (!own)
         return;
     m_live.editing().request(
@@ -603,13 +603,13 @@ void SlideGridController::pickGroupColor(const SlideGroupPtr& group, const RVCol
 
 bool SlideGridController::canDeleteGroup() const
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     return song && song->groups.size() >= 2;
 }
 
 void SlideGridController::deleteGroup(const SlideGroupPtr& group)
 {
-    const SongPtr song = m_live.openDocument();
+    const SongPtr song = m_live.editing().openDocument();
     const SlideGroupPtr own = documentGroup(song, group);
     if (!own)
         return;
@@ -671,7 +671,7 @@ void SlideGridController::editCurrentSlide()
 
 void SlideGridController::applyUndoStep(UndoStep step)
 {
-    if (!m_live.openDocument())
+    if (!m_live.editing().openDocument())
         return;
     if (step == UndoStep::undo)
         m_live.editing().undo();
@@ -681,7 +681,7 @@ void SlideGridController::applyUndoStep(UndoStep step)
 
 void SlideGridController::resizeOpenSong(int width, int height)
 {
-    if (!m_live.openDocument())
+    if (!m_live.editing().openDocument())
         return;
     const bool resized = m_live.editing().request(
         [&](Song& song) {
@@ -690,7 +690,7 @@ void SlideGridController::resizeOpenSong(int width, int height)
         DocumentSession::SaveTiming::later);
     if (!resized)
         return;
-    for (const LiveController::OpenSlide& open : m_live.openSlides())
+    for (const DocumentSession::OpenSlide& open : m_live.editing().openSlides())
         m_live.editing().notifySlideContentObservers(open.slide->uuid);
 }
 
@@ -732,7 +732,7 @@ void SlideGridController::libraryResizeSummary(const BulkResizeResult& result)
         QSet<QString> written;
         for (const QUrl& url : result.written)
             written.insert(LibraryStore::standardizedPath(url));
-        const LibraryItemPtr open = m_live.openItem();
+        const LibraryItemPtr open = m_live.editing().openItem();
         for (const LibraryItemPtr& item : m_stores.library->items())
             if (item != open && written.contains(LibraryStore::standardizedPath(item->info.url)))
                 item->loaded = nullptr;

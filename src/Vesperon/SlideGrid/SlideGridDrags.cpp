@@ -146,7 +146,7 @@ SlideGroupPtr SlideGridDrags::joiningGroup(const GridReflowLayout::Target& targe
 {
     for (const GridSection& section : m_grid.gridSections())
         if (section.id == target.joining)
-            return ownGroup(m_grid.live().openDocument(), section.group);
+            return ownGroup(m_grid.live().editing().openDocument(), section.group);
     return nullptr;
 }
 
@@ -177,7 +177,7 @@ void SlideGridDrags::dragGroup(const SlideGroupPtr& given, std::optional<int> so
     LiveController& live = m_grid.live();
     if (!isOwnSong(song, live.runningOrder().browseSongIndex()) && !m_grid.ensureSongOpen(song))
         return;
-    const SlideGroupPtr own = ownGroup(live.openDocument(), given);
+    const SlideGroupPtr own = ownGroup(live.editing().openDocument(), given);
     const SlideGroupPtr group = own ? own : given;
     if (!group)
         return;
@@ -215,7 +215,7 @@ void SlideGridDrags::commitGroupDrop(int oldPosition, const SlideGroupPtr& group
     if (k < 0)
         return;
     LiveController& live = m_grid.live();
-    const SongPtr song = live.openDocument();
+    const SongPtr song = live.editing().openDocument();
     const SlideGroupPtr own = ownGroup(song, group);
     if (!own)
         return;

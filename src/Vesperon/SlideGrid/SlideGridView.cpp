@@ -6,6 +6,7 @@
 
 #include <Vesperon/Widgets/DragHandle.h>
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/RunningOrder.h>
 #include <ServiceKit/DroppedURLs.h>
@@ -616,7 +617,7 @@ QPixmap SlideGridView::cellPicture(const QString& key, const QImage& image, cons
 void SlideGridView::paintGhost(QPainter& painter)
 {
     const SlideDragGhost& ghost = m_grid.dragGhost();
-    const QList<LiveController::OpenSlide>& slides = m_grid.live().openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_grid.live().editing().openSlides();
     if (!ghost.location() || ghost.indices().isEmpty())
         return;
     const int first = ghost.indices().first();
