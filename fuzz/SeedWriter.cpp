@@ -182,6 +182,14 @@ void lyricSeeds()
     seed(QStringLiteral("LyricSplitter"), QStringLiteral("hymn.txt"), QByteArray(1, char(0x14)) + hymn.toUtf8());
     seed(QStringLiteral("LyricSplitter"), QStringLiteral("headers.txt"),
          QByteArray(1, char(0x02)) + QStringLiteral("(3절)\r\n가\r\n나\r\n\r\nChorus:\n다\n라\n마\n").toUtf8());
+    // The first byte says whether the file is named as RTF.
+    seed(QStringLiteral("LyricsFile"), QStringLiteral("hymn-crlf.txt"),
+         QByteArray(1, '\0') + QString(hymn).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8());
+    seed(QStringLiteral("LyricsFile"), QStringLiteral("hymn.rtf"),
+         QByteArray(1, '\1') + RTFCodec::write(AttributedString(hymn, TextAttributes{})));
+    // "은혜\n주님" in the Korean Windows code page, which no writer here produces.
+    seed(QStringLiteral("LyricsFile"), QStringLiteral("cp949.txt"),
+         QByteArray(1, '\0') + QByteArray("\xc0\xba\xc7\xfd\n\xc1\xd6\xb4\xd4"));
 }
 
 void storeSeeds()
