@@ -561,6 +561,9 @@ ControlWindow& Application::controlWindow()
         m_controlWindow->setWindowTitle(QStringLiteral("Vesperon"));
         m_controlWindow->setMinimumSize(MainWindowSetup::kMinimumSize);
         m_controlWindow->resize(MainWindowSetup::kDefaultSize);
+        // Now, not in the set-up after the first paint, where it would hide
+        // the window and paint it whole again (on Xvfb 170 to 420 ms).
+        m_controlWindow->setWindowFlags(MainWindowSetup::wantedFlags(m_controlWindow->windowFlags()));
         m_windowGuard = std::make_unique<WindowGuard>(*this);
         // On the application, so that it also sees the desktop's quit requests.
         QCoreApplication::instance()->installEventFilter(m_windowGuard.get());
