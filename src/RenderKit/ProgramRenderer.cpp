@@ -3,22 +3,41 @@
 
 #include <SongKit/Model/SongCodec.h>
 
+#include <QColor>
+#include <QColorSpace>
 #include <QCoreApplication>
+#include <QPainter>
 
 #include <algorithm>
 
 namespace vesperon {
 
+namespace {
+
+// Whether the two themes draw this slide alike: without text only the
+// background rules and the inset draw anything.
+bool drawAlike(const Slide& slide, const SlideTheme& one, const SlideTheme& other)
+{
+    if (one == other)
+        return true;
+    if (!slide.textElements().isEmpty())
+        return false;
+    return one.showsBackground == other.showsBackground && one.safeAreaInset == other.safeAreaInset &&
+           (one.showsBackground || one.fallbackBackgroundColor == other.fallbackBackgroundColor);
+}
+
+} // namespace
+
 bool SlidePictureKey::operator==(const SlidePictureKey& other) const
 {
     if (documentSize != other.documentSize || pixelSize != other.pixelSize ||
-        devicePixelRatio != other.devicePixelRatio || !(theme == other.theme))
+        devicePixelRatio != other.devicePixelRatio)
         return false;
-    if (slide == other.slide)
-        return true;
-    if (!slide || !other.slide || slide->uuid != other.slide->uuid)
-        return false;
-    return SongCodec::sameContent(*slide, *other.slide);
+    if (slide != other.slide) {
+        if (!slide || !other.slide || slide->uuid != other.slide->uuid || !SongCodec::sameContent(*slide, *other.slide))
+            return false;
+    }
+    return slide ? drawAlike(*slide, theme, other.theme) : theme == other.theme;
 }
 
 ProgramRenderer::ProgramRenderer()
@@ -64,6 +83,10 @@ void ProgramRenderer::request(const SlidePictureKey& key, QObject* receiver, Del
         return;
     }
     Waiter waiter{QPointer<QObject>(receiver), ticket, std::move(deliver)};
+    if (const std::optional<SlidePictureKey> source = scaledSource(key, receiver)) {
+        requestScaled(*source, key, std::move(waiter));
+        return;
+    }
     if (m_running && m_running->key == key) {
         m_running->waiters.append(std::move(waiter));
         return;
@@ -74,7 +97,61 @@ void ProgramRenderer::request(const SlidePictureKey& key, QObject* receiver, Del
             return;
         }
     }
-    m_queue.append(Job{key, {std::move(waiter)}});
+    m_queue.append(Job{key, {std::move(waiter)}, {}, std::nullopt});
+    startNext();
+}
+
+std::optional<SlidePictureKey> ProgramRenderer::scaledSource(const SlidePictureKey& key, QObject* receiver) const
+{
+    // Text is laid out for its pixel size and theme; a slide without text
+    // scales down as it would be drawn.
+    if (!m_audienceSize || !key.slide || !key.slide->textElements().isEmpty() || m_audienceSizes.contains(receiver))
+        return std::nullopt;
+    const QSize audience = m_audienceSize->pixels;
+    const QSize wanted = key.pixelSize;
+    if (wanted.width() < 1 || wanted.height() < 1 || wanted.width() >= audience.width() ||
+        wanted.height() >= audience.height())
+        return std::nullopt;
+    // The same shape up to the rounding of a side: the document sits alike in both.
+    const qint64 skew = qAbs(qint64(wanted.width()) * audience.height() - qint64(wanted.height()) * audience.width());
+    if (skew > std::max(audience.width(), audience.height()))
+        return std::nullopt;
+    SlidePictureKey source = key;
+    source.pixelSize = audience;
+    source.devicePixelRatio = m_audienceSize->devicePixelRatio;
+    // As the audience views draw it: on a clear ground, their media show
+    // through; the smaller picture gets its own ground under it.
+    source.theme.showsBackground = false;
+    source.theme.fallbackBackgroundColor = RVColor::clear;
+    return source;
+}
+
+void ProgramRenderer::requestScaled(const SlidePictureKey& source, const SlidePictureKey& key, Waiter waiter)
+{
+    const auto join = [&](Job& job) {
+        for (Scaled& scaled : job.scaled) {
+            if (scaled.key == key) {
+                scaled.waiters.append(std::move(waiter));
+                return;
+            }
+        }
+        job.scaled.append(Scaled{key, {std::move(waiter)}});
+    };
+    // A job being drawn takes no more sizes: joined here, it is scaled once
+    // the drawing is held (finished() queues what the drawing did not make).
+    if (m_running && m_running->key == source) {
+        join(*m_running);
+        return;
+    }
+    for (Job& job : m_queue) {
+        if (job.key == source) {
+            join(job);
+            return;
+        }
+    }
+    Job job{source, {}, {}, held(source)};
+    join(job);
+    m_queue.append(std::move(job));
     startNext();
 }
 
@@ -141,15 +218,23 @@ bool ProgramRenderer::isWanted(const Waiter& waiter) const
     return waiter.receiver && m_tickets.value(waiter.receiver.data()) == waiter.ticket;
 }
 
+bool ProgramRenderer::isWanted(const Job& job) const
+{
+    const auto wanted = [this](const Waiter& waiter) { return isWanted(waiter); };
+    if (std::any_of(job.waiters.cbegin(), job.waiters.cend(), wanted))
+        return true;
+    return std::any_of(job.scaled.cbegin(), job.scaled.cend(), [&](const Scaled& scaled) {
+        return std::any_of(scaled.waiters.cbegin(), scaled.waiters.cend(), wanted);
+    });
+}
+
 void ProgramRenderer::startNext()
 {
     if (m_running)
         return;
     while (!m_queue.isEmpty()) {
         Job job = m_queue.takeFirst();
-        const bool wanted =
-            std::any_of(job.waiters.cbegin(), job.waiters.cend(), [this](const Waiter& w) { return isWanted(w); });
-        if (!wanted)
+        if (!isWanted(job))
             continue;
         m_running = std::move(job);
         break;
@@ -157,9 +242,25 @@ void ProgramRenderer::startNext()
     if (!m_running)
         return;
     const SlidePictureKey key = m_running->key;
-    m_thread.start([this, key] {
+    const std::optional<QImage> held = m_running->held;
+    struct Size {
+        QSize pixels;
+        double ratio = 1;
+        QColor ground;
+    };
+    QList<Size> sizes;
+    for (const Scaled& scaled : std::as_const(m_running->scaled)) {
+        const SlideTheme& theme = scaled.key.theme;
+        const RVColor ground = theme.showsBackground && scaled.key.slide ? scaled.key.slide->backgroundColor
+                                                                         : theme.fallbackBackgroundColor;
+        sizes.append({scaled.key.pixelSize, scaled.key.devicePixelRatio,
+                      ground.alpha > 0 ? ground.qColor() : QColor(Qt::transparent)});
+    }
+    m_thread.start([this, key, held, sizes] {
         QImage picture;
-        if (key.slide) {
+        if (held) {
+            picture = *held;
+        } else if (key.slide) {
             if (std::optional<QImage> drawn =
                     SlideRenderer::render(*key.slide, key.documentSize, QSizeF(key.pixelSize), key.theme)) {
                 picture = std::move(*drawn);
@@ -167,13 +268,31 @@ void ProgramRenderer::startNext()
                 picture.setDevicePixelRatio(key.devicePixelRatio);
             }
         }
+        QList<QImage> scaled;
+        for (const Size& size : sizes) {
+            QImage smaller;
+            if (!picture.isNull()) {
+                smaller = picture.scaled(size.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                if (size.ground.alpha() > 0) {
+                    QImage grounded(smaller.size(), QImage::Format_ARGB32_Premultiplied);
+                    grounded.setColorSpace(picture.colorSpace());
+                    grounded.fill(size.ground);
+                    QPainter painter(&grounded);
+                    painter.drawImage(0, 0, smaller);
+                    painter.end();
+                    smaller = std::move(grounded);
+                }
+                smaller.setDevicePixelRatio(size.ratio);
+            }
+            scaled.append(smaller);
+        }
         // Dropped with the renderer when it is gone by then.
         QMetaObject::invokeMethod(
-            this, [this, picture] { finished(picture); }, Qt::QueuedConnection);
+            this, [this, picture, scaled] { finished(picture, scaled); }, Qt::QueuedConnection);
     });
 }
 
-void ProgramRenderer::finished(const QImage& picture)
+void ProgramRenderer::finished(const QImage& picture, const QList<QImage>& scaledPictures)
 {
     if (!m_running)
         return;
@@ -184,6 +303,22 @@ void ProgramRenderer::finished(const QImage& picture)
         if (isWanted(waiter))
             waiter.deliver(picture);
     }
+    Job late{job.key, {}, {}, picture};
+    for (qsizetype index = 0; index < job.scaled.size(); ++index) {
+        Scaled& scaled = job.scaled[index];
+        if (index >= scaledPictures.size()) {
+            // Joined while the drawing ran.
+            late.scaled.append(std::move(scaled));
+            continue;
+        }
+        hold(scaled.key, scaledPictures.at(index));
+        for (const Waiter& waiter : scaled.waiters) {
+            if (isWanted(waiter))
+                waiter.deliver(scaledPictures.at(index));
+        }
+    }
+    if (!late.scaled.isEmpty())
+        m_queue.prepend(std::move(late));
     startNext();
 }
 

@@ -22,7 +22,8 @@ namespace vesperon {
 
 // What one slide picture is drawn from. Two keys are equal for the same slide
 // (the same object, or the same uuid and content), document size, pixel size,
-// pixel ratio and theme: equal keys share one picture.
+// pixel ratio and theme as it draws that slide (a slide without text looks the
+// same under any text template or fitting rule): equal keys share one picture.
 struct SlidePictureKey {
     std::shared_ptr<const Slide> slide;
     QSizeF documentSize;
@@ -40,6 +41,11 @@ struct SlidePictureKey {
 // already, else as soon as the drawing thread finished it. A view wants one
 // picture at a time: its newer request supersedes the older one, whose picture
 // then never reaches it, and keys nobody waits for any more are never drawn.
+// A picture asked for by a view that is not an audience view, smaller than the
+// largest audience picture and of its shape (the stage's slide panels), is not
+// drawn but scaled down from the audience picture of the same slide, which is
+// drawn for it when nobody has yet and held for the audience view that asks
+// next: a slide change then draws one picture, not one per size.
 //
 // Main thread: every method is called there, and no slide is drawn there.
 class ProgramRenderer : public QObject {
@@ -93,14 +99,26 @@ private:
         quint64 ticket = 0;
         Delivery deliver;
     };
-    struct Job {
+    // A smaller picture made from a job's picture by scaling it down.
+    struct Scaled {
         SlidePictureKey key;
         QList<Waiter> waiters;
     };
+    struct Job {
+        SlidePictureKey key;
+        QList<Waiter> waiters;
+        QList<Scaled> scaled;
+        // The job's picture when it is held already: only the scaling is left.
+        std::optional<QImage> held;
+    };
 
     bool isWanted(const Waiter& waiter) const;
+    bool isWanted(const Job& job) const;
+    // The audience-sized key a request is scaled down from, if it may be.
+    std::optional<SlidePictureKey> scaledSource(const SlidePictureKey& key, QObject* receiver) const;
+    void requestScaled(const SlidePictureKey& source, const SlidePictureKey& key, Waiter waiter);
     void startNext();
-    void finished(const QImage& picture);
+    void finished(const QImage& picture, const QList<QImage>& scaled);
     void hold(const SlidePictureKey& key, const QImage& picture);
     void watch(QObject* receiver);
     void updateAudienceSize();

@@ -28,6 +28,7 @@
 #include <Platform/Assert.h>
 #include <Platform/FileIO.h>
 #include <Platform/ShaderDiskCache.h>
+#include <Platform/WindowActivation.h>
 #include <Platform/SystemEndings.h>
 #include <RenderKit/SystemLoadMeter.h>
 #include <ServiceKit/BibleLibrary.h>
@@ -199,13 +200,18 @@ public:
     {
         if (!m_app.m_controlWindow)
             return;
-        // In a turn of its own: raising and focusing the window repaints it
-        // whole on X (some 150 to 250 ms), which must not add to the steps.
+        // In a turn of its own, after the steps.
         QTimer::singleShot(0, m_app.m_controlWindow.get(), [window = m_app.m_controlWindow.get()] {
+            // A window manager usually focuses a new window itself.
+            if (window->isActiveWindow())
+                return;
             // The offscreen platform of the tests and benches has no stacking order.
             if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
                 window->raise();
-            window->activateWindow();
+            // Qt's activation waits for the X server to take in the first
+            // paint before it returns; the request alone does not.
+            if (!window->windowHandle() || !WindowActivation::requestWithoutWaiting(*window->windowHandle()))
+                window->activateWindow();
         });
     }
     void handStageLayout() override
@@ -583,6 +589,9 @@ ControlWindow& Application::controlWindow()
         m_controlWindow->setWindowTitle(QStringLiteral("Vesperon"));
         m_controlWindow->setMinimumSize(MainWindowSetup::kMinimumSize);
         m_controlWindow->resize(MainWindowSetup::kDefaultSize);
+        // Now, not in the set-up after the first paint, where it would hide
+        // the window and paint it whole again (on Xvfb 170 to 420 ms).
+        m_controlWindow->setWindowFlags(MainWindowSetup::wantedFlags(m_controlWindow->windowFlags()));
         m_windowGuard = std::make_unique<WindowGuard>(*this);
         // On the application, so that it also sees the desktop's quit requests.
         QCoreApplication::instance()->installEventFilter(m_windowGuard.get());

@@ -122,8 +122,8 @@ private slots:
         QTest::addColumn<int>("drawnPerChange");
         // Audience, share window and mirror share one picture; the stage shows the lyric as text.
         QTest::newRow("lyrics") << false << 1;
-        // The stage shows a slide without text as its own small picture.
-        QTest::newRow("picture slides") << true << 2;
+        // The stage shows a slide without text as a small picture, scaled from the audience's.
+        QTest::newRow("picture slides") << true << 1;
     }
 
     // Each slide change with audience, stage, share window and program mirror

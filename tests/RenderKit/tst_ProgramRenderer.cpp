@@ -60,6 +60,8 @@ private slots:
     void newerRequestSupersedesAndUnwantedKeysAreNotDrawn();
     void destroyedReceiverIsNeverCalled();
     void slideThatCannotBeDrawnGivesNullPicture();
+    void smallerPictureOfATextlessSlideIsScaledFromTheAudiencePicture();
+    void smallerPictureOfATextSlideIsDrawnItself();
 };
 
 void tst_ProgramRenderer::keysEqual_data()
@@ -75,6 +77,10 @@ void tst_ProgramRenderer::keysEqual_data()
     QTest::newRow("other pixel ratio") << 4 << false;
     QTest::newRow("other theme") << 5 << false;
     QTest::newRow("other document size") << 6 << false;
+    // 7: other fitting rules: nothing of a slide without text changes.
+    QTest::newRow("fitting rules, no text") << 7 << true;
+    // 8: the same on a slide with text, which fitting does change.
+    QTest::newRow("fitting rules, with text") << 8 << false;
 }
 
 void tst_ProgramRenderer::keysEqual()
@@ -102,6 +108,21 @@ void tst_ProgramRenderer::keysEqual()
     case 6:
         other.documentSize = QSizeF(1280, 720);
         break;
+    case 7:
+        other.theme.autoFit = false;
+        other.theme.minimumAutoFitScale = 0.8;
+        break;
+    case 8: {
+        auto withText = std::make_shared<Slide>(*key.slide);
+        withText->elements.append(SlideElement(textElement(QStringLiteral("주님"), RVRect3D{0, 0, 0, 1920, 300})));
+        SlidePictureKey textKey = key;
+        textKey.slide = withText;
+        other = textKey;
+        other.theme.autoFit = false;
+        QCOMPARE(textKey == other, false);
+        QCOMPARE(other == textKey, false);
+        return;
+    }
     default:
         break;
     }
@@ -203,3 +224,61 @@ void tst_ProgramRenderer::slideThatCannotBeDrawnGivesNullPicture()
 QTEST_MAIN(tst_ProgramRenderer)
 
 #include "tst_ProgramRenderer.moc"
+
+// A stage-sized picture of a slide without text is the audience's picture
+// scaled down onto the slide's own background: the slide is drawn once, and
+// the audience view that asks next gets the drawn picture without a drawing.
+void tst_ProgramRenderer::smallerPictureOfATextlessSlideIsScaledFromTheAudiencePicture()
+{
+    ProgramRenderer renderer;
+    Received audience;
+    Received stage;
+    renderer.setAudienceSize(&audience.receiver, ProgramRenderer::PictureSize{QSize(960, 540), 1});
+    auto slide = std::make_shared<Slide>(*boxSlide(QStringLiteral("A"), red));
+    slide->backgroundColor = blue;
+    SlidePictureKey stageKey = keyFor(slide, QSize(320, 180));
+    SlidePictureKey audienceKey = keyFor(slide, QSize(960, 540));
+    // As the audience views ask: on a clear ground.
+    audienceKey.theme.showsBackground = false;
+    audienceKey.theme.fallbackBackgroundColor = RVColor::clear;
+
+    const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
+    renderer.request(stageKey, &stage.receiver, recordInto(stage));
+    QTRY_COMPARE(stage.pictures.size(), size_t(1));
+    QTRY_VERIFY(!renderer.isBusy());
+    renderer.request(audienceKey, &audience.receiver, recordInto(audience));
+    QCOMPARE(audience.pictures.size(), size_t(1));
+    QCOMPARE(SlideRenderer::renderCounts().total - before.total, quint64(1));
+
+    const QImage small = stage.pictures.front();
+    QCOMPARE(small.size(), QSize(320, 180));
+    QCOMPARE(small.pixelColor(160, 90), QColor(Qt::red));
+    QCOMPARE(small.pixelColor(5, 5), QColor(Qt::blue));
+    const QImage large = audience.pictures.front();
+    QCOMPARE(large.size(), QSize(960, 540));
+    QCOMPARE(large.pixelColor(480, 270), QColor(Qt::red));
+    QCOMPARE(qAlpha(large.pixel(5, 5)), 0);
+}
+
+// Text is laid out for its own size; a picture of another shape than the
+// audience's would not fit it either: both are drawn, not scaled.
+void tst_ProgramRenderer::smallerPictureOfATextSlideIsDrawnItself()
+{
+    ProgramRenderer renderer;
+    Received audience;
+    renderer.setAudienceSize(&audience.receiver, ProgramRenderer::PictureSize{QSize(960, 540), 1});
+    auto withText = std::make_shared<Slide>(*boxSlide(QStringLiteral("T"), red));
+    withText->elements.append(SlideElement(textElement(QStringLiteral("주님"), RVRect3D{0, 0, 0, 1920, 300})));
+    const SlidePtr square = boxSlide(QStringLiteral("S"), green);
+    std::array<Received, 2> panels;
+
+    const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
+    renderer.request(keyFor(withText, QSize(320, 180)), &panels[0].receiver, recordInto(panels[0]));
+    renderer.request(keyFor(square, QSize(300, 300)), &panels[1].receiver, recordInto(panels[1]));
+    QTRY_VERIFY(panels[0].pictures.size() == 1 && panels[1].pictures.size() == 1);
+    QTRY_VERIFY(!renderer.isBusy());
+    // One drawing each, at the panel's own size: no audience-sized picture was made.
+    QCOMPARE(SlideRenderer::renderCounts().total - before.total, quint64(2));
+    QCOMPARE(panels[0].pictures.front().size(), QSize(320, 180));
+    QCOMPARE(panels[1].pictures.front().size(), QSize(300, 300));
+}

@@ -60,6 +60,22 @@ struct QuitRecord {
 };
 
 // Waits until everything queued before this call has run.
+// The events of the given types a widget receives, in order.
+struct EventCounter : QObject {
+    EventCounter(QWidget& widget, QList<QEvent::Type> types) : types(std::move(types))
+    {
+        widget.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (types.contains(event->type()))
+            seen.append(event->type());
+        return QObject::eventFilter(watched, event);
+    }
+    QList<QEvent::Type> types;
+    QList<QEvent::Type> seen;
+};
+
 void settle()
 {
     bool reached = false;
@@ -213,6 +229,21 @@ private Q_SLOTS:
         window.resize(800, 600);
         QVERIFY(window.width() >= 1180);
         QVERIFY(window.height() >= 760);
+    }
+
+    // The set-up after the first paint never hides the window to show it
+    // again, which would paint the whole window a second time.
+    void theSetUpNeverHidesTheShownWindow()
+    {
+        Application app;
+        ControlWindow& window = app.controlWindow();
+        EventCounter shows(window, {QEvent::Show, QEvent::Hide});
+        QSignalSpy configured(&app, &Application::mainWindowConfigured);
+        window.show();
+        QTRY_COMPARE(configured.count(), 1);
+        settle();
+        QCOMPARE(shows.seen, QList<QEvent::Type>{QEvent::Show});
+        QVERIFY(!(window.windowFlags() & Qt::WindowCloseButtonHint));
     }
 
     void closingTheWindowOrAskingToQuitIsRefused()
