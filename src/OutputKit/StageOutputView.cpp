@@ -12,9 +12,11 @@
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLine>
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vesperon {
 
@@ -27,6 +29,7 @@ const QString kFamily = QStringLiteral("Noto Sans CJK KR");
 // one width keeps the clock from jittering every second.
 const QString kTabularFamily = QStringLiteral("Noto Sans Mono CJK KR");
 constexpr double kUnlimited = 1e7;
+constexpr double kReferenceSize = 100;
 constexpr double kLayerBorder = 4;
 
 const QColor kSystemRed(255, 59, 48);
@@ -277,10 +280,32 @@ QFont StageOutputView::fontFor(double size, const TextStyle& style) const
 bool StageOutputView::fits(const QString& text, double size, const QSizeF& cell, const TextStyle& style)
 {
     ++m_measurements;
-    const QFontMetricsF metrics(fontFor(size, style));
-    const QRectF needed = metrics.boundingRect(QRectF(0, 0, style.oneLine ? kUnlimited : cell.width(), kUnlimited),
-                                               textFlags(style), text);
-    return needed.height() <= cell.height() && needed.width() <= cell.width();
+    const QString key =
+        text + u'|' + QString::number(int(style.weight)) + boolText(style.monospacedDigits) + boolText(style.oneLine);
+    if (!m_measured || m_measuredKey != key) {
+        QString shaped = text;
+        shaped.replace(u'\n', QChar::LineSeparator);
+        m_measured = std::make_unique<QTextLayout>(shaped, fontFor(kReferenceSize, style));
+        QTextOption option;
+        option.setWrapMode(style.oneLine ? QTextOption::NoWrap : QTextOption::WordWrap);
+        m_measured->setTextOption(option);
+        m_measured->setCacheEnabled(true);
+        m_measuredKey = key;
+    }
+    // Advances grow in proportion to the size: breaking lines at the width
+    // scaled down to the reference size gives the lines of the size tried.
+    const double scale = size / kReferenceSize;
+    double height = 0;
+    double width = 0;
+    m_measured->beginLayout();
+    for (QTextLine line = m_measured->createLine(); line.isValid(); line = m_measured->createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(style.oneLine ? kUnlimited : cell.width() / scale);
+        height += line.height();
+        width = std::max(width, line.naturalTextWidth());
+    }
+    m_measured->endLayout();
+    return height * scale <= cell.height() && width * scale <= cell.width();
 }
 
 double StageOutputView::fittedSize(const QString& text, const QSizeF& cell, const TextStyle& style)
@@ -313,25 +338,42 @@ double StageOutputView::fittedSize(const QString& text, const QSizeF& cell, cons
     return size;
 }
 
-void StageOutputView::drawFittedText(QPainter& painter, const QString& text, const QColor& colour, const QRectF& cell,
-                                     const TextStyle& style)
+void StageOutputView::drawFittedText(QPainter& painter, const QUuid& widget, const QString& text, const QColor& colour,
+                                     const QRectF& cell, const TextStyle& style)
 {
     if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
-    const QFont font = fontFor(fittedSize(text, cell.size(), style), style);
-    const int flags = textFlags(style);
-    painter.save();
-    painter.setClipRect(cell);
-    painter.setFont(font);
-    painter.setPen(colour);
-    double top = cell.top();
-    if (style.centred) {
-        const QRectF needed = QFontMetricsF(font).boundingRect(
-            QRectF(0, 0, style.oneLine ? kUnlimited : cell.width(), kUnlimited), flags, text);
-        top += std::max(0.0, (cell.height() - needed.height()) / 2);
+    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = text + u'|' + number(cell.width()) + u'x' + number(cell.height()) + u'|' +
+                        QString::number(int(style.weight)) + u'|' + boolText(style.centred) +
+                        boolText(style.monospacedDigits) + boolText(style.oneLine) + u'|' + number(style.smallestSize) +
+                        u'|' + colour.name(QColor::HexArgb) + u'|' + number(scale);
+    DrawnText& drawn = m_drawnTexts[widget];
+    if (drawn.key != key || drawn.image.isNull()) {
+        const QFont font = fontFor(fittedSize(text, cell.size(), style), style);
+        const int flags = textFlags(style);
+        const QSize pixels(std::max(1, int(std::ceil(cell.width() * scale))),
+                           std::max(1, int(std::ceil(cell.height() * scale))));
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter ink(&image);
+        ink.setRenderHint(QPainter::Antialiasing);
+        ink.setRenderHint(QPainter::TextAntialiasing);
+        ink.setFont(font);
+        ink.setPen(colour);
+        double top = 0;
+        if (style.centred) {
+            const QRectF needed = QFontMetricsF(font).boundingRect(
+                QRectF(0, 0, style.oneLine ? kUnlimited : cell.width(), kUnlimited), flags, text);
+            top = std::max(0.0, (cell.height() - needed.height()) / 2);
+        }
+        // Clipped at the cell: what does not fit at the smallest size is cut.
+        ink.drawText(QRectF(0, top, cell.width(), cell.height()), flags, text);
+        ink.end();
+        drawn = {key, image};
     }
-    painter.drawText(QRectF(cell.left(), top, cell.width(), cell.height()), flags, text);
-    painter.restore();
+    painter.drawImage(cell.topLeft(), drawn.image);
 }
 
 void StageOutputView::drawPicture(QPainter& painter, const QImage& image, const QRectF& cell, const QColor& frame)
@@ -361,7 +403,13 @@ void StageOutputView::paint(QPainter* painter)
     painter->fillRect(bounds, Qt::black);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    // Texts of widgets that left the layout are not kept.
+    for (auto it = m_drawnTexts.begin(); it != m_drawnTexts.end();) {
+        const bool present = std::any_of(m_feed.layout.widgets.cbegin(), m_feed.layout.widgets.cend(),
+                                         [&](const StageLayout::Widget& w) { return w.id == it.key(); });
+        it = present ? std::next(it) : m_drawnTexts.erase(it);
+    }
 
     if (const std::optional<QRectF> layer = captureRect() ? captureRect() : previewRect()) {
         const QRectF host = layer->adjusted(-kLayerBorder, -kLayerBorder, kLayerBorder, kLayerBorder);
@@ -380,23 +428,24 @@ void StageOutputView::paint(QPainter* painter)
         case Kind::nextLyric: {
             const StagePanel& panel = kind == Kind::currentLyric ? m_feed.current : m_feed.next;
             if (panel.kind == StagePanel::Kind::text)
-                drawFittedText(*painter, panel.text, StageLayoutKinds::textColour(kind), cell, style);
+                drawFittedText(*painter, widget.id, panel.text, StageLayoutKinds::textColour(kind), cell, style);
             else if (panel.kind == StagePanel::Kind::picture)
                 drawPicture(*painter, panel.picture, cell, kind == Kind::currentLyric ? kSystemRed : kSystemGreen);
             break;
         }
         case Kind::clock:
-            drawFittedText(*painter, m_feed.clock.stageClockText(now), StageLayoutKinds::textColour(kind), cell, style);
+            drawFittedText(*painter, widget.id, m_feed.clock.stageClockText(now), StageLayoutKinds::textColour(kind),
+                           cell, style);
             break;
         case Kind::countdown:
-            drawFittedText(*painter, m_feed.clock.countdownText(now, false).value_or(QStringLiteral("—")),
+            drawFittedText(*painter, widget.id, m_feed.clock.countdownText(now, false).value_or(QStringLiteral("—")),
                            countdownColour(m_feed.clock, now), cell, style);
             break;
         case Kind::notes:
-            drawFittedText(*painter, m_feed.notes, StageLayoutKinds::textColour(kind), cell, style);
+            drawFittedText(*painter, widget.id, m_feed.notes, StageLayoutKinds::textColour(kind), cell, style);
             break;
         case Kind::message:
-            drawFittedText(*painter, m_feed.message, StageLayoutKinds::textColour(kind), cell, style);
+            drawFittedText(*painter, widget.id, m_feed.message, StageLayoutKinds::textColour(kind), cell, style);
             break;
         case Kind::unsupported:
             break;

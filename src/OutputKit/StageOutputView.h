@@ -4,10 +4,14 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
+#include <QUuid>
 #include <QPointer>
 #include <QQuickPaintedItem>
+#include <QTextLayout>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace vesperon {
@@ -66,6 +70,9 @@ public:
     // Text measurements made so far (tests check that the cache holds).
     quint64 measurements() const { return m_measurements; }
 
+    // Where "now" comes from for the clock and countdown; the benchmark steps it.
+    void setTimeSource(std::function<QDateTime()> now) { m_now = std::move(now); }
+
     // Where the video or the captured window is shown now; none while hidden.
     std::optional<QRectF> previewRect() const;
     std::optional<QRectF> captureRect() const;
@@ -87,8 +94,8 @@ private:
     // Answers whether a layer was shown or hidden (its frame is drawn here).
     bool placeLayers();
     void setShowsCapture(bool shows);
-    void drawFittedText(QPainter& painter, const QString& text, const QColor& colour, const QRectF& cell,
-                        const TextStyle& style);
+    void drawFittedText(QPainter& painter, const QUuid& widget, const QString& text, const QColor& colour,
+                        const QRectF& cell, const TextStyle& style);
     void drawPicture(QPainter& painter, const QImage& image, const QRectF& cell, const QColor& frame);
     bool fits(const QString& text, double size, const QSizeF& cell, const TextStyle& style);
     QFont fontFor(double size, const TextStyle& style) const;
@@ -102,9 +109,22 @@ private:
     QPointer<PictureItem> m_capture;
     bool m_previewSubscribed = false;
     QHash<QString, double> m_fittedSizes;
+    // Each widget's text as last drawn: glyphs this large are drawn from
+    // their outlines every time, so a text that did not change is copied.
+    struct DrawnText {
+        QString key;
+        QImage image;
+    };
+    QHash<QUuid, DrawnText> m_drawnTexts;
+    // The text of the last search shaped once at a reference size: each size
+    // tried breaks its lines again at the width scaled to that size, instead
+    // of shaping the text anew in a font of every size.
+    std::unique_ptr<QTextLayout> m_measured;
+    QString m_measuredKey;
     quint64 m_measurements = 0;
     std::unique_ptr<OutputEscapeButton> m_escape;
     QTimer m_clockTimer;
+    std::function<QDateTime()> m_now;
     int m_redraws = 0;
 };
 
