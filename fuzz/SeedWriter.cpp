@@ -8,6 +8,7 @@
 #include <OutputKit/WebPageProtocol.h>
 #include <Platform/FileIO.h>
 #include <Platform/JsonWriter.h>
+#include <RenderKit/StageLayout.h>
 #include <ServiceKit/SessionStore.h>
 #include <ServiceKit/ShortcutStore.h>
 #include <SongKit/Authoring/SongBuilder.h>
@@ -232,6 +233,13 @@ void storeSeeds()
         preset.write(presets);
     presets.endArray();
     seed(QStringLiteral("GroupPreset"), QStringLiteral("standard.json"), presets.take());
+
+    JsonWriter stageLayouts;
+    stageLayouts.beginArray();
+    for (const StageLayout& layout : StageLayout::presets())
+        layout.write(stageLayouts);
+    stageLayouts.endArray();
+    seed(QStringLiteral("StageLayouts"), QStringLiteral("presets.json"), stageLayouts.take());
 
     const QString backups = scratch.filePath(QStringLiteral("backups"));
     for (const QString& folder : {QStringLiteral("a"), QStringLiteral("b")}) {

@@ -40,7 +40,37 @@ OutputConfiguration LiveOutputRoles::configurationFor(quint32 displayID, OutputR
         role == OutputRole::audience && m_hooks.audienceTheme ? m_hooks.audienceTheme() : SlideTheme::sanctuary();
     if (role == OutputRole::broadcast && m_hooks.broadcastStyle)
         configuration.broadcastStyle = m_hooks.broadcastStyle();
+    if (role == OutputRole::stage) {
+        configuration.stageLayout = m_stageLayout;
+        configuration.stagePictureLayout = m_stagePictureLayout;
+    }
     return configuration;
+}
+
+void LiveOutputRoles::reconfigureStage()
+{
+    if (m_stageScreenID)
+        m_displays.configure(stageConfiguration(*m_stageScreenID));
+}
+
+// An equal layout would give the stage display the very configuration it
+// has: the editor and the stage tab may both hand the same one over.
+void LiveOutputRoles::setStageLayout(const StageLayout& layout)
+{
+    if (layout == m_stageLayout)
+        return;
+    m_stageLayout = layout;
+    reconfigureStage();
+    emit stageLayoutsChanged();
+}
+
+void LiveOutputRoles::setStagePictureLayout(const std::optional<StageLayout>& layout)
+{
+    if (layout == m_stagePictureLayout)
+        return;
+    m_stagePictureLayout = layout;
+    reconfigureStage();
+    emit stageLayoutsChanged();
 }
 
 OutputConfiguration LiveOutputRoles::stageConfiguration(quint32 displayID) const

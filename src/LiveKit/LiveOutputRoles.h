@@ -74,6 +74,16 @@ public:
     OutputConfiguration stageConfiguration(quint32 displayID) const;
     void refreshLiveOutput();
 
+    // The layout of the stage display, and the one it uses while a picture is
+    // on air. Each is kept whether or not a stage display is chosen; while one
+    // is, its configuration is handed to the outputs again so that the open
+    // stage window follows at once. stageLayoutsChanged is raised only when
+    // a value differs.
+    const StageLayout& stageLayout() const { return m_stageLayout; }
+    void setStageLayout(const StageLayout& layout);
+    const std::optional<StageLayout>& stagePictureLayout() const { return m_stagePictureLayout; }
+    void setStagePictureLayout(const std::optional<StageLayout>& layout);
+
     SessionDisplays sessionDisplays() const { return {m_activeScreenID, m_stageScreenID}; }
     // Reopens the recorded outputs on the displays still attached, only when
     // VESPERON_RESUME_OUTPUT is exactly "1".
@@ -96,6 +106,7 @@ public:
 signals:
     // A role's display or hasLiveOutput changed.
     void rolesChanged();
+    void stageLayoutsChanged();
     // A notice for the operator, shown where save failures show.
     void noticeRaised(const QString& text);
 
@@ -104,6 +115,7 @@ private:
     void clearIf(std::optional<quint32>& field, quint32 displayID);
     void leaveEarlierDisplay(std::optional<quint32> earlier, quint32 displayID);
     OutputConfiguration configurationFor(quint32 displayID, OutputRole role) const;
+    void reconfigureStage();
 
     OutputDisplays& m_displays;
     Hooks m_hooks;
@@ -111,6 +123,8 @@ private:
     std::optional<quint32> m_stageScreenID;
     std::optional<quint32> m_broadcastScreenID;
     bool m_hasLiveOutput = false;
+    StageLayout m_stageLayout = StageLayout::leader();
+    std::optional<StageLayout> m_stagePictureLayout;
 };
 
 } // namespace vesperon

@@ -3,6 +3,7 @@
 #include <Platform/EnumTable.h>
 #include <RenderKit/BroadcastStyle.h>
 #include <RenderKit/SlideTheme.h>
+#include <RenderKit/StageLayout.h>
 
 #include <QList>
 #include <QSizeF>
@@ -30,8 +31,8 @@ QString label(OutputRole role);
 
 // What one display should show. At most one exists per display: a new one for
 // the same display replaces the old. Of `theme` only the audience role makes
-// use, of `broadcastStyle` only the broadcast role. The stage layouts join
-// this record with the stage layout model. Plain value, any thread.
+// use, of `broadcastStyle` only the broadcast role, of the stage layouts only
+// the stage role. Plain value, any thread.
 struct OutputConfiguration {
     quint32 displayID = 0;
     SlideTheme theme = SlideTheme::sanctuary();
@@ -40,6 +41,11 @@ struct OutputConfiguration {
     OutputRole role = OutputRole::audience;
     // The look of a broadcast display; only the broadcast role uses it.
     BroadcastStyle broadcastStyle;
+    // What a stage display shows, and what it shows instead while a picture
+    // is on air (none: the same layout). The live controller's roles fill
+    // them for a stage display; empty elsewhere.
+    StageLayout stageLayout;
+    std::optional<StageLayout> stagePictureLayout;
 
     bool operator==(const OutputConfiguration&) const = default;
 };

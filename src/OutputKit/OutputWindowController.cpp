@@ -213,8 +213,11 @@ void OutputWindowController::refreshWindow(DisplayOutput& output, const DisplayS
     const bool primary = isPrimaryDisplay(screen.id);
     if (output.audience)
         output.audience->setShowsEscapeControl(primary);
-    if (output.stage)
+    if (output.stage) {
         output.stage->setEscapeButtonEnabled(primary);
+        // A new stage layout arrives as a new configuration of the same display.
+        updateStageView(*output.stage, screen.id);
+    }
     if (output.broadcast) {
         output.broadcast->setShowsEscapeControl(primary);
         output.broadcast->setStyle(configuration.broadcastStyle);
@@ -279,6 +282,7 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
         output.stage = m_viewFactory->makeStageView();
         if (output.stage) {
             output.stage->setEscapeButtonEnabled(primary);
+            output.stage->setFrameRelay(m_frameRelay);
             output.stage->onRequestStop = requestStop;
             placeItem(*output.window, output.stage->item());
         }
@@ -725,12 +729,25 @@ void OutputWindowController::updateWebPage(bool animated)
     m_webPageHost->setVisible(webPageVisible(), animated ? m_crossfadeDuration : 0);
 }
 
+StageFeed OutputWindowController::stageFeed(const StageLayout& layout, const std::optional<StageLayout>& pictureLayout)
+{
+    return m_stagePanels.feed(m_state, layout, pictureLayout);
+}
+
 void OutputWindowController::updateStageView(StageDisplayView& view, quint32 displayID)
 {
-    Q_UNUSED(displayID);
-    view.setContent(m_stagePanels.content(m_state));
-    view.setClock(m_state.clock);
-    view.setShowsCapture(m_state.showsCapture && !m_state.isBlack && !m_state.isCleared);
+    const auto configuration = m_configurations.find(displayID);
+    StageFeed feed;
+    if (configuration == m_configurations.end()) {
+        // No configuration to take a layout from: the view keeps its own.
+        feed = stageFeed(view.feed().layout, std::nullopt);
+        feed.layout = view.feed().layout;
+    } else {
+        const Configuration& chosen = configuration->second;
+        feed = stageFeed(chosen.stageLayout.id.isNull() ? m_defaultStageLayout : chosen.stageLayout,
+                         chosen.stagePictureLayout);
+    }
+    view.show(feed);
 }
 
 void OutputWindowController::setTheme(const SlideTheme& theme)

@@ -141,6 +141,10 @@ public:
     void addStillViewer(QObject* owner, std::function<double()> stillPixelSize);
 
     const StagePanels& stagePanels() const { return m_stagePanels; }
+    // What a stage display shows now with these layouts (the live
+    // controller's stage layout and picture layout): the same rules fill
+    // every stage window. Main thread; draws nothing it has drawn before.
+    StageFeed stageFeed(const StageLayout& layout, const std::optional<StageLayout>& pictureLayout);
 
     // MARK: frame relay and playback meter
     // The one relay of the program, attached to frameSourceView()'s player at
@@ -248,6 +252,9 @@ private:
     double m_crossfadeDuration = 0.4;
     SlideTheme m_shareTheme = SlideTheme::sanctuary();
     StagePanels m_stagePanels;
+    // For a stage display whose configuration names no layout: one value, so
+    // that it never reads as a new layout.
+    StageLayout m_defaultStageLayout = StageLayout::leader();
 
     std::optional<quint32> m_webPageHostDisplay;
 

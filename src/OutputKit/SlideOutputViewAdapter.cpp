@@ -188,7 +188,7 @@ std::unique_ptr<AudienceDisplayView> QuickOutputViewFactory::makeAudienceView(co
 
 std::unique_ptr<StageDisplayView> QuickOutputViewFactory::makeStageView()
 {
-    return std::make_unique<StageOutputView>();
+    return std::make_unique<StageOutputView>(m_capture);
 }
 
 void SlideOutputViewAdapter::setCaptionOutput(CaptionOutput output)

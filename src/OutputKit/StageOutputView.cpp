@@ -1,78 +1,121 @@
 #include "StageOutputView.h"
 
+#include "FrameRelay.h"
+#include "PictureItem.h"
+#include "VideoLayer.h"
+#include "WindowCaptureFeed.h"
+
 #include <RenderKit/OutputEscapeButton.h>
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLine>
 #include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vesperon {
 
 namespace {
 
-constexpr int kColumns = 12;
-constexpr int kRows = 8;
+using Kind = StageLayout::Kind;
 
-QRectF cell(const QRectF& bounds, int column, int row, int width, int height)
+const QString kFamily = QStringLiteral("Noto Sans CJK KR");
+// Qt 6.4 cannot ask a face for tabular figures: a face whose digits are all
+// one width keeps the clock from jittering every second.
+const QString kTabularFamily = QStringLiteral("Noto Sans Mono CJK KR");
+constexpr double kUnlimited = 1e7;
+constexpr double kReferenceSize = 100;
+constexpr double kLayerBorder = 4;
+
+const QColor kSystemRed(255, 59, 48);
+const QColor kSystemGreen(52, 199, 89);
+const QColor kSystemOrange(255, 149, 0);
+
+// How each kind's text is drawn: weight, smallest size, alignment, digits, lines.
+StageOutputView::TextStyle styleOf(Kind kind)
 {
-    const double w = bounds.width() / kColumns;
-    const double h = bounds.height() / kRows;
-    return QRectF(bounds.x() + column * w, bounds.y() + row * h, width * w, height * h);
+    switch (kind) {
+    case Kind::currentLyric:
+        return {QFont::Bold, 24, true, false, false};
+    case Kind::nextLyric:
+        return {QFont::DemiBold, 18, true, false, false};
+    case Kind::clock:
+        return {QFont::DemiBold, 20, true, true, true};
+    case Kind::countdown:
+        return {QFont::Bold, 20, true, true, true};
+    case Kind::notes:
+        return {QFont::Normal, 14, false, false, false};
+    case Kind::message:
+        return {QFont::Bold, 20, true, false, false};
+    case Kind::unsupported:
+        break;
+    }
+    return {};
 }
 
-// The largest font (of a few steps) at which the text fits the box, wrapped.
-QFont fittedFont(const QString& text, const QRectF& box, double startSize)
+int textFlags(const StageOutputView::TextStyle& style)
 {
-    QFont font(QStringLiteral("Noto Sans CJK KR"));
-    font.setWeight(QFont::DemiBold);
-    for (double size = startSize; size >= 12; size *= 0.85) {
-        font.setPixelSize(int(size));
-        const QRectF needed = QFontMetricsF(font).boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, text);
-        if (needed.width() <= box.width() && needed.height() <= box.height())
-            return font;
-    }
-    font.setPixelSize(12);
-    return font;
+    return (style.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop |
+           (style.oneLine ? Qt::TextSingleLine : Qt::TextWordWrap);
 }
 
-void drawPanel(QPainter& painter, const StagePanel& panel, const QRectF& box, double startSize, const QColor& color)
+QString number(double value)
 {
-    switch (panel.kind) {
-    case StagePanel::Kind::empty:
-        return;
-    case StagePanel::Kind::text:
-        painter.setPen(color);
-        painter.setFont(fittedFont(panel.text, box, startSize));
-        painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, panel.text);
-        return;
-    case StagePanel::Kind::picture: {
-        const QSizeF size = QSizeF(panel.picture.size()).scaled(box.size(), Qt::KeepAspectRatio);
-        const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
-        painter.drawImage(target, panel.picture);
-        return;
-    }
-    }
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QRectF insetCell(const StageLayout::GridFrame& frame, const QRectF& bounds)
+{
+    const double inset = StageOutputView::cellInset;
+    return frame.rect(bounds).adjusted(inset, inset, -inset, -inset);
+}
+
+bool isDrawable(const QRectF& cell)
+{
+    return cell.width() > 2 * StageOutputView::cellInset && cell.height() > 2 * StageOutputView::cellInset;
 }
 
 } // namespace
 
-StageOutputView::StageOutputView(QQuickItem* parent)
-    : QQuickPaintedItem(parent), m_escape(std::make_unique<OutputEscapeButton>())
+StageOutputView::StageOutputView(WindowCaptureFeed* capture, QQuickItem* parent)
+    : QQuickPaintedItem(parent), m_captureFeed(capture), m_escape(std::make_unique<OutputEscapeButton>())
 {
+    m_feed.layout = StageLayout::leader();
     setFillColor(Qt::black);
     setOpaquePainting(true);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     connect(m_escape.get(), &OutputEscapeButton::changed, this, [this] { update(); });
     m_clockTimer.setInterval(1000);
-    connect(&m_clockTimer, &QTimer::timeout, this, &StageOutputView::tick);
-    m_clockTimer.start();
-    m_shownClockText = clockText();
+    m_clockTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] { update(); });
+
+    m_capture = new PictureItem(this);
+    m_capture->setFit(MediaCue::Fit::fit);
+    m_capture->setFillColor(Qt::black);
+    m_capture->setVisible(false);
 }
 
-StageOutputView::~StageOutputView() = default;
+StageOutputView::~StageOutputView()
+{
+    if (m_captureFeed && m_feed.showsCapture)
+        m_captureFeed->unsubscribe(this);
+    if (m_relay) {
+        m_relay->removeListener(this);
+        if (m_previewSubscribed && m_preview)
+            m_relay->unsubscribe(m_preview);
+    }
+}
 
 void StageOutputView::redraw()
 {
@@ -80,29 +123,60 @@ void StageOutputView::redraw()
     update();
 }
 
-void StageOutputView::setContent(const StageContent& content)
+void StageOutputView::show(const StageFeed& feed)
 {
-    if (content == m_content)
-        return;
-    m_content = content;
-    redraw();
-}
-
-void StageOutputView::setClock(const ClockState& clock)
-{
-    if (clock == m_clock)
-        return;
-    m_clock = clock;
-    m_shownClockText = clockText();
-    redraw();
+    // In the order the stage display takes them: content, clock, capture, layout.
+    const bool contentChanged = feed.content() != m_feed.content();
+    const bool clockChanged = feed.clock != m_feed.clock;
+    const bool captureChanged = feed.showsCapture != m_feed.showsCapture;
+    const bool layoutChanged = feed.layout != m_feed.layout;
+    const bool wasShowingCapture = m_feed.showsCapture;
+    m_feed = feed;
+    if (captureChanged) {
+        m_feed.showsCapture = wasShowingCapture;
+        setShowsCapture(feed.showsCapture);
+    }
+    const bool layersChanged = placeLayers();
+    if (contentChanged || clockChanged || captureChanged || layoutChanged || layersChanged)
+        redraw();
 }
 
 void StageOutputView::setShowsCapture(bool shows)
 {
-    if (shows == m_showsCapture)
+    m_feed.showsCapture = shows;
+    if (!m_captureFeed)
         return;
-    m_showsCapture = shows;
-    redraw();
+    if (shows) {
+        const QPointer<PictureItem> target = m_capture;
+        m_captureFeed->subscribe(this, [target](const QImage& frame) {
+            if (target)
+                target->setImage(frame);
+        });
+    } else {
+        m_captureFeed->unsubscribe(this);
+        if (m_capture)
+            m_capture->setImage(QImage());
+    }
+}
+
+void StageOutputView::setFrameRelay(const std::shared_ptr<FrameRelay>& relay)
+{
+    if (relay == m_relay)
+        return;
+    if (m_relay) {
+        m_relay->removeListener(this);
+        if (m_previewSubscribed && m_preview)
+            m_relay->unsubscribe(m_preview);
+        m_previewSubscribed = false;
+    }
+    m_relay = relay;
+    if (m_relay)
+        m_relay->addListener(this, [this] {
+            if (placeLayers())
+                redraw();
+        });
+    if (placeLayers())
+        redraw();
 }
 
 void StageOutputView::setEscapeButtonEnabled(bool enabled)
@@ -115,25 +189,294 @@ bool StageOutputView::escapeButtonEnabled() const
     return m_escape->isEnabled();
 }
 
-QString StageOutputView::clockText() const
+std::optional<QRectF> StageOutputView::hostCell() const
 {
-    return m_clock.stageClockText(QDateTime::currentDateTime());
+    if (m_feed.current.kind != StagePanel::Kind::empty)
+        return std::nullopt;
+    for (const StageLayout::Widget& widget : m_feed.layout.widgets) {
+        if (widget.kind() == Kind::currentLyric)
+            return insetCell(widget.frame, boundingRect());
+    }
+    return std::nullopt;
 }
 
-void StageOutputView::tick()
+bool StageOutputView::placeLayers()
 {
-    // Only a new text is drawn.
-    const QString text = clockText();
-    if (text == m_shownClockText)
+    const std::optional<QRectF> host = hostCell();
+    const bool showCapture = m_feed.showsCapture && host;
+    const bool showPreview = !showCapture && host && m_relay && m_relay->hasSource();
+    const bool wasShown = (m_capture && m_capture->isVisible()) || (m_preview && m_preview->isVisible());
+    const QRectF inner = host ? host->adjusted(kLayerBorder, kLayerBorder, -kLayerBorder, -kLayerBorder) : QRectF();
+
+    if (m_capture) {
+        m_capture->setVisible(showCapture);
+        if (showCapture) {
+            m_capture->setPosition(inner.topLeft());
+            m_capture->setSize(inner.size());
+        }
+    }
+    if (showPreview && !m_preview && window()) {
+        m_preview = VideoLayer::create(VideoLayer::kindFor(window()), this);
+        m_preview->setFit(MediaCue::Fit::fit);
+    }
+    if (m_preview) {
+        m_preview->setVisible(showPreview);
+        if (showPreview) {
+            m_preview->setPosition(inner.topLeft());
+            m_preview->setSize(inner.size());
+        }
+        // Frames are handed over only while they can be seen.
+        if (showPreview && !m_previewSubscribed && m_relay) {
+            m_relay->subscribe(m_preview.data());
+            m_previewSubscribed = true;
+        } else if (!showPreview && m_previewSubscribed) {
+            if (m_relay)
+                m_relay->unsubscribe(m_preview);
+            m_preview->clearRelayedFrame();
+            m_previewSubscribed = false;
+        }
+    }
+    const bool shown = (m_capture && m_capture->isVisible()) || (m_preview && m_preview->isVisible());
+    return shown != wasShown;
+}
+
+std::optional<QRectF> StageOutputView::previewRect() const
+{
+    if (!m_preview || !m_preview->isVisible())
+        return std::nullopt;
+    return QRectF(m_preview->position(), m_preview->size());
+}
+
+std::optional<QRectF> StageOutputView::captureRect() const
+{
+    if (!m_capture || !m_capture->isVisible())
+        return std::nullopt;
+    return QRectF(m_capture->position(), m_capture->size());
+}
+
+QColor StageOutputView::countdownColour(const ClockState& clock, const QDateTime& now)
+{
+    switch (StageFeed::toneOf(clock, now)) {
+    case StageFeed::CountdownTone::over:
+        return kSystemRed;
+    case StageFeed::CountdownTone::warning:
+        return kSystemOrange;
+    case StageFeed::CountdownTone::normal:
+        break;
+    }
+    return Qt::white;
+}
+
+// MARK: fitted text
+
+QFont StageOutputView::fontFor(double size, const TextStyle& style) const
+{
+    QFont font(style.monospacedDigits ? kTabularFamily : kFamily);
+    font.setPixelSize(std::max(1, int(size)));
+    font.setWeight(style.weight);
+    return font;
+}
+
+bool StageOutputView::fits(const QString& text, double size, const QSizeF& cell, const TextStyle& style)
+{
+    ++m_measurements;
+    const QString key =
+        text + u'|' + QString::number(int(style.weight)) + boolText(style.monospacedDigits) + boolText(style.oneLine);
+    if (!m_measured || m_measuredKey != key) {
+        QString shaped = text;
+        shaped.replace(u'\n', QChar::LineSeparator);
+        m_measured = std::make_unique<QTextLayout>(shaped, fontFor(kReferenceSize, style));
+        QTextOption option;
+        option.setWrapMode(style.oneLine ? QTextOption::NoWrap : QTextOption::WordWrap);
+        m_measured->setTextOption(option);
+        m_measured->setCacheEnabled(true);
+        m_measuredKey = key;
+    }
+    // Advances grow in proportion to the size: breaking lines at the width
+    // scaled down to the reference size gives the lines of the size tried.
+    const double scale = size / kReferenceSize;
+    double height = 0;
+    double width = 0;
+    m_measured->beginLayout();
+    for (QTextLine line = m_measured->createLine(); line.isValid(); line = m_measured->createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(style.oneLine ? kUnlimited : cell.width() / scale);
+        height += line.height();
+        width = std::max(width, line.naturalTextWidth());
+    }
+    m_measured->endLayout();
+    return height * scale <= cell.height() && width * scale <= cell.width();
+}
+
+double StageOutputView::fittedSize(const QString& text, const QSizeF& cell, const TextStyle& style)
+{
+    const QString key = text + u'|' + number(cell.width()) + u'x' + number(cell.height()) + u'|' +
+                        QString::number(int(style.weight)) + u'|' + boolText(style.monospacedDigits) + u'|' +
+                        boolText(style.oneLine) + u'|' + number(style.smallestSize);
+    const auto cached = m_fittedSizes.constFind(key);
+    if (cached != m_fittedSizes.constEnd())
+        return *cached;
+
+    const double largest = std::max(cell.height(), style.smallestSize);
+    double size = largest;
+    if (!fits(text, largest, cell, style)) {
+        // Text that does not fit even at the smallest size is drawn at it, clipped.
+        double low = style.smallestSize;
+        double high = largest;
+        for (int step = 0; step < 12; ++step) {
+            const double middle = (low + high) / 2;
+            if (fits(text, middle, cell, style))
+                low = middle;
+            else
+                high = middle;
+        }
+        size = low;
+    }
+    if (m_fittedSizes.size() >= fittedSizeLimit)
+        m_fittedSizes.clear();
+    m_fittedSizes.insert(key, size);
+    return size;
+}
+
+void StageOutputView::drawFittedText(QPainter& painter, const QUuid& widget, const QString& text, const QColor& colour,
+                                     const QRectF& cell, const TextStyle& style)
+{
+    if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
-    m_shownClockText = text;
-    redraw();
+    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = text + u'|' + number(cell.width()) + u'x' + number(cell.height()) + u'|' +
+                        QString::number(int(style.weight)) + u'|' + boolText(style.centred) +
+                        boolText(style.monospacedDigits) + boolText(style.oneLine) + u'|' + number(style.smallestSize) +
+                        u'|' + colour.name(QColor::HexArgb) + u'|' + number(scale);
+    DrawnText& drawn = m_drawnTexts[widget];
+    if (drawn.key != key || drawn.image.isNull()) {
+        const QFont font = fontFor(fittedSize(text, cell.size(), style), style);
+        const int flags = textFlags(style);
+        const QSize pixels(std::max(1, int(std::ceil(cell.width() * scale))),
+                           std::max(1, int(std::ceil(cell.height() * scale))));
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter ink(&image);
+        ink.setRenderHint(QPainter::Antialiasing);
+        ink.setRenderHint(QPainter::TextAntialiasing);
+        ink.setFont(font);
+        ink.setPen(colour);
+        double top = 0;
+        if (style.centred) {
+            const QRectF needed = QFontMetricsF(font).boundingRect(
+                QRectF(0, 0, style.oneLine ? kUnlimited : cell.width(), kUnlimited), flags, text);
+            top = std::max(0.0, (cell.height() - needed.height()) / 2);
+        }
+        // Clipped at the cell: what does not fit at the smallest size is cut.
+        ink.drawText(QRectF(0, top, cell.width(), cell.height()), flags, text);
+        ink.end();
+        drawn = {key, image};
+    }
+    painter.drawImage(cell.topLeft(), drawn.image);
+}
+
+void StageOutputView::drawPicture(QPainter& painter, const QImage& image, const QRectF& cell, const QColor& frame)
+{
+    if (image.isNull())
+        return;
+    QRectF target = cell;
+    if (image.width() > 0 && image.height() > 0 && cell.width() > 0 && cell.height() > 0) {
+        const double scale = std::min(cell.width() / image.width(), cell.height() / image.height());
+        const QSizeF size(image.width() * scale, image.height() * scale);
+        target = QRectF(cell.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+    painter.setPen(QPen(frame, 4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(target.adjusted(2, 2, -2, -2));
+    painter.restore();
+}
+
+// MARK: drawing
+
+void StageOutputView::paint(QPainter* painter)
+{
+    const QRectF bounds = boundingRect();
+    painter->fillRect(bounds, Qt::black);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    // Texts of widgets that left the layout are not kept.
+    for (auto it = m_drawnTexts.begin(); it != m_drawnTexts.end();) {
+        const bool present = std::any_of(m_feed.layout.widgets.cbegin(), m_feed.layout.widgets.cend(),
+                                         [&](const StageLayout::Widget& w) { return w.id == it.key(); });
+        it = present ? std::next(it) : m_drawnTexts.erase(it);
+    }
+
+    if (const std::optional<QRectF> layer = captureRect() ? captureRect() : previewRect()) {
+        const QRectF host = layer->adjusted(-kLayerBorder, -kLayerBorder, kLayerBorder, kLayerBorder);
+        painter->setPen(QPen(kSystemRed, kLayerBorder));
+        painter->drawRect(host.adjusted(kLayerBorder / 2, kLayerBorder / 2, -kLayerBorder / 2, -kLayerBorder / 2));
+    }
+
+    for (const StageLayout::Widget& widget : m_feed.layout.widgets) {
+        const QRectF cell = insetCell(widget.frame, bounds);
+        if (!isDrawable(cell))
+            continue;
+        const Kind kind = widget.kind();
+        const TextStyle style = styleOf(kind);
+        switch (kind) {
+        case Kind::currentLyric:
+        case Kind::nextLyric: {
+            const StagePanel& panel = kind == Kind::currentLyric ? m_feed.current : m_feed.next;
+            if (panel.kind == StagePanel::Kind::text)
+                drawFittedText(*painter, widget.id, panel.text, StageLayoutKinds::textColour(kind), cell, style);
+            else if (panel.kind == StagePanel::Kind::picture)
+                drawPicture(*painter, panel.picture, cell, kind == Kind::currentLyric ? kSystemRed : kSystemGreen);
+            break;
+        }
+        case Kind::clock:
+            drawFittedText(*painter, widget.id, m_feed.clock.stageClockText(now), StageLayoutKinds::textColour(kind),
+                           cell, style);
+            break;
+        case Kind::countdown:
+            drawFittedText(*painter, widget.id, m_feed.clock.countdownText(now, false).value_or(QStringLiteral("—")),
+                           countdownColour(m_feed.clock, now), cell, style);
+            break;
+        case Kind::notes:
+            drawFittedText(*painter, widget.id, m_feed.notes, StageLayoutKinds::textColour(kind), cell, style);
+            break;
+        case Kind::message:
+            drawFittedText(*painter, widget.id, m_feed.message, StageLayoutKinds::textColour(kind), cell, style);
+            break;
+        case Kind::unsupported:
+            break;
+        }
+    }
+    m_escape->draw(*painter);
+}
+
+// MARK: window, geometry and pointer
+
+void StageOutputView::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change != ItemSceneChange)
+        return;
+    if (value.window) {
+        if (!m_clockTimer.isActive())
+            m_clockTimer.start();
+        if (placeLayers())
+            redraw();
+    } else {
+        m_clockTimer.stop();
+    }
 }
 
 void StageOutputView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     m_escape->layout(QRectF(QPointF(0, 0), newGeometry.size()), window() ? window()->devicePixelRatio() : 2.0);
+    if (placeLayers())
+        redraw();
 }
 
 void StageOutputView::hoverMoveEvent(QHoverEvent* event)
@@ -143,41 +486,13 @@ void StageOutputView::hoverMoveEvent(QHoverEvent* event)
 
 void StageOutputView::mousePressEvent(QMouseEvent* event)
 {
-    if (m_escape->isPress(event->position()) && onRequestStop) {
+    if (m_escape->isPress(event->position())) {
         event->accept();
-        onRequestStop();
+        if (onRequestStop)
+            onRequestStop();
         return;
     }
     event->ignore();
-}
-
-void StageOutputView::paint(QPainter* painter)
-{
-    const QRectF bounds = boundingRect();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::TextAntialiasing);
-    const double rowHeight = bounds.height() / kRows;
-
-    const QRectF current = cell(bounds, 0, 0, 12, 5).adjusted(24, 24, -24, -12);
-    drawPanel(*painter, m_content.current, current, rowHeight * 1.2, Qt::white);
-    drawPanel(*painter, m_content.next, cell(bounds, 0, 5, 8, 3).adjusted(24, 12, -12, -24), rowHeight * 0.8,
-              QColor(170, 170, 170));
-
-    QFont clockFont(QStringLiteral("Noto Sans CJK KR"));
-    clockFont.setWeight(QFont::Bold);
-    clockFont.setPixelSize(int(rowHeight * 1.1));
-    painter->setFont(clockFont);
-    painter->setPen(QColor(255, 214, 10));
-    painter->drawText(cell(bounds, 8, 5, 4, 3), Qt::AlignCenter, m_shownClockText);
-
-    if (!m_content.message.isEmpty()) {
-        const QRectF band(bounds.x(), bounds.y(), bounds.width(), rowHeight);
-        painter->fillRect(band, QColor(200, 30, 30));
-        painter->setPen(Qt::white);
-        painter->setFont(fittedFont(m_content.message, band.adjusted(24, 4, -24, -4), rowHeight * 0.6));
-        painter->drawText(band.adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, m_content.message);
-    }
-    m_escape->draw(*painter);
 }
 
 } // namespace vesperon

@@ -2,59 +2,129 @@
 
 #include "StageDisplayView.h"
 
-#include <RenderKit/ClockState.h>
-
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QUuid>
+#include <QPointer>
 #include <QQuickPaintedItem>
+#include <QTextLayout>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace vesperon {
 
 class OutputEscapeButton;
+class PictureItem;
+class VideoLayer;
+class WindowCaptureFeed;
 
-// The stage monitor's picture: the current lyric large across the top five of
-// eight rows, the next lyric in the lower left, the time in the lower right,
-// a notice for the stage as a band along the top, and the stop button. This is
-// the built-in "인도자" layout only; chosen layouts, the capture preview and
-// the video preview arrive with the stage layout model. Each setter redraws
-// only when its value changed. Main thread.
+// The stage monitor: draws the widgets of the feed's layout (current and next
+// lyric as fitted text or a framed picture, clock, countdown in its tone
+// colour, notes, notice) on black, each in its grid cell inset by 10 points,
+// and carries the hover stop button. Over the first current-lyric cell, while
+// nothing is current, it shows the captured window (when on air) or the
+// video the audience output plays (through the frame relay) as child items
+// that take the frames as they come: frames are never painted here.
+//
+// Guarantees: a feed redraws only when what is drawn changed; a text's font
+// size is searched once per text, cell and style (at most 13 measurements)
+// and kept in a cache emptied whole when an insertion finds 257 entries; the
+// view redraws every second while it is in a window. Main thread; paint()
+// runs while the main thread waits for the scene graph.
 class StageOutputView final : public QQuickPaintedItem, public StageDisplayView {
     Q_OBJECT
 
 public:
-    explicit StageOutputView(QQuickItem* parent = nullptr);
+    // How a widget's text is drawn.
+    struct TextStyle {
+        QFont::Weight weight = QFont::Normal;
+        double smallestSize = 14;
+        bool centred = true;
+        bool monospacedDigits = false;
+        bool oneLine = false;
+    };
+
+    static constexpr int fittedSizeLimit = 257;
+    static constexpr double cellInset = 10;
+
+    explicit StageOutputView(WindowCaptureFeed* capture = nullptr, QQuickItem* parent = nullptr);
     ~StageOutputView() override;
 
     QQuickItem* item() override { return this; }
-    void setContent(const StageContent& content) override;
-    void setClock(const ClockState& clock) override;
-    void setShowsCapture(bool shows) override;
+    void show(const StageFeed& feed) override;
+    const StageFeed& feed() const override { return m_feed; }
+    void setFrameRelay(const std::shared_ptr<FrameRelay>& relay) override;
     void setEscapeButtonEnabled(bool enabled) override;
 
-    const StageContent& content() const { return m_content; }
     bool escapeButtonEnabled() const;
     // How many times the view asked to be drawn again (tests count redraws).
     int redrawCount() const { return m_redraws; }
+
+    // The font size a text gets in a cell: from the cache, else searched and
+    // kept. The text is measured with the cell's width (unlimited for one line).
+    double fittedSize(const QString& text, const QSizeF& cell, const TextStyle& style);
+    int fittedSizeCount() const { return int(m_fittedSizes.size()); }
+    // Text measurements made so far (tests check that the cache holds).
+    quint64 measurements() const { return m_measurements; }
+
+    // Where "now" comes from for the clock and countdown; the benchmark steps it.
+    void setTimeSource(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    // Where the video or the captured window is shown now; none while hidden.
+    std::optional<QRectF> previewRect() const;
+    std::optional<QRectF> captureRect() const;
+
+    // The colours the countdown is drawn in: white, orange at a minute or
+    // less, red when the time is up (also for "—" left after the target passed).
+    static QColor countdownColour(const ClockState& clock, const QDateTime& now);
 
     void paint(QPainter* painter) override;
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
     void hoverMoveEvent(QHoverEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void redraw();
-    void tick();
-    QString clockText() const;
+    // Answers whether a layer was shown or hidden (its frame is drawn here).
+    bool placeLayers();
+    void setShowsCapture(bool shows);
+    void drawFittedText(QPainter& painter, const QUuid& widget, const QString& text, const QColor& colour,
+                        const QRectF& cell, const TextStyle& style);
+    void drawPicture(QPainter& painter, const QImage& image, const QRectF& cell, const QColor& frame);
+    bool fits(const QString& text, double size, const QSizeF& cell, const TextStyle& style);
+    QFont fontFor(double size, const TextStyle& style) const;
+    // The first current-lyric cell while nothing is current.
+    std::optional<QRectF> hostCell() const;
 
-    StageContent m_content;
-    ClockState m_clock;
-    bool m_showsCapture = false;
+    StageFeed m_feed;
+    WindowCaptureFeed* m_captureFeed = nullptr;
+    std::shared_ptr<FrameRelay> m_relay;
+    QPointer<VideoLayer> m_preview;
+    QPointer<PictureItem> m_capture;
+    bool m_previewSubscribed = false;
+    QHash<QString, double> m_fittedSizes;
+    // Each widget's text as last drawn: glyphs this large are drawn from
+    // their outlines every time, so a text that did not change is copied.
+    struct DrawnText {
+        QString key;
+        QImage image;
+    };
+    QHash<QUuid, DrawnText> m_drawnTexts;
+    // The text of the last search shaped once at a reference size: each size
+    // tried breaks its lines again at the width scaled to that size, instead
+    // of shaping the text anew in a font of every size.
+    std::unique_ptr<QTextLayout> m_measured;
+    QString m_measuredKey;
+    quint64 m_measurements = 0;
     std::unique_ptr<OutputEscapeButton> m_escape;
     QTimer m_clockTimer;
-    QString m_shownClockText;
+    std::function<QDateTime()> m_now;
     int m_redraws = 0;
 };
 

@@ -1,9 +1,12 @@
 #include "StagePanels.h"
 
+#include <MediaKit/FutureHandoff.h>
 #include <RenderKit/ProgramRenderer.h>
 #include <RenderKit/SlideTheme.h>
 #include <RenderKit/StillImageCache.h>
 #include <SongKit/Model/Slide.h>
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -40,8 +43,17 @@ void store(Cache& cache, const std::shared_ptr<const Slide>& slide, const Value&
 
 } // namespace
 
-StagePanels::StagePanels() = default;
-StagePanels::~StagePanels() = default;
+StagePanels::StagePanels()
+{
+    m_stillPool.setMaxThreadCount(1);
+    m_stillPool.setObjectName(QStringLiteral("StageStills"));
+}
+
+StagePanels::~StagePanels()
+{
+    m_stillReceiver.reset();
+    m_stillPool.waitForDone();
+}
 
 StagePanel StagePanels::panel(const std::shared_ptr<const Slide>& slide, const QSizeF& documentSize)
 {
@@ -124,16 +136,44 @@ std::optional<QImage> StagePanels::mediaStill(const OutputState& state)
     }
     if (!cue) {
         m_stillCache.reset();
+        m_stillReceiver.reset();
         return std::nullopt;
     }
-    if (m_stillCache && m_stillCache->url == cue->url)
+    if (!m_stillCache || m_stillCache->url != cue->url) {
+        m_stillCache = Still{cue->url, QImage(), Still::Status::decoding};
+        // Held decoded already (prewarmed, or shown before): no decoding needed.
+        if (StillImageCache::contains(cue->url, kStillMaxPixels)) {
+            if (const std::optional<QImage> held = StillImageCache::image(cue->url, kStillMaxPixels))
+                m_stillCache = Still{cue->url, *held, Still::Status::decoded};
+        }
+        if (m_stillCache->status == Still::Status::decoding)
+            decodeStill(cue->url);
+    }
+    switch (m_stillCache->status) {
+    case Still::Status::decoding:
+        return QImage();
+    case Still::Status::decoded:
         return m_stillCache->image;
-    std::optional<QImage> image = StillImageCache::image(cue->url, kStillMaxPixels);
-    if (image)
-        m_stillCache = Still{cue->url, *image};
-    else
-        m_stillCache.reset();
-    return image;
+    case Still::Status::failed:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void StagePanels::decodeStill(const QUrl& url)
+{
+    m_stillReceiver = std::make_unique<QObject>();
+    QObject* receiver = m_stillReceiver.get();
+    QFuture<std::optional<QImage>> decoded =
+        QtConcurrent::run(&m_stillPool, [url] { return StillImageCache::image(url, kStillMaxPixels); });
+    whenFinished(receiver, decoded, [this, url](const std::optional<QImage>& image) {
+        if (!m_stillCache || m_stillCache->url != url)
+            return;
+        m_stillCache->status = image ? Still::Status::decoded : Still::Status::failed;
+        m_stillCache->image = image.value_or(QImage());
+        if (onPictureArrived)
+            onPictureArrived();
+    });
 }
 
 bool StagePanels::prefersPictureLayout(const OutputState& state)
@@ -169,6 +209,29 @@ StageContent StagePanels::content(const OutputState& state)
     content.notes = state.slide ? state.slide->notes.trimmed() : QString();
     content.message = state.stageMessage();
     return content;
+}
+
+StageFeed StagePanels::feed(const OutputState& state, const StageLayout& layout,
+                            const std::optional<StageLayout>& pictureLayout)
+{
+    StageFeed feed;
+    feed.layout = pictureLayout && prefersPictureLayout(state) ? *pictureLayout : layout;
+    const StageContent shown = content(state);
+    feed.current = shown.current;
+    feed.next = shown.next;
+    feed.notes = shown.notes;
+    feed.message = shown.message;
+    feed.clock = state.clock;
+    feed.showsCapture = state.showsCapture && !state.isBlack && !state.isCleared;
+    // The video on air matters only where nothing else is current: not black,
+    // no capture over the slide, no lyric, no picture and no still.
+    const bool captureOverSlide = !state.isCleared && state.showsCapture;
+    if (!state.isBlack && !captureOverSlide && feed.current.kind == StagePanel::Kind::empty) {
+        const std::optional<MediaCue>& cue = state.foregroundMedia ? state.foregroundMedia : state.backgroundMedia;
+        if (cue && cue->kind != MediaCue::Kind::image)
+            feed.videoOnAir = cue;
+    }
+    return feed;
 }
 
 } // namespace vesperon

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "StageDisplayView.h"
+#include "StageFeed.h"
+#include "StagePanel.h"
 
 #include <RenderKit/OutputState.h>
 
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
@@ -24,7 +26,9 @@ namespace vesperon {
 // it holding 65 entries. A slide's picture is drawn by the program renderer
 // off the main thread: until it arrives the panel is a picture panel without
 // a picture, and onPictureArrived tells the host to ask again. The still of
-// an image cue is read once per file at most 960 pixels on its longer side.
+// an image cue is decoded once per file, at most 960 pixels on its longer
+// side, on a worker of its own (never on the main thread): until it arrives
+// it is a still without a picture, and onPictureArrived is raised again.
 // Main thread.
 class StagePanels {
 public:
@@ -34,12 +38,17 @@ public:
     // The panel of a slide: its text when it has any, else its picture when it
     // has picture elements (null while it is being drawn), else empty.
     StagePanel panel(const std::shared_ptr<const Slide>& slide, const QSizeF& documentSize);
-    // The still of the image cue on air (foreground first); none without one.
+    // The still of the image cue on air (foreground first); none without one
+    // or when it cannot be decoded; a null image while it is being decoded.
     std::optional<QImage> mediaStill(const OutputState& state);
     // Whether the stage should use its picture layout for this state.
     bool prefersPictureLayout(const OutputState& state);
     // What a stage monitor shows for this state.
     StageContent content(const OutputState& state);
+    // Everything a stage display shows for this state, with the picture
+    // layout in force while prefersPictureLayout() holds and one is given.
+    StageFeed feed(const OutputState& state, const StageLayout& layout,
+                   const std::optional<StageLayout>& pictureLayout);
 
     int cachedPanels() const { return int(m_panelCache.size()); }
     int cachedPictures() const { return int(m_slidePictures.size()); }
@@ -59,11 +68,17 @@ private:
     };
     QHash<QString, Entry<StagePanel>> m_panelCache;
     QHash<QString, Entry<QImage>> m_slidePictures;
+    void decodeStill(const QUrl& url);
+
     struct Still {
         QUrl url;
         QImage image;
+        enum class Status { decoding, decoded, failed } status = Status::decoding;
     };
     std::optional<Still> m_stillCache;
+    // The decode under way; dropping it drops its result.
+    std::unique_ptr<QObject> m_stillReceiver;
+    QThreadPool m_stillPool;
     // One receiver per slide whose picture is being drawn, under its uuid;
     // dropping it drops the request.
     std::unordered_map<QString, std::unique_ptr<QObject>> m_pending;

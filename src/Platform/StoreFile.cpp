@@ -8,6 +8,8 @@
 #include "Log.h"
 #include "StoreHealth.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace vesperon {
@@ -77,6 +79,32 @@ void StoreFile::write(const std::function<void(JsonWriter&)>& encode) const
     JsonWriter writer;
     encode(writer);
     FileIO::writeAtomically(m_path, writer.take());
+}
+
+QString StoreFile::asidePath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString base = info.completeBaseName();
+    const QDir folder = info.dir();
+    QString candidate = folder.filePath(base + QStringLiteral(".unreadable.json"));
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = folder.filePath(base + QStringLiteral(".unreadable %1.json").arg(n));
+    return candidate;
+}
+
+bool StoreFile::setAside()
+{
+    if (!m_isUnreadable)
+        return true;
+    const QString aside = asidePath(m_path);
+    // A file that went away meanwhile has nothing left to keep.
+    if (QFileInfo::exists(m_path) && !QFile::rename(m_path, aside)) {
+        qCWarning(lcPlatform) << "unreadable store file could not be set aside:" << m_path;
+        return false;
+    }
+    qCInfo(lcPlatform) << "unreadable store file set aside as" << aside;
+    m_isUnreadable = false;
+    return true;
 }
 
 } // namespace vesperon

@@ -44,6 +44,16 @@ public:
     // or JsonWriter::NonFiniteNumber.
     void write(const std::function<void(JsonWriter&)>& encode) const;
 
+    // For a store that starts over from its built-in content when its file is
+    // unreadable: renames that file to asidePath() (the next free one), so
+    // that what the operator had is kept, and lets the next save write. False
+    // (and the file stays unreadable) when the rename fails. Nothing to do
+    // for a file that is not unreadable. Blocks on the file system.
+    bool setAside();
+    // "stage-layouts.json" → "stage-layouts.unreadable.json", then
+    // "stage-layouts.unreadable 2.json" and so on while such a file exists.
+    static QString asidePath(const QString& path);
+
 private:
     void reportNotSaved(const QString& reason) const;
 

@@ -214,15 +214,10 @@ public:
                 window->activateWindow();
         });
     }
-    void handStageLayout() override
-    {
-        // TODO: LiveController.stageLayout arrives with the stage display.
-        m_app.stageLayouts().selected();
-    }
+    void handStageLayout() override { m_app.live().roles().setStageLayout(m_app.stageLayouts().selected()); }
     void handStagePictureLayout() override
     {
-        // TODO: LiveController.stagePictureLayout arrives with the stage display.
-        m_app.stageLayouts().pictureLayout();
+        m_app.live().roles().setStagePictureLayout(m_app.stageLayouts().pictureLayout());
     }
     void ensureFolders() override
     {

@@ -158,6 +158,38 @@ private slots:
         QCOMPARE(roles.sessionDisplays(), (LiveOutputRoles::SessionDisplays{1u, std::nullopt}));
     }
 
+    void stageLayoutsFollowTheStageDisplay()
+    {
+        LiveRig rig(3);
+        LiveOutputRoles& roles = rig.live->roles();
+        QSignalSpy changes(&roles, &LiveOutputRoles::stageLayoutsChanged);
+        const StageLayout deck = StageLayout::deck();
+        // No stage display: the layout is kept and nothing is configured.
+        roles.setStageLayout(deck);
+        QCOMPARE(roles.stageLayout(), deck);
+        QVERIFY(rig.outputs->configured.isEmpty());
+        QCOMPARE(changes.count(), 1);
+        roles.setStageLayout(deck);
+        QCOMPARE(changes.count(), 1);
+
+        roles.startStageOutput(2);
+        QCOMPARE(rig.outputs->configured.last().stageLayout, deck);
+        const StageLayout pictures = StageLayout::videoMonitor();
+        roles.setStagePictureLayout(pictures);
+        const OutputConfiguration stage = rig.outputs->configured.last();
+        QCOMPARE(stage.displayID, 2u);
+        QCOMPARE(stage.role, OutputRole::stage);
+        QCOMPARE(stage.stageLayout, deck);
+        QCOMPARE(stage.stagePictureLayout, std::optional<StageLayout>(pictures));
+        QCOMPARE(changes.count(), 2);
+
+        // The audience output takes display 2: a later layout reaches no display.
+        roles.startAudienceOutput(2);
+        const qsizetype configured = rig.outputs->configured.size();
+        roles.setStageLayout(StageLayout::simple());
+        QCOMPARE(rig.outputs->configured.size(), configured);
+    }
+
     void startsPushOnceWithoutAnimation()
     {
         LiveRig rig(3);

@@ -148,23 +148,33 @@ public:
     ~RecordingStageView() override { m_log->stages.removeAll(this); }
 
     QQuickItem* item() override { return &m_item; }
-    void setContent(const StageContent& value) override
+    void show(const StageFeed& value) override
     {
-        if (value == content)
+        ++shows;
+        const bool contentChanged = value.content() != content;
+        lastFeed = value;
+        content = value.content();
+        clock = value.clock;
+        showsCapture = value.showsCapture;
+        layout = value.layout;
+        if (!contentChanged)
             return;
-        content = value;
         ++redraws;
         m_log->calls.append(QStringLiteral("stage content"));
     }
-    void setClock(const ClockState& value) override { clock = value; }
-    void setShowsCapture(bool shows) override { showsCapture = shows; }
+    const StageFeed& feed() const override { return lastFeed; }
+    void setFrameRelay(const std::shared_ptr<FrameRelay>& given) override { relay = given; }
     void setEscapeButtonEnabled(bool enabled) override { escapeButton = enabled; }
 
+    StageFeed lastFeed;
     StageContent content;
     ClockState clock;
     bool showsCapture = false;
+    StageLayout layout;
+    std::shared_ptr<FrameRelay> relay;
     bool escapeButton = false;
     int redraws = 0;
+    int shows = 0;
 
 private:
     ViewLog* m_log;

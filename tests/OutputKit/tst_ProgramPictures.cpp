@@ -177,9 +177,9 @@ private slots:
             QTRY_COMPARE(rig.mirror.view().contentPicture().cacheKey(), shown.cacheKey());
             QTRY_COMPARE(share.contentPicture().cacheKey(), shown.cacheKey());
             if (pictures)
-                QTRY_COMPARE(stage->content().current.picture.width(), 640);
+                QTRY_COMPARE(stage->feed().current.picture.width(), 640);
             else
-                QCOMPARE(stage->content().current.text, QStringLiteral("주의 이름 %1").arg(index));
+                QCOMPARE(stage->feed().current.text, QStringLiteral("주의 이름 %1").arg(index));
         }
         const SlideRenderer::RenderCounts after = SlideRenderer::renderCounts();
         QCOMPARE(after.total - before.total, quint64(drawnPerChange * changes));

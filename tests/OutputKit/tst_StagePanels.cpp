@@ -141,6 +141,10 @@ private slots:
             // The slide's own picture, 640 wide, in its document's proportions.
             QCOMPARE(content.current.picture.size(), QSize(640, 360));
         } else if (current == "picture") {
+            // The still is decoded on a worker: nothing yet, then the host is told once.
+            QVERIFY(content.current.picture.isNull());
+            QTRY_COMPARE(arrivals, 1);
+            content = panels.content(state);
             QCOMPARE(content.current.picture.pixelColor(10, 10), QColor(Qt::green));
         }
     }

@@ -28,7 +28,7 @@ QStringList entries(const QComboBox& box)
 
 StageLayout layout(const QString& name)
 {
-    return {QUuid::createUuid(), name};
+    return {QUuid::createUuid(), name, {}};
 }
 
 // What the hand-over gave the live controller, in order: "main:<name>", "picture:<name or ->".

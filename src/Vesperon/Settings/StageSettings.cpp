@@ -5,6 +5,7 @@
 
 #include <LiveKit/LiveController.h>
 #include <ServiceKit/StageLayoutStore.h>
+#include <Vesperon/Stage/StageLayoutEditor.h>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -18,17 +19,6 @@
 #include <algorithm>
 
 namespace vesperon {
-
-StageLayoutEditorPlaceholder::StageLayoutEditorPlaceholder(QWidget* parent) : QWidget(parent)
-{
-    auto* column = new QVBoxLayout(this);
-    // TODO: the stage display's layout editor takes this place.
-    QLabel* note = SettingsForm::caption(QStringLiteral("스테이지 레이아웃 편집기는 아직 준비 중입니다."));
-    note->setAlignment(Qt::AlignCenter);
-    column->addStretch(1);
-    column->addWidget(note);
-    column->addStretch(1);
-}
 
 StageSettings::StageSettings(LiveController& live, StageLayoutStore& stageLayouts, QWidget* parent)
     : QWidget(parent), m_live(live), m_stageLayouts(stageLayouts), m_handoff(stageLayouts)
@@ -59,9 +49,14 @@ StageSettings::StageSettings(LiveController& live, StageLayoutStore& stageLayout
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     column->addWidget(divider);
-    auto* editor = new StageLayoutEditorPlaceholder;
+    auto* editor = new StageLayoutEditor(m_stageLayouts, m_live);
     editor->setObjectName(QStringLiteral("stageLayoutEditor"));
     column->addWidget(editor, 1);
+
+    m_handoff.handStageLayout = [this](const StageLayout& layout) { m_live.roles().setStageLayout(layout); };
+    m_handoff.handStagePictureLayout = [this](const std::optional<StageLayout>& layout) {
+        m_live.roles().setStagePictureLayout(layout);
+    };
 
     connect(m_displayPicker, &QComboBox::activated, this, [this](int index) {
         const QVariant value = m_displayPicker->itemData(index);

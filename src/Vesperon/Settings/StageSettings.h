@@ -11,15 +11,6 @@ namespace vesperon {
 class LiveController;
 class StageLayoutStore;
 
-// Stands where the stage layout editor goes until the stage display's layout
-// editor exists; it edits nothing.
-class StageLayoutEditorPlaceholder : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit StageLayoutEditorPlaceholder(QWidget* parent = nullptr);
-};
-
 // The stage settings tab: which display carries the stage monitor (any but
 // the audience display), which layout it uses while a picture is on air, and
 // the layout editor. While it is on screen the live controller's stage
