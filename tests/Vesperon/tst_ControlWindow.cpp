@@ -280,7 +280,8 @@ private Q_SLOTS:
         window.openSong(test::corpusFile(QStringLiteral("pro6/Amazing Grace.pro6")));
         auto* grid = window.findChild<SlideGridView*>(QStringLiteral("slideGrid"));
         QVERIFY(grid);
-        QVERIFY(listedSlides(window) > 1);
+        // Read off the GUI thread: the grid lists it once the controller has it.
+        QTRY_VERIFY(listedSlides(window) > 1);
         const std::optional<QRectF> cell = grid->cellRect({std::nullopt, 0});
         QVERIFY(cell);
         const QRect picture = QRectF(cell->topLeft(), QSizeF(cell->width(), cell->width() * 9 / 16)).toRect();

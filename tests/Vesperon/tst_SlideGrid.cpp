@@ -175,19 +175,23 @@ private Q_SLOTS:
         QFile file(list);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral(R"([{"id":"11111111-1111-1111-1111-111111111111","name":"주일","items":[
-            {"id":"22222222-2222-2222-2222-222222222222","kind":"song","path":"%1","title":"곡"},
-            {"id":"33333333-3333-3333-3333-333333333333","kind":"song","path":"/nowhere/없는 곡.vesperon","title":"없음"},
-            {"id":"44444444-4444-4444-4444-444444444444","kind":"song","path":"%2","title":"둘째"}]}])")
+            {"id":"22222222-2222-2222-2222-222222222222","kind":"song","note":"","path":"%1","title":"곡"},
+            {"id":"33333333-3333-3333-3333-333333333333","kind":"song","note":"","path":"/nowhere/없는 곡.vesperon","title":"없음"},
+            {"id":"44444444-4444-4444-4444-444444444444","kind":"song","note":"","path":"%2","title":"둘째"}]}])")
                        .arg(rig.item->info.url.toLocalFile(), second)
                        .toUtf8());
         file.close();
         PlaylistStore playlists(QUrl::fromLocalFile(list), QUrl::fromLocalFile(rig.dir.path()));
         playlists.load();
+        // Loading chooses the first playlist; the test starts with none chosen.
+        playlists.setSelectedID(std::nullopt);
         rig.area->setStores({nullptr, &rig.presets, nullptr, &playlists});
         QList<PlaylistStore::Item> opened;
         rig.grid().openPlaylistItem = [&](const PlaylistStore::Item& item) {
             opened.append(item);
-            rig.live->open(test::writtenItem(item.path, SongLoader::load(QUrl::fromLocalFile(item.path)), item.path));
+            // At once, as the grid selects a slide of the song right after.
+            rig.live->editing().open(
+                test::writtenItem(item.path, SongLoader::load(QUrl::fromLocalFile(item.path)), item.path));
         };
         SlideGridRules::GridSection other = rig.grid().gridSections().at(0);
         other.songIndex = 1;
@@ -227,7 +231,8 @@ private Q_SLOTS:
     void aSlideThatCannotBeEditedInPlaceOpensTheEditor()
     {
         GridRig rig;
-        rig.live->editing().openDocument()->slides().at(3)->addTextElement(QStringLiteral("둘째"), RVRect3D{0, 0, 0, 10, 10});
+        rig.live->editing().openDocument()->slides().at(3)->addTextElement(QStringLiteral("둘째"),
+                                                                           RVRect3D{0, 0, 0, 10, 10});
         QTest::mouseDClick(rig.viewport(), Qt::LeftButton, {}, rig.centre(3));
         QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(3));
         QCOMPARE(rig.slideEditors, 1);
