@@ -275,6 +275,9 @@ private slots:
     void aRepeatedTextIsSearchedOnceAcrossPaints()
     {
         StageOutputView view;
+        // A fixed time: a clock that turned a second between the paints would be new text.
+        const QDateTime now(QDate(2026, 3, 1), QTime(10, 30, 0));
+        view.setTimeSource([now] { return now; });
         view.show(fullFeed(StageLayout::deck()));
         painted(view, QSize(1920, 1080));
         const quint64 measured = view.measurements();
