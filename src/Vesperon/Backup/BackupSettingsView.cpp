@@ -29,14 +29,6 @@ namespace vesperon {
 
 namespace {
 
-QPushButton* smallButton(const QString& title, const QString& name)
-{
-    auto* button = new QPushButton(title);
-    button->setObjectName(name);
-    button->setFont(SettingsForm::captionFont(button->font()));
-    return button;
-}
-
 QWidget* symbol(const QString& name, const QColor& color, int size)
 {
     auto* drawn = new StatusSymbol(name, color, size);
@@ -87,16 +79,7 @@ BackupSettingsView::BackupSettingsView(BackupService& backup, QWidget* parent) :
 {
     openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    QVBoxLayout* column = SettingsForm::scrollingColumn(this);
 
     column->addWidget(buildAccountSection());
     column->addWidget(buildPartsSection());
@@ -124,7 +107,7 @@ QGroupBox* BackupSettingsView::buildAccountSection()
     m_needsClientID =
         named(new QLabel(QStringLiteral("먼저 구글 클라이언트 ID가 필요합니다.")), QStringLiteral("needsClientID"));
     signedOut->addWidget(m_needsClientID);
-    m_showGuide = smallButton(QStringLiteral("설정 방법 보기"), QStringLiteral("showGuide"));
+    m_showGuide = SettingsForm::smallButton(QStringLiteral("설정 방법 보기"), QStringLiteral("showGuide"));
     signedOut->addWidget(m_showGuide, 0, Qt::AlignLeft);
 
     auto* idRow = new QHBoxLayout;
@@ -138,7 +121,7 @@ QGroupBox* BackupSettingsView::buildAccountSection()
     m_clientIDValue->setObjectName(QStringLiteral("clientID"));
     m_clientIDValue->setFont(SettingsForm::captionFont(m_clientIDValue->font()));
     showing->addWidget(m_clientIDValue, 1);
-    m_editClientID = smallButton(QString(), QStringLiteral("editClientID"));
+    m_editClientID = SettingsForm::smallButton(QString(), QStringLiteral("editClientID"));
     showing->addWidget(m_editClientID);
     m_clientIDRow->addWidget(row(showing));
     auto* editing = new QHBoxLayout;
@@ -147,7 +130,7 @@ QGroupBox* BackupSettingsView::buildAccountSection()
     m_clientIDField->setFont(SettingsForm::captionFont(m_clientIDField->font()));
     m_clientIDField->setPlaceholderText(clientIDPlaceholder());
     editing->addWidget(m_clientIDField, 1);
-    QPushButton* save = smallButton(QStringLiteral("저장"), QStringLiteral("saveClientID"));
+    QPushButton* save = SettingsForm::smallButton(QStringLiteral("저장"), QStringLiteral("saveClientID"));
     editing->addWidget(save);
     m_clientIDRow->addWidget(row(editing));
     idRow->addWidget(m_clientIDRow, 1);
@@ -169,7 +152,7 @@ QGroupBox* BackupSettingsView::buildAccountSection()
     who->addWidget(SettingsForm::caption(
         QStringLiteral("이 앱이 만든 백업 폴더만 접근합니다. 드라이브의 다른 파일은 보지 못합니다.")));
     signedIn->addLayout(who, 1);
-    QPushButton* disconnect = smallButton(QStringLiteral("연결 해제"), QStringLiteral("disconnect"));
+    QPushButton* disconnect = SettingsForm::smallButton(QStringLiteral("연결 해제"), QStringLiteral("disconnect"));
     signedIn->addWidget(disconnect, 0, Qt::AlignTop);
     column->addWidget(m_signedIn);
 

@@ -63,16 +63,7 @@ FileSettingsView::FileSettingsView(LibraryStore& library, SongImporter& importer
     };
     reveal = [](const QString& path) { FileReveal::show(path); };
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    QVBoxLayout* column = SettingsForm::scrollingColumn(this);
 
     QGroupBox* imports = SettingsForm::section(QStringLiteral("가져오기"));
     auto* deckRow = new QFormLayout;

@@ -24,14 +24,6 @@ namespace vesperon {
 
 namespace {
 
-QPushButton* smallButton(const QString& title, const QString& name)
-{
-    auto* button = new QPushButton(title);
-    button->setObjectName(name);
-    button->setFont(SettingsForm::captionFont(button->font()));
-    return button;
-}
-
 QString count(qsizetype value)
 {
     return QString::number(value);
@@ -51,16 +43,7 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
     };
     openFolder = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    QVBoxLayout* column = SettingsForm::scrollingColumn(this);
 
     QGroupBox* location = SettingsForm::section(QStringLiteral("미디어 저장 위치"));
     auto* locationRow = new QHBoxLayout;
@@ -68,9 +51,9 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
     m_mediaRoot->setObjectName(QStringLiteral("mediaRoot"));
     m_mediaRoot->setFont(SettingsForm::captionFont(m_mediaRoot->font()));
     locationRow->addWidget(m_mediaRoot, 1, Qt::AlignVCenter);
-    m_change = smallButton(QStringLiteral("변경…"), QStringLiteral("changeMediaRoot"));
+    m_change = SettingsForm::smallButton(QStringLiteral("변경…"), QStringLiteral("changeMediaRoot"));
     locationRow->addWidget(m_change, 0, Qt::AlignVCenter);
-    m_internal = smallButton(QStringLiteral("내장으로"), QStringLiteral("moveToInternal"));
+    m_internal = SettingsForm::smallButton(QStringLiteral("내장으로"), QStringLiteral("moveToInternal"));
     locationRow->addWidget(m_internal, 0, Qt::AlignVCenter);
     SettingsForm::column(location)->addLayout(locationRow);
 
@@ -101,7 +84,7 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
     m_dataRoot->setFont(SettingsForm::captionFont(m_dataRoot->font()));
     SettingsForm::setTone(m_dataRoot, SettingsForm::Tone::secondary);
     dataRow->addWidget(m_dataRoot, 1, Qt::AlignVCenter);
-    QPushButton* open = smallButton(QStringLiteral("열기"), QStringLiteral("openDataRoot"));
+    QPushButton* open = SettingsForm::smallButton(QStringLiteral("열기"), QStringLiteral("openDataRoot"));
     dataRow->addWidget(open, 0, Qt::AlignVCenter);
     SettingsForm::column(data)->addLayout(dataRow);
     data->layout()->addWidget(SettingsForm::caption(
@@ -120,7 +103,7 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
         m_shelves.append(value);
     }
     SettingsForm::column(contents)->addLayout(counts);
-    QPushButton* rescanButton = smallButton(QStringLiteral("다시 검사"), QStringLiteral("rescan"));
+    QPushButton* rescanButton = SettingsForm::smallButton(QStringLiteral("다시 검사"), QStringLiteral("rescan"));
     contents->layout()->addWidget(rescanButton);
     column->addWidget(contents);
     column->addStretch(1);

@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVariant>
 #include <QVBoxLayout>
 
@@ -15,6 +17,29 @@ const char* const kToneProperty = "vesperonTone";
 }
 
 namespace SettingsForm {
+
+QVBoxLayout* scrollingColumn(QWidget* tab)
+{
+    auto* outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return column;
+}
+
+QPushButton* smallButton(const QString& title, const QString& name)
+{
+    auto* button = new QPushButton(title);
+    button->setObjectName(name);
+    button->setFont(captionFont(button->font()));
+    return button;
+}
 
 QGroupBox* section(const QString& title, QWidget* parent)
 {

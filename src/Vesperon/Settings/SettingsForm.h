@@ -5,6 +5,7 @@
 #include <QString>
 
 class QGroupBox;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -18,6 +19,11 @@ namespace SettingsForm {
 
 enum class Tone { primary, secondary, tertiary, warning };
 
+// The tab's content as a column that scrolls when it is taller than the
+// fixed-size window; sections are added to it from the top.
+QVBoxLayout* scrollingColumn(QWidget* tab);
+// A button in the caption font, named for tests and style sheets.
+QPushButton* smallButton(const QString& title, const QString& name);
 // A titled section whose contents stack vertically.
 QGroupBox* section(const QString& title, QWidget* parent = nullptr);
 // The section's column, to which rows of several controls are added.
