@@ -523,6 +523,12 @@ void Application::attachControlWindow(AttachStep step)
     if (SlideArea* area = window.slideArea()) {
         area->setStores({&library(), &groupPresets(), &templates(), &playlists()});
         area->controller().openSettingsWindow = [this] { showSettings(); };
+        // Song files and decks dropped on the slide area go to the one importer,
+        // whose progress the area's title row shows.
+        area->controller().importSongFiles = [this](const QList<QUrl>& urls) { songImporter().importSongFiles(urls); };
+        const auto showImport = [this, area] { area->setImportProgress(songImporter().importProgress()); };
+        connect(&songImporter(), &SongImporter::importProgressChanged, area, showImport);
+        showImport();
     }
     // MARK: sheets and alerts
     ControlSheets& sheets = window.sheets();
