@@ -26,6 +26,8 @@ packages=(
   # Keynote and PowerPoint decks are turned into PDF by LibreOffice Impress run
   # headless; the variant without a desktop front end is about a third of the size.
   libreoffice-impress-nogui
+  # LibreOffice asks paperconf for the paper size while it converts.
+  libpaper-utils libpaper1
 )
 
 if [ "${1:-}" = "--list" ]; then
