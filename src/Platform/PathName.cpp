@@ -1,5 +1,10 @@
 #include "PathName.h"
 
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+
 namespace vesperon::PathName {
 
 namespace {
@@ -48,6 +53,19 @@ QString numbered(const QString& fileName, int number)
     const qsizetype dot = extensionDot(fileName);
     const QString suffix = QLatin1Char(' ') + QString::number(number);
     return dot < 0 ? fileName + suffix : fileName.left(dot) + suffix + fileName.mid(dot);
+}
+
+void sortLikeFileManager(QStringList& names)
+{
+    // The C locale's collator has no numeric mode.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Korean, QLocale::SouthKorea);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(),
+                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
 }
 
 } // namespace vesperon::PathName

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace vesperon {
@@ -19,6 +20,9 @@ QString lowerExtension(const QUrl& url);
 QUrl replacingExtension(const QUrl& url, const QString& extension);
 // "Hymn.vesperon" for 1, "Hymn 2.vesperon" for 2, and so on: free names for copies.
 QString numbered(const QString& fileName, int number);
+// File names in the order a Korean file manager lists them: numbers by their
+// value ("2" before "10"), letter case ignored; equal names keep their order.
+void sortLikeFileManager(QStringList& names);
 
 } // namespace PathName
 } // namespace vesperon

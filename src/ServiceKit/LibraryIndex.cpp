@@ -3,6 +3,7 @@
 #include "ServiceKitLog.h"
 
 #include <MediaKit/VesperonStore.h>
+#include <Platform/PathName.h>
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
 #include <Platform/JsonReader.h>
@@ -15,7 +16,6 @@
 #include <SongKit/Model/Song.h>
 #include <SongKit/Text/HangulSearch.h>
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureSynchronizer>
@@ -235,16 +235,7 @@ QList<QUrl> listSongFiles(const QString& folder)
         if (name.contains(u'.') && SongLoader::songExtensions().contains(extension))
             songs.append(name);
     }
-    // The C locale's collator ignores the numeric mode; the operator's names
-    // are ordered as a Korean file manager orders them.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::Korean, QLocale::SouthKorea);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(songs.begin(), songs.end(),
-                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    PathName::sortLikeFileManager(songs);
     QList<QUrl> urls;
     urls.reserve(songs.size());
     for (const QString& name : std::as_const(songs))

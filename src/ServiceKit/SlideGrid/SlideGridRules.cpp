@@ -4,6 +4,7 @@
 
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
 
 #include <QFileInfo>
 
@@ -11,6 +12,19 @@
 #include <cmath>
 
 namespace vesperon::SlideGridRules {
+
+SlideGroupPtr documentGroup(const SongPtr& song, const SlideGroupPtr& group)
+{
+    if (!song || !group)
+        return nullptr;
+    for (const SlideGroupPtr& own : song->groups)
+        if (own == group)
+            return own;
+    for (const SlideGroupPtr& own : song->groups)
+        if (own->uuid == group->uuid)
+            return own;
+    return nullptr;
+}
 
 ColumnLayout columnLayout(double areaWidth, double cellWidth)
 {

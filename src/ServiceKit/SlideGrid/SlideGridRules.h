@@ -25,6 +25,10 @@ namespace vesperon {
 // Pure; any thread.
 namespace SlideGridRules {
 
+// The open song's own group for a group the grid shows: the same object, else
+// the same uuid; none when the song has no such group.
+SlideGroupPtr documentGroup(const SongPtr& song, const SlideGroupPtr& group);
+
 // The grid's own spacing, in points.
 inline constexpr double sideMargin = 24;
 inline constexpr double verticalMargin = 14;

@@ -2,11 +2,11 @@
 
 #include "SongBuilder.h"
 
+#include <Platform/PathName.h>
 #include <Platform/FileIO.h>
 #include <Platform/SystemErrorText.h>
 
 #include <QBuffer>
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -166,16 +166,7 @@ QList<QUrl> imagePages(const QString& folder)
         if (imageExtensions().contains(entry.suffix().toLower()))
             names.append(entry.fileName());
     }
-    // The C locale's collator has no numeric mode; names are ordered as a
-    // Korean file manager orders them.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::Korean, QLocale::SouthKorea);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(),
-                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    PathName::sortLikeFileManager(names);
     QList<QUrl> pages;
     pages.reserve(names.size());
     for (const QString& name : std::as_const(names))

@@ -36,20 +36,6 @@ QList<int> sorted(const QSet<int>& indices)
     return list;
 }
 
-// The open song's own group for a group the grid shows: the same object, else the same uuid.
-SlideGroupPtr documentGroup(const SongPtr& song, const SlideGroupPtr& group)
-{
-    if (!song || !group)
-        return nullptr;
-    for (const SlideGroupPtr& own : song->groups)
-        if (own == group)
-            return own;
-    for (const SlideGroupPtr& own : song->groups)
-        if (own->uuid == group->uuid)
-            return own;
-    return nullptr;
-}
-
 // Spaces and tabs only: a line break typed into a name stays.
 QString trimmedName(const QString& draft)
 {

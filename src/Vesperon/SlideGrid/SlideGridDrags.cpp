@@ -23,19 +23,6 @@ using namespace SlideGridRules;
 
 namespace {
 
-SlideGroupPtr ownGroup(const SongPtr& song, const SlideGroupPtr& group)
-{
-    if (!song || !group)
-        return nullptr;
-    for (const SlideGroupPtr& own : song->groups)
-        if (own == group)
-            return own;
-    for (const SlideGroupPtr& own : song->groups)
-        if (own->uuid == group->uuid)
-            return own;
-    return nullptr;
-}
-
 } // namespace
 
 void SlideGridDrags::abandonSlideDrag(bool ended)
@@ -146,7 +133,7 @@ SlideGroupPtr SlideGridDrags::joiningGroup(const GridReflowLayout::Target& targe
 {
     for (const GridSection& section : m_grid.gridSections())
         if (section.id == target.joining)
-            return ownGroup(m_grid.live().editing().openDocument(), section.group);
+            return documentGroup(m_grid.live().editing().openDocument(), section.group);
     return nullptr;
 }
 
@@ -177,7 +164,7 @@ void SlideGridDrags::dragGroup(const SlideGroupPtr& given, std::optional<int> so
     LiveController& live = m_grid.live();
     if (!isOwnSong(song, live.runningOrder().browseSongIndex()) && !m_grid.ensureSongOpen(song))
         return;
-    const SlideGroupPtr own = ownGroup(live.editing().openDocument(), given);
+    const SlideGroupPtr own = documentGroup(live.editing().openDocument(), given);
     const SlideGroupPtr group = own ? own : given;
     if (!group)
         return;
@@ -216,7 +203,7 @@ void SlideGridDrags::commitGroupDrop(int oldPosition, const SlideGroupPtr& group
         return;
     LiveController& live = m_grid.live();
     const SongPtr song = live.editing().openDocument();
-    const SlideGroupPtr own = ownGroup(song, group);
+    const SlideGroupPtr own = documentGroup(song, group);
     if (!own)
         return;
     // The blocks show groups and empty groups in the grid's order, which need
