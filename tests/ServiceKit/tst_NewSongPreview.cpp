@@ -136,6 +136,34 @@ private slots:
         QTEST(entries.join(u' '), "entries");
     }
 
+    // A render made stale part-way stops drawing and shows nothing.
+    void staleRenderStopsBetweenSlides()
+    {
+        int asked = 0;
+        const QList<PreviewSlide> previews =
+            NewSongPreview::renderPreviews(*songOf(u"가\n\n나\n\n다\n\n라"_s), [&asked] { return ++asked > 2; });
+        QVERIFY(previews.isEmpty());
+        QCOMPARE(asked, 3);
+    }
+
+    // The sheet closing while its render runs: the render is over when the
+    // refresh is gone, since what it reads goes with the application.
+    void destroyingWaitsForTheRunningRender()
+    {
+        const quint64 before = SlideRenderer::renderCounts().total;
+        {
+            NewSongPreviewRefresh refresh;
+            NewSongSheet sheet({}, false);
+            sheet.setLyrics(QStringList(200, u"가사 한 줄\n"_s).join(u'\n'));
+            refresh.prepareSong = [&sheet] { return sheet.recipe(std::nullopt, {}); };
+            refresh.refresh(1, true);
+            QTRY_VERIFY(SlideRenderer::renderCounts().total > before);
+        }
+        const quint64 afterDestruction = SlideRenderer::renderCounts().total;
+        QTest::qWait(50);
+        QCOMPARE(SlideRenderer::renderCounts().total, afterDestruction);
+    }
+
     // The first filling shows at once; later edits wait for a pause.
     void firstFillingHasNoWait()
     {

@@ -13,13 +13,15 @@
 
 namespace vesperon {
 
-QList<PreviewSlide> NewSongPreview::renderPreviews(const Song& song)
+QList<PreviewSlide> NewSongPreview::renderPreviews(const Song& song, const std::function<bool()>& stale)
 {
     QList<PreviewSlide> result;
     int number = 0;
     for (const SlideGroupPtr& group : song.groups) {
         bool first = true;
         for (const SlidePtr& slide : group->slides) {
+            if (stale && stale())
+                return {};
             PreviewSlide entry;
             entry.number = ++number;
             if (first && !group->name.isEmpty())
@@ -55,31 +57,26 @@ private:
     QTimer m_timer;
 };
 
-// One thread: renders of a burst run one after another, the stale ones skipped,
-// and never on Qt's global pool, which others fill.
-QThreadPool& previewPool()
-{
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        made->setObjectName(QStringLiteral("NewSongPreview"));
-        return made;
-    }();
-    return *pool;
-}
-
 } // namespace
 
-NewSongPreviewRefresh::NewSongPreviewRefresh(QObject* parent) : QObject(parent), m_delay(std::make_unique<TimerDelay>())
+NewSongPreviewRefresh::NewSongPreviewRefresh(QObject* parent)
+    : QObject(parent), m_delay(std::make_unique<TimerDelay>()), m_pool(std::make_unique<QThreadPool>())
 {
+    // One thread: renders of a burst run one after another, the stale ones
+    // skipped, and never on Qt's global pool, which others fill.
+    m_pool->setMaxThreadCount(1);
+    m_pool->setObjectName(QStringLiteral("NewSongPreview"));
     m_worker = [this](std::function<QList<PreviewSlide>()> render, std::function<void(QList<PreviewSlide>)> done) {
-        whenFinished(this, QtConcurrent::run(&previewPool(), std::move(render)), std::move(done));
+        whenFinished(this, QtConcurrent::run(m_pool.get(), std::move(render)), std::move(done));
     };
 }
 
 NewSongPreviewRefresh::~NewSongPreviewRefresh()
 {
     cancel();
+    // The render reads fonts and the renderer's caches, which go with the
+    // application: it must have ended before this object does.
+    m_pool->waitForDone();
 }
 
 void NewSongPreviewRefresh::setDelay(std::unique_ptr<Delay> delay)
@@ -135,7 +132,9 @@ void NewSongPreviewRefresh::run()
             return {};
         // The song is this render's alone: nobody else holds or changes it.
         const SongPtr song = build();
-        return song ? NewSongPreview::renderPreviews(*song) : QList<PreviewSlide>();
+        if (!song)
+            return {};
+        return NewSongPreview::renderPreviews(*song, [&] { return current->load() != generation; });
     };
     m_worker(std::move(render), [this, generation = m_generation](const QList<PreviewSlide>& previews) {
         if (m_cancelled || generation != m_generation)

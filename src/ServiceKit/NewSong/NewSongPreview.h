@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
+
 namespace vesperon {
 
 // One thumbnail of the new-song sheet's preview.
@@ -36,7 +38,9 @@ inline constexpr std::chrono::milliseconds settleDelay{250};
 // Every slide of the song drawn at 320 × 180 with the output's default theme:
 // the template the sheet chose is already in the song. Reads the song only;
 // any thread, and meant for a worker: it is the slow part of the preview.
-QList<PreviewSlide> renderPreviews(const Song& song);
+// `stale` is asked before each slide; once it answers true the rest is not
+// drawn and the result is empty.
+QList<PreviewSlide> renderPreviews(const Song& song, const std::function<bool()>& stale = {});
 
 } // namespace NewSongPreview
 
@@ -61,7 +65,8 @@ public:
         virtual void cancel() = 0;
     };
     // Runs the render somewhere else and hands its result back on the GUI
-    // thread, never inside the call. The real one is a one-thread pool of its own.
+    // thread, never inside the call. The real one is a one-thread pool that this
+    // object owns and drains when it goes, so no render outlives the sheet.
     using Worker =
         std::function<void(std::function<QList<PreviewSlide>()> render, std::function<void(QList<PreviewSlide>)> done)>;
 
@@ -90,6 +95,9 @@ private:
     void run();
 
     std::unique_ptr<Delay> m_delay;
+    // Declared before the worker that uses it; destroyed after cancel() made
+    // its render stale, so draining it waits for one slide at most.
+    std::unique_ptr<QThreadPool> m_pool;
     Worker m_worker;
     std::optional<quint64> m_revision;
     // Raised by every refresh and by cancel: what a wait or a render belongs to.
