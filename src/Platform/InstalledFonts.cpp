@@ -65,6 +65,15 @@ struct FontSetDeleter {
     void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
 };
 
+std::unique_ptr<FcFontSet, FontSetDeleter> listFaces(FcPattern* pattern)
+{
+    std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(
+        FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, static_cast<char*>(nullptr)));
+    if (!objects)
+        return nullptr;
+    return std::unique_ptr<FcFontSet, FontSetDeleter>(FcFontList(configuration(), pattern, objects.get()));
+}
+
 std::optional<InstalledFont> findBy(const char* object, const QString& name)
 {
     const QByteArray utf8 = name.toUtf8();
@@ -72,11 +81,7 @@ std::optional<InstalledFont> findBy(const char* object, const QString& name)
     if (!pattern)
         return std::nullopt;
     FcPatternAddString(pattern.get(), object, reinterpret_cast<const FcChar8*>(utf8.constData()));
-    std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(
-        FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, static_cast<char*>(nullptr)));
-    if (!objects)
-        return std::nullopt;
-    std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(configuration(), pattern.get(), objects.get()));
+    const std::unique_ptr<FcFontSet, FontSetDeleter> fonts = listFaces(pattern.get());
     if (!fonts)
         return std::nullopt;
 
@@ -107,6 +112,21 @@ std::optional<InstalledFont> find(const QString& name)
         if (std::optional<InstalledFont> font = findBy(object, name))
             return font;
     return std::nullopt;
+}
+
+QList<InstalledFont> all()
+{
+    std::unique_ptr<FcPattern, PatternDeleter> everything(FcPatternCreate());
+    if (!everything)
+        return {};
+    const std::unique_ptr<FcFontSet, FontSetDeleter> fonts = listFaces(everything.get());
+    QList<InstalledFont> faces;
+    if (!fonts)
+        return faces;
+    faces.reserve(fonts->nfont);
+    for (int i = 0; i < fonts->nfont; ++i)
+        faces.append(describe(fonts->fonts[i]));
+    return faces;
 }
 
 } // namespace vesperon::InstalledFonts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,10 @@ namespace InstalledFonts {
 // (case-sensitive). For a family name, its upright face closest to regular
 // weight. None when no installed face has that name.
 std::optional<InstalledFont> find(const QString& name);
+
+// Every installed face, in the font configuration's order; a face with
+// several family names is listed under its first.
+QList<InstalledFont> all();
 
 } // namespace InstalledFonts
 
