@@ -1,10 +1,12 @@
 // The playlist store's file work on the main thread: a load that re-points
 // every song entry (50 playlists of 40 entries whose files moved to the
-// program's own format; aim ≤ 5 ms), and the existing songs of a 60-entry
+// program's own format; aim ≤ 5 ms; the copy and the repaired file are
+// written by the background writer, as in the program), and the existing songs of a 60-entry
 // playlist, which the running order and the slide grid ask on every refresh
 // (warm file-system cache; aim ≤ 1 ms).
 #include "BenchMain.h"
 
+#include <Platform/BackgroundWriter.h>
 #include <Platform/FileIO.h>
 #include <ServiceKit/PlaylistStore.h>
 
@@ -51,11 +53,14 @@ void LoadWithRepair(benchmark::State& state)
         FileIO::writeAtomically(QDir(songs).filePath(QStringLiteral("곡 %1.vesperon").arg(e)), "x");
     const QString path = dir.filePath(QStringLiteral("service-playlists.json"));
     const QByteArray bytes = playlistsFile(songs, 50, 40);
+    BackgroundWriter writer;
     for (auto _ : state) {
         state.PauseTiming();
+        writer.flush();
         FileIO::writeAtomically(path, bytes);
         QFile::remove(path + QStringLiteral(".before-repair"));
         PlaylistStore store(QUrl::fromLocalFile(path), QUrl::fromLocalFile(songs));
+        store.setWriter(&writer);
         state.ResumeTiming();
         store.load();
         benchmark::DoNotOptimize(store.playlists().size());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace vesperon {
 
@@ -154,6 +155,15 @@ private:
 
     QString parseString()
     {
+        // Most stored strings have no escape: they are decoded straight from
+        // the input, without a copy of their bytes first.
+        const char* start = m_p + 1;
+        const char* plainEnd = scanPlain(start);
+        if (plainEnd != m_end && *plainEnd == '"' &&
+            !(plainEnd - start >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0)) {
+            m_p = plainEnd + 1;
+            return QString::fromUtf8(start, plainEnd - start);
+        }
         std::string utf8;
         parseStringInto(utf8);
         // QString::fromUtf8 drops a leading U+FEFF as a byte-order mark; in a
@@ -229,25 +239,36 @@ private:
         return length;
     }
 
+    // The end of the run of plain characters from `p`: the first quote,
+    // backslash or control character, or the end of the input. Fails on bytes
+    // that are not well-formed UTF-8.
+    const char* scanPlain(const char* p)
+    {
+        while (p != m_end) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == '"' || c == '\\' || c < 0x20)
+                break;
+            if (c < 0x80) {
+                ++p;
+                continue;
+            }
+            const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                  reinterpret_cast<const unsigned char*>(m_end));
+            if (length == 0) {
+                m_p = p;
+                fail(QStringLiteral("문자열이 올바른 UTF-8이 아닙니다"));
+            }
+            p += length;
+        }
+        return p;
+    }
+
     void parseStringInto(std::string& out)
     {
         ++m_p; // opening quote
         for (;;) {
             const char* plain = m_p;
-            while (m_p != m_end) {
-                const auto c = static_cast<unsigned char>(*m_p);
-                if (c == '"' || c == '\\' || c < 0x20)
-                    break;
-                if (c < 0x80) {
-                    ++m_p;
-                    continue;
-                }
-                const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(m_p),
-                                                      reinterpret_cast<const unsigned char*>(m_end));
-                if (length == 0)
-                    fail(QStringLiteral("문자열이 올바른 UTF-8이 아닙니다"));
-                m_p += length;
-            }
+            m_p = scanPlain(m_p);
             out.append(plain, std::size_t(m_p - plain));
             if (m_p == m_end)
                 fail(QStringLiteral("문자열이 닫히지 않았습니다"));

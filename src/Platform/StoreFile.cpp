@@ -1,5 +1,6 @@
 #include "StoreFile.h"
 
+#include "BackgroundWriter.h"
 #include "Error.h"
 #include "FileIO.h"
 #include "JsonFile.h"
@@ -79,6 +80,27 @@ void StoreFile::write(const std::function<void(JsonWriter&)>& encode) const
     JsonWriter writer;
     encode(writer);
     FileIO::writeAtomically(m_path, writer.take());
+}
+
+void StoreFile::saveInBackground(BackgroundWriter& writer, std::function<void(JsonWriter&)> encode, QObject* context,
+                                 std::function<void(bool saved)> done) const
+{
+    // The task holds its own copy of this file's description: the store may
+    // load again on its thread while the write waits.
+    writer.run(
+        [file = *this, encode = std::move(encode)]() -> BackgroundWriter::Outcome {
+            file.write(encode);
+            return std::nullopt;
+        },
+        context,
+        [file = *this, done = std::move(done)](const BackgroundWriter::Outcome& outcome) {
+            if (outcome) {
+                qCWarning(lcPlatform) << "store file not written:" << *outcome;
+                file.reportNotSaved(*outcome);
+            }
+            if (done)
+                done(!outcome);
+        });
 }
 
 QString StoreFile::asidePath(const QString& path)

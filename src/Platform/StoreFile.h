@@ -6,8 +6,11 @@
 
 #include <functional>
 
+class QObject;
+
 namespace vesperon {
 
+class BackgroundWriter;
 class JsonWriter;
 
 // The one JSON file of a store: read whole, rewritten whole and atomically in
@@ -43,6 +46,13 @@ public:
     // The same for a store whose caller must know why: throws FileSystemError,
     // or JsonWriter::NonFiniteNumber.
     void write(const std::function<void(JsonWriter&)>& encode) const;
+    // save() on the writer's thread, in turn with what was asked of the writer
+    // before: `encode` runs there too, so it must hold copies of the store's
+    // values. Failures are logged and reported as save() reports them; `done`
+    // is told whether the file was written, on this thread, while `context`
+    // lives. Never blocks.
+    void saveInBackground(BackgroundWriter& writer, std::function<void(JsonWriter&)> encode, QObject* context,
+                          std::function<void(bool saved)> done) const;
 
     // For a store that starts over from its built-in content when its file is
     // unreadable: renames that file to asidePath() (the next free one), so

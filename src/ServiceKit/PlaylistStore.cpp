@@ -3,6 +3,7 @@
 #include "ServiceKitLog.h"
 
 #include <MediaKit/VesperonStore.h>
+#include <Platform/BackgroundWriter.h>
 #include <Platform/EnumTable.h>
 #include <Platform/JsonReader.h>
 #include <Platform/JsonWriter.h>
@@ -221,11 +222,20 @@ void PlaylistStore::save()
     if (m_unreadable)
         return;
     const QList<Playlist> playlists = m_playlists;
-    const bool saved = m_file->save([&playlists](JsonWriter& writer) { encode(writer, playlists); });
-    if (saved == !m_lastSaveFailed)
+    const auto encodeAll = [playlists](JsonWriter& writer) { encode(writer, playlists); };
+    if (!m_writer) {
+        setSaveFailed(!m_file->save(encodeAll));
         return;
-    m_lastSaveFailed = !saved;
-    if (!saved)
+    }
+    m_file->saveInBackground(*m_writer, encodeAll, this, [this](bool saved) { setSaveFailed(!saved); });
+}
+
+void PlaylistStore::setSaveFailed(bool failed)
+{
+    if (failed == m_lastSaveFailed)
+        return;
+    m_lastSaveFailed = failed;
+    if (failed)
         qCWarning(lcServiceKit) << "playlists" << m_fileURL.toLocalFile() << "not saved";
     emit saveFailedChanged();
 }
@@ -233,12 +243,20 @@ void PlaylistStore::save()
 void PlaylistStore::backUpBeforeRepair() const
 {
     const QString path = m_fileURL.toLocalFile();
-    const QString copy = path + QStringLiteral(".before-repair");
-    // Made once: later repairs keep the copy of the file as it was before the first.
-    if (QFileInfo::exists(copy))
-        return;
-    if (!QFile::copy(path, copy))
-        qCWarning(lcServiceKit) << "playlists: no copy before repair at" << copy;
+    const auto copyOnce = [path]() -> std::optional<QString> {
+        const QString copy = path + QStringLiteral(".before-repair");
+        // Made once: later repairs keep the copy of the file as it was before the first.
+        if (QFileInfo::exists(copy))
+            return std::nullopt;
+        if (!QFile::copy(path, copy))
+            qCWarning(lcServiceKit) << "playlists: no copy before repair at" << copy;
+        return std::nullopt;
+    };
+    // In turn with the saves, so the copy is taken before the repaired file replaces the old.
+    if (m_writer)
+        m_writer->run(copyOnce);
+    else
+        copyOnce();
 }
 
 PlaylistStore::Playlist* PlaylistStore::find(const QUuid& playlistID, QList<Playlist>& playlists) const
@@ -383,21 +401,32 @@ QList<PlaylistStore::Playlist> PlaylistStore::repairPaths(const QList<Playlist>&
             at = looked.insert(path, existingForm(path));
         return *at;
     };
+    // And one decision per distinct stored path: the same song in fifty
+    // playlists is re-pointed once.
+    QHash<QString, std::optional<QString>> decided;
+    const auto newPath = [&](const QString& path) -> std::optional<QString> {
+        if (lookUp(path))
+            return std::nullopt;
+        const QFileInfo old(path);
+        const QString name = PathName::stem(old.fileName()) + QLatin1Char('.') + SongCodec::fileExtension();
+        QStringList candidates{old.dir().filePath(name)};
+        if (!songsFolder.isEmpty() && isLegacySongPath(path))
+            candidates.append(QDir(songsFolder).filePath(name));
+        for (const QString& candidate : candidates)
+            if (std::optional<QString> found = lookUp(candidate))
+                return found;
+        return std::nullopt;
+    };
     for (Playlist& playlist : repaired) {
         for (Item& item : playlist.items) {
-            if (item.kind != Item::Kind::song || lookUp(item.path))
+            if (item.kind != Item::Kind::song)
                 continue;
-            const QFileInfo old(item.path);
-            const QString name = PathName::stem(old.fileName()) + QLatin1Char('.') + SongCodec::fileExtension();
-            QStringList candidates{old.dir().filePath(name)};
-            if (!songsFolder.isEmpty() && isLegacySongPath(item.path))
-                candidates.append(QDir(songsFolder).filePath(name));
-            for (const QString& candidate : candidates) {
-                if (const std::optional<QString> found = lookUp(candidate)) {
-                    item.path = *found;
-                    any = true;
-                    break;
-                }
+            auto at = decided.constFind(item.path);
+            if (at == decided.cend())
+                at = decided.insert(item.path, newPath(item.path));
+            if (*at) {
+                item.path = **at;
+                any = true;
             }
         }
     }

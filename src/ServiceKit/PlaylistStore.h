@@ -12,6 +12,7 @@
 
 namespace vesperon {
 
+class BackgroundWriter;
 class StoreFile;
 
 // The service playlists and which one is selected, kept in
@@ -23,7 +24,8 @@ class StoreFile;
 // media folder are re-pointed on load, after a one-time copy of the file.
 // Files are looked for under the stored path and its composed and decomposed
 // Unicode forms, so files copied from another system are found. Lives on the
-// main thread; every operation reads and writes the file synchronously.
+// main thread; loads read the file there, and saves write it there too unless
+// a background writer is set, which then writes every save in turn.
 class PlaylistStore : public QObject {
     Q_OBJECT
 
@@ -68,6 +70,10 @@ public:
 
     void load();
     void save();
+    // From now on saves (and the copy before a repair) are written by
+    // `writer`, in the order asked, and the caller never waits on the disk;
+    // lastSaveFailed() follows as each write answers. Null: written at once.
+    void setWriter(BackgroundWriter* writer) { m_writer = writer; }
 
     Playlist create(const QString& name);
     void rename(const QUuid& playlistID, const QString& name);
@@ -110,10 +116,12 @@ private:
     void setUnreadable(bool unreadable);
     Playlist* find(const QUuid& playlistID, QList<Playlist>& playlists) const;
     void backUpBeforeRepair() const;
+    void setSaveFailed(bool failed);
 
     QUrl m_fileURL;
     QUrl m_songsFolder;
     std::unique_ptr<StoreFile> m_file;
+    BackgroundWriter* m_writer = nullptr;
     QList<Playlist> m_playlists;
     std::optional<QUuid> m_selectedID;
     bool m_unreadable = false;

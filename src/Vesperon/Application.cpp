@@ -40,6 +40,7 @@
 #include <ServiceKit/LiveSession.h>
 #include <ServiceKit/MediaMove.h>
 #include <ServiceKit/PhoneRemote.h>
+#include <Platform/BackgroundWriter.h>
 #include <ServiceKit/PlaylistStore.h>
 #include <ServiceKit/ServiceCheckSources.h>
 #include <ServiceKit/SessionKeeper.h>
@@ -430,7 +431,12 @@ StageLayoutStore& Application::stageLayouts()
 
 PlaylistStore& Application::playlists()
 {
-    return lazily(m_playlists, [] { return std::make_unique<PlaylistStore>(std::nullopt, VesperonStore::songs()); });
+    return lazily(m_playlists, [] {
+        auto store = std::make_unique<PlaylistStore>(std::nullopt, VesperonStore::songs());
+        // The file is rewritten on every edit of a playlist, often during the service.
+        store->setWriter(&BackgroundWriter::shared());
+        return store;
+    });
 }
 
 BackupService& Application::backup()

@@ -2,6 +2,7 @@
 // upper-case UUIDs and escaped slashes, never written over when it could not be
 // read; song entries re-pointed after a one-time copy; the edits of the
 // sidebar, the song list and the service-order import.
+#include <Platform/BackgroundWriter.h>
 #include <ServiceKit/PlaylistStore.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/TestFiles.h>
@@ -272,6 +273,52 @@ private slots:
         store.load();
         QCOMPARE(store.playlists().first().items.first().path, root + QStringLiteral("b.vesperon"));
         QCOMPARE(test::readFile(path + QStringLiteral(".before-repair")), first);
+    }
+
+    // Through the background writer, as the program runs it: the copy is taken
+    // before the repaired file replaces the old, and an edit made before the
+    // repair reached the disk is what the file ends with.
+    void repairAndEditThroughTheWriter()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QLatin1Char('/');
+        QVERIFY(test::writeFile(root + QStringLiteral("a.vesperon")));
+        const QString path = root + QStringLiteral("service-playlists.json");
+        const QByteArray original = fileWithSong(root + QStringLiteral("a.pro6"));
+        QVERIFY(test::writeFile(path, original));
+        BackgroundWriter writer;
+        PlaylistStore store(QUrl::fromLocalFile(path), QUrl());
+        store.setWriter(&writer);
+        store.load();
+        store.rename(QUuid(playlistID), QStringLiteral("저녁"));
+        QVERIFY(writer.flush(10000));
+        QCOMPARE(test::readFile(path + QStringLiteral(".before-repair")), original);
+        PlaylistStore again(QUrl::fromLocalFile(path), QUrl());
+        again.load();
+        QCOMPARE(again.playlists(), store.playlists());
+        QCOMPARE(again.playlists().first().name, QStringLiteral("저녁"));
+        QCOMPARE(again.playlists().first().items.first().path, root + QStringLiteral("a.vesperon"));
+        QVERIFY(!store.lastSaveFailed());
+    }
+
+    // A write that fails on the writer's thread is reported as the store's own
+    // failure, and the next good write clears it.
+    void writerFailureIsReported()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("later"));
+        BackgroundWriter writer;
+        PlaylistStore store(QUrl::fromLocalFile(folder + QStringLiteral("/service-playlists.json")), QUrl());
+        store.setWriter(&writer);
+        QSignalSpy changed(&store, &PlaylistStore::saveFailedChanged);
+        store.create(QStringLiteral("a"));
+        QVERIFY(writer.flush(10000));
+        QVERIFY(store.lastSaveFailed());
+        QVERIFY(QDir().mkpath(folder));
+        store.create(QStringLiteral("b"));
+        QVERIFY(writer.flush(10000));
+        QVERIFY(!store.lastSaveFailed());
+        QCOMPARE(changed.count(), 2);
     }
 
     void existingSongItems()
