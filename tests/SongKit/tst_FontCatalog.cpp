@@ -38,16 +38,20 @@ private Q_SLOTS:
                      face(u"Apple SD Gothic Neo"_s, u"AppleSDGothicNeo-Bold"_s)}
             << QStringList{u"Apple SD Gothic Neo"_s, u"Helvetica"_s, u"Noto Sans"_s}
             << QStringList{u"AppleSDGothicNeo-Bold"_s, u"Helvetica"_s} << QStringList{u"NotoSans-Regular"_s};
-        QTest::newRow("none preferred")
-            << QList{face(u"Noto Sans"_s, u"NotoSans-Regular"_s)} << QStringList{u"Noto Sans"_s} << QStringList{}
-            << QStringList{u"NotoSans-Regular"_s};
+        QTest::newRow("none preferred") << QList{face(u"Noto Sans"_s, u"NotoSans-Regular"_s)}
+                                        << QStringList{u"Noto Sans"_s} << QStringList{}
+                                        << QStringList{u"NotoSans-Regular"_s};
         // Upper-case before lower-case, Latin before Hangul; a family with
         // several faces, and a face listed twice, are named once; hidden faces
         // and faces without a name are left out.
         QTest::newRow("code-point order, once each")
-            << QList{face(u"나눔명조"_s, u"NanumMyeongjo"_s), face(u"abc"_s, u"abc-Regular"_s),
-                     face(u"Zeta"_s, u"Zeta-Bold"_s), face(u"Zeta"_s, u"Zeta-Regular"_s),
-                     face(u"Zeta"_s, u"Zeta-Bold"_s), face(u".Hidden"_s, u".HiddenUI"_s), face(QString(), QString())}
+            << QList{face(u"나눔명조"_s, u"NanumMyeongjo"_s),
+                     face(u"abc"_s, u"abc-Regular"_s),
+                     face(u"Zeta"_s, u"Zeta-Bold"_s),
+                     face(u"Zeta"_s, u"Zeta-Regular"_s),
+                     face(u"Zeta"_s, u"Zeta-Bold"_s),
+                     face(u".Hidden"_s, u".HiddenUI"_s),
+                     face(QString(), QString())}
             << QStringList{u".Hidden"_s, u"Zeta"_s, u"abc"_s, u"나눔명조"_s} << QStringList{}
             << QStringList{u"NanumMyeongjo"_s, u"Zeta-Bold"_s, u"Zeta-Regular"_s, u"abc-Regular"_s};
         // A decomposed name sorts where its composed form does.

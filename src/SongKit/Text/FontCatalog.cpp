@@ -69,9 +69,8 @@ State& state()
 const Lists& lists()
 {
     State& current = state();
-    std::call_once(*current.once, [&current] {
-        current.lists = build(current.source ? current.source() : InstalledFonts::all());
-    });
+    std::call_once(*current.once,
+                   [&current] { current.lists = build(current.source ? current.source() : InstalledFonts::all()); });
     return current.lists;
 }
 
@@ -80,9 +79,9 @@ const Lists& lists()
 const QStringList& preferredNames()
 {
     static const QStringList names{
-        QStringLiteral("GmarketSansBold"), QStringLiteral("AppleSDGothicNeo-Bold"),
+        QStringLiteral("GmarketSansBold"),          QStringLiteral("AppleSDGothicNeo-Bold"),
         QStringLiteral("AppleSDGothicNeo-Regular"), QStringLiteral("NanumGothic"),
-        QStringLiteral("NanumGothicBold"), QStringLiteral("Helvetica"),
+        QStringLiteral("NanumGothicBold"),          QStringLiteral("Helvetica"),
         QStringLiteral("HelveticaNeue-Bold"),
     };
     return names;
