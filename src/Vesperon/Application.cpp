@@ -528,6 +528,7 @@ void Application::attachControlWindow(AttachStep step)
     window.setEditActions(std::move(actions));
     if (SlideArea* area = window.slideArea()) {
         area->setStores({&library(), &groupPresets(), &templates(), &playlists()});
+        PlaylistOpening::connectGrid(area->controller(), playlists(), library(), liveController);
         area->controller().openSettingsWindow = [this] { showSettings(); };
         // Song files and decks dropped on the slide area go to the one importer,
         // whose progress the area's title row shows.

@@ -11,6 +11,7 @@
 #include <SongKit/Model/GroupPalette.h>
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Authoring/SongLoader.h>
+#include <Vesperon/Playlists/PlaylistOpening.h>
 #include <Vesperon/SlideGrid/GroupColorPicker.h>
 #include <Vesperon/SlideGrid/GroupHeader.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
@@ -166,8 +167,15 @@ private Q_SLOTS:
         QCOMPARE(rig.playlistClears, 1);
     }
 
+    void slidesOfAnotherSongOfTheRunningOrder_data()
+    {
+        QTest::addColumn<bool>("asTheProgramWiresIt");
+        QTest::newRow("injected opener") << false;
+        QTest::newRow("the program's opener") << true;
+    }
     void slidesOfAnotherSongOfTheRunningOrder()
     {
+        QFETCH(bool, asTheProgramWiresIt);
         GridRig rig;
         const QString second = rig.path(QStringLiteral("둘째.vesperon"));
         test::writtenItem(second, test::songOfSlides(3));
@@ -187,12 +195,23 @@ private Q_SLOTS:
         playlists.setSelectedID(std::nullopt);
         rig.area->setStores({nullptr, &rig.presets, nullptr, &playlists});
         QList<PlaylistStore::Item> opened;
-        rig.grid().openPlaylistItem = [&](const PlaylistStore::Item& item) {
-            opened.append(item);
-            // At once, as the grid selects a slide of the song right after.
-            rig.live->editing().open(
-                test::writtenItem(item.path, SongLoader::load(QUrl::fromLocalFile(item.path)), item.path));
-        };
+        const LibraryStore library(QUrl::fromLocalFile(rig.dir.path()), nullptr,
+                                   rig.path(QStringLiteral("index.json")));
+        if (asTheProgramWiresIt) {
+            PlaylistOpening::connectGrid(rig.grid(), playlists, library, *rig.live);
+            const auto programOpener = rig.grid().openPlaylistItem;
+            rig.grid().openPlaylistItem = [&opened, programOpener](const PlaylistStore::Item& item) {
+                opened.append(item);
+                programOpener(item);
+            };
+        } else {
+            rig.grid().openPlaylistItem = [&](const PlaylistStore::Item& item) {
+                opened.append(item);
+                // At once, as the grid selects a slide of the song right after.
+                rig.live->editing().open(
+                    test::writtenItem(item.path, SongLoader::load(QUrl::fromLocalFile(item.path)), item.path));
+            };
+        }
         SlideGridRules::GridSection other = rig.grid().gridSections().at(0);
         other.songIndex = 1;
         rig.grid().selection().setIndices({0, 1});
@@ -214,6 +233,12 @@ private Q_SLOTS:
         QVERIFY(rig.grid().selection().indices().isEmpty());
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
         QCOMPARE(rig.live->editing().openDocument()->slides().size(), 3);
+        if (asTheProgramWiresIt) {
+            // The running order follows the playlist and points at the song now open.
+            const RunningOrder& order = rig.live->runningOrder();
+            QTRY_VERIFY(order.browseSongIndex() && *order.browseSongIndex() < order.browseSongList().size());
+            QCOMPARE(order.browseSongList().at(*order.browseSongIndex()).url, QUrl::fromLocalFile(second));
+        }
         other.songIndex = 5;
         QVERIFY(!rig.grid().ensureSongOpen(5));
     }

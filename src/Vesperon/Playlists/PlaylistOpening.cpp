@@ -3,6 +3,7 @@
 #include "PlaylistSidebarView.h"
 
 #include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/SlideGrid/SlideGridController.h>
 
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
@@ -25,7 +26,8 @@ PlaylistStore::Item songEntry(const LibraryItem& song)
     return {QUuid::createUuid(), PlaylistStore::Item::Kind::song, song.info.url.toLocalFile(), song.info.title, {}};
 }
 
-void open(const PlaylistStore::Item& item, LiveController& live, const LibraryStore& library, AudioEngine* music)
+void open(const PlaylistStore::Item& item, LiveController& live, const LibraryStore& library, AudioEngine* music,
+          SongOpening opening)
 {
     const QUrl url = QUrl::fromLocalFile(item.path);
     if (item.kind == PlaylistStore::Item::Kind::media) {
@@ -42,14 +44,20 @@ void open(const PlaylistStore::Item& item, LiveController& live, const LibrarySt
         live.media().setBackground(*media);
         return;
     }
+    const auto openSong = [&live, opening](const LibraryItemPtr& song) {
+        if (opening == SongOpening::atOnce)
+            live.editing().open(song);
+        else
+            live.open(song);
+    };
     for (const LibraryItemPtr& known : library.items())
         if (known->info.url.toLocalFile() == item.path) {
-            live.open(known);
+            openSong(known);
             return;
         }
     // A song the library has not indexed is opened without joining the library.
     if (const std::optional<LibraryItemInfo> info = LibraryIndex::indexFile(url))
-        live.open(std::make_shared<LibraryItem>(*info));
+        openSong(std::make_shared<LibraryItem>(*info));
 }
 
 QList<RunningOrder::Entry> runningOrderOf(const std::optional<PlaylistStore::Playlist>& playlist)
@@ -68,6 +76,16 @@ void syncRunningOrder(const PlaylistStore& store, LiveController& live)
         live.runningOrder().clearRunningOrder();
     else
         live.runningOrder().loadRunningOrder(runningOrderOf(playlist));
+}
+
+void connectGrid(SlideGridController& grid, const PlaylistStore& store, const LibraryStore& library,
+                 LiveController& live)
+{
+    // Only songs are in the running order: no entry here starts the music player.
+    grid.openPlaylistItem = [&live, &library](const PlaylistStore::Item& item) {
+        open(item, live, library, nullptr, SongOpening::atOnce);
+    };
+    grid.syncRunningOrder = [&store, &live] { syncRunningOrder(store, live); };
 }
 
 PlaylistSidebarView* install(ControlWindow& window, PlaylistStore& store, const LibraryStore& library,
