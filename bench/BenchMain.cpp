@@ -1,5 +1,7 @@
 #include "BenchMain.h"
 
+#include <Platform/GlyphCaching.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -59,6 +61,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
 
+    // As the program draws text: large glyphs kept as pictures.
+    vesperon::GlyphCaching::applyAtStartUp();
     if (setup.before)
         setup.before(scratch.path());
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -102,4 +102,39 @@ void BM_StagePaintNewLyric(benchmark::State& run)
 }
 BENCHMARK(BM_StagePaintNewLyric)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The worst case beside it: every lyric of Hangul syllables drawn at random,
+// of a random length, so that nearly every glyph and often the size is new
+// and its picture is made on this paint. Real songs repeat most syllables.
+void BM_StagePaintUnseenLyric(benchmark::State& run)
+{
+    StageOutputView view;
+    view.setSize(QSizeF(1920, 1080));
+    view.show(deckFeed(0));
+    QImage target(1920, 1080, QImage::Format_RGB32);
+    paintOnce(view, target);
+    std::vector<double> times;
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (auto _ : run) {
+        run.PauseTiming();
+        QString lyric;
+        const int length = 20 + int(next() % 60);
+        for (int i = 0; i < length; ++i)
+            lyric += (i % 5 == 4) ? QChar(u' ') : QChar(char16_t(0xAC00 + next() % 11172));
+        StageFeed feed = deckFeed(0);
+        feed.current = StagePanel::makeText(lyric);
+        view.show(feed);
+        run.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        paintOnce(view, target);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    run.counters["p99_ms"] = percentile99(times);
+}
+BENCHMARK(BM_StagePaintUnseenLyric)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 } // namespace

@@ -41,6 +41,7 @@
 #include <ServiceKit/MediaMove.h>
 #include <ServiceKit/PhoneRemote.h>
 #include <Platform/BackgroundWriter.h>
+#include <Platform/GlyphCaching.h>
 #include <ServiceKit/PlaylistStore.h>
 #include <ServiceKit/ServiceCheckSources.h>
 #include <ServiceKit/SessionKeeper.h>
@@ -786,6 +787,7 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     // The drivers' shader caches on a full or unwritable disk would crash the
     // render thread; decided before Qt reads the attribute.
     ShaderDiskCache::applyAtStartUp();
+    GlyphCaching::applyAtStartUp();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesperon"));
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));
