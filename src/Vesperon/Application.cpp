@@ -39,7 +39,7 @@
 #include <Vesperon/Library/SongListView.h>
 #include <ServiceKit/LiveSession.h>
 #include <ServiceKit/MediaMove.h>
-#include <ServiceKit/PhoneRemote.h>
+#include <RemoteKit/PhoneRemote.h>
 #include <ServiceKit/PlaylistStore.h>
 #include <ServiceKit/ServiceCheckSources.h>
 #include <ServiceKit/SessionKeeper.h>
