@@ -261,7 +261,7 @@ QStringList PhoneRemote::addresses() const
     if (!m_port)
         return {};
     QStringList list;
-    for (const QString& host : rankedHosts(systemInterfaces(), m_localHostName))
+    for (const QString& host : rankedHosts(m_interfaces ? m_interfaces() : systemInterfaces(), m_localHostName))
         list.append(QStringLiteral("http://%1:%2").arg(host).arg(*m_port));
     return list;
 }

@@ -68,6 +68,8 @@ public:
     // Where and how the next start listens (tests: loopback, short limits).
     void setServerOptions(const RemoteServer::Options& options) { m_serverOptions = options; }
     void setTimeSource(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // Where the addresses come from: the system's interfaces unless set.
+    void setInterfaceSource(std::function<QList<InterfaceAddress>()> source) { m_interfaces = std::move(source); }
     QDateTime now() const { return m_now(); }
 
     // Starts on the first free port; the outcome shows in isOn, port and startFailed.
@@ -134,6 +136,7 @@ private:
     StageFeedSource m_stageFeed;
     RemoteServer::Options m_serverOptions;
     std::function<QDateTime()> m_now;
+    std::function<QList<InterfaceAddress>()> m_interfaces;
 };
 
 } // namespace vesperon

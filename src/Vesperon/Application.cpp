@@ -445,7 +445,15 @@ SessionStore& Application::session()
 
 PhoneRemote& Application::phoneRemote()
 {
-    return lazily(m_phoneRemote, [] { return std::make_unique<PhoneRemote>(); });
+    return lazily(m_phoneRemote, [this] {
+        auto remote = std::make_unique<PhoneRemote>();
+        // The stage page shows what the stage window would draw now.
+        remote->setStageFeedSource([this](const StageLayout& layout, const std::optional<StageLayout>& pictureLayout) {
+            OutputWindowController* outputs = outputWindows();
+            return outputs ? outputs->stageFeed(layout, pictureLayout) : StageFeed{layout, {}, {}, {}, {}, {}, {}, false};
+        });
+        return remote;
+    });
 }
 
 VolunteerMode& Application::volunteer()
