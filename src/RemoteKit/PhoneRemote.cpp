@@ -305,13 +305,21 @@ bool PhoneRemote::authorize(const HTTPRequest& request, const QDateTime& now, bo
     return true;
 }
 
+std::optional<QString> PhoneRemote::loginPIN(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonValue pin = document.isObject() ? document.object().value(QStringLiteral("pin")) : QJsonValue();
+    if (!pin.isString())
+        return std::nullopt;
+    return pin.toString();
+}
+
 HTTPResponse PhoneRemote::login(const HTTPRequest& request, const QString& client, const QDateTime& now)
 {
-    const QJsonDocument body = QJsonDocument::fromJson(request.body);
-    const QJsonValue pin = body.isObject() ? body.object().value(QStringLiteral("pin")) : QJsonValue();
-    if (!pin.isString())
+    const std::optional<QString> pin = loginPIN(request.body);
+    if (!pin)
         return HTTPResponse::error(QStringLiteral("PIN을 입력하세요"), 400);
-    const RemoteAccess::Outcome outcome = m_access.attempt(pin.toString(), client, now);
+    const RemoteAccess::Outcome outcome = m_access.attempt(*pin, client, now);
     switch (outcome.kind) {
     case RemoteAccess::Outcome::Kind::token: {
         m_lastSeen.insert(outcome.token, now);

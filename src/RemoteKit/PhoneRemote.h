@@ -89,6 +89,10 @@ public:
     // virtual bridge; wireless and wired first, each address once.
     static QStringList rankedHosts(const QList<InterfaceAddress>& interfaces, const QString& localHostName);
 
+    // The PIN text of a login body: a JSON object whose "pin" is a string
+    // (other keys ignored); none for anything else.
+    static std::optional<QString> loginPIN(const QByteArray& body);
+
     void noteSlideEdited(const QString& slideID);
     void refreshPresence(const QDateTime& now);
     RemotePictures& pictures() const { return *m_pictures; }
