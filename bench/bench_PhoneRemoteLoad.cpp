@@ -72,8 +72,8 @@ double percentile(std::vector<double> values, double p)
 void BM_PollingLoad(benchmark::State& state)
 {
     const int seconds = qEnvironmentVariableIntValue("VESPERON_REMOTE_LOAD_SECONDS") > 0
-        ? qEnvironmentVariableIntValue("VESPERON_REMOTE_LOAD_SECONDS")
-        : 60;
+                            ? qEnvironmentVariableIntValue("VESPERON_REMOTE_LOAD_SECONDS")
+                            : 60;
     for (auto _ : state) {
         Rig rig;
         test::PollingPhones phones(*rig.remote.port(), rig.token(), 32, std::chrono::seconds(seconds));
@@ -87,7 +87,8 @@ void BM_PollingLoad(benchmark::State& state)
                     qApp,
                     [&lags, posted] {
                         lags.push_back(
-                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - posted).count());
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - posted)
+                                .count());
                     },
                     Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));

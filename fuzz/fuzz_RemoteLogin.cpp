@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<QString> pin = PhoneRemote::loginPIN(body);
     if (!pin)
         return 0;
-    const QByteArray rewritten = QJsonDocument(QJsonObject{{QStringLiteral("pin"), *pin}}).toJson(QJsonDocument::Compact);
+    const QByteArray rewritten =
+        QJsonDocument(QJsonObject{{QStringLiteral("pin"), *pin}}).toJson(QJsonDocument::Compact);
     if (PhoneRemote::loginPIN(rewritten) != pin)
         std::abort();
     static RemoteAccess access(QStringLiteral("0420"));

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case HTTPRequest::ParseResult::Kind::request: {
         const HTTPRequest& request = result.request;
-        if (result.consumed > bytes.size() || !request.path.startsWith(u'/') || request.method.isEmpty()
-            || request.body.size() > HTTPRequest::maxBodyBytes)
+        if (result.consumed > bytes.size() || !request.path.startsWith(u'/') || request.method.isEmpty() ||
+            request.body.size() > HTTPRequest::maxBodyBytes)
             std::abort();
         for (QChar c : request.method) {
             if (c < u'A' || c > u'Z')
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
         const HTTPRequest::ParseResult again = HTTPRequest::parse(bytes.left(result.consumed));
-        if (again.kind != HTTPRequest::ParseResult::Kind::request || again.consumed != result.consumed
-            || !(again.request == request))
+        if (again.kind != HTTPRequest::ParseResult::Kind::request || again.consumed != result.consumed ||
+            !(again.request == request))
             std::abort();
         (void)request.keepsAlive();
         (void)HTTPResponse::error(HTTPResponse::reasonPhrase(431), 431).serialize(request.keepsAlive(), true);

@@ -58,8 +58,8 @@ int interfaceRank(const QString& name)
     if (name == QLatin1String("en1"))
         return 1;
     // Linux names its wired and wireless cards en…, eth… and wl…
-    if (name.startsWith(QLatin1String("en")) || name.startsWith(QLatin1String("eth"))
-        || name.startsWith(QLatin1String("wl")))
+    if (name.startsWith(QLatin1String("en")) || name.startsWith(QLatin1String("eth")) ||
+        name.startsWith(QLatin1String("wl")))
         return 2;
     return 3;
 }
@@ -97,8 +97,10 @@ QList<PhoneRemote::InterfaceAddress> systemInterfaces()
 } // namespace
 
 PhoneRemote::PhoneRemote(QObject* parent)
-    : QObject(parent), m_pictures(std::make_unique<RemotePictures>()), m_entry(std::make_shared<PhoneRemoteEntry>()),
-      m_now([] { return QDateTime::currentDateTimeUtc(); })
+    : QObject(parent)
+    , m_pictures(std::make_unique<RemotePictures>())
+    , m_entry(std::make_shared<PhoneRemoteEntry>())
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
     m_entry->remote = this;
     m_presence.setInterval(1000);
@@ -285,8 +287,8 @@ void PhoneRemote::noteSlideEdited(const QString& slideID)
 
 void PhoneRemote::handle(const HTTPRequest& request, const QString& client, const QDateTime& now, Reply reply)
 {
-    if (request.method == QLatin1String("GET") && request.path.startsWith(QLatin1String("/api/"))
-        && request.path.endsWith(QLatin1String(".jpg"))) {
+    if (request.method == QLatin1String("GET") && request.path.startsWith(QLatin1String("/api/")) &&
+        request.path.endsWith(QLatin1String(".jpg"))) {
         servePicture(request, now, reply);
         return;
     }

@@ -106,7 +106,9 @@ private:
     HTTPResponse stateAnswer() const;
     void servePicture(const HTTPRequest& request, const QDateTime& now, const Reply& reply);
     void serveScreen(const HTTPRequest& request, const OutputState& state, const Reply& reply);
-    void answerPicture(const HTTPRequest& request, const QString& token, const std::function<void(std::function<void(const std::optional<QImage>&)>)>& draw, const Reply& reply);
+    void answerPicture(const HTTPRequest& request, const QString& token,
+                       const std::function<void(std::function<void(const std::optional<QImage>&)>)>& draw,
+                       const Reply& reply);
     RemoteStage::Panel stagePanel(const StageFeed::Panel& panel, const QString& slot);
     SlideTheme pictureTheme() const;
     void resolveLocalHostName();

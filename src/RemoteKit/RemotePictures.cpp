@@ -61,9 +61,9 @@ std::optional<QImage> drawScreen(const std::shared_ptr<const Slide>& slide, cons
         const double heightRatio = double(size.height()) / layer.image.height();
         const double scale = layer.fills ? std::max(widthRatio, heightRatio) : std::min(widthRatio, heightRatio);
         const QSizeF drawn(layer.image.width() * scale, layer.image.height() * scale);
-        painter.drawImage(QRectF(QPointF((size.width() - drawn.width()) * 0.5, (size.height() - drawn.height()) * 0.5),
-                                 drawn),
-                          layer.image);
+        painter.drawImage(
+            QRectF(QPointF((size.width() - drawn.width()) * 0.5, (size.height() - drawn.height()) * 0.5), drawn),
+            layer.image);
     }
     if (slide) {
         if (const std::optional<QImage> text = SlideRenderer::render(*slide, documentSize, QSizeF(size), theme))
@@ -87,8 +87,7 @@ std::optional<QByteArray> encodeJPEG(const QImage& image)
 
 } // namespace
 
-RemotePictures::RemotePictures(QObject* parent)
-    : QObject(parent), m_list(std::make_unique<SlideThumbnailCache>(true))
+RemotePictures::RemotePictures(QObject* parent) : QObject(parent), m_list(std::make_unique<SlideThumbnailCache>(true))
 {
     m_list->setCellWidth(240);
 }
@@ -97,8 +96,8 @@ RemotePictures::~RemotePictures() = default;
 
 bool RemotePictures::isDrawableDocument(const QSizeF& documentSize)
 {
-    return std::isfinite(documentSize.width()) && std::isfinite(documentSize.height()) && documentSize.width() > 0
-        && documentSize.height() > 0 && documentSize.height() <= 4 * documentSize.width();
+    return std::isfinite(documentSize.width()) && std::isfinite(documentSize.height()) && documentSize.width() > 0 &&
+           documentSize.height() > 0 && documentSize.height() <= 4 * documentSize.width();
 }
 
 std::optional<QSize> RemotePictures::screenSize(const QSizeF& documentSize)

@@ -43,7 +43,10 @@ public:
     explicit RemotePictures(QObject* parent = nullptr);
     ~RemotePictures() override;
 
-    std::optional<QByteArray> cachedJPEG(const QString& key) const { return m_jpegs.contains(key) ? std::optional(m_jpegs.value(key)) : std::nullopt; }
+    std::optional<QByteArray> cachedJPEG(const QString& key) const
+    {
+        return m_jpegs.contains(key) ? std::optional(m_jpegs.value(key)) : std::nullopt;
+    }
     // Draws, encodes and stores under the key; `pending` counts it meanwhile.
     void jpeg(const QString& key, const Draw& draw, JPEGDone done);
     int pending() const { return m_pending; }

@@ -306,8 +306,8 @@ private:
             return;
         Connection& connection = found->second;
         while (!connection.out.isEmpty()) {
-            const ssize_t sent = ::send(connection.fd, connection.out.constData(), size_t(connection.out.size()),
-                                        MSG_NOSIGNAL);
+            const ssize_t sent =
+                ::send(connection.fd, connection.out.constData(), size_t(connection.out.size()), MSG_NOSIGNAL);
             if (sent > 0) {
                 connection.out.remove(0, sent);
                 connection.lastActive = now();
@@ -349,8 +349,8 @@ private:
                 continue;
             const qint64 idle = moment - connection.lastActive;
             const bool lingeredOut = connection.state == State::lingering && idle > lingerMs;
-            const bool headLate = connection.state == State::reading && connection.requestStarted >= 0
-                && moment - connection.requestStarted > m_options.headDeadlineMs;
+            const bool headLate = connection.state == State::reading && connection.requestStarted >= 0 &&
+                                  moment - connection.requestStarted > m_options.headDeadlineMs;
             if (idle > m_options.idleLimitMs || lingeredOut || headLate)
                 expired.append(id);
         }
@@ -389,7 +389,8 @@ void RemoteServer::listen(const QList<quint16>& ports, QObject* context,
                           std::function<void(std::optional<quint16>)> done)
 {
     if (!m_worker) {
-        QMetaObject::invokeMethod(context, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done] { done(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
     RemoteServerWorker* worker = m_worker;
@@ -400,7 +401,8 @@ void RemoteServer::listen(const QList<quint16>& ports, QObject* context,
             const std::optional<quint16> port = worker->listen(ports);
             if (!port)
                 qCInfo(lcRemoteKit) << "no free port among" << ports.size() << "ports";
-            QMetaObject::invokeMethod(target.data(), [done, port] { done(port); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target.data(), [done, port] { done(port); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
@@ -413,7 +415,8 @@ void RemoteServer::stop()
         const QMutexLocker locker(&m_gate->mutex);
         m_gate->worker = nullptr;
     }
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_worker;

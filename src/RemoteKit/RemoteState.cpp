@@ -72,9 +72,9 @@ QString RemoteState::slideRevision(const Slide& slide, const QString& itemPath, 
                                    const SlideEdits& edits, const QSizeF& documentSize)
 {
     const QString background = slide.background ? slide.background->url.toLocalFile() : QString();
-    return u'l'
-        + revisionHash({itemPath, slide.uuid, QString::number(edits.value(slide.uuid)), QString::number(generation),
-                        sizeText(documentSize), slide.combinedText(), background, picturePaths(slide)});
+    return u'l' +
+           revisionHash({itemPath, slide.uuid, QString::number(edits.value(slide.uuid)), QString::number(generation),
+                         sizeText(documentSize), slide.combinedText(), background, picturePaths(slide)});
 }
 
 QString RemoteState::screenRevision(const OutputState& state, quint64 generation, const SlideEdits& edits)
@@ -88,8 +88,7 @@ QString RemoteState::screenRevision(const OutputState& state, quint64 generation
         texts.append(cue ? cue->url.toLocalFile() + u'|' + Fits::toString(cue->fit) : QStringLiteral("-"));
     if (!state.isCleared && state.slide) {
         const Slide& slide = *state.slide;
-        texts << slide.uuid << QString::number(edits.value(slide.uuid)) << slide.combinedText()
-              << picturePaths(slide);
+        texts << slide.uuid << QString::number(edits.value(slide.uuid)) << slide.combinedText() << picturePaths(slide);
     }
     return u'p' + revisionHash(texts);
 }

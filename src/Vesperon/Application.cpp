@@ -450,7 +450,8 @@ PhoneRemote& Application::phoneRemote()
         // The stage page shows what the stage window would draw now.
         remote->setStageFeedSource([this](const StageLayout& layout, const std::optional<StageLayout>& pictureLayout) {
             OutputWindowController* outputs = outputWindows();
-            return outputs ? outputs->stageFeed(layout, pictureLayout) : StageFeed{layout, {}, {}, {}, {}, {}, {}, false};
+            return outputs ? outputs->stageFeed(layout, pictureLayout)
+                           : StageFeed{layout, {}, {}, {}, {}, {}, {}, false};
         });
         return remote;
     });

@@ -117,8 +117,9 @@ private:
         while (std::chrono::steady_clock::now() < deadline) {
             const auto sent = std::chrono::steady_clock::now();
             ++mine.requests;
-            bool ok = fd >= 0 && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()
-                && readAnswer(fd, pending);
+            bool ok = fd >= 0 &&
+                      ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size() &&
+                      readAnswer(fd, pending);
             const auto answered = std::chrono::steady_clock::now();
             if (ok) {
                 mine.latenciesMs.push_back(std::chrono::duration<double, std::milli>(answered - sent).count());

@@ -58,22 +58,20 @@ private slots:
         QTest::newRow("header without colon") << QByteArray("GET / HTTP/1.1\r\nhost\r\n\r\n") << error << 400;
         QTest::newRow("empty header name") << QByteArray("GET / HTTP/1.1\r\n: x\r\n\r\n") << error << 400;
         QTest::newRow("space inside name") << QByteArray("GET / HTTP/1.1\r\na b: x\r\n\r\n") << error << 400;
-        QTest::newRow("transfer-encoding") << QByteArray("POST / HTTP/1.1\r\nTransfer-ENCODING: x\r\n\r\n")
-                                           << error << 501;
+        QTest::newRow("transfer-encoding")
+            << QByteArray("POST / HTTP/1.1\r\nTransfer-ENCODING: x\r\n\r\n") << error << 501;
         QTest::newRow("transfer-encoding beats length")
             << QByteArray("POST / HTTP/1.1\r\ncontent-length: 1\r\ntransfer-encoding: chunked\r\n\r\nx") << error
             << 501;
         QTest::newRow("length 4097 before body")
             << QByteArray("POST / HTTP/1.1\r\ncontent-length: 4097\r\n\r\n") << error << 413;
-        QTest::newRow("length negative") << QByteArray("POST / HTTP/1.1\r\ncontent-length: -1\r\n\r\n") << error
-                                         << 400;
-        QTest::newRow("length letters") << QByteArray("POST / HTTP/1.1\r\ncontent-length: 1a\r\n\r\n") << error
-                                        << 400;
+        QTest::newRow("length negative") << QByteArray("POST / HTTP/1.1\r\ncontent-length: -1\r\n\r\n") << error << 400;
+        QTest::newRow("length letters") << QByteArray("POST / HTTP/1.1\r\ncontent-length: 1a\r\n\r\n") << error << 400;
         QTest::newRow("length empty") << QByteArray("POST / HTTP/1.1\r\ncontent-length:\r\n\r\n") << error << 400;
         QTest::newRow("length past 64 bits")
             << QByteArray("POST / HTTP/1.1\r\ncontent-length: 99999999999999999999\r\n\r\n") << error << 400;
-        QTest::newRow("body still arriving") << QByteArray("POST / HTTP/1.1\r\ncontent-length: 3\r\n\r\nab") << more
-                                             << 0;
+        QTest::newRow("body still arriving")
+            << QByteArray("POST / HTTP/1.1\r\ncontent-length: 3\r\n\r\nab") << more << 0;
         QTest::newRow("bad percent in path") << QByteArray("GET /a%zz HTTP/1.1\r\n\r\n") << error << 400;
         QTest::newRow("percent at end of path") << QByteArray("GET /a% HTTP/1.1\r\n\r\n") << error << 400;
         QTest::newRow("HTTP/1.0") << QByteArray("GET / HTTP/1.0\r\n\r\n") << request << 0;
@@ -135,11 +133,9 @@ private slots:
         QTest::addColumn<bool>("keeps");
         QTest::newRow("1.1 plain") << QByteArray("GET / HTTP/1.1\r\n\r\n") << true;
         QTest::newRow("1.1 Close") << QByteArray("GET / HTTP/1.1\r\nConnection: Close\r\n\r\n") << false;
-        QTest::newRow("1.1 list with close") << QByteArray("GET / HTTP/1.1\r\nConnection: te, close\r\n\r\n")
-                                             << false;
+        QTest::newRow("1.1 list with close") << QByteArray("GET / HTTP/1.1\r\nConnection: te, close\r\n\r\n") << false;
         QTest::newRow("1.0 plain") << QByteArray("GET / HTTP/1.0\r\n\r\n") << false;
-        QTest::newRow("1.0 keep-alive") << QByteArray("GET / HTTP/1.0\r\nconnection: Keep-Alive, te\r\n\r\n")
-                                        << true;
+        QTest::newRow("1.0 keep-alive") << QByteArray("GET / HTTP/1.0\r\nconnection: Keep-Alive, te\r\n\r\n") << true;
     }
 
     void keepsAlive()

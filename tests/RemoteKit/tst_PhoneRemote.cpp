@@ -50,22 +50,23 @@ struct RemoteRig {
         remote.setTimeSource([this] { return clock; });
         remote.start(*rig.live, {0});
     }
-    bool waitUntilOn() { return QTest::qWaitFor([this] { return remote.isOn(); }, 5000); }
+    bool waitUntilOn()
+    {
+        return QTest::qWaitFor([this] { return remote.isOn(); }, 5000);
+    }
 
     QString login(const QString& client = QStringLiteral("127.0.0.1"))
     {
-        const HTTPResponse answer =
-            remote.route(request(QStringLiteral("POST"), QStringLiteral("/api/login"), {}, loginBody(remote.pin())),
-                         client, clock);
+        const HTTPResponse answer = remote.route(
+            request(QStringLiteral("POST"), QStringLiteral("/api/login"), {}, loginBody(remote.pin())), client, clock);
         return QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("token")).toString();
     }
     // The picture endpoints answer through a callback, maybe later.
     HTTPResponse picture(const HTTPRequest& request, int waitMs = 15000)
     {
         std::optional<HTTPResponse> answer;
-        remote.handle(request, QStringLiteral("127.0.0.1"), clock, [&answer](const HTTPResponse& response) {
-            answer = response;
-        });
+        remote.handle(request, QStringLiteral("127.0.0.1"), clock,
+                      [&answer](const HTTPResponse& response) { answer = response; });
         if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, waitMs))
             return {};
         return *answer;
@@ -109,8 +110,9 @@ private slots:
         const QString token = rig.login();
         QCOMPARE(token.size(), 32);
         QCOMPARE(rig.remote.connectedCount(), 1);
-        QCOMPARE(rig.remote.route(request(QStringLiteral("GET"), QStringLiteral("/api/state"), token),
-                                  QStringLiteral("x"), rig.clock)
+        QCOMPARE(rig.remote
+                     .route(request(QStringLiteral("GET"), QStringLiteral("/api/state"), token), QStringLiteral("x"),
+                            rig.clock)
                      .status,
                  200);
 
@@ -164,27 +166,48 @@ private slots:
         const QString noAddress = QStringLiteral("없는 주소");
         const QString noSlide = QStringLiteral("없는 슬라이드");
         const QString reenter = QStringLiteral("PIN을 다시 입력하세요");
-        QTest::newRow("remote page") << "GET" << "/" << false << 200 << QString();
-        QTest::newRow("index.html") << "GET" << "/index.html" << false << 200 << QString();
-        QTest::newRow("stage page") << "GET" << "/stage" << false << 200 << QString();
-        QTest::newRow("HEAD /") << "HEAD" << "/" << false << 405 << notAllowed;
-        QTest::newRow("PUT login") << "PUT" << "/api/login" << false << 405 << notAllowed;
-        QTest::newRow("GET login") << "GET" << "/api/login" << false << 405 << notAllowed;
-        QTest::newRow("DELETE index.html") << "DELETE" << "/index.html" << false << 404 << noAddress;
-        QTest::newRow("outside api") << "GET" << "/favicon.ico" << false << 404 << noAddress;
-        QTest::newRow("unknown api without token") << "GET" << "/api/nothing" << false << 401 << reenter;
-        QTest::newRow("unknown api with token") << "GET" << "/api/nothing" << true << 404 << noAddress;
-        QTest::newRow("state by POST") << "POST" << "/api/state" << true << 405 << notAllowed;
-        QTest::newRow("next by GET") << "GET" << "/api/next" << true << 405 << notAllowed;
-        QTest::newRow("stage by POST") << "POST" << "/api/stage" << true << 405 << notAllowed;
-        QTest::newRow("go -1") << "POST" << "/api/go?index=-1" << true << 400 << noSlide;
-        QTest::newRow("go abc") << "POST" << "/api/go?index=abc" << true << 400 << noSlide;
-        QTest::newRow("go empty") << "POST" << "/api/go?index=" << true << 400 << noSlide;
-        QTest::newRow("go count") << "POST" << "/api/go?index=5" << true << 400 << noSlide;
-        QTest::newRow("go missing") << "POST" << "/api/go" << true << 400 << noSlide;
-        QTest::newRow("go +2") << "POST" << "/api/go?index=%2B2" << true << 200 << QString();
-        QTest::newRow("state") << "GET" << "/api/state" << true << 200 << QString();
-        QTest::newRow("stage") << "GET" << "/api/stage" << true << 200 << QString();
+        QTest::newRow("remote page") << "GET"
+                                     << "/" << false << 200 << QString();
+        QTest::newRow("index.html") << "GET"
+                                    << "/index.html" << false << 200 << QString();
+        QTest::newRow("stage page") << "GET"
+                                    << "/stage" << false << 200 << QString();
+        QTest::newRow("HEAD /") << "HEAD"
+                                << "/" << false << 405 << notAllowed;
+        QTest::newRow("PUT login") << "PUT"
+                                   << "/api/login" << false << 405 << notAllowed;
+        QTest::newRow("GET login") << "GET"
+                                   << "/api/login" << false << 405 << notAllowed;
+        QTest::newRow("DELETE index.html") << "DELETE"
+                                           << "/index.html" << false << 404 << noAddress;
+        QTest::newRow("outside api") << "GET"
+                                     << "/favicon.ico" << false << 404 << noAddress;
+        QTest::newRow("unknown api without token") << "GET"
+                                                   << "/api/nothing" << false << 401 << reenter;
+        QTest::newRow("unknown api with token") << "GET"
+                                                << "/api/nothing" << true << 404 << noAddress;
+        QTest::newRow("state by POST") << "POST"
+                                       << "/api/state" << true << 405 << notAllowed;
+        QTest::newRow("next by GET") << "GET"
+                                     << "/api/next" << true << 405 << notAllowed;
+        QTest::newRow("stage by POST") << "POST"
+                                       << "/api/stage" << true << 405 << notAllowed;
+        QTest::newRow("go -1") << "POST"
+                               << "/api/go?index=-1" << true << 400 << noSlide;
+        QTest::newRow("go abc") << "POST"
+                                << "/api/go?index=abc" << true << 400 << noSlide;
+        QTest::newRow("go empty") << "POST"
+                                  << "/api/go?index=" << true << 400 << noSlide;
+        QTest::newRow("go count") << "POST"
+                                  << "/api/go?index=5" << true << 400 << noSlide;
+        QTest::newRow("go missing") << "POST"
+                                    << "/api/go" << true << 400 << noSlide;
+        QTest::newRow("go +2") << "POST"
+                               << "/api/go?index=%2B2" << true << 200 << QString();
+        QTest::newRow("state") << "GET"
+                               << "/api/state" << true << 200 << QString();
+        QTest::newRow("stage") << "GET"
+                               << "/api/stage" << true << 200 << QString();
     }
 
     void routes()
@@ -236,8 +259,9 @@ private slots:
         QFETCH(QString, error);
         RemoteRig rig;
         QVERIFY(rig.waitUntilOn());
-        const HTTPResponse answer = rig.remote.route(request(QStringLiteral("POST"), QStringLiteral("/api/login"), {}, body),
-                                                     QStringLiteral("127.0.0.1"), rig.clock);
+        const HTTPResponse answer =
+            rig.remote.route(request(QStringLiteral("POST"), QStringLiteral("/api/login"), {}, body),
+                             QStringLiteral("127.0.0.1"), rig.clock);
         QCOMPARE(answer.status, status);
         QCOMPARE(errorOf(answer), error);
     }
@@ -257,8 +281,8 @@ private slots:
             if (!socket.waitForConnected(3000))
                 return QByteArray();
             const QByteArray body = loginBody(pin);
-            socket.write("POST /api/login HTTP/1.1\r\nConnection: close\r\nContent-Length: "
-                         + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket.write("POST /api/login HTTP/1.1\r\nConnection: close\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n" + body);
             // The answer comes from the main thread: keep its event loop running.
             QByteArray answer;
             [[maybe_unused]] const bool closed = QTest::qWaitFor(
@@ -298,19 +322,19 @@ private slots:
         QVERIFY(rig.waitUntilOn());
         const QString token = rig.login();
         rig.rig.live->goLive(1);
-        const HTTPResponse answer = rig.remote.route(request(QStringLiteral("GET"), QStringLiteral("/api/state"), token),
-                                                     QStringLiteral("x"), rig.clock);
+        const HTTPResponse answer = rig.remote.route(
+            request(QStringLiteral("GET"), QStringLiteral("/api/state"), token), QStringLiteral("x"), rig.clock);
         auto slideToken = [](int index) {
-            return u'l'
-                + RemoteState::revisionHash({QStringLiteral("/songs/곡.vesperon"), QStringLiteral("s%1").arg(index),
-                                             QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1920.0x1080.0"),
-                                             QStringLiteral("가사 %1").arg(index), QString(), QString()});
+            return u'l' +
+                   RemoteState::revisionHash({QStringLiteral("/songs/곡.vesperon"), QStringLiteral("s%1").arg(index),
+                                              QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1920.0x1080.0"),
+                                              QStringLiteral("가사 %1").arg(index), QString(), QString()});
         };
         auto screenToken = [](int index) {
-            return u'p'
-                + RemoteState::revisionHash({QStringLiteral("0"), QStringLiteral("1920.0x1080.0"), QStringLiteral("-"),
-                                             QStringLiteral("-"), QStringLiteral("s%1").arg(index), QStringLiteral("0"),
-                                             QStringLiteral("가사 %1").arg(index), QString()});
+            return u'p' +
+                   RemoteState::revisionHash({QStringLiteral("0"), QStringLiteral("1920.0x1080.0"), QStringLiteral("-"),
+                                              QStringLiteral("-"), QStringLiteral("s%1").arg(index),
+                                              QStringLiteral("0"), QStringLiteral("가사 %1").arg(index), QString()});
         };
         QString expected = QStringLiteral("{\"black\":false,\"cleared\":false,\"current\":\"가사 1\",\"live\":1,"
                                           "\"locked\":false,\"mode\":\"direct\",\"next\":\"가사 2\","
@@ -367,7 +391,8 @@ private slots:
         const QString token = rig.login();
         auto post = [&](const QString& path) {
             return QJsonDocument::fromJson(
-                       rig.remote.route(request(QStringLiteral("POST"), path, token), QStringLiteral("x"), rig.clock).body)
+                       rig.remote.route(request(QStringLiteral("POST"), path, token), QStringLiteral("x"), rig.clock)
+                           .body)
                 .object();
         };
         QCOMPARE(post(QStringLiteral("/api/next")).value(QStringLiteral("live")).toInt(), 0);
@@ -391,8 +416,8 @@ private slots:
         const RemoteState state = RemoteState::make(*rig.rig.live, rig.remote.edits());
 
         // The access token may ride in "t" for pictures.
-        HTTPRequest program = request(QStringLiteral("GET"),
-                                      QStringLiteral("/api/screen/program.jpg?v=%1&t=%2").arg(state.programImage, token));
+        HTTPRequest program = request(
+            QStringLiteral("GET"), QStringLiteral("/api/screen/program.jpg?v=%1&t=%2").arg(state.programImage, token));
         const HTTPResponse first = rig.picture(program);
         QCOMPARE(first.status, 200);
         QCOMPARE(first.contentType, QStringLiteral("image/jpeg"));
@@ -408,14 +433,16 @@ private slots:
         QCOMPARE(stale.cacheControl, QStringLiteral("no-store"));
         QCOMPARE(stale.body, first.body);
 
-        for (const QString& tag : {u'"' + state.programImage + u'"', QStringLiteral("W/\"") + state.programImage + u'"'}) {
+        for (const QString& tag :
+             {u'"' + state.programImage + u'"', QStringLiteral("W/\"") + state.programImage + u'"'}) {
             program.headers.insert(QStringLiteral("if-none-match"), tag);
             const HTTPResponse notModified = rig.picture(program);
             QCOMPARE(notModified.status, 304);
             QVERIFY(notModified.body.isEmpty());
         }
 
-        const HTTPResponse slide = rig.picture(request(QStringLiteral("GET"), QStringLiteral("/api/slide/01.jpg"), token));
+        const HTTPResponse slide =
+            rig.picture(request(QStringLiteral("GET"), QStringLiteral("/api/slide/01.jpg"), token));
         QCOMPARE(slide.status, 200);
         QCOMPARE(QImage::fromData(slide.body).width(), 480);
     }
@@ -432,7 +459,8 @@ private slots:
         QTest::newRow("three pieces") << "/api/slide/1/2.jpg" << true << 404 << QStringLiteral("없는 주소");
         QTest::newRow("one piece") << "/api/slide.jpg" << true << 404 << QStringLiteral("없는 주소");
         QTest::newRow("unknown screen") << "/api/screen/side.jpg" << true << 404 << QStringLiteral("없는 주소");
-        QTest::newRow("no stage picture") << "/api/stage/current.jpg" << true << 404 << QStringLiteral("그림이 없습니다");
+        QTest::newRow("no stage picture")
+            << "/api/stage/current.jpg" << true << 404 << QStringLiteral("그림이 없습니다");
         QTest::newRow("no preview") << "/api/screen/preview.jpg" << true << 404
                                     << QStringLiteral("보여 줄 화면이 없습니다");
     }
@@ -463,9 +491,9 @@ private slots:
         // Twenty-four renders that never finish.
         QList<RemotePictures::ImageDone> stalled;
         for (int i = 0; i < PhoneRemote::maxPendingRenders; ++i)
-            rig.remote.pictures().jpeg(QStringLiteral("k%1").arg(i),
-                                       [&stalled](RemotePictures::ImageDone done) { stalled.append(done); },
-                                       [](const std::optional<QByteArray>&) {});
+            rig.remote.pictures().jpeg(
+                QStringLiteral("k%1").arg(i), [&stalled](RemotePictures::ImageDone done) { stalled.append(done); },
+                [](const std::optional<QByteArray>&) {});
         QCOMPARE(rig.remote.pictures().pending(), PhoneRemote::maxPendingRenders);
         const HTTPResponse busy =
             rig.picture(request(QStringLiteral("GET"), QStringLiteral("/api/slide/2.jpg"), token));
@@ -485,8 +513,9 @@ private slots:
         image.fill(Qt::red);
         auto store = [&](const QString& key) {
             bool finished = false;
-            pictures.jpeg(key, [image](RemotePictures::ImageDone done) { done(image); },
-                          [&finished](const std::optional<QByteArray>&) { finished = true; });
+            pictures.jpeg(
+                key, [image](RemotePictures::ImageDone done) { done(image); },
+                [&finished](const std::optional<QByteArray>&) { finished = true; });
             QVERIFY(QTest::qWaitFor([&finished] { return finished; }));
         };
         for (int i = 0; i < RemotePictures::jpegCapacity; ++i)

@@ -34,10 +34,11 @@ private slots:
         login.path = QStringLiteral("/api/login");
         login.version = QStringLiteral("HTTP/1.1");
         login.body = "{\"pin\":\"" + remote.pin().toUtf8() + "\"}";
-        const QString token = QJsonDocument::fromJson(remote.route(login, QStringLiteral("127.0.0.1"), remote.now()).body)
-                                  .object()
-                                  .value(QStringLiteral("token"))
-                                  .toString();
+        const QString token =
+            QJsonDocument::fromJson(remote.route(login, QStringLiteral("127.0.0.1"), remote.now()).body)
+                .object()
+                .value(QStringLiteral("token"))
+                .toString();
         QVERIFY(!token.isEmpty());
 
         PollingPhones phones(*remote.port(), token, 32, std::chrono::seconds(3));

@@ -76,9 +76,9 @@ private slots:
         RemoteAccess access(pin);
         // Twenty wrong PINs from five addresses, one second apart.
         for (int i = 0; i < 20; ++i)
-            QCOMPARE(access.attempt(QStringLiteral("0000"), QStringLiteral("127.0.0.%1").arg(2 + i % 5),
-                                    start.addSecs(i)),
-                     wrong);
+            QCOMPARE(
+                access.attempt(QStringLiteral("0000"), QStringLiteral("127.0.0.%1").arg(2 + i % 5), start.addSecs(i)),
+                wrong);
         const QDateTime later = start.addSecs(25);
         QCOMPARE(access.attempt(pin, QStringLiteral("127.0.0.9"), later), locked(35));
         // Just before the oldest failure is 60 s old: still one second to wait.

@@ -161,7 +161,8 @@ private slots:
         QVERIFY(port);
         QTcpSocket socket;
         QVERIFY(connectFrom(socket, *port, QStringLiteral("127.0.0.2")));
-        socket.write("GET /one HTTP/1.1\r\n\r\nPOST /two HTTP/1.1\r\nContent-Length: 2\r\n\r\nhiGET /three HTTP/1.1\r\n\r\n");
+        socket.write(
+            "GET /one HTTP/1.1\r\n\r\nPOST /two HTTP/1.1\r\nContent-Length: 2\r\n\r\nhiGET /three HTTP/1.1\r\n\r\n");
         const QList<QByteArray> answers = readAnswers(socket, 3);
         QCOMPARE(answers.size(), 3);
         QVERIFY(answers[0].endsWith("\r\n\r\nGET /one"));

@@ -104,11 +104,12 @@ private slots:
         QCOMPARE(zbarDecode(sheet.qrImage()), sheet.qrText());
 
         sheet.setPage(PhoneRemoteView::Page::stage);
-        QCOMPARE(sheet.addressLines(), QStringList({QStringLiteral("http://10.1.2.3:") + port + QStringLiteral("/stage"),
-                                                    QStringLiteral("http://192.168.0.7:") + port + QStringLiteral("/stage")}));
+        QCOMPARE(sheet.addressLines(),
+                 QStringList({QStringLiteral("http://10.1.2.3:") + port + QStringLiteral("/stage"),
+                              QStringLiteral("http://192.168.0.7:") + port + QStringLiteral("/stage")}));
         QCOMPARE(sheet.qrText(), QStringLiteral("http://10.1.2.3:") + port + QStringLiteral("/stage"));
-        QVERIFY(sheet.findChild<QLabel*>(QStringLiteral("phoneRemoteConnected"))->text()
-                == QStringLiteral("연결된 휴대폰 없음"));
+        QVERIFY(sheet.findChild<QLabel*>(QStringLiteral("phoneRemoteConnected"))->text() ==
+                QStringLiteral("연결된 휴대폰 없음"));
 
         button(sheet, QStringLiteral("끄기"))->click();
         QCOMPARE(sheet.middleText(), QStringLiteral("꺼져 있음"));

@@ -182,8 +182,8 @@ void PhoneRemoteView::setPage(Page page)
 QImage PhoneRemoteView::qrCode(const QString& text)
 {
     const QByteArray message = text.toUtf8();
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString8bit(message.constData(), 0, QR_ECLEVEL_M), &QRcode_free);
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(QRcode_encodeString8bit(message.constData(), 0, QR_ECLEVEL_M),
+                                                         &QRcode_free);
     if (!code)
         return {};
     const int modules = code->width + 2 * quietModules;
