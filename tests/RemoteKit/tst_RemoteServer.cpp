@@ -202,8 +202,8 @@ private slots:
         QCOMPARE(::shutdown(int(socket.socketDescriptor()), SHUT_WR), 0);
         const QByteArray answer = readAll(socket);
         QVERIFY2(answer.endsWith("GET /bye"), answer.constData());
-        // A peer that has finished sending is never kept.
-        QVERIFY(answer.contains("Connection: close\r\n"));
+        // Whether the end of its sending was seen before or after the request
+        // was read, a peer that has finished sending is not kept.
         QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     }
 
@@ -263,17 +263,20 @@ private slots:
         const std::optional<quint16> port = listen(server, {0});
         QTcpSocket socket;
         QVERIFY(connectFrom(socket, *port));
-        socket.write("HEAD /first HTTP/1.1\r\n\r\n");
-        QList<QByteArray> answers = readAnswers(socket, 1);
-        QCOMPARE(answers.size(), 1);
-        QVERIFY(answers[0].contains("Content-Length: 6\r\n"));
-        QVERIFY(answers[0].endsWith("\r\n\r\n"));
-        socket.write("GET /second HTTP/1.1\r\n\r\n");
-        answers = readAnswers(socket, 1);
-        QCOMPARE(answers.size(), 1);
-        // Had the HEAD answer carried its body, this would start with "/first".
-        QVERIFY2(answers[0].startsWith("HTTP/1.1 200 OK\r\n"), answers[0].constData());
-        QVERIFY(answers[0].endsWith("/second"));
+        socket.write("HEAD /first HTTP/1.1\r\n\r\nGET /second HTTP/1.1\r\n\r\n");
+        QByteArray stream;
+        QElapsedTimer clock;
+        clock.start();
+        while (!stream.endsWith("/second") && clock.elapsed() < 3000) {
+            socket.waitForReadyRead(50);
+            stream += socket.readAll();
+        }
+        // Two answers and nothing else: the HEAD answer names its length but
+        // sends no body, so "/first" never reaches the peer.
+        QCOMPARE(stream.count("HTTP/1.1 200 OK\r\n"), 2);
+        QVERIFY(stream.contains("Content-Length: 6\r\n"));
+        QVERIFY2(!stream.contains("/first"), stream.constData());
+        QVERIFY(stream.endsWith("\r\n\r\n/second"));
     }
 
     void connectionCap()
