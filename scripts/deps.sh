@@ -28,6 +28,8 @@ packages=(
   libreoffice-impress-nogui
   # LibreOffice asks paperconf for the paper size while it converts.
   libpaper-utils libpaper1
+  # The phone remote sheet's test reads its QR code back with zbarimg.
+  zbar-tools
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -39,9 +39,9 @@
 #include <Vesperon/Library/SongListView.h>
 #include <ServiceKit/LiveSession.h>
 #include <ServiceKit/MediaMove.h>
-#include <ServiceKit/PhoneRemote.h>
 #include <Platform/BackgroundWriter.h>
 #include <Platform/GlyphCaching.h>
+#include <RemoteKit/PhoneRemote.h>
 #include <ServiceKit/PlaylistStore.h>
 #include <ServiceKit/ServiceCheckSources.h>
 #include <ServiceKit/SessionKeeper.h>
@@ -452,7 +452,16 @@ SessionStore& Application::session()
 
 PhoneRemote& Application::phoneRemote()
 {
-    return lazily(m_phoneRemote, [] { return std::make_unique<PhoneRemote>(); });
+    return lazily(m_phoneRemote, [this] {
+        auto remote = std::make_unique<PhoneRemote>();
+        // The stage page shows what the stage window would draw now.
+        remote->setStageFeedSource([this](const StageLayout& layout, const std::optional<StageLayout>& pictureLayout) {
+            OutputWindowController* outputs = outputWindows();
+            return outputs ? outputs->stageFeed(layout, pictureLayout)
+                           : StageFeed{layout, {}, {}, {}, {}, {}, {}, false};
+        });
+        return remote;
+    });
 }
 
 VolunteerMode& Application::volunteer()

@@ -26,6 +26,7 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
+#include <Vesperon/PhoneRemote/PhoneRemoteView.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
 #include <Vesperon/VesperonLog.h>
 #include <Vesperon/Widgets/AppPalette.h>
@@ -329,6 +330,10 @@ void ControlWindow::placeLiveViews(LiveViews views)
     m_outputBar->setAudioEngine(m_live->outputOptions().audio());
     m_outputBarHolder->layout()->addWidget(m_outputBar);
     connect(m_outputBar, &OutputBar::serviceCheckRequested, m_sheets.get(), &ControlSheets::runServiceCheck);
+    connect(m_outputBar, &OutputBar::phoneRemoteRequested, this, [this] {
+        if (m_phoneRemoteForBar && m_live)
+            PhoneRemoteView::present(*m_phoneRemoteForBar, *m_live, this);
+    });
 }
 
 void ControlWindow::setShortcutStore(const ShortcutStore* shortcuts)

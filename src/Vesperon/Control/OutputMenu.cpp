@@ -2,7 +2,7 @@
 
 #include <LiveKit/LiveController.h>
 #include <ServiceKit/OutputMenuRows.h>
-#include <ServiceKit/PhoneRemote.h>
+#include <RemoteKit/PhoneRemote.h>
 
 #include <QActionGroup>
 

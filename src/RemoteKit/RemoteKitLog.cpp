@@ -1,0 +1,3 @@
+#include "RemoteKitLog.h"
+
+Q_LOGGING_CATEGORY(lcRemoteKit, "vesperon.remote")

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <RenderKit/OutputState.h>
+#include <RenderKit/SlideTheme.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+namespace vesperon {
+
+class SlideThumbnailCache;
+
+// The JPEG pictures the phones load: slide thumbnails, the program and preview
+// pictures and the stage panels. Drawing runs on one single-thread pool and
+// JPEG encoding on another, so the remote never takes more than a core from
+// the outputs; finished pictures are kept under their revision token, at most
+// 240, first stored first out. Callers learn results through callbacks on
+// the main thread: nothing here makes the main thread wait.
+class RemotePictures : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int jpegCapacity = 240;
+    static constexpr int jpegQuality = 72;
+    static constexpr int screenWidth = 960;
+
+    using ImageDone = std::function<void(const std::optional<QImage>& image)>;
+    // A draw step: starts drawing and calls its argument once, on the main thread.
+    using Draw = std::function<void(ImageDone done)>;
+    using JPEGDone = std::function<void(const std::optional<QByteArray>& jpeg)>;
+
+    explicit RemotePictures(QObject* parent = nullptr);
+    ~RemotePictures() override;
+
+    std::optional<QByteArray> cachedJPEG(const QString& key) const
+    {
+        return m_jpegs.contains(key) ? std::optional(m_jpegs.value(key)) : std::nullopt;
+    }
+    // Draws, encodes and stores under the key; `pending` counts it meanwhile.
+    void jpeg(const QString& key, const Draw& draw, JPEGDone done);
+    int pending() const { return m_pending; }
+    int storedCount() const { return int(m_jpegOrder.size()); }
+
+    // The on-air (or preview) picture, 960 pixels wide.
+    void screenPicture(const OutputState& state, const SlideTheme& theme, ImageDone done);
+    // The picture's size for a document size: 960 wide and the height to
+    // scale; none when the document is not a drawable shape (not finite, or
+    // taller than four times its width), so a hostile song cannot ask for a
+    // huge bitmap.
+    static std::optional<QSize> screenSize(const QSizeF& documentSize);
+    static bool isDrawableDocument(const QSizeF& documentSize);
+
+    SlideThumbnailCache& list() const { return *m_list; }
+    // The cached thumbnail under "scope\nuuid" (or the uuid alone); none while it is drawn.
+    std::optional<QImage> slideThumbnail(const Slide& slide, const std::optional<QString>& scope,
+                                         const QSizeF& documentSize);
+    // Asks `producer` now, again whenever a thumbnail arrives and every 250 ms,
+    // until it yields a picture or `limitMs` has passed.
+    void waitFor(int limitMs, std::function<std::optional<QImage>()> producer, ImageDone done);
+
+private:
+    void store(const QString& key, const QByteArray& data);
+
+    std::unique_ptr<SlideThumbnailCache> m_list;
+    QHash<QString, QByteArray> m_jpegs;
+    QList<QString> m_jpegOrder;
+    int m_pending = 0;
+};
+
+} // namespace vesperon
