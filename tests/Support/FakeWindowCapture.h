@@ -56,7 +56,7 @@ public:
         return std::make_unique<Stream>(&aliveStreams);
     }
 
-    QList<DesktopWindow> offered{{11, QStringLiteral("화상 회의"), QSize(1280, 720)}};
+    QList<DesktopWindow> offered{{11, QStringLiteral("화상 회의"), QSize(1280, 720), QString()}};
     QList<Started> starts;
     bool listFails = false;
     bool startFails = false;
