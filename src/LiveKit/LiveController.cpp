@@ -11,6 +11,7 @@
 #include "RunningOrder.h"
 #include "SlideClipboard.h"
 #include "SongEdits.h"
+#include "WebPageStore.h"
 
 #include <Platform/Assert.h>
 #include <Platform/Error.h>
@@ -83,6 +84,13 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     // The roles' notices (the pointer given back after a stall) reach the
     // operator where the control window shows a failed save.
     connect(m_roles.get(), &LiveOutputRoles::noticeRaised, m_editing.get(), &DocumentSession::showNotice);
+
+    m_webPages = std::make_unique<WebPageStore>();
+    if (const std::optional<WebPageStore::Page> page = m_webPages->current()) {
+        const QUrl url(page->address, QUrl::StrictMode);
+        if (url.isValid())
+            m_captureAndPage->setWebPageURL(url);
+    }
 }
 
 LiveController::~LiveController()
@@ -182,6 +190,39 @@ void LiveController::composeParts()
     };
     m_captureAndPage =
         std::make_unique<CaptureAndPage>(*m_outputs.transport, *m_outputs.feeds, m_changes, std::move(sourceHooks));
+}
+
+// MARK: web pages
+
+void LiveController::showWebPageByID(const QUuid& id)
+{
+    const std::optional<WebPageStore::Page> page = m_webPages->page(id);
+    if (!page)
+        return;
+    const QUrl url(page->address, QUrl::StrictMode);
+    if (!url.isValid())
+        return;
+    m_webPages->select(id);
+    m_captureAndPage->setWebPageURL(url);
+    m_captureAndPage->showWebPage();
+}
+
+void LiveController::removeWebPage(const QUuid& id)
+{
+    const bool wasCurrent = m_webPages->currentID() == id;
+    m_webPages->remove(id);
+    if (wasCurrent)
+        m_captureAndPage->setWebPageURL(std::nullopt);
+}
+
+bool LiveController::isWebPageOnAir(const QUuid& id) const
+{
+    return m_webPages->currentID() == id && m_captureAndPage->webPageLive() && !m_isCleared && !m_isBlack;
+}
+
+bool LiveController::isWebPageStaged(const QUuid& id) const
+{
+    return m_webPages->currentID() == id && m_captureAndPage->stagedWebPage();
 }
 
 void LiveController::setTimeSource(std::function<QDateTime()> now)

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -43,6 +44,7 @@ class OutputOptions;
 class RunningOrder;
 class SlideClipboard;
 class SongEdits;
+class WebPageStore;
 
 // The one owner of what the outputs show. Windows, the phone remote, the
 // panel cards and the service aids change the picture only by calling it; it
@@ -179,6 +181,18 @@ public:
     // Window capture and web page, on air and staged.
     CaptureAndPage& captureAndPage() const { return *m_captureAndPage; }
 
+    // The saved web pages; at start the current page's address is the outputs'.
+    WebPageStore& webPages() const { return *m_webPages; }
+    // Makes the page current and its address the outputs' (also under the
+    // lock), then stages it or puts it on air; nothing for an unknown page or
+    // an address that does not parse.
+    void showWebPageByID(const QUuid& id);
+    // Removing the current page takes the web page off air and out of the preview.
+    void removeWebPage(const QUuid& id);
+    // The current page, on air and neither black nor cleared.
+    bool isWebPageOnAir(const QUuid& id) const;
+    bool isWebPageStaged(const QUuid& id) const;
+
     // The item becomes the slide's stored background (an edit of the open
     // song) and goes on air as the background in direct mode, or is staged in
     // preview/program; while the output is locked only the slide changes.
@@ -284,6 +298,7 @@ private:
     std::unique_ptr<MediaOnAir> m_media;
     std::unique_ptr<ClockAndNotice> m_clockAndNotice;
     std::unique_ptr<CaptureAndPage> m_captureAndPage;
+    std::unique_ptr<WebPageStore> m_webPages;
     std::function<QDateTime()> m_now;
 
     OutputMode m_outputMode = OutputMode::direct;

@@ -71,6 +71,15 @@ struct Atoms {
     xcb_atom_t pid;
 };
 
+// The program's class name from WM_CLASS ("instance\0Class\0"), else its instance name.
+QString programOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    const QList<QByteArray> names = property(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    if (names.size() > 1 && !names.at(1).isEmpty())
+        return QString::fromLatin1(names.at(1));
+    return names.isEmpty() ? QString() : QString::fromLatin1(names.at(0));
+}
+
 QString titleOf(xcb_connection_t* connection, xcb_window_t window, const Atoms& atoms)
 {
     const QByteArray utf8 = property(connection, window, atoms.name, atoms.utf8);
@@ -154,7 +163,7 @@ QList<DesktopWindow> list(qint64 excludedProcess, const QString& display)
         const std::optional<QSize> size = mappedSize(connection.get(), window, fromTree);
         if (!size)
             continue;
-        windows.append(DesktopWindow{window, title, *size});
+        windows.append(DesktopWindow{window, title, *size, programOf(connection.get(), window)});
     }
     return windows;
 }

@@ -17,6 +17,8 @@ struct DesktopWindow {
     QString title;
     // Its size in pixels.
     QSize pixelSize;
+    // The program it belongs to (its window class), for the picker; may be empty.
+    QString program{};
 
     bool operator==(const DesktopWindow&) const = default;
 };

@@ -1,4 +1,5 @@
 #include <OutputKit/WindowCapture.h>
+#include <Support/FakeWindowCapture.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -9,91 +10,9 @@
 
 using namespace vesperon;
 
-namespace {
-
-class FakeListError : public Error {
-public:
-    QString description() const override { return QStringLiteral("목록 없음"); }
-};
-
-class FakeSetupError : public Error {
-public:
-    QString description() const override { return QStringLiteral("설정 실패"); }
-};
-
-// A backend whose streams do nothing by themselves: the test raises their
-// callbacks, as the streaming thread would.
-class FakeBackend final : public WindowCaptureBackend {
-public:
-    struct Started {
-        DesktopWindow window;
-        QSize size;
-        Callbacks callbacks;
-    };
-
-    class Stream final : public WindowCaptureStream {
-    public:
-        explicit Stream(int* alive) : m_alive(alive) { ++*m_alive; }
-        ~Stream() override { --*m_alive; }
-
-    private:
-        int* m_alive;
-    };
-
-    QList<DesktopWindow> windows() override
-    {
-        if (listFails)
-            throw FakeListError();
-        return offered;
-    }
-    std::unique_ptr<WindowCaptureStream> start(const DesktopWindow& window, QSize size, Callbacks callbacks) override
-    {
-        if (startFails)
-            throw FakeSetupError();
-        starts.append(Started{window, size, std::move(callbacks)});
-        return std::make_unique<Stream>(&aliveStreams);
-    }
-
-    QList<DesktopWindow> offered{{11, QStringLiteral("화상 회의"), QSize(1280, 720)}};
-    QList<Started> starts;
-    bool listFails = false;
-    bool startFails = false;
-    int aliveStreams = 0;
-};
-
-QImage frameOf(QColor color, QSize size = QSize(64, 36))
-{
-    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-    frame.fill(color);
-    return frame;
-}
-
-struct CaptureRig {
-    FakeBackend* backend = nullptr;
-    std::unique_ptr<WindowCapture> capture;
-    int ended = 0;
-
-    CaptureRig()
-    {
-        auto owned = std::make_unique<FakeBackend>();
-        backend = owned.get();
-        capture = std::make_unique<WindowCapture>(std::move(owned));
-        capture->onEnded = [this] { ++ended; };
-    }
-
-    // Starts a capture of the first offered window; with `completes` its start succeeds.
-    void start(bool completes = true)
-    {
-        capture->startCapture(backend->offered.first());
-        if (completes) {
-            backend->starts.last().callbacks.started(QString());
-            QTRY_VERIFY(capture->isCapturing());
-        }
-    }
-    const FakeBackend::Callbacks& callbacks() const { return backend->starts.last().callbacks; }
-};
-
-} // namespace
+using FakeBackend = test::FakeCaptureBackend;
+using test::CaptureRig;
+using test::frameOf;
 
 class tst_WindowCapture : public QObject {
     Q_OBJECT

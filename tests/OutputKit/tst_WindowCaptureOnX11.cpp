@@ -169,7 +169,7 @@ private slots:
     void aWindowThatDoesNotExistFailsWithItsText()
     {
         WindowCapture capture(std::make_unique<GStreamerWindowCapture>());
-        capture.startCapture(DesktopWindow{0x7ffffff0u, QStringLiteral("없는 창"), QSize(100, 100)});
+        capture.startCapture(DesktopWindow{0x7ffffff0u, QStringLiteral("없는 창"), QSize(100, 100), QString()});
         QTRY_VERIFY_WITH_TIMEOUT(capture.failure().has_value(), 30000);
         QVERIFY(capture.failure()->startsWith(QStringLiteral("창을 가져오지 못했습니다: ")));
         QVERIFY(!capture.isCapturing());

@@ -12,6 +12,7 @@
 #include <LiveKit/LiveController.h>
 #include <LiveKit/OutputOptions.h>
 #include <OutputKit/OutputWindowController.h>
+#include <OutputKit/WindowCapture.h>
 #include <Platform/FailureNotices.h>
 #include <Platform/PathName.h>
 #include <Platform/StoreHealth.h>
@@ -26,6 +27,9 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
+#include <Vesperon/Cards/CaptureCell.h>
+#include <Vesperon/Cards/RightCardColumn.h>
+#include <Vesperon/Cards/WebPageCell.h>
 #include <Vesperon/PhoneRemote/PhoneRemoteView.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
 #include <Vesperon/VesperonLog.h>
@@ -307,6 +311,7 @@ void ControlWindow::placeLiveViews(LiveViews views)
     }
     delete m_outputBar;
     m_outputBar = nullptr;
+    delete m_rightColumn->findChild<RightCardColumn*>();
     if (!m_live)
         return;
     if (views == LiveViews::all) {
@@ -323,6 +328,24 @@ void ControlWindow::placeLiveViews(LiveViews views)
             showTakeKey();
             connect(m_shortcuts, &ShortcutStore::changed, m_monitorColumn, showTakeKey);
         }
+    }
+    // The card column follows the live controller and the settings store the music card needs.
+    if (auto* cards = m_rightColumn->findChild<QWidget*>(QStringLiteral("rightColumn"))) {
+        if (!cards->layout())
+            new QVBoxLayout(cards);
+        cards->layout()->setContentsMargins(0, 0, 0, 0);
+        auto* column = new RightCardColumn(*m_live, m_settingsForBar, cards);
+        cards->layout()->addWidget(column);
+        // The sharing tiles stand under the cards until the media bin's sharing pane takes them.
+        column->layout()->addWidget(new CaptureCell(*m_live, WindowCapture::shared(), column));
+        QPointer<OutputWindowController> outputs = m_outputWindows;
+        column->layout()->addWidget(new WebPageCell(
+            *m_live,
+            [outputs] {
+                if (outputs)
+                    outputs->reloadWebPage();
+            },
+            column));
     }
     m_outputBar = new OutputBar(*m_live, m_phoneRemoteForBar, m_outputBarHolder);
     m_outputBar->setSettingsStore(m_settingsForBar);

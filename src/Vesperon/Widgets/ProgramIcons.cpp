@@ -20,6 +20,25 @@ QStringList symbols()
         QStringLiteral("music.note"),
         QStringLiteral("photo"),
         QStringLiteral("play.rectangle"),
+        // The panel cards and the sharing tiles.
+        QStringLiteral("backward.fill"),
+        QStringLiteral("forward.fill"),
+        QStringLiteral("stop.fill"),
+        QStringLiteral("speaker.fill"),
+        QStringLiteral("arrow.clockwise"),
+        QStringLiteral("clock"),
+        QStringLiteral("waveform.path.ecg"),
+        QStringLiteral("megaphone"),
+        QStringLiteral("captions.bubble"),
+        QStringLiteral("plus.circle"),
+        QStringLiteral("checkmark"),
+        QStringLiteral("xmark"),
+        QStringLiteral("globe"),
+        QStringLiteral("macwindow.on.rectangle"),
+        QStringLiteral("checkmark.circle.fill"),
+        QStringLiteral("exclamationmark.circle.fill"),
+        QStringLiteral("exclamationmark.triangle.fill"),
+        QStringLiteral("dot.radiowaves.left.and.right"),
     };
 }
 

@@ -1,0 +1,171 @@
+#include "PanelCard.h"
+
+#include <QSettings>
+
+#include <algorithm>
+
+namespace vesperon::PanelCards {
+namespace {
+
+struct Row {
+    PanelCard card;
+    const char* id;
+    const char* title;
+    const char* symbol;
+    const char* expandedKey;
+    bool expanded;
+};
+
+const Row rows[] = {
+    {PanelCard::music, "music", "음악", "music.note", "showsMusicSection", true},
+    {PanelCard::clock, "clock", "시계", "clock", "showsClockSection", true},
+    {PanelCard::status, "status", "상태", "waveform.path.ecg", "showsStatusSection", false},
+    {PanelCard::message, "message", "공지", "megaphone", "showsMessageSection", false},
+    {PanelCard::captions, "captions", "설교 자막", "captions.bubble", "showsCaptionSection", false},
+};
+
+const Row& row(PanelCard card)
+{
+    return rows[int(card)];
+}
+
+QStringList pieces(const QString& stored)
+{
+    return stored.split(u',', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+const QList<PanelCard>& allCases()
+{
+    static const QList<PanelCard> cases{PanelCard::music, PanelCard::clock, PanelCard::status, PanelCard::message,
+                                        PanelCard::captions};
+    return cases;
+}
+
+QString id(PanelCard card)
+{
+    return QString::fromLatin1(row(card).id);
+}
+
+std::optional<PanelCard> fromId(const QString& id)
+{
+    for (const Row& entry : rows)
+        if (id == QLatin1String(entry.id))
+            return entry.card;
+    return std::nullopt;
+}
+
+QString title(PanelCard card)
+{
+    return QString::fromUtf8(row(card).title);
+}
+
+QString symbol(PanelCard card)
+{
+    return QString::fromLatin1(row(card).symbol);
+}
+
+QString expandedKey(PanelCard card)
+{
+    return QString::fromLatin1(row(card).expandedKey);
+}
+
+bool defaultExpanded(PanelCard card)
+{
+    return row(card).expanded;
+}
+
+QList<PanelCard> order(const QString& stored)
+{
+    QList<PanelCard> result;
+    for (const QString& piece : pieces(stored))
+        if (const std::optional<PanelCard> card = fromId(piece); card && !result.contains(*card))
+            result.append(*card);
+    for (PanelCard card : allCases())
+        if (!result.contains(card))
+            result.append(card);
+    return result;
+}
+
+QStringList ids(const QList<PanelCard>& cards)
+{
+    QStringList result;
+    for (PanelCard card : cards)
+        result.append(id(card));
+    return result;
+}
+
+bool isVisible(PanelCard card, const QSet<QString>& pinned, const PanelActivity& activity)
+{
+    if (pinned.contains(id(card)))
+        return true;
+    switch (card) {
+    case PanelCard::music:
+        return true;
+    case PanelCard::clock:
+        return activity.clockShown || activity.preServiceRunning;
+    case PanelCard::status:
+        return activity.statusAlert;
+    case PanelCard::message:
+        return activity.messageShown;
+    case PanelCard::captions:
+        return activity.captionsRunning;
+    }
+    return false;
+}
+
+QSet<QString> pinnedSet(const QString& stored)
+{
+    const QStringList list = pieces(stored);
+    return QSet<QString>(list.begin(), list.end());
+}
+
+QString pinnedText(const QString& stored, PanelCard card, bool on)
+{
+    QSet<QString> pinned = pinnedSet(stored);
+    if (on)
+        pinned.insert(id(card));
+    else
+        pinned.remove(id(card));
+    QStringList sorted(pinned.begin(), pinned.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.join(u',');
+}
+
+QString storedOrder()
+{
+    return QSettings().value(QLatin1String(orderKey)).toString();
+}
+
+void storeOrder(const QStringList& ids)
+{
+    QSettings().setValue(QLatin1String(orderKey), ids.join(u','));
+}
+
+QString storedPinned()
+{
+    return QSettings().value(QLatin1String(pinnedKey)).toString();
+}
+
+void setPinned(PanelCard card, bool on)
+{
+    QSettings().setValue(QLatin1String(pinnedKey), pinnedText(storedPinned(), card, on));
+}
+
+bool isPinned(PanelCard card)
+{
+    return pinnedSet(storedPinned()).contains(id(card));
+}
+
+bool isExpanded(PanelCard card)
+{
+    return QSettings().value(expandedKey(card), defaultExpanded(card)).toBool();
+}
+
+void setExpanded(PanelCard card, bool expanded)
+{
+    QSettings().setValue(expandedKey(card), expanded);
+}
+
+} // namespace vesperon::PanelCards
