@@ -21,7 +21,11 @@
 #include <Vesperon/Widgets/ClickCatcher.h>
 #include <Vesperon/Widgets/CommitNumberField.h>
 
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Text/FontCatalog.h>
+
 #include <QApplication>
+#include <QMenu>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
@@ -338,6 +342,113 @@ private Q_SLOTS:
         QCOMPARE(box->verticalAlignment, VerticalAlignment::bottom);
         QCOMPARE(rig.rig.editing().undoManager().undoCount(), 4);
         QVERIFY(!rig.rig.editing().hasUnsavedChanges());
+    }
+
+    void textRowsClampTypedNumbers_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("size above the range") << 0 << "500" << 300.0;
+        QTest::newRow("size below the range") << 0 << "4" << 8.0;
+        QTest::newRow("size rounded") << 0 << "12.4" << 12.0;
+        QTest::newRow("line spacing in tenths") << 1 << "3,25" << 3.3;
+        QTest::newRow("letter spacing in tenths") << 2 << "-1.25" << -1.3;
+    }
+    void textRowsClampTypedNumbers()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        view->model().setSelection(box);
+        typeInto(view->inspector()->textRows().at(row)->field(), typed);
+        const TextStyle style = box->style();
+        const double values[] = {style.pointSize, style.lineSpacing, style.tracking};
+        QCOMPARE(values[row], stored);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+    }
+
+    void shadowAndOutlineSwitches()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        box->shadow.reset();
+        box->stroke.reset();
+        view->model().setSelection(box);
+        InspectorView* inspector = view->inspector();
+        QVERIFY(inspector->shadowRows().first()->isHidden());
+
+        inspector->shadowSwitch()->click();
+        QCOMPARE(box->shadow, std::optional<RVShadow>(RVShadow::standard));
+        QVERIFY(!inspector->shadowRows().first()->isHidden());
+        QCOMPARE(inspector->shadowRows().at(0)->slider()->value(), 5);
+        QCOMPARE(inspector->shadowRows().at(1)->slider()->value(), 100);
+        // Strength moves in hundredths and changes the alpha alone.
+        QSlider* strength = inspector->shadowRows().at(1)->slider();
+        strength->setFocus();
+        QTest::keyClick(strength, Qt::Key_Left);
+        QCOMPARE(box->shadow->color, (RVColor{0, 0, 0, 0.99}));
+        QCOMPARE(box->shadow->radius, 5.0);
+
+        inspector->strokeSwitch()->click();
+        QCOMPARE(box->stroke, std::optional<TextStroke>(TextStroke{4, RVColor::black}));
+        inspector->strokeSwitch()->click();
+        QVERIFY(!box->stroke);
+        inspector->strokeSwitch()->click();
+        QCOMPARE(box->stroke, std::optional<TextStroke>(TextStroke{4, RVColor::black}));
+        inspector->pickColor = [](const QColor&) { return std::optional<QColor>(QColor(255, 0, 0)); };
+        inspector->strokeColorWell()->click();
+        QCOMPARE(box->stroke, std::optional<TextStroke>(TextStroke{4, RVColor{1, 0, 0, 1}}));
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 6);
+    }
+
+    // The menu lists the families read once per run; a face name that is no
+    // family leads it, and the missing-font warning names the face drawn instead.
+    void fontMenuAndMissingFont()
+    {
+        FontCatalog::setFaceSource([] {
+            return QList<InstalledFont>{{QStringLiteral("Nanum Gothic"), QStringLiteral("Regular"),
+                                         QStringLiteral("Nanum Gothic"), QStringLiteral("NanumGothic"), 400, false},
+                                        {QStringLiteral("Pretendard"), QStringLiteral("Regular"),
+                                         QStringLiteral("Pretendard"), QStringLiteral("Pretendard-Regular"), 400,
+                                         false}};
+        });
+        FontAvailability::setLookup(installedFonts({QStringLiteral("Nanum Gothic"), QStringLiteral("Pretendard")}));
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        box->setFontName(QStringLiteral("Helvetica Neue Light"));
+        view->model().setSelection(box);
+        InspectorView* inspector = view->inspector();
+        QVERIFY(!inspector->missingFontWarning()->isHidden());
+        QVERIFY(inspector->missingFontWarning()->text().contains(
+            QStringLiteral("이 컴퓨터에 없는 글꼴입니다 · ") +
+            QFontInfo(QFont(QStringLiteral("Helvetica Neue Light"))).family() +
+            QStringLiteral("(으)로 대체되어 나갑니다")));
+
+        QMenu menu;
+        inspector->fillFontMenu(menu);
+        QStringList titles;
+        for (QAction* action : menu.actions())
+            titles << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        QCOMPARE(titles, (QStringList{QStringLiteral("Helvetica Neue Light"), QStringLiteral("—"),
+                                      QStringLiteral("Nanum Gothic"), QStringLiteral("Pretendard")}));
+        QVERIFY(!menu.actions().first()->isEnabled());
+        QVERIFY(menu.actions().first()->isChecked());
+        menu.actions().at(3)->trigger();
+        QCOMPARE(box->primaryFontName(), std::optional<QString>(QStringLiteral("Pretendard")));
+        QVERIFY(inspector->missingFontWarning()->isHidden());
+
+        QMenu after;
+        inspector->fillFontMenu(after);
+        QCOMPARE(after.actions().size(), 2);
+        QVERIFY(after.actions().at(1)->isChecked());
+        FontAvailability::setLookup({});
+        FontCatalog::setFaceSource({});
     }
 
     // Nothing selected, or a box of another slide, shows the empty state.

@@ -4,13 +4,21 @@
 
 #include <ServiceKit/Editor/InspectorBox.h>
 #include <ServiceKit/Editor/SlideEditorModel.h>
+#include <ServiceKit/Editor/TextStyleRules.h>
+#include <ServiceKit/ServiceCheckSources.h>
 
 #include <LiveKit/LiveController.h>
 #include <SongKit/Model/Slide.h>
+#include <SongKit/Model/TextTemplate.h>
+#include <SongKit/Text/FontCatalog.h>
 #include <SongKit/Values/VerticalAlignment.h>
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QCursor>
+#include <QFontInfo>
+#include <QMenu>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +52,32 @@ QLabel* note(const QString& text, QWidget* parent)
     return label;
 }
 
+QLabel* warning(QWidget* parent)
+{
+    auto* label = note(QString(), parent);
+    label->setStyleSheet(QStringLiteral("QLabel { color: #ff9500; }"));
+    return label;
+}
+
+// A colour well: a flat button filled with the colour.
+void showColor(QPushButton* well, const QColor& color)
+{
+    QColor opaque = color;
+    opaque.setAlphaF(1);
+    well->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid rgba(255, 255, 255, 60); "
+                                       "border-radius: 4px; min-width: 36px; min-height: 18px; }")
+                            .arg(opaque.name()));
+}
+
+QPushButton* colorWell(const QString& name, QWidget* parent)
+{
+    auto* well = new QPushButton(parent);
+    well->setObjectName(name);
+    well->setAutoDefault(false);
+    well->setFixedSize(44, 22);
+    return well;
+}
+
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -56,6 +90,7 @@ QFrame* divider(QWidget* parent)
 
 InspectorView::InspectorView(SlideEditorModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
+    connect(&model.live(), &LiveController::templateChanged, this, &InspectorView::refresh);
     setObjectName(QStringLiteral("inspector"));
     m_pages = new QStackedLayout(this);
     m_empty = makeEmptyState();
@@ -98,6 +133,7 @@ QWidget* InspectorView::makeBoxPage()
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
     layout->addWidget(heading);
+    makeTextSection(page, layout);
 
     // Vertical alignment and shrinking.
     auto* vertical = new QVBoxLayout;
@@ -184,6 +220,8 @@ QWidget* InspectorView::makeBoxPage()
     });
     layout->addWidget(m_allCaps);
     layout->addWidget(divider(page));
+    makeShadowAndStroke(page, layout);
+    layout->addWidget(divider(page));
 
     // Notes of the slide, for the stage display only.
     auto* notes = new QVBoxLayout;
@@ -202,8 +240,257 @@ QWidget* InspectorView::makeBoxPage()
     notes->addWidget(m_notes);
     notes->addWidget(note(QStringLiteral("스테이지 모니터에만 나옵니다. 회중 화면에는 나가지 않습니다."), page));
     layout->addLayout(notes);
+    layout->addWidget(divider(page));
+
+    auto* content = new QVBoxLayout;
+    content->setSpacing(6);
+    auto* contentTitle = new QLabel(QStringLiteral("내용"), page);
+    contentTitle->setForegroundRole(QPalette::PlaceholderText);
+    content->addWidget(contentTitle);
+    m_content = new QLabel(page);
+    m_content->setObjectName(QStringLiteral("contentPreview"));
+    m_content->setWordWrap(true);
+    m_content->setTextFormat(Qt::PlainText);
+    m_content->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(255, 255, 255, 20); border-radius: 5px; padding: 7px; }"));
+    content->addWidget(m_content);
+    layout->addLayout(content);
     layout->addStretch(1);
     return page;
+}
+
+void InspectorView::makeTextSection(QWidget* page, QBoxLayout* into)
+{
+    auto* section = new QVBoxLayout;
+    section->setSpacing(8);
+    m_textNotice = warning(page);
+    m_textNotice->setObjectName(QStringLiteral("textTemplateNotice"));
+    section->addWidget(m_textNotice);
+    section->addWidget(sectionTitle(QStringLiteral("글꼴"), page));
+    m_fontButton = new QPushButton(page);
+    m_fontButton->setObjectName(QStringLiteral("fontButton"));
+    m_fontButton->setAutoDefault(false);
+    m_fontButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"));
+    connect(m_fontButton, &QPushButton::clicked, this, [this] {
+        QMenu menu(this);
+        fillFontMenu(menu);
+        menu.exec(QCursor::pos());
+    });
+    section->addWidget(m_fontButton);
+    m_missingFont = warning(page);
+    m_missingFont->setObjectName(QStringLiteral("missingFont"));
+    section->addWidget(m_missingFont);
+
+    struct RowSpec {
+        const char16_t* title;
+        double low;
+        double high;
+        double step;
+        void (TextElement::*apply)(double);
+    };
+    static const RowSpec specs[] = {
+        {u"글자 크기", 8, 300, 1, &TextElement::setPointSize},
+        {u"행간", 0, 120, 10, &TextElement::setLineSpacing},
+        {u"자간", -50, 50, 10, &TextElement::setTracking},
+    };
+    for (const RowSpec& spec : specs) {
+        section->addWidget(sectionTitle(QString::fromUtf16(spec.title), page));
+        SliderRow::Setup setup;
+        setup.low = spec.low;
+        setup.high = spec.high;
+        setup.step = spec.step;
+        setup.fractionDigits = spec.step > 1 ? 1 : 0;
+        setup.unit = QStringLiteral("pt");
+        setup.apply = [apply = spec.apply](TextElement& element, double value) { (element.*apply)(value); };
+        auto* row = new SliderRow(m_model, std::move(setup), page);
+        m_textRows << row;
+        section->addWidget(row);
+    }
+
+    section->addWidget(sectionTitle(QStringLiteral("글자 색"), page));
+    m_textColor = colorWell(QStringLiteral("textColor"), page);
+    connect(m_textColor, &QPushButton::clicked, this, [this] {
+        const TextElementPtr element = m_model.inspectedElement();
+        if (!element)
+            return;
+        const std::optional<QColor> picked = chooseColor(element->style().color.qColor());
+        if (!picked)
+            return;
+        const RVColor color = RVColor::fromQColor(*picked);
+        m_model.inspectorEdit([color](TextElement& box) { box.setTextColor(color); });
+    });
+    section->addWidget(m_textColor);
+
+    section->addWidget(sectionTitle(QStringLiteral("가로 정렬"), page));
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    m_alignment = new QButtonGroup(page);
+    for (const TextTemplate::Alignment alignment : TextTemplateAlignments::allCases()) {
+        auto* button = new QPushButton(TextTemplateAlignments::label(alignment), page);
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        m_alignment->addButton(button, TextTemplateAlignments::nsAlignment(alignment));
+        segments->addWidget(button);
+    }
+    connect(m_alignment, &QButtonGroup::idClicked, this, [this](int alignment) {
+        m_model.inspectorEdit([alignment](TextElement& element) { element.setAlignment(alignment); });
+    });
+    section->addLayout(segments);
+    into->addLayout(section);
+}
+
+void InspectorView::makeShadowAndStroke(QWidget* page, QBoxLayout* into)
+{
+    auto* shadow = new QVBoxLayout;
+    shadow->setSpacing(6);
+    m_shadow = new QCheckBox(QStringLiteral("그림자"), page);
+    m_shadow->setObjectName(QStringLiteral("shadow"));
+    connect(m_shadow, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_refreshing)
+            m_model.inspectorEdit([on](TextElement& element) { element.setDrawsShadow(on); });
+    });
+    shadow->addWidget(m_shadow);
+    SliderRow::Setup blur;
+    blur.label = QStringLiteral("흐림");
+    blur.low = 0;
+    blur.high = 80;
+    blur.step = 1;
+    blur.apply = [](TextElement& element, double value) {
+        if (element.shadow)
+            element.shadow->radius = value;
+    };
+    SliderRow::Setup strength;
+    strength.label = QStringLiteral("진하기");
+    strength.low = 0;
+    strength.high = 1;
+    strength.step = 100;
+    strength.apply = [](TextElement& element, double value) {
+        if (element.shadow)
+            element.shadow->color.alpha = value;
+    };
+    for (SliderRow::Setup* setup : {&blur, &strength}) {
+        auto* row = new SliderRow(m_model, std::move(*setup), page);
+        m_shadowRows << row;
+        shadow->addWidget(row);
+    }
+    into->addLayout(shadow);
+
+    auto* stroke = new QVBoxLayout;
+    stroke->setSpacing(6);
+    m_stroke = new QCheckBox(QStringLiteral("외곽선"), page);
+    m_stroke->setObjectName(QStringLiteral("stroke"));
+    connect(m_stroke, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_refreshing)
+            m_model.inspectorEdit(
+                [on](TextElement& element) { element.stroke = TextStyleRules::switchedStroke(element.stroke, on); });
+    });
+    stroke->addWidget(m_stroke);
+    m_strokeLine = new QWidget(page);
+    auto* line = new QHBoxLayout(m_strokeLine);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    SliderRow::Setup width;
+    width.label = QStringLiteral("굵기");
+    width.low = 1;
+    width.high = 12;
+    width.step = 10;
+    width.apply = [](TextElement& element, double value) {
+        element.stroke = TextStroke{value, element.stroke ? element.stroke->color : RVColor::black};
+    };
+    m_strokeRow = new SliderRow(m_model, std::move(width), m_strokeLine);
+    line->addWidget(m_strokeRow, 1);
+    m_strokeColor = colorWell(QStringLiteral("strokeColor"), m_strokeLine);
+    connect(m_strokeColor, &QPushButton::clicked, this, [this] {
+        const TextElementPtr element = m_model.inspectedElement();
+        if (!element)
+            return;
+        const std::optional<QColor> picked =
+            chooseColor((element->stroke ? element->stroke->color : RVColor::black).qColor());
+        if (!picked)
+            return;
+        const RVColor color = RVColor::fromQColor(*picked);
+        m_model.inspectorEdit(
+            [color](TextElement& box) { box.stroke = TextStyleRules::recolouredStroke(box.stroke, color); });
+    });
+    line->addWidget(m_strokeColor);
+    stroke->addWidget(m_strokeLine);
+    into->addLayout(stroke);
+}
+
+std::optional<QColor> InspectorView::chooseColor(const QColor& initial)
+{
+    if (pickColor)
+        return pickColor(initial);
+    // Without opacity: slide text and outlines are opaque.
+    const QColor picked = QColorDialog::getColor(initial, this, QString());
+    return picked.isValid() ? std::optional<QColor>(picked) : std::nullopt;
+}
+
+void InspectorView::fillFontMenu(QMenu& menu)
+{
+    const TextElementPtr element = m_model.inspectedElement();
+    if (!element)
+        return;
+    for (const TextStyleRules::FontMenuEntry& entry :
+         TextStyleRules::fontMenu(TextStyleRules::currentFontName(*element), FontCatalog::families())) {
+        QAction* action = menu.addAction(entry.title);
+        action->setEnabled(entry.enabled);
+        action->setCheckable(entry.checked);
+        action->setChecked(entry.checked);
+        if (entry.enabled) {
+            connect(action, &QAction::triggered, this, [this, family = entry.title] {
+                m_model.inspectorEdit([family](TextElement& box) { box.setFontName(family); });
+            });
+        }
+        if (entry.separatorAfter)
+            menu.addSeparator();
+    }
+}
+
+void InspectorView::refreshTextStyle(const TextElement& element)
+{
+    const std::optional<TextTemplate>& active = m_model.live().textTemplate();
+    const bool templated = active && !active->isNoOp();
+    m_textNotice->setVisible(templated);
+    if (templated)
+        m_textNotice->setText(QStringLiteral("⚠ 템플릿 '") + active->name + QStringLiteral("'이 적용 중입니다"));
+
+    const QString font = TextStyleRules::currentFontName(element);
+    m_fontButton->setText(m_fontButton->fontMetrics().elidedText(font, Qt::ElideRight, 200) + QStringLiteral("  ⌄"));
+    const bool missing =
+        TextStyleRules::isFontMissing(font, ServiceCheckSources::InstalledFontProbe().lowercasedFamilies());
+    m_missingFont->setVisible(missing);
+    if (missing) {
+        // The face the outputs draw instead, as the font machinery resolves the name.
+        const QString replacement = QFontInfo(QFont(font)).family();
+        m_missingFont->setText(QStringLiteral("⚠ 이 컴퓨터에 없는 글꼴입니다 · ") + replacement +
+                               QStringLiteral("(으)로 대체되어 나갑니다"));
+    }
+
+    const TextStyle style = element.style();
+    const double values[] = {style.pointSize, style.lineSpacing, style.tracking};
+    for (int i = 0; i < m_textRows.size(); ++i)
+        m_textRows.at(i)->setValue(values[i]);
+    showColor(m_textColor, style.color.qColor());
+    m_alignment->setExclusive(false);
+    for (QAbstractButton* button : m_alignment->buttons())
+        button->setChecked(m_alignment->id(button) == style.alignment);
+    m_alignment->setExclusive(true);
+
+    m_shadow->setChecked(element.drawsShadow());
+    for (SliderRow* row : std::as_const(m_shadowRows))
+        row->setVisible(element.drawsShadow());
+    if (element.shadow) {
+        m_shadowRows.at(0)->setValue(element.shadow->radius);
+        m_shadowRows.at(1)->setValue(element.shadow->color.alpha);
+    }
+    m_stroke->setChecked(element.stroke.has_value());
+    m_strokeLine->setVisible(element.stroke.has_value());
+    if (element.stroke) {
+        m_strokeRow->setValue(element.stroke->width);
+        showColor(m_strokeColor, element.stroke->color.qColor());
+    }
+    m_content->setText(element.plainText());
 }
 
 void InspectorView::refresh()
@@ -235,6 +522,7 @@ void InspectorView::refresh()
         button->setChecked(true);
     m_autoShrink->setChecked(element->adjustsHeightToFit);
     m_allCaps->setChecked(element->useAllCaps);
+    refreshTextStyle(*element);
 
     const SlidePtr slide = m_model.editedSlide();
     const QString notes = slide ? slide->notes : QString();
