@@ -147,6 +147,8 @@ QWidget* InspectorView::makeBoxPage()
         auto* button = new QPushButton(VerticalAlignments::label(alignment), page);
         button->setCheckable(true);
         button->setAutoDefault(false);
+        // Three segments share the column's width whatever their words.
+        button->setMinimumWidth(40);
         m_vertical->addButton(button, VerticalAlignments::rawValue(alignment));
         segments->addWidget(button);
     }
@@ -329,6 +331,7 @@ void InspectorView::makeTextSection(QWidget* page, QBoxLayout* into)
         auto* button = new QPushButton(TextTemplateAlignments::label(alignment), page);
         button->setCheckable(true);
         button->setAutoDefault(false);
+        button->setMinimumWidth(40);
         m_alignment->addButton(button, TextTemplateAlignments::nsAlignment(alignment));
         segments->addWidget(button);
     }
@@ -456,7 +459,7 @@ void InspectorView::refreshTextStyle(const TextElement& element)
         m_textNotice->setText(QStringLiteral("⚠ 템플릿 '") + active->name + QStringLiteral("'이 적용 중입니다"));
 
     const QString font = TextStyleRules::currentFontName(element);
-    m_fontButton->setText(m_fontButton->fontMetrics().elidedText(font, Qt::ElideRight, 200) + QStringLiteral("  ⌄"));
+    m_fontButton->setText(m_fontButton->fontMetrics().elidedText(font, Qt::ElideRight, 160) + QStringLiteral("  ⌄"));
     const bool missing =
         TextStyleRules::isFontMissing(font, ServiceCheckSources::InstalledFontProbe().lowercasedFamilies());
     m_missingFont->setVisible(missing);

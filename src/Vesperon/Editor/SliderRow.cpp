@@ -28,6 +28,7 @@ SliderRow::SliderRow(SlideEditorModel& model, Setup setup, QWidget* parent)
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setRange(int(std::lround(m_setup.low * m_setup.step)), int(std::lround(m_setup.high * m_setup.step)));
     m_slider->setToolTip(m_setup.help);
+    m_slider->setMinimumWidth(40);
     layout->addWidget(m_slider, 1);
     if (m_setup.fractionDigits) {
         m_field = new CommitNumberField(
