@@ -97,6 +97,12 @@ public:
             m_rows << row;
             y = bottom;
         }
+        // Pictures of slides the song no longer lists go with them.
+        QSet<QString> listed;
+        for (const DocumentSession::OpenSlide& entry : slides)
+            listed.insert(entry.slide->uuid);
+        for (auto it = m_scaled.begin(); it != m_scaled.end();)
+            it = listed.contains(it.key()) ? std::next(it) : m_scaled.erase(it);
         m_model.rowFrames().frames = rowTable;
         m_model.thumbFrames().frames = thumbTable;
         setMinimumHeight(int(std::ceil(y)));
@@ -232,7 +238,7 @@ private:
         if (image && !image->isNull()) {
             const QSizeF fitted = QSizeF(image->size()).scaled(frame.size(), Qt::KeepAspectRatio);
             const QRectF target(frame.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted);
-            painter.drawImage(target, *image);
+            painter.drawPixmap(target.topLeft(), scaledPicture(slide.uuid, *image, target.size()));
         }
         if (bar) {
             QPainterPath barPath;
@@ -258,6 +264,21 @@ private:
             painter.drawRoundedRect(frame.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
         }
         painter.restore();
+    }
+
+    // Scaling a picture for every paint of a scrolling list costs frames; a
+    // row keeps its scaled picture until the picture or its size changes.
+    const QPixmap& scaledPicture(const QString& key, const QImage& image, const QSizeF& size)
+    {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (size * ratio).toSize();
+        Scaled& scaled = m_scaled[key];
+        if (scaled.imageKey != image.cacheKey() || scaled.pixmap.size() != pixels) {
+            scaled.imageKey = image.cacheKey();
+            scaled.pixmap = QPixmap::fromImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            scaled.pixmap.setDevicePixelRatio(ratio);
+        }
+        return scaled.pixmap;
     }
 
     void paintGhost(QPainter& painter, const QList<DocumentSession::OpenSlide>& slides, const QSizeF& document,
@@ -288,6 +309,11 @@ private:
     SlideEditorModel& m_model;
     QList<Row> m_rows;
     QList<ClickCatcher*> m_catchers;
+    struct Scaled {
+        qint64 imageKey = 0;
+        QPixmap pixmap;
+    };
+    QHash<QString, Scaled> m_scaled;
 };
 
 SlideListView::SlideListView(SlideEditorModel& model, GroupPresetStore* groupPresets, QWidget* parent)
