@@ -13,6 +13,7 @@
 #include <ServiceKit/ShortcutStore.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/KeyDownFilter.h>
+#include <Vesperon/Editor/InlineTextEditor.h>
 #include <Vesperon/Editor/InspectorView.h>
 #include <Vesperon/Editor/SlideEditorCanvasView.h>
 #include <Vesperon/Editor/SlideEditorView.h>
@@ -449,6 +450,29 @@ private Q_SLOTS:
         QVERIFY(after.actions().at(1)->isChecked());
         FontAvailability::setLookup({});
         FontCatalog::setFaceSource({});
+    }
+
+    // Words typed on the canvas are committed before any action: an undo
+    // right after typing undoes the typing and leaves it to redo.
+    void typedWordsAreCommittedBeforeUndo()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        view->model().setNotes(QStringLiteral("메모"));
+        const TextElementPtr box = rig.boxOf(1);
+        const QString before = box->plainText();
+        SlideEditorCanvasView* canvas = view->canvasView();
+        canvas->canvas().beginInlineEditing(box);
+        QVERIFY(canvas->inlineEditor());
+        canvas->inlineEditor()->setPlainText(QStringLiteral("새 가사"));
+
+        child<QToolButton>(view.get(), "undo")->click();
+        QCOMPARE(rig.boxOf(1)->plainText(), before);
+        QCOMPARE(rig.rig.editing().openSlides().at(1).slide->notes, QStringLiteral("메모"));
+        QVERIFY(rig.rig.editing().canRedo());
+        QVERIFY(!canvas->canvas().isEditingText());
+        child<QToolButton>(view.get(), "redo")->click();
+        QCOMPARE(rig.boxOf(1)->plainText(), QStringLiteral("새 가사"));
     }
 
     // Nothing selected, or a box of another slide, shows the empty state.

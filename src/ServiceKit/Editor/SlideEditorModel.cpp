@@ -81,6 +81,12 @@ TextElementPtr SlideEditorModel::inspectedElement() const
     return nullptr;
 }
 
+void SlideEditorModel::settleText()
+{
+    if (commitPendingText)
+        commitPendingText();
+}
+
 void SlideEditorModel::bumpRevision()
 {
     ++m_revision;
@@ -99,6 +105,7 @@ void SlideEditorModel::setFilmstripSelection(const QSet<int>& selection)
 
 void SlideEditorModel::addSlideAfterCurrent()
 {
+    settleText();
     const std::optional<int> anchor =
         SlideEditorRules::addAnchor(m_live.editingSlideIndex(), int(m_live.editing().openSlides().size()));
     if (!anchor)
@@ -111,12 +118,14 @@ void SlideEditorModel::addSlideAfterCurrent()
 
 void SlideEditorModel::undo()
 {
+    settleText();
     m_live.editing().undo();
     bumpRevision();
 }
 
 void SlideEditorModel::redo()
 {
+    settleText();
     m_live.editing().redo();
     bumpRevision();
 }
@@ -125,6 +134,7 @@ void SlideEditorModel::finish(std::function<void(bool saved)> finished)
 {
     if (m_finishing)
         return;
+    settleText();
     DocumentSession& editing = m_live.editing();
     const std::optional<QDateTime> savedBefore = editing.lastSavedAt();
     editing.clearSaveFailure();
@@ -154,6 +164,7 @@ void SlideEditorModel::finish(std::function<void(bool saved)> finished)
 
 void SlideEditorModel::filmstripClick(int row, bool control, bool shift)
 {
+    settleText();
     setFilmstripSelection(
         SlideEditorRules::clickedSelection(m_filmstripSelection, m_live.editingSlideIndex(), row, control, shift));
     m_live.setEditingSlideIndex(row);
@@ -163,6 +174,7 @@ void SlideEditorModel::filmstripClick(int row, bool control, bool shift)
 
 void SlideEditorModel::keepingEditedSlide(const std::function<void()>& edit)
 {
+    settleText();
     const std::optional<int> editing = m_live.editingSlideIndex();
     const SlidePtr slide = editedSlide();
     const std::optional<QString> uuid = slide ? std::optional<QString>(slide->uuid) : std::nullopt;
@@ -177,6 +189,7 @@ void SlideEditorModel::keepingEditedSlide(const std::function<void()>& edit)
 
 void SlideEditorModel::duplicateSlide(int row)
 {
+    settleText();
     m_live.edits().addSlideAfter(row, SongEdits::ClearText::no);
     m_live.setEditingSlideIndex(SlideEditorRules::indexAfterInsert(row, int(m_live.editing().openSlides().size())));
     bumpRevision();
@@ -184,6 +197,7 @@ void SlideEditorModel::duplicateSlide(int row)
 
 void SlideEditorModel::deleteSlide(int row)
 {
+    settleText();
     m_live.edits().deleteSlides({row});
     m_live.setEditingSlideIndex(SlideEditorRules::indexAfterDelete(row, int(m_live.editing().openSlides().size())));
     setSelection(nullptr);
@@ -258,6 +272,7 @@ void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
 
     m_dragGhost.clear();
     if (drop.movesSlides) {
+        settleText();
         const SlideGroupPtr target = drop.targetRow ? slides.at(*drop.targetRow).group : nullptr;
         m_live.edits().moveSlides(picked, *gap, target);
         if (drop.editingAfter)
@@ -290,6 +305,7 @@ void SlideEditorModel::inspectorEdit(const std::function<void(TextElement&)> cha
     const TextElementPtr element = inspectedElement();
     if (!element)
         return;
+    settleText();
     m_live.editing().prepareEdit();
     change(*element);
     commitInspectorEdit();
@@ -299,6 +315,7 @@ void SlideEditorModel::beginSliderDrag()
 {
     if (m_sliderDragging || !inspectedElement())
         return;
+    settleText();
     m_sliderDragging = true;
     m_live.editing().prepareEdit();
 }

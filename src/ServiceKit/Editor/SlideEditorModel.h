@@ -107,6 +107,10 @@ public:
 
     // The canvas, to be redrawn during slider drags; none before it is there.
     std::function<void()> redrawCanvas;
+    // Words typed into the canvas's inline editor and not yet committed: every
+    // action that changes the song or the canvas's identity commits them first,
+    // so they land on the slide they were typed on.
+    std::function<void()> commitPendingText;
 
 Q_SIGNALS:
     void selectionChanged();
@@ -118,6 +122,7 @@ Q_SIGNALS:
 
 private:
     void setFilmstripSelection(const QSet<int>& selection);
+    void settleText();
     void commitInspectorEdit();
     void themeThumbnails();
 

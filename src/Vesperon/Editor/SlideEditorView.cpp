@@ -104,6 +104,7 @@ SlideEditorView::SlideEditorView(LiveController& live, GroupPresetStore* groupPr
     m_canvas->setShowsGrid(QSettings().value(showsGridKey, false).toBool());
     m_canvas->setShowsRulers(QSettings().value(showsRulersKey, false).toBool());
     m_model->redrawCanvas = [this] { m_canvas->update(); };
+    m_model->commitPendingText = [this] { m_canvas->canvas().endInlineEditing(true); };
     m_splitter->addWidget(m_canvas);
 
     auto* inspectorColumn = new QScrollArea(m_splitter);
@@ -165,6 +166,8 @@ SlideEditorView::~SlideEditorView()
 {
     // The canvas commits typed words through the editing cycle, which still
     // announces the edited slide to this model's observers.
+    m_model->commitPendingText = nullptr;
+    m_model->redrawCanvas = nullptr;
     delete m_canvas;
     m_canvas = nullptr;
     // The columns read the model; they go before it does.
@@ -313,7 +316,6 @@ void SlideEditorView::chooseImage()
 
 void SlideEditorView::done()
 {
-    m_canvas->canvas().endInlineEditing(true);
     m_done->setEnabled(false);
     QPointer<SlideEditorView> self(this);
     m_model->finish([self](bool saved) {
