@@ -1,0 +1,354 @@
+#include "SlideEditorModel.h"
+
+#include "SlideEditorRules.h"
+
+#include <LiveKit/DocumentSession.h>
+#include <LiveKit/LiveController.h>
+#include <LiveKit/SongEdits.h>
+#include <SongKit/Model/GroupPreset.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/Song.h>
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vesperon {
+
+SlideEditorModel::SlideEditorModel(LiveController& live, std::shared_ptr<SlideThumbnailSource> thumbnailSource,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_live(live)
+    , m_thumbnails(std::make_unique<SlideThumbnailCache>(true, std::move(thumbnailSource)))
+{
+    themeThumbnails();
+    m_live.editing().setSlideContentObserver(this,
+                                             [this](const QString& slideID) { m_thumbnails->invalidate(slideID); });
+    connect(&m_live, &LiveController::thumbnailGenerationChanged, this, &SlideEditorModel::themeThumbnails);
+    connect(&m_live, &LiveController::templateChanged, this, &SlideEditorModel::themeThumbnails);
+}
+
+SlideEditorModel::~SlideEditorModel()
+{
+    // Slides changed after the window closed are nothing to this cache.
+    m_live.editing().removeSlideContentObserver(this);
+}
+
+void SlideEditorModel::themeThumbnails()
+{
+    m_thumbnails->setTheme(editorTheme(), int(m_live.thumbnailGeneration()));
+}
+
+SlidePtr SlideEditorModel::editedSlide() const
+{
+    const std::optional<int> index = m_live.editingSlideIndex();
+    const auto& slides = m_live.editing().openSlides();
+    if (!index || *index < 0 || *index >= slides.size())
+        return nullptr;
+    return slides.at(*index).slide;
+}
+
+QSizeF SlideEditorModel::documentSize() const
+{
+    const SongPtr song = m_live.editing().openDocument();
+    return song ? song->authoredSize : QSizeF(1920, 1080);
+}
+
+SlideTheme SlideEditorModel::editorTheme() const
+{
+    SlideTheme theme = SlideTheme::sanctuary();
+    theme.textTemplate = m_live.textTemplate();
+    return theme;
+}
+
+void SlideEditorModel::setSelection(const TextElementPtr& element)
+{
+    if (m_selection == element)
+        return;
+    m_selection = element;
+    emit selectionChanged();
+}
+
+TextElementPtr SlideEditorModel::inspectedElement() const
+{
+    const SlidePtr slide = editedSlide();
+    if (!m_selection || !slide)
+        return nullptr;
+    for (const TextElementPtr& element : slide->textElements()) {
+        if (element->uuid == m_selection->uuid)
+            return element;
+    }
+    return nullptr;
+}
+
+void SlideEditorModel::settleText()
+{
+    if (commitPendingText)
+        commitPendingText();
+}
+
+void SlideEditorModel::bumpRevision()
+{
+    ++m_revision;
+    emit revisionChanged();
+}
+
+void SlideEditorModel::setFilmstripSelection(const QSet<int>& selection)
+{
+    if (m_filmstripSelection == selection)
+        return;
+    m_filmstripSelection = selection;
+    emit filmstripSelectionChanged();
+}
+
+// MARK: header
+
+void SlideEditorModel::addSlideAfterCurrent()
+{
+    settleText();
+    const std::optional<int> anchor =
+        SlideEditorRules::addAnchor(m_live.editingSlideIndex(), int(m_live.editing().openSlides().size()));
+    if (!anchor)
+        return;
+    m_live.edits().addSlideAfter(*anchor, SongEdits::ClearText::yes);
+    m_live.setEditingSlideIndex(SlideEditorRules::indexAfterInsert(*anchor, int(m_live.editing().openSlides().size())));
+    setSelection(nullptr);
+    bumpRevision();
+}
+
+void SlideEditorModel::undo()
+{
+    settleText();
+    m_live.editing().undo();
+    bumpRevision();
+}
+
+void SlideEditorModel::redo()
+{
+    settleText();
+    m_live.editing().redo();
+    bumpRevision();
+}
+
+void SlideEditorModel::finish(std::function<void(bool saved)> finished)
+{
+    if (m_finishing)
+        return;
+    settleText();
+    DocumentSession& editing = m_live.editing();
+    const std::optional<QDateTime> savedBefore = editing.lastSavedAt();
+    editing.clearSaveFailure();
+    if (!editing.save()) {
+        // Nothing unsaved, or the song could not even be encoded.
+        finished(!editing.saveFailure().has_value());
+        return;
+    }
+    m_finishing = true;
+    // The write runs on the writer's thread; its answer comes back as a change
+    // of the session. A watcher of its own ends with the answer.
+    auto* watch = new QObject(this);
+    m_finishWatch = watch;
+    connect(&editing, &DocumentSession::changed, watch, [this, watch, savedBefore, finished = std::move(finished)] {
+        const DocumentSession& session = m_live.editing();
+        const bool failed = session.saveFailure().has_value();
+        const bool written = session.lastSavedAt() && session.lastSavedAt() != savedBefore;
+        if (!failed && !written)
+            return;
+        m_finishing = false;
+        watch->deleteLater();
+        finished(!failed);
+    });
+}
+
+// MARK: slide list
+
+void SlideEditorModel::filmstripClick(int row, bool control, bool shift)
+{
+    settleText();
+    setFilmstripSelection(
+        SlideEditorRules::clickedSelection(m_filmstripSelection, m_live.editingSlideIndex(), row, control, shift));
+    m_live.setEditingSlideIndex(row);
+    setSelection(nullptr);
+    bumpRevision();
+}
+
+void SlideEditorModel::keepingEditedSlide(const std::function<void()>& edit)
+{
+    settleText();
+    const std::optional<int> editing = m_live.editingSlideIndex();
+    const SlidePtr slide = editedSlide();
+    const std::optional<QString> uuid = slide ? std::optional<QString>(slide->uuid) : std::nullopt;
+    edit();
+    QStringList uuids;
+    for (const DocumentSession::OpenSlide& entry : m_live.editing().openSlides())
+        uuids << entry.slide->uuid;
+    m_live.setEditingSlideIndex(SlideEditorRules::reaimedIndex(editing, uuid, uuids));
+    setFilmstripSelection({});
+    bumpRevision();
+}
+
+void SlideEditorModel::duplicateSlide(int row)
+{
+    settleText();
+    m_live.edits().addSlideAfter(row, SongEdits::ClearText::no);
+    m_live.setEditingSlideIndex(SlideEditorRules::indexAfterInsert(row, int(m_live.editing().openSlides().size())));
+    bumpRevision();
+}
+
+void SlideEditorModel::deleteSlide(int row)
+{
+    settleText();
+    m_live.edits().deleteSlides({row});
+    m_live.setEditingSlideIndex(SlideEditorRules::indexAfterDelete(row, int(m_live.editing().openSlides().size())));
+    setSelection(nullptr);
+    bumpRevision();
+}
+
+void SlideEditorModel::startGroupAtSlide(int row, const GroupPreset& preset)
+{
+    keepingEditedSlide([&] { m_live.edits().startGroupAtSlide(row, preset); });
+}
+
+void SlideEditorModel::moveSlideToGroup(int row, const SlideGroupPtr& group)
+{
+    keepingEditedSlide([&] { m_live.edits().moveSlideToGroup(row, group); });
+}
+
+void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
+{
+    const std::optional<QRectF> rowFrame = m_rowFrames.frame(row);
+    if (!rowFrame) {
+        if (ended) {
+            m_dragGhost.clear();
+            m_reflow.reset();
+        }
+        return;
+    }
+    const QPointF p = rowFrame->topLeft() + point;
+    const std::optional<int> gap = m_rowFrames.gap(p);
+    const auto& slides = m_live.editing().openSlides();
+    const int n = int(slides.size());
+    const std::optional<int> under = m_rowFrames.row(p);
+    QList<int> picked = m_filmstripSelection.contains(row) ? m_filmstripSelection.values() : QList<int>{row};
+    std::sort(picked.begin(), picked.end());
+
+    if (!ended) {
+        if (!m_reflow.frozen()) {
+            // Hides the picked rows, ends an earlier landing and any group drag.
+            m_reflow.begin(m_thumbFrames.frames, std::nullopt, picked, std::nullopt);
+        }
+        const QRectF reference = m_reflow.frozen()->frame(SlideKey{std::nullopt, row}).value_or(*rowFrame);
+        if (!m_dragGhost.location()) {
+            m_dragGhost.setIndices(picked);
+            m_dragGhost.songKey.reset();
+            m_dragGhost.grab = p - reference.topLeft();
+            m_dragGhost.width = reference.width();
+        }
+        m_dragGhost.setLocation(p);
+        m_reflow.moveGap(gap, n);
+        return;
+    }
+
+    if (!gap) {
+        m_dragGhost.clear();
+        m_reflow.reset();
+        return;
+    }
+    SlideEditorRules::DropInput input;
+    for (const DocumentSession::OpenSlide& entry : slides)
+        input.rowGroups << entry.group.get();
+    input.picked = picked;
+    input.gap = *gap;
+    input.targetRow = under;
+    input.editing = m_live.editingSlideIndex();
+    input.arrangementApplied = m_live.editing().arrangement().has_value();
+    const SlideEditorRules::DropDecision drop = SlideEditorRules::decideDrop(input);
+
+    std::optional<QPointF> ghostOrigin;
+    if (m_dragGhost.location())
+        ghostOrigin = *m_dragGhost.location() - m_dragGhost.grab;
+    const SlideReflow::Offsets landingOffsets =
+        drop.movesSlides ? m_reflow.grabOffsets(drop.landing, ghostOrigin) : SlideReflow::Offsets{};
+
+    m_dragGhost.clear();
+    if (drop.movesSlides) {
+        settleText();
+        const SlideGroupPtr target = drop.targetRow ? slides.at(*drop.targetRow).group : nullptr;
+        m_live.edits().moveSlides(picked, *gap, target);
+        if (drop.editingAfter)
+            m_live.setEditingSlideIndex(drop.editingAfter);
+        setFilmstripSelection({});
+        bumpRevision();
+    }
+    m_reflow.land(landingOffsets, QSet<int>(drop.landing.cbegin(), drop.landing.cend()));
+    if (landingOffsets.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_reflow.offsets().isEmpty())
+            return;
+        emit settleRequested();
+        m_reflow.setOffsets({});
+    });
+}
+
+// MARK: inspector
+
+void SlideEditorModel::commitInspectorEdit()
+{
+    m_live.editing().commitEdit(DocumentSession::SaveTiming::now);
+    m_live.edits().noteSlideContentChanged(m_live.editingSlideIndex());
+    bumpRevision();
+}
+
+void SlideEditorModel::inspectorEdit(const std::function<void(TextElement&)> change)
+{
+    const TextElementPtr element = inspectedElement();
+    if (!element)
+        return;
+    settleText();
+    m_live.editing().prepareEdit();
+    change(*element);
+    commitInspectorEdit();
+}
+
+void SlideEditorModel::beginSliderDrag()
+{
+    if (m_sliderDragging || !inspectedElement())
+        return;
+    settleText();
+    m_sliderDragging = true;
+    m_live.editing().prepareEdit();
+}
+
+void SlideEditorModel::sliderMoved(const std::function<void(TextElement&)> change)
+{
+    const TextElementPtr element = inspectedElement();
+    if (!m_sliderDragging || !element)
+        return;
+    change(*element);
+    if (redrawCanvas)
+        redrawCanvas();
+}
+
+void SlideEditorModel::endSliderDrag()
+{
+    if (!m_sliderDragging)
+        return;
+    m_sliderDragging = false;
+    commitInspectorEdit();
+}
+
+void SlideEditorModel::setNotes(const QString& notes)
+{
+    if (const SlidePtr slide = editedSlide())
+        m_live.editing().setSlideNotes(notes, slide);
+}
+
+void SlideEditorModel::setColumnWidth(double width)
+{
+    m_thumbnails->setCellWidth(SlideEditorRules::thumbnailCellWidth(width));
+}
+
+} // namespace vesperon
+
+#include "moc_SlideEditorModel.cpp"

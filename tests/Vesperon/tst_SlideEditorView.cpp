@@ -1,0 +1,492 @@
+// The slide editor sheet over a recording live controller and a real song in
+// a temporary folder: its header follows the song, its grid, rulers and
+// column widths are kept, Escape and the live keys stay inside it, "완료"
+// saves before it closes, rows reorder by mouse and the inspector's rows edit
+// the box.
+#include <LiveKit/EditingFixtures.h>
+
+#include <Support/SongFixtures.h>
+#include <Support/SplitterDrag.h>
+
+#include <ServiceKit/Editor/SlideEditorModel.h>
+#include <ServiceKit/GroupPresetStore.h>
+#include <ServiceKit/ShortcutStore.h>
+#include <Vesperon/Control/ControlSheets.h>
+#include <Vesperon/Control/KeyDownFilter.h>
+#include <Vesperon/Editor/InlineTextEditor.h>
+#include <Vesperon/Editor/InspectorView.h>
+#include <Vesperon/Editor/SlideEditorCanvasView.h>
+#include <Vesperon/Editor/SlideEditorView.h>
+#include <Vesperon/Editor/SlideListView.h>
+#include <Vesperon/Editor/SliderRow.h>
+#include <Vesperon/Widgets/ClickCatcher.h>
+#include <Vesperon/Widgets/CommitNumberField.h>
+
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Text/FontCatalog.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSlider>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vesperon;
+using namespace vesperon::test;
+
+namespace {
+
+class RecordingTarget : public KeyDownTarget {
+public:
+    QList<KeyCommand> performed;
+    KeyDownState keyDownState() const override { return {}; }
+    void perform(KeyCommand command) override { performed << command; }
+};
+
+template <typename T> T* child(QWidget* root, const char* name)
+{
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+void mouse(QWidget* widget, QEvent::Type type, QPointF at)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget->mapTo(widget->window(), at), widget->mapToGlobal(at), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Types into a number field and presses Return, as the operator does.
+void typeInto(CommitNumberField* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+struct ViewRig {
+    explicit ViewRig(int slides = 4)
+    {
+        item = rig.openNew(QStringLiteral("곡.vesperon"), slides);
+        rig.live->setEditingSlideIndex(1);
+    }
+    std::unique_ptr<SlideEditorView> make()
+    {
+        auto view = std::make_unique<SlideEditorView>(*rig.live, &presets);
+        view->resize(1392, 852);
+        view->show();
+        return view;
+    }
+    TextElementPtr boxOf(int slide) const { return rig.editing().openSlides().at(slide).slide->textElements().first(); }
+
+    EditingRig rig;
+    LibraryItemPtr item;
+    GroupPresetStore presets;
+};
+
+} // namespace
+
+class tst_SlideEditorView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+    void init() { QSettings().clear(); }
+
+    void headerFollowsTheSong()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        auto* position = child<QLabel>(view.get(), "position");
+        auto* unsaved = child<QLabel>(view.get(), "unsavedBadge");
+        auto* undo = child<QToolButton>(view.get(), "undo");
+        auto* redo = child<QToolButton>(view.get(), "redo");
+        QCOMPARE(position->text(), QStringLiteral("2 / 4"));
+        QVERIFY(!position->isHidden());
+        QVERIFY(unsaved->isHidden());
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!redo->isEnabled());
+
+        // Notes are saved later: the badge shows meanwhile.
+        view->model().setNotes(QStringLiteral("메모"));
+        QVERIFY(!unsaved->isHidden());
+        QVERIFY(undo->isEnabled());
+        undo->click();
+        QVERIFY(redo->isEnabled());
+        QCOMPARE(view->canvasView()->revision(), 1);
+        QCOMPARE(view->canvasView()->canvas().zoom(), 1.0);
+
+        rig.rig.live->setEditingSlideIndex(std::nullopt);
+        QVERIFY(position->isHidden());
+        QVERIFY(!view->canvasView()->canvas().slide());
+        rig.rig.live->setEditingSlideIndex(3);
+        QCOMPARE(position->text(), QStringLiteral("4 / 4"));
+        QCOMPARE(view->canvasView()->canvas().slide(), rig.rig.editing().openSlides().at(3).slide);
+    }
+
+    void gridRulersAndColumnsAreKept()
+    {
+        ViewRig rig;
+        QList<int> sizes;
+        {
+            const auto view = rig.make();
+            QTRY_VERIFY(view->splitter()->objectName() == QStringLiteral("quorel.editorColumns"));
+            child<QToolButton>(view.get(), "grid")->click();
+            child<QToolButton>(view.get(), "rulers")->click();
+            QVERIFY(view->canvasView()->canvas().showsGrid());
+            QVERIFY(view->canvasView()->canvas().showsRulers());
+            dragDivider(*view->splitter(), 1, 60);
+            sizes = view->splitter()->sizes();
+            QTRY_VERIFY(QSettings().contains(QStringLiteral("quorel.editorColumns")));
+        }
+        QCOMPARE(QSettings().value(QStringLiteral("editorShowsGrid")).toBool(), true);
+        const auto again = rig.make();
+        QVERIFY(child<QToolButton>(again.get(), "grid")->isChecked());
+        QVERIFY(again->canvasView()->canvas().showsGrid());
+        QVERIFY(again->canvasView()->canvas().showsRulers());
+        QTRY_COMPARE(again->splitter()->sizes(), sizes);
+    }
+
+    // Presented by the control window's sheets, with its key filter installed:
+    // Escape and the live keys stay in the sheet, "완료" saves and then closes.
+    void theSheetKeepsItsKeysAndClosesSaved()
+    {
+        ViewRig rig;
+        QWidget window;
+        window.resize(1600, 1000);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ControlSheets sheets(&window);
+        installSlideEditorSheet(sheets, *rig.rig.live, rig.presets, [] {});
+        ShortcutStore shortcuts;
+        RecordingTarget target;
+        KeyDownFilter filter(shortcuts, target);
+        filter.install();
+
+        sheets.setShowsSlideEditor(true);
+        auto* sheet = window.findChild<QDialog*>(QStringLiteral("slideEditorSheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        auto* view = sheet->findChild<SlideEditorView*>();
+        QVERIFY(view);
+        QCOMPARE(sheet->size(), SlideEditorView::sheetSize(window.screen()->availableGeometry().size()));
+
+        SlideEditorCanvasView* canvas = view->canvasView();
+        canvas->setFocus();
+        QTest::keyClick(canvas, Qt::Key_Escape);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(sheets.showsSlideEditor());
+        QVERIFY(sheet->isVisible());
+
+        // Space and arrows go to the sheet, never to the live shortcuts.
+        const std::optional<int> live = rig.rig.live->liveIndex();
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Right, Qt::Key_Left, Qt::Key_Down})
+            QTest::keyClick(canvas, key);
+        QVERIFY(target.performed.isEmpty());
+        QCOMPARE(rig.rig.live->liveIndex(), live);
+
+        view->model().setNotes(QStringLiteral("끝나고 반복"));
+        QVERIFY(rig.rig.editing().hasUnsavedChanges());
+        QPushButton* done = child<QPushButton>(view, "done");
+        QVERIFY(done->isDefault());
+        done->click();
+        QTRY_VERIFY(!sheets.showsSlideEditor());
+        QVERIFY(!rig.rig.editing().hasUnsavedChanges());
+        QCOMPARE(SongCodec::read(rig.item->info.url)->groups.first()->slides.at(1)->notes,
+                 QStringLiteral("끝나고 반복"));
+        QTRY_VERIFY(!window.findChild<QDialog*>(QStringLiteral("slideEditorSheet")));
+    }
+
+    // A row dragged by real mouse events: one moveSlides, the edited slide follows.
+    void aRowDragMovesTheSlideOnce()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        SlideListView* list = view->slideList();
+        QTRY_COMPARE(list->rowCount(), 4);
+        ClickCatcher* first = list->catcher(0);
+        ClickCatcher* third = list->catcher(2);
+        QVERIFY(first && third);
+        const QPointF press(first->width() / 2.0, first->height() / 2.0);
+        // The lower part of row 2, in row 0's coordinates.
+        const QPointF target =
+            first->mapFrom(list->content(), third->geometry().center() + QPoint(0, third->height() / 4));
+        mouse(first, QEvent::MouseButtonPress, press);
+        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(0));
+        for (int step = 1; step <= 4; ++step)
+            mouse(first, QEvent::MouseMove, press + (target - press) * step / 4.0);
+        QVERIFY(view->model().reflow().hidden().contains(0));
+        mouse(first, QEvent::MouseButtonRelease, target);
+
+        QCOMPARE(openOrder(*rig.rig.live), QStringLiteral("s1,s2,s0,s3"));
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(2));
+        QCOMPARE(view->canvasView()->canvas().slide()->uuid, QStringLiteral("s0"));
+        QVERIFY(view->model().reflow().landed().contains(2));
+    }
+
+    // Typed numbers are clamped and read with a decimal comma; text that is
+    // no number, or the number shown, commits nothing.
+    void positionFieldsCommitTypedNumbers_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("undoSteps");
+        QTest::addColumn<RVRect3D>("frame");
+        // The box is at (100, 100, 1000, 400): X −360, Y −240, 폭 1000, 높이 400.
+        QTest::newRow("X past the edge") << 0 << "5000" << 1 << RVRect3D{1920 + 460, 100, 0, 1000, 400};
+        QTest::newRow("narrower than allowed") << 2 << "5" << 1 << RVRect3D{590, 100, 0, 20, 400};
+        QTest::newRow("decimal comma") << 1 << " 12,6 " << 1 << RVRect3D{100, 353, 0, 1000, 400};
+        QTest::newRow("letters") << 1 << "abc" << 0 << RVRect3D{100, 100, 0, 1000, 400};
+        QTest::newRow("the value shown") << 3 << "400" << 0 << RVRect3D{100, 100, 0, 1000, 400};
+    }
+    void positionFieldsCommitTypedNumbers()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(int, undoSteps);
+        QFETCH(RVRect3D, frame);
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        view->model().setSelection(box);
+        QVERIFY(!view->inspector()->showsEmptyState());
+        typeInto(view->inspector()->positionRows().at(row)->field(), typed);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), undoSteps);
+        QCOMPARE(box->frame, frame);
+        QCOMPARE(box->isPlacedByHand(), undoSteps > 0);
+    }
+
+    // A slider drag from press to release: one undo step, one save, whole numbers.
+    void aSliderDragIsOneStep()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        view->model().setSelection(box);
+        QSlider* slider = view->inspector()->positionRows().at(0)->slider();
+        QCOMPARE(slider->value(), -360);
+        slider->setSliderDown(true);
+        for (const int x : {-300, -100, 0, 250})
+            slider->setValue(x);
+        QCOMPARE(box->frame.x, 250.0 + 460);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+        QVERIFY(EditingRig::settled());
+        QCOMPARE(SongCodec::read(rig.item->info.url)->groups.first()->slides.at(1)->textElements().first()->frame.x,
+                 100.0);
+        slider->setSliderDown(false);
+        QVERIFY(EditingRig::settled());
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+        QCOMPARE(SongCodec::read(rig.item->info.url)->groups.first()->slides.at(1)->textElements().first()->frame.x,
+                 710.0);
+        QCOMPARE(view->canvasView()->revision(), 1);
+        // A key step is an edit of its own.
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 2);
+        QCOMPARE(box->frame.x, 711.0);
+    }
+
+    void templateNoticeAndBackToTheTemplate()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        view->model().setSelection(box);
+        InspectorView* inspector = view->inspector();
+        QVERIFY(inspector->templateNotice()->isHidden());
+
+        rig.rig.live->setTemplate(standardBoxTemplate());
+        QVERIFY(!inspector->templateNotice()->isHidden());
+        QCOMPARE(inspector->templateNotice()->text(),
+                 QStringLiteral("템플릿 ‘상자’ 위치에 있습니다. 옮기면 이 상자만 따로 자리를 잡습니다."));
+        QVERIFY(inspector->templatePositionButton()->isHidden());
+        QCOMPARE(inspector->positionRows().at(2)->field()->text(), QStringLiteral("1728"));
+
+        typeInto(inspector->positionRows().at(0)->field(), QStringLiteral("100"));
+        QCOMPARE(box->frame, (RVRect3D{196, 86, 0, 1728, 908}));
+        QCOMPARE(inspector->templateNotice()->text(),
+                 QStringLiteral("직접 옮긴 상자라 템플릿 ‘상자’ 위치를 따르지 않습니다."));
+        QVERIFY(!inspector->templatePositionButton()->isHidden());
+
+        inspector->templatePositionButton()->click();
+        QVERIFY(!box->isPlacedByHand());
+        QCOMPARE(box->frame, (RVRect3D{196, 86, 0, 1728, 908}));
+        QCOMPARE(inspector->positionRows().at(0)->field()->text(), QStringLiteral("0"));
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 2);
+    }
+
+    void switchesAreEditsEachTime()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        view->model().setSelection(box);
+        InspectorView* inspector = view->inspector();
+        inspector->allCapsSwitch()->click();
+        QVERIFY(box->useAllCaps);
+        inspector->allCapsSwitch()->click();
+        QVERIFY(!box->useAllCaps);
+        inspector->autoShrinkSwitch()->click();
+        QVERIFY(box->adjustsHeightToFit);
+        inspector->verticalAlignment()->button(int(VerticalAlignment::bottom))->click();
+        QCOMPARE(box->verticalAlignment, VerticalAlignment::bottom);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 4);
+        QVERIFY(!rig.rig.editing().hasUnsavedChanges());
+    }
+
+    void textRowsClampTypedNumbers_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("size above the range") << 0 << "500" << 300.0;
+        QTest::newRow("size below the range") << 0 << "4" << 8.0;
+        QTest::newRow("size rounded") << 0 << "12.4" << 12.0;
+        QTest::newRow("line spacing in tenths") << 1 << "3,25" << 3.3;
+        QTest::newRow("letter spacing in tenths") << 2 << "-1.25" << -1.3;
+    }
+    void textRowsClampTypedNumbers()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        view->model().setSelection(box);
+        typeInto(view->inspector()->textRows().at(row)->field(), typed);
+        const TextStyle style = box->style();
+        const double values[] = {style.pointSize, style.lineSpacing, style.tracking};
+        QCOMPARE(values[row], stored);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+    }
+
+    void shadowAndOutlineSwitches()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        box->shadow.reset();
+        box->stroke.reset();
+        view->model().setSelection(box);
+        InspectorView* inspector = view->inspector();
+        QVERIFY(inspector->shadowRows().first()->isHidden());
+
+        inspector->shadowSwitch()->click();
+        QCOMPARE(box->shadow, std::optional<RVShadow>(RVShadow::standard));
+        QVERIFY(!inspector->shadowRows().first()->isHidden());
+        QCOMPARE(inspector->shadowRows().at(0)->slider()->value(), 5);
+        QCOMPARE(inspector->shadowRows().at(1)->slider()->value(), 100);
+        // Strength moves in hundredths and changes the alpha alone.
+        QSlider* strength = inspector->shadowRows().at(1)->slider();
+        strength->setFocus();
+        QTest::keyClick(strength, Qt::Key_Left);
+        QCOMPARE(box->shadow->color, (RVColor{0, 0, 0, 0.99}));
+        QCOMPARE(box->shadow->radius, 5.0);
+
+        inspector->strokeSwitch()->click();
+        QCOMPARE(box->stroke, std::optional<TextStroke>(TextStroke{4, RVColor::black}));
+        inspector->strokeSwitch()->click();
+        QVERIFY(!box->stroke);
+        inspector->strokeSwitch()->click();
+        QCOMPARE(box->stroke, std::optional<TextStroke>(TextStroke{4, RVColor::black}));
+        inspector->pickColor = [](const QColor&) { return std::optional<QColor>(QColor(255, 0, 0)); };
+        inspector->strokeColorWell()->click();
+        QCOMPARE(box->stroke, std::optional<TextStroke>(TextStroke{4, RVColor{1, 0, 0, 1}}));
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 6);
+    }
+
+    // The menu lists the families read once per run; a face name that is no
+    // family leads it, and the missing-font warning names the face drawn instead.
+    void fontMenuAndMissingFont()
+    {
+        FontCatalog::setFaceSource([] {
+            return QList<InstalledFont>{{QStringLiteral("Nanum Gothic"), QStringLiteral("Regular"),
+                                         QStringLiteral("Nanum Gothic"), QStringLiteral("NanumGothic"), 400, false},
+                                        {QStringLiteral("Pretendard"), QStringLiteral("Regular"),
+                                         QStringLiteral("Pretendard"), QStringLiteral("Pretendard-Regular"), 400,
+                                         false}};
+        });
+        FontAvailability::setLookup(installedFonts({QStringLiteral("Nanum Gothic"), QStringLiteral("Pretendard")}));
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        box->setFontName(QStringLiteral("Helvetica Neue Light"));
+        view->model().setSelection(box);
+        InspectorView* inspector = view->inspector();
+        QVERIFY(!inspector->missingFontWarning()->isHidden());
+        QVERIFY(inspector->missingFontWarning()->text().contains(
+            QStringLiteral("이 컴퓨터에 없는 글꼴입니다 · ") +
+            QFontInfo(QFont(QStringLiteral("Helvetica Neue Light"))).family() +
+            QStringLiteral("(으)로 대체되어 나갑니다")));
+
+        QMenu menu;
+        inspector->fillFontMenu(menu);
+        QStringList titles;
+        for (QAction* action : menu.actions())
+            titles << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        QCOMPARE(titles, (QStringList{QStringLiteral("Helvetica Neue Light"), QStringLiteral("—"),
+                                      QStringLiteral("Nanum Gothic"), QStringLiteral("Pretendard")}));
+        QVERIFY(!menu.actions().first()->isEnabled());
+        QVERIFY(menu.actions().first()->isChecked());
+        menu.actions().at(3)->trigger();
+        QCOMPARE(box->primaryFontName(), std::optional<QString>(QStringLiteral("Pretendard")));
+        QVERIFY(inspector->missingFontWarning()->isHidden());
+
+        QMenu after;
+        inspector->fillFontMenu(after);
+        QCOMPARE(after.actions().size(), 2);
+        QVERIFY(after.actions().at(1)->isChecked());
+        FontAvailability::setLookup({});
+        FontCatalog::setFaceSource({});
+    }
+
+    // Words typed on the canvas are committed before any action: an undo
+    // right after typing undoes the typing and leaves it to redo.
+    void typedWordsAreCommittedBeforeUndo()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        view->model().setNotes(QStringLiteral("메모"));
+        const TextElementPtr box = rig.boxOf(1);
+        const QString before = box->plainText();
+        SlideEditorCanvasView* canvas = view->canvasView();
+        canvas->canvas().beginInlineEditing(box);
+        QVERIFY(canvas->inlineEditor());
+        canvas->inlineEditor()->setPlainText(QStringLiteral("새 가사"));
+
+        child<QToolButton>(view.get(), "undo")->click();
+        QCOMPARE(rig.boxOf(1)->plainText(), before);
+        QCOMPARE(rig.rig.editing().openSlides().at(1).slide->notes, QStringLiteral("메모"));
+        QVERIFY(rig.rig.editing().canRedo());
+        QVERIFY(!canvas->canvas().isEditingText());
+        child<QToolButton>(view.get(), "redo")->click();
+        QCOMPARE(rig.boxOf(1)->plainText(), QStringLiteral("새 가사"));
+    }
+
+    // Nothing selected, or a box of another slide, shows the empty state.
+    void emptyStateWithoutABoxOnTheEditedSlide()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        QVERIFY(view->inspector()->showsEmptyState());
+        view->model().setSelection(rig.boxOf(1));
+        QVERIFY(!view->inspector()->showsEmptyState());
+        rig.rig.live->setEditingSlideIndex(2);
+        QVERIFY(view->inspector()->showsEmptyState());
+    }
+};
+
+QTEST_MAIN(tst_SlideEditorView)
+#include "tst_SlideEditorView.moc"
