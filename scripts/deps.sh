@@ -28,6 +28,8 @@ packages=(
   libreoffice-impress-nogui
   # LibreOffice asks paperconf for the paper size while it converts.
   libpaper-utils libpaper1
+  # The owner check that ends volunteer mode; its test runs PAM under pam_wrapper's pam_matrix.
+  libpam0g-dev libpam-wrapper
 )
 
 if [ "${1:-}" = "--list" ]; then
