@@ -5,6 +5,7 @@
 #include <Platform/OwnerAuthenticator.h>
 #include <ServiceKit/VolunteerMode.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -70,7 +71,9 @@ VolunteerPINPrompt::VolunteerPINPrompt(VolunteerMode& volunteer, OwnerAuthentica
     m_entry->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: none;"
                                           " border-radius: 10px; padding: 10px; }")
                                .arg(VolunteerColors::panel().name()));
-    m_entry->installEventFilter(this);
+    // On the application, after the control window's key filter, so it sees
+    // Escape first: that filter would end the editing of the entry instead.
+    qApp->installEventFilter(this);
     connect(m_entry, &QLineEdit::textEdited, this, &VolunteerPINPrompt::textEdited);
     connect(m_entry, &QLineEdit::returnPressed, this, &VolunteerPINPrompt::submit);
     rows->addWidget(m_entry, 0, Qt::AlignHCenter);
@@ -171,9 +174,12 @@ void VolunteerPINPrompt::keyPressEvent(QKeyEvent* event)
 
 bool VolunteerPINPrompt::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_entry && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        cancel();
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isVisible() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && window()->isActiveWindow()) {
+        event->accept();
+        if (type == QEvent::KeyPress)
+            cancel();
         return true;
     }
     return QWidget::eventFilter(watched, event);

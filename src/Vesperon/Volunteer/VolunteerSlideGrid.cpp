@@ -120,9 +120,8 @@ void VolunteerSlideGrid::paintEvent(QPaintEvent* event)
             borderWidth = 4;
         }
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2,
-                                                   -borderWidth / 2),
-                             12, 12);
+        shape.addRoundedRect(
+            QRectF(rect).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 12, 12);
         painter.fillPath(shape, VolunteerColors::panel());
         painter.fillPath(shape, fill);
         painter.setPen(QPen(border, borderWidth));
@@ -155,9 +154,9 @@ void VolunteerSlideGrid::paintEvent(QPaintEvent* event)
         }
         painter.setFont(header);
         painter.setPen(VolunteerColors::dimText());
-        const QString title = card.groupName.isEmpty() ? QString::number(card.number)
-                                                       : QString::number(card.number) + QStringLiteral("  ") +
-                                                             card.groupName;
+        const QString title = card.groupName.isEmpty()
+                                  ? QString::number(card.number)
+                                  : QString::number(card.number) + QStringLiteral("  ") + card.groupName;
         const QRect titleRect(inner.left() + 13, inner.top(), inner.width() - 13 - markWidth - 4, 19);
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(title, Qt::ElideRight, titleRect.width()));

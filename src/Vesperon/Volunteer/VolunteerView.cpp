@@ -323,7 +323,7 @@ void VolunteerView::refresh()
 {
     const LiveController& live = *m_stores.live;
     m_title->setText(m_title->fontMetrics().elidedText(VolunteerScreen::title(live), Qt::ElideRight,
-                                                        std::max(40, m_title->width())));
+                                                       std::max(40, m_title->width())));
     m_title->setProperty("fullText", VolunteerScreen::title(live));
     if (const std::optional<VolunteerScreen::Badge> badge = VolunteerScreen::statusBadge(live)) {
         m_badge->setText(badge->text);
@@ -377,8 +377,8 @@ void VolunteerView::refreshEntries()
     const std::optional<PlaylistStore::Playlist> playlist = m_stores.playlists->selectedPlaylist();
     m_playlistHeader->setText(playlist ? playlist->name : QStringLiteral("순서"));
     const QList<PlaylistStore::Item> items = playlist ? playlist->items : QList<PlaylistStore::Item>{};
-    const QList<VolunteerScreen::EntryRow> rows = VolunteerScreen::entryRows(
-        items, *m_stores.live, [](const QString& path) { return QFileInfo::exists(path); });
+    const QList<VolunteerScreen::EntryRow> rows =
+        VolunteerScreen::entryRows(items, *m_stores.live, [](const QString& path) { return QFileInfo::exists(path); });
     m_entryScroll->setVisible(!rows.isEmpty());
     m_noEntries->setVisible(rows.isEmpty());
 
@@ -413,7 +413,8 @@ void VolunteerView::refreshEntries()
         QLabel* number = label(QString::number(row.number), 15, QFont::Bold, dim, button);
         number->setFixedWidth(22);
         layout->addWidget(number);
-        layout->addWidget(label(row.isSong ? QStringLiteral("♪") : QStringLiteral("▣"), 14, QFont::Normal, dim, button));
+        layout->addWidget(
+            label(row.isSong ? QStringLiteral("♪") : QStringLiteral("▣"), 14, QFont::Normal, dim, button));
         QLabel* title = label(row.title, 19, row.isCurrent ? QFont::Bold : QFont::Medium,
                               row.isCurrent ? QColor(Qt::black) : QColor(Qt::white), button);
         title->setWordWrap(true);
@@ -430,9 +431,8 @@ void VolunteerView::refreshEntries()
             button->setGraphicsEffect(faded);
         } else {
             const PlaylistStore::Item item = items.at(i);
-            connect(button, &QPushButton::clicked, this, [this, item] {
-                VolunteerMode::openEntry(item, *m_stores.live, m_stores.library);
-            });
+            connect(button, &QPushButton::clicked, this,
+                    [this, item] { VolunteerMode::openEntry(item, *m_stores.live, m_stores.library); });
         }
         m_entryRows->addWidget(button);
     }
@@ -451,8 +451,8 @@ void VolunteerView::followLiveSlide()
     if (card.isEmpty())
         return;
     QScrollBar* bar = m_slideScroll->verticalScrollBar();
-    const int target = std::clamp(card.center().y() - m_slideScroll->viewport()->height() / 2, bar->minimum(),
-                                  bar->maximum());
+    const int target =
+        std::clamp(card.center().y() - m_slideScroll->viewport()->height() / 2, bar->minimum(), bar->maximum());
     auto* glide = new QPropertyAnimation(bar, "value", this);
     glide->setDuration(200);
     glide->setEasingCurve(QEasingCurve::OutCubic);
@@ -488,7 +488,7 @@ void VolunteerView::resizeEvent(QResizeEvent* event)
     if (m_prompt)
         m_prompt->setGeometry(rect());
     m_title->setText(m_title->fontMetrics().elidedText(m_title->property("fullText").toString(), Qt::ElideRight,
-                                                        std::max(40, m_title->width())));
+                                                       std::max(40, m_title->width())));
 }
 
 void VolunteerView::showEvent(QShowEvent* event)
