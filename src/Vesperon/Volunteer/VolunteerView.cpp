@@ -172,7 +172,8 @@ QWidget* VolunteerView::buildTopBar()
     m_badge = new QLabel(bar);
     m_badge->setObjectName(QStringLiteral("volunteerBadge"));
     m_badge->setFont(sized(17, QFont::Bold));
-    row->addWidget(m_badge);
+    m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
     m_exit = new QPushButton(QStringLiteral("끝내기"), bar);
     m_exit->setObjectName(QStringLiteral("volunteerExit"));
     m_exit->setFont(sized(14, QFont::Medium));
