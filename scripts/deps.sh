@@ -30,6 +30,8 @@ packages=(
   libpaper-utils libpaper1
   # The phone remote sheet's test reads its QR code back with zbarimg.
   zbar-tools
+  # The owner check that ends volunteer mode; its test runs PAM under pam_wrapper's pam_matrix.
+  libpam0g-dev libpam-wrapper
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -7,6 +7,7 @@
 #include "LiveSettings.h"
 #include "MediaOnAir.h"
 #include "OutputOptions.h"
+#include "PreServiceController.h"
 #include "PreviewPicture.h"
 #include "RunningOrder.h"
 #include "SlideClipboard.h"
@@ -139,6 +140,13 @@ void LiveController::installOutputRoles()
         if (self)
             self->m_roles->handleOutputWindowClosed(displayID);
     };
+}
+
+PreServiceController& LiveController::preService()
+{
+    if (!m_preService)
+        m_preService = std::make_unique<PreServiceController>(*this);
+    return *m_preService;
 }
 
 void LiveController::composeParts()

@@ -41,6 +41,7 @@ class MediaSettings;
 class MediaOnAir;
 class DocumentSession;
 class OutputOptions;
+class PreServiceController;
 class RunningOrder;
 class SlideClipboard;
 class SongEdits;
@@ -174,6 +175,10 @@ public:
 
     // Clock, countdown and notice, on air and staged.
     ClockAndNotice& clockAndNotice() const { return *m_clockAndNotice; }
+
+    // The announcement loop and the pre-service countdown: made on first use,
+    // the same object ever after.
+    PreServiceController& preService();
 
     // Media on air and staged: the cues, putting them on air, the transport and its adjustments.
     MediaOnAir& media() const { return *m_media; }
@@ -340,6 +345,7 @@ private:
     std::unique_ptr<RunningOrder> m_runningOrder;
     std::unique_ptr<DocumentSession> m_editing;
     std::unique_ptr<SongEdits> m_edits;
+    std::unique_ptr<PreServiceController> m_preService;
 };
 
 namespace OutputModes {

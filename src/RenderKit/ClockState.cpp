@@ -91,11 +91,45 @@ std::optional<QDateTime> ClockState::today(int hour, int minute, const QDateTime
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || !after.isValid())
         return std::nullopt;
-    const QDateTime local = after.toLocalTime();
-    // A time that does not exist that day (a daylight-saving gap) is what Qt
-    // makes of it, or nothing when Qt calls it invalid.
-    const QDateTime candidate(local.date(), QTime(hour, minute, 0), Qt::LocalTime);
-    if (!candidate.isValid() || candidate <= after)
+    const QDate day = after.toLocalTime().date();
+    const QTime wanted(hour, minute, 0);
+    // The wall-clock time read as if it were UTC; each offset the day has
+    // turns it into a candidate moment. Qt alone would call a time in a
+    // daylight-saving gap invalid and pick the later of a repeated hour.
+    const qint64 wall = QDateTime(day, wanted, Qt::UTC).toMSecsSinceEpoch();
+    const int offsetBefore = day.startOfDay().offsetFromUtc();
+    const int offsetAfter = day.endOfDay().offsetFromUtc();
+    const auto localAt = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime(); };
+    std::optional<qint64> found;
+    for (const int offset : {offsetBefore, offsetAfter}) {
+        const qint64 moment = wall - qint64(offset) * 1000;
+        const QDateTime local = localAt(moment);
+        // The first of a repeated time is the earlier moment.
+        if (local.date() == day && local.time() == wanted && (!found || moment < *found))
+            found = moment;
+    }
+    if (!found && offsetAfter > offsetBefore) {
+        // Skipped by a clock moved forward: the next time that exists is the
+        // moment of the change, the first whose wall-clock time is not before
+        // the wanted one.
+        qint64 low = wall - qint64(offsetAfter) * 1000;
+        qint64 high = wall - qint64(offsetBefore) * 1000;
+        const auto reached = [&](qint64 ms) {
+            const QDateTime local = localAt(ms);
+            return local.date() > day || (local.date() == day && local.time() >= wanted);
+        };
+        if (!reached(low) && reached(high)) {
+            while (high - low > 1) {
+                const qint64 middle = low + (high - low) / 2;
+                (reached(middle) ? high : low) = middle;
+            }
+            found = high;
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    const QDateTime candidate = localAt(*found);
+    if (candidate <= after)
         return std::nullopt;
     return candidate;
 }

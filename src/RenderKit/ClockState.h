@@ -65,7 +65,8 @@ struct ClockState {
     static QString format(double seconds);
     // The next hour:minute:00 of the reference's day in the device's time zone,
     // only when it is strictly later than the reference; nothing otherwise or
-    // for an hour or minute out of range.
+    // for an hour or minute out of range. A time skipped by a daylight-saving
+    // change gives the moment of the change; a repeated time its first occurrence.
     static std::optional<QDateTime> today(int hour, int minute, const QDateTime& after);
 
     // About 11 years: far beyond any service, small enough for exact integers.

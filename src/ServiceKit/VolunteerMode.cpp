@@ -1,32 +1,70 @@
 #include "VolunteerMode.h"
 
+#include "LibraryIndex.h"
+#include "LibraryStore.h"
 #include "ServiceKitLog.h"
 
+#include <LiveKit/LiveController.h>
+#include <LiveKit/MediaOnAir.h>
+#include <LiveKit/OutputOptions.h>
+#include <LiveKit/RunningOrder.h>
+#include <MediaKit/AudioEngine.h>
+#include <MediaKit/MediaItem.h>
 #include <Platform/Settings.h>
+
+#include <QTextBoundaryFinder>
+#include <QUrl>
 
 namespace vesperon {
 
 namespace {
 const QString kIsOn = QStringLiteral("volunteerMode.isOn");
 const QString kPin = QStringLiteral("volunteerMode.pin");
+
+bool isTrimmed(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedOfSpaces(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isTrimmed(text.at(start)))
+        ++start;
+    while (end > start && isTrimmed(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Paths compared as text: composed and decomposed Hangul are the same file name.
+bool samePath(const QString& a, const QString& b)
+{
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
 } // namespace
 
 VolunteerMode::VolunteerMode(QObject* parent) : QObject(parent)
 {
     m_isOn = Settings::value(kIsOn).toBool();
-    const QString stored = Settings::value(kPin).toString();
-    if (isValidPIN(stored))
-        m_pin = stored;
+    const QVariant stored = Settings::value(kPin);
+    if (stored.typeId() == QMetaType::QString && isValidPIN(stored.toString()))
+        m_pin = stored.toString();
 }
 
 bool VolunteerMode::isValidPIN(const QString& text)
 {
-    if (text.size() != 4)
-        return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
+        // A digit with a combining mark is one character, and not a digit.
+        if (end - start != 1 || text.at(start) < u'0' || text.at(start) > u'9')
             return false;
-    return true;
+        ++count;
+        start = end;
+    }
+    return count == 4;
 }
 
 void VolunteerMode::setIsAskingPIN(bool asking)
@@ -34,7 +72,31 @@ void VolunteerMode::setIsAskingPIN(bool asking)
     if (m_isAskingPIN == asking)
         return;
     m_isAskingPIN = asking;
+    nextGeneration();
     emit changed();
+}
+
+bool VolunteerMode::setPIN(const QString& text)
+{
+    const QString trimmed = trimmedOfSpaces(text);
+    if (trimmed.isEmpty()) {
+        if (!Settings::remove(kPin))
+            qCWarning(lcServiceKit) << "volunteer PIN not removed from the settings";
+        if (m_pin) {
+            m_pin.reset();
+            emit changed();
+        }
+        return true;
+    }
+    if (!isValidPIN(trimmed))
+        return false;
+    if (!Settings::set(kPin, trimmed))
+        qCWarning(lcServiceKit) << "volunteer PIN not stored in the settings";
+    if (m_pin != trimmed) {
+        m_pin = trimmed;
+        emit changed();
+    }
+    return true;
 }
 
 void VolunteerMode::setOn(bool on)
@@ -45,8 +107,10 @@ void VolunteerMode::setOn(bool on)
         m_isAskingPIN = false;
     if (!Settings::set(kIsOn, on))
         qCWarning(lcServiceKit) << "volunteer mode" << on << "not stored";
-    if (differs)
+    if (differs) {
+        nextGeneration();
         emit changed();
+    }
 }
 
 void VolunteerMode::requestExit()
@@ -57,6 +121,61 @@ void VolunteerMode::requestExit()
         setIsAskingPIN(true);
     else
         setOn(false);
+}
+
+bool VolunteerMode::exitWithPIN(const QString& entered)
+{
+    if (!m_isOn)
+        return true;
+    if (m_pin && entered != *m_pin)
+        return false;
+    setOn(false);
+    return true;
+}
+
+bool VolunteerMode::exitForOwner(quint64 generation)
+{
+    if (generation != m_promptGeneration || !m_isOn || !m_isAskingPIN)
+        return false;
+    setOn(false);
+    return true;
+}
+
+void VolunteerMode::openEntry(const PlaylistStore::Item& item, LiveController& live, const LibraryStore* library)
+{
+    const QUrl url = QUrl::fromLocalFile(item.path);
+    if (item.kind == PlaylistStore::Item::Kind::media) {
+        const std::optional<MediaItem> media = MediaItem::make(url);
+        if (!media)
+            return;
+        if (media->kind == MediaCue::Kind::audio) {
+            AudioEngine* player = live.outputOptions().audio();
+            if (!player)
+                return;
+            player->setQueue({*media}, 0);
+            player->play(true);
+            return;
+        }
+        live.media().setBackground(*media);
+        return;
+    }
+    LibraryItemPtr found;
+    if (library) {
+        for (const LibraryItemPtr& candidate : library->items()) {
+            if (candidate && samePath(candidate->info.url.toLocalFile(), item.path)) {
+                found = candidate;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        const std::optional<LibraryItemInfo> info = LibraryIndex::indexFile(url);
+        if (!info)
+            return;
+        found = std::make_shared<LibraryItem>(*info);
+    }
+    live.runningOrder().setShowsRunningOrder(true);
+    live.open(found);
 }
 
 } // namespace vesperon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ServiceKit/PlaylistStore.h>
+
 #include <QObject>
 #include <QString>
 
@@ -7,10 +9,17 @@
 
 namespace vesperon {
 
+class LibraryStore;
+class LiveController;
+
 // Volunteer mode: the simplified operator screen, and the PIN that guards
 // leaving it. Reads "volunteerMode.isOn" and "volunteerMode.pin" once when
-// made; setOn() writes "volunteerMode.isOn" on every call. The PIN entry and
-// the volunteer view arrive with the service aids' own issue (#20).
+// made; setOn() writes "volunteerMode.isOn" on every call, setPIN() the PIN
+// (kept in clear: the operator's setup shows it). A stored text that is no PIN
+// is ignored and left as it is.
+//
+// Guarantees: a refused PIN changes nothing; an owner check answers only the
+// prompt that asked for it (see promptGeneration()).
 // Lives on the main thread.
 class VolunteerMode : public QObject {
     Q_OBJECT
@@ -23,20 +32,46 @@ public:
     void setIsAskingPIN(bool asking);
     const std::optional<QString>& pin() const { return m_pin; }
 
+    // Spaces of every kind and tabs are trimmed, line breaks are not. An empty
+    // text removes the PIN; anything else must be a valid PIN, or the answer
+    // is false and nothing changes.
+    bool setPIN(const QString& text);
     void setOn(bool on);
     // Only while on: asks for the PIN when one is set, else turns the mode off.
     void requestExit();
+    // True, leaving the mode, when the text is the PIN (or no PIN is set);
+    // true and nothing else while the mode is off.
+    bool exitWithPIN(const QString& entered);
 
-    // Exactly four ASCII digits.
+    // Raised whenever the mode or the prompt comes or goes. An owner check
+    // notes it when it starts and hands it back with its success, so a late
+    // answer neither ends a session begun afterwards nor acts for a prompt
+    // that was cancelled.
+    quint64 promptGeneration() const { return m_promptGeneration; }
+    // Ends the mode after the computer's owner was authenticated for the
+    // prompt of `generation`; false, changing nothing, for any other.
+    bool exitForOwner(quint64 generation);
+
+    // Exactly four user-perceived characters, each an ASCII digit.
     static bool isValidPIN(const QString& text);
+
+    // A playlist entry from the volunteer screen: a song becomes the open song
+    // (the library's own item when it has the file, else the file indexed
+    // afresh) with the running order shown; music plays alone with a fade-in;
+    // a picture or video goes on air as the background. An entry that cannot
+    // be read does nothing.
+    static void openEntry(const PlaylistStore::Item& item, LiveController& live, const LibraryStore* library);
 
 signals:
     void changed();
 
 private:
+    void nextGeneration() { ++m_promptGeneration; }
+
     bool m_isOn = false;
     bool m_isAskingPIN = false;
     std::optional<QString> m_pin;
+    quint64 m_promptGeneration = 0;
 };
 
 } // namespace vesperon

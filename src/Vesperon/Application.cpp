@@ -54,6 +54,7 @@
 #include <ServiceKit/TemplateStore.h>
 #include <ServiceKit/UpdateController.h>
 #include <ServiceKit/VolunteerMode.h>
+#include <Vesperon/Volunteer/VolunteerOverlay.h>
 #include <Vesperon/Bible/BibleView.h>
 #include <Vesperon/NewSong/NewSongView.h>
 #include <Vesperon/Editor/SlideEditorView.h>
@@ -520,6 +521,9 @@ void Application::attachControlWindow(AttachStep step)
         return;
     case AttachStep::liveViews:
         window.setLiveController(&liveController, outputWindows());
+        if (!window.findChild<VolunteerOverlay*>())
+            new VolunteerOverlay(window,
+                                 {&volunteer(), &liveController, &playlists(), &library(), outputWindows(), nullptr});
         return;
     case AttachStep::actionsAndSheets:
         break;

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <ctime>
+
 #include <limits>
 
 using namespace vesperon;
@@ -214,6 +216,42 @@ private slots:
         QCOMPARE(next.has_value(), expected.isValid());
         if (next)
             QCOMPARE(*next, QDateTime(day, expected, Qt::LocalTime));
+    }
+
+    // Berlin moves its clocks on 2026-03-29 (02:00 → 03:00) and 2026-10-25 (03:00 → 02:00).
+    void todayAcrossDaylightSaving_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<QString>("expectedUtc");
+        QTest::newRow("skipped time gives the change") << QDate(2026, 3, 29) << 2 << 30 << "2026-03-29T01:00:00Z";
+        QTest::newRow("after the gap") << QDate(2026, 3, 29) << 3 << 30 << "2026-03-29T01:30:00Z";
+        QTest::newRow("repeated time, first occurrence") << QDate(2026, 10, 25) << 2 << 30 << "2026-10-25T00:30:00Z";
+        QTest::newRow("after the repeat") << QDate(2026, 10, 25) << 3 << 0 << "2026-10-25T02:00:00Z";
+    }
+
+    void todayAcrossDaylightSaving()
+    {
+        QFETCH(QDate, day);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(QString, expectedUtc);
+        const QByteArray savedZone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const QDateTime midnight(day, QTime(0, 0), Qt::LocalTime);
+        const std::optional<QDateTime> next = ClockState::today(hour, minute, midnight);
+        const std::optional<QDateTime> passed = next ? ClockState::today(hour, minute, *next) : std::nullopt;
+        const QString nextUtc = next ? next->toUTC().toString(Qt::ISODate) : QString();
+        if (savedZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", savedZone);
+        tzset();
+        QCOMPARE(nextUtc, expectedUtc);
+        // The moment itself is not strictly later than itself.
+        QVERIFY(!passed);
     }
 
     void cornerTable_data()

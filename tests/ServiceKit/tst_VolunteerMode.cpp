@@ -1,12 +1,64 @@
-// Volunteer mode: the PIN rule, and leaving the mode with or without a PIN.
+// Volunteer mode: the PIN rule, setting it, leaving the mode with or without
+// a PIN or by the owner's check, and opening playlist entries from the screen.
+#include "../MediaKit/FakeAudioBackend.h"
+#include "../Support/SongFixtures.h"
+
+#include <LiveKit/LiveFixtures.h>
+#include <LiveKit/OutputOptions.h>
+#include <LiveKit/RunningOrder.h>
+#include <MediaKit/AudioEngine.h>
 #include <Platform/Settings.h>
+#include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/VolunteerMode.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vesperon;
+
+namespace {
+
+void writeSong(const QString& path, const QString& text)
+{
+    using namespace vesperon::test;
+    SongPtr song =
+        songWith({groupWith({slideWith({textBox({StyledRun{text, textStyle(QStringLiteral("Noto Sans"))}})})})},
+                 QSizeF(1920, 1080), QFileInfo(path).completeBaseName(), QUrl::fromLocalFile(path));
+    song->write(QUrl::fromLocalFile(path));
+}
+
+// A songs folder with one song in the library, one song outside it, a
+// picture, a music file and a folder.
+struct EntryFiles {
+    QTemporaryDir dir;
+    QString songs = dir.filePath(QStringLiteral("곡"));
+    QString inLibrary = QDir(songs).filePath(QStringLiteral("은혜.vesperon"));
+    QString outside = dir.filePath(QStringLiteral("밖.vesperon"));
+    QString picture = dir.filePath(QStringLiteral("광고.png"));
+    QString music = dir.filePath(QStringLiteral("반주.mp3"));
+    QString folder = dir.filePath(QStringLiteral("폴더.png"));
+
+    EntryFiles()
+    {
+        QDir().mkpath(songs);
+        QDir().mkpath(folder);
+        writeSong(inLibrary, QStringLiteral("은혜"));
+        writeSong(outside, QStringLiteral("밖"));
+        QImage image(16, 9, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        image.save(picture);
+        QFile audio(music);
+        if (audio.open(QIODevice::WriteOnly))
+            audio.write(QByteArray(64, '\0'));
+    }
+};
+
+} // namespace
 
 class tst_VolunteerMode : public QObject {
     Q_OBJECT
@@ -18,6 +70,201 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("VolunteerMode"));
     }
     void init() { QSettings().clear(); }
+
+    void settingThePin_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("pinAfter"); // empty for none
+        QTest::newRow("four digits") << "2580" << true << "2580";
+        QTest::newRow("spaces and tabs trimmed") << " \t2580\u3000 " << true << "2580";
+        QTest::newRow("no-break space trimmed") << "\u00a02580" << true << "2580";
+        QTest::newRow("line break kept, so refused") << "2580\n" << false << "1111";
+        QTest::newRow("full-width digits") << "２５８０" << false << "1111";
+        QTest::newRow("three digits and a letter") << "258a" << false << "1111";
+        QTest::newRow("five digits") << "25801" << false << "1111";
+        QTest::newRow("space between") << "25 80" << false << "1111";
+        QTest::newRow("empty clears") << "" << true << "";
+        QTest::newRow("blanks clear") << " \t " << true << "";
+    }
+
+    void settingThePin()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, pinAfter);
+        VolunteerMode mode;
+        QVERIFY(mode.setPIN(QStringLiteral("1111")));
+        QSignalSpy changed(&mode, &VolunteerMode::changed);
+        QCOMPARE(mode.setPIN(typed), accepted);
+        QCOMPARE(mode.pin().value_or(QString()), pinAfter);
+        QCOMPARE(changed.count(), pinAfter == u"1111" ? 0 : 1);
+        QCOMPARE(Settings::contains(QStringLiteral("volunteerMode.pin")), !pinAfter.isEmpty());
+        QCOMPARE(Settings::value(QStringLiteral("volunteerMode.pin")).toString(), pinAfter);
+        // The next start reads what was stored.
+        QCOMPARE(VolunteerMode().pin().value_or(QString()), pinAfter);
+    }
+
+    void exitPaths_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("onAfter");
+        QTest::newRow("off answers true") << false << "1234"
+                                          << "0000" << true << false;
+        QTest::newRow("right number") << true << "1234"
+                                      << "1234" << true << false;
+        QTest::newRow("wrong number") << true << "1234"
+                                      << "1235" << false << true;
+        QTest::newRow("not trimmed") << true << "1234"
+                                     << " 1234" << false << true;
+        QTest::newRow("empty entry") << true << "1234"
+                                     << "" << false << true;
+        QTest::newRow("no PIN, anything") << true << ""
+                                          << "abc" << true << false;
+    }
+
+    void exitPaths()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, pin);
+        QFETCH(QString, entered);
+        QFETCH(bool, answer);
+        QFETCH(bool, onAfter);
+        VolunteerMode mode;
+        QVERIFY(mode.setPIN(pin));
+        mode.setOn(on);
+        mode.requestExit();
+        QCOMPARE(mode.isAskingPIN(), on && !pin.isEmpty());
+        if (!mode.isOn() && on)
+            mode.setOn(true); // no PIN: requestExit ended it; try the number as well
+        QCOMPARE(mode.exitWithPIN(entered), answer);
+        QCOMPARE(mode.isOn(), onAfter);
+        if (!onAfter)
+            QVERIFY(!mode.isAskingPIN());
+        QCOMPARE(Settings::value(QStringLiteral("volunteerMode.isOn")).toBool(), onAfter);
+        // The PIN outlives the session.
+        QCOMPARE(mode.pin().value_or(QString()), pin);
+    }
+
+    void anOwnerCheckAnswersOnlyItsPrompt()
+    {
+        VolunteerMode mode;
+        QVERIFY(mode.setPIN(QStringLiteral("1234")));
+        mode.setOn(true);
+        mode.requestExit();
+        const quint64 cancelled = mode.promptGeneration();
+        mode.setIsAskingPIN(false);
+        // The prompt went: its late success acts no more.
+        QVERIFY(!mode.exitForOwner(cancelled));
+        QVERIFY(mode.isOn());
+
+        mode.requestExit();
+        const quint64 asked = mode.promptGeneration();
+        QVERIFY(mode.exitWithPIN(QStringLiteral("1234")));
+        // A new session, and a new prompt in it: the first check's success is stale.
+        mode.setOn(true);
+        mode.requestExit();
+        QVERIFY(!mode.exitForOwner(asked));
+        QVERIFY(mode.isOn());
+        QVERIFY(mode.isAskingPIN());
+        QVERIFY(mode.exitForOwner(mode.promptGeneration()));
+        QVERIFY(!mode.isOn());
+        QVERIFY(!mode.isAskingPIN());
+    }
+
+    void setOffRemovesThePrompt()
+    {
+        VolunteerMode mode;
+        QVERIFY(mode.setPIN(QStringLiteral("1234")));
+        mode.setOn(true);
+        mode.requestExit();
+        QVERIFY(mode.isAskingPIN());
+        mode.setOn(false);
+        QVERIFY(!mode.isAskingPIN());
+        mode.requestExit();
+        QVERIFY(!mode.isAskingPIN());
+    }
+
+    void openEntry_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        const int song = int(PlaylistStore::Item::Kind::song);
+        const int media = int(PlaylistStore::Item::Kind::media);
+        QTest::newRow("song in the library") << song << "inLibrary"
+                                             << "library item";
+        QTest::newRow("song in the library, decomposed path") << song << "inLibraryNFD"
+                                                              << "library item";
+        QTest::newRow("song outside the library") << song << "outside"
+                                                  << "indexed";
+        QTest::newRow("song that is gone") << song << "gone"
+                                           << "nothing";
+        QTest::newRow("picture") << media << "picture"
+                                 << "background";
+        QTest::newRow("music") << media << "music"
+                               << "queue";
+        QTest::newRow("folder") << media << "folder"
+                                << "nothing";
+        QTest::newRow("media that is gone") << media << "gonePicture"
+                                            << "nothing";
+    }
+
+    void openEntry()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        EntryFiles files;
+        LibraryStore library(QUrl::fromLocalFile(files.songs), nullptr, files.dir.filePath("index.json"));
+        QSignalSpy saved(&library, &LibraryStore::indexSaved);
+        library.reload();
+        QVERIFY(saved.wait(5000));
+        QCOMPARE(library.items().size(), 1);
+
+        test::LiveRig rig(-1);
+        AudioEngine player(std::make_unique<test::FakeAudioBackend>(std::make_shared<test::FakeAudioWorld>()));
+        rig.live->outputOptions().setMusicPlayer(&player);
+        const QString before = test::fingerprint(*rig.live);
+
+        const QHash<QString, QString> paths{
+            {"inLibrary", files.inLibrary}, {"inLibraryNFD", files.inLibrary.normalized(QString::NormalizationForm_D)},
+            {"outside", files.outside},     {"gone", files.dir.filePath("없는.vesperon")},
+            {"picture", files.picture},     {"music", files.music},
+            {"folder", files.folder},       {"gonePicture", files.dir.filePath("없는.png")},
+        };
+        PlaylistStore::Item item;
+        item.id = QUuid::createUuid();
+        item.kind = PlaylistStore::Item::Kind(kind);
+        item.path = paths.value(file);
+        item.title = file;
+        VolunteerMode::openEntry(item, *rig.live, &library);
+
+        if (expected == u"library item" || expected == u"indexed") {
+            QTRY_VERIFY(rig.live->editing().openDocument());
+            QVERIFY(rig.live->runningOrder().showsRunningOrder());
+            const LibraryItemPtr open = rig.live->editing().openItem();
+            QCOMPARE(open == library.items().first(), expected == u"library item");
+            QCOMPARE(open->info.url.toLocalFile().normalized(QString::NormalizationForm_C),
+                     item.path.normalized(QString::NormalizationForm_C));
+        } else if (expected == u"background") {
+            QCOMPARE(rig.live->media().backgroundMedia()->url, QUrl::fromLocalFile(files.picture));
+        } else if (expected == u"queue") {
+            QCOMPARE(player.queue().size(), 1);
+            QCOMPARE(player.queue().first().url, QUrl::fromLocalFile(files.music));
+            QCOMPARE(player.currentIndex(), std::optional<int>(0));
+            QCOMPARE(test::fingerprint(*rig.live), before);
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(test::fingerprint(*rig.live), before);
+            QVERIFY(!rig.live->editing().openItem());
+            QVERIFY(!rig.live->runningOrder().showsRunningOrder());
+            QVERIFY(player.queue().isEmpty());
+        }
+    }
 
     void thePinRule_data()
     {

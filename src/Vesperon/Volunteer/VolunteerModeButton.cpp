@@ -1,0 +1,93 @@
+#include "VolunteerModeButton.h"
+
+#include <ServiceKit/VolunteerMode.h>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vesperon {
+
+VolunteerModeButton::VolunteerModeButton(VolunteerMode& volunteer, QWidget* parent)
+    : QToolButton(parent), m_volunteer(volunteer)
+{
+    setObjectName(QStringLiteral("volunteerModeButton"));
+    setText(QStringLiteral("봉사자 모드"));
+    setToolTip(QStringLiteral("쉬운 화면으로 바꾸기 (Super+Ctrl+V)"));
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIcon(QIcon::fromTheme(QStringLiteral("avatar-default")));
+    QFont font = this->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    setFont(font);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QToolButton::clicked, this, &VolunteerModeButton::openSetup);
+
+    // A popup: a click outside closes it, as a popover would.
+    m_setup = new QFrame(this, Qt::Popup);
+    m_setup->setObjectName(QStringLiteral("volunteerSetup"));
+    m_setup->setFrameShape(QFrame::StyledPanel);
+    auto* stack = new QVBoxLayout(m_setup);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("봉사자 모드"), m_setup);
+    QFont headline = title->font();
+    headline.setWeight(QFont::DemiBold);
+    title->setFont(headline);
+    stack->addWidget(title);
+    auto* explanation = new QLabel(QStringLiteral("이전·다음·블랙만 보이는 쉬운 화면"), m_setup);
+    explanation->setForegroundRole(QPalette::PlaceholderText);
+    stack->addWidget(explanation);
+    m_pinField = new QLineEdit(m_setup);
+    m_pinField->setObjectName(QStringLiteral("volunteerPinField"));
+    m_pinField->setPlaceholderText(QStringLiteral("잠금 번호 4자리 (선택)"));
+    m_pinField->setFixedWidth(220);
+    connect(m_pinField, &QLineEdit::returnPressed, this, &VolunteerModeButton::start);
+    stack->addWidget(m_pinField);
+    m_error = new QLabel(QStringLiteral("숫자 4자리이거나 비워 두세요"), m_setup);
+    m_error->setObjectName(QStringLiteral("volunteerPinError"));
+    m_error->setStyleSheet(QStringLiteral("color: #ff3b30;"));
+    m_error->hide();
+    stack->addWidget(m_error);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* startButton = new QPushButton(QStringLiteral("시작"), m_setup);
+    startButton->setObjectName(QStringLiteral("volunteerStart"));
+    startButton->setDefault(true);
+    connect(startButton, &QPushButton::clicked, this, &VolunteerModeButton::start);
+    row->addWidget(startButton);
+    stack->addLayout(row);
+}
+
+void VolunteerModeButton::openSetup()
+{
+    m_pinField->setText(m_volunteer.pin().value_or(QString()));
+    m_invalid = false;
+    m_error->hide();
+    m_setup->adjustSize();
+    const QPoint below = mapToGlobal(QPoint(width() / 2 - m_setup->width() / 2, height()));
+    m_setup->move(below);
+    m_setup->show();
+    m_pinField->setFocus(Qt::PopupFocusReason);
+}
+
+void VolunteerModeButton::start()
+{
+    if (!m_volunteer.setPIN(m_pinField->text())) {
+        m_invalid = true;
+        m_error->show();
+        m_setup->adjustSize();
+        return;
+    }
+    m_setup->hide();
+    m_volunteer.setIsAskingPIN(false);
+    m_volunteer.setOn(true);
+}
+
+} // namespace vesperon
+
+#include "moc_VolunteerModeButton.cpp"

@@ -1,0 +1,117 @@
+// The pre-service panel over a live controller on recording outputs, with the
+// controller's ticks driven by hand: the loop's buttons and notes, the
+// countdown's start, its passed-time note and the remaining time.
+#include <LiveKit/LiveFixtures.h>
+#include <LiveKit/PreServiceController.h>
+#include <Vesperon/PreService/PreServicePanel.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <ctime>
+
+using namespace vesperon;
+
+namespace {
+
+template <typename T = QPushButton> T& child(const QWidget& panel, const char* name)
+{
+    T* found = panel.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no %s", name);
+    return *found;
+}
+
+} // namespace
+
+class tst_PreServicePanel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+    void init() { QSettings().clear(); }
+
+    void loopWithoutASong()
+    {
+        test::LiveRig rig(-1);
+        PreServicePanel panel(*rig.live);
+        panel.show();
+        QVERIFY(!child(panel, "loopStart").isEnabled());
+        QCOMPARE(child<QLabel>(panel, "loopNote").text(), QStringLiteral("광고 슬라이드가 든 곡을 먼저 여세요."));
+    }
+
+    void loopStartsStopsAndTellsWhy()
+    {
+        test::LiveRig rig(4);
+        rig.live->preService().setRunsTimer(false);
+        PreServicePanel panel(*rig.live);
+        panel.show();
+        QCOMPARE(child<QLabel>(panel, "loopNote").text(),
+                 QStringLiteral("열린 곡의 슬라이드를 돌려 보여줍니다. 화면을 직접 바꾸면 멈춥니다."));
+        QTest::mouseClick(&child(panel, "loopStart"), Qt::LeftButton);
+        QVERIFY(rig.live->preService().isLooping());
+        QVERIFY(child(panel, "loopStop").isVisible());
+        QVERIFY(!child(panel, "loopStart").isVisible());
+        QCOMPARE(child<QLabel>(panel, "secondsToNext").text(), QStringLiteral("다음까지 8초"));
+        rig.clock = test::fixedNow().addSecs(3);
+        rig.live->preService().tick();
+        QCOMPARE(child<QLabel>(panel, "secondsToNext").text(), QStringLiteral("다음까지 5초"));
+
+        rig.live->toggleBlack();
+        rig.live->preService().tick();
+        QCOMPARE(child<QLabel>(panel, "loopNote").text(), QStringLiteral("화면을 바꿔서 반복을 멈췄습니다"));
+        QVERIFY(child(panel, "loopStart").isVisible());
+        QTest::mouseClick(&child(panel, "loopStart"), Qt::LeftButton);
+        QTest::mouseClick(&child(panel, "loopStop"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(panel, "loopNote").text(),
+                 QStringLiteral("열린 곡의 슬라이드를 돌려 보여줍니다. 화면을 직접 바꾸면 멈춥니다."));
+    }
+
+    void countdownStartAndItsNote()
+    {
+        test::LiveRig rig(2);
+        PreServiceController& pre = rig.live->preService();
+        pre.setRunsTimer(false);
+        pre.setTargetHour(9); // before the rig's 10:30
+        PreServicePanel panel(*rig.live);
+        panel.show();
+        QLabel& passed = child<QLabel>(panel, "timePassedNote");
+        QTest::mouseClick(&child(panel, "countdownStart"), Qt::LeftButton);
+        QVERIFY(panel.timePassed());
+        QVERIFY(passed.isVisible());
+        QTest::mouseClick(&child(panel, "durationMode"), Qt::LeftButton);
+        QCOMPARE(pre.countdownMode(), PreServiceController::CountdownMode::duration);
+        QVERIFY(!passed.isVisible());
+
+        pre.setDurationMinutes(1);
+        rig.clock = test::fixedNow().addSecs(-1);
+        QTest::mouseClick(&child(panel, "countdownStart"), Qt::LeftButton);
+        QVERIFY(!panel.timePassed());
+        QLabel& remaining = child<QLabel>(panel, "remainingTime");
+        QVERIFY(remaining.isVisible());
+        QVERIFY(!child(panel, "countdownStart").isVisible());
+        QCOMPARE(remaining.text(), QStringLiteral("1:00"));
+        QVERIFY(remaining.styleSheet().contains(QStringLiteral("#ff9500")));
+        QTest::mouseClick(&child(panel, "countdownStop"), Qt::LeftButton);
+        QVERIFY(!remaining.isVisible());
+        QVERIFY(child(panel, "countdownStart").isVisible());
+
+        pre.setDurationMinutes(2);
+        QTest::mouseClick(&child(panel, "countdownStart"), Qt::LeftButton);
+        rig.clock = test::fixedNow().addSecs(58);
+        pre.tick();
+        QCOMPARE(remaining.text(), QStringLiteral("1:01"));
+        QVERIFY(!remaining.styleSheet().contains(QStringLiteral("#ff9500")));
+    }
+};
+
+QTEST_MAIN(tst_PreServicePanel)
+#include "tst_PreServicePanel.moc"
