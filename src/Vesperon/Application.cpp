@@ -716,6 +716,7 @@ void Application::showSettings()
         stores.mediaMove = &mediaMove();
         stores.stageLayouts = &stageLayouts();
         stores.shortcuts = &shortcuts();
+        stores.groupPresets = &groupPresets();
         stores.updates = &UpdateController::shared();
         stores.backup = &backup();
         stores.onImportLyrics = [this] { requestLyricsImport(); };
