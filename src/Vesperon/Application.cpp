@@ -54,6 +54,7 @@
 #include <ServiceKit/VolunteerMode.h>
 #include <Vesperon/Bible/BibleView.h>
 #include <Vesperon/NewSong/NewSongView.h>
+#include <Vesperon/Templates/TemplateEditorView.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
@@ -540,6 +541,7 @@ void Application::attachControlWindow(AttachStep step)
     connect(this, &Application::importLyricsRequested, &sheets, &ControlSheets::importLyrics, Qt::UniqueConnection);
     installBibleSheet(sheets, bible(), library(), templates(), liveController);
     installNewSongSheet(sheets, library(), templates());
+    installTemplateEditorSheet(sheets, templates(), liveController, library());
     if (!m_welcome) {
         m_welcome = std::make_unique<WelcomeGuide>(&window);
         m_welcome->openSettings = [this] { showSettings(); };
