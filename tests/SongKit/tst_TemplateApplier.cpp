@@ -344,10 +344,9 @@ void TestTemplateApplier::proPresenterDocumentsStayUntouched()
     const QByteArray besideBytes = test::readFile(beside);
     const QString backup = dir.filePath(u"backup"_s);
 
-    const TemplateApplier::Result result =
-        TemplateApplier::applyAndSave(test::standardBoxTemplate(),
-                                      {QUrl::fromLocalFile(document), QUrl::fromLocalFile(crowded)},
-                                      QUrl::fromLocalFile(backup));
+    const TemplateApplier::Result result = TemplateApplier::applyAndSave(
+        test::standardBoxTemplate(), {QUrl::fromLocalFile(document), QUrl::fromLocalFile(crowded)},
+        QUrl::fromLocalFile(backup));
     QCOMPARE(result.failures,
              QList<TemplateApplier::Failure>({{u"Psalm.pro6"_s, u"같은 이름의 Vesperon 파일이 이미 있어 건너뜀"_s}}));
     QCOMPARE(result.documentsChanged, 1);
