@@ -58,6 +58,7 @@
 #include <Vesperon/Bible/BibleView.h>
 #include <Vesperon/NewSong/NewSongView.h>
 #include <Vesperon/Editor/SlideEditorView.h>
+#include <Vesperon/Templates/TemplateEditorView.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
@@ -563,6 +564,7 @@ void Application::attachControlWindow(AttachStep step)
     installBibleSheet(sheets, bible(), library(), templates(), liveController);
     installNewSongSheet(sheets, library(), templates());
     installSlideEditorSheet(sheets, liveController, groupPresets(), [this] { showSettings(); });
+    installTemplateEditorSheet(sheets, templates(), liveController, library());
     if (!m_welcome) {
         m_welcome = std::make_unique<WelcomeGuide>(&window);
         m_welcome->openSettings = [this] { showSettings(); };
@@ -739,6 +741,7 @@ void Application::showSettings()
         stores.mediaMove = &mediaMove();
         stores.stageLayouts = &stageLayouts();
         stores.shortcuts = &shortcuts();
+        stores.groupPresets = &groupPresets();
         stores.updates = &UpdateController::shared();
         stores.backup = &backup();
         stores.onImportLyrics = [this] { requestLyricsImport(); };

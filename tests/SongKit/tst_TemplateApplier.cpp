@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,7 +67,7 @@ private slots:
     void emptyRunIsCountedAndDropped();
     void missingFontKeepsItsName();
     void applyAndSave();
-    void secondRunCopiesNothing();
+    void aSecondRunKeepsTheStateItReplaces();
     void failedBackupLeavesTheFileAlone_data();
     void failedBackupLeavesTheFileAlone();
     void proPresenterDocumentsStayUntouched();
@@ -255,7 +256,7 @@ void TestTemplateApplier::applyAndSave()
     QVERIFY(written->slides().first()->textElements().first()->frame == (RVRect3D{96, 86, 0, 1728, 908}));
 }
 
-void TestTemplateApplier::secondRunCopiesNothing()
+void TestTemplateApplier::aSecondRunKeepsTheStateItReplaces()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Hymn.vesperon"_s);
@@ -263,14 +264,29 @@ void TestTemplateApplier::secondRunCopiesNothing()
     const QByteArray original = test::readFile(path);
     const QUrl backup = QUrl::fromLocalFile(dir.filePath(u"backup"_s));
 
-    QCOMPARE(TemplateApplier::applyAndSave(test::standardBoxTemplate(), {QUrl::fromLocalFile(path)}, backup)
-                 .documentsChanged,
-             1);
+    const TemplateApplier::Result first =
+        TemplateApplier::applyAndSave(test::standardBoxTemplate(), {QUrl::fromLocalFile(path)}, backup);
+    QCOMPARE(first.documentsChanged, 1);
+    QCOMPARE(first.backupsMade, 1);
+    const QByteArray afterFirst = test::readFile(path);
     TextTemplate red = TextTemplate::empty(u"빨강"_s);
     red.textColor = RVColor{1, 0, 0, 1};
-    QCOMPARE(TemplateApplier::applyAndSave(red, {QUrl::fromLocalFile(path)}, backup).documentsChanged, 1);
+    const TemplateApplier::Result second = TemplateApplier::applyAndSave(red, {QUrl::fromLocalFile(path)}, backup);
+    QCOMPARE(second.documentsChanged, 1);
+    QCOMPARE(second.backupsMade, 1);
     QCOMPARE(test::readFile(dir.filePath(u"backup/Hymn.vesperon"_s)), original); // the oldest copy
-    QCOMPARE(QDir(dir.filePath(u"backup"_s)).entryList(QDir::Files), QStringList{u"Hymn.vesperon"_s});
+    // The state the second run replaced has a time-stamped copy of its own.
+    const QStringList copies = QDir(dir.filePath(u"backup"_s)).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(copies.size(), 2);
+    QVERIFY2(QRegularExpression(u"^Hymn \\d{4}-\\d\\d-\\d\\d \\d{6}\\.vesperon$"_s).match(copies.first()).hasMatch(),
+             qPrintable(copies.first()));
+    QCOMPARE(test::readFile(dir.filePath(u"backup/"_s + copies.first())), afterFirst);
+    // A state that has its copy already is not copied again.
+    const QByteArray afterSecond = test::readFile(path);
+    QCOMPARE(TemplateApplier::applyAndSave(red, {QUrl::fromLocalFile(path)}, backup).backupsMade, 1);
+    QCOMPARE(test::readFile(path), afterSecond);
+    QCOMPARE(TemplateApplier::applyAndSave(red, {QUrl::fromLocalFile(path)}, backup).backupsMade, 0);
+    QCOMPARE(QDir(dir.filePath(u"backup"_s)).entryList(QDir::Files).size(), 3);
 }
 
 void TestTemplateApplier::failedBackupLeavesTheFileAlone_data()
@@ -309,28 +325,40 @@ void TestTemplateApplier::failedBackupLeavesTheFileAlone()
 void TestTemplateApplier::proPresenterDocumentsStayUntouched()
 {
     QTemporaryDir dir;
-    const QString document = dir.filePath(u"Hymn.pro6"_s);
-    Pro6DocumentBuilder::makeDocument(
-        u"Hymn"_s, std::nullopt, {{u"1절"_s, {{u"주 사랑"_s}, {u"은혜"_s}}}}, QSizeF(1920, 1080),
-        {u"Noto Sans CJK KR"_s, 60, RVColor{1, 1, 1, 1}, TextTemplate::Alignment::center, false},
-        {0.05, 0.08, VerticalAlignment::middle})
-        ->write(QUrl::fromLocalFile(document));
+    const auto makeDocument = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        Pro6DocumentBuilder::makeDocument(
+            u"Hymn"_s, std::nullopt, {{u"1절"_s, {{u"주 사랑"_s}, {u"은혜"_s}}}}, QSizeF(1920, 1080),
+            {u"Noto Sans CJK KR"_s, 60, RVColor{1, 1, 1, 1}, TextTemplate::Alignment::center, false},
+            {0.05, 0.08, VerticalAlignment::middle})
+            ->write(QUrl::fromLocalFile(path));
+        return path;
+    };
+    const QString document = makeDocument(u"Hymn.pro6"_s);
     const QByteArray documentBytes = test::readFile(document);
-    // A native file of that name already sits beside the document: another song.
-    const QString beside = dir.filePath(u"Hymn.vesperon"_s);
+    // A native file of that name already sits beside this one: another song, or edits of its own.
+    const QString crowded = makeDocument(u"Psalm.pro6"_s);
+    const QByteArray crowdedBytes = test::readFile(crowded);
+    const QString beside = dir.filePath(u"Psalm.vesperon"_s);
     songWith({box(u"다른 곡"_s)})->write(QUrl::fromLocalFile(beside));
     const QByteArray besideBytes = test::readFile(beside);
     const QString backup = dir.filePath(u"backup"_s);
 
     const TemplateApplier::Result result = TemplateApplier::applyAndSave(
-        test::standardBoxTemplate(), {QUrl::fromLocalFile(document)}, QUrl::fromLocalFile(backup));
-    QCOMPARE(result.failures, QList<TemplateApplier::Failure>{});
+        test::standardBoxTemplate(), {QUrl::fromLocalFile(document), QUrl::fromLocalFile(crowded)},
+        QUrl::fromLocalFile(backup));
+    QCOMPARE(result.failures,
+             QList<TemplateApplier::Failure>({{u"Psalm.pro6"_s, u"같은 이름의 Vesperon 파일이 이미 있어 건너뜀"_s}}));
     QCOMPARE(result.documentsChanged, 1);
     QCOMPARE(result.textElementsChanged, 2);
+    QCOMPARE(result.backupsMade, 1);
     QCOMPARE(test::readFile(document), documentBytes);
-    QCOMPARE(test::readFile(QDir(backup).filePath(u"Hymn.pro6"_s)), documentBytes);
+    QCOMPARE(test::readFile(crowded), crowdedBytes);
     QCOMPARE(test::readFile(beside), besideBytes);
-    const SongPtr restyled = SongCodec::read(QUrl::fromLocalFile(dir.filePath(u"Hymn 2.vesperon"_s)));
+    QCOMPARE(QDir(backup).entryList(QDir::Files), QStringList{u"Hymn.pro6"_s});
+    QCOMPARE(test::readFile(QDir(backup).filePath(u"Hymn.pro6"_s)), documentBytes);
+    QVERIFY(!QFile::exists(dir.filePath(u"Psalm 2.vesperon"_s)));
+    const SongPtr restyled = SongCodec::read(QUrl::fromLocalFile(dir.filePath(u"Hymn.vesperon"_s)));
     QCOMPARE(restyled->slides().size(), 2);
     QVERIFY(restyled->slides().first()->textElements().first()->frame == (RVRect3D{96, 86, 0, 1728, 908}));
 }

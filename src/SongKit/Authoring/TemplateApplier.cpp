@@ -11,6 +11,8 @@
 #include <SongKit/Model/TextTemplate.h>
 
 #include <Platform/Error.h>
+#include <Platform/PathName.h>
+#include <SongKit/Model/SongCodec.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +57,17 @@ void restyle(const TextTemplate& t, TextElement& element, const QSizeF& size)
     }
 }
 
+// A document of another format whose native file is there already: writing
+// would go to a second, numbered native file beside them.
+bool hasNativeSibling(const QUrl& url)
+{
+    const QFileInfo file(url.toLocalFile());
+    if (PathName::extension(file.fileName()).toLower() == SongCodec::fileExtension())
+        return false;
+    return QFileInfo::exists(
+        file.dir().filePath(PathName::stem(file.fileName()) + QLatin1Char('.') + SongCodec::fileExtension()));
+}
+
 } // namespace
 
 int apply(const TextTemplate& textTemplate, Song& song)
@@ -87,12 +100,19 @@ Result applyAndSave(const TextTemplate& textTemplate, const QList<QUrl>& urls,
     for (const QUrl& url : urls) {
         const QString fileName = url.fileName();
         try {
+            if (hasNativeSibling(url)) {
+                result.failures.append(
+                    Failure{fileName, QStringLiteral("같은 이름의 Vesperon 파일이 이미 있어 건너뜀")});
+                continue;
+            }
             const SongPtr song = SongLoader::load(url);
             const int changed = apply(textTemplate, *song);
             if (changed == 0)
                 continue;
-            if (backupDirectory)
-                SongBackup::backUp(url.toLocalFile(), backupDirectory->toLocalFile());
+            if (backupDirectory &&
+                SongBackup::backUp(url.toLocalFile(), backupDirectory->toLocalFile(), SongBackup::Keep::everyState)
+                    .copied)
+                ++result.backupsMade;
             song->write();
             ++result.documentsChanged;
             result.textElementsChanged += changed;

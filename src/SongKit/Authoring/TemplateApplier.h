@@ -35,6 +35,8 @@ struct Result {
     int textElementsChanged = 0;
     // One per file that failed, in the order of the files.
     QList<Failure> failures;
+    // Copies made in the backup folder (a state it held already is not copied again).
+    int backupsMade = 0;
 
     bool operator==(const Result&) const = default;
 };
@@ -45,11 +47,15 @@ struct Result {
 // boxes restyled; 0 for a no-op template, which changes nothing.
 int apply(const TextTemplate& textTemplate, Song& song);
 
-// For each file in order: opens it, restyles it, backs up the file as it was
-// into backupDirectory (when given) and saves the song as a native file (see
-// Song::write: a ProPresenter document is never overwritten, nor a native file
-// beside it). A file the template leaves alone is not touched; a file whose
-// backup fails is not written. Never stops early: failures are collected.
+// For each file in order: opens it, restyles it, backs up the file as it is
+// into backupDirectory (when given; a state of the file that no copy there
+// holds yet gets a copy of its own, so no state of a song is lost) and saves
+// the song as a native file. A ProPresenter document is never overwritten: its
+// song goes to the native file of the same name beside it, and when that file
+// exists already the document is skipped as a failure (the native file holds
+// edits of its own and is restyled only as a target itself). A file the
+// template leaves alone is not touched; a file whose backup fails is not
+// written. Never stops early: failures are collected.
 Result applyAndSave(const TextTemplate& textTemplate, const QList<QUrl>& urls,
                     const std::optional<QUrl>& backupDirectory);
 

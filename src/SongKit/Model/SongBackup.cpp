@@ -7,6 +7,7 @@
 #include <Platform/PathName.h>
 #include <Platform/StoreFile.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -61,6 +62,38 @@ QString candidateName(const QString& fileName, int number)
     return PathName::numbered(fileName, number);
 }
 
+// The file's current state, unless one of its copies (`found`, or any the
+// index names for it) already holds exactly these bytes.
+Outcome keepState(const QString& filePath, const QString& folder, const QString& found, const QString& source,
+                  Index& index, const StoreFile& indexFile)
+{
+    const QByteArray bytes = FileIO::readAll(filePath);
+    QStringList copies{found};
+    for (auto it = index.cbegin(); it != index.cend(); ++it)
+        if (it.value() == source && it.key() != found)
+            copies.append(it.key());
+    for (const QString& copy : copies) {
+        const QFileInfo info(folder + copy);
+        if (info.isFile() && info.size() == bytes.size() && FileIO::readAll(folder + copy) == bytes)
+            return Outcome{folder + copy, false};
+    }
+    const QString fileName = QFileInfo(filePath).fileName();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
+    const QString extension = PathName::extension(fileName);
+    const QString stamped = PathName::stem(fileName) + QLatin1Char(' ') + stamp +
+                            (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+    for (int number = 1;; ++number) {
+        const QString name = candidateName(stamped, number);
+        const QFileInfo existing(folder + name);
+        if (existing.exists() || existing.isSymLink())
+            continue;
+        FileIO::writeAtomically(folder + name, bytes);
+        index.insert(name, source);
+        indexFile.write([&index](JsonWriter& out) { encodeIndex(out, index); });
+        return Outcome{folder + name, true};
+    }
+}
+
 } // namespace
 
 QString indexFileName()
@@ -68,7 +101,7 @@ QString indexFileName()
     return QStringLiteral(".vesperon-backups.json");
 }
 
-Outcome backUp(const QString& filePath, const QString& backupFolder)
+Outcome backUp(const QString& filePath, const QString& backupFolder, Keep keep)
 {
     if (!QDir().mkpath(backupFolder))
         throw FileSystemError(FileSystemError::Kind::writeFailed, backupFolder,
@@ -103,8 +136,11 @@ Outcome backUp(const QString& filePath, const QString& backupFolder)
         // file's, as it always did. Folders and copies of other files are passed by.
         const auto recorded = index.constFind(name);
         const bool isOurs = recorded == index.constEnd() ? existing.isFile() : *recorded == source;
-        if (isOurs && existing.isFile())
-            return Outcome{path, false};
+        if (isOurs && existing.isFile()) {
+            if (keep == Keep::oldest)
+                return Outcome{path, false};
+            return keepState(filePath, folder, name, source, index, indexFile);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <Vesperon/Backup/BackupSettingsView.h>
 #include <Vesperon/Library/FileSettingsView.h>
+#include <Vesperon/Templates/GroupSettingsView.h>
 
 #include <QLabel>
 #include <QTabWidget>
@@ -71,8 +72,10 @@ SettingsView::SettingsView(const Stores& stores, QWidget* parent) : WindowBackdr
     views << new OutputSettings(*stores.settings, *stores.live);
     views << new StageSettings(*stores.live, *stores.stageLayouts);
     views << new ShortcutSettingsView(*stores.shortcuts);
-    // TODO: the group presets' settings take this place.
-    views << new SettingsPlaceholderTab(titles[6]);
+    if (stores.groupPresets)
+        views << new GroupSettingsView(*stores.groupPresets);
+    else
+        views << new SettingsPlaceholderTab(titles[6]);
     if (stores.backup)
         views << new BackupSettingsView(*stores.backup);
     else

@@ -13,6 +13,7 @@ namespace vesperon {
 
 class AboutSettingsView;
 class BackupService;
+class GroupPresetStore;
 class LibraryStore;
 class LiveController;
 class MediaLibrary;
@@ -51,6 +52,8 @@ public:
         MediaMove* mediaMove = nullptr;
         StageLayoutStore* stageLayouts = nullptr;
         ShortcutStore* shortcuts = nullptr;
+        // The group kinds; their tab stays a placeholder without them.
+        GroupPresetStore* groupPresets = nullptr;
         UpdateController* updates = nullptr;
         // The program's one cloud backup; the backup tab stays a placeholder without it.
         BackupService* backup = nullptr;

@@ -7,6 +7,7 @@
 #include <ServiceKit/GroupPresetStore.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateChoice.h>
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
@@ -682,15 +683,10 @@ void SlideGridController::resizeOpenSong(int width, int height)
 
 void SlideGridController::chooseTemplate(const std::optional<TextTemplate>& chosen)
 {
-    std::optional<TextTemplate> applied = chosen;
-    if (m_stores.templates) {
-        m_stores.templates->setActiveID(chosen ? std::optional<QUuid>(chosen->id) : std::nullopt);
-        applied = m_stores.templates->active();
-        // A template that is not (yet) in the store is still the operator's choice.
-        if (chosen && !applied)
-            applied = chosen;
-    }
-    m_live.setTemplate(applied);
+    if (m_stores.templates)
+        TemplateChoice::choose(*m_stores.templates, m_live, chosen ? std::optional<QUuid>(chosen->id) : std::nullopt);
+    else
+        m_live.setTemplate(chosen);
 }
 
 void SlideGridController::startLibraryResize()

@@ -1,0 +1,15 @@
+#include "TemplateChoice.h"
+
+#include <ServiceKit/TemplateStore.h>
+
+#include <LiveKit/LiveController.h>
+
+namespace vesperon::TemplateChoice {
+
+void choose(TemplateStore& templates, LiveController& live, const std::optional<QUuid>& id)
+{
+    templates.setActiveID(id);
+    live.setTemplate(templates.active());
+}
+
+} // namespace vesperon::TemplateChoice
