@@ -3,6 +3,8 @@
 #include <MediaKit/VesperonStore.h>
 #include <Platform/JsonWriter.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -52,6 +54,10 @@ void MediaOrderStore::setOrder(const QStringList& ids, const QString& key)
         return;
     m_orders.insert(key, ids);
     emit ordersChanged();
+    if (m_file.isUnreadable())
+        return;
+    // The first order ever saved makes the support folder if it is missing.
+    QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
     // Refused while the file is unreadable; a failed write is reported by the
     // store file, and the order holds for this run.
     m_file.save([this](JsonWriter& out) {
