@@ -63,10 +63,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("incoming");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no stored order") << "" << "a b c" << "a b c";
-        QTest::newRow("ranked first, new files after in incoming order") << "c a" << "a n2 b c n1" << "c a n2 b n1";
-        QTest::newRow("a repeated id counts at its first place") << "b a b" << "a b" << "b a";
-        QTest::newRow("stale ids are ignored") << "gone c b" << "a b c" << "c b a";
+        QTest::newRow("no stored order") << ""
+                                         << "a b c"
+                                         << "a b c";
+        QTest::newRow("ranked first, new files after in incoming order") << "c a"
+                                                                         << "a n2 b c n1"
+                                                                         << "c a n2 b n1";
+        QTest::newRow("a repeated id counts at its first place") << "b a b"
+                                                                 << "a b"
+                                                                 << "b a";
+        QTest::newRow("stale ids are ignored") << "gone c b"
+                                               << "a b c"
+                                               << "c b a";
     }
 
     void applies()
@@ -114,8 +122,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("media-order.json");
-        for (const QByteArray& damaged : {QByteArray("{\"store|video\": [1, 2]}"), QByteArray("[\"a\"]"),
-                                          QByteArray("{not json")}) {
+        for (const QByteArray& damaged :
+             {QByteArray("{\"store|video\": [1, 2]}"), QByteArray("[\"a\"]"), QByteArray("{not json")}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(damaged);
@@ -137,10 +145,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("hidden items keep their places") << "c a" << "a x b c y" << "c x b a y" << true;
-        QTest::newRow("whole list") << "c b a" << "a b c" << "c b a" << true;
-        QTest::newRow("a member full lacks") << "a z" << "a b" << "a b" << false;
-        QTest::newRow("a path held twice") << "a b" << "a b a" << "a b a" << false;
+        QTest::newRow("hidden items keep their places") << "c a"
+                                                        << "a x b c y"
+                                                        << "c x b a y" << true;
+        QTest::newRow("whole list") << "c b a"
+                                    << "a b c"
+                                    << "c b a" << true;
+        QTest::newRow("a member full lacks") << "a z"
+                                             << "a b"
+                                             << "a b" << false;
+        QTest::newRow("a path held twice") << "a b"
+                                           << "a b a"
+                                           << "a b a" << false;
     }
 
     void splices()
@@ -259,7 +275,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("targeted");
         QTest::addColumn<Order>("committed");
         QTest::addColumn<int>("imports");
-        QTest::newRow("a drag of the bin's own item") << true << DropProposal::move << false << Order(ids("b a c")) << 0;
+        QTest::newRow("a drag of the bin's own item")
+            << true << DropProposal::move << false << Order(ids("b a c")) << 0;
         QTest::newRow("files from outside") << false << DropProposal::copy << true << Order() << 1;
     }
 
@@ -276,7 +293,9 @@ private Q_SLOTS:
         std::optional<bool> highlight;
         Order commit;
         int imported = 0;
-        const MediaCellDropDelegate cell{QStringLiteral("b"), &rig.drag, ids("a b c"),
+        const MediaCellDropDelegate cell{QStringLiteral("b"),
+                                         &rig.drag,
+                                         ids("a b c"),
                                          [&highlight](bool on) { highlight = on; },
                                          [&commit](const QStringList& order) { commit = order; },
                                          [&imported] { ++imported; }};

@@ -52,9 +52,9 @@ struct BinRig {
         const QString video = MediaLibrary::storeSubfolder(MediaShelf::video).toLocalFile();
         const QString image = MediaLibrary::storeSubfolder(MediaShelf::image).toLocalFile();
         const QString audio = MediaLibrary::storeSubfolder(MediaShelf::audio).toLocalFile();
-        for (const QString& file : {bg + "/b2.mp4", bg + "/b1.png", video + "/v1.mp4", image + "/i1.jpg",
-                                    audio + "/a1.mp3", folder.filePath("f-clip.mp4"), folder.filePath("f-pic.png"),
-                                    folder.filePath("f-song.mp3")})
+        for (const QString& file :
+             {bg + "/b2.mp4", bg + "/b1.png", video + "/v1.mp4", image + "/i1.jpg", audio + "/a1.mp3",
+              folder.filePath("f-clip.mp4"), folder.filePath("f-pic.png"), folder.filePath("f-song.mp3")})
             touch(file);
         library.linkFolder(QUrl::fromLocalFile(folder.path()));
         QSignalSpy scanned(&library, &MediaLibrary::rescanFinished);
@@ -107,8 +107,8 @@ private Q_SLOTS:
         QTest::newRow("store background shelf") << false << MediaBinTab::background << "b1 b2";
         QTest::newRow("store video shelf only") << false << MediaBinTab::video << "v1";
         QTest::newRow("store music") << false << MediaBinTab::audio << "a1";
-        QTest::newRow("folder: videos and pictures behind the lyrics") << true << MediaBinTab::background
-                                                                        << "f-clip f-pic";
+        QTest::newRow("folder: videos and pictures behind the lyrics")
+            << true << MediaBinTab::background << "f-clip f-pic";
         QTest::newRow("folder: videos") << true << MediaBinTab::video << "f-clip";
         QTest::newRow("folder: pictures") << true << MediaBinTab::image << "f-pic";
         QTest::newRow("folder: music") << true << MediaBinTab::audio << "f-song";
@@ -199,16 +199,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stagedBackground");
         QTest::addColumn<QString>("stagedMedia");
         QTest::addColumn<QString>("help");
-        QTest::newRow("background, direct") << MediaBinTab::background << Mode::direct << "b2" << false << "b2" << ""
-                                            << "" << "" << "클릭하면 가사 뒤 배경으로 깔립니다 (음소거·반복)";
+        QTest::newRow("background, direct") << MediaBinTab::background << Mode::direct << "b2" << false << "b2"
+                                            << ""
+                                            << ""
+                                            << ""
+                                            << "클릭하면 가사 뒤 배경으로 깔립니다 (음소거·반복)";
         QTest::newRow("background, preview") << MediaBinTab::background << Mode::previewProgram << "b2" << false << ""
-                                             << "" << "b2" << "" << "클릭하면 프리뷰에 대기합니다 · TAKE로 배경 교체";
-        QTest::newRow("video, direct") << MediaBinTab::video << Mode::direct << "v1" << false << "" << "v1" << ""
-                                       << "" << "클릭하면 소리와 함께 단독 송출됩니다 (자막 대체)";
-        QTest::newRow("image, preview") << MediaBinTab::image << Mode::previewProgram << "i1" << false << "" << ""
-                                        << "" << "i1" << "클릭하면 프리뷰에 대기합니다 · TAKE로 자막을 대체하고 송출";
+                                             << ""
+                                             << "b2"
+                                             << ""
+                                             << "클릭하면 프리뷰에 대기합니다 · TAKE로 배경 교체";
+        QTest::newRow("video, direct") << MediaBinTab::video << Mode::direct << "v1" << false << ""
+                                       << "v1"
+                                       << ""
+                                       << ""
+                                       << "클릭하면 소리와 함께 단독 송출됩니다 (자막 대체)";
+        QTest::newRow("image, preview") << MediaBinTab::image << Mode::previewProgram << "i1" << false << ""
+                                        << ""
+                                        << ""
+                                        << "i1"
+                                        << "클릭하면 프리뷰에 대기합니다 · TAKE로 자막을 대체하고 송출";
         QTest::newRow("background, direct, locked") << MediaBinTab::background << Mode::direct << "b2" << true << ""
-                                                    << "" << "" << "" << "클릭하면 가사 뒤 배경으로 깔립니다 (음소거·반복)";
+                                                    << ""
+                                                    << ""
+                                                    << ""
+                                                    << "클릭하면 가사 뒤 배경으로 깔립니다 (음소거·반복)";
     }
 
     void activation()
@@ -253,11 +268,17 @@ private Q_SLOTS:
         QTest::newRow("video on the background shelf")
             << "b2" << false
             << QStringList{"배경으로 지정", "옮기기[-배경,영상]", "---", "#단독 송출", "끝나면 마지막 프레임 유지",
-                           "끝나면 블랙", "반복 재생", "---", tail};
-        QTest::newRow("picture in a linked folder cannot move")
-            << "f-pic" << false
-            << QStringList{"배경으로 지정", "옮기기[-배경,-이미지]", "---", "#단독 송출", "끝나면 마지막 프레임 유지",
-                           "끝나면 블랙", "반복 재생", "---", tail};
+                           "끝나면 블랙",   "반복 재생",          "---", tail};
+        QTest::newRow("picture in a linked folder cannot move") << "f-pic" << false
+                                                                << QStringList{"배경으로 지정",
+                                                                               "옮기기[-배경,-이미지]",
+                                                                               "---",
+                                                                               "#단독 송출",
+                                                                               "끝나면 마지막 프레임 유지",
+                                                                               "끝나면 블랙",
+                                                                               "반복 재생",
+                                                                               "---",
+                                                                               tail};
         QTest::newRow("music with a playlist selected")
             << "a1" << true
             << QStringList{"지금 재생", "대기열에 추가", "재생목록에 추가[예배]", "이 목록에서 제거", "---", tail};
@@ -280,7 +301,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("skipped");
         QTest::addColumn<QString>("expected");
         QTest::newRow("nothing") << 0 << QStringList{} << "가져올 파일이 없습니다";
-        QTest::newRow("copied and one skipped") << 2 << QStringList{"a.txt"} << "2개 복사됨 · a.txt: 지원하지 않는 형식";
+        QTest::newRow("copied and one skipped")
+            << 2 << QStringList{"a.txt"} << "2개 복사됨 · a.txt: 지원하지 않는 형식";
         QTest::newRow("five skipped")
             << 0 << QStringList{"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}
             << "1.txt: 지원하지 않는 형식 · 2.txt: 지원하지 않는 형식 · 3.txt: 지원하지 않는 형식 · 외 2개 건너뜀";
@@ -307,9 +329,9 @@ private Q_SLOTS:
         rig.state->importDropped({QUrl::fromLocalFile(second.path()), QUrl::fromLocalFile(rig.folder.path())});
         QCOMPARE(rig.state->source(), std::optional(QUrl::fromLocalFile(second.path())));
         QCOMPARE(rig.library.linkedFolders().size(), 2);
-        QCOMPARE(*rig.state->importSummary(),
-                 QStringLiteral("1개 폴더를 연결했습니다. 파일은 복사하지 않습니다. · ") +
-                     QFileInfo(rig.folder.path()).fileName() + QStringLiteral(": 이미 연결된 폴더"));
+        QCOMPARE(*rig.state->importSummary(), QStringLiteral("1개 폴더를 연결했습니다. 파일은 복사하지 않습니다. · ") +
+                                                  QFileInfo(rig.folder.path()).fileName() +
+                                                  QStringLiteral(": 이미 연결된 폴더"));
     }
 
     void anImportSwitchesToTheTabOfItsFirstCopy()

@@ -81,17 +81,20 @@ private Q_SLOTS:
         QTest::addColumn<Durations>("durations");
         QTest::addColumn<QString>("expected");
         const QString mixed = QStringLiteral("clip10:5:3 Clip2:9:1 autumn:5:2 clip1:7:3");
-        QTest::newRow("custom keeps the order") << mixed << MediaSort::custom << true << Durations() << "clip10 Clip2 autumn clip1";
+        QTest::newRow("custom keeps the order")
+            << mixed << MediaSort::custom << true << Durations() << "clip10 Clip2 autumn clip1";
         QTest::newRow("names by value, case ignored")
             << mixed << MediaSort::name << false << Durations() << "autumn clip1 Clip2 clip10";
-        QTest::newRow("Korean names by value") << "찬양10 찬양2 찬양1" << MediaSort::name << false << Durations()
-                                               << "찬양1 찬양2 찬양10";
-        QTest::newRow("names descending") << mixed << MediaSort::name << true << Durations() << "clip10 Clip2 clip1 autumn";
+        QTest::newRow("Korean names by value")
+            << "찬양10 찬양2 찬양1" << MediaSort::name << false << Durations() << "찬양1 찬양2 찬양10";
+        QTest::newRow("names descending")
+            << mixed << MediaSort::name << true << Durations() << "clip10 Clip2 clip1 autumn";
         QTest::newRow("equal sizes keep ascending names, both ways")
             << mixed << MediaSort::size << true << Durations() << "Clip2 clip1 autumn clip10";
-        QTest::newRow("size ascending") << mixed << MediaSort::size << false << Durations() << "autumn clip10 clip1 Clip2";
-        QTest::newRow("modified, tie by name") << mixed << MediaSort::modified << false << Durations()
-                                               << "Clip2 autumn clip1 clip10";
+        QTest::newRow("size ascending") << mixed << MediaSort::size << false << Durations()
+                                        << "autumn clip10 clip1 Clip2";
+        QTest::newRow("modified, tie by name")
+            << mixed << MediaSort::modified << false << Durations() << "Clip2 autumn clip1 clip10";
         const Durations some{{keyOf("b"), 30.0}, {keyOf("d"), 10.0}};
         QTest::newRow("unknown durations last, ascending")
             << "c a b d" << MediaSort::duration << false << some << "d b a c";

@@ -34,8 +34,9 @@ qint64 monotonicMs()
 
 MediaBinDrag::MediaBinDrag(ButtonProbe isButtonDown, Clock now, QObject* parent)
     : QObject(parent)
-    , m_isButtonDown(isButtonDown ? std::move(isButtonDown)
-                                  : ButtonProbe([] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); }))
+    , m_isButtonDown(isButtonDown ? std::move(isButtonDown) : ButtonProbe([] {
+        return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+    }))
     , m_now(now ? std::move(now) : Clock(monotonicMs))
 {
     m_watcher.setInterval(kPollIntervalMs);

@@ -55,7 +55,8 @@ QString linkSummary(int newlyLinked, const QList<QUrl>& alreadyLinked)
 {
     QStringList parts;
     if (newlyLinked > 0)
-        parts.append(QString::number(newlyLinked) + QStringLiteral("개 폴더를 연결했습니다. 파일은 복사하지 않습니다."));
+        parts.append(QString::number(newlyLinked) +
+                     QStringLiteral("개 폴더를 연결했습니다. 파일은 복사하지 않습니다."));
     for (const QUrl& folder : alreadyLinked)
         parts.append(lastComponent(folder) + QStringLiteral(": 이미 연결된 폴더"));
     return parts.join(QStringLiteral(" · "));
