@@ -42,8 +42,10 @@ struct BinFixture {
             if (file.open(QIODevice::WriteOnly))
                 file.write(QByteArray(i % 97 + 1, 'x'));
         }
-        library.rescan();
-        while (library.isScanning() || library.items().size() < itemCount)
+        library.loadFolders();
+        QElapsedTimer waited;
+        waited.start();
+        while ((library.isScanning() || library.items().size() < itemCount) && waited.elapsed() < 120'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         MediaBinState::Parts parts;
         parts.order = std::make_unique<MediaOrderStore>(QUrl::fromLocalFile(dir.filePath("media-order.json")));
