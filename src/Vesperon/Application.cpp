@@ -61,6 +61,7 @@
 #include <Vesperon/Templates/TemplateEditorView.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/MediaBin/MediaBinView.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
 #include <Vesperon/Control/WelcomeView.h>
 #include <Vesperon/Playlists/PlaylistOpening.h>
@@ -557,6 +558,9 @@ void Application::attachControlWindow(AttachStep step)
     ControlSheets& sheets = window.sheets();
     sheets.setLibrary(&library());
     attachSongLibrary(window, liveController);
+    if (!window.findChild<MediaBinView*>())
+        window.setMediaBin(
+            new MediaBinView(media(), liveController, mediaThumbnails(), audioDetails(), mediaPlaylists()));
     sheets.prepareServiceCheck = [this] {
         return ServiceCheckSources::prepare(live(), media(), playlists().selectedPlaylist());
     };

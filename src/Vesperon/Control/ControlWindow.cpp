@@ -443,6 +443,18 @@ void ControlWindow::setPlaylistSidebar(QWidget* view, PlaylistStore* store)
     stack->addWidget(view);
 }
 
+void ControlWindow::setMediaBin(QWidget* view)
+{
+    auto* pane = findChild<QWidget*>(QStringLiteral("mediaBin"));
+    auto* stack = qobject_cast<QVBoxLayout*>(pane->layout());
+    if (!stack) {
+        stack = new QVBoxLayout(pane);
+        stack->setContentsMargins(0, 0, 0, 0);
+    }
+    view->setParent(pane);
+    stack->addWidget(view);
+}
+
 std::set<int> ControlWindow::slideSelection() const
 {
     std::set<int> indices;

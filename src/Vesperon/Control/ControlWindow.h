@@ -93,6 +93,8 @@ public:
     // Puts the playlist sidebar under it; Ctrl+A and the delete key then work
     // on the rows of the store's selected playlist.
     void setPlaylistSidebar(QWidget* view, PlaylistStore* store);
+    // Puts the media bin under the slide area, in place of its empty pane.
+    void setMediaBin(QWidget* view);
     // The selected playlist rows, shared by the sidebar, the keys and the slides.
     PlaylistSelection& playlistSelection() const { return *m_rowSelection; }
 
