@@ -2,25 +2,18 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QMutexLocker>
+
+#include <functional>
+#include <future>
+#include <optional>
 
 namespace vesperon {
 
 namespace {
-
-// Runs the job to its end on this thread. The job deletes itself later; it is
-// owned here so that it is gone when this returns.
-void runToEnd(QKeychain::Job& job, const QString& account)
-{
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(account);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-}
 
 QString describe(const QKeychain::Job& job)
 {
@@ -28,39 +21,87 @@ QString describe(const QKeychain::Job& job)
     return text.isEmpty() ? QStringLiteral("keychain error %1").arg(int(job.error())) : text;
 }
 
+// qtkeychain queues its jobs in one executor that lives on the thread of its
+// first use (the GUI thread) and touches each job there, also after the job
+// reported its end: a job made, run and destroyed on another thread is used
+// after it is gone. So every job is made, run and deleted on the application's
+// thread. There the caller waits in a local event loop; a worker posts the job
+// there and blocks until the GUI thread's own loop has run it (the GUI thread
+// must not be waiting for that worker).
+template <typename JobType, typename Result>
+Result run(const QString& service, const QString& account, std::function<void(JobType&)> setUp,
+           std::function<Result(JobType&)> collect)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    const auto start = [=](std::function<void(Result)> done) {
+        auto* job = new JobType(service);
+        job->setAutoDelete(false);
+        job->setInsecureFallback(false);
+        job->setKey(account);
+        setUp(*job);
+        QObject::connect(job, &QKeychain::Job::finished, job, [job, collect, done] {
+            done(collect(*job));
+            job->deleteLater();
+        });
+        job->start();
+    };
+    if (!application || QThread::currentThread() == application->thread()) {
+        std::optional<Result> result;
+        QEventLoop loop;
+        start([&result, &loop](Result r) {
+            result = std::move(r);
+            loop.quit();
+        });
+        if (!result)
+            loop.exec();
+        return *result;
+    }
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> future = promise->get_future();
+    QMetaObject::invokeMethod(
+        application, [start, promise] { start([promise](Result r) { promise->set_value(std::move(r)); }); },
+        Qt::QueuedConnection);
+    return future.get();
+}
+
 } // namespace
 
 SecretStore::Read KeychainSecretStore::read(const QString& service, const QString& account)
 {
-    QKeychain::ReadPasswordJob job(service);
-    runToEnd(job, account);
-    switch (job.error()) {
-    case QKeychain::NoError:
-        return {Read::Status::found, job.binaryData(), {}};
-    case QKeychain::EntryNotFound:
-        return {Read::Status::missing, {}, {}};
-    default:
-        return {Read::Status::failed, {}, describe(job)};
-    }
+    return run<QKeychain::ReadPasswordJob, Read>(
+        service, account, [](QKeychain::ReadPasswordJob&) {},
+        [](QKeychain::ReadPasswordJob& job) -> Read {
+            switch (job.error()) {
+            case QKeychain::NoError:
+                return {Read::Status::found, job.binaryData(), {}};
+            case QKeychain::EntryNotFound:
+                return {Read::Status::missing, {}, {}};
+            default:
+                return {Read::Status::failed, {}, describe(job)};
+            }
+        });
 }
 
 SecretStore::Outcome KeychainSecretStore::write(const QString& service, const QString& account, const QByteArray& bytes)
 {
-    QKeychain::WritePasswordJob job(service);
-    job.setBinaryData(bytes);
-    runToEnd(job, account);
-    if (job.error() != QKeychain::NoError)
-        return {false, describe(job)};
-    return {true, {}};
+    return run<QKeychain::WritePasswordJob, Outcome>(
+        service, account, [bytes](QKeychain::WritePasswordJob& job) { job.setBinaryData(bytes); },
+        [](QKeychain::WritePasswordJob& job) -> Outcome {
+            if (job.error() != QKeychain::NoError)
+                return {false, describe(job)};
+            return {true, {}};
+        });
 }
 
 SecretStore::Outcome KeychainSecretStore::remove(const QString& service, const QString& account)
 {
-    QKeychain::DeletePasswordJob job(service);
-    runToEnd(job, account);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        return {false, describe(job)};
-    return {true, {}};
+    return run<QKeychain::DeletePasswordJob, Outcome>(
+        service, account, [](QKeychain::DeletePasswordJob&) {},
+        [](QKeychain::DeletePasswordJob& job) -> Outcome {
+            if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
+                return {false, describe(job)};
+            return {true, {}};
+        });
 }
 
 SecretStore::Read InMemorySecretStore::read(const QString& service, const QString& account)

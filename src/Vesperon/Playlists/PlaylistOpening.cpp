@@ -1,5 +1,6 @@
 #include "PlaylistOpening.h"
 
+#include "LiturgoImportView.h"
 #include "PlaylistSidebarView.h"
 
 #include <Vesperon/Control/ControlWindow.h>
@@ -14,8 +15,12 @@
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/PlaylistSelection.h>
 
+#include <Platform/SecretStore.h>
+
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QUrl>
 
 namespace vesperon {
@@ -92,6 +97,12 @@ PlaylistSidebarView* install(ControlWindow& window, PlaylistStore& store, const 
                              LiveController& live, std::function<AudioEngine*()> music)
 {
     auto* sidebar = new PlaylistSidebarView(store, library, window.playlistSelection());
+    sidebar->makeServiceOrderImport = [&store, &library](QDialog* sheet) -> QWidget* {
+        // The keyring store keeps no state of its own: one serves every sheet.
+        static KeychainSecretStore secrets;
+        auto* network = new QNetworkAccessManager(sheet);
+        return new LiturgoImportView(sheet, store, library, secrets, *network);
+    };
     QPointer<ControlWindow> host(&window);
     const auto endTextEditing = [host] {
         if (host && qobject_cast<QLineEdit*>(QApplication::focusWidget()))
