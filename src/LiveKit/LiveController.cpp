@@ -3,6 +3,7 @@
 #include "CaptureAndPage.h"
 #include "ClockAndNotice.h"
 #include "DocumentSession.h"
+#include "LiveCaptionSink.h"
 #include "LiveKitLog.h"
 #include "LiveSettings.h"
 #include "MediaOnAir.h"
@@ -12,6 +13,7 @@
 #include "SlideClipboard.h"
 #include "SongEdits.h"
 
+#include <CaptionKit/SermonCaptionController.h>
 #include <Platform/Assert.h>
 #include <Platform/Error.h>
 #include <SongKit/Model/Slide.h>
@@ -83,6 +85,14 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     // The roles' notices (the pointer given back after a stall) reach the
     // operator where the control window shows a failed save.
     connect(m_roles.get(), &LiveOutputRoles::noticeRaised, m_editing.get(), &DocumentSession::showNotice);
+
+    m_captions = std::make_unique<SermonCaptionController>();
+    m_captionSink = std::make_unique<LiveCaptionSink>(*this);
+    // Taken as it is, so that handing over the sink pushes nothing while the
+    // controller is still being made.
+    m_captionPriority = m_captions->priority();
+    m_captionsOnAudience = m_captions->showsOnAudience();
+    m_captions->setSink(m_captionSink.get());
 }
 
 LiveController::~LiveController()

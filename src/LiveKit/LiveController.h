@@ -34,6 +34,8 @@
 namespace vesperon {
 
 class AudioEngine;
+class LiveCaptionSink;
+class SermonCaptionController;
 class CaptureAndPage;
 class ClockAndNotice;
 class MediaSettings;
@@ -164,6 +166,8 @@ public:
     void setCaptionPriority(CaptionPriority priority);
     bool captionsOnAudience() const { return m_captionsOnAudience; }
     void setCaptionsOnAudience(bool shows);
+    // The one sermon caption controller; its caption comes here.
+    SermonCaptionController& captions() const { return *m_captions; }
 
     // Output lock.
     void toggleOutputLock();
@@ -325,6 +329,8 @@ private:
     std::unique_ptr<RunningOrder> m_runningOrder;
     std::unique_ptr<DocumentSession> m_editing;
     std::unique_ptr<SongEdits> m_edits;
+    std::unique_ptr<LiveCaptionSink> m_captionSink;
+    std::unique_ptr<SermonCaptionController> m_captions;
 };
 
 namespace OutputModes {
