@@ -85,14 +85,16 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     // The roles' notices (the pointer given back after a stall) reach the
     // operator where the control window shows a failed save.
     connect(m_roles.get(), &LiveOutputRoles::noticeRaised, m_editing.get(), &DocumentSession::showNotice);
+}
 
-    m_captions = std::make_unique<SermonCaptionController>();
-    m_captionSink = std::make_unique<LiveCaptionSink>(*this);
-    // Taken as it is, so that handing over the sink pushes nothing while the
-    // controller is still being made.
-    m_captionPriority = m_captions->priority();
-    m_captionsOnAudience = m_captions->showsOnAudience();
-    m_captions->setSink(m_captionSink.get());
+SermonCaptionController& LiveController::captions() const
+{
+    if (!m_captions) {
+        m_captions = std::make_unique<SermonCaptionController>();
+        m_captionSink = std::make_unique<LiveCaptionSink>(*const_cast<LiveController*>(this));
+        m_captions->setSink(m_captionSink.get());
+    }
+    return *m_captions;
 }
 
 LiveController::~LiveController()

@@ -166,8 +166,10 @@ public:
     void setCaptionPriority(CaptionPriority priority);
     bool captionsOnAudience() const { return m_captionsOnAudience; }
     void setCaptionsOnAudience(bool shows);
-    // The one sermon caption controller; its caption comes here.
-    SermonCaptionController& captions() const { return *m_captions; }
+    // The one sermon caption controller; its caption comes here. Made on
+    // first use: it reads (and writes back) its settings, and the live
+    // controller writes nothing while it is being made.
+    SermonCaptionController& captions() const;
 
     // Output lock.
     void toggleOutputLock();
@@ -329,8 +331,8 @@ private:
     std::unique_ptr<RunningOrder> m_runningOrder;
     std::unique_ptr<DocumentSession> m_editing;
     std::unique_ptr<SongEdits> m_edits;
-    std::unique_ptr<LiveCaptionSink> m_captionSink;
-    std::unique_ptr<SermonCaptionController> m_captions;
+    mutable std::unique_ptr<LiveCaptionSink> m_captionSink;
+    mutable std::unique_ptr<SermonCaptionController> m_captions;
 };
 
 namespace OutputModes {
