@@ -32,7 +32,8 @@ public:
     int captions = 0;
 };
 
-const QStringList sentence = QStringLiteral("우리가 함께 나누는 이 시간이 모두에게 위로와 소망이 되기를 바랍니다").split(' ');
+const QStringList sentence =
+    QStringLiteral("우리가 함께 나누는 이 시간이 모두에게 위로와 소망이 되기를 바랍니다").split(' ');
 
 // Results of one spoken sentence: a growing guess word by word, then the final text.
 void speakSentence(SermonCaptionController& controller, const QDateTime& now)

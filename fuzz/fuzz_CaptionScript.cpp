@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (script.startAfter)
         fuzz::check(std::isfinite(*script.startAfter) && *script.startAfter >= 0, "a start time out of range was read");
     for (const ScriptedTranscriber::Step& step : script.steps) {
-        fuzz::check(std::isfinite(step.at) && step.at >= 0 && step.at <= 24 * 3600, "a step time out of range was read");
+        fuzz::check(std::isfinite(step.at) && step.at >= 0 && step.at <= 24 * 3600,
+                    "a step time out of range was read");
         fuzz::check(step.download.has_value() != step.event.has_value(), "a step is both or neither kind");
         if (step.download)
             fuzz::check(*step.download >= 0 && *step.download <= 1, "a download fraction out of range was read");

@@ -36,9 +36,7 @@ QStringList words(const QString& text)
 } // namespace
 
 CaptionComposer::CaptionComposer(int maxCharactersPerLine, int maxLines, double silenceTimeout)
-    : maxCharactersPerLine(maxCharactersPerLine)
-    , maxLines(maxLines)
-    , silenceTimeout(silenceTimeout)
+    : maxCharactersPerLine(maxCharactersPerLine), maxLines(maxLines), silenceTimeout(silenceTimeout)
 {
 }
 

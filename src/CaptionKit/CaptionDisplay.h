@@ -19,10 +19,22 @@ inline constexpr auto table = makeEnumTable<CaptionDisplay>({
     {CaptionDisplay::both, "both", "한국어 + 번역"},
     {CaptionDisplay::translationOnly, "translationOnly", "번역만"},
 });
-inline QList<CaptionDisplay> allCases() { return table.values(); }
-inline QString toString(CaptionDisplay display) { return table.word(display); }
-inline std::optional<CaptionDisplay> fromString(const QString& raw) { return table.fromWord(raw); }
-inline QString label(CaptionDisplay display) { return table.label(display); }
+inline QList<CaptionDisplay> allCases()
+{
+    return table.values();
+}
+inline QString toString(CaptionDisplay display)
+{
+    return table.word(display);
+}
+inline std::optional<CaptionDisplay> fromString(const QString& raw)
+{
+    return table.fromWord(raw);
+}
+inline QString label(CaptionDisplay display)
+{
+    return table.label(display);
+}
 } // namespace CaptionDisplays
 
 } // namespace vesperon

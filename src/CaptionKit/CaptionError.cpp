@@ -14,7 +14,8 @@ CaptionError CaptionError::noInput()
 
 CaptionError CaptionError::modelDownloadFailed()
 {
-    return CaptionError(QStringLiteral("한국어 음성 모델을 받지 못했습니다. 인터넷 연결을 확인하고 다시 시작해 주세요."));
+    return CaptionError(
+        QStringLiteral("한국어 음성 모델을 받지 못했습니다. 인터넷 연결을 확인하고 다시 시작해 주세요."));
 }
 
 CaptionError CaptionError::openFailed(const QString& reason)

@@ -58,9 +58,7 @@ ScriptedTranscriber::Script ScriptedTranscriber::parse(const QByteArray& bytes)
     return script;
 }
 
-ScriptedTranscriber::ScriptedTranscriber(Script script, QObject* parent)
-    : QObject(parent)
-    , m_script(std::move(script))
+ScriptedTranscriber::ScriptedTranscriber(Script script, QObject* parent) : QObject(parent), m_script(std::move(script))
 {
 }
 

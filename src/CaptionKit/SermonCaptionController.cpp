@@ -77,8 +77,8 @@ bool appendLine(const QString& folder, const QString& path, const QByteArray& by
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        diagnostic(QStringLiteral("설교 기록을 쓰지 못했습니다: ") + path + QStringLiteral(" (") +
-                   file.errorString() + QLatin1Char(')'));
+        diagnostic(QStringLiteral("설교 기록을 쓰지 못했습니다: ") + path + QStringLiteral(" (") + file.errorString() +
+                   QLatin1Char(')'));
         return false;
     }
     return true;
@@ -115,9 +115,9 @@ void SermonCaptionController::loadSettings()
 {
     const QVariant input = Settings::value(inputKey);
     setInputDeviceUID(input.isValid() && !input.toString().isEmpty() ? std::optional<QString>(input.toString())
-                                                                       : std::nullopt);
+                                                                     : std::nullopt);
     setPriority(Settings::value(priorityKey).toString() == QLatin1String("caption") ? CaptionPriority::caption
-                                                                                   : CaptionPriority::slide);
+                                                                                    : CaptionPriority::slide);
     setSavesTranscript(Settings::value(savesKey).toBool());
     m_translates = Settings::value(translatesKey).toBool();
     m_captionDisplay =
@@ -279,9 +279,10 @@ void SermonCaptionController::start()
     m_pending.clear();
     reconfigureTranslation();
     publish();
-    m_transcriptFile = m_savesTranscript ? std::optional<QString>(QDir(m_transcriptFolder).filePath(
-                                               CaptionFiles::transcriptFileName(*m_startedAt)))
-                                         : std::nullopt;
+    m_transcriptFile =
+        m_savesTranscript
+            ? std::optional<QString>(QDir(m_transcriptFolder).filePath(CaptionFiles::transcriptFileName(*m_startedAt)))
+            : std::nullopt;
     emit changed();
 
     m_transcriber = m_makeTranscriber ? m_makeTranscriber() : nullptr;
@@ -481,8 +482,8 @@ QStringList SermonCaptionController::exportCaptionFiles(const std::optional<QStr
         const QString translated = CaptionFiles::translationSubRip(m_lines, translationSubRipWidth, offset);
         if (!translated.isEmpty()) {
             const QString label = m_translationPort ? m_translationPort->languageLabel() : QString();
-            const QString path = QDir(target).filePath(
-                CaptionFiles::subRipFileName(date, QLatin1Char('(') + label + QLatin1Char(')')));
+            const QString path =
+                QDir(target).filePath(CaptionFiles::subRipFileName(date, QLatin1Char('(') + label + QLatin1Char(')')));
             FileIO::writeAtomically(path, translated.toUtf8());
             written.append(path);
         }

@@ -46,15 +46,15 @@ private slots:
         QTest::newRow("long word between short ones")
             << QStringLiteral("abc ") + longWord + QStringLiteral(" de") << 22
             << QStringList{"abc", longWord.mid(0, 22), longWord.mid(22, 22), longWord.mid(44) + QStringLiteral(" de")};
-        QTest::newRow("10 + 1 + 11 fills a line")
-            << repeated("a", 10) + " " + repeated("b", 11) << 22 << QStringList{repeated("a", 10) + " " + repeated("b", 11)};
+        QTest::newRow("10 + 1 + 11 fills a line") << repeated("a", 10) + " " + repeated("b", 11) << 22
+                                                  << QStringList{repeated("a", 10) + " " + repeated("b", 11)};
         QTest::newRow("11 + 1 + 11 does not")
             << repeated("a", 11) + " " + repeated("b", 11) << 22 << QStringList{repeated("a", 11), repeated("b", 11)};
         QTest::newRow("tabs, breaks and runs of spaces")
             << QStringLiteral("은혜\t\t위에\n\n 은혜   로다") << 22 << QStringList{"은혜 위에 은혜 로다"};
         // A family emoji and a letter with a combining accent are one character each.
-        QTest::newRow("grapheme clusters")
-            << QStringLiteral("👨‍👩‍👧e\u0301x") << 2 << QStringList{QStringLiteral("👨‍👩‍👧e\u0301"), "x"};
+        QTest::newRow("grapheme clusters") << QStringLiteral("👨‍👩‍👧e\u0301x") << 2
+                                           << QStringList{QStringLiteral("👨‍👩‍👧e\u0301"), "x"};
     }
     void wrapsWords()
     {
@@ -122,7 +122,9 @@ private slots:
     {
         CaptionComposer composer = sermonComposer();
         // Each sentence is exactly one wrapped line of 22 characters.
-        auto sentence = [](int i) { return QStringLiteral("%1 ").arg(i, 2, 10, QLatin1Char('0')) + repeated("가", 19); };
+        auto sentence = [](int i) {
+            return QStringLiteral("%1 ").arg(i, 2, 10, QLatin1Char('0')) + repeated("가", 19);
+        };
         for (int i = 0; i < 6; ++i)
             composer.receive(sentence(i), true, at(i));
         QCOMPARE(CaptionComposer::wrap(composer.settled, 22).size(), 6);

@@ -35,9 +35,10 @@ private slots:
             << QStringLiteral("하나님의 사랑은\n끝이 없고 영원하며 우리를")
             << QStringList{QStringLiteral("하나님의 사랑은\n끝이 없고 영원하며\n우리를")};
         QTest::newRow("five lines make three cues")
-            << QStringLiteral("aaaaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbbb ccccccccccccccccccccc ddddddddddddddddddddd e")
-            << QStringList{"aaaaaaaaaaaaaaaaaaaaa\nbbbbbbbbbbbbbbbbbbbbb", "ccccccccccccccccccccc\nddddddddddddddddddddd",
-                           "e"};
+            << QStringLiteral(
+                   "aaaaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbbb ccccccccccccccccccccc ddddddddddddddddddddd e")
+            << QStringList{"aaaaaaaaaaaaaaaaaaaaa\nbbbbbbbbbbbbbbbbbbbbb",
+                           "ccccccccccccccccccccc\nddddddddddddddddddddd", "e"};
         QTest::newRow("only white space") << QStringLiteral(" \t ") << QStringList{};
     }
     void cueTexts()
@@ -66,12 +67,14 @@ private slots:
     void sharesTheSpanByLength()
     {
         const QString first = QStringLiteral("오늘은 함께 모여 감사의 예배를 드립니다");
-        const QString second = QStringLiteral("우리가 함께 나누는 이 시간이 모두에게 위로와 소망이 되기를 바라며 말씀을 시작하겠습니다");
+        const QString second =
+            QStringLiteral("우리가 함께 나누는 이 시간이 모두에게 위로와 소망이 되기를 바라며 말씀을 시작하겠습니다");
         QCOMPARE(CaptionComposer::characterCount(second), 49);
-        const QString expected = QStringLiteral("1\n00:00:00,000 --> 00:00:04,200\n오늘은 함께 모여 감사의 예배를 드립니다\n\n"
-                                                "2\n00:00:04,200 --> 00:00:09,154\n우리가 함께 나누는 이 시간이 모두에게\n"
-                                                "위로와 소망이 되기를 바라며 말씀을\n\n"
-                                                "3\n00:00:09,154 --> 00:00:10,000\n시작하겠습니다\n");
+        const QString expected =
+            QStringLiteral("1\n00:00:00,000 --> 00:00:04,200\n오늘은 함께 모여 감사의 예배를 드립니다\n\n"
+                           "2\n00:00:04,200 --> 00:00:09,154\n우리가 함께 나누는 이 시간이 모두에게\n"
+                           "위로와 소망이 되기를 바라며 말씀을\n\n"
+                           "3\n00:00:09,154 --> 00:00:10,000\n시작하겠습니다\n");
         QCOMPARE(CaptionFiles::subRip({line(0, 4.2, first), line(4.2, 10.0, second)}, 22, 0), expected);
     }
 
@@ -99,8 +102,8 @@ private slots:
     {
         // 45 characters and 1: the second cue's share is a fraction of a
         // second; it is written 0.5 s long but starts where its share begins.
-        const QString text = QString(QStringLiteral("가")).repeated(22) + " " + QString(QStringLiteral("나")).repeated(22) +
-                             QStringLiteral(" 다");
+        const QString text = QString(QStringLiteral("가")).repeated(22) + " " +
+                             QString(QStringLiteral("나")).repeated(22) + QStringLiteral(" 다");
         const QString file = CaptionFiles::subRip({line(0, 11.5, text)}, 22, 0);
         QVERIFY2(file.contains(QStringLiteral("2\n00:00:11,250 --> 00:00:11,750\n다\n")), qPrintable(file));
     }
@@ -111,15 +114,17 @@ private slots:
                                        line(2, 4, QStringLiteral("둘째")),
                                        line(4, 6, QStringLiteral("셋째"), QStringLiteral(" \n")),
                                        line(6, 8, QStringLiteral("넷째"), QStringLiteral(" Fourth "))};
-        QCOMPARE(CaptionFiles::translationSubRip(lines, 42, 0),
-                 QStringLiteral("1\n00:00:00,000 --> 00:00:02,000\nFirst\n\n2\n00:00:06,000 --> 00:00:08,000\nFourth\n"));
+        QCOMPARE(
+            CaptionFiles::translationSubRip(lines, 42, 0),
+            QStringLiteral("1\n00:00:00,000 --> 00:00:02,000\nFirst\n\n2\n00:00:06,000 --> 00:00:08,000\nFourth\n"));
         QCOMPARE(CaptionFiles::translationSubRip({line(0, 1, QStringLiteral("하나"))}, 42, 0), QString());
     }
 
     void numberingRunsAcrossLines()
     {
-        const QString twoCues = QString(QStringLiteral("가")).repeated(20) + " " + QString(QStringLiteral("나")).repeated(20) +
-                                " " + QString(QStringLiteral("다")).repeated(20);
+        const QString twoCues = QString(QStringLiteral("가")).repeated(20) + " " +
+                                QString(QStringLiteral("나")).repeated(20) + " " +
+                                QString(QStringLiteral("다")).repeated(20);
         const QString file = CaptionFiles::subRip({line(0, 6, twoCues), line(6, 8, QStringLiteral("아멘"))}, 22, 0);
         QVERIFY(file.startsWith(QStringLiteral("1\n")));
         QVERIFY(file.contains(QStringLiteral("\n\n2\n")));
@@ -132,11 +137,12 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("name");
         QTest::newRow("Korean") << QString() << QStringLiteral("설교 자막 2025-03-02 12.10.srt");
-        QTest::newRow("translation") << QStringLiteral("(영어)") << QStringLiteral("설교 자막 2025-03-02 12.10 (영어).srt");
+        QTest::newRow("translation") << QStringLiteral("(영어)")
+                                     << QStringLiteral("설교 자막 2025-03-02 12.10 (영어).srt");
         QTest::newRow("a slash names no other folder")
             << QStringLiteral("(../../x/y)") << QStringLiteral("설교 자막 2025-03-02 12.10 (....xy).srt");
-        QTest::newRow("NUL and leading dots")
-            << QStringLiteral("..") + QChar(0) + QStringLiteral(".hidden") << QStringLiteral("설교 자막 2025-03-02 12.10 hidden.srt");
+        QTest::newRow("NUL and leading dots") << QStringLiteral("..") + QChar(0) + QStringLiteral(".hidden")
+                                              << QStringLiteral("설교 자막 2025-03-02 12.10 hidden.srt");
     }
     void fileNames()
     {

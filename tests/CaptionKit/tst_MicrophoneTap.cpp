@@ -95,7 +95,8 @@ private slots:
     void levelAtMostEveryTenthOfASecond()
     {
         const QAudioFormat f = format(48000, 1);
-        const QByteArray bytes = frames(f, MicrophoneTap::framesPerBuffer, [](int, int i) { return sine(i, 440, 48000); });
+        const QByteArray bytes =
+            frames(f, MicrophoneTap::framesPerBuffer, [](int, int i) { return sine(i, 440, 48000); });
         MicrophoneTap tap;
         int reports = 0;
         int buffers = 0;
@@ -127,7 +128,8 @@ private slots:
         QFETCH(int, channels);
         QFETCH(float, expected);
         const QAudioFormat f = format(rate, channels);
-        const QByteArray bytes = frames(f, MicrophoneTap::framesPerBuffer, [](int c, int) { return 0.1f * float(c + 1); });
+        const QByteArray bytes =
+            frames(f, MicrophoneTap::framesPerBuffer, [](int c, int) { return 0.1f * float(c + 1); });
         const std::vector<float> mono = MicrophoneTap::toRecogniserFormat(f, bytes);
         QCOMPARE(mono.size(), std::size_t(std::ceil(4096.0 * 16000 / rate)));
         for (const float sample : mono)

@@ -43,7 +43,8 @@ private slots:
 
     void startErrorAndStop()
     {
-        ScriptedTranscriber transcriber(ScriptedTranscriber::parse(R"({"startError": "마이크 입력이 없습니다. 입력 장치를 확인해 주세요.",
+        ScriptedTranscriber transcriber(
+            ScriptedTranscriber::parse(R"({"startError": "마이크 입력이 없습니다. 입력 장치를 확인해 주세요.",
             "events": [{"at": 0.01, "download": 0.5}, {"at": 0.05, "text": "늦은 말"}]})"));
         QList<double> downloads;
         QList<CaptionEvent> events;

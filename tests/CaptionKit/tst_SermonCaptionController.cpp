@@ -91,8 +91,8 @@ private slots:
         controller.setTranscriptFolder(folder.path());
         RecordingSink sink;
         controller.setSink(&sink);
-        std::shared_ptr<ScriptedTranscriber> transcriber = std::make_shared<ScriptedTranscriber>(
-            ScriptedTranscriber::parse(R"({"startAfter": 0.05, "events": [
+        std::shared_ptr<ScriptedTranscriber> transcriber =
+            std::make_shared<ScriptedTranscriber>(ScriptedTranscriber::parse(R"({"startAfter": 0.05, "events": [
                 {"at": 0.01, "download": 0.5},
                 {"at": 0.10, "level": 0.25},
                 {"at": 0.12, "text": "하나님이 세상을", "final": false},
@@ -110,7 +110,8 @@ private slots:
         QCOMPARE(phases, (QList<Phase>{Phase::starting(), Phase::downloading(0.5), Phase::listening()}));
         QCOMPARE(transcriber->requestedDevice(), std::optional<QString>(QStringLiteral("mic-2")));
         QCOMPARE(controller.level(), 0.25f);
-        QCOMPARE(sink.captions, (QStringList{QStringLiteral("하나님이 세상을"), QStringLiteral("하나님이 세상을 이처럼 사랑하사")}));
+        QCOMPARE(sink.captions,
+                 (QStringList{QStringLiteral("하나님이 세상을"), QStringLiteral("하나님이 세상을 이처럼 사랑하사")}));
         QCOMPARE(controller.caption(), QStringLiteral("하나님이 세상을 이처럼 사랑하사"));
         controller.setSink(nullptr);
     }
@@ -162,9 +163,11 @@ private slots:
         QCOMPARE(f.controller.pending(), QStringLiteral("아직 말하는 중"));
         f.advance(1.0);
         f.controller.stop();
-        QCOMPARE(f.controller.transcript(), (QStringList{QStringLiteral("첫 문장입니다"), QStringLiteral("아직 말하는 중")}));
-        QCOMPARE(f.controller.lines(), (QList<CaptionLine>{{0.0, 2.0, QStringLiteral("첫 문장입니다"), std::nullopt},
-                                                         {2.0, 4.5, QStringLiteral("아직 말하는 중"), std::nullopt}}));
+        QCOMPARE(f.controller.transcript(),
+                 (QStringList{QStringLiteral("첫 문장입니다"), QStringLiteral("아직 말하는 중")}));
+        QCOMPARE(f.controller.lines(),
+                 (QList<CaptionLine>{{0.0, 2.0, QStringLiteral("첫 문장입니다"), std::nullopt},
+                                     {2.0, 4.5, QStringLiteral("아직 말하는 중"), std::nullopt}}));
         QCOMPARE(f.controller.caption(), QString());
         QCOMPARE(f.sink.captions.last(), QString());
         QCOMPARE(f.controller.level(), 0.0f);
@@ -234,7 +237,8 @@ private slots:
         SermonCaptionController controller;
         qunsetenv("VESPERON_CAPTION_SCRIPT");
         controller.start();
-        QTRY_COMPARE(controller.phase(), Phase::failed(QStringLiteral("이 컴퓨터에서는 한국어 받아쓰기를 쓸 수 없습니다.")));
+        QTRY_COMPARE(controller.phase(),
+                     Phase::failed(QStringLiteral("이 컴퓨터에서는 한국어 받아쓰기를 쓸 수 없습니다.")));
     }
 
     void captionByDisplayMode_data()
@@ -245,13 +249,16 @@ private slots:
         QTest::addColumn<QString>("caption");
 
         const QString korean = QStringLiteral("오늘 본문은 요한복음 삼장 십육절\n말씀입니다");
-        const QString english = QStringLiteral("Today's passage is John chapter three verse sixteen, the word of God for us");
-        const QString wrapped = QStringLiteral("Today's passage is John chapter three\nverse sixteen, the word of God for us");
+        const QString english =
+            QStringLiteral("Today's passage is John chapter three verse sixteen, the word of God for us");
+        const QString wrapped =
+            QStringLiteral("Today's passage is John chapter three\nverse sixteen, the word of God for us");
         QTest::newRow("translation off") << false << CaptionDisplay::translationOnly << english << korean;
         QTest::newRow("korean") << true << CaptionDisplay::korean << english << korean;
         QTest::newRow("both, nothing yet") << true << CaptionDisplay::both << QString() << korean;
         QTest::newRow("both") << true << CaptionDisplay::both << english << QStringLiteral("말씀입니다\n") + wrapped;
-        QTest::newRow("translation only, nothing yet") << true << CaptionDisplay::translationOnly << QString() << QString();
+        QTest::newRow("translation only, nothing yet")
+            << true << CaptionDisplay::translationOnly << QString() << QString();
         QTest::newRow("translation only") << true << CaptionDisplay::translationOnly << english << wrapped;
     }
     void captionByDisplayMode()
@@ -266,7 +273,8 @@ private slots:
         f.listen();
         f.say(QStringLiteral("오늘 본문은 요한복음 삼장 십육절 말씀입니다"), true, 1);
         if (translates)
-            QCOMPARE(f.translation->queued.last(), (QPair<QString, int>(QStringLiteral("오늘 본문은 요한복음 삼장 십육절 말씀입니다"), 0)));
+            QCOMPARE(f.translation->queued.last(),
+                     (QPair<QString, int>(QStringLiteral("오늘 본문은 요한복음 삼장 십육절 말씀입니다"), 0)));
         if (!translation.isEmpty())
             f.controller.receiveTranslation(0, translation);
         QCOMPARE(f.controller.caption(), caption);
@@ -372,7 +380,8 @@ private slots:
         f.controller.setTranscriptFolder(blocker.fileName());
         f.controller.setSavesTranscript(true);
         f.listen();
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Vesperon: 설교 기록 파일을 열지 못했습니다: .*")));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("^Vesperon: 설교 기록 파일을 열지 못했습니다: .*")));
         f.say(QStringLiteral("기록되지 않는 줄"), true, 1);
         f.controller.waitForTranscriptWrites();
         f.say(QStringLiteral("다음 줄"), false, 1);
@@ -395,7 +404,9 @@ private slots:
         f.say(QStringLiteral("할렐루야"), true, 2);
         f.say(QStringLiteral("아멘"), true, 2);
         const QStringList korean = f.controller.exportCaptionFiles(std::nullopt, date, 0);
-        QCOMPARE(korean, QStringList{QDir(f.controller.transcriptFolder()).filePath(QStringLiteral("설교 자막 2025-03-02 12.10.srt"))});
+        QCOMPARE(korean,
+                 QStringList{
+                     QDir(f.controller.transcriptFolder()).filePath(QStringLiteral("설교 자막 2025-03-02 12.10.srt"))});
 
         f.controller.receiveTranslation(1, QStringLiteral("Amen"));
         f.translation->label = QStringLiteral("../영어");
@@ -426,7 +437,8 @@ private slots:
         f.controller.reconfigureTranslation();
         QCOMPARE(f.controller.translationStatus(), std::optional<QString>(QStringLiteral("API 키를 넣어 주세요")));
         f.controller.receiveTranslationFailure(QStringLiteral("번역이 늦어 건너뛰었습니다"));
-        QCOMPARE(f.controller.translationStatus(), std::optional<QString>(QStringLiteral("번역이 늦어 건너뛰었습니다")));
+        QCOMPARE(f.controller.translationStatus(),
+                 std::optional<QString>(QStringLiteral("번역이 늦어 건너뛰었습니다")));
         f.controller.receiveTranslation(0, QStringLiteral("One"));
         QCOMPARE(f.controller.translationStatus(), std::nullopt);
     }

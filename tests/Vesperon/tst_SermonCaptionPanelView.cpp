@@ -38,7 +38,9 @@ struct PanelRig {
             return QList<AudioDevice>{{QStringLiteral("usb-1"), QStringLiteral("USB 마이크"), 0, 1},
                                       {QStringLiteral("wireless"), QStringLiteral("무선 마이크"), 0, 2}};
         };
-        panel->defaultInput = [] { return AudioDevice{QStringLiteral("built-in"), QStringLiteral("내장 마이크"), 0, 1}; };
+        panel->defaultInput = [] {
+            return AudioDevice{QStringLiteral("built-in"), QStringLiteral("내장 마이크"), 0, 1};
+        };
         panel->now = [] { return QDateTime(QDate(2025, 3, 2), QTime(12, 10, 30)); };
         panel->revealFiles = [this](const QStringList& files) { revealed = files; };
         panel->resize(360, 640);
@@ -148,8 +150,8 @@ private slots:
         QStringList items;
         for (int i = 0; i < input->count(); ++i)
             items.append(input->itemText(i));
-        QCOMPARE(items, (QStringList{QStringLiteral("기본 입력 (내장 마이크)"), QStringLiteral("USB 마이크"), QStringLiteral("무선 마이크"),
-                                     QStringLiteral("연결 안 됨 — 기본 입력 사용")}));
+        QCOMPARE(items, (QStringList{QStringLiteral("기본 입력 (내장 마이크)"), QStringLiteral("USB 마이크"),
+                                     QStringLiteral("무선 마이크"), QStringLiteral("연결 안 됨 — 기본 입력 사용")}));
         QCOMPARE(input->currentIndex(), 3);
 
         input->setCurrentIndex(2);
@@ -189,7 +191,8 @@ private slots:
 
         r.captions().receiveTranslation(0, QStringLiteral("Grace and peace to you"));
         save->click();
-        QCOMPARE(r.panel->subtitleNote(), std::optional<QString>(QStringLiteral("설교 자막 2025-03-02 12.10.srt 외 1개")));
+        QCOMPARE(r.panel->subtitleNote(),
+                 std::optional<QString>(QStringLiteral("설교 자막 2025-03-02 12.10.srt 외 1개")));
         QCOMPARE(r.revealed.size(), 2);
 
         // A file where the folder should be: nothing is written.

@@ -284,8 +284,8 @@ void SermonCaptionPanelView::refresh()
     const bool running = phase.isActive();
 
     m_startStop->setText(running ? QStringLiteral("설교 자막 중지") : QStringLiteral("설교 자막 시작"));
-    m_startStop->setIcon(QIcon::fromTheme(running ? QStringLiteral("media-playback-stop")
-                                                  : QStringLiteral("media-record")));
+    m_startStop->setIcon(
+        QIcon::fromTheme(running ? QStringLiteral("media-playback-stop") : QStringLiteral("media-record")));
     QPalette buttonPalette = m_startStop->palette();
     buttonPalette.setColor(QPalette::ButtonText, running ? StatusSymbol::red() : palette().color(QPalette::Highlight));
     m_startStop->setPalette(buttonPalette);
@@ -356,8 +356,8 @@ void SermonCaptionPanelView::refreshTranscript()
     for (qsizetype i = std::max<qsizetype>(0, transcript.size() - previewEntries); i < transcript.size(); ++i)
         html += QStringLiteral("<p>") + transcript.at(i).toHtmlEscaped() + QStringLiteral("</p>");
     if (!m_captions.pending().isEmpty())
-        html += QStringLiteral("<p style=\"color:%1\">%2</p>")
-                    .arg(secondary.name(), m_captions.pending().toHtmlEscaped());
+        html +=
+            QStringLiteral("<p style=\"color:%1\">%2</p>").arg(secondary.name(), m_captions.pending().toHtmlEscaped());
     if (m_captions.translates() && !m_captions.translation().isEmpty())
         html += QStringLiteral("<p style=\"color:%1\"><i>%2</i></p>")
                     .arg(tint.name(), m_captions.translation().toHtmlEscaped());
