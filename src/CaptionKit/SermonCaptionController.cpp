@@ -306,11 +306,11 @@ void SermonCaptionController::start()
                     c.handle(event, c.m_now());
             });
         },
-        [self, session, transcriber](std::exception_ptr error) {
-            // The end of an outdated start stops its own transcriber even when
-            // the controller is gone, so no microphone stays open.
-            onMainThread(self, [session, error, transcriber](SermonCaptionController& c) {
-                c.runStarted(session, error, transcriber);
+        // Held weakly: the transcriber keeps this callback, and a strong hold
+        // would keep both alive for ever.
+        [self, session, weak = std::weak_ptr<SermonTranscribing>(transcriber)](std::exception_ptr error) {
+            onMainThread(self, [session, error, weak](SermonCaptionController& c) {
+                c.runStarted(session, error, weak.lock());
             });
         });
 }
