@@ -3,6 +3,7 @@
 #include "CaptureAndPage.h"
 #include "ClockAndNotice.h"
 #include "DocumentSession.h"
+#include "LiveCaptionSink.h"
 #include "LiveKitLog.h"
 #include "LiveSettings.h"
 #include "MediaOnAir.h"
@@ -14,6 +15,7 @@
 #include "SongEdits.h"
 #include "WebPageStore.h"
 
+#include <CaptionKit/SermonCaptionController.h>
 #include <Platform/Assert.h>
 #include <Platform/Error.h>
 #include <SongKit/Model/Slide.h>
@@ -92,6 +94,16 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
         if (url.isValid())
             m_captureAndPage->setWebPageURL(url);
     }
+}
+
+SermonCaptionController& LiveController::captions() const
+{
+    if (!m_captions) {
+        m_captions = std::make_unique<SermonCaptionController>();
+        m_captionSink = std::make_unique<LiveCaptionSink>(*const_cast<LiveController*>(this));
+        m_captions->setSink(m_captionSink.get());
+    }
+    return *m_captions;
 }
 
 LiveController::~LiveController()

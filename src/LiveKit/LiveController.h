@@ -35,6 +35,8 @@
 namespace vesperon {
 
 class AudioEngine;
+class LiveCaptionSink;
+class SermonCaptionController;
 class CaptureAndPage;
 class ClockAndNotice;
 class MediaSettings;
@@ -167,6 +169,10 @@ public:
     void setCaptionPriority(CaptionPriority priority);
     bool captionsOnAudience() const { return m_captionsOnAudience; }
     void setCaptionsOnAudience(bool shows);
+    // The one sermon caption controller; its caption comes here. Made on
+    // first use: it reads (and writes back) its settings, and the live
+    // controller writes nothing while it is being made.
+    SermonCaptionController& captions() const;
 
     // Output lock.
     void toggleOutputLock();
@@ -346,6 +352,8 @@ private:
     std::unique_ptr<DocumentSession> m_editing;
     std::unique_ptr<SongEdits> m_edits;
     std::unique_ptr<PreServiceController> m_preService;
+    mutable std::unique_ptr<LiveCaptionSink> m_captionSink;
+    mutable std::unique_ptr<SermonCaptionController> m_captions;
 };
 
 namespace OutputModes {

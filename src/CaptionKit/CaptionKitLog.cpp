@@ -1,0 +1,3 @@
+#include "CaptionKitLog.h"
+
+Q_LOGGING_CATEGORY(lcCaptionKit, "vesperon.captionkit")

@@ -1,0 +1,389 @@
+#include "SermonCaptionPanelView.h"
+
+#include <Vesperon/Widgets/StatusSymbol.h>
+
+#include <CaptionKit/CaptionDisplay.h>
+#include <CaptionKit/SermonCaptionController.h>
+#include <LiveKit/LiveController.h>
+#include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/OutputOptions.h>
+#include <MediaKit/AudioDevices.h>
+#include <Platform/FileReveal.h>
+#include <RenderKit/BroadcastFeed.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vesperon {
+
+namespace {
+
+constexpr int captionPx = 11;
+constexpr int previewEntries = 200;
+
+using Kind = SermonCaptionController::Phase::Kind;
+
+QLabel* label(const QString& text, QWidget* parent, const QColor& colour = {}, bool semibold = false)
+{
+    auto* made = new QLabel(text, parent);
+    QFont font = made->font();
+    font.setPixelSize(captionPx);
+    if (semibold)
+        font.setWeight(QFont::DemiBold);
+    made->setFont(font);
+    QPalette palette = made->palette();
+    palette.setColor(QPalette::WindowText,
+                     colour.isValid() ? colour : palette.color(QPalette::Disabled, QPalette::WindowText));
+    made->setPalette(palette);
+    return made;
+}
+
+// The microphone level: a green capsule over a grey track, 40 by 5.
+class LevelBar : public QWidget {
+public:
+    LevelBar(const SermonCaptionController& captions, QWidget* parent) : QWidget(parent), m_captions(captions)
+    {
+        setFixedSize(40, 5);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF track = rect();
+        painter.setBrush(QColor(128, 128, 128, 60));
+        painter.drawRoundedRect(track, 2.5, 2.5);
+        const double level = std::clamp(double(m_captions.level()), 0.0, 1.0);
+        if (level > 0) {
+            painter.setBrush(StatusSymbol::green());
+            painter.drawRoundedRect(QRectF(0, 0, track.width() * level, track.height()), 2.5, 2.5);
+        }
+    }
+
+private:
+    const SermonCaptionController& m_captions;
+};
+
+// A row of checkable buttons, one per choice, as a segmented control.
+QButtonGroup* segments(const QList<QPair<QString, int>>& choices, QWidget* parent, QHBoxLayout* row)
+{
+    auto* group = new QButtonGroup(parent);
+    group->setExclusive(true);
+    for (const auto& [text, id] : choices) {
+        auto* button = new QToolButton(parent);
+        button->setText(text);
+        button->setCheckable(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        group->addButton(button, id);
+        row->addWidget(button);
+    }
+    return group;
+}
+
+} // namespace
+
+SermonCaptionPanelView::SermonCaptionPanelView(LiveController& live, QWidget* parent)
+    : QWidget(parent)
+    , inputDevices([] { return AudioDevices::inputDevices(); })
+    , defaultInput([] { return AudioDevices::defaultInputDevice(); })
+    , now([] { return QDateTime::currentDateTime(); })
+    , revealFiles([](const QStringList& files) { FileReveal::show(files.first()); })
+    , m_live(live)
+    , m_captions(live.captions())
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    m_startStop = new QPushButton(this);
+    m_startStop->setObjectName(QStringLiteral("startStop"));
+    header->addWidget(m_startStop);
+    header->addStretch();
+    m_status = label(QString(), this);
+    m_levelBar = new LevelBar(m_captions, this);
+    m_listening = label(QStringLiteral("듣는 중"), this, StatusSymbol::red(), true);
+    header->addWidget(m_levelBar);
+    header->addSpacing(6);
+    header->addWidget(m_listening);
+    header->addWidget(m_status);
+    column->addLayout(header);
+
+    m_preview = new QTextEdit(this);
+    m_preview->setObjectName(QStringLiteral("transcriptPreview"));
+    m_preview->setReadOnly(true);
+    m_preview->setFixedHeight(130);
+    column->addWidget(m_preview);
+
+    m_warning = label(QString(), this, StatusSymbol::orange());
+    m_warning->setWordWrap(true);
+    column->addWidget(m_warning);
+
+    auto* inputRow = new QHBoxLayout;
+    inputRow->addWidget(new QLabel(QStringLiteral("입력"), this));
+    m_input = new QComboBox(this);
+    m_input->setObjectName(QStringLiteral("input"));
+    inputRow->addWidget(m_input, 1);
+    column->addLayout(inputRow);
+
+    auto* priorityRow = new QHBoxLayout;
+    priorityRow->setSpacing(0);
+    QList<QPair<QString, int>> priorities;
+    for (const CaptionPriority priority : CaptionPriorities::allCases())
+        priorities.append({CaptionPriorities::label(priority), int(priority)});
+    m_priority = segments(priorities, this, priorityRow);
+    column->addLayout(priorityRow);
+    m_priorityNote = label(QString(), this);
+    m_priorityNote->setWordWrap(true);
+    column->addWidget(m_priorityNote);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+    m_translates = new QCheckBox(QStringLiteral("실시간 번역"), this);
+    column->addWidget(m_translates);
+    m_translationRows = new QWidget(this);
+    auto* translation = new QVBoxLayout(m_translationRows);
+    translation->setContentsMargins(0, 0, 0, 0);
+    // The engine, language and key rows join here with the translators.
+    auto* displayRow = new QHBoxLayout;
+    displayRow->setSpacing(0);
+    QList<QPair<QString, int>> displays;
+    for (const CaptionDisplay display : CaptionDisplays::allCases())
+        displays.append({CaptionDisplays::label(display), int(display)});
+    m_display = segments(displays, m_translationRows, displayRow);
+    translation->addLayout(displayRow);
+    m_translationStatus = label(QString(), m_translationRows, StatusSymbol::orange());
+    m_translationStatus->setWordWrap(true);
+    translation->addWidget(m_translationStatus);
+    column->addWidget(m_translationRows);
+
+    m_audience = new QCheckBox(QStringLiteral("회중 화면에도"), this);
+    column->addWidget(m_audience);
+
+    auto* transcriptRow = new QHBoxLayout;
+    m_saves = new QCheckBox(QStringLiteral("받아쓴 내용 저장"), this);
+    transcriptRow->addWidget(m_saves);
+    transcriptRow->addStretch();
+    m_revealFolder = new QPushButton(QStringLiteral("폴더 열기"), this);
+    transcriptRow->addWidget(m_revealFolder);
+    column->addLayout(transcriptRow);
+
+    m_fileRow = new QWidget(this);
+    auto* fileRow = new QHBoxLayout(m_fileRow);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    m_saveFiles = new QPushButton(QStringLiteral("유튜브 자막 파일 저장"), m_fileRow);
+    fileRow->addWidget(m_saveFiles);
+    m_note = label(QString(), m_fileRow);
+    m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    fileRow->addWidget(m_note, 1);
+    column->addWidget(m_fileRow);
+    column->addStretch();
+
+    connect(m_startStop, &QPushButton::clicked, this, [this] {
+        if (m_captions.phase().isActive())
+            m_captions.stop();
+        else
+            m_captions.start();
+    });
+    connect(m_input, &QComboBox::activated, this, [this](int index) {
+        const QVariant uid = m_input->itemData(index);
+        m_captions.setInputDeviceUID(uid.isValid() ? std::optional<QString>(uid.toString()) : std::nullopt);
+    });
+    connect(m_priority, &QButtonGroup::idClicked, this,
+            [this](int id) { m_captions.setPriority(CaptionPriority(id)); });
+    connect(m_display, &QButtonGroup::idClicked, this,
+            [this](int id) { m_captions.setCaptionDisplay(CaptionDisplay(id)); });
+    connect(m_translates, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_refreshing)
+            m_captions.setTranslates(on);
+    });
+    connect(m_audience, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_refreshing)
+            m_captions.setShowsOnAudience(on);
+    });
+    connect(m_saves, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_refreshing)
+            m_captions.setSavesTranscript(on);
+    });
+    connect(m_revealFolder, &QPushButton::clicked, this, [this] { m_captions.revealTranscript(); });
+    connect(m_saveFiles, &QPushButton::clicked, this, &SermonCaptionPanelView::saveCaptionFiles);
+
+    connect(&m_captions, &SermonCaptionController::changed, this, &SermonCaptionPanelView::refresh);
+    connect(&m_captions, &SermonCaptionController::levelChanged, m_levelBar, qOverload<>(&QWidget::update));
+    connect(&m_live, &LiveController::outputOptionsChanged, this, &SermonCaptionPanelView::refresh);
+    connect(&m_live, &LiveController::stateChanged, this, &SermonCaptionPanelView::refresh);
+    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &SermonCaptionPanelView::refresh);
+    refreshDevices();
+}
+
+void SermonCaptionPanelView::showEvent(QShowEvent* event)
+{
+    refreshDevices();
+    QWidget::showEvent(event);
+}
+
+void SermonCaptionPanelView::refreshDevices()
+{
+    m_devices = inputDevices ? inputDevices() : QList<AudioDevice>();
+    m_defaultInput = defaultInput ? defaultInput() : std::nullopt;
+    refresh();
+}
+
+QString SermonCaptionPanelView::statusText() const
+{
+    const SermonCaptionController::Phase& phase = m_captions.phase();
+    switch (phase.kind) {
+    case Kind::downloading:
+        return QStringLiteral("한국어 음성 모델 받는 중 %1%").arg(int(phase.fraction * 100));
+    case Kind::starting:
+        return QStringLiteral("준비 중…");
+    case Kind::listening:
+        return QStringLiteral("듣는 중");
+    case Kind::failed:
+        return phase.message;
+    case Kind::off:
+        break;
+    }
+    return QString();
+}
+
+QString SermonCaptionPanelView::warningText() const
+{
+    if (!m_captions.phase().isActive())
+        return QString();
+    const bool hasBroadcast = m_live.outputOptions().showsBroadcastWindow() || m_live.roles().broadcastScreenID() ||
+                              m_live.outputOptions().sendsNDI();
+    if (!hasBroadcast)
+        return m_captions.showsOnAudience() ? QString()
+                                            : QStringLiteral("방송 출력이 꺼져 있어 자막이 어디에도 나가지 않습니다");
+    if (m_captions.priority() == CaptionPriority::slide && !BroadcastFeed::slideText(m_live.state()).isEmpty())
+        return QStringLiteral("지금은 슬라이드 글자가 방송에 나가는 중 — 자막은 대기");
+    return QString();
+}
+
+void SermonCaptionPanelView::refresh()
+{
+    m_refreshing = true;
+    const SermonCaptionController::Phase& phase = m_captions.phase();
+    const bool running = phase.isActive();
+
+    m_startStop->setText(running ? QStringLiteral("설교 자막 중지") : QStringLiteral("설교 자막 시작"));
+    m_startStop->setIcon(
+        QIcon::fromTheme(running ? QStringLiteral("media-playback-stop") : QStringLiteral("media-record")));
+    QPalette buttonPalette = m_startStop->palette();
+    buttonPalette.setColor(QPalette::ButtonText, running ? StatusSymbol::red() : palette().color(QPalette::Highlight));
+    m_startStop->setPalette(buttonPalette);
+
+    const bool listening = phase.kind == Kind::listening;
+    m_levelBar->setVisible(listening);
+    m_listening->setVisible(listening);
+    m_status->setVisible(!listening && phase.kind != Kind::off);
+    m_status->setText(statusText());
+    QPalette statusPalette = m_status->palette();
+    statusPalette.setColor(QPalette::WindowText, phase.kind == Kind::failed
+                                                     ? StatusSymbol::orange()
+                                                     : palette().color(QPalette::Disabled, QPalette::WindowText));
+    m_status->setPalette(statusPalette);
+
+    m_preview->setVisible(running || !m_captions.transcript().isEmpty());
+    refreshTranscript();
+
+    const QString warning = warningText();
+    m_warning->setText(warning);
+    m_warning->setVisible(!warning.isEmpty());
+
+    m_input->clear();
+    m_input->addItem(m_defaultInput ? QStringLiteral("기본 입력 (") + m_defaultInput->name + QLatin1Char(')')
+                                    : QStringLiteral("기본 입력"));
+    int selected = 0;
+    const std::optional<QString>& uid = m_captions.inputDeviceUID();
+    for (const AudioDevice& device : m_devices) {
+        m_input->addItem(device.name, device.id);
+        if (uid && device.id == *uid)
+            selected = m_input->count() - 1;
+    }
+    if (uid && selected == 0) {
+        m_input->addItem(QStringLiteral("연결 안 됨 — 기본 입력 사용"), *uid);
+        selected = m_input->count() - 1;
+    }
+    m_input->setCurrentIndex(selected);
+    m_input->setEnabled(!running);
+
+    m_priority->button(int(m_captions.priority()))->setChecked(true);
+    m_priorityNote->setText(m_captions.priority() == CaptionPriority::caption
+                                ? QStringLiteral("말하는 동안은 슬라이드 글자 대신 자막이 나갑니다")
+                                : QStringLiteral("가사·성경 슬라이드가 떠 있으면 그 글자가 방송에 나갑니다"));
+
+    m_translates->setChecked(m_captions.translates());
+    m_translationRows->setVisible(m_captions.translates());
+    m_display->button(int(m_captions.captionDisplay()))->setChecked(true);
+    m_translationStatus->setText(m_captions.translationStatus().value_or(QString()));
+    m_translationStatus->setVisible(m_captions.translationStatus().has_value());
+
+    m_audience->setChecked(m_captions.showsOnAudience());
+    m_saves->setChecked(m_captions.savesTranscript());
+
+    m_fileRow->setVisible(!m_captions.lines().isEmpty());
+    m_note->setVisible(m_subtitleNote.has_value());
+    const QString note = m_subtitleNote.value_or(QString());
+    m_note->setText(m_note->fontMetrics().elidedText(note, Qt::ElideMiddle, std::max(40, m_note->width())));
+    m_note->setToolTip(note);
+    m_refreshing = false;
+}
+
+void SermonCaptionPanelView::refreshTranscript()
+{
+    const QStringList& transcript = m_captions.transcript();
+    const QColor secondary = palette().color(QPalette::Disabled, QPalette::Text);
+    const QColor tint = palette().color(QPalette::Highlight);
+    QString html;
+    for (qsizetype i = std::max<qsizetype>(0, transcript.size() - previewEntries); i < transcript.size(); ++i)
+        html += QStringLiteral("<p>") + transcript.at(i).toHtmlEscaped() + QStringLiteral("</p>");
+    if (!m_captions.pending().isEmpty())
+        html +=
+            QStringLiteral("<p style=\"color:%1\">%2</p>").arg(secondary.name(), m_captions.pending().toHtmlEscaped());
+    if (m_captions.translates() && !m_captions.translation().isEmpty())
+        html += QStringLiteral("<p style=\"color:%1\"><i>%2</i></p>")
+                    .arg(tint.name(), m_captions.translation().toHtmlEscaped());
+    if (html == m_preview->property("shownHtml").toString())
+        return;
+    m_preview->setProperty("shownHtml", html);
+    m_preview->setHtml(html);
+    m_preview->verticalScrollBar()->setValue(m_preview->verticalScrollBar()->maximum());
+}
+
+void SermonCaptionPanelView::saveCaptionFiles()
+{
+    const QStringList files = m_captions.exportCaptionFiles(std::nullopt, now(), 0);
+    if (files.isEmpty()) {
+        m_subtitleNote = QStringLiteral("저장하지 못했습니다");
+    } else {
+        QString note = QFileInfo(files.first()).fileName();
+        if (files.size() > 1)
+            note += QStringLiteral(" 외 %1개").arg(files.size() - 1);
+        m_subtitleNote = note;
+        if (revealFiles)
+            revealFiles(files);
+    }
+    refresh();
+}
+
+} // namespace vesperon
+
+#include "moc_SermonCaptionPanelView.cpp"
