@@ -1,10 +1,13 @@
 // The group-kinds file: an array of {"name", "color"} records. Each record
-// that reads is written again and must read back equal.
+// that reads is written again and must read back equal, and the whole file
+// keeps the store's promises.
 #include "FuzzSupport.h"
+#include "StoreFileFuzz.h"
 
 #include <Platform/JsonReader.h>
 #include <Platform/JsonValue.h>
 #include <Platform/JsonWriter.h>
+#include <ServiceKit/GroupPresetStore.h>
 #include <SongKit/Model/GroupPreset.h>
 
 using namespace vesperon;
@@ -26,8 +29,19 @@ GroupPreset readPreset(const QByteArray& bytes)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::isolateSettings();
+    fuzz::startQt();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::checkStoreFile(
+        fuzz::bytes(data, size), QStringLiteral("group-presets.json"),
+        [](const QString& path) { return std::make_unique<GroupPresetStore>(GroupPreset::standard(), path); },
+        [](const GroupPresetStore& store) { return store.presets(); });
     JsonValue document;
     if (!fuzz::attempt<JsonValue::SyntaxError>([&] { document = JsonValue::parse(fuzz::bytes(data, size)); }))
         return 0;

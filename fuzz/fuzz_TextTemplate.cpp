@@ -1,16 +1,20 @@
 // Text templates as stored: what reads is written and must read back equal,
-// and applying it to styled text must hold.
+// and applying it to styled text must hold. The same bytes as a whole
+// templates file keep the store's promises.
 #include "FuzzSupport.h"
+#include "StoreFileFuzz.h"
 
 #include <SongKit/Text/AttributedString.h>
 #include <Platform/JsonReader.h>
 #include <Platform/JsonWriter.h>
+#include <ServiceKit/TemplateStore.h>
 #include <SongKit/Model/TextTemplate.h>
 
 using namespace vesperon;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    fuzz::isolateSettings();
     fuzz::startQt();
     return 0;
 }
@@ -18,6 +22,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input = fuzz::bytes(data, size);
+    fuzz::checkStoreFile(
+        input, QStringLiteral("templates.json"),
+        [](const QString& path) { return std::make_unique<TemplateStore>(path); },
+        [](const TemplateStore& store) { return store.templates(); });
     TextTemplate textTemplate;
     if (!fuzz::attempt<JsonReader::Failure>([&] { textTemplate = TextTemplate::fromJson(input); }))
         return 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CaptionComposer.h"
-#include "CaptionDisplay.h"
+#include "TranslationSettings.h"
 #include "CaptionLine.h"
 #include "CaptionSink.h"
 #include "CaptionTranslationPort.h"

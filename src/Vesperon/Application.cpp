@@ -558,9 +558,14 @@ void Application::attachControlWindow(AttachStep step)
     ControlSheets& sheets = window.sheets();
     sheets.setLibrary(&library());
     attachSongLibrary(window, liveController);
-    if (!window.findChild<MediaBinView*>())
-        window.setMediaBin(
-            new MediaBinView(media(), liveController, mediaThumbnails(), audioDetails(), mediaPlaylists()));
+    if (!window.findChild<MediaBinView*>()) {
+        auto* bin = new MediaBinView(media(), liveController, mediaThumbnails(), audioDetails(), mediaPlaylists());
+        bin->reloadWebPage = [this] {
+            if (OutputWindowController* outputs = outputWindows())
+                outputs->reloadWebPage();
+        };
+        window.setMediaBin(bin);
+    }
     sheets.prepareServiceCheck = [this] {
         return ServiceCheckSources::prepare(live(), media(), playlists().selectedPlaylist());
     };

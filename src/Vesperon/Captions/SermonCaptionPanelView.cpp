@@ -2,7 +2,7 @@
 
 #include <Vesperon/Widgets/StatusSymbol.h>
 
-#include <CaptionKit/CaptionDisplay.h>
+#include <CaptionKit/TranslationSettings.h>
 #include <CaptionKit/SermonCaptionController.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
@@ -164,7 +164,7 @@ SermonCaptionPanelView::SermonCaptionPanelView(LiveController& live, QWidget* pa
     auto* displayRow = new QHBoxLayout;
     displayRow->setSpacing(0);
     QList<QPair<QString, int>> displays;
-    for (const CaptionDisplay display : CaptionDisplays::allCases())
+    for (const CaptionDisplay display : CaptionDisplays::all())
         displays.append({CaptionDisplays::label(display), int(display)});
     m_display = segments(displays, m_translationRows, displayRow);
     translation->addLayout(displayRow);

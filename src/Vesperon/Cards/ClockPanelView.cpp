@@ -1,10 +1,10 @@
 #include "ClockPanelView.h"
 
 #include "CardStyle.h"
-#include "PreServicePanelSlot.h"
 
 #include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/LiveController.h>
+#include <Vesperon/PreService/PreServicePanel.h>
 #include <Vesperon/Widgets/Hairline.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 
@@ -227,7 +227,7 @@ ClockPanelView::ClockPanelView(LiveController& live, QWidget* parent)
     column->addWidget(clock);
     column->addWidget(new Hairline(Hairline::Orientation::horizontal, this));
 
-    m_preService = new PreServicePanelSlot(live, this);
+    m_preService = new PreServicePanel(live, this);
     column->addWidget(m_preService);
 
     connect(&m_live, &LiveController::clockChanged, this, &ClockPanelView::refresh);

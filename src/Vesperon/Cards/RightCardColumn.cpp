@@ -3,14 +3,16 @@
 #include "AudioPanelView.h"
 #include "ClockPanelView.h"
 #include "MessagePanelView.h"
-#include "PreServicePanelSlot.h"
 #include "StatusPanelView.h"
 
+#include <CaptionKit/SermonCaptionController.h>
 #include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/OutputOptions.h>
+#include <LiveKit/PreServiceController.h>
 #include <RenderKit/OutputHealth.h>
 #include <ServiceKit/SlideGrid/PanelReorder.h>
+#include <Vesperon/Captions/SermonCaptionPanelView.h>
 #include <Vesperon/Widgets/PanelDragHandle.h>
 #include <Vesperon/Widgets/PanelSlot.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
@@ -85,6 +87,14 @@ RightCardColumn::RightCardColumn(LiveController& live, SettingsStore* settings, 
     connect(&m_live, &LiveController::clockChanged, this, &RightCardColumn::refresh);
     connect(&m_live, &LiveController::messageChanged, this, &RightCardColumn::refresh);
     connect(&m_live, &LiveController::metersChanged, this, &RightCardColumn::refresh);
+    // Listening captions and a running pre-service loop or countdown show their cards.
+    captionsRunning = [this] { return m_live.captions().phase().isActive(); };
+    preServiceRunning = [this] {
+        const PreServiceController& preService = m_live.preService();
+        return preService.isLooping() || preService.isCountdownRunning();
+    };
+    connect(&m_live.captions(), &SermonCaptionController::changed, this, &RightCardColumn::refresh);
+    connect(&m_live.preService(), &PreServiceController::changed, this, &RightCardColumn::refresh);
     refresh();
 }
 
@@ -124,7 +134,7 @@ void RightCardColumn::buildCards(SettingsStore* settings)
             card->setAccessory(m_messageDot);
             break;
         case PanelCard::captions:
-            body = new CaptionsCardBody(m_live);
+            body = new SermonCaptionPanelView(m_live);
             m_captionsDot = new Dot(QColor(255, 59, 48), card);
             m_captionsDot->setObjectName(QStringLiteral("captionsDot"));
             card->setAccessory(m_captionsDot);

@@ -27,9 +27,7 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
-#include <Vesperon/Cards/CaptureCell.h>
 #include <Vesperon/Cards/RightCardColumn.h>
-#include <Vesperon/Cards/WebPageCell.h>
 #include <Vesperon/PhoneRemote/PhoneRemoteView.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
 #include <Vesperon/VesperonLog.h>
@@ -336,16 +334,6 @@ void ControlWindow::placeLiveViews(LiveViews views)
         cards->layout()->setContentsMargins(0, 0, 0, 0);
         auto* column = new RightCardColumn(*m_live, m_settingsForBar, cards);
         cards->layout()->addWidget(column);
-        // The sharing tiles stand under the cards until the media bin's sharing pane takes them.
-        column->layout()->addWidget(new CaptureCell(*m_live, WindowCapture::shared(), column));
-        QPointer<OutputWindowController> outputs = m_outputWindows;
-        column->layout()->addWidget(new WebPageCell(
-            *m_live,
-            [outputs] {
-                if (outputs)
-                    outputs->reloadWebPage();
-            },
-            column));
     }
     m_outputBar = new OutputBar(*m_live, m_phoneRemoteForBar, m_outputBarHolder);
     m_outputBar->setSettingsStore(m_settingsForBar);

@@ -1,7 +1,6 @@
 #include "MediaBinView.h"
 
 #include "MediaBinItemModel.h"
-#include "SharingPlaceholders.h"
 
 #include <LiveKit/LiveController.h>
 #include <LiveKit/MediaOnAir.h>
@@ -10,10 +9,13 @@
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/ThumbnailCache.h>
 #include <MediaKit/VesperonStore.h>
+#include <OutputKit/WindowCapture.h>
 #include <Platform/FileReveal.h>
 #include <ServiceKit/DroppedURLs.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
 #include <ServiceKit/MediaBin/MediaBinTexts.h>
+#include <Vesperon/Cards/CaptureCell.h>
+#include <Vesperon/Cards/WebPageCell.h>
 
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -454,10 +456,17 @@ QWidget* MediaBinView::buildMainArea()
     sharingRow->setContentsMargins(0, 0, 0, 0);
     sharingRow->setSpacing(0);
     auto* captureColumn = new QVBoxLayout;
-    captureColumn->addWidget(new CaptureCell(m_state->live(), sharing));
+    captureColumn->addWidget(new CaptureCell(m_state->live(), WindowCapture::shared(), sharing));
     captureColumn->addStretch(1);
     sharingRow->addLayout(captureColumn);
-    sharingRow->addWidget(new WebPageCell(m_state->live(), sharing), 1);
+    sharingRow->addWidget(new WebPageCell(
+                              m_state->live(),
+                              [this] {
+                                  if (reloadWebPage)
+                                      reloadWebPage();
+                              },
+                              sharing),
+                          1);
     m_main->addWidget(sharing);
 
     const auto notice = [this](const QStringList& lines, QLabel** pathLabel,

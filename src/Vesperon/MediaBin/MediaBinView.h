@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 
 class QAbstractItemView;
@@ -39,6 +41,8 @@ public:
     ~MediaBinView() override;
 
     MediaBinState& state() const { return *m_state; }
+    // Reloads the web page the outputs show; the web page tile's reload button.
+    std::function<void()> reloadWebPage;
     QAbstractItemView* grid() const;
     QAbstractItemView* audioList() const;
 
