@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 namespace vesperon {
 
 TranslationTimers::Cancel EventLoopTimers::after(double seconds, std::function<void()> fire)
@@ -47,7 +49,24 @@ TranslationQueue::TranslationQueue(std::shared_ptr<TranslationTimers> timers, QO
 {
 }
 
-TranslationQueue::~TranslationQueue() = default;
+TranslationQueue::~TranslationQueue()
+{
+    // An attempt still running holds its request through the translator's
+    // callback and the timer, and the request holds both cancels: ending
+    // the attempts here breaks that ring, and nothing answers a queue that is gone.
+    for (const std::weak_ptr<Request>& open : m_open) {
+        const std::shared_ptr<Request> request = open.lock();
+        if (!request || !request->attemptOpen)
+            continue;
+        request->attemptOpen = false;
+        const SermonTranslating::Cancel cancelTranslation = std::exchange(request->cancelTranslation, nullptr);
+        const TranslationTimers::Cancel cancelTimer = std::exchange(request->cancelTimer, nullptr);
+        if (cancelTranslation)
+            cancelTranslation();
+        if (cancelTimer)
+            cancelTimer();
+    }
+}
 
 void TranslationQueue::enqueue(const QString& text, int index)
 {
@@ -104,6 +123,8 @@ void TranslationQueue::pump()
 void TranslationQueue::attempt(const std::shared_ptr<Request>& request)
 {
     request->attemptOpen = true;
+    std::erase_if(m_open, [](const std::weak_ptr<Request>& open) { return open.expired(); });
+    m_open.push_back(request);
     QPointer<TranslationQueue> queue(this);
     // Each racer holds the request weakly through the queue's callbacks; the
     // request itself lives as long as one of them may still fire.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vesperon {
 
@@ -88,6 +89,8 @@ private:
     int m_inFlight = 0;
     QHash<int, std::optional<QString>> m_finished;
     int m_nextToDeliver = 0;
+    // The requests with an attempt under way, ended when the queue goes.
+    std::vector<std::weak_ptr<Request>> m_open;
     int m_generation = 0;
 };
 

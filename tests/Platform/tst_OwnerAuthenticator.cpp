@@ -132,6 +132,16 @@ private slots:
         const QString matrix = QStringLiteral(VESPERON_PAM_MATRIX);
         if (!QFile::exists(wrapper) || !QFile::exists(matrix))
             QSKIP("pam_wrapper and pam_matrix are not installed (Debian: libpam-wrapper)");
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESPERON_UNDER_ASAN
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VESPERON_UNDER_ASAN)
+        // pam_wrapper opens libpam with RTLD_DEEPBIND, which the address
+        // sanitizer's runtime refuses; the plain build runs this test.
+        QSKIP("pam_wrapper cannot run under the address sanitizer");
+#endif
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString passdb = dir.filePath(QStringLiteral("passdb"));
