@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QSettings>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace vesperon;
@@ -19,7 +20,14 @@ class tst_VolunteerViewOnX11 : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
+        // The screen's monitors are Qt Quick windows: drawn as the program draws
+        // them without a GPU, not through the X server's software OpenGL, whose
+        // driver is unloaded at exit with allocations the leak checker cannot name.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
     void init() { QSettings().clear(); }
 
     void screenshot()
