@@ -56,7 +56,11 @@ TranslationQueue::~TranslationQueue()
     // the attempts here breaks that ring, and nothing answers a queue that is gone.
     for (const std::weak_ptr<Request>& open : m_open) {
         const std::shared_ptr<Request> request = open.lock();
-        if (!request || !request->attemptOpen)
+        if (!request)
+            continue;
+        // The translator may keep the callbacks that hold the request.
+        request->translator.reset();
+        if (!request->attemptOpen)
             continue;
         request->attemptOpen = false;
         const SermonTranslating::Cancel cancelTranslation = std::exchange(request->cancelTranslation, nullptr);
