@@ -17,10 +17,10 @@ namespace {
 const QDateTime day(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 
 // "name:size:minutes" items of /m/<name>.mp4, modified that many minutes after nine.
-QList<MediaItem> items(const QString& spec)
+QList<MediaItem> items(const QString& words)
 {
     QList<MediaItem> list;
-    for (const QString& word : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) {
         const QStringList parts = word.split(u':');
         const QUrl url = QUrl::fromLocalFile(QStringLiteral("/m/") + parts.at(0) + QStringLiteral(".mp4"));
         list.append(MediaItem{url.toLocalFile(), url, parts.at(0), MediaCue::Kind::video,

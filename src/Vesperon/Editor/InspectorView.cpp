@@ -170,30 +170,30 @@ QWidget* InspectorView::makeBoxPage()
     auto* position = new QVBoxLayout;
     position->setSpacing(4);
     position->addWidget(sectionTitle(QStringLiteral("텍스트 상자 위치"), page));
-    struct RowSpec {
+    struct RowDescription {
         const char16_t* label;
         const char16_t* help;
         double low;
         double high;
         InspectorBox::Side side;
     };
-    static const RowSpec specs[] = {
+    static const RowDescription rows[] = {
         {u"X", u"0이면 가로 가운데 · 음수는 왼쪽, 양수는 오른쪽", -1920, 1920, InspectorBox::Side::x},
         {u"Y", u"0이면 세로 가운데 · 음수는 위, 양수는 아래", -1080, 1080, InspectorBox::Side::y},
         {u"폭", u"상자 너비", 20, 1920, InspectorBox::Side::width},
         {u"높이", u"상자 높이", 20, 1080, InspectorBox::Side::height},
     };
-    for (const RowSpec& spec : specs) {
+    for (const RowDescription& described : rows) {
         SliderRow::Setup setup;
-        setup.label = QString::fromUtf16(spec.label);
-        setup.help = QString::fromUtf16(spec.help);
-        setup.low = spec.low;
-        setup.high = spec.high;
+        setup.label = QString::fromUtf16(described.label);
+        setup.help = QString::fromUtf16(described.help);
+        setup.low = described.low;
+        setup.high = described.high;
         setup.step = 1;
         setup.fractionDigits = 0;
         setup.unit = QStringLiteral("px");
         // The document size and the template as they are at the change.
-        setup.apply = [this, side = spec.side](TextElement& element, double value) {
+        setup.apply = [this, side = described.side](TextElement& element, double value) {
             InspectorBox::applyBoxEdit(element, m_model.documentSize(), m_model.live().textTemplate(), {side, value});
         };
         auto* row = new SliderRow(m_model, std::move(setup), page);
@@ -283,27 +283,27 @@ void InspectorView::makeTextSection(QWidget* page, QBoxLayout* into)
     m_missingFont->setObjectName(QStringLiteral("missingFont"));
     section->addWidget(m_missingFont);
 
-    struct RowSpec {
+    struct RowDescription {
         const char16_t* title;
         double low;
         double high;
         double step;
         void (TextElement::*apply)(double);
     };
-    static const RowSpec specs[] = {
+    static const RowDescription rows[] = {
         {u"글자 크기", 8, 300, 1, &TextElement::setPointSize},
         {u"행간", 0, 120, 10, &TextElement::setLineSpacing},
         {u"자간", -50, 50, 10, &TextElement::setTracking},
     };
-    for (const RowSpec& spec : specs) {
-        section->addWidget(sectionTitle(QString::fromUtf16(spec.title), page));
+    for (const RowDescription& described : rows) {
+        section->addWidget(sectionTitle(QString::fromUtf16(described.title), page));
         SliderRow::Setup setup;
-        setup.low = spec.low;
-        setup.high = spec.high;
-        setup.step = spec.step;
-        setup.fractionDigits = spec.step > 1 ? 1 : 0;
+        setup.low = described.low;
+        setup.high = described.high;
+        setup.step = described.step;
+        setup.fractionDigits = described.step > 1 ? 1 : 0;
         setup.unit = QStringLiteral("pt");
-        setup.apply = [apply = spec.apply](TextElement& element, double value) { (element.*apply)(value); };
+        setup.apply = [apply = described.apply](TextElement& element, double value) { (element.*apply)(value); };
         auto* row = new SliderRow(m_model, std::move(setup), page);
         m_textRows << row;
         section->addWidget(row);
