@@ -18,6 +18,7 @@
 #include <SongKit/Model/SongBackup.h>
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Values/SlideResolution.h>
+#include <Platform/ProcessPools.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,13 +52,8 @@ QThreadPool* readPool()
     // Never destroyed: a read stuck on a hung file system must not hold up the
     // end of the process. One thread: an open overtaken by a later one is
     // simply read and dropped.
-    static QThreadPool* const shared = [] {
-        auto* made = new QThreadPool;
-        made->setObjectName(QStringLiteral("SongRead"));
-        made->setMaxThreadCount(1);
-        return made;
-    }();
-    return shared;
+    static QThreadPool& shared = ProcessPools::make({.name = "SongRead", .maxThreads = 1});
+    return &shared;
 }
 
 QFuture<DocumentSession::SongRead> readOnWorker(const QUrl& url)

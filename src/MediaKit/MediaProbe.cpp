@@ -4,8 +4,8 @@
 
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/Values/MediaProbing.h>
+#include <Platform/ProcessPools.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -100,14 +100,6 @@ MediaFacts probeContainer(const QString& path)
     return facts;
 }
 
-// At quit, a probe still reading ends within its time limit; one stuck in the
-// kernel (a network disk that stopped answering) is left behind rather than
-// holding the program open.
-void waitForProbesAtQuit()
-{
-    pool()->waitForDone(int((timeLimit + std::chrono::seconds(1)).count()));
-}
-
 class Prober final : public MediaProber {
 public:
     MediaFacts probe(const QUrl& url) const override { return MediaProbe::probe(url); }
@@ -137,15 +129,12 @@ std::optional<double> duration(const QUrl& url)
 QThreadPool* pool()
 {
     // Never destroyed: a thread stuck in a read must not block the process's end.
-    static QThreadPool* const shared = [] {
-        auto* made = new QThreadPool;
-        made->setObjectName(QStringLiteral("MediaProbe"));
-        made->setMaxThreadCount(4);
-        if (QCoreApplication::instance())
-            qAddPostRoutine(waitForProbesAtQuit);
-        return made;
-    }();
-    return shared;
+    // A probe left waiting on the kernel is given up on after its own limit.
+    static QThreadPool& shared = ProcessPools::make(
+        {.name = "MediaProbe",
+         .maxThreads = 4,
+         .endingWait = std::chrono::duration_cast<std::chrono::milliseconds>(timeLimit + std::chrono::seconds(1))});
+    return &shared;
 }
 
 std::shared_ptr<const MediaProber> prober()

@@ -2,6 +2,8 @@
 
 #include "PictureItem.h"
 
+#include <Platform/ProcessPools.h>
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QQuickWindow>
@@ -19,13 +21,10 @@ namespace {
 // (thumbnails, imports) never hold up the picture on air.
 QThreadPool& conversionPool()
 {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
-        created->setExpiryTimeout(10000);
-        return created;
-    }();
-    return *pool;
+    static QThreadPool& pool = ProcessPools::make({.name = "vesperon.frame-conversion",
+                                                   .maxThreads = std::max(2, QThread::idealThreadCount() / 2),
+                                                   .expiryMs = 10000});
+    return pool;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <RenderKit/StillImageCache.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailCache.h>
 #include <SongKit/Model/Slide.h>
+#include <Platform/ProcessPools.h>
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -18,25 +19,17 @@
 namespace vesperon {
 namespace {
 
-QThreadPool& singleThreadPool(const char* name)
-{
-    auto* pool = new QThreadPool;
-    pool->setMaxThreadCount(1);
-    pool->setObjectName(QString::fromLatin1(name));
-    return *pool;
-}
-
 // Made once for the whole program; a one-thread pool per kind of work keeps
 // the jobs in order and the remote's share of the machine small.
 QThreadPool& renderPool()
 {
-    static QThreadPool& pool = singleThreadPool("app.vesperon.remote-render");
+    static QThreadPool& pool = ProcessPools::make({.name = "app.vesperon.remote-render"});
     return pool;
 }
 
 QThreadPool& jpegPool()
 {
-    static QThreadPool& pool = singleThreadPool("app.vesperon.remote-jpeg");
+    static QThreadPool& pool = ProcessPools::make({.name = "app.vesperon.remote-jpeg"});
     return pool;
 }
 

@@ -1,6 +1,7 @@
 #include "SlideThumbnailCache.h"
 
 #include <SongKit/Model/Slide.h>
+#include <Platform/ProcessPools.h>
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -67,25 +68,15 @@ SlideThumbnailCache::~SlideThumbnailCache()
 
 QThreadPool& SlideThumbnailCache::decodePool()
 {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        made->setThreadPriority(QThread::LowPriority);
-        made->setObjectName(QStringLiteral("vesperon.slide-thumbnails"));
-        return made;
-    }();
-    return *pool;
+    static QThreadPool& pool = ProcessPools::make(
+        {.name = "vesperon.slide-thumbnails", .maxThreads = 1, .priority = QThread::LowPriority});
+    return pool;
 }
 
 QThreadPool& SlideThumbnailCache::renderPool()
 {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        made->setObjectName(QStringLiteral("vesperon.slide-thumbnail-render"));
-        return made;
-    }();
-    return *pool;
+    static QThreadPool& pool = ProcessPools::make({.name = "vesperon.slide-thumbnail-render", .maxThreads = 1});
+    return pool;
 }
 
 double SlideThumbnailCache::widthForCell(double points)

@@ -1,0 +1,104 @@
+// The program-wide pools: a drain drops what waits and lets what runs finish,
+// gives up on a stuck job after its limit, and runs by itself when the
+// application object goes, before the program's statics are destroyed.
+#include <Platform/ProcessPools.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+
+using namespace vesperon;
+using namespace std::chrono_literals;
+
+class tst_ProcessPools : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void drainFinishesTheRunningJobAndDropsTheQueued()
+    {
+        QThreadPool& pool = ProcessPools::make({.name = "test.drain", .maxThreads = 1});
+        QSemaphore started;
+        std::atomic<bool> runningFinished = false;
+        std::atomic<int> queuedRan = 0;
+        pool.start([&] {
+            started.release();
+            QThread::msleep(150);
+            runningFinished = true;
+        });
+        for (int i = 0; i < 5; ++i)
+            pool.start([&] { ++queuedRan; });
+        QVERIFY(started.tryAcquire(1, 5000));
+
+        ProcessPools::drain();
+        QVERIFY(runningFinished);
+        QCOMPARE(queuedRan.load(), 0);
+        QCOMPARE(pool.activeThreadCount(), 0);
+
+        // Still usable afterwards.
+        pool.start([&] { ++queuedRan; });
+        QVERIFY(pool.waitForDone(5000));
+        QCOMPARE(queuedRan.load(), 1);
+    }
+
+    void drainGivesUpOnAStuckJobAfterItsLimit()
+    {
+        QThreadPool& pool = ProcessPools::make({.name = "test.stuck", .maxThreads = 1, .endingWait = 100ms});
+        QSemaphore started;
+        QSemaphore release;
+        pool.start([&] {
+            started.release();
+            release.acquire();
+        });
+        QVERIFY(started.tryAcquire(1, 5000));
+        QElapsedTimer clock;
+        clock.start();
+        ProcessPools::drain();
+        QVERIFY2(clock.elapsed() < 3000, "the drain waited for a job stuck past its limit");
+        QCOMPARE(pool.activeThreadCount(), 1);
+        release.release();
+        QVERIFY(pool.waitForDone(5000));
+    }
+};
+
+namespace {
+
+// Set by a job still running while the first application object goes.
+std::atomic<bool> lateJobFinished = false;
+
+bool applicationEndWaitsForRunningJobs(int argc, char** argv)
+{
+    QThreadPool* pool = nullptr;
+    {
+        QCoreApplication app(argc, argv);
+        pool = &ProcessPools::make({.name = "test.application-end", .maxThreads = 1});
+        QSemaphore started;
+        pool->start([&started] {
+            started.release();
+            QThread::msleep(200);
+            lateJobFinished = true;
+        });
+        if (!started.tryAcquire(1, 5000))
+            return false;
+    }
+    return lateJobFinished && pool->activeThreadCount() == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Outside QtTest, which keeps one application object for all its cases.
+    if (!applicationEndWaitsForRunningJobs(argc, argv)) {
+        qCritical("FAIL: a job of a program-wide pool still ran after the application object went");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    tst_ProcessPools test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ProcessPools.moc"
