@@ -1,7 +1,8 @@
 // Matching one service order against the song library, as the import sheet
-// does once per new answer, library change or playlist change: 30 song
-// elements against 10,000 library titles, none of them found, so every song
-// goes through both tables and the containment search (aim ≤ 5 ms).
+// does once per new answer of the feed: 30 song elements against 10,000
+// library titles, none of them found, so every song goes through both tables
+// and the containment search (aim ≤ 5 ms). The titles are prepared once per
+// library change, measured apart.
 #include "BenchMain.h"
 
 #include <ServiceKit/LiturgoImport.h>
@@ -53,13 +54,24 @@ void BM_LiturgoImportAllMissing(benchmark::State& state)
     const QList<LibraryItemInfo> records = library(10000);
     const Liturgo::Service order = service(30);
     const QTimeZone zone = QTimeZone::systemTimeZone();
+    const LiturgoImport::LibraryTitles titles(records);
     for (auto _ : state) {
-        const LiturgoImport::Result result = LiturgoImport::make(order, records, QStringLiteral("/songs"), zone);
+        const LiturgoImport::Result result = LiturgoImport::make(order, titles, QStringLiteral("/songs"), zone);
         if (result.missing.size() != 30)
             state.SkipWithError("a song was found");
         benchmark::DoNotOptimize(result);
     }
 }
 BENCHMARK(BM_LiturgoImportAllMissing)->Unit(benchmark::kMillisecond);
+
+void BM_LiturgoLibraryTitles(benchmark::State& state)
+{
+    const QList<LibraryItemInfo> records = library(10000);
+    for (auto _ : state) {
+        const LiturgoImport::LibraryTitles titles(records);
+        benchmark::DoNotOptimize(titles.find(QStringLiteral("찬양")));
+    }
+}
+BENCHMARK(BM_LiturgoLibraryTitles)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -121,14 +121,17 @@ namespace {
 // The key table with a search for the keys that contain a key or lie inside
 // it. Every key is only letters, marks and numbers, so a NUL between keys in
 // one text keeps a match inside one key; a key inside a short key is one of
-// its substrings, looked up in the table instead of searched for.
+// its substrings, looked up in the table instead of searched for. Records are
+// named by their index in the library.
 class KeyTable {
 public:
+    static constexpr qsizetype none = -1;
+
     explicit KeyTable(qsizetype size) { m_byKey.reserve(size); }
 
     // Called in reverse library order: a later call for the same key is an
     // earlier record, which wins.
-    void add(QString key, const LibraryItemInfo* record) { m_byKey.insert(std::move(key), record); }
+    void add(QString key, qsizetype record) { m_byKey.insert(std::move(key), record); }
 
     // After the last add: the text the containment search runs over.
     void seal()
@@ -145,14 +148,14 @@ public:
         }
     }
 
-    const LibraryItemInfo* exact(const QString& key) const { return m_byKey.value(key); }
+    qsizetype exact(const QString& key) const { return m_byKey.value(key, none); }
 
     // The one record whose key contains `key` or is contained in it; none with none or several.
-    const LibraryItemInfo* onlyRelated(const QString& key) const
+    qsizetype onlyRelated(const QString& key) const
     {
-        const LibraryItemInfo* only = nullptr;
-        const auto take = [&only](const LibraryItemInfo* record) {
-            if (only && only != record)
+        qsizetype only = none;
+        const auto take = [&only](qsizetype record) {
+            if (only != none && only != record)
                 return false;
             only = record;
             return true;
@@ -161,15 +164,16 @@ public:
             for (qsizetype length = 1; from + length <= key.size(); ++length) {
                 if (from == 0 && length == key.size())
                     continue; // the key itself: an exact entry, already looked up
-                if (const LibraryItemInfo* record = m_byKey.value(key.mid(from, length)); record && !take(record))
-                    return nullptr;
+                if (const qsizetype record = m_byKey.value(key.mid(from, length), none);
+                    record != none && !take(record))
+                    return none;
             }
         const QStringMatcher matcher(key);
         for (qsizetype at = matcher.indexIn(m_all); at >= 0;) {
             const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), at);
             const qsizetype index = (next - m_starts.begin()) - 1;
             if (!take(m_records[index]))
-                return nullptr;
+                return none;
             // On to the next key: one key counts once however often it holds the text.
             const qsizetype end = next == m_starts.end() ? m_all.size() : *next;
             at = matcher.indexIn(m_all, end);
@@ -178,29 +182,52 @@ public:
     }
 
 private:
-    QHash<QString, const LibraryItemInfo*> m_byKey;
+    QHash<QString, qsizetype> m_byKey;
     QString m_all;
     QList<qsizetype> m_starts;
-    QList<const LibraryItemInfo*> m_records;
+    QList<qsizetype> m_records;
 };
 
 } // namespace
 
-Result make(const Liturgo::Service& service, const QList<LibraryItemInfo>& library, const QString& songsFolder,
+struct LibraryTitles::Tables {
+    explicit Tables(const QList<LibraryItemInfo>& records) : library(records), keys(records.size())
+    {
+        // The first record in the library's order wins both tables: they are
+        // filled from the end, each insert replacing what a later record put there.
+        byTitle.reserve(library.size());
+        for (qsizetype index = library.size() - 1; index >= 0; --index) {
+            QString title = library[index].title.normalized(QString::NormalizationForm_C);
+            keys.add(keyOfComposed(title), index);
+            byTitle.insert(std::move(title), index);
+        }
+        keys.seal();
+    }
+
+    QList<LibraryItemInfo> library;
+    QHash<QString, qsizetype> byTitle;
+    KeyTable keys;
+};
+
+LibraryTitles::LibraryTitles(const QList<LibraryItemInfo>& library) : m_tables(std::make_shared<Tables>(library)) {}
+
+const LibraryItemInfo* LibraryTitles::find(const QString& title) const
+{
+    qsizetype match = m_tables->byTitle.value(title.normalized(QString::NormalizationForm_C), KeyTable::none);
+    if (match == KeyTable::none) {
+        const QString key = titleKey(title);
+        if (!key.isEmpty()) {
+            match = m_tables->keys.exact(key);
+            if (match == KeyTable::none)
+                match = m_tables->keys.onlyRelated(key);
+        }
+    }
+    return match == KeyTable::none ? nullptr : &m_tables->library[match];
+}
+
+Result make(const Liturgo::Service& service, const LibraryTitles& titles, const QString& songsFolder,
             const QTimeZone& zone)
 {
-    // The first record in the library's order wins both tables: they are
-    // filled from the end, each insert replacing what a later record put there.
-    QHash<QString, const LibraryItemInfo*> byTitle;
-    byTitle.reserve(library.size());
-    KeyTable keys(library.size());
-    for (auto record = library.crbegin(); record != library.crend(); ++record) {
-        QString title = record->title.normalized(QString::NormalizationForm_C);
-        keys.add(keyOfComposed(title), &*record);
-        byTitle.insert(std::move(title), &*record);
-    }
-    keys.seal();
-
     QList<Liturgo::Item> elements = service.items;
     std::stable_sort(elements.begin(), elements.end(),
                      [](const Liturgo::Item& a, const Liturgo::Item& b) { return a.position < b.position; });
@@ -212,16 +239,7 @@ Result make(const Liturgo::Service& service, const QList<LibraryItemInfo>& libra
             continue;
         const Liturgo::Song& song = *element.song;
         const QString entryNote = note(element, song);
-        const LibraryItemInfo* match = byTitle.value(song.title.normalized(QString::NormalizationForm_C));
-        if (!match) {
-            const QString key = titleKey(song.title);
-            if (!key.isEmpty()) {
-                match = keys.exact(key);
-                if (!match)
-                    match = keys.onlyRelated(key);
-            }
-        }
-        if (match) {
+        if (const LibraryItemInfo* match = titles.find(song.title)) {
             result.items.append({QUuid::createUuid(), PlaylistStore::Item::Kind::song, match->url.toLocalFile(),
                                  match->title, entryNote});
         } else {
@@ -231,6 +249,12 @@ Result make(const Liturgo::Service& service, const QList<LibraryItemInfo>& libra
         }
     }
     return result;
+}
+
+Result make(const Liturgo::Service& service, const QList<LibraryItemInfo>& library, const QString& songsFolder,
+            const QTimeZone& zone)
+{
+    return make(service, LibraryTitles(library), songsFolder, zone);
 }
 
 } // namespace vesperon::LiturgoImport

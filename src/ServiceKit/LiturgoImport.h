@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <memory>
+
 namespace vesperon {
 
 // One upcoming service turned into playlist entries of the song library: each
@@ -26,6 +28,26 @@ struct Result {
     bool operator==(const Result& other) const;
 };
 
+// The library's titles prepared for matching: built once per library change
+// (the costly part, about linear in the library), then shared by every match
+// until the library changes. Immutable; copies share the tables.
+class LibraryTitles {
+public:
+    explicit LibraryTitles(const QList<LibraryItemInfo>& library);
+
+    // The record a service's song title names: the first record of the same
+    // title, else of the same title key, else the only one whose key contains
+    // it or lies inside it; none when none or several do.
+    const LibraryItemInfo* find(const QString& title) const;
+
+private:
+    struct Tables;
+    std::shared_ptr<const Tables> m_tables;
+};
+
+Result make(const Liturgo::Service& service, const LibraryTitles& titles, const QString& songsFolder,
+            const QTimeZone& zone);
+// For one match; a caller matching again before the library changes keeps a LibraryTitles.
 Result make(const Liturgo::Service& service, const QList<LibraryItemInfo>& library, const QString& songsFolder,
             const QTimeZone& zone);
 

@@ -138,6 +138,26 @@ private slots:
         }
     }
 
+    // The sheet keeps the prepared titles across answers of the feed: they own
+    // what they point at, so a caller's list that changes or goes leaves them whole.
+    void preparedTitlesOwnTheirRecords()
+    {
+        std::optional<LiturgoImport::LibraryTitles> titles;
+        {
+            QList<LibraryItemInfo> records = libraryOf({QStringLiteral("은혜"), QStringLiteral("사랑")});
+            titles.emplace(records);
+            records[0] = libraryOf({QStringLiteral("다른 노래")})[0];
+            records.clear();
+        }
+        const LibraryItemInfo* found = titles->find(QStringLiteral("12장 은혜"));
+        QVERIFY(found);
+        QCOMPARE(found->title, QStringLiteral("은혜"));
+        QCOMPARE(titles->find(QStringLiteral("다른 노래")), nullptr);
+        const LiturgoImport::Result first =
+            LiturgoImport::make(serviceOf({songItem(1, QStringLiteral("사랑"))}), *titles, folder, QTimeZone::utc());
+        QCOMPARE(entries(first), QStringList{QStringLiteral("사랑→2-사랑.vesperon")});
+    }
+
     void orderAndSkipped()
     {
         Liturgo::Item prayer = songItem(0, QStringLiteral("기도"), QStringLiteral("prayer"));

@@ -102,6 +102,7 @@ LiturgoImportView::LiturgoImportView(QDialog* sheet, PlaylistStore& playlists, c
     m_server->setText(storedAddress());
 
     connect(&m_library, &LibraryStore::itemsChanged, this, [this] {
+        m_titles.reset();
         computeResults();
         showServices();
     });
@@ -382,14 +383,17 @@ void LiturgoImportView::computeResults()
     m_results.clear();
     if (!m_feed)
         return;
-    QList<LibraryItemInfo> library;
-    library.reserve(m_library.items().size());
-    for (const LibraryItemPtr& item : m_library.items())
-        library.append(item->info);
+    if (!m_titles) {
+        QList<LibraryItemInfo> library;
+        library.reserve(m_library.items().size());
+        for (const LibraryItemPtr& item : m_library.items())
+            library.append(item->info);
+        m_titles.emplace(library);
+    }
     const QString folder = m_library.folderURL().toLocalFile();
     const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const Liturgo::Service& service : m_feed->services)
-        m_results.insert(service.id, LiturgoImport::make(service, library, folder, zone));
+        m_results.insert(service.id, LiturgoImport::make(service, *m_titles, folder, zone));
     ++m_resultComputations;
 }
 

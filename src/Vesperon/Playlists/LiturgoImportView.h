@@ -95,6 +95,8 @@ private:
     QHash<QString, LiturgoImport::Result> m_results;
     quint64 m_loadGeneration = 0;
     int m_resultComputations = 0;
+    // Prepared once per library change; every answer of the service feed reuses them.
+    std::optional<LiturgoImport::LibraryTitles> m_titles;
 
     QStackedWidget* m_panes = nullptr;
     QLineEdit* m_server = nullptr;
