@@ -71,7 +71,7 @@ void drain()
         entry.pool->clear();
         if (!entry.pool->waitForDone(int(entry.endingWait.count())))
             qCWarning(lcPlatform) << "pool" << entry.pool->objectName()
-                               << "still busy at the end; its job is left behind";
+                                  << "still busy at the end; its job is left behind";
     }
 }
 

@@ -68,8 +68,8 @@ SlideThumbnailCache::~SlideThumbnailCache()
 
 QThreadPool& SlideThumbnailCache::decodePool()
 {
-    static QThreadPool& pool = ProcessPools::make(
-        {.name = "vesperon.slide-thumbnails", .maxThreads = 1, .priority = QThread::LowPriority});
+    static QThreadPool& pool =
+        ProcessPools::make({.name = "vesperon.slide-thumbnails", .maxThreads = 1, .priority = QThread::LowPriority});
     return pool;
 }
 
