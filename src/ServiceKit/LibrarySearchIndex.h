@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace vesperon {
@@ -15,10 +14,16 @@ namespace vesperon {
 // Finds the library's songs that match a search without scanning every song's
 // lyrics: postings of the one-, two- and three-unit grams of both search keys
 // of every record. A query of up to three units is answered from its gram's
-// postings alone; a longer one from the intersection of its rarest grams, or
-// from the previous result when the query only grew, each candidate then
-// checked in full. The answer is always the positions, ascending, of the
-// records that HangulSearch::Query::matches accepts.
+// postings alone; a longer one from the intersection of all its three-unit
+// grams (narrowed by the previous result when the query only grew), each
+// candidate then checked in full. The answer is always the positions,
+// ascending, of the records that HangulSearch::Query::matches accepts.
+//
+// Postings live in two flat pools: a gram found in more than one record in
+// thirty-two is a bit set over the records, any other a sorted list of
+// positions, whichever is smaller. Grams sit in one sorted array, so the index
+// holds a handful of large blocks instead of one allocation per gram.
+//
 // Built once per published list on any thread; read-only afterwards, so it
 // may be shared between threads.
 class LibrarySearchIndex {
@@ -39,19 +44,32 @@ public:
     // when given, is an earlier answer of this index.
     Result search(const HangulSearch::Query& query, const Result* previous = nullptr) const;
 
-    // Bytes the index holds beyond the records' own texts: the postings and
-    // the handles of the keys.
+    // Bytes the index holds beyond the records' own texts: the postings, the
+    // gram table and the handles of the keys.
     std::size_t memoryBytes() const;
 
 private:
-    struct Key {
-        std::vector<QString> keys; // composed, one per record
-        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> postings;
+    struct Postings {
+        std::uint64_t gram = 0;
+        std::uint32_t offset = 0; // into the key's words (a bit set) or positions (a list)
+        std::uint32_t count = 0;  // records holding the gram
     };
-    static void add(Key& key, std::uint32_t position, const QString& text, std::vector<std::uint64_t>& grams);
-    static std::vector<std::uint32_t> search(const Key& key, const QString& text,
-                                             const std::vector<std::uint32_t>* narrowing);
+    struct Key {
+        std::vector<QString> keys;   // composed, one per record
+        std::vector<Postings> grams; // ascending by gram
+        std::vector<std::uint32_t> positions;
+        std::vector<std::uint64_t> words;
+    };
 
+    void build(Key& key, const QList<LibraryItemInfo>& infos, QString LibraryItemInfo::*field) const;
+    bool isDense(const Postings& postings) const { return postings.count > 2 * m_wordsPerSet; }
+    const Postings* find(const Key& key, std::uint64_t gram) const;
+    std::vector<std::uint32_t> positionsOf(const Key& key, const Postings& postings) const;
+    void keepHeld(const Key& key, const Postings& postings, std::vector<std::uint32_t>& candidates) const;
+    std::vector<std::uint32_t> search(const Key& key, const QString& text,
+                                      const std::vector<std::uint32_t>* narrowing) const;
+
+    std::uint32_t m_wordsPerSet = 0;
     Key m_text;
     Key m_initials;
 };

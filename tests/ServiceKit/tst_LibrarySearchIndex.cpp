@@ -12,7 +12,9 @@ using namespace vesperon;
 namespace {
 
 // Songs whose titles and lyrics are drawn from a small vocabulary, so that
-// queries hit often, with a few decomposed and mixed-case spellings.
+// queries hit often, with a few decomposed and mixed-case spellings. Every
+// seventh song also holds one of a few rare words, so that some grams are in
+// too few songs to be kept as bit sets and searches join both kinds.
 QList<LibraryItemInfo> seededLibrary(int count, quint32 seed)
 {
     static const QStringList words{
@@ -21,6 +23,12 @@ QList<LibraryItemInfo> seededLibrary(int count, quint32 seed)
         QStringLiteral("따라"), QStringLiteral("Amazing"), QStringLiteral("grace"),  QStringLiteral("Holy"),
         QStringLiteral("빛"),   QStringLiteral("까치"),    QStringLiteral("쌓인"),   QStringLiteral("등대"),
         QStringLiteral("기도"), QStringLiteral("영광"),    QStringLiteral("찬양"),   QStringLiteral("10"),
+    };
+    static const QStringList rareWords{
+        QStringLiteral("할렐루야"),
+        QStringLiteral("호산나"),
+        QStringLiteral("갈릴리"),
+        QStringLiteral("베들레헴"),
     };
     QRandomGenerator random(seed);
     QList<LibraryItemInfo> infos;
@@ -32,6 +40,8 @@ QList<LibraryItemInfo> seededLibrary(int count, quint32 seed)
         QStringList lyrics;
         for (int w = 0, n = int(random.bounded(40)); w < n; ++w)
             lyrics << words.at(int(random.bounded(qsizetype(words.size()))));
+        if (i % 7 == 0)
+            lyrics.insert(random.bounded(lyrics.size() + 1), rareWords.at(int(random.bounded(rareWords.size()))));
         QString text = title.join(u' ') + u'\n' + lyrics.join(u' ');
         if (i % 17 == 0)
             text = text.normalized(QString::NormalizationForm_D);
@@ -71,6 +81,9 @@ private slots:
         QTest::newRow("digits") << QStringLiteral("10 빛");
         QTest::newRow("no match") << QStringLiteral("없는노래제목");
         QTest::newRow("mixed initials and syllable") << QStringLiteral("ㅈ님");
+        QTest::newRow("rare word") << QStringLiteral("할렐루야 은혜");
+        QTest::newRow("rare then common") << QStringLiteral("베들레헴주님");
+        QTest::newRow("rare initials") << QStringLiteral("ㅎㅅㄴㅈㄴ");
     }
 
     void equalsTheLinearFilterForEveryPrefix()
