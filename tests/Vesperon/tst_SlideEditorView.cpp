@@ -689,12 +689,13 @@ private Q_SLOTS:
         QStringList entries;
         QStringList addGroup;
         QStringList moveTo;
+        // Looks for the menu until it is up, whenever its event arrives.
         QTimer menuWatch;
-        menuWatch.setSingleShot(true);
         connect(&menuWatch, &QTimer::timeout, this, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu)
                 return;
+            menuWatch.stop();
             entries = entriesOf(*menu);
             if (QAction* sub = entryNamed(*menu, QStringLiteral("그룹 추가")); sub && sub->menu())
                 addGroup = entriesOf(*sub->menu());
@@ -704,7 +705,7 @@ private Q_SLOTS:
             QVERIFY(duplicate);
             QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(duplicate).center());
         });
-        menuWatch.start(0);
+        menuWatch.start(10);
         ClickCatcher* third = list->catcher(2);
         QVERIFY(third);
         QTest::mouseClick(view->windowHandle(), Qt::RightButton, Qt::NoModifier,
