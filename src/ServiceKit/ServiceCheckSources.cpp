@@ -5,9 +5,9 @@
 #include <MediaKit/VesperonStore.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Text/FontCatalog.h>
 
 #include <QFileInfo>
-#include <QFontDatabase>
 
 namespace vesperon::ServiceCheckSources {
 
@@ -49,15 +49,10 @@ bool InstalledFontProbe::isInstalled(const QString& name) const
 
 const QSet<QString>& InstalledFontProbe::lowercasedFamilies() const
 {
-    // Made once: fonts installed while the program runs are seen after a restart,
-    // as the font menus see them.
-    static const QSet<QString> families = [] {
-        QSet<QString> lowered;
-        for (const QString& family : QFontDatabase::families())
-            lowered.insert(family.toLower());
-        return lowered;
-    }();
-    return families;
+    // The font menus' own list, made once per run from the faces the font
+    // lookup knows: Qt's family list writes a family that several foundries
+    // make as "Nimbus Sans [urw]", which no song names.
+    return FontCatalog::lowercasedFamilies();
 }
 
 std::function<ServiceCheck()> prepare(const LiveController& live, const MediaLibrary& media,

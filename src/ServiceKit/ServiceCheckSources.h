@@ -38,8 +38,8 @@ public:
     SongPtr loadSong(const QUrl& url) const override;
 };
 
-// Answers are those of FontAvailability; the family set is made once per
-// process, on first use, and then kept. Any thread.
+// Answers are those of FontAvailability; the family set is the font
+// catalogue's, made once per process on first use and then kept. Any thread.
 class InstalledFontProbe : public FontProbe {
 public:
     bool isInstalled(const QString& name) const override;

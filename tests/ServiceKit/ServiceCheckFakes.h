@@ -32,7 +32,8 @@ public:
 };
 
 // Songs described as "path|slide|slide…", each slide a comma-separated list
-// of "bg:/path", "pic:/path" and "font:Name" (a text box in that font).
+// of "bg:/path", "pic:/path" and "font:Name" (a text box in that font);
+// "bgurl:" and "picurl:" take the URL as written, a path without a scheme too.
 class FakePlaylistFiles : public PlaylistFiles {
 public:
     QSet<QString> existing;
@@ -61,20 +62,23 @@ public:
         for (const QString& slideText : songs.value(path)) {
             std::optional<MediaCue> background;
             QList<SlideElement> elements;
-            QStringList pictures;
+            QList<QUrl> pictures;
             for (const QString& token : slideText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 const QString value = token.section(QLatin1Char(':'), 1);
-                if (token.startsWith(QLatin1String("bg:")))
-                    background = MediaCue(QUrl::fromLocalFile(value), MediaCue::Kind::video, false, 1,
-                                          MediaCue::EndBehavior::loop, MediaCue::Fit::fill);
+                const bool asWritten =
+                    token.startsWith(QLatin1String("bgurl:")) || token.startsWith(QLatin1String("picurl:"));
+                const QUrl url = asWritten ? QUrl(value) : QUrl::fromLocalFile(value);
+                if (token.startsWith(QLatin1String("bg:")) || token.startsWith(QLatin1String("bgurl:")))
+                    background = MediaCue(url, MediaCue::Kind::video, false, 1, MediaCue::EndBehavior::loop,
+                                          MediaCue::Fit::fill);
                 else if (token.startsWith(QLatin1String("font:")))
                     elements.append(SlideElement(textBox({StyledRun{QStringLiteral("가사"), textStyle(value)}})));
-                else if (token.startsWith(QLatin1String("pic:")))
-                    pictures << value;
+                else if (token.startsWith(QLatin1String("pic:")) || token.startsWith(QLatin1String("picurl:")))
+                    pictures << url;
             }
             SlidePtr slide = slideWith(elements, RVColor::black, background, QStringLiteral("S%1").arg(++number));
-            for (const QString& picture : pictures)
-                slide->addImageElement(QUrl::fromLocalFile(picture), RVRect3D{});
+            for (const QUrl& picture : std::as_const(pictures))
+                slide->addImageElement(picture, RVRect3D{});
             slides << slide;
         }
         return songWith({groupWith(slides)});

@@ -174,6 +174,13 @@ void ServiceCheckTest::playlist_data()
     QTest::newRow("pictures count as backgrounds")
         << true << QStringList{"song|은혜|/s/a.vesperon"} << QStringList{"/s/a.vesperon|pic:/m/logo.png"}
         << QStringList{"/s/a.vesperon"} << QStringList{"F|은혜: 배경 1개를 찾을 수 없습니다|logo.png"};
+    // The outputs draw only media named by file URLs; one named by a bare
+    // path shows nothing, so the check names it even though the path exists.
+    QTest::newRow("media named without the file scheme")
+        << true << QStringList{"song|은혜|/s/a.vesperon"}
+        << QStringList{"/s/a.vesperon|bgurl:/m/bg.mp4,picurl:/m/%EB%A1%9C%EA%B3%A0.png"}
+        << QStringList{"/s/a.vesperon", "/m/bg.mp4", "/m/로고.png"}
+        << QStringList{"F|은혜: 배경 2개를 찾을 수 없습니다|bg.mp4, 로고.png"};
     QTest::newRow("an unreadable song that exists is passed over")
         << true << QStringList{"song|은혜|/s/broken.vesperon"} << QStringList{} << QStringList{"/s/broken.vesperon"}
         << QStringList{};

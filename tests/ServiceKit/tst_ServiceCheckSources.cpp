@@ -1,9 +1,12 @@
 #include <LiveKit/LiveFixtures.h>
 #include <ServiceKit/ServiceCheckSources.h>
 #include <SongKit/Model/SongCodec.h>
+#include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Text/FontCatalog.h>
+#include <Support/SongFixtures.h>
 
-#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +24,8 @@ private slots:
     void playlistFilesAreReadFromDisk();
     void mediaFoldersAreLookedUpOnDisk();
     void installedFamiliesAreLowerCased();
+    void fontsAreJudgedByTheInstalledFaces_data();
+    void fontsAreJudgedByTheInstalledFaces();
 };
 
 void ServiceCheckSourcesTest::displaysComeFromTheLiveController_data()
@@ -97,15 +102,68 @@ void ServiceCheckSourcesTest::mediaFoldersAreLookedUpOnDisk()
     QVERIFY(!media.mediaRootIsMissing());
 }
 
+// Every family of this machine, as the font menus list it.
 void ServiceCheckSourcesTest::installedFamiliesAreLowerCased()
 {
-    const QStringList families = QFontDatabase::families();
+    const QStringList& families = FontCatalog::families();
     if (families.isEmpty())
         QSKIP("this machine reports no font families");
     const ServiceCheckSources::InstalledFontProbe fonts;
-    QVERIFY(fonts.lowercasedFamilies().contains(families.first().toLower()));
+    for (const QString& family : families)
+        QVERIFY2(fonts.lowercasedFamilies().contains(family.toLower()), qPrintable(family));
     for (const QString& family : fonts.lowercasedFamilies())
         QCOMPARE(family, family.toLower());
+}
+
+// The three tests of an installed font, asked of the font lookup and of the
+// font catalogue the menus read: the name itself, the name without its
+// spaces, a catalogue family in any letter case. A font passing none is
+// named in the one font finding.
+void ServiceCheckSourcesTest::fontsAreJudgedByTheInstalledFaces_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("installed under its own name") << "Pretendard" << false;
+    QTest::newRow("installed only without spaces") << "Nanum Gothic" << false;
+    QTest::newRow("a family in another case") << "NANUM MYEONGJO" << false;
+    QTest::newRow("none of the three") << "Gone Sans" << true;
+}
+
+void ServiceCheckSourcesTest::fontsAreJudgedByTheInstalledFaces()
+{
+    QFETCH(QString, font);
+    QFETCH(bool, missing);
+    const auto restore = qScopeGuard([] {
+        FontAvailability::setLookup({});
+        FontCatalog::setFaceSource({});
+    });
+    FontAvailability::setLookup(installedFonts({QStringLiteral("Pretendard"), QStringLiteral("NanumGothic")}));
+    FontCatalog::setFaceSource([] {
+        return QList<InstalledFont>{{QStringLiteral("Nanum Myeongjo"), QStringLiteral("Regular"),
+                                     QStringLiteral("Nanum Myeongjo"), QStringLiteral("NanumMyeongjo"), 400, false}};
+    });
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("글꼴.vesperon"));
+    const SongPtr song = songWith(
+        {groupWith({slideWith({SlideElement(textBox({StyledRun{QStringLiteral("가사"), textStyle(font)}}))})})});
+    SongCodec::write(*song, QUrl::fromLocalFile(path));
+    const PlaylistStore::Playlist playlist{
+        QUuid::createUuid(),
+        QStringLiteral("주일"),
+        {{QUuid::createUuid(), PlaylistStore::Item::Kind::song, path, QStringLiteral("글꼴 곡"), {}}},
+        std::nullopt};
+
+    ServiceCheck check;
+    check.checkFonts(playlist, ServiceCheckSources::DiskPlaylistFiles(), ServiceCheckSources::InstalledFontProbe());
+    if (!missing) {
+        QCOMPARE(check.findings.size(), 0);
+        return;
+    }
+    QCOMPARE(check.findings.size(), 1);
+    QCOMPARE(check.findings.first().title, QStringLiteral("설치되지 않은 글꼴 1개"));
+    QCOMPARE(check.findings.first().detail, font + QStringLiteral(" — 다른 글꼴로 대체되어 크기와 모양이 달라집니다."));
 }
 
 QTEST_MAIN(ServiceCheckSourcesTest)

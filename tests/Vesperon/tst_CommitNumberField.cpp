@@ -1,6 +1,8 @@
 #include <Vesperon/Widgets/CommitNumberField.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 using namespace vesperon;
@@ -16,6 +18,8 @@ private slots:
     void valueFromElsewhereWaitsForTheTyping();
     void returnThenLeavingCommitsOnce();
     void leavingWithoutTypingOnlyShowsTheValue();
+    void returnStaysInTheField_data();
+    void returnStaysInTheField();
 };
 
 void CommitNumberFieldTest::parse_data()
@@ -148,6 +152,39 @@ void CommitNumberFieldTest::leavingWithoutTypingOnlyShowsTheValue()
     field.commit();
     QCOMPARE(field.text(), QStringLiteral("2.2"));
     QVERIFY(committed.isEmpty());
+}
+
+// Return belongs to the field, even in a dialog with a default button:
+// committing a number (or showing the value again) never closes the dialog.
+void CommitNumberFieldTest::returnStaysInTheField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<double>>("committed");
+    QTest::newRow("a number") << "7" << QList<double>{7};
+    QTest::newRow("no number") << "abc" << QList<double>{};
+}
+
+void CommitNumberFieldTest::returnStaysInTheField()
+{
+    QFETCH(QString, typed);
+    QFETCH(QList<double>, committed);
+    QDialog dialog;
+    QList<double> commits;
+    auto* field = new CommitNumberField(
+        1, 0, [&commits](double v) { commits << v; }, &dialog);
+    auto* done = new QPushButton(QStringLiteral("완료"), &dialog);
+    done->move(0, 40);
+    done->setDefault(true);
+    int clicks = 0;
+    connect(done, &QPushButton::clicked, &dialog, [&clicks] { ++clicks; });
+    dialog.show();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(commits, committed);
+    QCOMPARE(clicks, 0);
+    QVERIFY(dialog.isVisible());
 }
 
 QTEST_MAIN(CommitNumberFieldTest)

@@ -32,12 +32,17 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
 
 using namespace vesperon;
 using namespace vesperon::test;
@@ -74,6 +79,48 @@ void typeInto(CommitNumberField* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Return);
 }
 
+// The song's groups by name with their slides; a slide made by an edit shows as "+".
+QString groupsOf(const LiveController& live)
+{
+    static const QRegularExpression original(QStringLiteral("^s\\d+$"));
+    QStringList groups;
+    for (const SlideGroupPtr& group : live.editing().openDocument()->groups) {
+        QStringList slides;
+        for (const SlidePtr& slide : std::as_const(group->slides))
+            slides << (original.match(slide->uuid).hasMatch() ? slide->uuid : QStringLiteral("+"));
+        groups << group->name + QLatin1Char(':') + slides.join(u',');
+    }
+    return groups.join(u' ');
+}
+
+// A menu's entries in order, a separator as "—" and a disabled entry in brackets.
+QStringList entriesOf(const QMenu& menu)
+{
+    QStringList titles;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            titles << QStringLiteral("—");
+        else
+            titles << (action->isEnabled() ? action->text() : QLatin1Char('[') + action->text() + QLatin1Char(']'));
+    }
+    return titles;
+}
+
+QAction* entryNamed(const QMenu& menu, const QString& title)
+{
+    for (QAction* action : menu.actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+QList<int> sorted(const QSet<int>& rows)
+{
+    QList<int> list(rows.begin(), rows.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
 struct ViewRig {
     explicit ViewRig(int slides = 4)
     {
@@ -92,6 +139,26 @@ struct ViewRig {
     EditingRig rig;
     LibraryItemPtr item;
     GroupPresetStore presets;
+};
+
+// The sheet as the control window presents it, with "완료" its default button.
+struct SheetRig {
+    SheetRig()
+    {
+        window.resize(1600, 1000);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        installSlideEditorSheet(sheets, *song.rig.live, song.presets, [] {});
+        sheets.setShowsSlideEditor(true);
+        sheet = window.findChild<QDialog*>(QStringLiteral("slideEditorSheet"));
+        view = sheet ? sheet->findChild<SlideEditorView*>() : nullptr;
+    }
+
+    ViewRig song;
+    QWidget window;
+    ControlSheets sheets{&window};
+    QDialog* sheet = nullptr;
+    SlideEditorView* view = nullptr;
 };
 
 } // namespace
@@ -324,6 +391,11 @@ private Q_SLOTS:
         QCOMPARE(box->frame, (RVRect3D{196, 86, 0, 1728, 908}));
         QCOMPARE(inspector->positionRows().at(0)->field()->text(), QStringLiteral("0"));
         QCOMPARE(rig.rig.editing().undoManager().undoCount(), 2);
+
+        // Moved again, it starts from the template's box, not from the frame it kept.
+        typeInto(inspector->positionRows().at(1)->field(), QStringLiteral("10"));
+        QCOMPARE(box->frame, (RVRect3D{96, 96, 0, 1728, 908}));
+        QVERIFY(box->isPlacedByHand());
     }
 
     void switchesAreEditsEachTime()
@@ -473,6 +545,272 @@ private Q_SLOTS:
         QVERIFY(!canvas->canvas().isEditingText());
         child<QToolButton>(view.get(), "redo")->click();
         QCOMPARE(rig.boxOf(1)->plainText(), QStringLiteral("새 가사"));
+    }
+
+    // "완료" is the sheet's default button, yet Return stays where it means
+    // something: on the canvas with one box it starts typing, in the box being
+    // typed it breaks the line, in a number field it commits the number.
+    // Where it means nothing else it is "완료".
+    void returnInTheSheet_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("canvas with one box") << "canvas" << false;
+        QTest::newRow("the box being typed") << "typing" << false;
+        QTest::newRow("a position field") << "field" << false;
+        QTest::newRow("canvas with nothing selected") << "nothing" << true;
+    }
+    void returnInTheSheet()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, closes);
+        SheetRig rig;
+        QVERIFY(rig.view);
+        QTRY_VERIFY(rig.sheet->isVisible());
+        QVERIFY(child<QPushButton>(rig.view, "done")->isDefault());
+        SlideEditorCanvasView* canvas = rig.view->canvasView();
+        const TextElementPtr box = rig.song.boxOf(1);
+        const QString before = box->plainText();
+
+        if (where == QLatin1String("canvas")) {
+            canvas->canvas().select(box);
+            canvas->setFocus();
+            QTest::keyClick(canvas, Qt::Key_Return);
+            QVERIFY(canvas->canvas().isEditingText());
+            QVERIFY(canvas->inlineEditor());
+            QCOMPARE(canvas->inlineEditor()->toPlainText(), before);
+        } else if (where == QLatin1String("typing")) {
+            canvas->canvas().beginInlineEditing(box);
+            InlineTextEditor* editor = canvas->inlineEditor();
+            QVERIFY(editor);
+            editor->setFocus();
+            editor->moveCursor(QTextCursor::End);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, QStringLiteral("two"));
+            QCOMPARE(editor->toPlainText(), before + QStringLiteral("\ntwo"));
+            QVERIFY(canvas->canvas().isEditingText());
+        } else if (where == QLatin1String("field")) {
+            rig.view->model().setSelection(box);
+            typeInto(rig.view->inspector()->positionRows().at(0)->field(), QStringLiteral("100"));
+            QCOMPARE(box->frame.x, 100.0 + (1920 - 1000) / 2);
+        } else {
+            canvas->setFocus();
+            QTest::keyClick(canvas, Qt::Key_Return);
+        }
+
+        if (closes) {
+            QTRY_VERIFY(!rig.sheets.showsSlideEditor());
+            return;
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(rig.sheets.showsSlideEditor());
+        QVERIFY(rig.sheet->isVisible());
+    }
+
+    // The position notice follows placedByHand alone, and only under a
+    // template with a box; the text notice shows for a template that sets
+    // anything. Both follow the template as it comes and goes, with no edit.
+    void templateNoticeStates_data()
+    {
+        QTest::addColumn<QString>("sets");
+        QTest::addColumn<int>("placedByHand");       // -1: none
+        QTest::addColumn<QString>("positionNotice"); // empty: hidden
+        QTest::addColumn<bool>("backButton");
+        QTest::addColumn<QString>("textNotice"); // empty: hidden
+        const QString atTemplate =
+            QStringLiteral("템플릿 ‘상자’ 위치에 있습니다. 옮기면 이 상자만 따로 자리를 잡습니다.");
+        const QString byHand = QStringLiteral("직접 옮긴 상자라 템플릿 ‘상자’ 위치를 따르지 않습니다.");
+        const QString boxApplied = QStringLiteral("⚠ 템플릿 '상자'이 적용 중입니다");
+        QTest::newRow("box, never moved") << "box" << -1 << atTemplate << false << boxApplied;
+        QTest::newRow("box, false counts as never moved") << "box" << 0 << atTemplate << false << boxApplied;
+        QTest::newRow("box, placed by hand") << "box" << 1 << byHand << true << boxApplied;
+        QTest::newRow("font only, placed by hand")
+            << "font" << 1 << QString() << false << QStringLiteral("⚠ 템플릿 '글꼴'이 적용 중입니다");
+        QTest::newRow("nothing set, placed by hand") << "nothing" << 1 << QString() << false << QString();
+    }
+    void templateNoticeStates()
+    {
+        QFETCH(QString, sets);
+        QFETCH(int, placedByHand);
+        QFETCH(QString, positionNotice);
+        QFETCH(bool, backButton);
+        QFETCH(QString, textNotice);
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        if (placedByHand >= 0)
+            box->placedByHand = placedByHand == 1;
+        view->model().setSelection(box);
+        InspectorView* inspector = view->inspector();
+        const auto noNotice = [inspector] {
+            return inspector->templateNotice()->isHidden() && inspector->templatePositionButton()->isHidden() &&
+                   inspector->textTemplateNotice()->isHidden();
+        };
+        QVERIFY(noNotice());
+
+        TextTemplate active = TextTemplate::empty(QStringLiteral("빈 템플릿"));
+        if (sets == QLatin1String("box"))
+            active = standardBoxTemplate();
+        if (sets == QLatin1String("font")) {
+            active = TextTemplate::empty(QStringLiteral("글꼴"));
+            active.fontName = QStringLiteral("Pretendard");
+        }
+        rig.rig.live->setTemplate(active);
+        QCOMPARE(inspector->templateNotice()->isHidden(), positionNotice.isEmpty());
+        if (!positionNotice.isEmpty()) {
+            QCOMPARE(inspector->templateNotice()->text(), positionNotice);
+            QVERIFY(inspector->templateNotice()->wordWrap());
+        }
+        QCOMPARE(!inspector->templatePositionButton()->isHidden(), backButton);
+        QCOMPARE(inspector->textTemplateNotice()->isHidden(), textNotice.isEmpty());
+        if (!textNotice.isEmpty())
+            QCOMPARE(inspector->textTemplateNotice()->text(), textNotice);
+
+        rig.rig.live->setTemplate(std::nullopt);
+        QVERIFY(noNotice());
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 0);
+    }
+
+    // A right click on a row opens that row's menu over the real window,
+    // leaving the edited slide and the highlighted rows as they were; its
+    // "복제" copies that row, not the edited one.
+    void rightClickOpensTheRowMenu()
+    {
+        ViewRig rig;
+        rig.presets.setPresets({GroupPreset{QStringLiteral("브릿지"), RVColor{1, 0.5, 0, 1}},
+                                GroupPreset{QStringLiteral("엔딩"), RVColor{0, 0, 1, 1}}});
+        const auto view = rig.make();
+        SlideListView* list = view->slideList();
+        QTRY_COMPARE(list->rowCount(), 4);
+        view->model().filmstripClick(0, false, false);
+        view->model().filmstripClick(1, true, false);
+        QCOMPARE(sorted(view->model().filmstripSelection()), (QList<int>{0, 1}));
+
+        QStringList entries;
+        QStringList addGroup;
+        QStringList moveTo;
+        // Looks for the menu until it is up, whenever its event arrives.
+        QTimer menuWatch;
+        connect(&menuWatch, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            menuWatch.stop();
+            entries = entriesOf(*menu);
+            if (QAction* sub = entryNamed(*menu, QStringLiteral("그룹 추가")); sub && sub->menu())
+                addGroup = entriesOf(*sub->menu());
+            if (QAction* sub = entryNamed(*menu, QStringLiteral("그룹으로 이동")); sub && sub->menu())
+                moveTo = entriesOf(*sub->menu());
+            QAction* duplicate = entryNamed(*menu, QStringLiteral("복제"));
+            QVERIFY(duplicate);
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(duplicate).center());
+        });
+        menuWatch.start(10);
+        ClickCatcher* third = list->catcher(2);
+        QVERIFY(third);
+        QTest::mouseClick(view->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                          third->mapTo(view.get(), third->rect().center()));
+        QTRY_VERIFY(!entries.isEmpty());
+
+        QCOMPARE(entries,
+                 (QStringList{QStringLiteral("그룹 추가"), QStringLiteral("그룹으로 이동"), QStringLiteral("—"),
+                              QStringLiteral("복제"), QStringLiteral("—"), QStringLiteral("삭제")}));
+        QCOMPARE(addGroup, (QStringList{QStringLiteral("브릿지"), QStringLiteral("엔딩"), QStringLiteral("—"),
+                                        QStringLiteral("그룹 종류 편집…")}));
+        // Row 2 opens "후렴", whose entry is the one left disabled.
+        QCOMPARE(moveTo, (QStringList{QStringLiteral("1절"), QStringLiteral("[후렴]")}));
+        QCOMPARE(groupsOf(*rig.rig.live), QStringLiteral("1절:s0,s1 후렴:s2,+,s3"));
+        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(3));
+        QCOMPARE(sorted(view->model().filmstripSelection()), (QList<int>{0, 1}));
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+    }
+
+    // Each entry acts on the row it was opened on, whatever is highlighted
+    // or edited: the group commands keep the edited slide by identity and
+    // empty the highlight, "복제" and "삭제" clamp the edited index and keep it.
+    void rowMenuEntriesAct_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("entry");
+        QTest::addColumn<QString>("groups");
+        QTest::addColumn<int>("editing");
+        QTest::addColumn<QList<int>>("highlighted");
+        QTest::addColumn<int>("settingsOpened");
+        const QList<int> kept{0, 1};
+        QTest::newRow("a kind on a slide inside a group splits it")
+            << 3 << QStringList{"그룹 추가", "브릿지"} << "1절:s0,s1 후렴:s2 브릿지:s3" << 1 << QList<int>{} << 0;
+        QTest::newRow("a kind on a group's first slide renames the group")
+            << 2 << QStringList{"그룹 추가", "브릿지"} << "1절:s0,s1 브릿지:s2,s3" << 1 << QList<int>{} << 0;
+        QTest::newRow("editing the kinds opens the settings")
+            << 2 << QStringList{"그룹 추가", "그룹 종류 편집…"} << "1절:s0,s1 후렴:s2,s3" << 1 << kept << 1;
+        QTest::newRow("moved to another group, the edited slide followed")
+            << 0 << QStringList{"그룹으로 이동", "후렴"} << "1절:s1 후렴:s2,s3,s0" << 0 << QList<int>{} << 0;
+        QTest::newRow("duplicating the last slide edits the copy")
+            << 3 << QStringList{"복제"} << "1절:s0,s1 후렴:s2,s3,+" << 4 << kept << 0;
+        QTest::newRow("deleting the last slide edits the new last")
+            << 3 << QStringList{"삭제"} << "1절:s0,s1 후렴:s2" << 2 << kept << 0;
+        QTest::newRow("deleting an earlier slide") << 0 << QStringList{"삭제"} << "1절:s1 후렴:s2,s3" << 0 << kept << 0;
+    }
+    void rowMenuEntriesAct()
+    {
+        QFETCH(int, row);
+        QFETCH(QStringList, entry);
+        QFETCH(QString, groups);
+        QFETCH(int, editing);
+        QFETCH(QList<int>, highlighted);
+        QFETCH(int, settingsOpened);
+        ViewRig rig;
+        rig.presets.setPresets({GroupPreset{QStringLiteral("브릿지"), RVColor{1, 0.5, 0, 1}}});
+        int opened = 0;
+        const auto view = rig.make();
+        view->slideList()->openSettings = [&opened] { ++opened; };
+        view->model().filmstripClick(0, false, false);
+        view->model().filmstripClick(1, true, false);
+        const int revision = view->model().revision();
+
+        QMenu menu;
+        view->slideList()->fillMenu(menu, row);
+        QMenu* level = &menu;
+        QAction* action = nullptr;
+        for (const QString& title : entry) {
+            action = entryNamed(*level, title);
+            QVERIFY2(action, qPrintable(title));
+            QVERIFY(action->isEnabled());
+            level = action->menu();
+        }
+        action->trigger();
+
+        QCOMPARE(groupsOf(*rig.rig.live), groups);
+        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(editing));
+        QCOMPARE(sorted(view->model().filmstripSelection()), highlighted);
+        QCOMPARE(opened, settingsOpened);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), settingsOpened ? 0 : 1);
+        QCOMPARE(view->model().revision(), settingsOpened ? revision : revision + 1);
+    }
+
+    // "삭제" never takes the last slide; "그룹으로 이동" is off while an
+    // arrangement decides the order.
+    void rowMenuRefusals()
+    {
+        {
+            ViewRig rig(1);
+            rig.rig.live->setEditingSlideIndex(0);
+            const auto view = rig.make();
+            QMenu menu;
+            view->slideList()->fillMenu(menu, 0);
+            QVERIFY(!entryNamed(menu, QStringLiteral("삭제"))->isEnabled());
+            QVERIFY(entryNamed(menu, QStringLiteral("복제"))->isEnabled());
+        }
+        ViewRig rig;
+        const SongPtr song = rig.rig.editing().openDocument();
+        const SongArrangement reversed{QStringLiteral("역순"), QStringLiteral("a1"), {"g2", "g1"}};
+        song->arrangements.append(reversed);
+        rig.rig.editing().selectArrangement(reversed);
+        const auto view = rig.make();
+        QMenu menu;
+        view->slideList()->fillMenu(menu, 0);
+        QVERIFY(!entryNamed(menu, QStringLiteral("그룹으로 이동"))->isEnabled());
+        QVERIFY(entryNamed(menu, QStringLiteral("삭제"))->isEnabled());
     }
 
     // Nothing selected, or a box of another slide, shows the empty state.

@@ -22,6 +22,7 @@ void sortByCodePoint(QStringList& names)
 
 struct Lists {
     QStringList families;
+    QSet<QString> lowercasedFamilies;
     QStringList preferred;
     QStringList others;
 };
@@ -43,6 +44,8 @@ Lists build(const QList<InstalledFont>& faces)
         }
     }
     sortByCodePoint(lists.families);
+    for (const QString& family : std::as_const(lists.families))
+        lists.lowercasedFamilies.insert(family.toLower());
     for (const QString& name : preferredNames())
         if (names.contains(name))
             lists.preferred.append(name);
@@ -90,6 +93,11 @@ const QStringList& preferredNames()
 const QStringList& families()
 {
     return lists().families;
+}
+
+const QSet<QString>& lowercasedFamilies()
+{
+    return lists().lowercasedFamilies;
 }
 
 const QStringList& preferred()

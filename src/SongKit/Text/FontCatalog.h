@@ -3,6 +3,7 @@
 #include <Platform/InstalledFonts.h>
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -20,6 +21,9 @@ const QStringList& preferredNames();
 
 // The installed family names, once each, in code-point order.
 const QStringList& families();
+// The same names lower-cased (no locale), for asking whether a name is an
+// installed family whatever its letter case.
+const QSet<QString>& lowercasedFamilies();
 // The names of preferredNames() that are installed (PostScript names, as a
 // template's fontName stores them), in preferredNames() order.
 const QStringList& preferred();

@@ -1,5 +1,7 @@
 #include "CommitNumberField.h"
 
+#include <QKeyEvent>
+
 #include <charconv>
 #include <cmath>
 
@@ -81,6 +83,15 @@ void CommitNumberField::commit()
     setText(displayForm(committed, m_fractionDigits));
     if (committed != m_value && m_onCommit)
         m_onCommit(committed);
+}
+
+void CommitNumberField::keyPressEvent(QKeyEvent* event)
+{
+    QLineEdit::keyPressEvent(event);
+    // QLineEdit hands Return on to the dialog, whose default button would
+    // then close the sheet the number was typed into.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
 }
 
 void CommitNumberField::focusOutEvent(QFocusEvent* event)
