@@ -2,11 +2,12 @@
 // by browser/phone-pages.mjs through puppeteer-core, against the remote
 // started here on 127.0.0.1 over a live controller. One browser start walks
 // through login, polling, a tap on "다음", markup in a song's words, the
-// stage page on its side and upright, the offline bar and the return to the
-// login after a restart. The script only reports what it sees; the checks
+// stage page on its side and upright, a video's thumbnail on the stage page,
+// the offline bar and the return to the login after a restart. The script only reports what it sees; the checks
 // are here. Its screenshots are kept beside the test for a person to look at.
 
 #include <LiveKit/LiveFixtures.h>
+#include <OutputKit/OutputViewFixtures.h>
 
 #include <OutputKit/StagePanels.h>
 #include <RemoteKit/PhoneRemote.h>
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -87,6 +89,11 @@ private slots:
             QSKIP(reason.constData());
         }
 
+        VESPERON_REQUIRE_CLIP_TOOL();
+        QTemporaryDir dir;
+        const QString clip = makeClip(QDir(dir.path()), QStringLiteral("clip.webm"), QStringLiteral("red"), 30);
+        QVERIFY(!clip.isEmpty());
+
         LiveRig rig(-1);
         rig.live->editing().open(itemFor(songWithMarkup()));
         PhoneRemote remote;
@@ -130,6 +137,9 @@ private slots:
                         rig.live->goLive(1);
                     } else if (rest.startsWith(u"record ")) {
                         recorded.insert(rest.section(u' ', 1), rig.live->liveIndex());
+                    } else if (rest == u"video") {
+                        rig.live->media().showMedia(*MediaItem::make(QUrl::fromLocalFile(clip)),
+                                                    MediaCue::EndBehavior::black);
                     } else if (rest == u"stop") {
                         remote.stop();
                     } else if (rest == u"restart") {
@@ -257,6 +267,11 @@ private slots:
             QVERIFY2(near(block.value(QStringLiteral("h")).toDouble(), expectedHeight), qPrintable(byRow[i].kind));
             top += expectedHeight;
         }
+
+        // A video on air: the stage page shows its thumbnail under a stage tag.
+        const QJsonObject video = seen["stageVideo"].toObject();
+        QVERIFY(video.value(QStringLiteral("width")).toInt() > 0);
+        QVERIFY(video.value(QStringLiteral("tag")).toString().startsWith(u's'));
 
         // Off: the offline bar over the last drawing. On again: a new PIN,
         // the old token refused, back to the login.

@@ -197,6 +197,18 @@ async function run() {
     fact("markupRanOnStage", await markupRan(page));
     await page.screenshot({ path: path.join(shots, "phone-stage-upright.png") });
 
+    // A video on air with nothing else current: its thumbnail in the current panel.
+    await ask("video");
+    await until(page, () => {
+      const img = document.querySelector("#stage .currentLyric img");
+      return img && img.complete && img.naturalWidth > 0;
+    });
+    fact("stageVideo", await page.evaluate(() => {
+      const img = document.querySelector("#stage .currentLyric img");
+      return img ? { width: img.naturalWidth, tag: new URL(img.src).searchParams.get("v") } : null;
+    }));
+    await page.screenshot({ path: path.join(shots, "phone-stage-video.png") });
+
     // Back on the remote page: the remote goes off (the offline bar), then
     // on again with a new PIN, which forgets every phone (back to the login).
     await page.goto(`${base}/`, { waitUntil: "load" });
