@@ -56,7 +56,9 @@ public:
     int pending() const { return m_pending; }
     int storedCount() const { return int(m_jpegOrder.size()); }
 
-    // The on-air (or preview) picture, 960 pixels wide.
+    // The on-air (or preview) picture, 960 pixels wide. A video layer is the
+    // video's thumbnail, waited for at most videoWaitMs; a video that gives
+    // no frame adds no layer.
     void screenPicture(const OutputState& state, const SlideTheme& theme, ImageDone done);
     // The picture's size for a document size: 960 wide and the height to
     // scale; none when the document is not a drawable shape (not finite, or
