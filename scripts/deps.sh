@@ -32,6 +32,10 @@ packages=(
   zbar-tools
   # The owner check that ends volunteer mode; its test runs PAM under pam_wrapper's pam_matrix.
   libpam0g-dev libpam-wrapper
+  # The phone pages' test drives headless Chromium with npm's puppeteer-core,
+  # installed below into the script's own folder. Chromium's font fallback
+  # takes faces of fonts-dejavu-extra where a machine has it.
+  chromium nodejs fonts-dejavu-extra
 )
 
 if [ "${1:-}" = "--list" ]; then
@@ -46,8 +50,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The npm packages of the browser test, from its lock file, into a
+# node_modules beside it that git ignores; again only when the lock changed.
+npm_packages() {
+  local folder
+  folder="$(dirname "$0")/../tests/RemoteKit/browser"
+  if ! cmp -s "$folder/package-lock.json" "$folder/node_modules/.deps-lock.json"; then
+    npm ci --prefix "$folder" --no-audit --no-fund --loglevel=error
+    cp "$folder/package-lock.json" "$folder/node_modules/.deps-lock.json"
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "deps: all ${#packages[@]} packages are installed."
+  npm_packages
   exit 0
 fi
 
@@ -89,3 +105,4 @@ echo "deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt_get update -qq
 apt_get install -y -qq "${missing[@]}"
+npm_packages

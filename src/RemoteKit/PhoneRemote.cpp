@@ -595,7 +595,14 @@ RemoteStage PhoneRemote::stageJSON(const QDateTime& now)
         const StageLayout::GridFrame frame = widget.frame.clamped();
         stage.widgets.append({StageLayoutKinds::toString(kind), frame.column, frame.row, frame.width, frame.height});
     }
-    stage.current = stagePanel(feed.current, QStringLiteral("current"));
+    // The stage window plays the video itself; a phone gets its thumbnail,
+    // once the media cache has it (a later poll picks it up).
+    StagePanel current = feed.current;
+    if (current.kind == StagePanel::Kind::empty && feed.videoOnAir) {
+        if (const std::optional<QImage> thumbnail = m_pictures->mediaThumbnail(*feed.videoOnAir))
+            current = StagePanel::makePicture(*thumbnail);
+    }
+    stage.current = stagePanel(current, QStringLiteral("current"));
     stage.next = stagePanel(feed.next, QStringLiteral("next"));
     stage.notes = feed.notes;
     stage.message = feed.message;

@@ -1,5 +1,8 @@
 #include "RemotePictures.h"
 
+#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaThumbnail.h>
+#include <MediaKit/ThumbnailCache.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/StillImageCache.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailCache.h>
@@ -34,6 +37,14 @@ QThreadPool& jpegPool()
 }
 
 struct Layer {
+    QImage image;
+    bool fills = false;
+};
+
+// A layer of the screen picture as gathered on the main thread: a video's
+// thumbnail is there already; an image's still is decoded on the render thread.
+struct LayerSource {
+    std::optional<MediaCue> still;
     QImage image;
     bool fills = false;
 };
@@ -80,7 +91,10 @@ std::optional<QByteArray> encodeJPEG(const QImage& image)
 
 } // namespace
 
-RemotePictures::RemotePictures(QObject* parent) : QObject(parent), m_list(std::make_unique<SlideThumbnailCache>(true))
+RemotePictures::RemotePictures(QObject* parent)
+    : QObject(parent)
+    , m_list(std::make_unique<SlideThumbnailCache>(true))
+    , m_media(std::make_unique<ThumbnailCache>(mediaCapacity))
 {
     m_list->setCellWidth(240);
 }
@@ -155,35 +169,67 @@ void RemotePictures::screenPicture(const OutputState& state, const SlideTheme& t
     }
     const QSizeF documentSize = state.documentSize.width() > 0 ? state.documentSize : QSizeF(1920, 1080);
     std::shared_ptr<const Slide> slide;
-    QList<MediaCue> stills;
+    QList<MediaCue> cues;
     if (!state.isBlack) {
-        // Video layers need a poster frame, which the remote does not make;
-        // image media are decoded on the render thread.
         for (const std::optional<MediaCue>& cue : {state.backgroundMedia, state.foregroundMedia}) {
-            if (cue && cue->isStill())
-                stills.append(*cue);
+            if (cue)
+                cues.append(*cue);
         }
         if (!state.isCleared && state.slide)
             slide = state.slide->snapshot();
     }
-    QPointer<RemotePictures> self(this);
-    renderPool().start([self, slide, documentSize, size = *size, theme, stills, done = std::move(done)] {
-        QList<Layer> layers;
-        for (const MediaCue& cue : stills) {
-            if (!cue.exists())
+    // Video thumbnails are awaited one cue after the other, keeping the
+    // layers in order; then the whole picture is drawn on the render thread.
+    auto sources = std::make_shared<QList<LayerSource>>();
+    auto draw = [this, slide, documentSize, size = *size, theme, sources, done = std::move(done)] {
+        QPointer<RemotePictures> self(this);
+        renderPool().start([self, slide, documentSize, size, theme, sources = *sources, done] {
+            QList<Layer> layers;
+            for (const LayerSource& source : sources) {
+                if (!source.still) {
+                    layers.append({source.image, source.fills});
+                    continue;
+                }
+                if (!source.still->exists())
+                    continue;
+                if (std::optional<QImage> image = StillImageCache::image(source.still->url, screenWidth))
+                    layers.append({*image, source.fills});
+            }
+            SlideTheme drawn = theme;
+            if (!layers.isEmpty()) {
+                drawn.showsBackground = false;
+                drawn.fallbackBackgroundColor = RVColor::clear;
+            }
+            std::optional<QImage> picture = drawScreen(slide, documentSize, size, drawn, layers);
+            QMetaObject::invokeMethod(
+                self.data(), [done, picture] { done(picture); }, Qt::QueuedConnection);
+        });
+    };
+    auto gather = std::make_shared<std::function<void(qsizetype)>>();
+    *gather = [this, cues, sources, draw, weakGather = std::weak_ptr(gather)](qsizetype from) {
+        for (qsizetype i = from; i < cues.size(); ++i) {
+            const MediaCue& cue = cues[i];
+            const bool fills = cue.fit == MediaCue::Fit::fill;
+            if (cue.isStill()) {
+                sources->append({cue, {}, fills});
                 continue;
-            if (std::optional<QImage> image = StillImageCache::image(cue.url, screenWidth))
-                layers.append({*image, cue.fit == MediaCue::Fit::fill});
+            }
+            const std::optional<MediaItem> item = cue.exists() ? MediaItem::make(cue.url) : std::nullopt;
+            if (!item || item->kind != MediaCue::Kind::video)
+                continue;
+            const std::shared_ptr<std::function<void(qsizetype)>> next = weakGather.lock();
+            waitUntil(
+                videoWaitMs, [this, item = *item] { return lookAtMedia(item); },
+                [sources, next, i, fills](const std::optional<QImage>& image) {
+                    if (image)
+                        sources->append({std::nullopt, *image, fills});
+                    (*next)(i + 1);
+                });
+            return;
         }
-        SlideTheme drawn = theme;
-        if (!layers.isEmpty()) {
-            drawn.showsBackground = false;
-            drawn.fallbackBackgroundColor = RVColor::clear;
-        }
-        std::optional<QImage> picture = drawScreen(slide, documentSize, size, drawn, layers);
-        QMetaObject::invokeMethod(
-            self.data(), [done, picture] { done(picture); }, Qt::QueuedConnection);
-    });
+        draw();
+    };
+    (*gather)(0);
 }
 
 std::optional<QImage> RemotePictures::slideThumbnail(const Slide& slide, const std::optional<QString>& scope,
@@ -195,10 +241,51 @@ std::optional<QImage> RemotePictures::slideThumbnail(const Slide& slide, const s
     return m_list->thumbnail(slide, key, documentSize);
 }
 
+std::optional<QImage> RemotePictures::mediaThumbnail(const MediaCue& cue)
+{
+    if (!cue.exists())
+        return std::nullopt;
+    const std::optional<MediaItem> item = MediaItem::make(cue.url);
+    if (!item)
+        return std::nullopt;
+    return lookAtMedia(*item).image;
+}
+
+RemotePictures::MediaLook RemotePictures::lookAtMedia(const MediaItem& item)
+{
+    // The cache starts a new try whenever it is asked for a picture it does
+    // not hold; a video that gives no frame would be opened again on every
+    // poll of every phone. A try that ended without a picture leaves the box
+    // version as it was at the ask, and then nothing more is asked.
+    const QString key = item.cacheKey();
+    const quint64 version = m_media->box(item)->version();
+    const auto asked = m_mediaAsks.constFind(key);
+    if (asked != m_mediaAsks.constEnd() && *asked == version && !m_media->isFetching(item))
+        return {std::nullopt, true};
+    const QImage image = m_media->thumbnail(item);
+    if (!image.isNull()) {
+        m_mediaAsks.remove(key);
+        return {image, false};
+    }
+    if (asked == m_mediaAsks.constEnd() || *asked != version)
+        m_mediaAsks.insert(key, version);
+    return {};
+}
+
 void RemotePictures::waitFor(int limitMs, std::function<std::optional<QImage>()> producer, ImageDone done)
 {
-    if (std::optional<QImage> image = producer()) {
-        done(image);
+    waitUntil(
+        limitMs,
+        [producer = std::move(producer)] {
+            return MediaLook{producer(), false};
+        },
+        std::move(done));
+}
+
+void RemotePictures::waitUntil(int limitMs, std::function<MediaLook()> look, ImageDone done)
+{
+    if (const MediaLook first = look(); first.image || first.failed) {
+        done(first.image);
         return;
     }
     // One waiter per request: it asks again when any thumbnail arrives, and
@@ -209,18 +296,19 @@ void RemotePictures::waitFor(int limitMs, std::function<std::optional<QImage>()>
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     auto finished = std::make_shared<bool>(false);
-    auto retry = [waiter, clock, finished, limitMs, producer, done] {
+    auto retry = [waiter, clock, finished, limitMs, look, done] {
         if (*finished)
             return;
-        std::optional<QImage> image = producer();
-        if (!image && clock->elapsed() < limitMs)
+        const MediaLook now = look();
+        if (!now.image && !now.failed && clock->elapsed() < limitMs)
             return;
         *finished = true;
         waiter->deleteLater();
-        done(image);
+        done(now.image);
     };
     connect(beat, &QTimer::timeout, waiter, retry);
     connect(m_list.get(), &SlideThumbnailCache::thumbnailChanged, waiter, retry);
+    connect(m_media.get(), &ThumbnailCache::thumbnailStored, waiter, retry);
     beat->start();
 }
 

@@ -20,6 +20,8 @@ class QThreadPool;
 namespace vesperon {
 
 class SlideThumbnailCache;
+class ThumbnailCache;
+struct MediaItem;
 
 // The JPEG pictures the phones load: slide thumbnails, the program and preview
 // pictures and the stage panels. Drawing runs on one single-thread pool and
@@ -34,6 +36,8 @@ public:
     static constexpr int jpegCapacity = 240;
     static constexpr int jpegQuality = 72;
     static constexpr int screenWidth = 960;
+    static constexpr int mediaCapacity = 60;
+    static constexpr int videoWaitMs = 10'000;
 
     using ImageDone = std::function<void(const std::optional<QImage>& image)>;
     // A draw step: starts drawing and calls its argument once, on the main thread.
@@ -52,7 +56,9 @@ public:
     int pending() const { return m_pending; }
     int storedCount() const { return int(m_jpegOrder.size()); }
 
-    // The on-air (or preview) picture, 960 pixels wide.
+    // The on-air (or preview) picture, 960 pixels wide. A video layer is the
+    // video's thumbnail, waited for at most videoWaitMs; a video that gives
+    // no frame adds no layer.
     void screenPicture(const OutputState& state, const SlideTheme& theme, ImageDone done);
     // The picture's size for a document size: 960 wide and the height to
     // scale; none when the document is not a drawable shape (not finite, or
@@ -69,10 +75,26 @@ public:
     // until it yields a picture or `limitMs` has passed.
     void waitFor(int limitMs, std::function<std::optional<QImage>()> producer, ImageDone done);
 
+    ThumbnailCache& media() const { return *m_media; }
+    // The thumbnail of the cue's file when the media cache holds it; else
+    // none, and the cache starts making it unless an earlier try for the
+    // same state of the file found no picture.
+    std::optional<QImage> mediaThumbnail(const MediaCue& cue);
+
 private:
+    // One look at a media thumbnail: the picture, or whether waiting for it is pointless.
+    struct MediaLook {
+        std::optional<QImage> image;
+        bool failed = false;
+    };
+    MediaLook lookAtMedia(const MediaItem& item);
+    void waitUntil(int limitMs, std::function<MediaLook()> look, ImageDone done);
     void store(const QString& key, const QByteArray& data);
 
     std::unique_ptr<SlideThumbnailCache> m_list;
+    std::unique_ptr<ThumbnailCache> m_media;
+    // Media cache keys asked for and not yet seen, with the box version at the ask.
+    QHash<QString, quint64> m_mediaAsks;
     QHash<QString, QByteArray> m_jpegs;
     QList<QString> m_jpegOrder;
     int m_pending = 0;
