@@ -2,13 +2,16 @@
 // song in 20 groups with pointer events at 60 Hz, each frame the reflow, the
 // layout and the paint of the visible rows (target p99 ≤ 16.7 ms); a full
 // repaint of the visible grid and one scroll step with its repaint (targets
-// ≤ 8 ms). Thumbnails are warm, as they are once the song has been shown.
+// ≤ 8 ms). A group block dragged at 60 Hz with the other blocks springing
+// aside, per frame (target p99 ≤ 16.7 ms). Thumbnails are warm, as they are once the song has been shown.
 #include "BenchMain.h"
 #include "LiveBenchFixtures.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailSource.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
+#include <SongKit/Model/Song.h>
 #include <Vesperon/SlideGrid/SlideGridView.h>
 
 #include <QCoreApplication>
@@ -106,6 +109,49 @@ void BM_SlideDragFrame(benchmark::State& state)
     state.counters["p50_ms"] = percentile(frames, 0.5);
 }
 BENCHMARK(BM_SlideDragFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+void BM_GroupDragFrame(benchmark::State& state)
+{
+    // A group block dragged up and down the song at 60 Hz: every frame the
+    // pointer's track, the other blocks' spring, the headers placed and the
+    // visible rows painted, on a clock that moves 16.7 ms a frame.
+    Shown& s = shown();
+    SlideGridView& grid = s.grid();
+    SlideGridController& controller = s.area->controller();
+    double now = 0;
+    grid.motion().setClock([&now] { return now; });
+    // The first block: only blocks on screen have frames to drag.
+    const SlideGroupPtr dragged = s.live->editing().openDocument()->groups.at(0);
+    std::vector<double> frames;
+    int step = 0;
+    controller.groupPointerY = 0;
+    grid.drags().dragGroup(dragged, std::nullopt, false);
+    if (!controller.groupReorder().dragging()) {
+        state.SkipWithError("the group drag did not begin");
+        return;
+    }
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        // Down past the next block and back, about 12 points a frame.
+        const double t = std::fmod(step++ * 12.0, 1200.0);
+        now += 1000.0 / 60;
+        controller.groupPointerY = t < 600 ? t : 1200 - t;
+        timer.start();
+        grid.drags().dragGroup(dragged, std::nullopt, false);
+        grid.stepMotion();
+        grid.viewport()->repaint();
+        frames.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    // Let go where it started: the song is not edited.
+    controller.groupPointerY = 0;
+    grid.drags().dragGroup(dragged, std::nullopt, false);
+    grid.drags().dragGroup(dragged, std::nullopt, true);
+    QCoreApplication::processEvents();
+    grid.motion().setClock({});
+    state.counters["p99_ms"] = percentile(frames, 0.99);
+    state.counters["p50_ms"] = percentile(frames, 0.5);
+}
+BENCHMARK(BM_GroupDragFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 void BM_FullRepaint(benchmark::State& state)
 {

@@ -62,7 +62,9 @@
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/MediaBin/MediaBinView.h>
+#include <Vesperon/SlideGrid/DesktopMotion.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
+#include <Vesperon/SlideGrid/SlideGridView.h>
 #include <Vesperon/Control/WelcomeView.h>
 #include <Vesperon/Playlists/PlaylistOpening.h>
 #include <Vesperon/Settings/AboutSettingsView.h>
@@ -545,6 +547,7 @@ void Application::attachControlWindow(AttachStep step)
     window.setEditActions(std::move(actions));
     if (SlideArea* area = window.slideArea()) {
         area->setStores({&library(), &groupPresets(), &templates(), &playlists()});
+        DesktopMotion::ask(area, [area](bool reduced) { area->grid().motion().setReducedMotion(reduced); });
         PlaylistOpening::connectGrid(area->controller(), playlists(), library(), liveController);
         area->controller().openSettingsWindow = [this] { showSettings(); };
         // Song files and decks dropped on the slide area go to the one importer,

@@ -17,6 +17,7 @@
 #include <Vesperon/SlideGrid/SlideArea.h>
 #include <Vesperon/SlideGrid/SlideAreaHeader.h>
 #include <Vesperon/SlideGrid/SlideGridView.h>
+#include <ServiceKit/SlideGrid/GridMotion.h>
 
 #include <QApplication>
 #include <QImage>
@@ -496,6 +497,142 @@ private Q_SLOTS:
         QTest::mouseRelease(rig.viewport(), Qt::LeftButton, {}, from + QPoint(200, 0));
         QCOMPARE(test::openOrder(*rig.live), before);
         QCOMPARE(rig.undoSteps(), 0);
+    }
+
+    // A group dragged by its handle on a stepped clock: the other block makes
+    // room along the drag spring, the dropped block is first drawn where it
+    // was let go and glides home along the drop spring, and its glow fades
+    // once its landing time is over; with reduced motion each change is drawn
+    // at once.
+    void groupBlocksSpringAndTheDroppedOneGlidesHome_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("in motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void groupBlocksSpringAndTheDroppedOneGlidesHome()
+    {
+        QFETCH(bool, reduced);
+        GridRig rig;
+        double now = 0;
+        GridMotion& motion = rig.view().motion();
+        motion.setClock([&now] { return now; });
+        motion.setReducedMotion(reduced);
+        const auto headerTop = [&](const QString& name) {
+            rig.view().stepMotion();
+            for (GroupHeader* header : rig.view().headers())
+                if (header->group()->name == name)
+                    return header->geometry().top();
+            return -1000;
+        };
+        const int verseTop = headerTop("1절");
+        const int chorusTop = headerTop("후렴");
+        const SlideGroupPtr chorus = rig.live->editing().openDocument()->groups.at(1);
+        SlideGridDrags& drags = rig.view().drags();
+
+        // 후렴's block goes 20 points above 1절's place: 1절 makes room below it.
+        const int rise = chorusTop - verseTop + 20;
+        rig.grid().groupPointerY = 1000;
+        drags.dragGroup(chorus, std::nullopt, false);
+        rig.grid().groupPointerY = 1000 - rise;
+        drags.dragGroup(chorus, std::nullopt, false);
+        QCOMPARE(headerTop("후렴"), verseTop - 20);
+        const int room = int(std::lround(rig.grid().groupReorder().offsets().value("g1")));
+        QVERIFY(room > 0);
+        const int spring = Motion::dragSpring().durationMs;
+        if (!reduced) {
+            QCOMPARE(headerTop("1절"), verseTop);
+            now = spring / 10.0;
+            QVERIFY(headerTop("1절") > verseTop && headerTop("1절") < verseTop + room);
+        }
+        now = spring;
+        QCOMPARE(headerTop("1절"), verseTop + room);
+
+        // Let go 10 points above the new first place.
+        rig.grid().groupPointerY = 1000 - rise + 10;
+        drags.dragGroup(chorus, std::nullopt, false);
+        drags.dragGroup(chorus, std::nullopt, true);
+        QCOMPARE(test::layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g2:s3,s4,s5 g1:s0,s1,s2"));
+        QCOMPARE(headerTop("후렴"), verseTop - 10);
+        QCOMPARE(headerTop("1절"), verseTop + room);
+        QCOMPARE(motion.blockGlow.value("g2", now), 1.0);
+        QTRY_VERIFY(rig.grid().groupReorder().offsets().isEmpty());
+        const double settled = now;
+        if (!reduced) {
+            QCOMPARE(headerTop("후렴"), verseTop - 10);
+            now = settled + Motion::dropSpring().durationMs / 10.0;
+            QVERIFY(headerTop("후렴") > verseTop - 10);
+        }
+        now = settled + Motion::dropSpring().durationMs;
+        QCOMPARE(headerTop("후렴"), verseTop);
+
+        // The glow holds for the landing time, then fades.
+        QTRY_VERIFY(!rig.grid().groupReorder().landed());
+        if (!reduced) {
+            QCOMPARE(motion.blockGlow.value("g2", now), 1.0);
+            const double glow = motion.blockGlow.value("g2", now + GridMotion::blockGlowFadeMs / 2.0);
+            QVERIFY(glow > 0 && glow < 1);
+            now += GridMotion::blockGlowFadeMs;
+        }
+        QCOMPARE(motion.blockGlow.value("g2", now), 0.0);
+        QVERIFY(!motion.isMoving());
+    }
+
+    // A slide dragged into the group above on a stepped clock: the header
+    // below moves down a row along the drag spring, the landed cells are lit
+    // at once, and their glow fades after the landing time.
+    void headersFollowASlideDragAndTheLandingFades_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("in motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void headersFollowASlideDragAndTheLandingFades()
+    {
+        QFETCH(bool, reduced);
+        GridRig rig;
+        double now = 0;
+        GridMotion& motion = rig.view().motion();
+        motion.setClock([&now] { return now; });
+        motion.setReducedMotion(reduced);
+        const auto chorusTop = [&] {
+            rig.view().stepMotion();
+            return rig.view().headers().at(1)->geometry().top();
+        };
+        const int before = chorusTop();
+        SlideGridDrags& drags = rig.view().drags();
+        const QRectF from = rig.view().cellRect({std::nullopt, 3}).value();
+        const QRectF last = rig.view().cellRect({std::nullopt, 2}).value();
+        const QPointF grab(from.width() / 2, from.height() / 2);
+        drags.dragSlides(std::nullopt, std::nullopt, 3, false, grab);
+        // Past the end of 1절's row.
+        drags.dragSlides(std::nullopt, std::nullopt, 3, false,
+                         last.center() + QPointF(last.width() * 0.4, 0) - from.topLeft());
+        const double down = rig.grid().reflow().headerOffsets().value(rig.view().sections().at(1).id);
+        QVERIFY(down > 0);
+        if (!reduced) {
+            QCOMPARE(chorusTop(), before);
+            now = Motion::dragSpring().durationMs / 10.0;
+            QVERIFY(chorusTop() > before && chorusTop() < before + down);
+        }
+        now = Motion::dragSpring().durationMs;
+        QCOMPARE(chorusTop(), before + int(std::lround(down)));
+
+        drags.dragSlides(std::nullopt, std::nullopt, 3, true,
+                         last.center() + QPointF(last.width() * 0.4, 0) - from.topLeft());
+        QCOMPARE(test::layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g1:s0,s1,s2,s3 g2:s4,s5"));
+        QCOMPARE(rig.grid().reflow().landed(), QSet<int>{3});
+        QCOMPARE(motion.cellGlow.value(3, now), 1.0);
+        QTRY_VERIFY(rig.grid().reflow().landed().isEmpty());
+        if (!reduced) {
+            QCOMPARE(motion.cellGlow.value(3, now), 1.0);
+            const double glow = motion.cellGlow.value(3, now + GridMotion::cellGlowFadeMs / 2.0);
+            QVERIFY(glow > 0 && glow < 1);
+            now += GridMotion::cellGlowFadeMs;
+        }
+        QCOMPARE(motion.cellGlow.value(3, now), 0.0);
     }
 
     void fileDrops_data()

@@ -99,7 +99,10 @@ void SlideGridController::makeGroupReorder(double spacing)
     m_groupReorder = std::make_unique<PanelReorder>(spacing, nullptr, [this] { return groupPointerY; });
     for (auto signal : {&PanelReorder::draggingChanged, &PanelReorder::dragOffsetChanged, &PanelReorder::offsetsChanged,
                         &PanelReorder::landedChanged})
-        connect(m_groupReorder.get(), signal, this, [this] { emit changed(); });
+        connect(m_groupReorder.get(), signal, this, [this] {
+            emit groupReorderChanged();
+            emit changed();
+        });
 }
 
 void SlideGridController::setGroupSpacing(double spacing)

@@ -176,6 +176,8 @@ signals:
     // The sections or their geometry changed: lay out again.
     void layoutChanged();
     void inlineEditChanged();
+    // Anything of the group-reorder engine changed (it is remade with a new spacing).
+    void groupReorderChanged();
 
 private:
     void makeGroupReorder(double spacing);

@@ -186,7 +186,12 @@ void SlideGridDrags::dragGroup(const SlideGroupPtr& given, std::optional<int> so
     }
     if (!reorder.dragging())
         return;
-    commitGroupDrop(int(ids.indexOf(group->uuid)), group);
+    {
+        // The blocks stand at their new places at once; only the dropped one
+        // keeps where it was let go, and glides home from the next turn on.
+        const QScopedValueRollback unanimated(m_grid.animationsDisabled, true);
+        commitGroupDrop(int(ids.indexOf(group->uuid)), group);
+    }
     QTimer::singleShot(0, &m_grid, [grid = &m_grid] {
         if (!grid->groupReorder().offsets().isEmpty())
             grid->groupReorder().setOffsets({});

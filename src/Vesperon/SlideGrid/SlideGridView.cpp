@@ -20,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMenu>
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesperon {
@@ -47,6 +49,15 @@ constexpr double cellParts = 5 + 5 + 5 + numberRow;
 QString thumbnailKey(const GridSection& section, const Slide& slide)
 {
     return section.songKey ? *section.songKey + QLatin1Char('\n') + slide.uuid : slide.uuid;
+}
+
+QColor mixed(const QColor& from, const QColor& to, double t)
+{
+    const auto mix = [t](float a, float b) { return float(a + (b - a) * std::clamp(t, 0.0, 1.0)); };
+    QColor color;
+    color.setRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                  mix(from.alphaF(), to.alphaF()));
+    return color;
 }
 
 std::optional<QString> missingBackground(const Slide& slide)
@@ -76,14 +87,17 @@ SlideGridView::SlideGridView(SlideGridController& grid, QWidget* parent)
     connect(&m_grid, &SlideGridController::changed, this, &SlideGridView::placeWidgets);
     connect(&m_grid, &SlideGridController::layoutChanged, this, &SlideGridView::relayout);
     connect(&m_grid, &SlideGridController::inlineEditChanged, this, &SlideGridView::followInlineEdit);
-    m_offsetAnimation = new QVariantAnimation(this);
-    m_offsetAnimation->setStartValue(0.0);
-    m_offsetAnimation->setEndValue(1.0);
-    connect(m_offsetAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_offsetProgress = value.toDouble();
-        viewport()->update();
-    });
-    connect(&m_grid.reflow(), &SlideReflow::offsetsChanged, this, &SlideGridView::followOffsets);
+    m_frames = new QTimer(this);
+    m_frames->setTimerType(Qt::PreciseTimer);
+    m_frames->setInterval(16);
+    connect(m_frames, &QTimer::timeout, this, &SlideGridView::stepMotion);
+    const SlideReflow& reflow = m_grid.reflow();
+    connect(&reflow, &SlideReflow::offsetsChanged, this, &SlideGridView::followOffsets);
+    for (auto signal : {&SlideReflow::headerOffsetsChanged, &SlideReflow::tailOffsetChanged,
+                        &SlideReflow::blocksChanged, &SlideReflow::vanishingChanged})
+        connect(&reflow, signal, this, &SlideGridView::followReflowGroups);
+    connect(&reflow, &SlideReflow::landedChanged, this, &SlideGridView::followLanded);
+    connect(&m_grid, &SlideGridController::groupReorderChanged, this, &SlideGridView::followGroupReorder);
     relayout();
 }
 
@@ -187,12 +201,19 @@ double SlideGridView::sectionShift(int index, bool isHeader) const
     const std::optional<int> open = m_grid.live().runningOrder().browseSongIndex();
     const bool runningOrder = !m_sections.isEmpty() && m_sections.first().songIndex.has_value();
     if (runningOrder && open && *open < section.songIndex.value_or(-1))
-        return m_grid.reflow().tailOffset();
+        return m_motion.tail.value(QString(), m_motion.now());
     if (!isOwnSong(section.songIndex, open))
         return 0;
-    double shift = section.group ? m_grid.groupReorder().offset(section.group->uuid) : 0;
+    const double now = m_motion.now();
+    double shift = 0;
+    if (section.group) {
+        const PanelReorder& reorder = m_grid.groupReorder();
+        // The dragged block is under the pointer, not in motion of its own.
+        shift = reorder.dragging() == section.group->uuid ? reorder.dragOffset()
+                                                          : m_motion.blockOffsets.value(section.group->uuid, now);
+    }
     if (isHeader)
-        shift += m_grid.reflow().headerOffsets().value(section.id);
+        shift += m_motion.headerOffsets.value(section.id, now);
     return shift;
 }
 
@@ -263,7 +284,7 @@ void SlideGridView::placeWidgets()
         header->canDelete = [this] { return m_grid.canDeleteGroup(); };
         m_headerWidgets.append(header);
     }
-    const QSet<QString>& vanishing = m_grid.reflow().vanishing();
+    const double now = m_motion.now();
     for (qsizetype i = 0; i < m_headerWidgets.size(); ++i) {
         GroupHeader* widget = m_headerWidgets.at(i);
         if (i >= m_headers.size()) {
@@ -291,7 +312,20 @@ void SlideGridView::placeWidgets()
         }
         const QRectF rect = header.rect.translated(0, -scrollY() + sectionShift(header.section, true));
         widget->setGeometry(rect.toRect());
-        widget->setVisible(!vanishing.contains(section.id) && rect.bottom() >= 0 && rect.top() <= viewport()->height());
+        const double fade = m_motion.headerFade.value(section.id, now);
+        widget->setVisible(fade < 1 && rect.bottom() >= 0 && rect.top() <= viewport()->height());
+        // Only a header on its way out carries an effect: one per header would
+        // draw every header through an offscreen picture.
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        if (fade > 0 && fade < 1) {
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(widget);
+                widget->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(1 - fade);
+        } else if (effect) {
+            widget->setGraphicsEffect(nullptr);
+        }
     }
     if (m_editor) {
         for (const Cell& cell : m_cells) {
@@ -376,36 +410,90 @@ void SlideGridView::scrollContentsBy(int, int)
 
 QSizeF SlideGridView::shownOffset(int slide) const
 {
-    const QSizeF from = m_offsetsFrom.value(slide);
-    const QSizeF to = m_offsetsTo.value(slide);
-    return from + (to - from) * m_offsetProgress;
+    return m_motion.cellOffsets.value(slide, m_motion.now());
+}
+
+Motion SlideGridView::motionFor(const Motion& motion) const
+{
+    // A drop is applied in one step: what it changes is drawn where it lands.
+    return m_grid.animationsDisabled ? Motion::jump() : m_motion.shown(motion);
 }
 
 void SlideGridView::followOffsets()
 {
     const SlideReflow::Offsets& target = m_grid.reflow().offsets();
-    if (m_grid.animationsDisabled) {
-        m_offsetAnimation->stop();
-        m_offsetsFrom = target;
-        m_offsetsTo = target;
-        m_offsetProgress = 1;
-        return;
-    }
-    QHash<int, QSizeF> shown;
-    for (auto it = m_offsetsFrom.cbegin(); it != m_offsetsFrom.cend(); ++it)
-        shown.insert(it.key(), shownOffset(it.key()));
-    for (auto it = m_offsetsTo.cbegin(); it != m_offsetsTo.cend(); ++it)
-        shown.insert(it.key(), shownOffset(it.key()));
-    m_offsetsFrom = shown;
-    m_offsetsTo = target;
-    m_offsetProgress = 0;
     // Home after a drop or a refused drag with the drop spring; room made during a drag with the pointer's.
     const bool settling = target.isEmpty() && m_grid.reflow().hidden().isEmpty();
-    const SpringCurve spring = settling ? SpringCurve::dropping() : SpringCurve::dragging();
-    m_offsetAnimation->stop();
-    m_offsetAnimation->setDuration(spring.durationMs());
-    m_offsetAnimation->setEasingCurve(settling ? SpringCurve::droppingEasing() : SpringCurve::draggingEasing());
-    m_offsetAnimation->start();
+    m_motion.cellOffsets.retarget(target, motionFor(settling ? Motion::dropSpring() : Motion::dragSpring()),
+                                  m_motion.now());
+    runFrames();
+}
+
+void SlideGridView::followGroupReorder()
+{
+    const PanelReorder& reorder = m_grid.groupReorder();
+    QHash<QString, double> target = reorder.offsets();
+    if (reorder.dragging())
+        target.remove(*reorder.dragging());
+    const double now = m_motion.now();
+    m_motion.blockOffsets.retarget(target, motionFor(reorder.dragging() ? Motion::dragSpring() : Motion::dropSpring()),
+                                   now);
+    QHash<QString, double> glow;
+    if (reorder.landed())
+        glow.insert(*reorder.landed(), 1);
+    m_motion.blockGlow.retarget(glow, motionFor(Motion::easeOut(GridMotion::blockGlowFadeMs)), now);
+    runFrames();
+}
+
+void SlideGridView::followReflowGroups()
+{
+    const SlideReflow& reflow = m_grid.reflow();
+    const double now = m_motion.now();
+    const Motion motion = motionFor(Motion::dragSpring());
+    m_motion.headerOffsets.retarget(reflow.headerOffsets(), motion, now);
+    QHash<QString, double> tail;
+    if (reflow.tailOffset() != 0)
+        tail.insert(QString(), reflow.tailOffset());
+    m_motion.tail.retarget(tail, motion, now);
+    m_motion.backdrops.retarget(reflow.blocks(), motion, now);
+    QHash<QString, double> fading;
+    for (const QString& id : reflow.vanishing())
+        fading.insert(id, 1);
+    m_motion.headerFade.retarget(fading, motion, now);
+    runFrames();
+}
+
+void SlideGridView::followLanded()
+{
+    const SlideReflow& reflow = m_grid.reflow();
+    QHash<int, double> glow;
+    for (const int slide : reflow.landed())
+        glow.insert(slide, 1);
+    // The glow's own end fades; a drop lights it at once and a new drag puts it out at once.
+    const bool fades = glow.isEmpty() && !reflow.frozen();
+    m_motion.cellGlow.retarget(glow, motionFor(fades ? Motion::easeOut(GridMotion::cellGlowFadeMs) : Motion::jump()),
+                               m_motion.now());
+    runFrames();
+}
+
+void SlideGridView::runFrames()
+{
+    if (m_motion.isMoving()) {
+        if (!m_frames->isActive())
+            m_frames->start();
+    } else {
+        m_frames->stop();
+    }
+    placeWidgets();
+    viewport()->update();
+}
+
+void SlideGridView::stepMotion()
+{
+    if (!m_motion.isMoving())
+        m_frames->stop();
+    placeWidgets();
+    viewport()->update();
 }
 
 // MARK: painting
@@ -465,16 +553,17 @@ void SlideGridView::paintBlocks(QPainter& painter)
     painter.setPen(Qt::NoPen);
     if (!m_grid.reflow().hidden().isEmpty()) {
         // During a slide drag the engine's blocks show where the groups will be.
-        QStringList ids = m_grid.reflow().blocks().keys();
+        const QHash<QString, QRectF> blocks = m_motion.backdrops.values(m_motion.now());
+        QStringList ids = blocks.keys();
         ids.sort();
-        for (const QString& id : ids) {
-            painter.setBrush(resting);
-            painter.drawRoundedRect(m_grid.reflow().blocks().value(id), 10, 10);
-        }
+        painter.setBrush(resting);
+        for (const QString& id : ids)
+            painter.drawRoundedRect(blocks.value(id), 10, 10);
         return;
     }
     const PanelReorder& reorder = m_grid.groupReorder();
     const std::optional<int> open = m_grid.live().runningOrder().browseSongIndex();
+    const double now = m_motion.now();
     for (int s = 0; s < m_sections.size(); ++s) {
         const GridSection& section = m_sections.at(s);
         const auto block = m_blocks.constFind(section.id);
@@ -483,16 +572,18 @@ void SlideGridView::paintBlocks(QPainter& painter)
         const QString& id = section.group->uuid;
         const bool active = isOwnSong(section.songIndex, open);
         const bool dragged = active && reorder.dragging() == id;
-        const bool landed = active && reorder.landed() == id;
+        const double glow = active ? m_motion.blockGlow.value(id, now) : 0;
         if (section.group->name.isEmpty() && !dragged)
             continue;
         QColor fill = resting;
-        if (landed) {
-            fill = palette().color(QPalette::Highlight);
-            fill.setAlphaF(0.2f);
-        } else if (dragged) {
+        if (dragged) {
             fill = primary;
             fill.setAlphaF(0.14f);
+        }
+        if (glow > 0) {
+            QColor accent = palette().color(QPalette::Highlight);
+            accent.setAlphaF(0.2f);
+            fill = mixed(fill, accent, glow);
         }
         painter.setBrush(fill);
         painter.drawRoundedRect(block->translated(0, -scrollY() + sectionShift(s, false)), 10, 10);
@@ -510,10 +601,14 @@ void SlideGridView::paintCell(QPainter& painter, const Cell& cell)
     const QRectF picture(rect.topLeft(), QSizeF(rect.width(), cell.pictureHeight));
     const QPalette& pal = palette();
 
+    const double glow = isOwnSong(cell.key.song, m_grid.live().runningOrder().browseSongIndex())
+                            ? std::clamp(m_motion.cellGlow.value(cell.key.slide, m_motion.now()), 0.0, 1.0)
+                            : 0.0;
     painter.save();
-    if (flags.isLanded) {
+    if (glow > 0) {
+        const double scale = 1 + 0.04 * glow;
         painter.translate(picture.center());
-        painter.scale(1.04, 1.04);
+        painter.scale(scale, scale);
         painter.translate(-picture.center());
     }
     QPainterPath rounded;
@@ -560,8 +655,10 @@ void SlideGridView::paintCell(QPainter& painter, const Cell& cell)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(ring, ringWidth));
     painter.drawRoundedRect(picture.adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2), 5, 5);
-    if (flags.isLanded) {
-        painter.setPen(QPen(pal.color(QPalette::Highlight), 3));
+    if (glow > 0) {
+        QColor highlight = pal.color(QPalette::Highlight);
+        highlight.setAlphaF(float(highlight.alphaF() * glow));
+        painter.setPen(QPen(highlight, 3));
         painter.drawRoundedRect(picture.adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
     }
     painter.restore();

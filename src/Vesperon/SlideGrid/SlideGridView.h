@@ -3,6 +3,7 @@
 #include "SlideGridDrags.h"
 #include "SlideTextEditor.h"
 
+#include <ServiceKit/SlideGrid/GridMotion.h>
 #include <ServiceKit/SlideGrid/SlideGridRules.h>
 #include <ServiceKit/SlideGrid/SlideKey.h>
 
@@ -12,11 +13,11 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
-#include <QVariantAnimation>
 
 #include <optional>
 
 class QPushButton;
+class QTimer;
 
 namespace vesperon {
 
@@ -69,6 +70,13 @@ public:
     // 4 s for its sections to arrive.
     void scrollToSong(int song);
 
+    // What moves between one state of the grid and the next; a frame timer
+    // runs while anything does.
+    GridMotion& motion() { return m_motion; }
+    // One frame of motion: header widgets placed and the grid repainted as
+    // they stand now.
+    void stepMotion();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -107,6 +115,16 @@ private:
     // spring; a drop itself is drawn at once.
     void followOffsets();
     QSizeF shownOffset(int slide) const;
+    // The other group blocks make room with the drag spring; the dropped one
+    // glides home from where it was let go with the drop spring.
+    void followGroupReorder();
+    // Headers, the content's tail and the backdrops of a slide drag follow
+    // the reflow's preview with the drag spring.
+    void followReflowGroups();
+    // The glow of landed cells ends with a fade; a new drag ends it at once.
+    void followLanded();
+    Motion motionFor(const Motion& motion) const;
+    void runFrames();
 
     SlideGridController& m_grid;
     SlideGridDrags m_drags;
@@ -140,10 +158,8 @@ private:
         QPixmap pixmap;
     };
     QHash<QString, Picture> m_pictures;
-    QHash<int, QSizeF> m_offsetsFrom;
-    QHash<int, QSizeF> m_offsetsTo;
-    double m_offsetProgress = 1;
-    QVariantAnimation* m_offsetAnimation = nullptr;
+    GridMotion m_motion;
+    QTimer* m_frames = nullptr;
     // What every item of one paint shares, read once per paint.
     struct PaintState {
         bool runningOrder = false;
