@@ -259,6 +259,13 @@ private slots:
                            {TranslationEngine::deepL, CloudProvider::openAI, QStringLiteral("deepl-key")},
                            {TranslationEngine::cloud, CloudProvider::openAI, QStringLiteral("sk-openai")},
                            {TranslationEngine::cloud, CloudProvider::anthropic, QStringLiteral("sk-ant")}}));
+
+        // Only spaces: the key goes, and with it the translator.
+        f.controller.setKey(QStringLiteral("  \n"));
+        QCOMPARE(f.keys->key(TranslationEngine::cloud, CloudProvider::anthropic), std::nullopt);
+        QCOMPARE(f.keys->key(TranslationEngine::cloud, CloudProvider::openAI), std::optional<QString>("sk-openai"));
+        QCOMPARE(f.controller.translationStatus(), std::optional<QString>(QStringLiteral("API 키를 넣어 주세요")));
+        QVERIFY(!f.port->queue().hasTranslator());
     }
 
     // Answers out of turn reach the controller in line order; a change of
