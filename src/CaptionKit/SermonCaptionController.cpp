@@ -4,6 +4,7 @@
 #include "CaptionFiles.h"
 #include "CaptionKitLog.h"
 #include "DefaultTranscriber.h"
+#include "TranslationKeyStoring.h"
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Error.h>
@@ -26,6 +27,9 @@ const QString inputKey = QStringLiteral("sermonCaptionInput");
 const QString priorityKey = QStringLiteral("sermonCaptionPriority");
 const QString savesKey = QStringLiteral("sermonCaptionSaves");
 const QString translatesKey = QStringLiteral("sermonTranslates");
+const QString engineKey = QStringLiteral("sermonTranslationEngine");
+const QString providerKey = QStringLiteral("sermonTranslationProvider");
+const QString languageKey = QStringLiteral("sermonTranslationLanguage");
 const QString displayKey = QStringLiteral("sermonTranslationDisplay");
 
 constexpr int linesShown = 2;
@@ -120,6 +124,10 @@ void SermonCaptionController::loadSettings()
                                                                                     : CaptionPriority::slide);
     setSavesTranscript(Settings::value(savesKey).toBool());
     m_translates = Settings::value(translatesKey).toBool();
+    m_translationEngine = TranslationEngines::fromStored(Settings::value(engineKey).toString());
+    m_cloudProvider = Settings::value(providerKey).toString() == QLatin1String("anthropic") ? CloudProvider::anthropic
+                                                                                            : CloudProvider::openAI;
+    m_translationLanguage = TranslationLanguage::named(Settings::value(languageKey).toString());
     m_captionDisplay =
         CaptionDisplays::fromString(Settings::value(displayKey).toString()).value_or(CaptionDisplay::both);
     reconfigureTranslation();
@@ -180,6 +188,36 @@ void SermonCaptionController::setTranslates(bool translates)
     emit changed();
 }
 
+void SermonCaptionController::setTranslationEngine(TranslationEngine engine)
+{
+    if (engine == m_translationEngine)
+        return;
+    m_translationEngine = engine;
+    store(engineKey, TranslationEngines::toString(engine));
+    reconfigureTranslation();
+    emit changed();
+}
+
+void SermonCaptionController::setCloudProvider(CloudProvider provider)
+{
+    if (provider == m_cloudProvider)
+        return;
+    m_cloudProvider = provider;
+    store(providerKey, CloudProviders::toString(provider));
+    reconfigureTranslation();
+    emit changed();
+}
+
+void SermonCaptionController::setTranslationLanguage(const TranslationLanguage& language)
+{
+    if (language == m_translationLanguage)
+        return;
+    m_translationLanguage = language;
+    store(languageKey, language.code);
+    reconfigureTranslation();
+    emit changed();
+}
+
 void SermonCaptionController::setCaptionDisplay(CaptionDisplay display)
 {
     if (display == m_captionDisplay)
@@ -221,11 +259,35 @@ void SermonCaptionController::setTranslationPort(std::unique_ptr<CaptionTranslat
 void SermonCaptionController::reconfigureTranslation()
 {
     const std::optional<QString> status =
-        m_translationPort ? m_translationPort->reconfigure(m_translates, int(m_lines.size())) : std::nullopt;
+        m_translationPort ? m_translationPort->reconfigure(TranslationChoice{m_translates, m_translationEngine,
+                                                                             m_cloudProvider, m_translationLanguage},
+                                                           int(m_lines.size()))
+                          : std::nullopt;
     m_translationStatus = m_translates ? status : std::nullopt;
     if (!m_translates)
         m_translation.clear();
+    // Asked here, when the choices or the key change, rather than each time
+    // the panel draws: the keyring answers over D-Bus. Not asked at all while
+    // translation is off, so a church that never translates never has its
+    // keyring opened.
+    m_hasKey = false;
+    if (m_translates && m_translationPort) {
+        const std::optional<QString> key = m_translationPort->keys().key(m_translationEngine, m_cloudProvider);
+        m_hasKey = key && !key->isEmpty();
+    }
     emit changed();
+}
+
+void SermonCaptionController::setKey(const QString& key)
+{
+    const QString trimmed = key.trimmed();
+    if (m_translationPort) {
+        m_translationPort->keys().setKey(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
+                                         m_translationEngine, m_cloudProvider);
+    } else {
+        qCWarning(lcCaptionKit) << "translation key not stored: no translation is set up";
+    }
+    reconfigureTranslation();
 }
 
 void SermonCaptionController::receiveTranslation(int index, const QString& text)
@@ -481,9 +543,8 @@ QStringList SermonCaptionController::exportCaptionFiles(const std::optional<QStr
         written.append(korean);
         const QString translated = CaptionFiles::translationSubRip(m_lines, translationSubRipWidth, offset);
         if (!translated.isEmpty()) {
-            const QString label = m_translationPort ? m_translationPort->languageLabel() : QString();
-            const QString path =
-                QDir(target).filePath(CaptionFiles::subRipFileName(date, QLatin1Char('(') + label + QLatin1Char(')')));
+            const QString path = QDir(target).filePath(
+                CaptionFiles::subRipFileName(date, QLatin1Char('(') + m_translationLanguage.label + QLatin1Char(')')));
             FileIO::writeAtomically(path, translated.toUtf8());
             written.append(path);
         }

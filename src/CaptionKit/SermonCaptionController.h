@@ -86,6 +86,13 @@ public:
     void setSavesTranscript(bool saves);
     bool translates() const { return m_translates; }
     void setTranslates(bool translates);
+    TranslationEngine translationEngine() const { return m_translationEngine; }
+    void setTranslationEngine(TranslationEngine engine);
+    CloudProvider cloudProvider() const { return m_cloudProvider; }
+    void setCloudProvider(CloudProvider provider);
+    // Only the code is stored; a code the table lacks loads as English.
+    const TranslationLanguage& translationLanguage() const { return m_translationLanguage; }
+    void setTranslationLanguage(const TranslationLanguage& language);
     CaptionDisplay captionDisplay() const { return m_captionDisplay; }
     void setCaptionDisplay(CaptionDisplay display);
 
@@ -112,6 +119,12 @@ public:
     void setTranslationPort(std::unique_ptr<CaptionTranslationPort> port);
     CaptionTranslationPort* translationPort() const { return m_translationPort.get(); }
     void reconfigureTranslation();
+    // Stores the key, without surrounding white space, for the current engine
+    // and provider (nothing left removes it), then sets translation up again.
+    void setKey(const QString& key);
+    // Whether a non-empty key is stored for the current engine and provider,
+    // as of the last set-up of translation; false while translation is off.
+    bool hasKey() const { return m_hasKey; }
     void receiveTranslation(int index, const QString& text);
     void receiveTranslationFailure(const QString& message);
 
@@ -148,8 +161,12 @@ private:
     bool m_showsOnAudience = false;
     bool m_savesTranscript = false;
     bool m_translates = false;
+    TranslationEngine m_translationEngine = TranslationEngine::deepL;
+    CloudProvider m_cloudProvider = CloudProvider::openAI;
+    TranslationLanguage m_translationLanguage = TranslationLanguage::english();
     CaptionDisplay m_captionDisplay = CaptionDisplay::both;
     std::optional<QString> m_translationStatus;
+    bool m_hasKey = false;
     QString m_translation;
     QHash<int, QString> m_translations;
 

@@ -8,6 +8,7 @@
 
 #include <Backup/BackupService.h>
 #include <Backup/GoogleBackup.h>
+#include <CaptionKit/QueuedTranslationPort.h>
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
@@ -372,6 +373,7 @@ LiveController& Application::live()
     return lazily(m_live, [this] {
         auto controller = std::make_unique<LiveController>(makeOutputs());
         controller->outputOptions().setMusicPlayer(&music());
+        QueuedTranslationPort::installWithKeyring(controller->captions());
         return controller;
     });
 }

@@ -3,6 +3,7 @@
 #include <CaptionKit/CaptionSink.h>
 #include <CaptionKit/CaptionTranslationPort.h>
 #include <CaptionKit/SermonTranscribing.h>
+#include <CaptionKit/TranslationKeyStoring.h>
 
 #include <QList>
 #include <QPair>
@@ -56,18 +57,20 @@ public:
 // Translation that answers only when the test says so.
 class ManualTranslation : public CaptionTranslationPort {
 public:
-    std::optional<QString> reconfigure(bool translates, int firstIndex) override
+    std::optional<QString> reconfigure(const TranslationChoice& choice, int firstIndex) override
     {
-        resets.append(QPair<bool, int>(translates, firstIndex));
-        return translates ? status : std::nullopt;
+        resets.append(QPair<bool, int>(choice.translates, firstIndex));
+        choices.append(choice);
+        return choice.translates ? status : std::nullopt;
     }
     void enqueue(const QString& text, int index) override { queued.append(QPair<QString, int>(text, index)); }
-    QString languageLabel() const override { return label; }
+    TranslationKeyStoring& keys() override { return keyStore; }
 
     std::optional<QString> status;
-    QString label = QStringLiteral("영어");
     QList<QPair<bool, int>> resets;
+    QList<TranslationChoice> choices;
     QList<QPair<QString, int>> queued;
+    InMemoryKeyStore keyStore;
 };
 
 } // namespace vesperon::test

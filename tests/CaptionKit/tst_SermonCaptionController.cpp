@@ -23,6 +23,8 @@ using namespace vesperon::test;
 using Phase = SermonCaptionController::Phase;
 
 Q_DECLARE_METATYPE(CaptionDisplay)
+Q_DECLARE_METATYPE(TranslationEngine)
+Q_DECLARE_METATYPE(CloudProvider)
 
 namespace {
 
@@ -80,6 +82,7 @@ private slots:
     void init()
     {
         for (const char* key : {"sermonCaptionInput", "sermonCaptionPriority", "sermonCaptionSaves", "sermonTranslates",
+                                "sermonTranslationEngine", "sermonTranslationProvider", "sermonTranslationLanguage",
                                 "sermonTranslationDisplay"})
             QVERIFY(Settings::remove(QString::fromLatin1(key)));
     }
@@ -409,7 +412,7 @@ private slots:
                      QDir(f.controller.transcriptFolder()).filePath(QStringLiteral("설교 자막 2025-03-02 12.10.srt"))});
 
         f.controller.receiveTranslation(1, QStringLiteral("Amen"));
-        f.translation->label = QStringLiteral("../영어");
+        f.controller.setTranslationLanguage(TranslationLanguage{QStringLiteral("en"), QStringLiteral("../영어")});
         const QString other = f.folder.filePath(QStringLiteral("다른 곳"));
         const QStringList both = f.controller.exportCaptionFiles(other, date, 0);
         QCOMPARE(both, (QStringList{QDir(other).filePath(QStringLiteral("설교 자막 2025-03-02 12.10.srt")),
@@ -422,6 +425,106 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QVERIFY(f.controller.exportCaptionFiles(blocker.fileName(), date, 0).isEmpty());
+    }
+
+    void translationChoicesLoadFromTheirStoredWords_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<TranslationEngine>("expectedEngine");
+        QTest::addColumn<CloudProvider>("expectedProvider");
+        QTest::addColumn<QString>("expectedLabel");
+        QTest::newRow("stored choices") << "cloud"
+                                        << "anthropic"
+                                        << "zh-Hans" << TranslationEngine::cloud << CloudProvider::anthropic
+                                        << QStringLiteral("중국어(간체)");
+        // The on-device engine of other systems is not offered here.
+        QTest::newRow("on-device engine")
+            << "appleTranslation"
+            << "openAI"
+            << "ja" << TranslationEngine::deepL << CloudProvider::openAI << QStringLiteral("일본어");
+        QTest::newRow("unknown words") << "Cloud"
+                                       << "Anthropic"
+                                       << "EN" << TranslationEngine::deepL << CloudProvider::openAI
+                                       << QStringLiteral("영어");
+        QTest::newRow("language outside the table")
+            << "deepL"
+            << ""
+            << "fr" << TranslationEngine::deepL << CloudProvider::openAI << QStringLiteral("영어");
+    }
+    void translationChoicesLoadFromTheirStoredWords()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, provider);
+        QFETCH(QString, language);
+        QFETCH(TranslationEngine, expectedEngine);
+        QFETCH(CloudProvider, expectedProvider);
+        QFETCH(QString, expectedLabel);
+        QVERIFY(Settings::set(QStringLiteral("sermonTranslates"), true));
+        QVERIFY(Settings::set(QStringLiteral("sermonTranslationEngine"), engine));
+        QVERIFY(Settings::set(QStringLiteral("sermonTranslationProvider"), provider));
+        QVERIFY(Settings::set(QStringLiteral("sermonTranslationLanguage"), language));
+        SermonCaptionController loaded;
+        auto port = std::make_unique<ManualTranslation>();
+        ManualTranslation* translation = port.get();
+        loaded.setTranslationPort(std::move(port));
+        QCOMPARE(loaded.translationEngine(), expectedEngine);
+        QCOMPARE(loaded.cloudProvider(), expectedProvider);
+        QCOMPARE(loaded.translationLanguage().label, expectedLabel);
+        const TranslationChoice& choice = translation->choices.last();
+        QVERIFY(choice.translates);
+        QCOMPARE(choice.engine, expectedEngine);
+        QCOMPARE(choice.provider, expectedProvider);
+        QCOMPARE(choice.language, loaded.translationLanguage());
+    }
+
+    void choicesAreStoredAndSetUpOnlyWhenChanged()
+    {
+        Fixture f;
+        f.controller.setTranslates(true);
+        const qsizetype resets = f.translation->resets.size();
+        f.controller.setTranslationEngine(TranslationEngine::deepL);
+        f.controller.setCloudProvider(CloudProvider::openAI);
+        f.controller.setTranslationLanguage(TranslationLanguage::english());
+        QCOMPARE(f.translation->resets.size(), resets);
+        QVERIFY(!Settings::contains(QStringLiteral("sermonTranslationEngine")));
+
+        f.controller.setTranslationEngine(TranslationEngine::cloud);
+        f.controller.setCloudProvider(CloudProvider::anthropic);
+        f.controller.setTranslationLanguage(TranslationLanguage::named(QStringLiteral("vi")));
+        QCOMPARE(f.translation->resets.size(), resets + 3);
+        const TranslationChoice& last = f.translation->choices.last();
+        QCOMPARE(last.engine, TranslationEngine::cloud);
+        QCOMPARE(last.provider, CloudProvider::anthropic);
+        QCOMPARE(last.language.code, QStringLiteral("vi"));
+        QCOMPARE(Settings::value(QStringLiteral("sermonTranslationEngine")).toString(), QStringLiteral("cloud"));
+        QCOMPARE(Settings::value(QStringLiteral("sermonTranslationProvider")).toString(), QStringLiteral("anthropic"));
+        QCOMPARE(Settings::value(QStringLiteral("sermonTranslationLanguage")).toString(), QStringLiteral("vi"));
+    }
+
+    // The key is stored for the engine and provider chosen at that moment,
+    // without the white space around it; only spaces remove it.
+    void keysAreTrimmedAndStoredPerChoice()
+    {
+        Fixture f;
+        f.controller.setTranslates(true);
+        f.controller.setKey(QStringLiteral(" \tdeepl-key \r\n"));
+        QCOMPARE(f.translation->keyStore.key(TranslationEngine::deepL, CloudProvider::openAI),
+                 std::optional<QString>(QStringLiteral("deepl-key")));
+        QVERIFY(f.controller.hasKey());
+        f.controller.setTranslationEngine(TranslationEngine::cloud);
+        QVERIFY(!f.controller.hasKey());
+        f.controller.setKey(QStringLiteral("sk-openai"));
+        f.controller.setCloudProvider(CloudProvider::anthropic);
+        QVERIFY(!f.controller.hasKey());
+        f.controller.setCloudProvider(CloudProvider::openAI);
+        QVERIFY(f.controller.hasKey());
+        f.controller.setKey(QStringLiteral("   "));
+        QCOMPARE(f.translation->keyStore.key(TranslationEngine::cloud, CloudProvider::openAI), std::nullopt);
+        QVERIFY(!f.controller.hasKey());
+        QCOMPARE(f.translation->keyStore.key(TranslationEngine::deepL, CloudProvider::anthropic),
+                 std::optional<QString>(QStringLiteral("deepl-key")));
     }
 
     void restartResetsTranslationAtTheNextIndex()

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +35,9 @@ struct PanelRig {
             return transcribers.back();
         });
         captions().setTranscriptFolder(folder.filePath(QStringLiteral("설교 자막")));
+        auto port = std::make_unique<ManualTranslation>();
+        translation = port.get();
+        captions().setTranslationPort(std::move(port));
         panel = std::make_unique<SermonCaptionPanelView>(*rig.live);
         panel->inputDevices = [] {
             return QList<AudioDevice>{{QStringLiteral("usb-1"), QStringLiteral("USB 마이크"), 0, 1},
@@ -63,6 +68,24 @@ struct PanelRig {
         return nullptr;
     }
     QComboBox* input() { return panel->findChild<QComboBox*>(QStringLiteral("input")); }
+    QComboBox* picker(const QString& name) { return panel->findChild<QComboBox*>(name); }
+    // As the operator picks an item: the panel hears only user choices.
+    void pick(const QString& name, const QString& text)
+    {
+        QComboBox* box = picker(name);
+        const int index = box->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    QLineEdit* keyDraft() { return panel->findChild<QLineEdit*>(QStringLiteral("keyDraft")); }
+    bool showsLabel(const QString& text)
+    {
+        for (QLabel* l : panel->findChildren<QLabel*>())
+            if (l->text() == text && l->isVisible())
+                return true;
+        return false;
+    }
     QPushButton* startStop() { return panel->findChild<QPushButton*>(QStringLiteral("startStop")); }
     void listen()
     {
@@ -78,6 +101,7 @@ struct PanelRig {
 
     QTemporaryDir folder;
     LiveRig rig;
+    ManualTranslation* translation = nullptr;
     std::unique_ptr<SermonCaptionPanelView> panel;
     std::vector<std::shared_ptr<ManualTranscriber>> transcribers;
     QStringList revealed;
@@ -174,6 +198,90 @@ private slots:
         QVERIFY(!shown.contains(QStringLiteral("문장49번")));
         QVERIFY(shown.contains(QStringLiteral("문장50번")));
         QVERIFY(shown.endsWith(QStringLiteral("문장249번\n지금 말하는")));
+    }
+
+    void translationRowsFollowTheEngine()
+    {
+        PanelRig r;
+        QVERIFY(!r.picker(QStringLiteral("engine"))->isVisible());
+        r.checkBox(QStringLiteral("실시간 번역"))->click();
+        QVERIFY(r.captions().translates());
+        QComboBox* engine = r.picker(QStringLiteral("engine"));
+        QVERIFY(engine->isVisible());
+        QStringList engines;
+        for (int i = 0; i < engine->count(); ++i)
+            engines.append(engine->itemText(i));
+        QCOMPARE(engines, (QStringList{QStringLiteral("DeepL"), QStringLiteral("클라우드 API")}));
+        QCOMPARE(engine->currentText(), QStringLiteral("DeepL"));
+        QVERIFY(!r.picker(QStringLiteral("provider"))->isVisible());
+        QVERIFY(r.showsLabel(QStringLiteral("한→영 품질이 가장 좋습니다. 교회에서 발급한 DeepL 키가 필요합니다.")));
+        QVERIFY(r.keyDraft()->isVisible());
+
+        r.pick(QStringLiteral("engine"), QStringLiteral("클라우드 API"));
+        QCOMPARE(r.captions().translationEngine(), TranslationEngine::cloud);
+        QComboBox* provider = r.picker(QStringLiteral("provider"));
+        QVERIFY(provider->isVisible());
+        QCOMPARE(provider->currentText(), QStringLiteral("OpenAI"));
+        QVERIFY(r.showsLabel(QStringLiteral("설교 문맥을 알려 줄 수 있습니다. 교회에서 발급한 API 키가 필요합니다.")));
+        QLabel* note = nullptr;
+        for (QLabel* l : r.panel->findChildren<QLabel*>())
+            if (l->text().startsWith(QStringLiteral("설교 문맥")))
+                note = l;
+        QVERIFY(provider->mapTo(r.panel.get(), QPoint()).y() < note->mapTo(r.panel.get(), QPoint()).y());
+        r.pick(QStringLiteral("provider"), QStringLiteral("Anthropic"));
+        QCOMPARE(r.captions().cloudProvider(), CloudProvider::anthropic);
+
+        QComboBox* language = r.picker(QStringLiteral("language"));
+        QStringList languages;
+        for (int i = 0; i < language->count(); ++i)
+            languages.append(language->itemText(i));
+        QCOMPARE(languages, (QStringList{"영어", "일본어", "중국어(간체)", "베트남어", "러시아어", "스페인어"}));
+        r.pick(QStringLiteral("language"), QStringLiteral("러시아어"));
+        QCOMPARE(r.captions().translationLanguage(), TranslationLanguage::named(QStringLiteral("ru")));
+        const TranslationChoice& choice = r.translation->choices.last();
+        QCOMPARE(choice.engine, TranslationEngine::cloud);
+        QCOMPARE(choice.provider, CloudProvider::anthropic);
+        QCOMPARE(choice.language.code, QStringLiteral("ru"));
+
+        // Changed elsewhere, the pickers follow.
+        r.captions().setTranslationEngine(TranslationEngine::deepL);
+        QCOMPARE(engine->currentText(), QStringLiteral("DeepL"));
+        QVERIFY(!provider->isVisible());
+    }
+
+    // The key goes to the key store and leaves the field; it is never shown
+    // again, and Return does not save it.
+    void keyIsSavedWithoutBeingShown()
+    {
+        PanelRig r;
+        r.captions().setTranslates(true);
+        QLineEdit* draft = r.keyDraft();
+        QPushButton* save = r.button(QStringLiteral("저장"));
+        QCOMPARE(draft->echoMode(), QLineEdit::Password);
+        QCOMPARE(draft->placeholderText(), QStringLiteral("API 키"));
+        QVERIFY(!save->isEnabled());
+        QVERIFY(r.showsLabel(QStringLiteral("키는 이 컴퓨터의 키링에만 저장됩니다")));
+
+        QTest::keyClicks(draft, QStringLiteral(" sk-secret "));
+        QVERIFY(save->isEnabled());
+        QTest::keyClick(draft, Qt::Key_Return);
+        QCOMPARE(r.translation->keyStore.key(TranslationEngine::deepL, CloudProvider::openAI), std::nullopt);
+        save->click();
+        QCOMPARE(r.translation->keyStore.key(TranslationEngine::deepL, CloudProvider::openAI),
+                 std::optional<QString>(QStringLiteral("sk-secret")));
+        QCOMPARE(draft->text(), QString());
+        QVERIFY(!save->isEnabled());
+        QVERIFY(r.showsLabel(QStringLiteral("키가 저장돼 있습니다. 바꾸려면 새 키를 넣고 저장하세요")));
+        for (QLabel* l : r.panel->findChildren<QLabel*>())
+            QVERIFY2(!l->text().contains(QStringLiteral("sk-")), qPrintable(l->text()));
+
+        // Spaces enable the button and remove the key.
+        QTest::keyClicks(draft, QStringLiteral("   "));
+        QVERIFY(save->isEnabled());
+        save->click();
+        QCOMPARE(r.translation->keyStore.key(TranslationEngine::deepL, CloudProvider::openAI), std::nullopt);
+        QCOMPARE(draft->text(), QString());
+        QVERIFY(r.showsLabel(QStringLiteral("키는 이 컴퓨터의 키링에만 저장됩니다")));
     }
 
     void saveNoteNamesTheFiles()

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -160,7 +161,52 @@ SermonCaptionPanelView::SermonCaptionPanelView(LiveController& live, QWidget* pa
     m_translationRows = new QWidget(this);
     auto* translation = new QVBoxLayout(m_translationRows);
     translation->setContentsMargins(0, 0, 0, 0);
-    // The engine, language and key rows join here with the translators.
+    translation->setSpacing(10);
+    const auto pickerRow = [](const QString& title, const QString& name, QWidget* parent, QComboBox*& picker) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(title, parent));
+        picker = new QComboBox(parent);
+        picker->setObjectName(name);
+        row->addWidget(picker, 1);
+        return row;
+    };
+    translation->addLayout(pickerRow(QStringLiteral("엔진"), QStringLiteral("engine"), m_translationRows, m_engine));
+    for (const TranslationEngine engine : TranslationEngines::all())
+        m_engine->addItem(TranslationEngines::label(engine), int(engine));
+    m_providerRow = new QWidget(m_translationRows);
+    auto* providerRow = pickerRow(QStringLiteral("제공자"), QStringLiteral("provider"), m_providerRow, m_provider);
+    providerRow->setContentsMargins(0, 0, 0, 0);
+    m_providerRow->setLayout(providerRow);
+    for (const CloudProvider provider : CloudProviders::all())
+        m_provider->addItem(CloudProviders::label(provider), int(provider));
+    translation->addWidget(m_providerRow);
+    m_engineNote = label(QString(), m_translationRows);
+    m_engineNote->setWordWrap(true);
+    translation->addWidget(m_engineNote);
+
+    m_keyRow = new QWidget(m_translationRows);
+    auto* keyColumn = new QVBoxLayout(m_keyRow);
+    keyColumn->setContentsMargins(0, 0, 0, 0);
+    auto* keyRow = new QHBoxLayout;
+    keyRow->setSpacing(6);
+    m_keyDraft = new QLineEdit(m_keyRow);
+    m_keyDraft->setObjectName(QStringLiteral("keyDraft"));
+    m_keyDraft->setPlaceholderText(QStringLiteral("API 키"));
+    m_keyDraft->setEchoMode(QLineEdit::Password);
+    keyRow->addWidget(m_keyDraft, 1);
+    m_saveKey = new QPushButton(QStringLiteral("저장"), m_keyRow);
+    keyRow->addWidget(m_saveKey);
+    keyColumn->addLayout(keyRow);
+    m_keyNote = label(QString(), m_keyRow);
+    m_keyNote->setWordWrap(true);
+    keyColumn->addWidget(m_keyNote);
+    translation->addWidget(m_keyRow);
+
+    translation->addLayout(
+        pickerRow(QStringLiteral("번역 언어"), QStringLiteral("language"), m_translationRows, m_language));
+    for (const TranslationLanguage& language : TranslationLanguage::all())
+        m_language->addItem(language.label, language.code);
+
     auto* displayRow = new QHBoxLayout;
     displayRow->setSpacing(0);
     QList<QPair<QString, int>> displays;
@@ -209,6 +255,17 @@ SermonCaptionPanelView::SermonCaptionPanelView(LiveController& live, QWidget* pa
             [this](int id) { m_captions.setPriority(CaptionPriority(id)); });
     connect(m_display, &QButtonGroup::idClicked, this,
             [this](int id) { m_captions.setCaptionDisplay(CaptionDisplay(id)); });
+    connect(m_engine, &QComboBox::activated, this, [this](int index) {
+        m_captions.setTranslationEngine(TranslationEngine(m_engine->itemData(index).toInt()));
+    });
+    connect(m_provider, &QComboBox::activated, this,
+            [this](int index) { m_captions.setCloudProvider(CloudProvider(m_provider->itemData(index).toInt())); });
+    connect(m_language, &QComboBox::activated, this, [this](int index) {
+        m_captions.setTranslationLanguage(TranslationLanguage::named(m_language->itemData(index).toString()));
+    });
+    connect(m_keyDraft, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_saveKey->setEnabled(!text.isEmpty()); });
+    connect(m_saveKey, &QPushButton::clicked, this, &SermonCaptionPanelView::saveKey);
     connect(m_translates, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_refreshing)
             m_captions.setTranslates(on);
@@ -332,6 +389,26 @@ void SermonCaptionPanelView::refresh()
 
     m_translates->setChecked(m_captions.translates());
     m_translationRows->setVisible(m_captions.translates());
+    if (m_captions.translates()) {
+        const TranslationEngine engine = m_captions.translationEngine();
+        m_engine->setCurrentIndex(m_engine->findData(int(engine)));
+        m_providerRow->setVisible(engine == TranslationEngine::cloud);
+        m_provider->setCurrentIndex(m_provider->findData(int(m_captions.cloudProvider())));
+        m_engineNote->setText(
+            engine == TranslationEngine::deepL
+                ? QStringLiteral("한→영 품질이 가장 좋습니다. 교회에서 발급한 DeepL 키가 필요합니다.")
+                : QStringLiteral("설교 문맥을 알려 줄 수 있습니다. 교회에서 발급한 API 키가 필요합니다."));
+        m_keyNote->setText(m_captions.hasKey()
+                               ? QStringLiteral("키가 저장돼 있습니다. 바꾸려면 새 키를 넣고 저장하세요")
+                               : QStringLiteral("키는 이 컴퓨터의 키링에만 저장됩니다"));
+        m_saveKey->setEnabled(!m_keyDraft->text().isEmpty());
+        const TranslationLanguage& language = m_captions.translationLanguage();
+        int shown = -1;
+        for (int i = 0; i < m_language->count(); ++i)
+            if (m_language->itemData(i).toString() == language.code && m_language->itemText(i) == language.label)
+                shown = i;
+        m_language->setCurrentIndex(shown);
+    }
     m_display->button(int(m_captions.captionDisplay()))->setChecked(true);
     m_translationStatus->setText(m_captions.translationStatus().value_or(QString()));
     m_translationStatus->setVisible(m_captions.translationStatus().has_value());
@@ -366,6 +443,15 @@ void SermonCaptionPanelView::refreshTranscript()
     m_preview->setProperty("shownHtml", html);
     m_preview->setHtml(html);
     m_preview->verticalScrollBar()->setValue(m_preview->verticalScrollBar()->maximum());
+}
+
+void SermonCaptionPanelView::saveKey()
+{
+    const QString draft = m_keyDraft->text();
+    // The field lets go of the key before the keyring is asked, which may
+    // take a moment: the typed key is not left on screen meanwhile.
+    m_keyDraft->clear();
+    m_captions.setKey(draft);
 }
 
 void SermonCaptionPanelView::saveCaptionFiles()

@@ -15,6 +15,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTextEdit;
 
@@ -56,6 +57,7 @@ private:
     void refreshTranscript();
     void refreshDevices();
     void saveCaptionFiles();
+    void saveKey();
 
     LiveController& m_live;
     SermonCaptionController& m_captions;
@@ -75,6 +77,17 @@ private:
     QLabel* m_priorityNote;
     QCheckBox* m_translates;
     QWidget* m_translationRows;
+    QComboBox* m_engine;
+    QWidget* m_providerRow;
+    QComboBox* m_provider;
+    QLabel* m_engineNote;
+    QWidget* m_keyRow;
+    // The key being typed: shown as dots, emptied once saved, never filled
+    // from the keyring.
+    QLineEdit* m_keyDraft;
+    QPushButton* m_saveKey;
+    QLabel* m_keyNote;
+    QComboBox* m_language;
     QButtonGroup* m_display;
     QLabel* m_translationStatus;
     QCheckBox* m_audience;
