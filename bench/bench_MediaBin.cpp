@@ -2,7 +2,9 @@
 // before the bin can draw again (the tab filter with the custom order, each
 // sort mode, a search), and what an arriving duration costs it.
 // Targets: each recomputation ≤ 16.7 ms at p99 (aim 8 ms); ≤ 0.2 ms per
-// arriving duration.
+// arriving duration. The recomputations report the median and the 99th
+// percentile of their iterations as counters (p50_ms, p99_ms); run with
+// --benchmark_min_time=2 or more for a p99 over enough samples.
 
 #include "BenchMain.h"
 #include "LiveBenchFixtures.h"
@@ -21,11 +23,42 @@
 #include <QPromise>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace vesperon;
 
 namespace {
 
 constexpr int itemCount = 5'000;
+
+// Milliseconds per iteration, for the percentiles the mean hides: one slow
+// recomputation among fast ones is a visible stutter.
+class Samples {
+public:
+    void start() { m_timer.start(); }
+    void stop() { m_ms.push_back(double(m_timer.nsecsElapsed()) / 1e6); }
+
+    void report(benchmark::State& state, const std::string& prefix = {})
+    {
+        if (m_ms.empty())
+            return;
+        std::sort(m_ms.begin(), m_ms.end());
+        state.counters[prefix + "p50_ms"] = at(0.50);
+        state.counters[prefix + "p99_ms"] = at(0.99);
+    }
+
+private:
+    double at(double fraction) const
+    {
+        const auto index = std::size_t(fraction * double(m_ms.size() - 1) + 0.5);
+        return m_ms[std::min(index, m_ms.size() - 1)];
+    }
+
+    QElapsedTimer m_timer;
+    std::vector<double> m_ms;
+};
 
 struct BinFixture {
     BinFixture()
@@ -90,11 +123,15 @@ void BM_TabFilterAndCustomOrder(benchmark::State& state)
     MediaBinState& bin = *fixture().state;
     bin.setSortRaw(QStringLiteral("custom"));
     bool flip = false;
+    Samples samples;
     for (auto _ : state) {
+        samples.start();
         bin.setTab(flip ? MediaBinTab::background : MediaBinTab::image);
         flip = !flip;
         benchmark::DoNotOptimize(bin.shownItems().size());
+        samples.stop();
     }
+    samples.report(state);
 }
 
 void BM_SortMode(benchmark::State& state)
@@ -109,10 +146,20 @@ void BM_SortMode(benchmark::State& state)
     }
     bool descending = false;
     bin.setSortRaw(MediaSorts::toString(sort));
+    // The choice is written through to the settings file before the list is
+    // recomputed; the two are timed apart, since the file's cost is the disk's.
+    Samples stored;
+    Samples samples;
     for (auto _ : state) {
+        stored.start();
         bin.setSortDescending(descending = !descending);
+        stored.stop();
+        samples.start();
         benchmark::DoNotOptimize(bin.shownItems().size());
+        samples.stop();
     }
+    samples.report(state);
+    stored.report(state, "stored_");
     state.SetLabel(MediaSorts::toString(sort).toStdString());
     bin.setSortRaw(QStringLiteral("custom"));
     bin.setSortDescending(false);
@@ -124,10 +171,14 @@ void BM_Search(benchmark::State& state)
     bin.setTab(MediaBinTab::background);
     const QStringList queries{QStringLiteral("ㅊㅇ"), QStringLiteral("loop 1"), QStringLiteral("예배")};
     int next = 0;
+    Samples samples;
     for (auto _ : state) {
+        samples.start();
         bin.media().setSearchQuery(queries[next++ % queries.size()]);
         benchmark::DoNotOptimize(bin.shownItems().size());
+        samples.stop();
     }
+    samples.report(state);
     bin.media().setSearchQuery(QString());
 }
 

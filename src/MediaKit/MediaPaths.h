@@ -13,6 +13,7 @@ namespace vesperon {
 namespace MediaPaths {
 
 // Absolute, clean (no ".", "..", doubled or trailing separators) and NFC.
+// A path that is already so is handed back after one pass over its text.
 QString normalized(const QString& path);
 QString normalized(const QUrl& url);
 
@@ -24,6 +25,25 @@ bool same(const QUrl& a, const QUrl& b);
 // does not lie inside itself.
 bool isInside(const QString& path, const QString& folder);
 bool isInside(const QUrl& url, const QUrl& folder);
+
+// A folder normalised once, for asking about many paths: the answers are
+// isInside's, without normalising the folder again for each path.
+// A plain value; any thread.
+class Folder {
+public:
+    Folder() = default;
+    explicit Folder(const QString& folder);
+    explicit Folder(const QUrl& folder);
+
+    // isInside(path, folder).
+    bool holds(const QString& path) const;
+    // The same for a path that is normalized() already.
+    bool holdsNormalized(const QString& normalizedPath) const;
+
+private:
+    // Normalised, ending in one separator; empty for an empty folder, which holds nothing.
+    QString m_prefix;
+};
 
 // A file URL for a local path.
 QUrl fileUrl(const QString& path);

@@ -140,6 +140,29 @@ private Q_SLOTS:
         QCOMPARE(rig.state->emptyText(), QStringLiteral("표시할 미디어가 없습니다"));
     }
 
+    // The search filters a list kept between keystrokes; every other change
+    // makes that list again, even one of the same length.
+    void aSearchFollowsEveryChangeOfTheList()
+    {
+        BinRig rig;
+        rig.state->setSource(QUrl::fromLocalFile(rig.folder.path()));
+        rig.library.setSearchQuery(QStringLiteral("clip"));
+        QCOMPARE(names(rig.state->shownItems()), QStringLiteral("f-clip"));
+        rig.state->setSource(std::nullopt);
+        QCOMPARE(names(rig.state->shownItems()), QString());
+        rig.library.setSearchQuery(QStringLiteral("b"));
+        QCOMPARE(names(rig.state->shownItems()), QStringLiteral("b1 b2"));
+        rig.state->mediaOrder().setOrder({rig.item("b2").id}, rig.state->orderKey());
+        QCOMPARE(names(rig.state->shownItems()), QStringLiteral("b2 b1"));
+        rig.state->setSortRaw(QStringLiteral("name"));
+        rig.state->setSortDescending(true);
+        QCOMPARE(names(rig.state->shownItems()), QStringLiteral("b2 b1"));
+        rig.state->setTab(MediaBinTab::video);
+        QCOMPARE(names(rig.state->shownItems()), QString());
+        rig.library.setSearchQuery(QString());
+        QCOMPARE(names(rig.state->shownItems()), QStringLiteral("v1"));
+    }
+
     void aReorderKeepsHiddenItemsInPlaceAndMakesTheSortCustom()
     {
         BinRig rig;

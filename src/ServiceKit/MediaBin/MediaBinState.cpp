@@ -24,36 +24,45 @@ namespace vesperon {
 
 namespace {
 
-// The shelf folders of the store, read once per list: the store folder comes
-// from the settings, too slow to ask for each of thousands of items.
+// The store's shelf folders, read and normalised once per list: the store
+// folder comes from the settings, and normalising a folder for each of
+// thousands of items was most of the cost of recomputing a list.
 class ShelfFolders {
 public:
     ShelfFolders()
     {
         const QString root = MediaLibrary::storeFolder().toLocalFile();
         for (const MediaShelf shelf : MediaShelves::allCases())
-            m_folders.append({shelf, root + QLatin1Char('/') + MediaShelves::folderName(shelf)});
+            m_folders.append({shelf, MediaPaths::Folder(root + QLatin1Char('/') + MediaShelves::folderName(shelf))});
     }
 
-    std::optional<MediaShelf> shelf(const MediaItem& item) const
+    std::optional<MediaShelf> shelf(const QString& normalizedPath) const
     {
         for (const auto& [shelf, folder] : m_folders)
-            if (MediaPaths::isInside(item.id, folder))
+            if (folder.holdsNormalized(normalizedPath))
                 return shelf;
         return std::nullopt;
     }
 
 private:
-    QList<std::pair<MediaShelf, QString>> m_folders;
+    QList<std::pair<MediaShelf, MediaPaths::Folder>> m_folders;
 };
 
-QList<MediaItem> filteredByTab(const QList<MediaItem>& items, MediaBinTab tab)
+// The items of `items` (only those inside `within`, when given) that belong
+// on the tab: a file on a shelf of the store belongs to that shelf's tab,
+// any other file to the tabs of its kind. Each path is normalised once.
+QList<MediaItem> filteredByTab(const QList<MediaItem>& items, MediaBinTab tab,
+                               const std::optional<MediaPaths::Folder>& within = std::nullopt)
 {
     const ShelfFolders folders;
     const MediaShelf wanted = MediaBinTabs::shelf(tab);
     QList<MediaItem> kept;
+    kept.reserve(items.size());
     for (const MediaItem& item : items) {
-        const std::optional<MediaShelf> on = folders.shelf(item);
+        const QString path = MediaPaths::normalized(item.id);
+        if (within && !within->holdsNormalized(path))
+            continue;
+        const std::optional<MediaShelf> on = folders.shelf(path);
         if (on ? *on == wanted : MediaShelves::accepts(wanted, item.kind))
             kept.append(item);
     }
@@ -77,7 +86,7 @@ MediaBinState::MediaBinState(MediaLibrary& media, LiveController& live, MediaPla
         invalidateItems();
         runPrewarm();
     });
-    connect(&m_media, &MediaLibrary::searchQueryChanged, this, &MediaBinState::invalidateItems);
+    connect(&m_media, &MediaLibrary::searchQueryChanged, this, &MediaBinState::invalidateSearch);
     connect(&m_media, &MediaLibrary::isScanningChanged, this, &MediaBinState::stateChanged);
     connect(&m_media, &MediaLibrary::linkedFoldersChanged, this, &MediaBinState::stateChanged);
     connect(&m_media, &MediaLibrary::importsInFlightChanged, this, &MediaBinState::stateChanged);
@@ -199,6 +208,8 @@ MediaSort MediaBinState::sort() const
 
 QList<MediaItem> MediaBinState::sourceItems() const
 {
+    if (m_sourced)
+        return *m_sourced;
     QList<MediaItem> items;
     if (const std::optional<MediaPlaylists::Playlist> playlist = m_playlists.selected()) {
         QList<MediaItem> found;
@@ -208,14 +219,16 @@ QList<MediaItem> MediaBinState::sourceItems() const
         // The playlist's own order is its custom order.
         items = filteredByTab(found, m_tab);
     } else {
-        const QList<MediaItem> base = m_source ? m_media.itemsIn(*m_source) : m_media.storeItems();
-        items = m_order->apply(filteredByTab(base, m_tab), orderKey(), [](const MediaItem& item) { return item.id; });
+        const MediaPaths::Folder within(m_source ? *m_source : MediaLibrary::storeFolder());
+        items = m_order->apply(filteredByTab(m_media.items(), m_tab, within), orderKey(),
+                               [](const MediaItem& item) { return item.id; });
     }
     const MediaSort mode = sort();
-    if (mode == MediaSort::custom)
-        return items;
-    return MediaSorting::sorted(mode, items, sortDescending(),
-                                mode == MediaSort::duration ? m_durations->known() : QHash<QString, double>());
+    if (mode != MediaSort::custom)
+        items = MediaSorting::sorted(mode, items, sortDescending(),
+                                     mode == MediaSort::duration ? m_durations->known() : QHash<QString, double>());
+    m_sourced = items;
+    return items;
 }
 
 const QList<MediaItem>& MediaBinState::shownItems() const
@@ -226,12 +239,19 @@ const QList<MediaItem>& MediaBinState::shownItems() const
         if (!query) {
             m_shown = items;
         } else {
+            if (m_searchKeys.size() != items.size()) {
+                m_searchKeys.clear();
+                m_searchKeys.reserve(items.size());
+                for (const MediaItem& item : items)
+                    // Names read from disk may be decomposed Hangul; composed, their
+                    // syllables also answer to initial consonants.
+                    m_searchKeys.append(HangulSearch::prepared(item.name.normalized(QString::NormalizationForm_C)));
+            }
             QList<MediaItem> kept;
-            for (const MediaItem& item : items)
-                // Names read from disk may be decomposed Hangul; composed, their
-                // syllables also answer to initial consonants.
-                if (query->matches(HangulSearch::prepared(item.name.normalized(QString::NormalizationForm_C))))
-                    kept.append(item);
+            kept.reserve(items.size());
+            for (qsizetype i = 0; i < items.size(); ++i)
+                if (query->matches(m_searchKeys.at(i)))
+                    kept.append(items.at(i));
             m_shown = kept;
         }
     }
@@ -530,6 +550,18 @@ QString MediaBinState::prewarmKey() const
 }
 
 void MediaBinState::invalidateItems()
+{
+    m_sourced.reset();
+    m_searchKeys.clear();
+    itemsInvalidated();
+}
+
+void MediaBinState::invalidateSearch()
+{
+    itemsInvalidated();
+}
+
+void MediaBinState::itemsInvalidated()
 {
     m_shown.reset();
     emit stateChanged();

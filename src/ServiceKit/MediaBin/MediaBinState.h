@@ -9,6 +9,7 @@
 
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaLibrary.h>
+#include <SongKit/Text/HangulSearch.h>
 
 #include <QFuture>
 #include <QList>
@@ -99,6 +100,8 @@ public:
     MediaSort sort() const;
 
     // MARK: items
+    // The source's items on the tab in their order; recomputed only after a
+    // change of anything but the search text.
     QList<MediaItem> sourceItems() const;
     // sourceItems after the search text; recomputed only after a change.
     const QList<MediaItem>& shownItems() const;
@@ -155,6 +158,9 @@ signals:
 
 private:
     void invalidateItems();
+    // A new search text filters the same source list again.
+    void invalidateSearch();
+    void itemsInvalidated();
     void runPrewarm();
     void runDurationWork();
     static bool isFolder(const QUrl& url);
@@ -173,6 +179,9 @@ private:
     bool m_isDropTargeted = false;
     std::optional<QString> m_importSummary;
 
+    mutable std::optional<QList<MediaItem>> m_sourced;
+    // The search keys of m_sourced's names, made on the first search over it.
+    mutable QList<HangulSearch::Prepared> m_searchKeys;
     mutable std::optional<QList<MediaItem>> m_shown;
     bool m_onScreen = false;
     std::optional<QString> m_ranPrewarmKey;

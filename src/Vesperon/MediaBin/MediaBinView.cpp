@@ -69,7 +69,12 @@ public:
     {
     }
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {164, 112}; }
+    // Tall enough for the name's whole line below the picture: a fixed height
+    // cut the Korean names' glyphs off at their feet.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {164, 4 + 88 + 5 + QFontMetrics(nameFont(option)).height() + 4};
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -122,8 +127,7 @@ public:
         const qreal inset = border.widthF() / 2;
         painter->drawRoundedRect(picture.adjusted(inset, inset, -inset, -inset), 5, 5);
         painter->setPen(option.palette.text().color());
-        QFont name = option.font;
-        name.setPixelSize(11);
+        const QFont name = nameFont(option);
         painter->setFont(name);
         const QRectF nameBox(cell.left(), picture.bottom() + 5, cell.width(), cell.bottom() - picture.bottom() - 5);
         painter->drawText(nameBox, Qt::AlignLeft | Qt::AlignTop,
@@ -132,6 +136,13 @@ public:
     }
 
 private:
+    static QFont nameFont(const QStyleOptionViewItem& option)
+    {
+        QFont name = option.font;
+        name.setPixelSize(11);
+        return name;
+    }
+
     MediaBinState& m_state;
     MediaBinItemModel& m_model;
     ThumbnailCache& m_thumbnails;
