@@ -110,8 +110,8 @@ void BM_AdvanceWithThreeOutputs(benchmark::State& run)
     mirror.setMediaSource(false, outputs->frameRelay());
     // As the program monitor has it: the audience's own picture, scaled.
     mirror.view().setShowsAudiencePicture(true);
-    mirror.apply(*live.publishedState(), false);
-    live.subscribe(&mirror, [&mirror](const std::shared_ptr<const OutputState>& state, bool animated) {
+    mirror.apply(*live.publisher().published(), false);
+    live.publisher().subscribe(&mirror, [&mirror](const std::shared_ptr<const OutputState>& state, bool animated) {
         mirror.apply(*state, animated);
     });
 

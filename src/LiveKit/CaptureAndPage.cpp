@@ -2,6 +2,7 @@
 
 #include "OutputFeeds.h"
 #include "OutputTransport.h"
+#include "WebPageStore.h"
 
 #include <Platform/Assert.h>
 
@@ -11,7 +12,21 @@ CaptureAndPage::CaptureAndPage(OutputTransport& transport, OutputFeeds& feeds, L
     : m_transport(transport), m_feeds(feeds), m_changes(changes), m_hooks(std::move(hooks))
 {
     VESPERON_ASSERT(m_hooks.refusedByLock && m_hooks.stagesFirst && m_hooks.batch && m_hooks.dropOtherStaged &&
-                    m_hooks.clearForSource);
+                    m_hooks.clearForSource && m_hooks.hidesSource);
+    // The transport reads its callback when the capture ends, so taking it
+    // back in the destructor is enough to keep a late end from reaching here.
+    m_transport.onCaptureEnded = [this] { stopCapture(); };
+    m_webPages = std::make_unique<WebPageStore>();
+    if (const std::optional<WebPageStore::Page> page = m_webPages->current()) {
+        const QUrl url(page->address, QUrl::StrictMode);
+        if (url.isValid())
+            setWebPageURL(url);
+    }
+}
+
+CaptureAndPage::~CaptureAndPage()
+{
+    m_transport.onCaptureEnded = nullptr;
 }
 
 // MARK: fields
@@ -100,6 +115,37 @@ void CaptureAndPage::setWebPageURL(const std::optional<QUrl>& url)
             m_hooks.batch([this] { setWebPageLive(false); });
     }
     m_feeds.setWebPage(url);
+}
+
+void CaptureAndPage::showWebPageByID(const QUuid& id)
+{
+    const std::optional<WebPageStore::Page> page = m_webPages->page(id);
+    if (!page)
+        return;
+    const QUrl url(page->address, QUrl::StrictMode);
+    if (!url.isValid())
+        return;
+    m_webPages->select(id);
+    setWebPageURL(url);
+    showWebPage();
+}
+
+void CaptureAndPage::removeWebPage(const QUuid& id)
+{
+    const bool wasCurrent = m_webPages->currentID() == id;
+    m_webPages->remove(id);
+    if (wasCurrent)
+        setWebPageURL(std::nullopt);
+}
+
+bool CaptureAndPage::isWebPageOnAir(const QUuid& id) const
+{
+    return m_webPages->currentID() == id && m_webPageLive && !m_hooks.hidesSource();
+}
+
+bool CaptureAndPage::isWebPageStaged(const QUuid& id) const
+{
+    return m_webPages->currentID() == id && m_stagedWebPage;
 }
 
 void CaptureAndPage::showWebPage()

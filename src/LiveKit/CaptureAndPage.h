@@ -3,14 +3,17 @@
 #include "LiveChanges.h"
 
 #include <QUrl>
+#include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesperon {
 
 class OutputFeeds;
 class OutputTransport;
+class WebPageStore;
 
 // The captured window and the web page, on air and staged. Each takes the
 // whole picture: staging one drops every other staged thing, putting one on
@@ -33,9 +36,15 @@ public:
         std::function<void()> dropOtherStaged;
         // Takes the slide and the foreground medium off air and lifts black and clear.
         std::function<void()> clearForSource;
+        // Black or cleared: a source on air is not seen.
+        std::function<bool()> hidesSource;
     };
 
+    // Reads the saved web pages and hands the current page's address to the
+    // outputs; takes the transport's end-of-capture callback, and gives it
+    // back when it goes.
     CaptureAndPage(OutputTransport& transport, OutputFeeds& feeds, LiveChanges& changes, Hooks hooks);
+    ~CaptureAndPage();
     CaptureAndPage(const CaptureAndPage&) = delete;
     CaptureAndPage& operator=(const CaptureAndPage&) = delete;
 
@@ -63,6 +72,18 @@ public:
     void stageWebPage();
     void showWebPageLive();
 
+    // The saved web pages.
+    WebPageStore& webPages() const { return *m_webPages; }
+    // Makes the page current and its address the outputs' (also under the
+    // lock), then stages it or puts it on air; nothing for an unknown page or
+    // an address that does not parse.
+    void showWebPageByID(const QUuid& id);
+    // Removing the current page takes the web page off air and out of the preview.
+    void removeWebPage(const QUuid& id);
+    // The current page, on air and neither black nor cleared.
+    bool isWebPageOnAir(const QUuid& id) const;
+    bool isWebPageStaged(const QUuid& id) const;
+
     // TAKE: the staged source goes on air, without an output update of its
     // own (TAKE updates once for everything staged); false when none was staged.
     bool takeStaged();
@@ -89,6 +110,7 @@ private:
     std::optional<QUrl> m_webPageURL;
     bool m_webPageLive = false;
     bool m_stagedWebPage = false;
+    std::unique_ptr<WebPageStore> m_webPages;
 };
 
 } // namespace vesperon

@@ -3,9 +3,8 @@
 #include "LiveController.h"
 #include "LiveKitLog.h"
 #include "RunningOrder.h"
+#include "SlideSections.h"
 
-#include <MediaKit/FutureHandoff.h>
-#include <MediaKit/VesperonStore.h>
 #include <Platform/Assert.h>
 #include <Platform/BackgroundWriter.h>
 #include <Platform/Error.h>
@@ -15,15 +14,11 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
-#include <SongKit/Model/SongBackup.h>
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Values/SlideResolution.h>
-#include <Platform/ProcessPools.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <limits>
@@ -47,42 +42,15 @@ QString openFailureText(const LibraryItem& item, const QString& description)
     return QStringLiteral("'") + item.info.title + QStringLiteral("'을(를) 열지 못했습니다: ") + description;
 }
 
-QThreadPool* readPool()
-{
-    // Never destroyed: a read stuck on a hung file system must not hold up the
-    // end of the process. One thread: an open overtaken by a later one is
-    // simply read and dropped.
-    static QThreadPool& shared = ProcessPools::make({.name = "SongRead", .maxThreads = 1});
-    return &shared;
-}
-
-QFuture<DocumentSession::SongRead> readOnWorker(const QUrl& url)
-{
-    return QtConcurrent::run(readPool(), [url] {
-        DocumentSession::SongRead read;
-        try {
-            read.song = SongLoader::load(url);
-        } catch (const Error& error) {
-            read.failure = error.description();
-            read.detail = QString::fromUtf8(error.what());
-        }
-        return read;
-    });
-}
-
 } // namespace
 
 DocumentSession::DocumentSession(LiveController& live)
     : QObject(&live)
     , m_live(live)
-    , m_songReader(readOnWorker)
-    , m_writer(&BackgroundWriter::shared())
-    , m_backupFolder(VesperonStore::backups())
+    , m_saving(std::make_unique<DocumentSaving>(
+          *this, [this](bool unsaved) { setHasUnsavedChanges(unsaved); }, [this] { return m_live.now(); }))
 {
-    m_autosave.setSingleShot(true);
-    m_autosave.setInterval(autosaveDelayMs);
-    // The timer belongs to this object, so a pending autosave dies with the controller.
-    connect(&m_autosave, &QTimer::timeout, this, [this] { save(); });
+    connect(m_saving.get(), &DocumentSaving::changed, this, &DocumentSession::changed);
     m_notesBurst.setSingleShot(true);
     m_notesBurst.setInterval(notesBurstMs);
 }
@@ -95,24 +63,6 @@ void DocumentSession::setHasUnsavedChanges(bool unsaved)
         return;
     m_hasUnsavedChanges = unsaved;
     emit changed();
-}
-
-void DocumentSession::setSaveFailure(const std::optional<QString>& text)
-{
-    if (m_saveFailure == text)
-        return;
-    m_saveFailure = text;
-    emit changed();
-}
-
-void DocumentSession::clearSaveFailure()
-{
-    setSaveFailure(std::nullopt);
-}
-
-void DocumentSession::showNotice(const QString& text)
-{
-    setSaveFailure(text);
 }
 
 void DocumentSession::clearDeleteFailure()
@@ -155,33 +105,6 @@ void DocumentSession::setOpenSlides(const QList<OpenSlide>& slides)
 
 // MARK: opening and closing
 
-void DocumentSession::rememberUnsaved()
-{
-    const LibraryItemPtr item = m_openItem;
-    const SongPtr document = m_openDocument;
-    if (!item || !document)
-        return;
-    for (Unsaved& entry : m_unsaved) {
-        if (entry.item == item) {
-            entry.document = document;
-            return;
-        }
-    }
-    m_unsaved.append({item, document});
-}
-
-bool DocumentSession::takeUnsaved(const LibraryItemPtr& item)
-{
-    for (qsizetype i = 0; i < m_unsaved.size(); ++i) {
-        if (m_unsaved.at(i).item != item)
-            continue;
-        const Unsaved entry = m_unsaved.takeAt(i);
-        // Edits count only while the item still caches the document that holds them.
-        return entry.document == item->loaded;
-    }
-    return false;
-}
-
 void DocumentSession::endNotesBurst()
 {
     // A burst belongs to the slide it started on: the next notes edit, of
@@ -193,48 +116,59 @@ void DocumentSession::open(const LibraryItemPtr& item)
 {
     if (!VESPERON_ASSERT(item))
         return;
-    ++m_openRequest;
+    m_reading.overtake();
     const LiveController::Batch batch(m_live);
     beginOpening(item);
     std::optional<QString> failure;
     if (!item->loaded) {
-        try {
-            item->loaded = SongLoader::load(item->info.url);
-        } catch (const Error& error) {
-            qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << error.what();
-            failure = openFailureText(*item, error.description());
+        const SongRead read = SongReading::readNow(item->info.url);
+        item->loaded = read.song;
+        if (!read.song) {
+            qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << read.detail;
+            failure = openFailureText(*item, read.failure);
         }
     }
     finishOpening(item, failure);
 }
 
-void DocumentSession::load(const LibraryItemPtr& item, std::function<void(const QString& description)> failed)
+void DocumentSession::load(const LibraryItemPtr& item, std::function<void(const QString& description)> failed,
+                           OpenDone done)
 {
     if (!VESPERON_ASSERT(item))
         return;
+    const auto tell = [done = std::move(done)](OpenOutcome outcome, const QString& description) {
+        if (done)
+            done(outcome, description);
+    };
     if (item->loaded) {
         open(item);
+        tell(OpenOutcome::opened, QString());
         return;
     }
-    const quint64 request = ++m_openRequest;
-    whenFinished(this, m_songReader(item->info.url),
-                 [this, item, request, failed = std::move(failed)](const SongRead& read) {
-                     // A later open or load overtook this one.
-                     if (request != m_openRequest)
-                         return;
-                     if (!read.song) {
-                         qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << read.detail;
-                         if (failed) {
-                             failed(read.failure);
-                             return;
-                         }
-                     }
-                     const LiveController::Batch batch(m_live);
-                     beginOpening(item);
-                     item->loaded = read.song;
-                     finishOpening(item, read.song ? std::nullopt
-                                                   : std::optional<QString>(openFailureText(*item, read.failure)));
-                 });
+    m_reading.read(item, this, [this, item, failed = std::move(failed), tell](const std::optional<SongRead>& read) {
+        // A later open or load overtook this one.
+        if (!read) {
+            tell(OpenOutcome::overtaken, QString());
+            return;
+        }
+        if (!read->song) {
+            qCWarning(lcLiveKit) << "DocumentSession: cannot open" << item->info.url << read->detail;
+            if (failed) {
+                failed(read->failure);
+                tell(OpenOutcome::failed, read->failure);
+                return;
+            }
+        }
+        {
+            // Observers hear of the new song before the requester does.
+            const LiveController::Batch batch(m_live);
+            beginOpening(item);
+            item->loaded = read->song;
+            finishOpening(item,
+                          read->song ? std::nullopt : std::optional<QString>(openFailureText(*item, read->failure)));
+        }
+        tell(read->song ? OpenOutcome::opened : OpenOutcome::failed, read->failure);
+    });
 }
 
 void DocumentSession::beginOpening(const LibraryItemPtr& item)
@@ -243,7 +177,7 @@ void DocumentSession::beginOpening(const LibraryItemPtr& item)
     // A failed save leaves the edits in the item's cached song: they stay
     // unsaved there and are written when that song is saved again.
     if (m_hasUnsavedChanges)
-        rememberUnsaved();
+        m_saving->keepUnsaved();
     endNotesBurst();
     setHasUnsavedChanges(false);
     m_undo.clear();
@@ -274,7 +208,7 @@ void DocumentSession::finishOpening(const LibraryItemPtr& item, const std::optio
     }
 
     showDocument(song);
-    if (takeUnsaved(item)) {
+    if (m_saving->takeUnsaved(item)) {
         setHasUnsavedChanges(true);
         scheduleAutosave();
     }
@@ -309,7 +243,7 @@ void DocumentSession::stagedAfterOpening()
 void DocumentSession::closeSong()
 {
     const LiveController::Batch batch(m_live);
-    m_autosave.stop();
+    m_saving->stopAutosave();
     endNotesBurst();
     setHasUnsavedChanges(false);
     m_undo.clear();
@@ -326,16 +260,30 @@ void DocumentSession::closeSong()
         m_live.onLivePositionChanged();
 }
 
-void DocumentSession::reloadOpenSong()
+void DocumentSession::reloadOpenSong(OpenDone done)
 {
     const LibraryItemPtr item = m_openItem;
-    if (!item)
+    if (!item) {
+        if (done)
+            done(OpenOutcome::nothingToOpen, QString());
         return;
-    // What this session asked to write lands first, not over the file read now.
-    m_writer->flush(BackgroundWriter::kEndingWaitMs);
-    item->loaded.reset();
-    open(item);
-    m_live.invalidateThumbnails();
+    }
+    // What this session asked to write lands first, not over the file read
+    // now: the writer tells when it has written everything asked before.
+    m_saving->writer().run([] { return BackgroundWriter::Outcome(); }, this,
+                           [this, item, done = std::move(done)](const BackgroundWriter::Outcome&) {
+                               if (m_openItem != item) {
+                                   if (done)
+                                       done(OpenOutcome::overtaken, QString());
+                                   return;
+                               }
+                               item->loaded.reset();
+                               load(item, {}, [this, done](OpenOutcome outcome, const QString& description) {
+                                   m_live.invalidateThumbnails();
+                                   if (done)
+                                       done(outcome, description);
+                               });
+                           });
 }
 
 bool DocumentSession::deleteSong(const LibraryItemPtr& item)
@@ -346,7 +294,7 @@ bool DocumentSession::deleteSong(const LibraryItemPtr& item)
         closeSong();
     // A write of the song still on its way would bring the file back after it
     // went to the trash.
-    m_writer->flush(BackgroundWriter::kEndingWaitMs);
+    m_saving->writer().flush(BackgroundWriter::kEndingWaitMs);
     const std::optional<int> error = Trash::system().moveToTrash(item->info.url.toLocalFile());
     if (!error) {
         clearDeleteFailure();
@@ -361,115 +309,13 @@ bool DocumentSession::deleteSong(const LibraryItemPtr& item)
 
 // MARK: saving
 
-bool DocumentSession::save()
-{
-    m_autosave.stop();
-    const SongPtr song = m_openDocument;
-    if (!m_hasUnsavedChanges || !song)
-        return false;
-    // Encoded here, where the song is edited; the disk is the writer's.
-    QUrl target;
-    QByteArray bytes;
-    try {
-        target = song->writeURL();
-        bytes = song->encoded();
-    } catch (const Error& error) {
-        qCWarning(lcLiveKit) << "DocumentSession: cannot save" << song->title() << error.what();
-        setSaveFailure(error.description());
-        return false;
-    }
-    // The song writes to that file from now on, so that a foreign document's
-    // next save does not pick another free name while this one is on its way.
-    song->fileURL = target;
-    // Counted as saved now; a write that fails makes its edits unsaved again.
-    setHasUnsavedChanges(false);
-    m_writer->write(
-        target.toLocalFile(), std::move(bytes), this,
-        [this, song, item = m_openItem](const BackgroundWriter::Outcome& failure) { written(item, song, failure); });
-    return true;
-}
-
-void DocumentSession::written(const LibraryItemPtr& item, const SongPtr& song, const std::optional<QString>& failure)
-{
-    if (!failure) {
-        m_lastSavedAt = m_live.now();
-        setSaveFailure(std::nullopt);
-        emit changed();
-        return;
-    }
-    qCWarning(lcLiveKit) << "DocumentSession: cannot save" << song->title() << *failure;
-    setSaveFailure(failure);
-    if (song == m_openDocument) {
-        setHasUnsavedChanges(true);
-        return;
-    }
-    // Another song is open by now: the edits stay with their library item
-    // and are written when that song is saved again.
-    if (!item)
-        return;
-    for (const Unsaved& entry : std::as_const(m_unsaved)) {
-        if (entry.item == item)
-            return;
-    }
-    m_unsaved.append({item, song});
-}
-
 DocumentSession::QuitSave DocumentSession::saveBeforeQuit(int limitMs)
 {
-    m_autosave.stop();
     endNotesBurst();
-    const SongPtr song = m_openDocument;
-    if (!song)
-        return QuitSave::nothingPending;
-    // The write goes through the writer like every save, after whatever it
-    // still holds, and is waited for at most limitMs: a file system that hangs
-    // cannot hold the program up, and an unfinished write leaves the old file whole.
-    const bool asked = m_hasUnsavedChanges && save();
-    if (!m_writer->flush(limitMs)) {
-        qCWarning(lcLiveKit) << "DocumentSession:" << song->title() << "not saved at quit: the write took longer than"
-                             << limitMs << "ms";
-        return QuitSave::timedOut;
-    }
-    if (m_hasUnsavedChanges) {
-        qCWarning(lcLiveKit) << "DocumentSession:" << song->title()
-                             << "not saved at quit:" << m_saveFailure.value_or(QString());
-        return QuitSave::failed;
-    }
-    if (!asked)
-        return QuitSave::nothingPending;
-    qCInfo(lcLiveKit) << "DocumentSession:" << song->title() << "saved at quit";
-    return QuitSave::saved;
-}
-
-void DocumentSession::scheduleAutosave()
-{
-    m_autosave.start();
+    return m_saving->saveBeforeQuit(limitMs);
 }
 
 // MARK: the editing cycle
-
-void DocumentSession::backupOriginalOnce(const QUrl& url)
-{
-    const QString path = url.toLocalFile();
-    if (m_backedUpDocuments.contains(path))
-        return;
-    // Noted before any file work, so a copy that fails is not tried again in this run.
-    m_backedUpDocuments.insert(path);
-    // On the writer's thread, in turn with the writes: before the edit's own save.
-    const QString folder = m_backupFolder.toLocalFile();
-    m_writer->run([path, folder]() -> BackgroundWriter::Outcome {
-        if (!QFileInfo::exists(path))
-            return std::nullopt;
-        try {
-            SongBackup::backUp(path, folder);
-        } catch (const Error& error) {
-            // The edit goes on: refusing it would lose what the operator typed.
-            qCWarning(lcLiveKit) << "DocumentSession: no backup of" << path << error.what();
-            return error.description();
-        }
-        return std::nullopt;
-    });
-}
 
 void DocumentSession::prepareEdit()
 {
@@ -646,29 +492,11 @@ void DocumentSession::setSlideNotes(const QString& notes, const SlidePtr& slide)
 
 void DocumentSession::rebuildSlideSections()
 {
-    QList<SlideSection> sections;
-    int runs = 0;
-    const QList<DocumentSession::OpenSlide>& slides = m_openSlides;
-    for (qsizetype i = 0; i < slides.size(); ++i) {
-        const DocumentSession::OpenSlide& pair = slides.at(i);
-        if (!sections.isEmpty() && sections.last().group->uuid == pair.group->uuid) {
-            sections.last().entries.append({int(i), pair.slide});
-            continue;
-        }
-        ++runs;
-        sections.append(
-            {pair.group->uuid + QLatin1Char('-') + QString::number(runs), pair.group, {{int(i), pair.slide}}});
-    }
-    if (const SongPtr song = m_openDocument; !m_arrangement && song) {
-        const QList<SlideGroupPtr>& groups = song->groups;
-        for (qsizetype g = 0; g < groups.size(); ++g) {
-            if (!groups.at(g)->slides.isEmpty())
-                continue;
-            const SlideSection empty{
-                groups.at(g)->uuid + QStringLiteral("-empty-") + QString::number(g), groups.at(g), {}};
-            sections.insert(std::min(g, sections.size()), empty);
-        }
-    }
+    QList<SlideSections::Played> played;
+    played.reserve(m_openSlides.size());
+    for (const OpenSlide& open : std::as_const(m_openSlides))
+        played.append({open.group, open.slide});
+    const QList<SlideSection> sections = SlideSections::of(played, m_openDocument.get(), m_arrangement.has_value());
     if (sections != m_slideSections) {
         m_slideSections = sections;
         emit changed();
@@ -759,29 +587,16 @@ void DocumentSession::adoptBulkResize(const QUrl& writtenFile, QSize size)
     commitEdit(SaveTiming::later);
 }
 
-} // namespace vesperon
-
-namespace vesperon {
-
 void DocumentSession::bulkResize(const QList<QUrl>& urls, int width, int height,
                                  std::function<void(const BulkResizeResult&)> done)
 {
-    const QUrl folder = m_backupFolder;
-    // On the song files' writer, in turn with their saves: a save asked before
-    // is on disk when the resize reads the file, and none overtakes its write.
-    auto result = std::make_shared<BulkResizeResult>();
-    m_writer->run(
-        [result, urls, width, height, folder]() -> BackgroundWriter::Outcome {
-            *result = BulkResize::run(urls, width, height, folder);
-            return std::nullopt;
-        },
-        this,
-        [this, result, width, height, done = std::move(done)](const BackgroundWriter::Outcome&) {
-            for (const QUrl& written : result->written)
-                adoptBulkResize(written, QSize(width, height));
-            if (done)
-                done(*result);
-        });
+    m_saving->bulkResize(urls, width, height,
+                         [this, width, height, done = std::move(done)](const BulkResizeResult& result) {
+                             for (const QUrl& written : result.written)
+                                 adoptBulkResize(written, QSize(width, height));
+                             if (done)
+                                 done(result);
+                         });
 }
 
 } // namespace vesperon

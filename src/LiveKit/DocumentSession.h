@@ -1,8 +1,10 @@
 #pragma once
 
 #include <LiveKit/BulkResize.h>
+#include <LiveKit/DocumentSaving.h>
 #include <LiveKit/DocumentUndo.h>
 #include <LiveKit/SlideSection.h>
+#include <LiveKit/SongReading.h>
 
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Values/SongArrangement.h>
@@ -17,6 +19,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesperon {
@@ -47,7 +50,7 @@ class DocumentSession : public QObject {
 public:
     enum class SaveTiming { now, later };
 
-    static constexpr int autosaveDelayMs = 2000;
+    static constexpr int autosaveDelayMs = DocumentSaving::autosaveDelayMs;
     static constexpr int notesBurstMs = 1000;
 
     // One entry of the open song's list: a slide and the group it is played in.
@@ -78,30 +81,29 @@ public:
     // back on the main thread as open() does — unless another open or load
     // came meanwhile, which wins. A file that cannot be read ends as in
     // open(), unless `failed` is given: then it gets the reader's Korean
-    // description and the open song stays as it was.
-    void load(const LibraryItemPtr& item, std::function<void(const QString& description)> failed = {});
-    // What a worker read from a song file: the song, or the reader's Korean
-    // description of why not (and its detail for the log).
-    struct SongRead {
-        SongPtr song;
-        QString failure;
-        QString detail;
-    };
+    // description and the open song stays as it was. `done` is told once how
+    // the request ended (after `failed`), on the main thread — also when the
+    // item held its song and opened at once — unless this session went away.
+    enum class OpenOutcome { opened, failed, overtaken, nothingToOpen };
+    using OpenDone = std::function<void(OpenOutcome outcome, const QString& description)>;
+    void load(const LibraryItemPtr& item, std::function<void(const QString& description)> failed = {},
+              OpenDone done = {});
     // Starts reading a song file off the main thread; by default on a pool of
     // its own. Tests hold reads back and finish them in the order they choose.
-    using SongReader = std::function<QFuture<SongRead>(const QUrl& url)>;
-    void setSongReader(SongReader reader) { m_songReader = std::move(reader); }
+    using SongRead = SongReading::SongRead;
+    using SongReader = SongReading::Reader;
+    void setSongReader(SongReader reader) { m_reading.setReader(std::move(reader)); }
     // Hands the open song to the writer when it has unsaved changes; true when
     // it did. Never waits on the disk: the song is encoded here and written on
     // the writer's thread. It counts as saved from then on; a write that fails
     // sets saveFailure() and makes its edits unsaved again (with their library
     // item, when another song is open by then). lastSavedAt() follows the disk.
-    bool save();
+    bool save() { return m_saving->save(); }
     // The writer of the song files (BackgroundWriter::shared() unless set); it
     // must outlive this editor.
-    void setWriter(BackgroundWriter& writer) { m_writer = &writer; }
+    void setWriter(BackgroundWriter& writer) { m_saving->setWriter(writer); }
 
-    enum class QuitSave { nothingPending, saved, failed, timedOut };
+    using QuitSave = DocumentSaving::QuitSave;
     // The program is ending: writes the open song's unsaved changes now, not
     // after the autosave delay. The write runs on the writer's thread and is
     // waited for at most `limitMs`, so a file system that hangs cannot hold
@@ -111,8 +113,12 @@ public:
     QuitSave saveBeforeQuit(int limitMs);
     // Drops the open song without saving.
     void closeSong();
-    // Reads the open song again after another part of the program rewrote its file.
-    void reloadOpenSong();
+    // Reads the open song again after another part of the program rewrote its
+    // file: once every write this session asked for has landed, the file is
+    // read off the main thread and opened as load() does; `done` is told how
+    // it ended (overtaken when another song was opened meanwhile, nothing to
+    // open without an open song). The main thread never waits on the disk.
+    void reloadOpenSong(OpenDone done = {});
     // Moves the item's file to the desktop's trash (never unlinks it); true on success.
     bool deleteSong(const LibraryItemPtr& item);
 
@@ -129,8 +135,8 @@ public:
     // The editing cycle of a change made in place; request() runs it for an edit.
     void prepareEdit();
     void commitEdit(SaveTiming timing);
-    void scheduleAutosave();
-    void backupOriginalOnce(const QUrl& url);
+    void scheduleAutosave() { m_saving->scheduleAutosave(); }
+    void backupOriginalOnce(const QUrl& url) { m_saving->backupOriginalOnce(url); }
 
     // Undo and redo of the open song; false when there was nothing to do.
     bool undo();
@@ -162,22 +168,22 @@ public:
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
     bool canUndo() const { return m_canUndo; }
     bool canRedo() const { return m_canRedo; }
-    bool autosavePending() const { return m_autosave.isActive(); }
-    const std::optional<QString>& saveFailure() const { return m_saveFailure; }
-    void clearSaveFailure();
+    bool autosavePending() const { return m_saving->autosavePending(); }
+    const std::optional<QString>& saveFailure() const { return m_saving->saveFailure(); }
+    void clearSaveFailure() { m_saving->setSaveFailure(std::nullopt); }
     // A notice for the operator that is no save failure (the pointer given back
     // after a stall) shows in the same place; the next successful save clears it.
-    void showNotice(const QString& text);
+    void showNotice(const QString& text) { m_saving->setSaveFailure(text); }
     const std::optional<QString>& deleteFailure() const { return m_deleteFailure; }
     void clearDeleteFailure();
     // The Korean text of the last song that could not be opened; none after a good opening.
     const std::optional<QString>& openFailure() const { return m_openFailure; }
-    const std::optional<QDateTime>& lastSavedAt() const { return m_lastSavedAt; }
+    const std::optional<QDateTime>& lastSavedAt() const { return m_saving->lastSavedAt(); }
     const DocumentUndo& undoManager() const { return m_undo; }
 
     // Where copies of song files go before their first edit in this run.
-    QUrl backupFolder() const { return m_backupFolder; }
-    void setBackupFolder(const QUrl& folder) { m_backupFolder = folder; }
+    QUrl backupFolder() const { return m_saving->backupFolder(); }
+    void setBackupFolder(const QUrl& folder) { m_saving->setBackupFolder(folder); }
 
     // The open song was rescaled on disk by a bulk resize: the song in memory
     // follows, as one edit, so that its next save keeps both the new size and
@@ -195,8 +201,6 @@ signals:
 
 private:
     void setHasUnsavedChanges(bool unsaved);
-    void written(const LibraryItemPtr& item, const SongPtr& song, const std::optional<QString>& failure);
-    void setSaveFailure(const std::optional<QString>& text);
     void setOpenItem(const LibraryItemPtr& item);
     void beginOpening(const LibraryItemPtr& item);
     void finishOpening(const LibraryItemPtr& item, const std::optional<QString>& failure);
@@ -209,41 +213,25 @@ private:
     SongPtr replaceDocument(const QByteArray& data);
     void stagedAfterOpening();
     void endNotesBurst();
-    void rememberUnsaved();
-    bool takeUnsaved(const LibraryItemPtr& item);
 
     LiveController& m_live;
-    SongReader m_songReader;
-    // Counts opens and loads; a load's result applies only while it is the latest.
-    quint64 m_openRequest = 0;
+    SongReading m_reading;
     LibraryItemPtr m_openItem;
     SongPtr m_openDocument;
     QList<OpenSlide> m_openSlides;
     int m_contentRevision = 0;
-    BackgroundWriter* m_writer;
     DocumentUndo m_undo;
     bool m_hasUnsavedChanges = false;
     bool m_canUndo = false;
     bool m_canRedo = false;
     std::optional<SongArrangement> m_arrangement;
     QList<SlideSection> m_slideSections;
-    QSet<QString> m_backedUpDocuments;
-    QUrl m_backupFolder;
-    std::optional<QString> m_saveFailure;
     std::optional<QString> m_deleteFailure;
     std::optional<QString> m_openFailure;
-    std::optional<QDateTime> m_lastSavedAt;
-    QTimer m_autosave;
     QTimer m_notesBurst;
     QHash<const void*, std::function<void(const QString&)>> m_slideContentObservers;
-
-    // Songs left with edits that could not be written when another song was
-    // opened: the library item and the very document that holds the edits.
-    struct Unsaved {
-        LibraryItemPtr item;
-        SongPtr document;
-    };
-    QList<Unsaved> m_unsaved;
+    // Declared last: its callbacks read the fields above.
+    std::unique_ptr<DocumentSaving> m_saving;
 };
 
 } // namespace vesperon

@@ -1,22 +1,27 @@
 #include "LiveCaptionSink.h"
 
-#include "LiveController.h"
+#include <utility>
 
 namespace vesperon {
 
+LiveCaptionSink::LiveCaptionSink(LiveChanges& changes, std::function<void(bool animated)> pushOutput)
+    : m_changes(changes), m_pushOutput(std::move(pushOutput))
+{
+}
+
 void LiveCaptionSink::setLiveCaption(const QString& text)
 {
-    m_live.setLiveCaption(text);
+    assignAndPush(m_liveCaption, text);
 }
 
 void LiveCaptionSink::setCaptionPriority(CaptionPriority priority)
 {
-    m_live.setCaptionPriority(priority);
+    assignAndPush(m_captionPriority, priority);
 }
 
 void LiveCaptionSink::setCaptionsOnAudience(bool shows)
 {
-    m_live.setCaptionsOnAudience(shows);
+    assignAndPush(m_captionsOnAudience, shows);
 }
 
 } // namespace vesperon

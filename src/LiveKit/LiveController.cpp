@@ -13,7 +13,6 @@
 #include "RunningOrder.h"
 #include "SlideClipboard.h"
 #include "SongEdits.h"
-#include "WebPageStore.h"
 
 #include <CaptionKit/SermonCaptionController.h>
 #include <Platform/Assert.h>
@@ -42,8 +41,6 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     , m_outputs(std::move(outputs))
     , m_changes([this](unsigned pending) { emitChanges(pending); })
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
-    , m_state(OutputState::empty)
-    , m_published(std::make_shared<const OutputState>(OutputState::empty))
 {
     VESPERON_ASSERT(m_outputs.isComplete());
     const Settle settle(*this);
@@ -55,19 +52,8 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
         if (const std::optional<OutputMode> mode = OutputModes::fromString(*raw))
             setOutputMode(*mode);
     }
-    m_outputs.picture->setCrossfadeDuration(m_transitionTenths / 10.0);
+    m_publisher->setCrossfadeDuration(m_transitionTenths / 10.0);
 
-    // The outputs belong to this controller, but their callbacks may be queued
-    // behind its destruction; a guarded pointer makes a late one do nothing.
-    const QPointer<LiveController> self(this);
-    m_outputs.transport->onMediaEndedRequestingBlack = [self] {
-        if (self)
-            self->m_media->handleMediaEndedBlack();
-    };
-    m_outputs.transport->onCaptureEnded = [self] {
-        if (self)
-            self->m_captureAndPage->stopCapture();
-    };
     installOutputRoles();
     m_options = std::make_unique<OutputOptions>(*m_outputs.feeds, *m_outputs.transport, m_changes, [this] {
         SlideTheme theme = SlideTheme::sanctuary();
@@ -87,35 +73,19 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     // The roles' notices (the pointer given back after a stall) reach the
     // operator where the control window shows a failed save.
     connect(m_roles.get(), &LiveOutputRoles::noticeRaised, m_editing.get(), &DocumentSession::showNotice);
-
-    m_webPages = std::make_unique<WebPageStore>();
-    if (const std::optional<WebPageStore::Page> page = m_webPages->current()) {
-        const QUrl url(page->address, QUrl::StrictMode);
-        if (url.isValid())
-            m_captureAndPage->setWebPageURL(url);
-    }
 }
 
 SermonCaptionController& LiveController::captions() const
 {
     if (!m_captions) {
         m_captions = std::make_unique<SermonCaptionController>();
-        m_captionSink = std::make_unique<LiveCaptionSink>(*const_cast<LiveController*>(this));
         m_captions->setSink(m_captionSink.get());
     }
     return *m_captions;
 }
 
-LiveController::~LiveController()
-{
-    // The outputs must not call back into a controller that is going away.
-    m_outputs.transport->onMediaEndedRequestingBlack = nullptr;
-    m_outputs.transport->onCaptureEnded = nullptr;
-    m_outputs.displays->onScreensChanged = nullptr;
-    m_outputs.displays->onRequestStop = nullptr;
-    m_outputs.displays->onMainThreadRecovered = nullptr;
-    m_outputs.displays->onWindowClosed = nullptr;
-}
+// The parts take back the callbacks they installed on the ports.
+LiveController::~LiveController() = default;
 
 void LiveController::installOutputRoles()
 {
@@ -135,23 +105,6 @@ void LiveController::installOutputRoles()
             onLivePositionChanged();
     };
     m_roles = std::make_unique<LiveOutputRoles>(*m_outputs.displays, std::move(hooks));
-    const QPointer<LiveController> self(this);
-    m_outputs.displays->onScreensChanged = [self] {
-        if (self)
-            self->m_roles->handleScreensChanged();
-    };
-    m_outputs.displays->onRequestStop = [self](quint32 displayID) {
-        if (self)
-            self->m_roles->handleOutputStopRequest(displayID);
-    };
-    m_outputs.displays->onMainThreadRecovered = [self] {
-        if (self)
-            self->m_roles->noteMainThreadRecovered();
-    };
-    m_outputs.displays->onWindowClosed = [self](quint32 displayID) {
-        if (self)
-            self->m_roles->handleOutputWindowClosed(displayID);
-    };
 }
 
 PreServiceController& LiveController::preService()
@@ -179,7 +132,7 @@ void LiveController::composeParts()
         m_captureAndPage->takeOffAir();
         setCleared(true);
         setBlack(false);
-        setStateSlides(nullptr, nullptr);
+        m_publisher->setSlides(nullptr, nullptr);
     };
     m_media = std::make_unique<MediaOnAir>(*m_outputs.transport, m_changes, std::move(mediaHooks));
 
@@ -201,48 +154,20 @@ void LiveController::composeParts()
         m_media->setStagedMedia(std::nullopt);
         setStagedBlank(false);
     };
+    sourceHooks.hidesSource = [this] { return m_isCleared || m_isBlack; };
     sourceHooks.clearForSource = [this] {
         m_media->setForegroundMedia(std::nullopt);
         setCleared(false);
         setBlack(false);
-        setStateSlides(nullptr, nullptr);
+        m_publisher->setSlides(nullptr, nullptr);
         setLiveIndex(std::nullopt);
     };
     m_captureAndPage =
         std::make_unique<CaptureAndPage>(*m_outputs.transport, *m_outputs.feeds, m_changes, std::move(sourceHooks));
-}
-
-// MARK: web pages
-
-void LiveController::showWebPageByID(const QUuid& id)
-{
-    const std::optional<WebPageStore::Page> page = m_webPages->page(id);
-    if (!page)
-        return;
-    const QUrl url(page->address, QUrl::StrictMode);
-    if (!url.isValid())
-        return;
-    m_webPages->select(id);
-    m_captureAndPage->setWebPageURL(url);
-    m_captureAndPage->showWebPage();
-}
-
-void LiveController::removeWebPage(const QUuid& id)
-{
-    const bool wasCurrent = m_webPages->currentID() == id;
-    m_webPages->remove(id);
-    if (wasCurrent)
-        m_captureAndPage->setWebPageURL(std::nullopt);
-}
-
-bool LiveController::isWebPageOnAir(const QUuid& id) const
-{
-    return m_webPages->currentID() == id && m_captureAndPage->webPageLive() && !m_isCleared && !m_isBlack;
-}
-
-bool LiveController::isWebPageStaged(const QUuid& id) const
-{
-    return m_webPages->currentID() == id && m_captureAndPage->stagedWebPage();
+    m_captionSink = std::make_unique<LiveCaptionSink>(m_changes, push);
+    m_publisher = std::make_unique<StatePublisher>(
+        *m_outputs.picture, m_changes,
+        StatePublisher::Parts{*m_media, *m_captureAndPage, *m_clockAndNotice, *m_captionSink});
 }
 
 void LiveController::setTimeSource(std::function<QDateTime()> now)
@@ -323,43 +248,9 @@ void LiveController::pushOutput(bool animated)
     const Settle settle(*this);
     m_media->followOnAir();
 
-    const OutputState before = m_state;
-    m_state.backgroundMedia = m_media->backgroundMedia();
-    m_state.foregroundMedia = m_media->foregroundMedia();
-    m_state.showsCapture = m_captureAndPage->captureLive();
-    m_state.showsWebPage = m_captureAndPage->webPageLive();
-    m_state.clock = m_clockAndNotice->clock();
-    m_state.isBlack = m_isBlack;
-    m_state.isCleared = m_isCleared;
-    m_state.showsLogo = m_showsLogo;
-    m_state.message = m_clockAndNotice->message();
-    m_state.liveCaption = m_liveCaption;
-    m_state.captionPriority = m_captionPriority;
-    m_state.captionsOnAudience = m_captionsOnAudience;
-    m_state.logoGeneration = m_logoGeneration;
-    if (before != m_state)
-        changed(stateGroup);
-
-    m_published = std::make_shared<const OutputState>(m_state);
-    m_outputs.picture->apply(*m_published, animated);
-    // A subscriber may subscribe another, or end its own context: each is
-    // told from a copy of the list, and gone ones are dropped afterwards.
-    const std::shared_ptr<const OutputState> published = m_published;
-    const std::vector<Subscription> subscriptions = m_subscriptions;
-    for (const Subscription& subscription : subscriptions) {
-        if (subscription.context)
-            subscription.subscriber(published, animated);
-    }
-    std::erase_if(m_subscriptions, [](const Subscription& subscription) { return !subscription.context; });
+    m_publisher->publish({m_isBlack, m_isCleared, m_showsLogo}, animated);
     if (onLivePositionChanged)
         onLivePositionChanged();
-}
-
-void LiveController::subscribe(QObject* context, StateSubscriber subscriber)
-{
-    if (!VESPERON_ASSERT(context && subscriber))
-        return;
-    m_subscriptions.push_back({QPointer<QObject>(context), std::move(subscriber)});
 }
 
 // MARK: open song
@@ -385,7 +276,7 @@ void LiveController::setTransitionTenths(int tenths)
     const Settle settle(*this);
     const int clamped = std::clamp(tenths, kMinTransitionTenths, kMaxTransitionTenths);
     assign(m_transitionTenths, clamped, transitionGroup);
-    m_outputs.picture->setCrossfadeDuration(clamped / 10.0);
+    m_publisher->setCrossfadeDuration(clamped / 10.0);
     LiveSettings::setTransitionTenths(clamped);
 }
 
@@ -411,15 +302,6 @@ void LiveController::setStagedBlank(bool staged)
     assign(m_stagedBlank, staged, stagingGroup);
 }
 
-void LiveController::setStateSlides(std::shared_ptr<const Slide> slide, std::shared_ptr<const Slide> next)
-{
-    if (m_state.slide == slide && m_state.nextSlide == next)
-        return;
-    m_state.slide = std::move(slide);
-    m_state.nextSlide = std::move(next);
-    changed(stateGroup);
-}
-
 // Each assignment pushes, changed or not.
 void LiveController::setBlack(bool black)
 {
@@ -439,30 +321,9 @@ void LiveController::setShowsLogo(bool shows)
 void LiveController::setLogo(const std::optional<QImage>& image)
 {
     const Settle settle(*this);
-    m_outputs.picture->setLogo(image);
     // Views that draw from the state alone learn of the new picture from the record.
-    ++m_logoGeneration;
+    m_publisher->setLogo(image);
     pushOutput(false);
-}
-
-// MARK: live caption (the same value again pushes nothing)
-
-void LiveController::setLiveCaption(const QString& text)
-{
-    if (text != m_liveCaption)
-        assignAndPush(m_liveCaption, text, stateGroup);
-}
-
-void LiveController::setCaptionPriority(CaptionPriority priority)
-{
-    if (priority != m_captionPriority)
-        assignAndPush(m_captionPriority, priority, stateGroup);
-}
-
-void LiveController::setCaptionsOnAudience(bool shows)
-{
-    if (shows != m_captionsOnAudience)
-        assignAndPush(m_captionsOnAudience, shows, stateGroup);
 }
 
 // MARK: slides
@@ -514,11 +375,8 @@ void LiveController::applyGoLive(int index, const SongPtr& song)
     setCleared(false);
     // The outputs get copies: editing the open song must not change the picture on air.
     const SlidePtr next = slideAfter(index);
-    setStateSlides(slideAt(index)->snapshot(), next ? next->snapshot() : nullptr);
-    if (m_state.documentSize != song->authoredSize) {
-        m_state.documentSize = song->authoredSize;
-        changed(stateGroup);
-    }
+    m_publisher->setSlides(slideAt(index)->snapshot(), next ? next->snapshot() : nullptr);
+    m_publisher->setDocumentSize(song->authoredSize);
 }
 
 void LiveController::advance()
@@ -636,7 +494,7 @@ void LiveController::takeSlideOffAir()
 {
     m_captureAndPage->takeOffAir();
     setCleared(true);
-    setStateSlides(nullptr, nullptr);
+    m_publisher->setSlides(nullptr, nullptr);
     setLiveIndex(std::nullopt);
 }
 
@@ -681,10 +539,10 @@ SlidePtr LiveController::nextSlide() const
 
 bool LiveController::liveSlideIsOutdated() const
 {
-    if (!m_state.slide || !isValidIndex(m_liveIndex))
+    if (!state().slide || !isValidIndex(m_liveIndex))
         return false;
     const SlidePtr current = slideAt(*m_liveIndex);
-    return current->uuid == m_state.slide->uuid && current->lyricText() != m_state.slide->lyricText();
+    return current->uuid == state().slide->uuid && current->lyricText() != state().slide->lyricText();
 }
 
 OutputState LiveController::previewState() const
@@ -697,7 +555,7 @@ OutputState LiveController::previewState() const
     staged.blank = m_stagedBlank;
     if (isValidIndex(m_previewIndex))
         staged.slide = [this] { return stagedSlideCopy(slideAt(*m_previewIndex)); };
-    return stagedPreview(m_state, staged);
+    return stagedPreview(state(), staged);
 }
 
 std::shared_ptr<const Slide> LiveController::stagedSlideCopy(const SlidePtr& slide) const
@@ -746,7 +604,7 @@ void LiveController::clearAll()
         setShowsLogo(false);
         setLiveIndex(std::nullopt);
         setPreviewIndex(std::nullopt);
-        setStateSlides(nullptr, nullptr);
+        m_publisher->setSlides(nullptr, nullptr);
         m_media->setBackgroundMedia(std::nullopt);
         m_media->setForegroundMedia(std::nullopt);
         m_captureAndPage->takeOffAir();
@@ -763,33 +621,7 @@ void LiveController::toggleOutputLock()
     changed(lockGroup);
 }
 
-// MARK: media
-
-void LiveController::setSlideBackground(const MediaItem& item, int slideIndex)
-{
-    if (item.kind == MediaCue::Kind::audio || !isValidIndex(slideIndex))
-        return;
-    const SlidePtr slide = slideAt(slideIndex);
-    if (!slide)
-        return;
-    const Settle settle(*this);
-    const MediaCue cue = m_media->backgroundCue(item);
-    m_editing->prepareEdit();
-    slide->setBackground(cue);
-    m_editing->commitEdit(DocumentSession::SaveTiming::later);
-    m_edits->noteSlideContentChanged(slideIndex);
-    // The slide is the operator's to edit at any time; the air is not: the
-    // lock keeps it, and preview/program waits for TAKE.
-    if (refusedByLock())
-        return;
-    if (m_outputMode == OutputMode::previewProgram) {
-        m_media->stageBackground(item);
-        return;
-    }
-    m_media->setBackgroundMedia(cue);
-    m_media->setForegroundMedia(std::nullopt);
-    pushOutput(true);
-}
+// MARK: the slide editor and the template
 
 void LiveController::setEditingSlideIndex(std::optional<int> index)
 {
@@ -811,7 +643,7 @@ void LiveController::applyTemplate()
     const Settle settle(*this);
     SlideTheme theme = SlideTheme::sanctuary();
     theme.textTemplate = m_template;
-    m_outputs.picture->setTheme(theme);
+    m_publisher->setTheme(theme);
     invalidateThumbnails();
 }
 
@@ -826,13 +658,9 @@ void LiveController::invalidateThumbnails()
 bool LiveController::relocateMedia(const MediaRelocation& relocation)
 {
     const Settle settle(*this);
-    // One output update, without animation: only the addresses changed.
-    const bool outer = m_isBatching;
-    m_isBatching = true;
     m_media->relocate(relocation);
-    m_isBatching = outer;
-    if (!m_isBatching)
-        pushOutput(false);
+    // One output update, without animation: only the addresses changed.
+    pushOutput(false);
     return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <LiveKit/LiveCaptionSink.h>
 #include <LiveKit/LiveChanges.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/LiveOutputs.h>
+#include <LiveKit/StatePublisher.h>
 
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaRelocation.h>
@@ -35,7 +37,6 @@
 namespace vesperon {
 
 class AudioEngine;
-class LiveCaptionSink;
 class SermonCaptionController;
 class CaptureAndPage;
 class ClockAndNotice;
@@ -47,7 +48,6 @@ class PreServiceController;
 class RunningOrder;
 class SlideClipboard;
 class SongEdits;
-class WebPageStore;
 
 // The one owner of what the outputs show. Windows, the phone remote, the
 // panel cards and the service aids change the picture only by calling it; it
@@ -158,17 +158,9 @@ public:
     void setShowsLogo(bool shows);
 
     // MARK: live caption
-    // The sermon caption typed live, which of it and the slide text the
-    // caption-only outputs show, and whether the audience displays show it in
-    // their caption band. Each change goes out in the on-air state; the same
-    // value again does nothing. The lock is not consulted: captions follow
-    // the speaker, not the slides.
-    const QString& liveCaption() const { return m_liveCaption; }
-    void setLiveCaption(const QString& text);
-    CaptionPriority captionPriority() const { return m_captionPriority; }
-    void setCaptionPriority(CaptionPriority priority);
-    bool captionsOnAudience() const { return m_captionsOnAudience; }
-    void setCaptionsOnAudience(bool shows);
+    // The sermon caption on air, its priority and its place on the audience
+    // displays; the caption controller below sends its caption here.
+    LiveCaptionSink& caption() const { return *m_captionSink; }
     // The one sermon caption controller; its caption comes here. Made on
     // first use: it reads (and writes back) its settings, and the live
     // controller writes nothing while it is being made.
@@ -176,6 +168,8 @@ public:
 
     // Output lock.
     void toggleOutputLock();
+    // True, after recording the refusal, when the output lock forbids the operation.
+    bool refusedByLock();
     bool isOutputLocked() const { return m_isOutputLocked; }
     std::optional<QDateTime> lockRefusedAt() const { return m_lockRefusedAt; }
 
@@ -189,25 +183,9 @@ public:
     // Media on air and staged: the cues, putting them on air, the transport and its adjustments.
     MediaOnAir& media() const { return *m_media; }
 
-    // Window capture and web page, on air and staged.
+    // Window capture and the saved web pages, on air and staged.
     CaptureAndPage& captureAndPage() const { return *m_captureAndPage; }
 
-    // The saved web pages; at start the current page's address is the outputs'.
-    WebPageStore& webPages() const { return *m_webPages; }
-    // Makes the page current and its address the outputs' (also under the
-    // lock), then stages it or puts it on air; nothing for an unknown page or
-    // an address that does not parse.
-    void showWebPageByID(const QUuid& id);
-    // Removing the current page takes the web page off air and out of the preview.
-    void removeWebPage(const QUuid& id);
-    // The current page, on air and neither black nor cleared.
-    bool isWebPageOnAir(const QUuid& id) const;
-    bool isWebPageStaged(const QUuid& id) const;
-
-    // The item becomes the slide's stored background (an edit of the open
-    // song) and goes on air as the background in direct mode, or is staged in
-    // preview/program; while the output is locked only the slide changes.
-    void setSlideBackground(const MediaItem& item, int slideIndex);
     // The slide the slide editor opens on; observers hear only of a change.
     std::optional<int> editingSlideIndex() const { return m_editingSlideIndex; }
     void setEditingSlideIndex(std::optional<int> index);
@@ -217,15 +195,10 @@ public:
     bool relocateMedia(const MediaRelocation& relocation);
 
     // The picture last handed to the outputs.
-    const OutputState& state() const { return m_state; }
-    // The same picture as the one record every subscriber received: a fresh
-    // record for each output update, never changed afterwards, so a holder
-    // may keep it (or hand it to another thread) as long as it likes.
-    const std::shared_ptr<const OutputState>& publishedState() const { return m_published; }
-    // Told after the outputs at every output update, with the published record.
-    // The subscription ends when the context object goes away.
-    using StateSubscriber = std::function<void(const std::shared_ptr<const OutputState>& state, bool animated)>;
-    void subscribe(QObject* context, StateSubscriber subscriber);
+    const OutputState& state() const { return m_publisher->state(); }
+    // What builds the on-air record and hands it to the outputs and to every
+    // subscriber (the program mirror, the monitors, the volunteer screen).
+    StatePublisher& publisher() const { return *m_publisher; }
     bool isBatching() const { return m_isBatching; }
     // The central output update: copies the on-air fields into state and hands
     // it to the outputs; does nothing inside a batch.
@@ -287,9 +260,6 @@ private:
     // Runs changes as one batch: pushes made meanwhile do nothing, and the
     // outermost batch pushes once, animated.
     void batch(const std::function<void()>& changes);
-    // True, after recording the refusal, when the output lock forbids the operation.
-    bool refusedByLock();
-
     void installOutputRoles();
     void composeParts();
     bool isValidIndex(std::optional<int> index) const;
@@ -300,7 +270,6 @@ private:
     void takeSlideOffAir();
     void setStagedBlank(bool staged);
     void setLiveIndex(std::optional<int> index);
-    void setStateSlides(std::shared_ptr<const Slide> slide, std::shared_ptr<const Slide> next);
 
     LiveOutputs m_outputs;
     LiveChanges m_changes;
@@ -309,7 +278,8 @@ private:
     std::unique_ptr<MediaOnAir> m_media;
     std::unique_ptr<ClockAndNotice> m_clockAndNotice;
     std::unique_ptr<CaptureAndPage> m_captureAndPage;
-    std::unique_ptr<WebPageStore> m_webPages;
+    std::unique_ptr<LiveCaptionSink> m_captionSink;
+    std::unique_ptr<StatePublisher> m_publisher;
     std::function<QDateTime()> m_now;
 
     OutputMode m_outputMode = OutputMode::direct;
@@ -317,23 +287,12 @@ private:
     bool m_stagedBlank = false;
     std::optional<int> m_liveIndex;
     std::optional<int> m_editingSlideIndex;
-    OutputState m_state;
-    std::shared_ptr<const OutputState> m_published;
-    struct Subscription {
-        QPointer<QObject> context;
-        StateSubscriber subscriber;
-    };
-    std::vector<Subscription> m_subscriptions;
     int m_transitionTenths = 4;
     std::optional<TextTemplate> m_template;
     quint64 m_thumbnailGeneration = 0;
     bool m_isBlack = false;
     bool m_isCleared = false;
     bool m_showsLogo = false;
-    quint64 m_logoGeneration = 0;
-    QString m_liveCaption;
-    CaptionPriority m_captionPriority = CaptionPriority::slide;
-    bool m_captionsOnAudience = false;
     bool m_isBatching = false;
     bool m_isOutputLocked = false;
     std::optional<QDateTime> m_lockRefusedAt;
@@ -352,7 +311,6 @@ private:
     std::unique_ptr<DocumentSession> m_editing;
     std::unique_ptr<SongEdits> m_edits;
     std::unique_ptr<PreServiceController> m_preService;
-    mutable std::unique_ptr<LiveCaptionSink> m_captionSink;
     mutable std::unique_ptr<SermonCaptionController> m_captions;
 };
 

@@ -2,6 +2,7 @@
 
 #include "LiveKitLog.h"
 
+#include <QPointer>
 #include <QSet>
 
 namespace vesperon {
@@ -9,6 +10,34 @@ namespace vesperon {
 LiveOutputRoles::LiveOutputRoles(OutputDisplays& displays, Hooks hooks, QObject* parent)
     : QObject(parent), m_displays(displays), m_hooks(std::move(hooks))
 {
+    // The displays may call back from behind a queue after the roles went; a
+    // guarded pointer makes such a late call do nothing.
+    const QPointer<LiveOutputRoles> self(this);
+    m_displays.onScreensChanged = [self] {
+        if (self)
+            self->handleScreensChanged();
+    };
+    m_displays.onRequestStop = [self](quint32 displayID) {
+        if (self)
+            self->handleOutputStopRequest(displayID);
+    };
+    m_displays.onMainThreadRecovered = [self] {
+        if (self)
+            self->noteMainThreadRecovered();
+    };
+    m_displays.onWindowClosed = [self](quint32 displayID) {
+        if (self)
+            self->handleOutputWindowClosed(displayID);
+    };
+}
+
+LiveOutputRoles::~LiveOutputRoles()
+{
+    // The display port is shared and may outlive the roles.
+    m_displays.onScreensChanged = nullptr;
+    m_displays.onRequestStop = nullptr;
+    m_displays.onMainThreadRecovered = nullptr;
+    m_displays.onWindowClosed = nullptr;
 }
 
 QString LiveOutputRoles::recoveryNotice()

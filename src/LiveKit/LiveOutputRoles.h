@@ -52,7 +52,9 @@ public:
         bool operator==(const SessionDisplays&) const = default;
     };
 
+    // Installs its callbacks on the displays, and takes them back when it goes.
     LiveOutputRoles(OutputDisplays& displays, Hooks hooks, QObject* parent = nullptr);
+    ~LiveOutputRoles() override;
 
     std::optional<quint32> activeScreenID() const { return m_activeScreenID; }
     std::optional<quint32> stageScreenID() const { return m_stageScreenID; }

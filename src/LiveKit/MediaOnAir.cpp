@@ -21,6 +21,14 @@ MediaOnAir::MediaOnAir(OutputTransport& transport, LiveChanges& changes, Hooks h
     m_transportPoll.setInterval(kTransportPollMs);
     m_transportPoll.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_transportPoll, &QTimer::timeout, &m_transportPoll, [this] { pollTransport(); });
+    // The transport reads its callback when a medium ends, so taking it back
+    // in the destructor is enough to keep a late end from reaching here.
+    m_transport.onMediaEndedRequestingBlack = [this] { handleMediaEndedBlack(); };
+}
+
+MediaOnAir::~MediaOnAir()
+{
+    m_transport.onMediaEndedRequestingBlack = nullptr;
 }
 
 // MARK: operations

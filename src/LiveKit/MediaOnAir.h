@@ -40,7 +40,9 @@ public:
         std::function<void()> clearForMedia;
     };
 
+    // Takes the transport's end-of-medium callback, and gives it back when it goes.
     MediaOnAir(OutputTransport& transport, LiveChanges& changes, Hooks hooks);
+    ~MediaOnAir();
     MediaOnAir(const MediaOnAir&) = delete;
     MediaOnAir& operator=(const MediaOnAir&) = delete;
 

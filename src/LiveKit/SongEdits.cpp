@@ -2,9 +2,11 @@
 
 #include "DocumentSession.h"
 #include "LiveController.h"
+#include "MediaOnAir.h"
 #include "SlideClipboard.h"
 #include "SlidePlacement.h"
 
+#include <MediaKit/MediaItem.h>
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
@@ -274,6 +276,30 @@ void SongEdits::clearSlideBackground(int index)
         },
         DocumentSession::SaveTiming::later);
     m_editor.notifySlideContentObservers(slide->uuid);
+}
+
+void SongEdits::setSlideBackground(const MediaItem& item, int index)
+{
+    const SlidePtr slide = slideAt(index);
+    if (item.kind == MediaCue::Kind::audio || !slide)
+        return;
+    const LiveController::Batch batch(m_live);
+    const MediaCue cue = m_live.media().backgroundCue(item);
+    m_editor.request(
+        [&](Song&) {
+            slide->setBackground(cue);
+            return true;
+        },
+        DocumentSession::SaveTiming::later);
+    m_editor.notifySlideContentObservers(slide->uuid);
+    // The slide is the operator's to edit at any time; the air is not: the
+    // lock keeps it, and preview/program waits for TAKE.
+    if (m_live.outputMode() == LiveController::OutputMode::previewProgram) {
+        if (!m_live.refusedByLock())
+            m_live.media().stageBackground(item);
+        return;
+    }
+    m_live.media().setBackground(item);
 }
 
 void SongEdits::noteSlideContentChanged(std::optional<int> index)

@@ -15,6 +15,7 @@ class LiveController;
 class DocumentSession;
 class SlideClipboard;
 struct GroupPreset;
+struct MediaItem;
 
 // The structural and small-text edits of the open song that the slide grid,
 // the slide editor and the group style editor ask for, and copy and paste of
@@ -51,6 +52,11 @@ public:
     void addSlideAfter(int index, ClearText clearsText);
     void setSlideLyrics(const QString& text, int index);
     void clearSlideBackground(int index);
+    // The item becomes the slide's stored background (one undoable step) and
+    // goes on air as the background in direct mode, or is staged in
+    // preview/program; while the output is locked only the slide changes.
+    // Nothing for an audio file or a position outside the open slides.
+    void setSlideBackground(const MediaItem& item, int index);
     void noteSlideContentChanged(std::optional<int> index);
 
     bool showsGroupHeaders() const;

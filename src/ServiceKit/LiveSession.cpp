@@ -46,10 +46,14 @@ void LiveSession::setBackground(const MediaItem& item)
     m_live.media().setBackground(item);
 }
 
-void LiveSession::open(const LibraryItemPtr& item)
+void LiveSession::open(const LibraryItemPtr& item, std::function<void(bool opened)> done)
 {
-    // The restored position is staged right after: the song is read here, at once.
-    m_live.editing().open(item);
+    // Read off the main thread, so the first paint is not held up; the
+    // restored position is staged once the song is back.
+    m_live.editing().load(item, {}, [done = std::move(done)](DocumentSession::OpenOutcome outcome, const QString&) {
+        if (done)
+            done(outcome == DocumentSession::OpenOutcome::opened);
+    });
 }
 
 int LiveSession::openSlideCount() const

@@ -23,7 +23,7 @@ public:
 
     void setShowsRunningOrder(bool shows) override;
     void setBackground(const MediaItem& item) override;
-    void open(const LibraryItemPtr& item) override;
+    void open(const LibraryItemPtr& item, std::function<void(bool opened)> done) override;
     int openSlideCount() const override;
     void stageSlide(int index) override;
     QList<quint32> connectedDisplays() const override;

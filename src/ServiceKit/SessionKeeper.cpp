@@ -82,11 +82,20 @@ void SessionKeeper::restoreSong(const SessionStore::Snapshot& snapshot)
         finish();
         return;
     }
-    m_live.open(item);
-    if (snapshot.liveIndex && *snapshot.liveIndex >= 0 && *snapshot.liveIndex < m_live.openSlideCount())
-        m_live.stageSlide(int(*snapshot.liveIndex));
-    resumeOutputs(snapshot);
-    finish();
+    m_openingSong = true;
+    const QPointer<SessionKeeper> self(this);
+    m_live.open(item, [self, snapshot](bool opened) {
+        if (!self)
+            return;
+        self->m_openingSong = false;
+        // A song that could not be read, or one the operator opened while it
+        // was read, is no place for the recorded slide.
+        if (opened && snapshot.liveIndex && *snapshot.liveIndex >= 0 &&
+            *snapshot.liveIndex < self->m_live.openSlideCount())
+            self->m_live.stageSlide(int(*snapshot.liveIndex));
+        self->resumeOutputs(snapshot);
+        self->finish();
+    });
 }
 
 void SessionKeeper::resumeOutputs(const SessionStore::Snapshot& snapshot)

@@ -34,7 +34,8 @@ public:
     bool save();
     // Restores session.recovered(), if any; recovered() is absent once done.
     void restore();
-    bool isRestoring() const { return m_waitingForLibrary; }
+    // Until the library has published and the song has been read.
+    bool isRestoring() const { return m_waitingForLibrary || m_openingSong; }
 
     // The process environment, read only while restoring.
     std::function<QByteArray(const char* name)> environment;
@@ -55,6 +56,7 @@ private:
     LibraryStore& m_library;
     SessionLive& m_live;
     bool m_waitingForLibrary = false;
+    bool m_openingSong = false;
     QMetaObject::Connection m_libraryWait;
 };
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vesperon {
@@ -27,7 +28,10 @@ public:
     // Restoring it.
     virtual void setShowsRunningOrder(bool shows) = 0;
     virtual void setBackground(const MediaItem& item) = 0;
-    virtual void open(const LibraryItemPtr& item) = 0;
+    // Opens the song, reading its file off the main thread when it must;
+    // `done` is told once whether the song is open (false when it could not
+    // be read or another open overtook it), unless the live side went away.
+    virtual void open(const LibraryItemPtr& item, std::function<void(bool opened)> done) = 0;
     virtual int openSlideCount() const = 0;
     virtual void stageSlide(int index) = 0;
     // The identifiers of the connected displays, read afresh.

@@ -40,6 +40,7 @@ struct SourceRig {
         };
         h.dropOtherStaged = [this] { ++othersDropped; };
         h.clearForSource = [this] { ++slidesTakenOff; };
+        h.hidesSource = [this] { return hidden; };
         return h;
     }
 
@@ -80,6 +81,8 @@ struct SourceRig {
     }
 
     bool locked = false;
+
+    bool hidden = false;
     bool staging = false;
     bool batching = false;
     int refusals = 0;

@@ -468,40 +468,69 @@ private slots:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("openAfter");
+        // How each load was told it ended, in the order it was told.
+        QTest::addColumn<QString>("told");
 
         QTest::newRow("one read") << "loadA finishA"
-                                  << "A";
+                                  << "A"
+                                  << "A:opened";
         QTest::newRow("nothing before the read is back") << "loadA"
-                                                         << "-";
+                                                         << "-"
+                                                         << "";
         QTest::newRow("the later read comes back first") << "loadA loadB finishB finishA"
-                                                         << "B";
+                                                         << "B"
+                                                         << "B:opened A:overtaken";
         QTest::newRow("the earlier read comes back first") << "loadA loadB finishA"
-                                                           << "-";
+                                                           << "-"
+                                                           << "A:overtaken";
         QTest::newRow("then the later one") << "loadA loadB finishA finishB"
-                                            << "B";
+                                            << "B"
+                                            << "A:overtaken B:opened";
         QTest::newRow("a cached song overtakes a read") << "loadA openC finishA"
-                                                        << "C";
+                                                        << "C"
+                                                        << "A:overtaken";
         QTest::newRow("a read overtakes a cached song") << "openC loadA finishA"
-                                                        << "A";
+                                                        << "A"
+                                                        << "A:opened";
         QTest::newRow("a song open stays while one is read") << "openC loadA"
-                                                             << "C";
+                                                             << "C"
+                                                             << "";
         QTest::newRow("a failed read overtaken") << "loadD loadA finishA finishD"
-                                                 << "A";
+                                                 << "A"
+                                                 << "A:opened D:overtaken";
+        QTest::newRow("a cached song is told at once") << "loadC"
+                                                       << "C"
+                                                       << "C:opened";
     }
 
     void theLatestOpenWins()
     {
         QFETCH(QString, script);
         QFETCH(QString, openAfter);
+        QFETCH(QString, told);
         EditingRig rig;
         HeldReads reads;
         rig.editing().setSongReader(reads.reader());
         const QHash<QString, int> slideCounts{{QStringLiteral("A"), 2}, {QStringLiteral("B"), 3}};
+        QStringList reports;
+        const auto report = [&reports](const QString& name) {
+            return [&reports, name](DocumentSession::OpenOutcome outcome, const QString&) {
+                static const QHash<DocumentSession::OpenOutcome, QString> words{
+                    {DocumentSession::OpenOutcome::opened, QStringLiteral("opened")},
+                    {DocumentSession::OpenOutcome::failed, QStringLiteral("failed")},
+                    {DocumentSession::OpenOutcome::overtaken, QStringLiteral("overtaken")},
+                    {DocumentSession::OpenOutcome::nothingToOpen, QStringLiteral("nothing")}};
+                reports << name + u':' + words.value(outcome);
+            };
+        };
         for (const QString& word : script.split(u' ')) {
             const QString name = word.right(1);
-            if (word.startsWith(u"load"))
-                rig.editing().load(unreadItem(name));
-            else if (word.startsWith(u"open")) {
+            if (word.startsWith(u"load")) {
+                const LibraryItemPtr item = unreadItem(name);
+                if (name == u"C")
+                    item->loaded = songOfSlides(4);
+                rig.editing().load(item, {}, report(name));
+            } else if (word.startsWith(u"open")) {
                 const LibraryItemPtr cached = unreadItem(name);
                 cached->loaded = songOfSlides(4);
                 rig.editing().open(cached);
@@ -510,6 +539,7 @@ private slots:
             else
                 reads.finish(name + QStringLiteral(".vesperon"), {songOfSlides(slideCounts.value(name)), {}, {}});
         }
+        QCOMPARE(reports.join(u' '), told);
         const LibraryItemPtr open = rig.editing().openItem();
         QCOMPARE(open ? open->info.title : QStringLiteral("-"), openAfter);
         if (open) {
@@ -518,6 +548,43 @@ private slots:
             QCOMPARE(rig.editing().openSlides().size(), open->loaded->slides().size());
             QVERIFY(!rig.editing().openFailure());
         }
+    }
+
+    // Reloading reads the open song's file again off the main thread, after
+    // the writes asked for before, and says when it is done; a song opened
+    // meanwhile overtakes it, and nothing open is said at once.
+    void reloadingSaysWhenTheSongIsBack()
+    {
+        EditingRig rig;
+        QList<DocumentSession::OpenOutcome> told;
+        const auto tell = [&told](DocumentSession::OpenOutcome outcome, const QString&) { told << outcome; };
+        rig.editing().reloadOpenSong(tell);
+        QCOMPARE(told, QList<DocumentSession::OpenOutcome>{DocumentSession::OpenOutcome::nothingToOpen});
+
+        told.clear();
+        const LibraryItemPtr item = rig.openNew(QStringLiteral("A.vesperon"), 2);
+        QVERIFY(rig.edits().renameGroup(rig.editing().openDocument()->groups.first(), QStringLiteral("고친 이름")));
+        // The save is asked for before the reload: the file is read after it lands.
+        QVERIFY(rig.editing().save());
+        HeldReads reads;
+        rig.editing().setSongReader(reads.reader());
+        const quint64 generation = rig.live->thumbnailGeneration();
+        rig.editing().reloadOpenSong(tell);
+        QVERIFY(told.isEmpty());
+        QTRY_VERIFY(reads.pending.contains(QStringLiteral("A.vesperon")));
+        QVERIFY(told.isEmpty());
+        reads.finish(QStringLiteral("A.vesperon"), {songOfSlides(3), {}, {}});
+        QCOMPARE(told, QList<DocumentSession::OpenOutcome>{DocumentSession::OpenOutcome::opened});
+        QCOMPARE(rig.editing().openItem(), item);
+        QCOMPARE(rig.editing().openSlides().size(), 3);
+        QVERIFY(rig.live->thumbnailGeneration() > generation);
+
+        told.clear();
+        rig.editing().reloadOpenSong(tell);
+        rig.openNew(QStringLiteral("C.vesperon"), 1);
+        QTRY_COMPARE(told, QList<DocumentSession::OpenOutcome>{DocumentSession::OpenOutcome::overtaken});
+        QVERIFY(reads.pending.isEmpty());
+        QCOMPARE(rig.editing().openSlides().size(), 1);
     }
 
     // A song that cannot be read ends as an open on this thread ends, with
@@ -532,14 +599,23 @@ private slots:
         const DocumentSession::SongRead failed{nullptr, QStringLiteral("깨진 곡: 열 수 있는 형식이 아닙니다"), {}};
 
         QString told;
-        rig.editing().load(unreadItem(QStringLiteral("깨진 곡")), [&told](const QString& text) { told = text; });
+        QStringList outcomes;
+        const auto outcome = [&outcomes](DocumentSession::OpenOutcome result, const QString& description) {
+            outcomes << QString::number(int(result)) + u' ' + description;
+        };
+        const QString failedOutcome =
+            QString::number(int(DocumentSession::OpenOutcome::failed)) + u' ' + failed.failure;
+        rig.editing().load(
+            unreadItem(QStringLiteral("깨진 곡")), [&told](const QString& text) { told = text; }, outcome);
         reads.finish(QStringLiteral("깨진 곡.vesperon"), failed);
         QCOMPARE(told, failed.failure);
+        QCOMPARE(outcomes, QStringList{failedOutcome});
         QCOMPARE(rig.editing().openItem(), first);
         QVERIFY(!rig.editing().openFailure());
 
-        rig.editing().load(unreadItem(QStringLiteral("깨진 곡")));
+        rig.editing().load(unreadItem(QStringLiteral("깨진 곡")), {}, outcome);
         reads.finish(QStringLiteral("깨진 곡.vesperon"), failed);
+        QCOMPARE(outcomes, (QStringList{failedOutcome, failedOutcome}));
         QVERIFY(!rig.editing().openDocument());
         QCOMPARE(rig.editing().openFailure(),
                  std::optional<QString>(

@@ -166,19 +166,19 @@ private slots:
         QList<std::shared_ptr<const OutputState>> toFirst;
         QList<std::shared_ptr<const OutputState>> toSecond;
         QList<bool> animations;
-        rig.live->subscribe(&first, [&](const std::shared_ptr<const OutputState>& state, bool animated) {
+        rig.live->publisher().subscribe(&first, [&](const std::shared_ptr<const OutputState>& state, bool animated) {
             toFirst.append(state);
             animations.append(animated);
         });
-        rig.live->subscribe(&second,
-                            [&](const std::shared_ptr<const OutputState>& state, bool) { toSecond.append(state); });
+        rig.live->publisher().subscribe(
+            &second, [&](const std::shared_ptr<const OutputState>& state, bool) { toSecond.append(state); });
 
         rig.live->goLive(1);
         rig.live->goLive(2);
         rig.live->clockAndNotice().setClock(rig.live->clockAndNotice().clock());
         QCOMPARE(toFirst.size(), 3);
         QCOMPARE(toFirst, toSecond);
-        QCOMPARE(toFirst.last(), rig.live->publishedState());
+        QCOMPARE(toFirst.last(), rig.live->publisher().published());
         QCOMPARE(animations, (QList<bool>{true, true, false}));
         QVERIFY(toFirst.at(0) != toFirst.at(1));
         // The same picture pushed again is still a record of its own.
@@ -200,12 +200,12 @@ private slots:
         PortRig rig;
         QList<std::shared_ptr<const OutputState>> published;
         QObject context;
-        rig.live->subscribe(&context,
-                            [&](const std::shared_ptr<const OutputState>& state, bool) { published.append(state); });
+        rig.live->publisher().subscribe(
+            &context, [&](const std::shared_ptr<const OutputState>& state, bool) { published.append(state); });
 
         rig.live->goLive(1);
         rig.live->clockAndNotice().setShowsClock(true);
-        rig.live->setLiveCaption(QStringLiteral("말씀"));
+        rig.live->caption().setLiveCaption(QStringLiteral("말씀"));
         rig.live->toggleBlack();
         QCOMPARE(published.size(), 4);
         const std::shared_ptr<const Slide> onAir = published.first()->slide;
@@ -227,7 +227,8 @@ private slots:
         PortRig rig;
         int told = 0;
         auto context = std::make_unique<QObject>();
-        rig.live->subscribe(context.get(), [&](const std::shared_ptr<const OutputState>&, bool) { ++told; });
+        rig.live->publisher().subscribe(context.get(),
+                                        [&](const std::shared_ptr<const OutputState>&, bool) { ++told; });
         rig.live->goLive(1);
         context.reset();
         rig.live->goLive(2);
@@ -237,7 +238,7 @@ private slots:
         auto self = std::make_unique<QObject>();
         QObject* selfContext = self.get();
         int selfTold = 0;
-        rig.live->subscribe(selfContext, [&](const std::shared_ptr<const OutputState>&, bool) {
+        rig.live->publisher().subscribe(selfContext, [&](const std::shared_ptr<const OutputState>&, bool) {
             ++selfTold;
             self.reset();
         });

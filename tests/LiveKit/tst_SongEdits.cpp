@@ -9,6 +9,9 @@
 
 using namespace vesperon;
 using namespace vesperon::test;
+using Mode = LiveController::OutputMode;
+
+Q_DECLARE_METATYPE(LiveController::OutputMode)
 
 namespace {
 
@@ -216,6 +219,74 @@ private slots:
         QVERIFY(!rig.edits().showsGroupHeaders());
         rig.openNew(QStringLiteral("B.vesperon"), 4);
         QVERIFY(rig.edits().showsGroupHeaders());
+    }
+
+    void slideBackgroundIsEditedAndGoesOnAirUnlessLocked_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("onAir");
+        QTest::addColumn<QString>("staged");
+        QTest::addColumn<bool>("refused");
+
+        QTest::newRow("direct: on air") << Mode::direct << false << "bg.mp4"
+                                        << "" << false;
+        QTest::newRow("preview/program: staged for TAKE") << Mode::previewProgram << false << ""
+                                                          << "bg.mp4" << false;
+        QTest::newRow("locked: the slide only") << Mode::direct << true << ""
+                                                << "" << true;
+        QTest::newRow("locked preview/program: the slide only") << Mode::previewProgram << true << ""
+                                                                << "" << true;
+    }
+    void slideBackgroundIsEditedAndGoesOnAirUnlessLocked()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, locked);
+        QFETCH(QString, onAir);
+        QFETCH(QString, staged);
+        QFETCH(bool, refused);
+
+        LiveRig rig(4);
+        rig.live->setOutputMode(mode);
+        RUN_SCRIPT(rig, "go:1");
+        if (locked)
+            rig.live->toggleOutputLock();
+        rig.outputs->applied.clear();
+        rig.live->edits().setSlideBackground(mediaItem("bg.mp4"), 2);
+        QVERIFY(rig.live->editing().openSlides().at(2).slide->background);
+        QCOMPARE(rig.live->editing().openSlides().at(2).slide->background->url.fileName(), QStringLiteral("bg.mp4"));
+        QVERIFY(rig.live->editing().canUndo());
+        const auto& air = rig.live->media().backgroundMedia();
+        QCOMPARE(air ? air->url.fileName() : QString(), onAir);
+        const auto& waiting = rig.live->media().stagedBackground();
+        QCOMPARE(waiting ? waiting->url.fileName() : QString(), staged);
+        QCOMPARE(rig.pushes(), onAir.isEmpty() ? 0 : 1);
+        QCOMPARE(rig.live->lockRefusedAt().has_value(), refused);
+        if (!onAir.isEmpty())
+            QVERIFY(rig.live->media().backgroundMedia()->isMuted);
+    }
+
+    void slideBackgroundRefusals_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("index");
+
+        QTest::newRow("audio") << "hymn.mp3" << 1;
+        QTest::newRow("index past the end") << "bg.mp4" << 4;
+        QTest::newRow("negative index") << "bg.mp4" << -1;
+    }
+    void slideBackgroundRefusals()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, index);
+
+        LiveRig rig(4);
+        const QString before = fingerprint(*rig.live);
+        rig.live->edits().setSlideBackground(mediaItem(file), index);
+        QCOMPARE(fingerprint(*rig.live), before);
+        QCOMPARE(rig.pushes(), 0);
+        for (const DocumentSession::OpenSlide& open : rig.live->editing().openSlides())
+            QVERIFY(!open.slide->background);
     }
 };
 

@@ -289,7 +289,7 @@ private slots:
             store.select(id);
         }
         LiveRig rig(3);
-        QCOMPARE(rig.live->webPages().currentID(), id);
+        QCOMPARE(rig.live->captureAndPage().webPages().currentID(), id);
         QCOMPARE(rig.live->captureAndPage().webPageURL(), QUrl(QStringLiteral("https://start.example.org")));
         QVERIFY(!rig.live->captureAndPage().webPageLive());
     }
@@ -328,27 +328,29 @@ private slots:
         QFETCH(QString, marks);
         LiveRig rig(3, LiveController::OutputMode(mode));
         LiveController& live = *rig.live;
-        const QUuid a = added(live.webPages(), QStringLiteral("a.example.org")).id;
-        const QUuid b = added(live.webPages(), QStringLiteral("b.example.org")).id;
+        const QUuid a = added(live.captureAndPage().webPages(), QStringLiteral("a.example.org")).id;
+        const QUuid b = added(live.captureAndPage().webPages(), QStringLiteral("b.example.org")).id;
         for (const QString& word : script.split(u' ')) {
             if (word == u"A")
-                live.showWebPageByID(a);
+                live.captureAndPage().showWebPageByID(a);
             else if (word == u"B")
-                live.showWebPageByID(b);
+                live.captureAndPage().showWebPageByID(b);
             else
                 QVERIFY2(runScript(rig, word), qPrintable(word));
         }
         QString shown;
         for (const QUuid& id : {a, b})
-            shown += live.isWebPageOnAir(id) ? u'o' : live.isWebPageStaged(id) ? u's' : u'-';
+            shown += live.captureAndPage().isWebPageOnAir(id)    ? u'o'
+                     : live.captureAndPage().isWebPageStaged(id) ? u's'
+                                                                 : u'-';
         QCOMPARE(shown, marks);
     }
 
     void sendingOutAnUnknownPageChangesNothing()
     {
         LiveRig rig(3);
-        rig.live->showWebPageByID(QUuid::createUuid());
-        QVERIFY(!rig.live->webPages().currentID());
+        rig.live->captureAndPage().showWebPageByID(QUuid::createUuid());
+        QVERIFY(!rig.live->captureAndPage().webPages().currentID());
         QVERIFY(!rig.live->captureAndPage().webPageURL());
         QCOMPARE(rig.pushes(), 0);
     }
@@ -357,17 +359,17 @@ private slots:
     {
         LiveRig rig(3);
         LiveController& live = *rig.live;
-        const QUuid a = added(live.webPages(), QStringLiteral("a.example.org")).id;
-        const QUuid b = added(live.webPages(), QStringLiteral("b.example.org")).id;
-        live.showWebPageByID(a);
+        const QUuid a = added(live.captureAndPage().webPages(), QStringLiteral("a.example.org")).id;
+        const QUuid b = added(live.captureAndPage().webPages(), QStringLiteral("b.example.org")).id;
+        live.captureAndPage().showWebPageByID(a);
         QVERIFY(live.captureAndPage().webPageLive());
-        live.removeWebPage(b);
+        live.captureAndPage().removeWebPage(b);
         QVERIFY(live.captureAndPage().webPageLive());
         QVERIFY(live.captureAndPage().webPageURL());
-        live.removeWebPage(a);
+        live.captureAndPage().removeWebPage(a);
         QVERIFY(!live.captureAndPage().webPageLive());
         QVERIFY(!live.captureAndPage().webPageURL());
-        QVERIFY(!live.webPages().currentID());
+        QVERIFY(!live.captureAndPage().webPages().currentID());
     }
 };
 

@@ -432,8 +432,8 @@ private slots:
         live.outputOptions().setShowsBroadcastWindow(true);
         QCOMPARE(outputs->captions().broadcastView()->style(), large);
         // The caption typed live reaches the window through the state on air.
-        live.setCaptionPriority(CaptionPriority::caption);
-        live.setLiveCaption(QStringLiteral("오늘 말씀"));
+        live.caption().setCaptionPriority(CaptionPriority::caption);
+        live.caption().setLiveCaption(QStringLiteral("오늘 말씀"));
         QCOMPARE(outputs->captions().broadcastView()->text(), QStringLiteral("오늘 말씀"));
         QCOMPARE(outputs->captions().ndi().text(), QStringLiteral("오늘 말씀"));
 

@@ -93,10 +93,9 @@ struct Rig {
         mirror.setFrameRelay(outputs->frameRelay());
         mirror.setShowsAudiencePicture(true);
         outputs->addStillViewer(&mirrorLifetime, [this] { return mirror.stillPixelSize(); });
-        mirror.apply(*live->publishedState(), false);
-        live->subscribe(&mirrorLifetime, [this](const std::shared_ptr<const OutputState>& state, bool animated) {
-            mirror.apply(*state, animated);
-        });
+        mirror.apply(*live->publisher().published(), false);
+        live->publisher().subscribe(&mirrorLifetime, [this](const std::shared_ptr<const OutputState>& state,
+                                                            bool animated) { mirror.apply(*state, animated); });
     }
 };
 

@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+
 namespace vesperon::test {
 
 // The live side of the session as a record of what was asked of it, in order.
@@ -17,10 +20,25 @@ public:
 
     void setShowsRunningOrder(bool shows) override { calls << QStringLiteral("runningOrder:%1").arg(shows); }
     void setBackground(const MediaItem& item) override { calls << QStringLiteral("background:") + item.url.fileName(); }
-    void open(const LibraryItemPtr& item) override
+    // Opened at once, unless opens are held: then the test ends the read
+    // with finishOpen.
+    void open(const LibraryItemPtr& item, std::function<void(bool opened)> done) override
     {
-        m_open = item;
         calls << QStringLiteral("open:") + item->info.url.fileName();
+        if (holdsOpens) {
+            m_pending = {item, std::move(done)};
+            return;
+        }
+        m_open = item;
+        done(true);
+    }
+    void finishOpen(bool opened)
+    {
+        auto [item, done] = std::exchange(m_pending, {});
+        if (opened)
+            m_open = item;
+        if (done)
+            done(opened);
     }
     int openSlideCount() const override { return slideCount; }
     void stageSlide(int index) override { calls << QStringLiteral("stage:%1").arg(index); }
@@ -37,9 +55,11 @@ public:
     std::optional<quint32> stage;
     int slideCount = 0;
     QList<quint32> connected;
+    bool holdsOpens = false;
 
 private:
     LibraryItemPtr m_open;
+    std::pair<LibraryItemPtr, std::function<void(bool)>> m_pending;
 };
 
 } // namespace vesperon::test

@@ -56,7 +56,9 @@ private Q_SLOTS:
         QVERIFY(rig.live->runningOrder().showsRunningOrder());
 
         const LibraryItemPtr item = test::itemFor(test::songOfSlides(4));
-        session.open(item);
+        std::optional<bool> opened;
+        session.open(item, [&opened](bool done) { opened = done; });
+        QCOMPARE(opened, std::optional<bool>(true));
         QCOMPARE(session.openItem(), item);
         QCOMPARE(session.openSlideCount(), 4);
         session.stageSlide(2);

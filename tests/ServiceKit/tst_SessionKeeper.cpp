@@ -160,6 +160,43 @@ private Q_SLOTS:
         QCOMPARE(g.live.calls, (QStringList{QStringLiteral("runningOrder:1"), QStringLiteral("background:배경.png")}));
     }
 
+    // The song is read off the main thread: the recorded slide and the
+    // outputs wait until it is back, and the restore ends only then. A read
+    // that fails, or that another open overtook, stages no slide.
+    void theSlideWaitsForTheSong_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("the song is back")
+            << true
+            << QStringList{QStringLiteral("stage:2"), QStringLiteral("audience:11"), QStringLiteral("stageOutput:22")};
+        QTest::newRow("it could not be read or was overtaken")
+            << false << QStringList{QStringLiteral("audience:11"), QStringLiteral("stageOutput:22")};
+    }
+    void theSlideWaitsForTheSong()
+    {
+        QFETCH(bool, opened);
+        QFETCH(QStringList, after);
+        Fixture f;
+        f.resumeOutput = "1";
+        f.live.holdsOpens = true;
+        f.session.setRecovered(f.recorded());
+        QSignalSpy done(&f.keeper, &SessionKeeper::restored);
+        f.keeper.restore();
+        QTRY_VERIFY_WITH_TIMEOUT(f.live.calls.contains(QStringLiteral("open:은혜.pro6")), 10000);
+        const QStringList before = f.live.calls;
+        QCOMPARE(before.last(), QStringLiteral("open:은혜.pro6"));
+        QVERIFY(f.keeper.isRestoring());
+        QCOMPARE(done.count(), 0);
+        QVERIFY(f.session.recovered());
+
+        f.live.finishOpen(opened);
+        QCOMPARE(f.live.calls.mid(before.size()), after);
+        QCOMPARE(done.count(), 1);
+        QVERIFY(!f.keeper.isRestoring());
+        QVERIFY(!f.session.recovered());
+    }
+
     void aSongOpenedMeanwhileIsNotReplaced()
     {
         Fixture f;

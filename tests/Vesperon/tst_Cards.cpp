@@ -534,7 +534,7 @@ private slots:
         QCOMPARE(tile.list()->count(), 1);
         QVERIFY(shown(tile, QStringLiteral("noAudienceWarning")));
 
-        const QUuid id = rig.live->webPages().pages().first().id;
+        const QUuid id = rig.live->captureAndPage().webPages().pages().first().id;
         QCOMPARE(tile.mark(id), WebPageCell::Mark::none);
         QVERIFY(!child<QPushButton>(tile, QStringLiteral("reloadPage"))->isEnabled());
         QTest::mouseClick(child<QPushButton>(tile, QStringLiteral("sendPage")), Qt::LeftButton);
@@ -553,7 +553,7 @@ private slots:
         rename->setText(QStringLiteral(" 주일 광고 "));
         QTest::keyClick(rename, Qt::Key_Return);
         QVERIFY(!tile.renamingID());
-        QCOMPARE(rig.live->webPages().page(id)->name, QStringLiteral("주일 광고"));
+        QCOMPARE(rig.live->captureAndPage().webPages().page(id)->name, QStringLiteral("주일 광고"));
         QCOMPARE(child<QLabel>(tile, QStringLiteral("pageName"))->text(), QStringLiteral("주일 광고"));
 
         // Escape drops what was typed.
@@ -561,7 +561,7 @@ private slots:
         child<QLineEdit>(tile, QStringLiteral("renameField"))->setText(QStringLiteral("버림"));
         QTest::keyClick(child<QLineEdit>(tile, QStringLiteral("renameField")), Qt::Key_Escape);
         QTRY_VERIFY(!tile.renamingID());
-        QCOMPARE(rig.live->webPages().page(id)->name, QStringLiteral("주일 광고"));
+        QCOMPARE(rig.live->captureAndPage().webPages().page(id)->name, QStringLiteral("주일 광고"));
 
         tile.remove(id);
         QVERIFY(shown(tile, QStringLiteral("emptyList")));

@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(r.panel->warningText(), QStringLiteral("방송 출력이 꺼져 있어 자막이 어디에도 나가지 않습니다"));
         r.checkBox(QStringLiteral("회중 화면에도"))->click();
         QVERIFY(r.captions().showsOnAudience());
-        QVERIFY(r.rig.live->captionsOnAudience());
+        QVERIFY(r.rig.live->caption().captionsOnAudience());
         QCOMPARE(r.panel->warningText(), QString());
 
         r.rig.live->outputOptions().setShowsBroadcastWindow(true);

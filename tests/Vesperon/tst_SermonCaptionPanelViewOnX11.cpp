@@ -65,7 +65,7 @@ private slots:
         const QRect header(0, 0, picture.width(), 48);
         QVERIFY2(pixelsNear(picture, header, StatusSymbol::red()) > 10, "no red '듣는 중' in the header");
         QVERIFY2(pixelsNear(picture, header, StatusSymbol::green()) > 40, "no green level bar in the header");
-        QCOMPARE(rig.live->liveCaption(), QStringLiteral("태초에 말씀이 계시니라 이 말씀이\n하나님과"));
+        QCOMPARE(rig.live->caption().liveCaption(), QStringLiteral("태초에 말씀이 계시니라 이 말씀이\n하나님과"));
     }
 };
 

@@ -274,7 +274,7 @@ WebPageCell::WebPageCell(LiveController& live, std::function<void()> reload, QWi
     connect(m_address, &QLineEdit::returnPressed, this, &WebPageCell::add);
     connect(m_name, &QLineEdit::returnPressed, this, &WebPageCell::add);
 
-    WebPageStore& store = m_live.webPages();
+    WebPageStore& store = m_live.captureAndPage().webPages();
     connect(&store, &WebPageStore::pagesChanged, this, &WebPageCell::rebuild);
     connect(&store, &WebPageStore::currentIDChanged, this, &WebPageCell::refreshMarks);
     connect(&m_live, &LiveController::onAirChanged, this, &WebPageCell::refreshMarks);
@@ -287,21 +287,21 @@ WebPageCell::WebPageCell(LiveController& live, std::function<void()> reload, QWi
 
 WebPageCell::Mark WebPageCell::mark(const QUuid& id) const
 {
-    if (m_live.isWebPageOnAir(id))
+    if (m_live.captureAndPage().isWebPageOnAir(id))
         return Mark::onAir;
-    if (m_live.isWebPageStaged(id))
+    if (m_live.captureAndPage().isWebPageStaged(id))
         return Mark::staged;
     return Mark::none;
 }
 
 void WebPageCell::sendOut(const QUuid& id)
 {
-    m_live.showWebPageByID(id);
+    m_live.captureAndPage().showWebPageByID(id);
 }
 
 void WebPageCell::add()
 {
-    const auto added = m_live.webPages().add(m_address->text(), m_name->text());
+    const auto added = m_live.captureAndPage().webPages().add(m_address->text(), m_name->text());
     if (const auto* problem = std::get_if<WebPageStore::AddressProblem>(&added)) {
         m_problem->setText(WebPageStore::problemText(*problem));
         m_problem->show();
@@ -315,7 +315,7 @@ void WebPageCell::add()
 
 void WebPageCell::beginRename(const QUuid& id)
 {
-    const std::optional<WebPageStore::Page> page = m_live.webPages().page(id);
+    const std::optional<WebPageStore::Page> page = m_live.captureAndPage().webPages().page(id);
     if (!page)
         return;
     m_renamingID = id;
@@ -333,7 +333,7 @@ void WebPageCell::commitRename()
         if (auto* row = static_cast<Row*>(m_list->itemWidget(m_list->item(i))); row && row->renameField())
             text = row->renameField()->text();
     m_renamingID.reset();
-    m_live.webPages().rename(id, text);
+    m_live.captureAndPage().webPages().rename(id, text);
     rebuild();
 }
 
@@ -345,7 +345,7 @@ void WebPageCell::cancelRename()
 
 void WebPageCell::remove(const QUuid& id)
 {
-    m_live.removeWebPage(id);
+    m_live.captureAndPage().removeWebPage(id);
 }
 
 bool WebPageCell::eventFilter(QObject* watched, QEvent* event)
@@ -363,7 +363,7 @@ void WebPageCell::rowsMoved(int from, int to)
     // The list has moved its own item; the store's order is the one shown
     // after the drop has finished.
     QMetaObject::invokeMethod(
-        this, [this, from, to] { m_live.webPages().move({from}, to); }, Qt::QueuedConnection);
+        this, [this, from, to] { m_live.captureAndPage().webPages().move({from}, to); }, Qt::QueuedConnection);
 }
 
 void WebPageCell::showMenu(const QPoint& at)
@@ -382,8 +382,8 @@ void WebPageCell::showMenu(const QPoint& at)
 
 void WebPageCell::rebuild()
 {
-    const QList<WebPageStore::Page>& pages = m_live.webPages().pages();
-    if (m_renamingID && !m_live.webPages().page(*m_renamingID))
+    const QList<WebPageStore::Page>& pages = m_live.captureAndPage().webPages().pages();
+    if (m_renamingID && !m_live.captureAndPage().webPages().page(*m_renamingID))
         m_renamingID.reset();
     m_list->clear();
     QLineEdit* renameField = nullptr;
@@ -405,7 +405,7 @@ void WebPageCell::rebuild()
 
 void WebPageCell::refreshMarks()
 {
-    const WebPageStore& store = m_live.webPages();
+    const WebPageStore& store = m_live.captureAndPage().webPages();
     for (int i = 0; i < m_list->count(); ++i) {
         auto* row = static_cast<Row*>(m_list->itemWidget(m_list->item(i)));
         if (row)

@@ -96,8 +96,8 @@ ProgramMonitor::ProgramMonitor(LiveController& live, OutputWindowController* out
     m_pane->mirror().view().setShowsAudiencePicture(true);
     if (m_outputs)
         m_outputs->addStillViewer(this, [this] { return m_pane->mirror().stillPixelSize(); });
-    showState(*m_live.publishedState(), false);
-    m_live.subscribe(
+    showState(*m_live.publisher().published(), false);
+    m_live.publisher().subscribe(
         this, [this](const std::shared_ptr<const OutputState>& state, bool animated) { showState(*state, animated); });
 }
 

@@ -253,7 +253,7 @@ void SlideGridDrags::dropOnSlide(const QList<QUrl>& urls, int index)
                 m_grid.commitInlineEdit();
             if (m_grid.endTextEditing)
                 m_grid.endTextEditing();
-            m_grid.live().setSlideBackground(*item, index);
+            m_grid.live().edits().setSlideBackground(*item, index);
             return;
         }
     }

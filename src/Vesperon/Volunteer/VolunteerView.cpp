@@ -142,8 +142,8 @@ VolunteerView::VolunteerView(const Stores& stores, QWidget* parent) : QWidget(pa
     connect(m_stores.volunteer, &VolunteerMode::changed, this, &VolunteerView::followPrompt);
 
     // The live monitor shows what the outputs were handed, as it was handed.
-    m_livePane->apply(*live.publishedState(), false);
-    live.subscribe(this, [this](const std::shared_ptr<const OutputState>& state, bool animated) {
+    m_livePane->apply(*live.publisher().published(), false);
+    live.publisher().subscribe(this, [this](const std::shared_ptr<const OutputState>& state, bool animated) {
         m_livePane->apply(*state, animated);
     });
     // Not a jump: the live slide is where the grid starts, without scrolling.
