@@ -63,7 +63,7 @@
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/MediaBin/MediaBinView.h>
-#include <Vesperon/SlideGrid/DesktopMotion.h>
+#include <Platform/DesktopMotion.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
 #include <Vesperon/SlideGrid/SlideGridView.h>
 #include <Vesperon/Control/WelcomeView.h>
