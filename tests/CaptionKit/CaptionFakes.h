@@ -4,6 +4,7 @@
 #include <CaptionKit/CaptionTranslationPort.h>
 #include <CaptionKit/SermonTranscribing.h>
 #include <CaptionKit/TranslationKeyStoring.h>
+#include <Platform/Settings.h>
 
 #include <QList>
 #include <QPair>
@@ -72,5 +73,16 @@ public:
     QList<QPair<QString, int>> queued;
     InMemoryKeyStore keyStore;
 };
+
+// Every setting the caption controller stores, so each test starts from the defaults.
+inline bool removeCaptionSettings()
+{
+    for (const char* key : {"sermonCaptionInput", "sermonCaptionPriority", "sermonCaptionSaves", "sermonTranslates",
+                            "sermonTranslationEngine", "sermonTranslationProvider", "sermonTranslationLanguage",
+                            "sermonTranslationDisplay"})
+        if (!Settings::remove(QString::fromLatin1(key)))
+            return false;
+    return true;
+}
 
 } // namespace vesperon::test

@@ -114,13 +114,7 @@ class TestQueuedTranslationPort : public QObject {
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init()
-    {
-        for (const char* key : {"sermonCaptionInput", "sermonCaptionPriority", "sermonCaptionSaves", "sermonTranslates",
-                                "sermonTranslationEngine", "sermonTranslationProvider", "sermonTranslationLanguage",
-                                "sermonTranslationDisplay"})
-            QVERIFY(Settings::remove(QString::fromLatin1(key)));
-    }
+    void init() { QVERIFY(test::removeCaptionSettings()); }
 
     // The whole way through DeepL: no key, nothing is sent and the status
     // asks for one; the key typed with spaces goes to the service trimmed;

@@ -79,13 +79,7 @@ class TestSermonCaptionController : public QObject {
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init()
-    {
-        for (const char* key : {"sermonCaptionInput", "sermonCaptionPriority", "sermonCaptionSaves", "sermonTranslates",
-                                "sermonTranslationEngine", "sermonTranslationProvider", "sermonTranslationLanguage",
-                                "sermonTranslationDisplay"})
-            QVERIFY(Settings::remove(QString::fromLatin1(key)));
-    }
+    void init() { QVERIFY(test::removeCaptionSettings()); }
 
     void scriptedRunReachesTheOutputs()
     {

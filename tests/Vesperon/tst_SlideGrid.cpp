@@ -107,6 +107,27 @@ QStringList titles(const QMenu& menu)
 
 } // namespace
 
+namespace {
+
+// The rows of a test run once in motion and once with reduced motion.
+void motionRows()
+{
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("in motion") << false;
+    QTest::newRow("reduced motion") << true;
+}
+
+// The grid's motion on a clock the test moves by setting `now`.
+GridMotion& steppedMotion(GridRig& rig, double& now, bool reduced)
+{
+    GridMotion& motion = rig.view().motion();
+    motion.setClock([&now] { return now; });
+    motion.setReducedMotion(reduced);
+    return motion;
+}
+
+} // namespace
+
 class tst_SlideGrid : public QObject {
     Q_OBJECT
 
@@ -504,21 +525,14 @@ private Q_SLOTS:
     // was let go and glides home along the drop spring, and its glow fades
     // once its landing time is over; with reduced motion each change is drawn
     // at once.
-    void groupBlocksSpringAndTheDroppedOneGlidesHome_data()
-    {
-        QTest::addColumn<bool>("reduced");
-        QTest::newRow("in motion") << false;
-        QTest::newRow("reduced motion") << true;
-    }
+    void groupBlocksSpringAndTheDroppedOneGlidesHome_data() { motionRows(); }
 
     void groupBlocksSpringAndTheDroppedOneGlidesHome()
     {
         QFETCH(bool, reduced);
         GridRig rig;
         double now = 0;
-        GridMotion& motion = rig.view().motion();
-        motion.setClock([&now] { return now; });
-        motion.setReducedMotion(reduced);
+        GridMotion& motion = steppedMotion(rig, now, reduced);
         const auto headerTop = [&](const QString& name) {
             rig.view().stepMotion();
             for (GroupHeader* header : rig.view().headers())
@@ -582,21 +596,14 @@ private Q_SLOTS:
     // A slide dragged into the group above on a stepped clock: the header
     // below moves down a row along the drag spring, the landed cells are lit
     // at once, and their glow fades after the landing time.
-    void headersFollowASlideDragAndTheLandingFades_data()
-    {
-        QTest::addColumn<bool>("reduced");
-        QTest::newRow("in motion") << false;
-        QTest::newRow("reduced motion") << true;
-    }
+    void headersFollowASlideDragAndTheLandingFades_data() { motionRows(); }
 
     void headersFollowASlideDragAndTheLandingFades()
     {
         QFETCH(bool, reduced);
         GridRig rig;
         double now = 0;
-        GridMotion& motion = rig.view().motion();
-        motion.setClock([&now] { return now; });
-        motion.setReducedMotion(reduced);
+        GridMotion& motion = steppedMotion(rig, now, reduced);
         const auto chorusTop = [&] {
             rig.view().stepMotion();
             return rig.view().headers().at(1)->geometry().top();
