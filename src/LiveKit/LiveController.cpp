@@ -55,11 +55,8 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     m_publisher->setCrossfadeDuration(m_transitionTenths / 10.0);
 
     installOutputRoles();
-    m_options = std::make_unique<OutputOptions>(*m_outputs.feeds, *m_outputs.transport, m_changes, [this] {
-        SlideTheme theme = SlideTheme::sanctuary();
-        theme.textTemplate = m_template;
-        return theme;
-    });
+    m_options = std::make_unique<OutputOptions>(*m_outputs.feeds, *m_outputs.transport, m_changes,
+                                                [this] { return outputTheme(); });
     // The playback meter runs exactly while a display window is open.
     connect(m_roles.get(), &LiveOutputRoles::rolesChanged, this, [this] {
         if (m_options->measuresPlayback() != m_roles->hasLiveOutput())
@@ -100,6 +97,8 @@ void LiveController::installOutputRoles()
         changed(lockGroup);
     };
     hooks.broadcastStyle = [this] { return m_options->broadcastStyle(); };
+    // An audience output opened later starts with the template, not the plain theme.
+    hooks.audienceTheme = [this] { return outputTheme(); };
     hooks.livePositionChanged = [this] {
         if (onLivePositionChanged)
             onLivePositionChanged();
@@ -641,10 +640,15 @@ void LiveController::setTemplate(const std::optional<TextTemplate>& value)
 void LiveController::applyTemplate()
 {
     const Settle settle(*this);
+    m_publisher->setTheme(outputTheme());
+    invalidateThumbnails();
+}
+
+SlideTheme LiveController::outputTheme() const
+{
     SlideTheme theme = SlideTheme::sanctuary();
     theme.textTemplate = m_template;
-    m_publisher->setTheme(theme);
-    invalidateThumbnails();
+    return theme;
 }
 
 void LiveController::invalidateThumbnails()

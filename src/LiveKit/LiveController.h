@@ -113,6 +113,8 @@ public:
     const std::optional<TextTemplate>& textTemplate() const { return m_template; }
     void setTemplate(const std::optional<TextTemplate>& value);
     void applyTemplate();
+    // The standard theme with the text template: what every output draws with.
+    SlideTheme outputTheme() const;
     // Raised whenever every slide thumbnail must be drawn again.
     quint64 thumbnailGeneration() const { return m_thumbnailGeneration; }
     void invalidateThumbnails();

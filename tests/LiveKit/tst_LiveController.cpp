@@ -428,6 +428,25 @@ private slots:
         expected.textTemplate = large;
         QCOMPARE(outputs->themes.at(0), expected);
     }
+
+    // An audience output started after the template was chosen draws with it
+    // from its first picture, not with the plain theme until the next change.
+    void anAudienceStartedLaterDrawsWithTheTemplate()
+    {
+        auto recording = std::make_unique<RecordingOutputs>();
+        RecordingOutputs* outputs = recording.get();
+        outputs->screens = {AvailableScreen{1, QStringLiteral("무대"), QSizeF(1920, 1080)},
+                            AvailableScreen{2, QStringLiteral("본당"), QSizeF(1920, 1080)}};
+        LiveController live(LiveOutputs::of(std::move(recording)));
+        const TextTemplate large = TextTemplate::empty(QStringLiteral("큰 글씨"));
+        live.setTemplate(large);
+
+        live.roles().startAudienceOutput(2);
+        QCOMPARE(outputs->configured.size(), 1);
+        SlideTheme expected = SlideTheme::sanctuary();
+        expected.textTemplate = large;
+        QCOMPARE(outputs->configured.last().theme, expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_LiveController)
