@@ -6,48 +6,76 @@
 #include <QMimeData>
 #include <QTest>
 #include <QThread>
-#include <QtConcurrent>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace vesperon;
 
 namespace {
 
-// Answers after `delayMs` on a pool thread: a URL, a failure (empty url) or,
-// when it cannot load, nothing at all.
-class SlowProvider : public DroppedItemProvider {
+// Lets the loads of one drop finish in a chosen order, whatever order the
+// machine runs their threads in (a busy machine reorders any delays).
+struct FinishOrder {
+    std::mutex mutex;
+    std::condition_variable turn;
+    int next = 0;
+
+    void waitFor(int rank)
+    {
+        std::unique_lock lock(mutex);
+        turn.wait(lock, [&] { return next == rank; });
+    }
+    void finished()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            ++next;
+        }
+        turn.notify_all();
+    }
+};
+
+// Answers on a thread of its own when its rank comes up: a URL, a failure
+// (empty url) or, when it cannot load, nothing at all.
+class RankedProvider : public DroppedItemProvider {
 public:
-    SlowProvider(QString url, int delayMs, bool canLoad = true)
-        : m_url(std::move(url)), m_delayMs(delayMs), m_canLoad(canLoad)
+    RankedProvider(QString url, int rank, bool canLoad, std::shared_ptr<FinishOrder> order)
+        : m_url(std::move(url)), m_rank(rank), m_canLoad(canLoad), m_order(std::move(order))
     {
     }
     bool canLoadURL() const override { return m_canLoad; }
     void loadURL(std::function<void(std::optional<QUrl>)> done) override
     {
-        (void)QtConcurrent::run([url = m_url, delayMs = m_delayMs, done = std::move(done)] {
-            QThread::msleep(ulong(delayMs));
+        // A thread each: ranks waiting on a full pool would wait for ever.
+        std::thread([url = m_url, rank = m_rank, order = m_order, done = std::move(done)] {
+            order->waitFor(rank);
             done(url.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(url)));
-        });
+            order->finished();
+        }).detach();
     }
 
 private:
     QString m_url;
-    int m_delayMs;
+    int m_rank;
     bool m_canLoad;
+    std::shared_ptr<FinishOrder> m_order;
 };
 
 struct Spec {
     QString url;
-    int delayMs = 0;
+    int finishes = 0; // the place among the drop's loads that can load
     bool canLoad = true;
 };
 
-QList<DroppedItemProviderPtr> providers(const QList<Spec>& specs)
+QList<DroppedItemProviderPtr> providers(const QList<Spec>& specs,
+                                        const std::shared_ptr<FinishOrder>& order = std::make_shared<FinishOrder>())
 {
     QList<DroppedItemProviderPtr> result;
     for (const Spec& spec : specs)
-        result.append(std::make_shared<SlowProvider>(spec.url, spec.delayMs, spec.canLoad));
+        result.append(std::make_shared<RankedProvider>(spec.url, spec.finishes, spec.canLoad, order));
     return result;
 }
 
@@ -64,12 +92,12 @@ private slots:
         QTest::addColumn<QList<Spec>>("drop");
         QTest::addColumn<QStringList>("expected"); // empty: no call at all
         QTest::newRow("three, the second last")
-            << QList<Spec>{{"file:///a.pro6", 0}, {"file:///b.pro6", 60}, {"file:///c.pro6", 20}}
+            << QList<Spec>{{"file:///a.pro6", 0}, {"file:///b.pro6", 2}, {"file:///c.pro6", 1}}
             << QStringList{"file:///a.pro6", "file:///c.pro6", "file:///b.pro6"};
         QTest::newRow("none can load") << QList<Spec>{{"text", 0, false}, {"more", 0, false}} << QStringList{};
         QTest::newRow("a failed load is left out")
-            << QList<Spec>{{"", 10}, {"file:///x.key", 0}} << QStringList{"file:///x.key"};
-        QTest::newRow("every load fails") << QList<Spec>{{"", 0}, {"", 20}} << QStringList{};
+            << QList<Spec>{{"", 1}, {"file:///x.key", 0}} << QStringList{"file:///x.key"};
+        QTest::newRow("every load fails") << QList<Spec>{{"", 0}, {"", 1}} << QStringList{};
         QTest::newRow("nothing dropped") << QList<Spec>{} << QStringList{};
         QTest::newRow("no local file") << QList<Spec>{{"https://example.org/a.pro6", 0}} << QStringList{};
     }
@@ -105,12 +133,16 @@ private slots:
         QObject context;
         QList<QList<QUrl>> calls;
         const auto record = [&calls](const QList<QUrl>& urls) { calls.append(urls); };
-        DroppedURLs::collect(providers({{"file:///1.pro", 40}, {"file:///2.pro", 0}}), &context, record);
+        // The first drop's loads wait for the test's turn (rank 0) to end.
+        const auto held = std::make_shared<FinishOrder>();
+        DroppedURLs::collect(providers({{"file:///1.pro", 2}, {"file:///2.pro", 1}}, held), &context, record);
         DroppedURLs::collect(providers({{"file:///3.pro", 0}}), &context, record);
+        QTRY_COMPARE(calls.size(), 1);
+        QCOMPARE(calls.at(0), QList<QUrl>{QUrl("file:///3.pro")});
+        held->finished();
         QTRY_COMPARE(calls.size(), 2);
         QTest::qWait(100);
         QCOMPARE(calls.size(), 2);
-        QCOMPARE(calls.at(0), QList<QUrl>{QUrl("file:///3.pro")});
         QCOMPARE(calls.at(1), (QList<QUrl>{QUrl("file:///2.pro"), QUrl("file:///1.pro")}));
     }
 
@@ -118,7 +150,7 @@ private slots:
     {
         auto context = std::make_unique<QObject>();
         int calls = 0;
-        DroppedURLs::collect(providers({{"file:///a.pro", 30}}), context.get(),
+        DroppedURLs::collect(providers({{"file:///a.pro", 0}}), context.get(),
                              [&calls](const QList<QUrl>&) { ++calls; });
         context.reset();
         QTest::qWait(150);
