@@ -2,8 +2,9 @@
 
 #include "MediaKitLog.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
-#include <QMediaFormat>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPromise>
 #include <QThread>
@@ -188,8 +189,10 @@ QObject* grabHome()
     if (!grabs.thread) {
         // The media integration is made by the first thread that asks for it and
         // its objects stay there: that must be the long-lived calling thread, not
-        // the grab thread, which ends with each application object.
-        QMediaFormat().supportedFileFormats(QMediaFormat::Decode);
+        // the grab thread, which ends with each application object. Listing the
+        // outputs makes it for a few milliseconds (the program's audio settings
+        // list them at start anyway); the format list would cost 50-90 ms.
+        QMediaDevices::audioOutputs();
         grabs.thread = new QThread;
         grabs.thread->setObjectName(QStringLiteral("video frames"));
     }
