@@ -1,6 +1,6 @@
 // The media bin opening on 200 real clips: every cell asks for its thumbnail
 // (each video frame grabbed through Qt Multimedia, two players at a time, on
-// the GUI thread's event loop) while the sort by length reads every clip's
+// the grabber's own thread, the images landing on the GUI thread) while the sort by length reads every clip's
 // duration through the media probe, one file at a time. What the operator
 // feels is the GUI thread's longest stall meanwhile; a 1 ms timer on it
 // records the gaps between its ticks until both are done. The two kinds of

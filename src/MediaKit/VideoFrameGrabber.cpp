@@ -2,11 +2,18 @@
 
 #include "MediaKitLog.h"
 
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPromise>
+#include <QThread>
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include <memory>
+#include <mutex>
 
 namespace vesperon::VideoFrameGrabber {
 namespace {
@@ -14,13 +21,18 @@ namespace {
 constexpr int kTimeoutMs = 10000;
 constexpr qint64 kToleranceMs = 1000;
 constexpr int kEndGraceMs = 500;
+// A player stuck in a state change (a file on a disk that stopped answering)
+// is left behind at exit rather than holding the quit.
+constexpr unsigned long kEndingWaitMs = 5000;
 
-// Owns the player, the sink and the promise; finishes once, then deletes itself.
+// Owns the player and the sink and fulfils the promise once, then deletes
+// itself; going earlier (the grab thread ending) it gives a null image, so no
+// one waits on the future for good.
 class Grab : public QObject {
 public:
-    Grab(const QUrl& url, int maxSide) : m_maxSide(maxSide)
+    Grab(const QUrl& url, int maxSide, std::shared_ptr<QPromise<QImage>> promise, QObject* parent)
+        : QObject(parent), m_maxSide(maxSide), m_promise(std::move(promise))
     {
-        m_promise.start();
         m_player.setVideoOutput(&m_sink);
         connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::InvalidMedia) {
@@ -61,7 +73,13 @@ public:
         m_player.setSource(url);
     }
 
-    QFuture<QImage> future() { return m_promise.future(); }
+    ~Grab() override
+    {
+        if (!m_finished) {
+            m_promise->addResult(QImage());
+            m_promise->finish();
+        }
+    }
 
 private:
     void start()
@@ -110,8 +128,8 @@ private:
         m_finished = true;
         m_timeout.stop();
         m_player.stop();
-        m_promise.addResult(image);
-        m_promise.finish();
+        m_promise->addResult(image);
+        m_promise->finish();
         deleteLater();
     }
 
@@ -119,12 +137,78 @@ private:
     qint64 m_targetMs = -1;
     bool m_finished = false;
     QVideoFrame m_lastFrame;
-    QPromise<QImage> m_promise;
+    std::shared_ptr<QPromise<QImage>> m_promise;
     // The sink outlives the player that draws into it.
     QVideoSink m_sink;
     QMediaPlayer m_player;
     QTimer m_timeout;
 };
+
+// Qt 6.4's GStreamer player blocks its thread in state changes (stopping, and
+// unhooking the sink when it goes) for up to a second with many grabs queued:
+// every player lives on this one thread, never on the GUI thread. The thread
+// and its home object are never destroyed, like the program-wide pools, so a
+// player stuck in the kernel cannot crash the exit; when the application
+// object goes, the thread is ended and waited for, and the next grab (a later
+// application object) starts it again.
+struct GrabThread {
+    std::mutex mutex;
+    QThread* thread = nullptr;
+    QObject* home = nullptr;
+    bool endRegistered = false;
+};
+
+GrabThread& grabThread()
+{
+    static auto* made = new GrabThread;
+    return *made;
+}
+
+void endGrabThread()
+{
+    QThread* thread = nullptr;
+    {
+        GrabThread& grabs = grabThread();
+        std::lock_guard lock(grabs.mutex);
+        grabs.endRegistered = false;
+        thread = grabs.thread;
+        grabs.home = nullptr;
+    }
+    if (!thread)
+        return;
+    thread->quit();
+    if (!thread->wait(kEndingWaitMs))
+        qCWarning(lcMediaKit) << "video frame grab still busy at the end; it is left behind";
+}
+
+// The object that grabs are made under, on the grab thread; started on first use.
+QObject* grabHome()
+{
+    GrabThread& grabs = grabThread();
+    std::lock_guard lock(grabs.mutex);
+    if (!grabs.thread) {
+        // The media integration is made by the first thread that asks for it and
+        // its objects stay there: that must be the long-lived calling thread, not
+        // the grab thread, which ends with each application object. Listing the
+        // outputs makes it for a few milliseconds (the program's audio settings
+        // list them at start anyway); the format list would cost 50-90 ms.
+        QMediaDevices::audioOutputs();
+        grabs.thread = new QThread;
+        grabs.thread->setObjectName(QStringLiteral("video frames"));
+    }
+    if (!grabs.home) {
+        grabs.home = new QObject;
+        grabs.home->moveToThread(grabs.thread);
+        // Ending the thread takes its running grabs with it, on that thread.
+        QObject::connect(grabs.thread, &QThread::finished, grabs.home, &QObject::deleteLater);
+        grabs.thread->start();
+    }
+    if (!grabs.endRegistered) {
+        qAddPostRoutine(endGrabThread);
+        grabs.endRegistered = true;
+    }
+    return grabs.home;
+}
 
 } // namespace
 
@@ -139,8 +223,13 @@ qint64 frameTimeMs(qint64 durationMs)
 
 QFuture<QImage> grab(const QUrl& url, int maxSide)
 {
-    auto* grab = new Grab(url, maxSide);
-    return grab->future();
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
+    QFuture<QImage> future = promise->future();
+    QObject* home = grabHome();
+    QMetaObject::invokeMethod(
+        home, [url, maxSide, promise, home] { new Grab(url, maxSide, promise, home); }, Qt::QueuedConnection);
+    return future;
 }
 
 } // namespace vesperon::VideoFrameGrabber

@@ -8,10 +8,17 @@ namespace vesperon {
 
 // Takes one still frame of a video through Qt Multimedia, for thumbnails: at
 // 1 s into videos longer than 2 s, else at half their length, else at the
-// start; any frame within a second of that time will do. The player lives on
-// the calling thread, which must run an event loop; the future finishes there
+// start; any frame within a second of that time will do. The future finishes
 // with the frame scaled to fit within maxSide × maxSide, or a null image when
-// the video cannot be opened or gives no frame within ten seconds.
+// the video cannot be opened, gives no frame within ten seconds, or the
+// program ends first.
+//
+// Threads: call grab() from the GUI thread; it never blocks. Every player lives
+// on one grab thread of the program's own, so the player's blocking state
+// changes never stall the caller; the future finishes on that thread, and
+// callers take the image back through their event loop (whenFinished). The
+// grab thread ends, waited for at most a few seconds, when the application
+// object goes.
 namespace VideoFrameGrabber {
 
 QFuture<QImage> grab(const QUrl& url, int maxSide);

@@ -7,6 +7,17 @@
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vesperon;
 
@@ -344,6 +355,68 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!cache.isFetching(itemFor(path)), 15000);
         QCOMPARE(stored.count(), 0);
         QCOMPARE(cache.box(itemFor(path))->version(), 0u);
+    }
+
+    void guiThreadRunsWhileAGrabIsStuck()
+    {
+        // A clip on a disk that stopped answering, stood in for by a FIFO: the
+        // player's source blocks opening it until a writer comes.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("stuck.webm");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const MediaItem item = itemFor(path);
+        QCOMPARE(item.kind, MediaCue::Kind::video);
+
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool releaseAsked = false;
+        std::atomic<bool> rescued = false;
+        std::atomic<bool> finished = false;
+        // Lets the grab go when the GUI thread asks; a GUI thread that never gets
+        // to ask (held by the grab) is let go after a while, so the test ends.
+        std::thread writer([&] {
+            {
+                std::unique_lock lock(mutex);
+                if (!wake.wait_for(lock, std::chrono::seconds(10), [&] { return releaseAsked; }))
+                    rescued = true;
+            }
+            // Every open of the file for reading (the player may try more than
+            // once) finds a writer that ends at once.
+            const QByteArray name = QFile::encodeName(path);
+            while (!finished) {
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        const auto release = [&] {
+            std::lock_guard lock(mutex);
+            releaseAsked = true;
+            wake.notify_one();
+        };
+
+        ThumbnailCache cache(5);
+        QSignalSpy stored(&cache, &ThumbnailCache::thumbnailStored);
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
+        ticker.start();
+        QVERIFY(cache.thumbnail(item).isNull());
+        const bool ticked = QTest::qWaitFor([&] { return ticks >= 50; }, 30000);
+        const bool stillFetching = cache.isFetching(item);
+        release();
+        // A file that ends before any picture gives nothing, and the grab gives up.
+        const bool gaveUp = QTest::qWaitFor([&] { return !cache.isFetching(item); }, 20000);
+        finished = true;
+        writer.join();
+        QVERIFY(ticked);
+        // The GUI thread asked for the release itself, while the grab was still waiting.
+        QVERIFY(!rescued);
+        QVERIFY(stillFetching);
+        QVERIFY(gaveUp);
+        QCOMPARE(stored.count(), 0);
     }
 
 private:
