@@ -64,24 +64,24 @@ private:
     std::shared_ptr<FinishOrder> m_order;
 };
 
-struct Spec {
+struct Load {
     QString url;
     int finishes = 0; // the place among the drop's loads that can load
     bool canLoad = true;
 };
 
-QList<DroppedItemProviderPtr> providers(const QList<Spec>& specs,
+QList<DroppedItemProviderPtr> providers(const QList<Load>& loads,
                                         const std::shared_ptr<FinishOrder>& order = std::make_shared<FinishOrder>())
 {
     QList<DroppedItemProviderPtr> result;
-    for (const Spec& spec : specs)
-        result.append(std::make_shared<RankedProvider>(spec.url, spec.finishes, spec.canLoad, order));
+    for (const Load& load : loads)
+        result.append(std::make_shared<RankedProvider>(load.url, load.finishes, load.canLoad, order));
     return result;
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<Spec>)
+Q_DECLARE_METATYPE(QList<Load>)
 
 class tst_DroppedURLs : public QObject {
     Q_OBJECT
@@ -89,22 +89,22 @@ class tst_DroppedURLs : public QObject {
 private slots:
     void collect_data()
     {
-        QTest::addColumn<QList<Spec>>("drop");
+        QTest::addColumn<QList<Load>>("drop");
         QTest::addColumn<QStringList>("expected"); // empty: no call at all
         QTest::newRow("three, the second last")
-            << QList<Spec>{{"file:///a.pro6", 0}, {"file:///b.pro6", 2}, {"file:///c.pro6", 1}}
+            << QList<Load>{{"file:///a.pro6", 0}, {"file:///b.pro6", 2}, {"file:///c.pro6", 1}}
             << QStringList{"file:///a.pro6", "file:///c.pro6", "file:///b.pro6"};
-        QTest::newRow("none can load") << QList<Spec>{{"text", 0, false}, {"more", 0, false}} << QStringList{};
+        QTest::newRow("none can load") << QList<Load>{{"text", 0, false}, {"more", 0, false}} << QStringList{};
         QTest::newRow("a failed load is left out")
-            << QList<Spec>{{"", 1}, {"file:///x.key", 0}} << QStringList{"file:///x.key"};
-        QTest::newRow("every load fails") << QList<Spec>{{"", 0}, {"", 1}} << QStringList{};
-        QTest::newRow("nothing dropped") << QList<Spec>{} << QStringList{};
-        QTest::newRow("no local file") << QList<Spec>{{"https://example.org/a.pro6", 0}} << QStringList{};
+            << QList<Load>{{"", 1}, {"file:///x.key", 0}} << QStringList{"file:///x.key"};
+        QTest::newRow("every load fails") << QList<Load>{{"", 0}, {"", 1}} << QStringList{};
+        QTest::newRow("nothing dropped") << QList<Load>{} << QStringList{};
+        QTest::newRow("no local file") << QList<Load>{{"https://example.org/a.pro6", 0}} << QStringList{};
     }
 
     void collect()
     {
-        QFETCH(QList<Spec>, drop);
+        QFETCH(QList<Load>, drop);
         QFETCH(QStringList, expected);
         QObject context;
         QList<QStringList> calls;
