@@ -149,16 +149,20 @@ bool BackupManifest::save(const QString& path) const
 
 bool BackupManifest::needsUpload(const QString& source, const QString& relativePath) const
 {
-    const auto found = records.find(relativePath);
-    if (found == records.end())
+    if (records.find(relativePath) == records.end())
         return true;
     const QFileInfo info(source);
     if (!info.exists())
         return true;
-    const QDateTime modified = info.lastModified().toUTC();
-    if (!modified.isValid() || info.size() != found->second.size)
+    return needsUpload(relativePath, FileStamp{info.size(), info.lastModified().toUTC()});
+}
+
+bool BackupManifest::needsUpload(const QString& relativePath, const std::optional<FileStamp>& now) const
+{
+    const auto found = records.find(relativePath);
+    if (found == records.end() || !now || !now->modified.isValid() || now->size != found->second.size)
         return true;
-    return std::abs(found->second.modified.msecsTo(modified)) > 1000;
+    return std::abs(found->second.modified.msecsTo(now->modified)) > 1000;
 }
 
 std::optional<QString> BackupManifest::fileID(const QString& relativePath) const

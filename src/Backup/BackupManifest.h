@@ -19,6 +19,8 @@ struct FileStamp {
     // The file's stamp now; size 0 and the current time where the file system
     // does not answer.
     static FileStamp of(const QString& path);
+
+    bool operator==(const FileStamp&) const = default;
 };
 
 // What has been uploaded: per relative path the file's stamp when it was
@@ -57,6 +59,9 @@ struct BackupManifest {
     // True when the file has no record, cannot be read, or its size differs or
     // its modification time lies more than one second from the record's.
     bool needsUpload(const QString& source, const QString& relativePath) const;
+    // The same test against a stamp already read, as the folder walk reads
+    // one; no stamp counts as a file that cannot be read.
+    bool needsUpload(const QString& relativePath, const std::optional<FileStamp>& now) const;
     std::optional<QString> fileID(const QString& relativePath) const;
     void record(const QString& relativePath, const FileStamp& stamp, const QString& driveFileID);
 };

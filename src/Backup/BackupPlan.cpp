@@ -2,12 +2,11 @@
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/JsonValue.h>
+#include <Platform/FolderWalk.h>
 #include <Platform/JsonWriter.h>
 #include <Platform/Settings.h>
 
 #include <QDir>
-#include <QDirIterator>
-#include <QHash>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -183,33 +182,17 @@ QList<BackupFile> BackupPlan::files(const QString& settingsFolder) const
         const QStringList rootComponents = resolvedComponents(root);
         if (rootComponents.isEmpty())
             continue;
-        // Without QDir::Hidden the walk neither lists hidden entries nor enters
-        // hidden folders; without FollowSymlinks it does not enter linked folders.
-        QDirIterator walk(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        // A file that is no link resolves to its folder's resolved path and its
-        // own name: resolving each folder once spares a path walk per file.
-        QHash<QString, QStringList> resolvedFolders;
-        while (walk.hasNext()) {
-            const QString source = walk.next();
-            const QFileInfo info = walk.fileInfo();
-            QStringList components;
-            if (info.isSymLink()) {
-                components = resolvedComponents(source);
-            } else {
-                auto known = resolvedFolders.constFind(info.path());
-                if (known == resolvedFolders.cend())
-                    known = resolvedFolders.insert(info.path(), resolvedComponents(info.path()));
-                if (known->isEmpty())
-                    continue;
-                components = *known;
-                components.append(info.fileName());
-            }
-            const std::optional<QString> below = relativeBelow(components, rootComponents);
+        FolderWalk::files(root, [&](const FolderWalk::File& found) {
+            // A file that is no link lies where the walk found it, since the
+            // walk enters no linked folder; a link is placed by its target, and
+            // only when that lies below the root too.
+            const std::optional<QString> below =
+                found.isLink ? relativeBelow(resolvedComponents(found.path), rootComponents) : found.relative;
             if (!below)
-                continue;
-            BackupFile file{source, top + QLatin1Char('/') + *below};
+                return;
+            BackupFile file{found.path, top + QLatin1Char('/') + *below, FileStamp{found.size, found.modified}};
             listed.push_back({file.relativePath.normalized(QString::NormalizationForm_C), std::move(file)});
-        }
+        });
     }
     std::sort(listed.begin(), listed.end(), [](const Keyed& a, const Keyed& b) { return codePointLess(a.key, b.key); });
     QList<BackupFile> result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Backup/BackupManifest.h>
 #include <Platform/EnumTable.h>
 
 #include <QByteArray>
@@ -18,6 +19,10 @@ namespace vesperon {
 struct BackupFile {
     QString source;
     QString relativePath;
+    // Size and modification time as the walk read them, so that the test
+    // against the manifest costs no second look at the disk; none when the
+    // walk could not read them (a dangling link).
+    std::optional<FileStamp> listed;
 
     bool operator==(const BackupFile&) const = default;
 };

@@ -220,7 +220,7 @@ void BackupService::backUpNow(std::function<void()> finished)
         run->manifest = BackupManifest::load(run->manifestPath);
         run->needs.reserve(std::size_t(run->files.size()));
         for (const BackupFile& file : run->files)
-            run->needs.push_back(run->manifest.needsUpload(file.source, file.relativePath));
+            run->needs.push_back(run->manifest.needsUpload(file.relativePath, file.listed));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, run] {
