@@ -3,6 +3,7 @@
 #include "BackupLog.h"
 
 #include <MediaKit/VesperonStore.h>
+#include <Platform/ProcessPools.h>
 #include <Platform/Settings.h>
 
 #include <QCoreApplication>
@@ -215,7 +216,7 @@ void BackupService::backUpNow(std::function<void()> finished)
     run->manifestPath = m_manifestPath;
     run->finished = std::move(finished);
     QPointer<BackupService> self(this);
-    QThreadPool::globalInstance()->start([self, run] {
+    ProcessPools::background().start([self, run] {
         run->files = run->plan.files(run->settingsFolder);
         run->manifest = BackupManifest::load(run->manifestPath);
         run->needs.reserve(std::size_t(run->files.size()));

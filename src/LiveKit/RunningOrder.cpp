@@ -6,6 +6,7 @@
 
 #include <MediaKit/FutureHandoff.h>
 #include <Platform/Error.h>
+#include <Platform/ProcessPools.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
@@ -159,14 +160,15 @@ void RunningOrder::loadRunningOrder(const QList<Entry>& songs)
     m_loadingToken = token;
     const QString open = openPath();
     const Cache cache = m_parsedSongs;
-    whenFinished(this, QtConcurrent::run(parseSongs, paths, open, cache), [this, token, songs](const Cache& fresh) {
-        if (token != m_browseLoad)
-            return;
-        m_loading = false;
-        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
-            m_parsedSongs.insert(it.key(), it.value());
-        buildRunningOrder(songs, runningOrderKeys(songs));
-    });
+    whenFinished(this, QtConcurrent::run(&ProcessPools::background(), parseSongs, paths, open, cache),
+                 [this, token, songs](const Cache& fresh) {
+                     if (token != m_browseLoad)
+                         return;
+                     m_loading = false;
+                     for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+                         m_parsedSongs.insert(it.key(), it.value());
+                     buildRunningOrder(songs, runningOrderKeys(songs));
+                 });
 }
 
 void RunningOrder::clearRunningOrder()

@@ -8,6 +8,7 @@
 #include <Platform/Error.h>
 #include <Platform/JsonReader.h>
 #include <Platform/JsonWriter.h>
+#include <Platform/ProcessPools.h>
 #include <Platform/StoreFile.h>
 
 #include <QDir>
@@ -135,7 +136,7 @@ void AudioDetails::beginTitleRead(const MediaItem& item)
     m_loading.insert(item.id);
     emit loadingChanged();
     const QString key = item.id;
-    whenFinished(this, QtConcurrent::run(m_reader, item.url, item.name),
+    whenFinished(this, QtConcurrent::run(&ProcessPools::background(), m_reader, item.url, item.name),
                  [this, key](const TitleAndArtist& read) { titleReadLanded(key, read); });
 }
 

@@ -8,6 +8,7 @@
 #include "MediaScanner.h"
 #include "VesperonStore.h"
 
+#include <Platform/ProcessPools.h>
 #include <SongKit/Text/HangulSearch.h>
 
 #include <Platform/Settings.h>
@@ -61,10 +62,13 @@ void MediaLibrary::rescan()
 
     const QList<QUrl> folders = m_folders;
     const MediaScanner::ScanContext context = MediaScanner::currentContext();
-    whenFinished(this, QtConcurrent::run([folders, context] {
-                     return ScanOutcome{MediaScanner::scanFolders(folders, context),
-                                        MediaScanner::storeSubfolders(kWatchedSubfolderLimit, context)};
-                 }),
+    whenFinished(this,
+                 QtConcurrent::run(&ProcessPools::background(),
+                                   [folders, context] {
+                                       return ScanOutcome{
+                                           MediaScanner::scanFolders(folders, context),
+                                           MediaScanner::storeSubfolders(kWatchedSubfolderLimit, context)};
+                                   }),
                  [this](const ScanOutcome& outcome) { finishRescan(outcome); });
 }
 
@@ -323,7 +327,7 @@ QFuture<MediaLibrary::ImportResult> MediaLibrary::importIntoStore(const QList<QU
     // Unfinished when the library goes away first: the future then ends cancelled.
     auto promise = std::make_shared<QPromise<ImportResult>>();
     promise->start();
-    whenFinished(this, QtConcurrent::run(&MediaCopier::performCopies, jobs),
+    whenFinished(this, QtConcurrent::run(&ProcessPools::background(), &MediaCopier::performCopies, jobs),
                  [this, promise, result, reserved, jobCount](const MediaCopier::CopyOutcome& outcome) mutable {
                      for (const QString& key : std::as_const(reserved))
                          m_reservedDestinations.remove(key);

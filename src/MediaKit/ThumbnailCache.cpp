@@ -8,6 +8,7 @@
 
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
+#include <Platform/ProcessPools.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -92,7 +93,9 @@ bool ThumbnailCache::isFetching(const MediaItem& item) const
 
 void ThumbnailCache::fetch(const MediaItem& item, const QString& key, const QString& file)
 {
-    whenFinished(this, QtConcurrent::run([file] { return PictureThumbnailer::make(file, kMaximumWidth); }),
+    whenFinished(this,
+                 QtConcurrent::run(&ProcessPools::background(),
+                                   [file] { return PictureThumbnailer::make(file, kMaximumWidth); }),
                  [this, item, key, file](const QImage& fromDisk) {
                      if (!fromDisk.isNull())
                          store(key, fromDisk);
@@ -106,7 +109,9 @@ void ThumbnailCache::makeFromMedia(const MediaItem& item, const QString& key, co
     switch (item.kind) {
     case MediaCue::Kind::image: {
         const QString path = item.url.toLocalFile();
-        whenFinished(this, QtConcurrent::run([path] { return PictureThumbnailer::make(path, kMaximumWidth); }),
+        whenFinished(this,
+                     QtConcurrent::run(&ProcessPools::background(),
+                                       [path] { return PictureThumbnailer::make(path, kMaximumWidth); }),
                      [this, key, file](const QImage& made) { landMade(key, file, made); });
         break;
     }
@@ -145,7 +150,7 @@ void ThumbnailCache::landMade(const QString& key, const QString& file, const QIm
 
 void ThumbnailCache::writeAndStore(const QString& key, const QString& file, const QImage& image)
 {
-    whenFinished(this, QtConcurrent::run([image, file] { writePng(image, file); }),
+    whenFinished(this, QtConcurrent::run(&ProcessPools::background(), [image, file] { writePng(image, file); }),
                  [this, key, image] { store(key, image); });
 }
 

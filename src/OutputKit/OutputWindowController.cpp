@@ -13,6 +13,7 @@
 #include <MediaKit/LoopDurations.h>
 #include <Platform/Assert.h>
 #include <Platform/DisplaySleepBlocker.h>
+#include <Platform/ProcessPools.h>
 #include <RenderKit/StillImageCache.h>
 #include <SongKit/Model/Slide.h>
 
@@ -528,7 +529,7 @@ void OutputWindowController::prewarm(const QUrl& url)
         // Decoded now at exactly the sizes the views will ask for, so the
         // picture needs no decoding when it goes on air; the cache keeps them.
         const QList<double> sizes = stillPrewarmSizes();
-        QThreadPool::globalInstance()->start([url, sizes] {
+        ProcessPools::background().start([url, sizes] {
             for (const double size : sizes)
                 StillImageCache::image(url, size);
         });

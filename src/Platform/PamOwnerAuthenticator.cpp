@@ -1,5 +1,7 @@
 #include "PamOwnerAuthenticator.h"
 
+#include "ProcessPools.h"
+
 #include "Log.h"
 
 #include <QPointer>
@@ -111,7 +113,7 @@ void PamOwnerAuthenticator::authenticate(const QString& reason, QObject* context
     const QString user = currentUser();
     QByteArray secret = std::move(*password);
     password.reset();
-    QThreadPool::globalInstance()->start([service, user, secret = std::move(secret), guard, answer]() mutable {
+    ProcessPools::background().start([service, user, secret = std::move(secret), guard, answer]() mutable {
         const bool authenticated = check(service, user, secret);
         if (!guard)
             return;

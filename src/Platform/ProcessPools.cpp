@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -58,6 +59,13 @@ QThreadPool& make(const Options& options)
         list.drainRegistered = true;
     }
     return *pool;
+}
+
+QThreadPool& background()
+{
+    static QThreadPool& pool =
+        make({.name = "vesperon.background", .maxThreads = std::max(2, QThread::idealThreadCount())});
+    return pool;
 }
 
 void drain()

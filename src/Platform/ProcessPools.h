@@ -31,6 +31,12 @@ struct Options {
     std::chrono::milliseconds endingWait{5000};
 };
 
+// The pool for the program's one-off jobs: scans, file reads and writes,
+// checks, copies. Never Qt's global pool: Qt's raster painter splits a large
+// fill into jobs on the global pool and waits for them, so a long job of ours
+// there would hold up painting on the GUI thread for as long as it runs.
+QThreadPool& background();
+
 // A new pool, registered for the drain at the end. Call once per pool and
 // keep the reference (a function-local static).
 QThreadPool& make(const Options& options);

@@ -5,6 +5,7 @@
 #include <MediaKit/FutureHandoff.h>
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Error.h>
+#include <Platform/ProcessPools.h>
 
 #include <QDir>
 #include <QtConcurrent>
@@ -35,7 +36,7 @@ void BibleLibrary::load()
     }
     m_isLoading = true;
     ++m_loadsStarted;
-    QFuture<Reading> reading = QtConcurrent::run([path = *path] {
+    QFuture<Reading> reading = QtConcurrent::run(&ProcessPools::background(), [path = *path] {
         try {
             return Reading{std::make_shared<const Bible>(Bible::fromFile(path)), QString()};
         } catch (const Error& error) {

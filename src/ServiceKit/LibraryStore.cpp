@@ -3,6 +3,7 @@
 #include "ServiceKitLog.h"
 
 #include <MediaKit/FutureHandoff.h>
+#include <Platform/ProcessPools.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,7 +72,8 @@ void LibraryStore::reload()
         result.searchIndex = std::make_shared<const LibrarySearchIndex>(result.infos);
         return result;
     };
-    whenFinished(this, QtConcurrent::run(scan), [this](const ScanResult& result) { publish(result); });
+    whenFinished(this, QtConcurrent::run(&ProcessPools::background(), scan),
+                 [this](const ScanResult& result) { publish(result); });
 }
 
 void LibraryStore::apply(const QList<LibraryItemInfo>& infos, std::shared_ptr<const LibrarySearchIndex> searchIndex)
@@ -109,7 +111,9 @@ void LibraryStore::publish(const ScanResult& result)
     emit isLoadingChanged();
 
     const QString indexPath = m_indexPath.isEmpty() ? LibraryIndex::indexPath() : m_indexPath;
-    whenFinished(this, QtConcurrent::run([indexPath, infos = result.infos] { LibraryIndex::save(indexPath, infos); }),
+    whenFinished(this,
+                 QtConcurrent::run(&ProcessPools::background(),
+                                   [indexPath, infos = result.infos] { LibraryIndex::save(indexPath, infos); }),
                  [this] { emit indexSaved(); });
     emit published();
     finishScan();

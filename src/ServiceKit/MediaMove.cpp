@@ -7,6 +7,7 @@
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaSettings.h>
 #include <MediaKit/VesperonStore.h>
+#include <Platform/ProcessPools.h>
 
 #include <QtConcurrent>
 
@@ -69,7 +70,8 @@ std::optional<QString> MediaMove::start(const QUrl& target)
         watcher->deleteLater();
         moveFinished(oldRoot, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([target] { return VesperonStore::moveMedia(target); }));
+    watcher->setFuture(
+        QtConcurrent::run(&ProcessPools::background(), [target] { return VesperonStore::moveMedia(target); }));
     return std::nullopt;
 }
 

@@ -28,6 +28,7 @@
 #include <OutputKit/WebPageProcess.h>
 #include <Platform/Assert.h>
 #include <Platform/FileIO.h>
+#include <Platform/ProcessPools.h>
 #include <Platform/ShaderDiskCache.h>
 #include <Platform/WindowActivation.h>
 #include <Platform/SystemEndings.h>
@@ -144,7 +145,7 @@ void removeStaleTemporaryFiles()
         folders.append(folder.toLocalFile());
     // The settings check leaves a link there when killed midway.
     folders.append(QFileInfo(QSettings().fileName()).absolutePath());
-    (void)QtConcurrent::run([folders, runStarted] {
+    (void)QtConcurrent::run(&ProcessPools::background(), [folders, runStarted] {
         for (const QString& folder : folders)
             FileIO::removeStaleTemporaryFiles(folder, runStarted);
     });

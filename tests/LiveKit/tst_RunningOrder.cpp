@@ -1,6 +1,7 @@
 #include "EditingFixtures.h"
 
 #include <LiveKit/DocumentSession.h>
+#include <Platform/ProcessPools.h>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -16,7 +17,7 @@ constexpr int kParseWaitMs = 15000;
 // Lets every parse finish and its result reach the main thread.
 void finishParses()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    ProcessPools::background().waitForDone();
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
 #include <OutputKit/OutputWindowController.h>
+#include <Platform/ProcessPools.h>
 #include <RenderKit/StillImageCache.h>
 
 #include <QGuiApplication>
@@ -271,7 +272,7 @@ private slots:
         TransportRig rig({2}, false);
         const qsizetype before = StillImageCache::count();
         rig.outputs->prewarm(QUrl::fromLocalFile(QStringLiteral("/media/hymn.mp3")));
-        QThreadPool::globalInstance()->waitForDone(20000);
+        ProcessPools::background().waitForDone(20000);
         QCOMPARE(StillImageCache::count(), before);
         QCOMPARE(rig.log.calls, QStringList());
     }

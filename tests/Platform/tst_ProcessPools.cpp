@@ -1,10 +1,13 @@
 // The program-wide pools: a drain drops what waits and lets what runs finish,
 // gives up on a stuck job after its limit, and runs by itself when the
-// application object goes, before the program's statics are destroyed.
+// application object goes, before the program's statics are destroyed. The
+// program's own background work leaves Qt's global pool to the painter.
 #include <Platform/ProcessPools.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QSemaphore>
 #include <QTest>
 
@@ -18,6 +21,43 @@ class tst_ProcessPools : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void backgroundWorkLeavesPaintingFree()
+    {
+        // Qt's raster painter splits a large fill into jobs on Qt's global
+        // pool and waits for them: were the background pool that pool, jobs
+        // filling it would hold the fill until they end (here after 10 s).
+        QThreadPool& background = ProcessPools::background();
+        const int threads = background.maxThreadCount();
+        QThreadPool* global = QThreadPool::globalInstance();
+        const int globalThreads = global->maxThreadCount();
+        global->setMaxThreadCount(threads);
+        QSemaphore started;
+        QSemaphore release;
+        for (int i = 0; i < threads; ++i) {
+            background.start([&] {
+                started.release();
+                release.tryAcquire(1, 10000);
+            });
+        }
+        QVERIFY(started.tryAcquire(threads, 5000));
+
+        QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QPainter painter(&image);
+            painter.fillRect(image.rect(), QColor(0, 0, 255, 128));
+        }
+        const qint64 took = timer.elapsed();
+        release.release(threads);
+        background.waitForDone();
+        global->setMaxThreadCount(globalThreads);
+        QVERIFY2(took < 5000, qPrintable(QStringLiteral("the fill waited %1 ms for background work").arg(took)));
+        QCOMPARE(image.pixelColor(960, 540).blue(), 255);
+        QVERIFY(image.pixelColor(960, 540).red() < 140);
+    }
+
     void drainFinishesTheRunningJobAndDropsTheQueued()
     {
         QThreadPool& pool = ProcessPools::make({.name = "test.drain", .maxThreads = 1});

@@ -1,6 +1,7 @@
 #include "TemplateBakeRun.h"
 
 #include <MediaKit/FutureHandoff.h>
+#include <Platform/ProcessPools.h>
 
 #include <QCoreApplication>
 #include <QtConcurrent>
@@ -28,9 +29,11 @@ bool TemplateBakeRun::start(const TextTemplate& textTemplate, const QList<QUrl>&
         return false;
     m_running = true;
     emit runningChanged(true);
-    whenFinished(this, QtConcurrent::run([textTemplate, files, backupFolder] {
-                     return TemplateApplier::applyAndSave(textTemplate, files, backupFolder);
-                 }),
+    whenFinished(this,
+                 QtConcurrent::run(&ProcessPools::background(),
+                                   [textTemplate, files, backupFolder] {
+                                       return TemplateApplier::applyAndSave(textTemplate, files, backupFolder);
+                                   }),
                  [this, finished = std::move(finished)](const TemplateApplier::Result& result) {
                      m_running = false;
                      emit runningChanged(false);

@@ -1,5 +1,6 @@
 #include "BackupSettingsView.h"
 
+#include <Platform/ProcessPools.h>
 #include <Vesperon/Settings/SettingsForm.h>
 #include <Vesperon/Widgets/StatusSymbol.h>
 
@@ -606,8 +607,7 @@ void BackupSettingsView::measureFolders()
             redraw();
             emit folderMeasured(key);
         });
-        watcher->setFuture(
-            QtConcurrent::run(QThreadPool::globalInstance(), [folder] { return folderSizeText(folder); }));
+        watcher->setFuture(QtConcurrent::run(&ProcessPools::background(), [folder] { return folderSizeText(folder); }));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <LiveKit/LiveController.h>
 #include <LiveKit/RunningOrder.h>
 #include <MediaKit/FutureHandoff.h>
+#include <Platform/ProcessPools.h>
 #include <ServiceKit/LibraryStore.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <Vesperon/VesperonLog.h>
@@ -146,13 +147,14 @@ void ControlSheets::runServiceCheck()
     present();
     emit changed();
     // Loading the playlist's songs takes a while on a slow disk; the outputs go on meanwhile.
-    whenFinished(this, QtConcurrent::run(std::move(work)), [this](const ServiceCheck& result) {
-        m_checking = false;
-        m_serviceCheck = result;
-        present();
-        emit serviceCheckFinished();
-        emit changed();
-    });
+    whenFinished(this, QtConcurrent::run(&ProcessPools::background(), std::move(work)),
+                 [this](const ServiceCheck& result) {
+                     m_checking = false;
+                     m_serviceCheck = result;
+                     present();
+                     emit serviceCheckFinished();
+                     emit changed();
+                 });
 }
 
 void ControlSheets::closeServiceCheck()

@@ -1,5 +1,6 @@
 #include "LiturgoImportView.h"
 
+#include <Platform/ProcessPools.h>
 #include <Vesperon/Widgets/AppPalette.h>
 #include <Vesperon/Widgets/Hairline.h>
 
@@ -279,7 +280,8 @@ QString LiturgoImportView::countsText(const LiturgoImport::Result& result)
 void LiturgoImportView::readStoredCode()
 {
     SecretStore* secrets = &m_secrets;
-    whenFinished(this, QtConcurrent::run([secrets] { return Liturgo::readCode(*secrets); }),
+    whenFinished(this,
+                 QtConcurrent::run(&ProcessPools::background(), [secrets] { return Liturgo::readCode(*secrets); }),
                  [this](const std::optional<QString>& code) {
                      m_readingCode = false;
                      m_token->setText(code.value_or(QString()));
@@ -299,7 +301,8 @@ void LiturgoImportView::load()
     m_problem.reset();
     showState();
     SecretStore* secrets = &m_secrets;
-    whenFinished(this, QtConcurrent::run([secrets] { return Liturgo::readCode(*secrets); }),
+    whenFinished(this,
+                 QtConcurrent::run(&ProcessPools::background(), [secrets] { return Liturgo::readCode(*secrets); }),
                  [this, generation](const std::optional<QString>& code) {
                      if (generation == m_loadGeneration)
                          fetchWith(code, generation);
@@ -342,18 +345,20 @@ void LiturgoImportView::connectAccount()
     }
     m_connect->setEnabled(false);
     SecretStore* secrets = &m_secrets;
-    whenFinished(this, QtConcurrent::run([secrets, code] { return Liturgo::saveCode(*secrets, code); }),
-                 [this](const QString& error) {
-                     if (!error.isEmpty()) {
-                         // The form stays, so the operator knows the code is not kept.
-                         m_problem = QStringLiteral("연결 코드를 저장하지 못했습니다: ") + error;
-                         showState();
-                         emit settled();
-                         return;
-                     }
-                     m_editingConnection = false;
-                     load();
-                 });
+    whenFinished(
+        this,
+        QtConcurrent::run(&ProcessPools::background(), [secrets, code] { return Liturgo::saveCode(*secrets, code); }),
+        [this](const QString& error) {
+            if (!error.isEmpty()) {
+                // The form stays, so the operator knows the code is not kept.
+                m_problem = QStringLiteral("연결 코드를 저장하지 못했습니다: ") + error;
+                showState();
+                emit settled();
+                return;
+            }
+            m_editingConnection = false;
+            load();
+        });
 }
 
 void LiturgoImportView::editConnection()
