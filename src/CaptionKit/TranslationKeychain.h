@@ -2,6 +2,10 @@
 
 #include <CaptionKit/TranslationKeyStoring.h>
 
+#include <QMutex>
+
+#include <set>
+
 namespace vesperon {
 
 class SecretStore;
@@ -14,7 +18,10 @@ class SecretStore;
 // local event loop on the calling thread, so the calling thread must never be
 // one that the GUI thread waits for. Keys are asked only when the translation
 // settings change, never per line. A key the keyring refuses is logged (never
-// the key) and reads back as none: it is kept nowhere else.
+// the key) and reads back as none: it is kept nowhere else. Should the keyring
+// also refuse to remove the old key, that account reads as none for the rest
+// of the run (only the account's name is remembered), so the old key is never
+// used as if it were the new one. Thread-safe.
 class TranslationKeychain final : public TranslationKeyStoring {
 public:
     explicit TranslationKeychain(SecretStore& secrets) : m_secrets(secrets) {}
@@ -25,7 +32,12 @@ public:
     static QString service() { return QStringLiteral("app.vesperon.translation"); }
 
 private:
+    bool refused(const QString& account);
+    void setRefused(const QString& account, bool refused);
+
     SecretStore& m_secrets;
+    QMutex m_mutex;
+    std::set<QString> m_refused;
 };
 
 } // namespace vesperon

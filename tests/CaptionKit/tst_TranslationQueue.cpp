@@ -96,13 +96,18 @@ struct Rig {
     TranslationQueue queue{timers};
     QStringList delivered; // "index:text"
     QStringList failures;
+    QStringList events; // both callbacks, in the order they came
 
     explicit Rig(int retries = 1, int firstIndex = 0)
     {
         queue.onTranslation = [this](int index, const QString& text) {
             delivered << QStringLiteral("%1:%2").arg(index).arg(text);
+            events << delivered.back();
         };
-        queue.onFailure = [this](const TranslationFailure& failure) { failures << failure.message(); };
+        queue.onFailure = [this](const TranslationFailure& failure) {
+            failures << failure.message();
+            events << failure.message();
+        };
         queue.reset(translator, TranslationLanguage::named(QStringLiteral("es")), 4.0, retries, firstIndex);
     }
 
@@ -156,8 +161,8 @@ private slots:
         rig.offer(0, 1);
         rig.answer(1);
         rig.translator->answer(QStringLiteral("문장 0"), TranslationFailure::keyRejected());
-        QCOMPARE(rig.failures, QStringList{"API 키가 거절됐습니다"});
-        QCOMPARE(rig.delivered, QStringList{"1:s1"});
+        // The failure is reported first, then the line it held back.
+        QCOMPARE(rig.events, QStringList({"API 키가 거절됐습니다", "1:s1"}));
     }
 
     void retries_data()

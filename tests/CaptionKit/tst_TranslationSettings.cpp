@@ -162,6 +162,43 @@ private slots:
         QCOMPARE(keys.key(TranslationEngine::deepL, CloudProvider::openAI), std::nullopt);
     }
 
+    // The keyring refuses both the new key and the removal of the old one:
+    // the old key still must not be used as if it were the new one.
+    void refusedKeyAndRemovalReadAsNone()
+    {
+        // A keyring that takes nothing: writes and removals both fail, reads work.
+        class StuckSecrets final : public SecretStore {
+        public:
+            InMemorySecretStore items;
+            bool stuck = false;
+            Read read(const QString& service, const QString& account) override { return items.read(service, account); }
+            Outcome write(const QString& service, const QString& account, const QByteArray& bytes) override
+            {
+                return stuck ? Outcome{false, QStringLiteral("locked")} : items.write(service, account, bytes);
+            }
+            Outcome remove(const QString& service, const QString& account) override
+            {
+                return stuck ? Outcome{false, QStringLiteral("locked")} : items.remove(service, account);
+            }
+        };
+        StuckSecrets secrets;
+        TranslationKeychain keys(secrets);
+        keys.setKey(QStringLiteral("old"), TranslationEngine::cloud, CloudProvider::openAI);
+        keys.setKey(QStringLiteral("other"), TranslationEngine::cloud, CloudProvider::anthropic);
+        secrets.stuck = true;
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Vesperon: [^\n]*\\(openAI\\): locked$")));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Vesperon: [^\n]*\\(openAI\\): locked$")));
+        keys.setKey(QStringLiteral("new"), TranslationEngine::cloud, CloudProvider::openAI);
+        QCOMPARE(keys.key(TranslationEngine::cloud, CloudProvider::openAI), std::nullopt);
+        QCOMPARE(translatorUnavailableReason(TranslationEngine::cloud, CloudProvider::openAI, keys),
+                 std::optional<QString>(QStringLiteral("API 키를 넣어 주세요")));
+        QCOMPARE(keys.key(TranslationEngine::cloud, CloudProvider::anthropic), std::optional<QString>("other"));
+        // Once the keyring takes a key again, the account reads as usual.
+        secrets.stuck = false;
+        keys.setKey(QStringLiteral("newer"), TranslationEngine::cloud, CloudProvider::openAI);
+        QCOMPARE(keys.key(TranslationEngine::cloud, CloudProvider::openAI), std::optional<QString>("newer"));
+    }
+
     void undecodableKeyIsNone()
     {
         InMemorySecretStore secrets;

@@ -10,6 +10,7 @@
 #include <Support/FakeHttpServer.h>
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QtTest>
 
 using namespace vesperon;
@@ -118,6 +119,51 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, url);
         QCOMPARE(DeepLTranslator::endpoint(key).toString(), url);
+    }
+
+    // The program's own translators, with no address of the test's: their
+    // requests leave for the services' published hosts over TLS. A proxy on
+    // 127.0.0.1 sees only the tunnel asked for, host and port, never the key.
+    void publishedHosts_data()
+    {
+        QTest::addColumn<Service>("service");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("tunnel");
+        QTest::newRow("DeepL free key") << Service::deepL << "k-123:fx" << QByteArray("api-free.deepl.com:443");
+        QTest::newRow("DeepL paid key") << Service::deepL << "k-123" << QByteArray("api.deepl.com:443");
+        QTest::newRow("DeepL :fx inside") << Service::deepL << "k:fx-1" << QByteArray("api.deepl.com:443");
+        QTest::newRow("OpenAI") << Service::openAI << "sk-1" << QByteArray("api.openai.com:443");
+        QTest::newRow("Anthropic") << Service::anthropic << "sk-1" << QByteArray("api.anthropic.com:443");
+    }
+    void publishedHosts()
+    {
+        QFETCH(Service, service);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, tunnel);
+        FakeHttpServer proxy;
+        proxy.handler = [](const HttpRequest&) { return HttpResponse::json({}, 403); };
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.url().port()));
+        std::unique_ptr<SermonTranslating> translator;
+        switch (service) {
+        case Service::deepL:
+            translator = std::make_unique<DeepLTranslator>(key, network);
+            break;
+        case Service::openAI:
+            translator = std::make_unique<CloudTranslator>(CloudProvider::openAI, key, network);
+            break;
+        case Service::anthropic:
+            translator = std::make_unique<CloudTranslator>(CloudProvider::anthropic, key, network);
+            break;
+        }
+        QCOMPARE(translateNow(*translator), QStringLiteral("번역 서버에 연결하지 못했습니다"));
+        QCOMPARE(proxy.requests.size(), 1);
+        const HttpRequest& request = proxy.requests[0];
+        QCOMPARE(request.method, QByteArray("CONNECT"));
+        QCOMPARE(request.target, tunnel);
+        QVERIFY(request.body.isEmpty());
+        for (const QByteArray& name : request.headerNames)
+            QVERIFY2(!request.headers.value(name).contains(key.toUtf8()), name.constData());
     }
 
     void chatRequests_data()
@@ -247,17 +293,29 @@ private slots:
     }
 
     // A redirect is not followed: the key never reaches the other host.
+    void redirectKeepsTheKeyHome_data()
+    {
+        QTest::addColumn<Service>("service");
+        QTest::addColumn<int>("status");
+        QTest::newRow("DeepL 307") << Service::deepL << 307;
+        QTest::newRow("OpenAI 308") << Service::openAI << 308;
+        QTest::newRow("Anthropic 301") << Service::anthropic << 301;
+    }
     void redirectKeepsTheKeyHome()
     {
+        QFETCH(Service, service);
+        QFETCH(int, status);
         FakeHttpServer elsewhere;
         elsewhere.handler = [](const HttpRequest&) { return HttpResponse::json(R"({"translations":[{"text":"x"}]})"); };
         FakeHttpServer server;
-        server.handler = [&](const HttpRequest&) {
-            return HttpResponse::redirect(elsewhere.url(QStringLiteral("/v2/translate")), 307);
+        server.handler = [&](const HttpRequest& request) {
+            return HttpResponse::redirect(elsewhere.url(QString::fromUtf8(request.target)), status);
         };
         QNetworkAccessManager network;
-        DeepLTranslator translator(QStringLiteral("secret"), network, server.url());
-        QCOMPARE(translateNow(translator), QStringLiteral("번역 응답을 읽지 못했습니다"));
+        const auto translator = make(service, QStringLiteral("secret"), network, server.url());
+        QCOMPARE(translateNow(*translator), QStringLiteral("번역 응답을 읽지 못했습니다"));
+        QCOMPARE(server.requests.size(), 1);
+        QTest::qWait(100);
         QVERIFY(elsewhere.requests.isEmpty());
     }
 

@@ -11,6 +11,11 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
@@ -38,6 +43,20 @@ QStringList filesHolding(const QByteArray& bytes)
     return found;
 }
 
+// How many items the keyring's default collection holds, as the Secret
+// Service lists them; -1 when it cannot be asked.
+int keyringItems()
+{
+    QDBusInterface properties(QStringLiteral("org.freedesktop.secrets"),
+                              QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+                              QStringLiteral("org.freedesktop.DBus.Properties"));
+    const QDBusReply<QDBusVariant> reply = properties.call(
+        QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Items"));
+    if (!reply.isValid())
+        return -1;
+    return int(qdbus_cast<QList<QDBusObjectPath>>(reply.value().variant()).size());
+}
+
 } // namespace
 
 class tst_SecretsOnKeyring : public QObject {
@@ -52,6 +71,9 @@ private slots:
         // In continuous integration the keyring must run: a skip there would hide that nothing was tested.
         if (test::runsInCI())
             QFAIL("no secret service on the session bus: gnome-keyring-daemon did not start");
+        const QByteArray missing = qgetenv("VESPERON_KEYRING_MISSING");
+        if (!missing.isEmpty())
+            QSKIP(("no secret service on the session bus: " + missing).constData());
         QSKIP("no secret service on the session bus: gnome-keyring-daemon could not be started here");
     }
 
@@ -77,10 +99,16 @@ private slots:
     {
         KeychainSecretStore secrets;
         TranslationKeychain keys(secrets);
+        const int before = keyringItems();
+        QVERIFY(before >= 0);
         keys.setKey(QStringLiteral("sk-first-openai"), TranslationEngine::cloud, CloudProvider::openAI);
+        QCOMPARE(keyringItems(), before + 1);
+        // A new key for the same account replaces the item: no second item.
         keys.setKey(QStringLiteral("sk-second-openai"), TranslationEngine::cloud, CloudProvider::openAI);
+        QCOMPARE(keyringItems(), before + 1);
         keys.setKey(QStringLiteral("sk-anthropic"), TranslationEngine::cloud, CloudProvider::anthropic);
         keys.setKey(QStringLiteral("deepl-key:fx"), TranslationEngine::deepL, CloudProvider::anthropic);
+        QCOMPARE(keyringItems(), before + 3);
 
         KeychainSecretStore freshSecrets;
         TranslationKeychain fresh(freshSecrets);
@@ -99,6 +127,10 @@ private slots:
 
         keys.setKey(QString(), TranslationEngine::cloud, CloudProvider::openAI);
         QCOMPARE(fresh.key(TranslationEngine::cloud, CloudProvider::openAI), std::nullopt);
+        QCOMPARE(keyringItems(), before + 2);
+        keys.setKey(std::nullopt, TranslationEngine::deepL, CloudProvider::openAI);
+        QCOMPARE(fresh.key(TranslationEngine::deepL, CloudProvider::anthropic), std::nullopt);
+        QCOMPARE(keyringItems(), before + 1);
         QCOMPARE(fresh.key(TranslationEngine::cloud, CloudProvider::anthropic),
                  std::optional<QString>(QStringLiteral("sk-anthropic")));
     }
