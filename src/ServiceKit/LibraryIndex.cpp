@@ -16,6 +16,7 @@
 #include <SongKit/Text/HangulSearch.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureSynchronizer>
 #include <QThreadPool>
@@ -379,7 +380,21 @@ QHash<QString, LibraryItemInfo> load(const QString& path)
     QHash<QString, LibraryItemInfo> byPath;
     std::optional<QList<LibraryItemInfo>> infos;
     try {
-        infos = decode(FileIO::readAll(path, maximumIndexBytes));
+        // Mapped rather than copied: tens of megabytes are read once, and
+        // copying them into fresh memory costs more than reading them. The
+        // file is only ever replaced by a rename, never rewritten in place,
+        // so the mapped bytes stay as they were while they are read.
+        QFile file(path);
+        const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : -1;
+        if (size > maximumIndexBytes) {
+            qCInfo(lcServiceKit) << "library index not read: larger than" << maximumIndexBytes << "bytes";
+            return byPath;
+        }
+        const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+        if (mapped)
+            infos = decode(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+        else
+            infos = decode(FileIO::readAll(path, maximumIndexBytes));
     } catch (const Error& error) {
         // Missing, unreadable or too large: every song is read again.
         qCInfo(lcServiceKit) << "library index not read:" << error.description();
