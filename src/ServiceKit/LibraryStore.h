@@ -97,6 +97,12 @@ public:
     // items changed since the preparation began (an item was removed), the
     // items are matched again here. Main thread.
     void apply(Prepared prepared);
+    // Prepares and publishes at once, all on the main thread: for records at
+    // hand (tests), not for a scan's result.
+    void apply(QList<LibraryItemInfo> infos, std::shared_ptr<const LibrarySearchIndex> searchIndex)
+    {
+        apply(prepare(std::move(infos), std::move(searchIndex), m_items, m_itemsGeneration));
+    }
 
     // How a rescan reads a changed or new file; tests count reads with it.
     // Called on the pool's threads.
