@@ -249,8 +249,9 @@ void BM_WarmStart10k(benchmark::State& state)
 }
 BENCHMARK(BM_WarmStart10k)->Unit(benchmark::kMillisecond);
 
-// The GUI thread's share of a rescan: items, derived lists and the filter,
-// alternating between two listings so that every item is made anew.
+// The GUI thread's share of a rescan: swapping in the items, derived lists
+// and search index that the scan's worker prepared (not timed here), and
+// refiltering; alternating between two listings so that every item is new.
 void BM_Publish10k(benchmark::State& state)
 {
     const QList<LibraryItemInfo> first = records(10'000);
@@ -262,8 +263,12 @@ void BM_Publish10k(benchmark::State& state)
     LibraryStore store(QUrl::fromLocalFile(u"/nonexistent"_s), nullptr, u"/nonexistent/index.json"_s);
     bool flip = false;
     for (auto _ : state) {
+        state.PauseTiming();
         flip = !flip;
-        store.apply(flip ? first : second, flip ? firstIndex : secondIndex);
+        LibraryStore::Prepared prepared = LibraryStore::prepare(flip ? first : second, flip ? firstIndex : secondIndex,
+                                                                store.items(), store.itemsGeneration());
+        state.ResumeTiming();
+        store.apply(std::move(prepared));
     }
     if (store.items().size() != 10'000)
         state.SkipWithError("not every item was published");

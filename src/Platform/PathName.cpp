@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <vector>
 
 namespace vesperon::PathName {
 
@@ -64,8 +65,20 @@ void sortLikeFileManager(QStringList& names)
     QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(),
-                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    // One sort key per name, compared as bytes: a folder of ten thousand songs
+    // would otherwise cost a hundred thousand collations.
+    struct Keyed {
+        QCollatorSortKey key;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(names.size()));
+    for (QString& name : names)
+        keyed.push_back(Keyed{collator.sortKey(name), std::move(name)});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[std::size_t(i)].name);
 }
 
 } // namespace vesperon::PathName

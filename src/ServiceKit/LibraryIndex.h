@@ -33,8 +33,10 @@ QString indexPath();
 // optional keys left out.
 QByteArray encode(const QList<LibraryItemInfo>& infos);
 // The records of an index file; none when anything in it is not a record (a
-// damaged index is discarded whole, so every file is read again).
-std::optional<QList<LibraryItemInfo>> decode(const QByteArray& bytes);
+// damaged index is discarded whole, so every file is read again). A large
+// file is read in pieces on the global thread pool, split between records;
+// `pieces` fixes their number (tests), 0 lets the size decide.
+std::optional<QList<LibraryItemInfo>> decode(const QByteArray& bytes, int pieces = 0);
 
 // No real library's index comes near this; a larger file is discarded unread.
 inline constexpr qint64 maximumIndexBytes = 512LL * 1024 * 1024;

@@ -26,12 +26,55 @@ QString composed(const QString& text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
-} // namespace
+// Plain code-point order, not the locale's: UTF-16 order differs from it only
+// where a surrogate meets a unit above them.
+bool codePointLess(const QString& a, const QString& b)
+{
+    const auto rank = [](char16_t unit) { return QChar::isSurrogate(unit) ? unit + 0x2000u : unit + 0u; };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        if (x != y)
+            return (x >= 0xD800 || y >= 0xD800) ? rank(x) < rank(y) : x < y;
+    }
+    return a.size() < b.size();
+}
 
-struct LibraryStore::ScanResult {
-    QList<LibraryItemInfo> infos;
-    std::shared_ptr<const LibrarySearchIndex> searchIndex;
+// The distinct categories in code-point order and the number of empty songs.
+template <typename Records> std::pair<QStringList, int> derived(const Records& records)
+{
+    QSet<QString> distinct;
+    int empty = 0;
+    for (const LibraryItemInfo& info : records) {
+        if (info.category)
+            distinct.insert(*info.category);
+        if (info.isEmpty())
+            ++empty;
+    }
+    QStringList categories(distinct.begin(), distinct.end());
+    std::sort(categories.begin(), categories.end(), codePointLess);
+    return {std::move(categories), empty};
+}
+
+// The records of a list of items, as a range.
+struct InfosOf {
+    const QList<LibraryItemPtr>& items;
+    struct Iterator {
+        QList<LibraryItemPtr>::const_iterator at;
+        const LibraryItemInfo& operator*() const { return (*at)->info; }
+        Iterator& operator++()
+        {
+            ++at;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return at != other.at; }
+    };
+    Iterator begin() const { return {items.cbegin()}; }
+    Iterator end() const { return {items.cend()}; }
 };
+
+} // namespace
 
 LibraryStore::LibraryStore(QUrl songsFolder, QObject* parent, QString indexPath)
     : QObject(parent)
@@ -66,54 +109,77 @@ void LibraryStore::reload()
     }
     const QString folder = m_songsFolder.toLocalFile();
     const QString indexPath = m_indexPath.isEmpty() ? LibraryIndex::indexPath() : m_indexPath;
-    auto scan = [folder, indexPath, readers = m_readers, indexer = m_indexer] {
-        ScanResult result;
-        result.infos = LibraryIndex::scan(folder, LibraryIndex::load(indexPath), *readers, indexer);
-        result.searchIndex = std::make_shared<const LibrarySearchIndex>(result.infos);
-        return result;
+    auto scan = [folder, indexPath, readers = m_readers, indexer = m_indexer, known = m_items,
+                 generation = m_itemsGeneration]() mutable {
+        QList<LibraryItemInfo> infos = LibraryIndex::scan(folder, LibraryIndex::load(indexPath), *readers, indexer);
+        auto searchIndex = std::make_shared<const LibrarySearchIndex>(infos);
+        return prepare(std::move(infos), std::move(searchIndex), std::move(known), generation);
     };
-    whenFinished(this, QtConcurrent::run(&ProcessPools::background(), scan),
-                 [this](const ScanResult& result) { publish(result); });
+    whenFinished(this, QtConcurrent::run(&ProcessPools::background(), std::move(scan)),
+                 [this](Prepared prepared) { publish(std::move(prepared)); });
 }
 
-void LibraryStore::apply(const QList<LibraryItemInfo>& infos, std::shared_ptr<const LibrarySearchIndex> searchIndex)
+LibraryStore::Prepared LibraryStore::prepare(QList<LibraryItemInfo> infos,
+                                             std::shared_ptr<const LibrarySearchIndex> searchIndex,
+                                             QList<LibraryItemPtr> known, quint64 knownGeneration)
 {
     // An item whose record is the same keeps its object, and with it its loaded
     // song; any other change, a new size or date included, makes a new item
     // whose song is read again when it is opened.
-    QHash<QString, LibraryItemPtr> previous;
-    previous.reserve(m_items.size());
-    for (const LibraryItemPtr& item : std::as_const(m_items))
-        previous.insert(item->info.id, item);
-    QList<LibraryItemPtr> items;
-    items.reserve(infos.size());
-    for (const LibraryItemInfo& info : infos) {
-        const LibraryItemPtr kept = previous.value(info.id);
-        items.append(kept && kept->info == info ? kept : std::make_shared<LibraryItem>(info));
+    QHash<QString, const LibraryItemPtr*> previous;
+    previous.reserve(known.size());
+    for (const LibraryItemPtr& item : std::as_const(known))
+        previous.insert(item->info.id, &item);
+    Prepared prepared;
+    prepared.items.reserve(infos.size());
+    for (const LibraryItemInfo& info : std::as_const(infos)) {
+        const LibraryItemPtr* kept = previous.value(info.id);
+        prepared.items.append(kept && (*kept)->info == info ? *kept : std::make_shared<LibraryItem>(info));
     }
-    const bool changed = items != m_items;
-    m_items = std::move(items);
+    std::tie(prepared.categories, prepared.emptyCount) = derived(infos);
+    prepared.infos = std::move(infos);
+    prepared.searchIndex = std::move(searchIndex);
+    prepared.known = std::move(known);
+    prepared.knownGeneration = knownGeneration;
+    return prepared;
+}
+
+void LibraryStore::apply(Prepared prepared)
+{
+    if (prepared.knownGeneration != m_itemsGeneration) {
+        // Items were removed while the scan ran: match against what is left.
+        QList<LibraryItemPtr> known = std::move(prepared.known);
+        prepared = prepare(std::move(prepared.infos), std::move(prepared.searchIndex), m_items, m_itemsGeneration);
+        prepared.known = std::move(known);
+    }
+    const bool changed = prepared.items != m_items;
+    // The old list goes out with `prepared`, here on the main thread, where
+    // its loaded songs belong.
+    m_items.swap(prepared.items);
+    ++m_itemsGeneration;
     m_indexedItems = m_items;
     m_removedIds.clear();
-    m_searchIndex = std::move(searchIndex);
+    m_searchIndex = std::move(prepared.searchIndex);
     m_lastSearch.reset();
     m_hasPublished = true;
     if (changed)
         emit itemsChanged();
-    recomputeDerived();
+    assignDerived(std::move(prepared.categories), prepared.emptyCount);
     refilter();
 }
 
-void LibraryStore::publish(const ScanResult& result)
+void LibraryStore::publish(Prepared prepared)
 {
-    apply(result.infos, result.searchIndex);
+    // Kept for the index: the records are shared with the published items' copy.
+    QList<LibraryItemInfo> infos = prepared.infos;
+    apply(std::move(prepared));
     m_isLoading = false;
     emit isLoadingChanged();
 
     const QString indexPath = m_indexPath.isEmpty() ? LibraryIndex::indexPath() : m_indexPath;
     whenFinished(this,
                  QtConcurrent::run(&ProcessPools::background(),
-                                   [indexPath, infos = result.infos] { LibraryIndex::save(indexPath, infos); }),
+                                   [indexPath, infos = std::move(infos)] { LibraryIndex::save(indexPath, infos); }),
                  [this] { emit indexSaved(); });
     emit published();
     finishScan();
@@ -175,8 +241,10 @@ void LibraryStore::remove(const LibraryItemPtr& item)
     const qsizetype before = m_items.size();
     m_items.removeIf([&id](const LibraryItemPtr& each) { return each->info.id == id; });
     m_removedIds.insert(id);
-    if (m_items.size() != before)
+    if (m_items.size() != before) {
+        ++m_itemsGeneration;
         emit itemsChanged();
+    }
     recomputeDerived();
     refilter();
 }
@@ -201,7 +269,11 @@ void LibraryStore::refilter()
         return !m_selectedCategory || item->info.category == m_selectedCategory;
     };
     QList<LibraryItemPtr> filtered;
-    if (!query) {
+    if (!query && !m_selectedCategory) {
+        // Everything passes: share the list rather than copy ten thousand pointers.
+        m_lastSearch.reset();
+        filtered = m_items;
+    } else if (!query) {
         m_lastSearch.reset();
         for (const LibraryItemPtr& item : std::as_const(m_items))
             if (passesCategory(item))
@@ -223,24 +295,18 @@ void LibraryStore::refilter()
 
 void LibraryStore::recomputeDerived()
 {
-    QSet<QString> distinct;
-    int empty = 0;
-    for (const LibraryItemPtr& item : std::as_const(m_items)) {
-        if (item->info.category)
-            distinct.insert(*item->info.category);
-        if (item->info.isEmpty())
-            ++empty;
-    }
-    QStringList categories(distinct.begin(), distinct.end());
-    // Plain code-point order, not the locale's (UTF-16 order differs above the surrogates).
-    std::sort(categories.begin(), categories.end(),
-              [](const QString& a, const QString& b) { return QStringView(a).toUcs4() < QStringView(b).toUcs4(); });
+    auto [categories, empty] = derived(InfosOf{m_items});
+    assignDerived(std::move(categories), empty);
+}
+
+void LibraryStore::assignDerived(QStringList categories, int emptyCount)
+{
     if (categories != m_categories) {
         m_categories = std::move(categories);
         emit categoriesChanged();
     }
-    if (m_emptyCount != empty) {
-        m_emptyCount = empty;
+    if (m_emptyCount != emptyCount) {
+        m_emptyCount = emptyCount;
         emit emptyCountChanged();
     }
 }

@@ -72,9 +72,37 @@ public:
     static QHash<QString, LibraryItemInfo> loadIndex(const QString& path) { return LibraryIndex::load(path); }
     static void saveIndex(const QString& path, const QList<LibraryItemInfo>& infos) { LibraryIndex::save(path, infos); }
 
-    // Applies a finished scan's records (in listing order) with their search
-    // index: the GUI thread's share of a rescan. Main thread.
-    void apply(const QList<LibraryItemInfo>& infos, std::shared_ptr<const LibrarySearchIndex> searchIndex);
+    // A finished scan made ready on its worker: the items in listing order
+    // (an item whose record is unchanged is the same object, so it keeps its
+    // loaded song), the derived lists and the search index, so that the main
+    // thread only swaps them in.
+    struct Prepared {
+        QList<LibraryItemInfo> infos;
+        std::shared_ptr<const LibrarySearchIndex> searchIndex;
+        QList<LibraryItemPtr> items;
+        QStringList categories;
+        int emptyCount = 0;
+        // The store's items the preparation started from, and their generation.
+        QList<LibraryItemPtr> known;
+        quint64 knownGeneration = 0;
+    };
+    // Any thread. `known` is a copy of items() taken on the main thread with
+    // itemsGeneration(); only their records, which never change, are read.
+    static Prepared prepare(QList<LibraryItemInfo> infos, std::shared_ptr<const LibrarySearchIndex> searchIndex,
+                            QList<LibraryItemPtr> known, quint64 knownGeneration);
+    // Counts every change to items(), so that a preparation can tell whether
+    // the items it started from are still the store's. Main thread.
+    quint64 itemsGeneration() const { return m_itemsGeneration; }
+    // Publishes a prepared scan: the GUI thread's share of a rescan. When the
+    // items changed since the preparation began (an item was removed), the
+    // items are matched again here. Main thread.
+    void apply(Prepared prepared);
+    // Prepares and publishes at once, all on the main thread: for records at
+    // hand (tests), not for a scan's result.
+    void apply(QList<LibraryItemInfo> infos, std::shared_ptr<const LibrarySearchIndex> searchIndex)
+    {
+        apply(prepare(std::move(infos), std::move(searchIndex), m_items, m_itemsGeneration));
+    }
 
     // How a rescan reads a changed or new file; tests count reads with it.
     // Called on the pool's threads.
@@ -92,12 +120,12 @@ signals:
     void indexSaved();
 
 private:
-    struct ScanResult;
-    void publish(const ScanResult& result);
+    void publish(Prepared prepared);
     void finishScan();
     void scheduleReload();
     void refilter();
     void recomputeDerived();
+    void assignDerived(QStringList categories, int emptyCount);
 
     QUrl m_songsFolder;
     QString m_indexPath;
@@ -111,6 +139,7 @@ private:
     bool m_isScanRunning = false;
     bool m_scanAgain = false;
     bool m_hasPublished = false;
+    quint64 m_itemsGeneration = 0;
     qint64 m_reloadToken = 0;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
     std::shared_ptr<QThreadPool> m_readers;

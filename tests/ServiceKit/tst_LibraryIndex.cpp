@@ -216,16 +216,69 @@ private slots:
         QTest::newRow("category as number") << replace("\"imageSlideCount\"", "\"category\":7,\"imageSlideCount\"");
         QTest::newRow("url not a URL") << replace("file:", "fi le:");
         QTest::newRow("url empty") << replace("file:", "\",\"x\":\"");
+        QTest::newRow("a later null for a required key")
+            << replace("\"slideCount\":3", "\"slideCount\":3,\"slideCount\":null");
+        QTest::newRow("optional key of the wrong type")
+            << replace("\"imageSlideCount\"", "\"documentTitle\":[],\"imageSlideCount\"");
+        QTest::newRow("negative count") << replace("\"slideCount\":3", "\"slideCount\":-1");
+        QTest::newRow("count beyond an int") << replace("\"slideCount\":3", "\"slideCount\":2147483648");
+        QTest::newRow("truncated inside a string")
+            << encodedWith([](QByteArray& b) { b.truncate(b.indexOf("가사") + 4); });
+        QTest::newRow("broken UTF-8") << replace("가사", "\xEA\xB0");
+        QTest::newRow("raw line feed in a string") << replace("\\n", "\n");
+        QTest::newRow("content after the array") << encodedWith([](QByteArray& b) { b.append(",[]"); });
+        QTest::newRow("empty file") << QByteArray();
     }
 
     void damagedIndexIsDiscardedWhole()
     {
         QFETCH(QByteArray, bytes);
         QVERIFY(!LibraryIndex::decode(bytes));
+        QVERIFY(!LibraryIndex::decode(bytes, 2));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("index.json"));
         FileIO::writeAtomically(path, bytes);
         QVERIFY(LibraryIndex::load(path).isEmpty());
+    }
+
+    // Large indexes are read in pieces side by side; the pieces must make the
+    // same records in the same order as one reading, and damage anywhere in
+    // any piece still discards the whole file.
+    void indexReadInPiecesReadsAsWhole()
+    {
+        QList<LibraryItemInfo> records;
+        for (int i = 0; i < 60; ++i) {
+            LibraryItemInfo info = sampleRecord();
+            info.id = QStringLiteral("/songs/곡 %1, \"따옴표\" [괄호]/{%1}.pro6").arg(i);
+            info.url = QUrl::fromLocalFile(info.id);
+            info.title = QStringLiteral("곡 %1").arg(i);
+            info.searchText = QStringLiteral("가사 %1,\n\t}{][\\ 🎵\n곡").arg(i);
+            if (i % 3 == 0)
+                info.category = QStringLiteral("찬양");
+            info.size = 1000 + i;
+            records.append(info);
+        }
+        const QByteArray bytes = LibraryIndex::encode(records);
+        for (int pieces : {1, 2, 3, 4, 7})
+            QCOMPARE(LibraryIndex::decode(bytes, pieces), std::optional(records));
+
+        QByteArray late = bytes;
+        late.replace(late.lastIndexOf("\"size\":1059"), 11, "\"size\":1.5");
+        QByteArray early = bytes;
+        early.replace(early.indexOf("\"size\":1001"), 11, "\"size\":\"1\"");
+        for (int pieces : {1, 2, 4}) {
+            QVERIFY(!LibraryIndex::decode(late, pieces));
+            QVERIFY(!LibraryIndex::decode(early, pieces));
+        }
+    }
+
+    void repeatedKeysCountByTheirLastValue()
+    {
+        QByteArray bytes = LibraryIndex::encode({sampleRecord()});
+        bytes.replace("\"slideCount\":3", "\"slideCount\":\"x\",\"slideCount\":3");
+        bytes.replace("\"title\":\"a\"", "\"title\":\"old\",\"category\":5,\"title\":\"a\",\"category\":null");
+        bytes.replace("\"id\":", "\"\\u0069d\":\"replaced\",\"id\":");
+        QCOMPARE(LibraryIndex::decode(bytes), std::optional(QList<LibraryItemInfo>{sampleRecord()}));
     }
 
     void indexReadsByKeyAndFirstPathWins()

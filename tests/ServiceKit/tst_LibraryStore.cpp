@@ -124,6 +124,33 @@ private slots:
         QVERIFY(!store.isLoading());
     }
 
+    // The scan's worker matches records against the items of its start; an
+    // item removed meanwhile must not come back as the removed object (its
+    // song was moved away), while the untouched items keep theirs.
+    void itemRemovedDuringAScanIsNotRevived()
+    {
+        Library library;
+        for (const char* name : {"a.vesperon", "b.vesperon", "c.vesperon"})
+            writeSong(library.path(QString::fromUtf8(name)), QStringLiteral("가사"));
+        LibraryStore& store = library.open();
+        QVERIFY(library.rescan());
+        const QList<LibraryItemPtr> before = store.items();
+        QCOMPARE(before.size(), 3);
+
+        QSignalSpy published(&store, &LibraryStore::published);
+        store.reload();
+        store.remove(before.at(1));
+        QCOMPARE(library.titles(store.items()), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QVERIFY(published.wait(5000));
+        // The file is still there, so the scan lists it again, as a new item.
+        QCOMPARE(library.titles(store.items()),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(store.items().at(0), before.at(0));
+        QVERIFY(store.items().at(1) != before.at(1));
+        QCOMPARE(store.items().at(2), before.at(2));
+        QCOMPARE(store.filteredItems(), store.items());
+    }
+
     void changedRecordsGetNewItemsOthersKeepTheirSong()
     {
         Library library;
