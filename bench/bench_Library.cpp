@@ -153,6 +153,14 @@ void BM_KeystrokeText(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeText)->Unit(benchmark::kMillisecond);
 
+void BM_BuildSearchIndex10k(benchmark::State& state)
+{
+    const QList<LibraryItemInfo> infos = records(10'000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LibrarySearchIndex(infos));
+}
+BENCHMARK(BM_BuildSearchIndex10k)->Unit(benchmark::kMillisecond);
+
 void BM_BuildSearchIndex100k(benchmark::State& state)
 {
     const QList<LibraryItemInfo>& infos = hundredThousand();

@@ -54,6 +54,19 @@ QList<LibraryItemInfo> seededLibrary(int count, quint32 seed)
     return infos;
 }
 
+QList<LibraryItemInfo> libraryOf(const QStringList& texts)
+{
+    QList<LibraryItemInfo> infos;
+    for (const QString& text : texts) {
+        const HangulSearch::Prepared keys = HangulSearch::prepared(text);
+        LibraryItemInfo info(QString::number(infos.size()), {}, text);
+        info.normalizedSearch = keys.normalized;
+        info.searchInitials = keys.initials;
+        infos.append(info);
+    }
+    return infos;
+}
+
 std::vector<std::uint32_t> linear(const QList<LibraryItemInfo>& infos, const HangulSearch::Query& query)
 {
     std::vector<std::uint32_t> positions;
@@ -116,6 +129,60 @@ private slots:
             previous = shorter;
         }
         QVERIFY(someHit || typed == QStringLiteral("없는노래제목"));
+    }
+
+    // Keystrokes that grow a query at its end are checked only where the
+    // shorter query was found: a record whose first find does not continue,
+    // but a later one does, must stay; one whose find ends with its key must
+    // not be read past its end; a query grown at its start or changed in the
+    // middle is answered afresh.
+    void equalsTheLinearFilterAlongASequence_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("sequence");
+        const QStringList texts{
+            QStringLiteral("가나다라마 가나다라바"),
+            QStringLiteral("가나다라"),
+            QStringLiteral("나다라바"),
+            QStringLiteral("가나다라마"),
+            QStringLiteral("가나 다라 바사"),
+            QStringLiteral("ㄱㄴㄷㄹ 가나다라바사"),
+            QStringLiteral("xx가나다라바"),
+            QStringLiteral("가나다가나다라바"),
+        };
+        QTest::newRow("later find continues")
+            << texts
+            << QStringList{QStringLiteral("가나다라"), QStringLiteral("가나다라바"), QStringLiteral("가나다라바사")};
+        QTest::newRow("find at the key's end")
+            << texts << QStringList{QStringLiteral("가나다라"), QStringLiteral("가나다라마")};
+        QTest::newRow("grown at the start")
+            << texts
+            << QStringList{QStringLiteral("나다라바"), QStringLiteral("가나다라바"), QStringLiteral("가나다라바사")};
+        QTest::newRow("changed in the middle")
+            << texts
+            << QStringList{QStringLiteral("가나다라바"), QStringLiteral("가나다마바"), QStringLiteral("가나다라바")};
+        QTest::newRow("overlapping repeat") << texts
+                                            << QStringList{QStringLiteral("가나다가"), QStringLiteral("가나다가나"),
+                                                           QStringLiteral("가나다가나다라바")};
+        QTest::newRow("initials") << texts
+                                  << QStringList{QStringLiteral("ㄱㄴㄷㄹ"), QStringLiteral("ㄱㄴㄷㄹㅂ"),
+                                                 QStringLiteral("ㄱㄴㄷㄹㅂㅅ")};
+    }
+
+    void equalsTheLinearFilterAlongASequence()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, sequence);
+        const QList<LibraryItemInfo> infos = libraryOf(texts);
+        const LibrarySearchIndex index(infos);
+        std::optional<LibrarySearchIndex::Result> previous;
+        for (const QString& typed : sequence) {
+            const HangulSearch::Query query = *HangulSearch::Query::make(typed);
+            const LibrarySearchIndex::Result result = index.search(query, previous ? &*previous : nullptr);
+            QCOMPARE(result.positions, linear(infos, query));
+            previous = result;
+        }
+        QVERIFY(!previous->positions.empty());
     }
 
     void emptyIndexFindsNothing()

@@ -21,6 +21,8 @@ private slots:
     void matchesAny();
     void isJamo_data();
     void isJamo();
+    void composed_data();
+    void composed();
 };
 
 void TestHangulSearch::initialConsonants_data()
@@ -212,6 +214,28 @@ void TestHangulSearch::isJamo()
     QFETCH(QString, character);
     QFETCH(bool, expected);
     QCOMPARE(HangulSearch::isJamo(character), expected);
+}
+
+void TestHangulSearch::composed_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("syllables and latin") << u"주 예수 Love, 1절"_s;
+    QTest::newRow("jamo") << u"ㄱㅊ ㅏ"_s;
+    QTest::newRow("decomposed syllable") << u"\u1100\u1161\u11A8 가"_s;
+    QTest::newRow("syllable and trailing conjoining jamo") << u"가\u11A8"_s;
+    QTest::newRow("latin and combining mark") << u"Cafe\u0301"_s;
+    QTest::newRow("empty") << QString();
+}
+
+void TestHangulSearch::composed()
+{
+    QFETCH(QString, text);
+    const QString result = HangulSearch::composed(text);
+    QCOMPARE(result, text.normalized(QString::NormalizationForm_C));
+    // A text that is composed already is handed back, not copied.
+    if (result == text && !text.isEmpty())
+        QVERIFY(result.isSharedWith(text));
 }
 
 QTEST_APPLESS_MAIN(TestHangulSearch)

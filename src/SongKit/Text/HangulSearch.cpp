@@ -144,11 +144,6 @@ QString normalForm(const QString& text)
     return result.take();
 }
 
-QString composed(const QString& text)
-{
-    return isPlain(text) ? text : text.normalized(QString::NormalizationForm_C);
-}
-
 // Substring search that treats canonically equivalent sequences as equal (a
 // syllable typed precomposed finds the same syllable stored decomposed): both
 // sides in NFC make it a plain search.
@@ -222,6 +217,11 @@ QString initialConsonants(const QString& text)
             result.put(character);
     });
     return result.take();
+}
+
+QString composed(const QString& text)
+{
+    return isPlain(text) ? text : text.normalized(QString::NormalizationForm_C);
 }
 
 bool isJamo(QStringView character)

@@ -62,6 +62,11 @@ bool matchesAny(const QString& query, const QStringList& texts);
 // everything else untouched: ‹주 예수 Love› gives ‹ㅈ ㅇㅅ Love›.
 QString initialConsonants(const QString& text);
 
+// The text in canonical composition (NFC); a text made only of units that
+// never compose (Latin, punctuation, jamo, precomposed syllables) is given
+// back as it is, sharing its data, without running the normalizer.
+QString composed(const QString& text);
+
 // Whether a character is a jamo: exactly one scalar in U+3130…U+318F.
 bool isJamo(QStringView character);
 
