@@ -1,14 +1,20 @@
 // The template editor without its widgets: the form's switches, clamps, font
-// menu and default box, and the list's commands with the store and the outputs.
+// menu and default box, the list's commands with the store and the outputs,
+// and an apply-to-files run from the sheet.
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
+#include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateBakeRun.h>
 #include <ServiceKit/Templates/TemplateEditorModel.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
+#include <SongKit/Model/TextElement.h>
 
+#include <QDir>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -401,6 +407,62 @@ private Q_SLOTS:
         QVERIFY(model.canBake());
         model.setDraft(TextTemplate::empty(QStringLiteral("빈")));
         QVERIFY(!model.canBake());
+    }
+
+    void bakeRunsPastTheSheet_data()
+    {
+        QTest::addColumn<bool>("closeSheet");
+        QTest::newRow("sheet open") << false;
+        QTest::newRow("sheet closed during the run") << true;
+    }
+    void bakeRunsPastTheSheet()
+    {
+        QFETCH(bool, closeSheet);
+        const auto store = loadedStore();
+        QTemporaryDir songs;
+        for (int i = 1; i <= 5; ++i)
+            songOfSlides(2)->write(QUrl::fromLocalFile(songs.filePath(QStringLiteral("곡 %1.vesperon").arg(i))));
+        LibraryStore library(QUrl::fromLocalFile(songs.path()), nullptr,
+                             m_dir.filePath(QStringLiteral("library-index.json")));
+        QSignalSpy published(&library, &LibraryStore::published);
+        library.reload();
+        QVERIFY(published.wait(10000));
+        QCOMPARE(library.filteredItems().size(), 5);
+        LiveRig rig(-1);
+        rig.live->editing().open(library.filteredItems().first());
+        QTRY_VERIFY(rig.live->editing().openDocument());
+        const SongPtr opened = rig.live->editing().openDocument();
+
+        TextTemplate red = TextTemplate::empty(QStringLiteral("빨강"));
+        red.textColor = RVColor{1, 0, 0, 1};
+        auto sheet = std::make_unique<TemplateEditorModel>(*store, *rig.live, &library);
+        sheet->setDraft(red);
+        sheet->setBakeScope(TemplateBake::Scope::filteredLibrary);
+        TemplateEditorModel otherSheet(*store, *rig.live, &library);
+        otherSheet.setDraft(red);
+        otherSheet.setBakeScope(TemplateBake::Scope::filteredLibrary);
+        QVERIFY(sheet->canBake());
+        published.clear();
+
+        sheet->bake();
+        QCOMPARE(sheet->bakeReport(), std::optional<QString>(QStringLiteral("5개 파일에 적용하는 중…")));
+        // One run in the whole program, whichever sheet asks.
+        QVERIFY(!sheet->canBake());
+        QVERIFY(!otherSheet.canBake());
+        if (closeSheet)
+            sheet.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!TemplateBakeRun::shared().isRunning(), 20000);
+        if (sheet)
+            QCOMPARE(sheet->bakeReport(), std::optional<QString>(QStringLiteral(
+                                              "5개 파일, 10개 가사에 적용했습니다.\n원본 백업: Vesperon 백업/")));
+        QVERIFY(otherSheet.canBake());
+
+        // The open song is read again from its restyled file, and the library rescanned.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.live->editing().openDocument() != opened, 10000);
+        const SongPtr reread = rig.live->editing().openDocument();
+        QCOMPARE(reread->slides().first()->textElements().first()->runs.first().style.color, (RVColor{1, 0, 0, 1}));
+        QTRY_VERIFY_WITH_TIMEOUT(!published.isEmpty(), 10000);
+        QCOMPARE(QDir(songs.filePath(QStringLiteral("Vesperon 백업"))).entryList(QDir::Files).size(), 5);
     }
 };
 

@@ -361,6 +361,17 @@ void TestTemplateApplier::proPresenterDocumentsStayUntouched()
     const SongPtr restyled = SongCodec::read(QUrl::fromLocalFile(dir.filePath(u"Hymn.vesperon"_s)));
     QCOMPARE(restyled->slides().size(), 2);
     QVERIFY(restyled->slides().first()->textElements().first()->frame == (RVRect3D{96, 86, 0, 1728, 908}));
+
+    // The native file beside a skipped document is restyled when it is a target itself.
+    const TemplateApplier::Result both = TemplateApplier::applyAndSave(
+        test::standardBoxTemplate(), {QUrl::fromLocalFile(crowded), QUrl::fromLocalFile(beside)},
+        QUrl::fromLocalFile(backup));
+    QCOMPARE(both.failures,
+             QList<TemplateApplier::Failure>({{u"Psalm.pro6"_s, u"같은 이름의 Vesperon 파일이 이미 있어 건너뜀"_s}}));
+    QCOMPARE(both.documentsChanged, 1);
+    QCOMPARE(test::readFile(crowded), crowdedBytes);
+    QVERIFY(test::readFile(beside) != besideBytes);
+    QCOMPARE(test::readFile(QDir(backup).filePath(u"Psalm.vesperon"_s)), besideBytes);
 }
 
 QTEST_MAIN(TestTemplateApplier)

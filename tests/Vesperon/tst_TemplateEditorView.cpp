@@ -1,12 +1,14 @@
 // The template editor sheet driven like a user: renaming in the list (Return,
 // clicking elsewhere, Escape), adding, deleting through its confirmation,
-// the save buttons and the preview of the open song.
+// the save buttons, numbers typed into the form and the preview of the open
+// song.
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
 #include <ServiceKit/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateEditorModel.h>
 #include <Vesperon/Templates/TemplateEditorView.h>
 #include <Vesperon/Templates/TemplatePreview.h>
+#include <Vesperon/Widgets/CommitNumberField.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -75,12 +77,15 @@ private Q_SLOTS:
         openRename(0);
         type(m_view->renameField(), QStringLiteral("   "));
         QTest::keyClick(m_view->renameField(), Qt::Key_Return);
+        // Return is the rename's, not the sheet's default button.
+        QVERIFY(m_sheet->isVisible());
         QCOMPARE(child<QLabel>("templateRenameProblem")->text(), QStringLiteral("이름을 입력하세요."));
         QVERIFY(m_view->renameField());
         QCOMPARE(m_view->renameField()->text(), QStringLiteral("   "));
 
         type(m_view->renameField(), QStringLiteral("주일 1부"));
-        QTest::keyClick(m_view->renameField(), Qt::Key_Return);
+        QTest::keyClick(m_view->renameField(), Qt::Key_Enter);
+        QVERIFY(m_sheet->isVisible());
         QCOMPARE(m_store->templates()[0].name, QStringLiteral("주일 1부"));
         QTRY_VERIFY(!m_view->renameField());
         QVERIFY(child<QLabel>("templateRenameProblem")->isHidden());
@@ -98,6 +103,7 @@ private Q_SLOTS:
         openRename(2);
         type(m_view->renameField(), QStringLiteral("버림"));
         QTest::keyClick(m_view->renameField(), Qt::Key_Escape);
+        QVERIFY(m_sheet->isVisible());
         QTRY_VERIFY(!m_view->renameField());
         QCOMPARE(m_store->templates()[2].name, QStringLiteral("방송 자막"));
     }
@@ -137,6 +143,70 @@ private Q_SLOTS:
 
         m_store->deleteID(m_store->templates()[0].id);
         QVERIFY(!child<QToolButton>("templateRemove")->isEnabled());
+    }
+
+    void typedNumbersAreHeldAndShownAsStored_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        // Each field starts at the top of its range.
+        QTest::newRow("size below the range") << "templateSizeField"
+                                              << "3" << 8.0 << "8";
+        QTest::newRow("size rounded") << "templateSizeField"
+                                      << "90.6" << 91.0 << "91";
+        QTest::newRow("size above the range, unchanged") << "templateSizeField"
+                                                         << "1000" << 400.0 << "400";
+        QTest::newRow("size not a number") << "templateSizeField"
+                                           << "abc" << 400.0 << "400";
+        QTest::newRow("spacing to one decimal") << "templateSpacingField"
+                                                << "2.34" << 2.3 << "2.3";
+        QTest::newRow("spacing below the range") << "templateSpacingField"
+                                                 << "-5" << 0.0 << "0.0";
+        QTest::newRow("spacing above the range, unchanged") << "templateSpacingField"
+                                                            << "500" << 400.0 << "400.0";
+        QTest::newRow("X rounded") << "templateBoxFieldX"
+                                   << "4.6" << 5.0 << "5";
+        QTest::newRow("X above the range, unchanged") << "templateBoxFieldX"
+                                                      << "2500" << 1920.0 << "1920";
+        QTest::newRow("height below the range") << "templateBoxField높이"
+                                                << "2" << 10.0 << "10";
+    }
+    void typedNumbersAreHeldAndShownAsStored()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        TemplateEditorModel& model = m_view->model();
+        model.setSection(TemplateForm::Section::size, true);
+        model.setFontSizeTyped(400);
+        model.setSection(TemplateForm::Section::lineSpacing, true);
+        model.setLineSpacingCommitted(400);
+        model.setSection(TemplateForm::Section::box, true);
+        model.setBoxValue(TemplateForm::BoxField::x, 1920, false);
+        model.setBoxValue(TemplateForm::BoxField::height, 1080, false);
+        const auto value = [&model, &field] {
+            const TextTemplate& draft = model.draft();
+            if (field == QLatin1String("templateSizeField"))
+                return *draft.fontSize;
+            if (field == QLatin1String("templateSpacingField"))
+                return *draft.lineSpacing;
+            return field.endsWith(QLatin1Char('X')) ? draft.box->x : draft.box->height;
+        };
+
+        auto* input = m_view->findChild<CommitNumberField*>(field);
+        QVERIFY(input);
+        QVERIFY(input->isVisible());
+        input->setFocus();
+        input->selectAll();
+        QTest::keyClicks(input, typed);
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(value(), stored);
+        QCOMPARE(input->text(), shown);
+        // Return commits the number; it does not close the sheet with the draft.
+        QVERIFY(m_sheet->isVisible());
     }
 
     void previewShowsTheOpenSong()

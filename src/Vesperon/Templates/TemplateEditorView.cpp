@@ -241,7 +241,6 @@ void TemplateEditorView::rebuildList()
             m_renameField = new QLineEdit(m_model->renameText());
             m_renameField->setObjectName(QStringLiteral("templateRenameField"));
             connect(m_renameField, &QLineEdit::textEdited, m_model, &TemplateEditorModel::setRenameText);
-            connect(m_renameField, &QLineEdit::returnPressed, m_model, &TemplateEditorModel::commitRename);
             m_renameField->installEventFilter(this);
             m_list->setItemWidget(item, m_renameField);
         } else {
@@ -255,9 +254,18 @@ void TemplateEditorView::rebuildList()
 bool TemplateEditorView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_renameField) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            m_model->cancelRename();
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            // Both keys end here: passed on, they would reach the sheet, whose
+            // default button closes it (and Escape rejects it).
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape) {
+                m_model->cancelRename();
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_model->commitRename();
+                return true;
+            }
         }
         // Clicking elsewhere commits; a refused name keeps the field open.
         if (event->type() == QEvent::FocusOut && m_model->renamingID() &&

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -42,6 +41,21 @@ QSlider* slider(int minimum, int maximum)
 QLabel* unit(const QString& text)
 {
     return SettingsForm::caption(text);
+}
+
+double boxValue(const TextTemplate::Box& box, BoxField field)
+{
+    switch (field) {
+    case BoxField::x:
+        return box.x;
+    case BoxField::y:
+        return box.y;
+    case BoxField::width:
+        return box.width;
+    case BoxField::height:
+        return box.height;
+    }
+    return 0;
 }
 
 QWidget* row(std::initializer_list<QWidget*> widgets, int stretchAt = -1)
@@ -97,17 +111,25 @@ TemplatePropertyForm::TemplatePropertyForm(TemplateEditorModel& model, QWidget* 
 
     m_sizeSlider = slider(24, 220);
     connect(m_sizeSlider, &QSlider::valueChanged, this, [this](int value) { m_model.setFontSizeFromSlider(value); });
-    m_sizeField = new QSpinBox;
-    m_sizeField->setRange(8, 400);
+    // A typed size is rounded and held to 8…400, never refused, and Return
+    // commits it instead of closing the sheet. Each field shows the number
+    // the draft holds, also when holding it left the draft as it was.
+    m_sizeField = new CommitNumberField(90, 0, [this](double value) {
+        m_model.setFontSizeTyped(value);
+        m_sizeField->setValue(m_model.draft().fontSize.value_or(90));
+    });
+    m_sizeField->setObjectName(QStringLiteral("templateSizeField"));
     m_sizeField->setFixedWidth(56);
-    m_sizeField->setKeyboardTracking(false);
-    connect(m_sizeField, &QSpinBox::valueChanged, this, [this](int value) { m_model.setFontSizeTyped(value); });
     column->addWidget(addSection(Section::size, row({m_sizeSlider, m_sizeField, unit(QStringLiteral("pt"))}, 0)));
 
     m_spacingSlider = slider(0, 120 * kFine);
     connect(m_spacingSlider, &QSlider::valueChanged, this,
             [this](int value) { m_model.setLineSpacingFromSlider(value / double(kFine)); });
-    m_spacingField = new CommitNumberField(0, 1, [this](double value) { m_model.setLineSpacingCommitted(value); });
+    m_spacingField = new CommitNumberField(0, 1, [this](double value) {
+        m_model.setLineSpacingCommitted(value);
+        m_spacingField->setValue(m_model.draft().lineSpacing.value_or(0));
+    });
+    m_spacingField->setObjectName(QStringLiteral("templateSpacingField"));
     m_spacingField->setFixedWidth(56);
     column->addWidget(
         addSection(Section::lineSpacing, row({m_spacingSlider, m_spacingField, unit(QStringLiteral("pt"))}, 0)));
@@ -206,8 +228,12 @@ QWidget* TemplatePropertyForm::boxRow(BoxField field)
     label->setToolTip(TemplateForm::tooltip(field));
     auto* bar = slider(int(TemplateForm::minimum(field)), int(TemplateForm::maximum(field)));
     connect(bar, &QSlider::valueChanged, this, [this, field](int value) { m_model.setBoxValue(field, value, true); });
-    auto* number =
-        new CommitNumberField(0, 0, [this, field](double value) { m_model.setBoxValue(field, value, false); });
+    auto* number = new CommitNumberField(0, 0, [this, field](double value) {
+        m_model.setBoxValue(field, value, false);
+        if (const std::optional<TextTemplate::Box>& box = m_model.draft().box)
+            m_boxFields.value(field)->setValue(boxValue(*box, field));
+    });
+    number->setObjectName(QStringLiteral("templateBoxField") + TemplateForm::label(field));
     number->setFixedWidth(60);
     m_boxSliders.insert(field, bar);
     m_boxFields.insert(field, number);
@@ -230,9 +256,9 @@ void TemplatePropertyForm::refresh()
     }
     m_font->setText(TemplateForm::currentFont(draft) + QStringLiteral("  ⌃⌄"));
     {
-        const QSignalBlocker a(m_sizeSlider), b(m_sizeField);
+        const QSignalBlocker a(m_sizeSlider);
         m_sizeSlider->setValue(int(std::lround(draft.fontSize.value_or(90))));
-        m_sizeField->setValue(int(std::lround(draft.fontSize.value_or(90))));
+        m_sizeField->setValue(draft.fontSize.value_or(90));
     }
     {
         const QSignalBlocker a(m_spacingSlider);
@@ -249,10 +275,7 @@ void TemplatePropertyForm::refresh()
     }
     const TextTemplate::Box box = draft.box.value_or(TextTemplate::Box::defaultBox());
     for (BoxField field : {BoxField::x, BoxField::y, BoxField::width, BoxField::height}) {
-        const double value = field == BoxField::x       ? box.x
-                             : field == BoxField::y     ? box.y
-                             : field == BoxField::width ? box.width
-                                                        : box.height;
+        const double value = boxValue(box, field);
         const QSignalBlocker quiet(m_boxSliders[field]);
         m_boxSliders[field]->setValue(int(std::lround(value)));
         m_boxFields[field]->setValue(value);

@@ -11,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-class QSpinBox;
 
 namespace vesperon {
 
@@ -44,7 +43,7 @@ private:
     QLineEdit* m_name;
     QPushButton* m_font;
     QSlider* m_sizeSlider;
-    QSpinBox* m_sizeField;
+    CommitNumberField* m_sizeField;
     QSlider* m_spacingSlider;
     CommitNumberField* m_spacingField;
     QPushButton* m_color;
