@@ -237,6 +237,9 @@ private slots:
         QFETCH(QByteArray, stored);
         settings().setValue(QLatin1String(WebPageStore::pagesKey), stored);
         settings().setValue(QLatin1String(WebPageStore::legacyKey), QStringLiteral("old.example.org"));
+        // Said once in the log, so that a list that seems to vanish can be traced.
+        QTest::ignoreMessage(QtInfoMsg,
+                             "Vesperon: the saved web pages cannot be read; changes to them are not kept in this run");
         {
             WebPageStore store(m_settings.get());
             QVERIFY(store.isUnreadable());

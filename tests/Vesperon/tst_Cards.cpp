@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDrag>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -357,6 +359,31 @@ private slots:
                  QStringLiteral("프리뷰에 대기시킵니다. TAKE로 내보냅니다"));
     }
 
+    void headerTimeFollowsTheShownClock_data()
+    {
+        QTest::addColumn<bool>("showsClock");
+        QTest::addColumn<bool>("uses24Hour");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("clock on, 12-hour, no seconds") << true << false << QStringLiteral("3:07 PM");
+        QTest::newRow("clock off, 12-hour: seconds always") << false << false << QStringLiteral("3:07:42 PM");
+        QTest::newRow("clock off, 24-hour") << false << true << QStringLiteral("15:07:42");
+    }
+    void headerTimeFollowsTheShownClock()
+    {
+        QFETCH(bool, showsClock);
+        QFETCH(bool, uses24Hour);
+        QFETCH(QString, text);
+        LiveRig rig(3);
+        ClockState clock = rig.live->clockAndNotice().clock();
+        clock.showsClock = showsClock;
+        clock.uses24Hour = uses24Hour;
+        clock.showsSeconds = false;
+        rig.live->clockAndNotice().setClock(clock);
+        ClockPanelView card(*rig.live);
+        card.tick(QDateTime(QDate(2026, 12, 13), QTime(15, 7, 42)).toUTC());
+        QCOMPARE(child<QLabel>(card, QStringLiteral("clockTime"))->text(), text);
+    }
+
     // MARK: notice card
 
     void noticeButtonsFollowTheNotice_data()
@@ -497,6 +524,37 @@ private slots:
                  QStringLiteral("재생 중인 곡 없음"));
     }
 
+    void devicesAreReadAgainWhenTheCardComesBack()
+    {
+        LiveRig rig(3);
+        auto world = std::make_shared<FakeAudioWorld>();
+        AudioEngine audio(std::make_unique<FakeAudioBackend>(world));
+        SettingsStore settings;
+        QList<AudioDevice> plugged{{QStringLiteral("sink-a"), QStringLiteral("스피커 A"), 2, 0}};
+        int reads = 0;
+        SectionCard frame(QStringLiteral("음악"), QIcon(), true);
+        auto* card = new AudioPanelView(audio, *rig.live, settings);
+        card->setDeviceSource([&] {
+            ++reads;
+            return plugged;
+        });
+        frame.setContent(card);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const int onScreen = reads;
+        QVERIFY(onScreen >= 2);
+
+        // A device plugged in while the card is closed is offered once it is open again.
+        plugged.append({QStringLiteral("sink-b"), QStringLiteral("스피커 B"), 2, 0});
+        frame.setExpanded(false);
+        QCOMPARE(reads, onScreen);
+        frame.setExpanded(true);
+        QCOMPARE(reads, onScreen + 1);
+        QComboBox* device = child<QComboBox>(*card, QStringLiteral("device"));
+        QCOMPARE(device->count(), 3);
+        QCOMPARE(device->itemText(2), QStringLiteral("스피커 B"));
+    }
+
     // MARK: web page tile
 
     void webPageTileMarksAndRename_data()
@@ -576,6 +634,44 @@ private slots:
         WebPageCell tile(*rig.live, nullptr);
         QVERIFY(shown(tile, QStringLiteral("notKept")));
         QCOMPARE(colourOf(child<QLabel>(tile, QStringLiteral("notKept"))), QColor(255, 149, 0));
+    }
+
+    void pageRowsAreDraggedToANewPlace()
+    {
+        LiveRig rig(3);
+        WebPageStore& store = rig.live->captureAndPage().webPages();
+        for (const QString& host :
+             {QStringLiteral("a.example.org"), QStringLiteral("b.example.org"), QStringLiteral("c.example.org")})
+            QVERIFY(std::holds_alternative<WebPageStore::Page>(store.add(host, QString())));
+        QWidget window;
+        auto* tile = new WebPageCell(*rig.live, nullptr, &window);
+        window.resize(480, 420);
+        tile->resize(480, 420);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        dropReplaced();
+
+        // Pressing a row away from its buttons and moving the pointer picks the row up.
+        QListWidget* list = tile->list();
+        QWidget* row = list->itemWidget(list->item(2));
+        QLabel* address = row->findChild<QLabel*>(QStringLiteral("pageAddress"));
+        const QPoint start = address->rect().center();
+        QTest::mousePress(address, Qt::LeftButton, {}, start);
+        QTest::mouseMove(address, start + QPoint(0, -4));
+        QTest::mouseMove(address, start + QPoint(0, -40));
+        QVERIFY(list->findChild<QDrag*>());
+        QTest::mouseRelease(address, Qt::LeftButton, {}, start + QPoint(0, -40));
+
+        // The drop moves the list's own row; the store takes the order from it
+        // and keeps it over a restart.
+        QVERIFY(list->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
+        QTRY_COMPARE(store.pages().first().address, QStringLiteral("https://c.example.org"));
+        WebPageStore again;
+        QStringList order;
+        for (const WebPageStore::Page& page : again.pages())
+            order.append(page.displayName());
+        QCOMPARE(order, (QStringList{QStringLiteral("c.example.org"), QStringLiteral("a.example.org"),
+                                     QStringLiteral("b.example.org")}));
     }
 
     // MARK: capture tile
@@ -659,6 +755,27 @@ private slots:
                  QStringLiteral("다른 앱의 창을 그대로 송출합니다. 소리는 나가지 않습니다."));
         QVERIFY(shown(tile, QStringLiteral("pickWindow")));
         QCOMPARE(capture.backend->aliveStreams, 0);
+    }
+
+    void aTileShownDuringACaptureShowsTheLatestFrameAtOnce()
+    {
+        LiveRig rig(3);
+        CaptureRig capture;
+        capture.start();
+        rig.outputs->capturing = true;
+        capture.callbacks().frame(frameOf(QColor(200, 30, 30)));
+        QTRY_VERIFY(!capture.capture->latestFrame().isNull());
+
+        CaptureCell tile(*rig.live, *capture.capture);
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        QWidget* thumbnail = child<QWidget>(tile, QStringLiteral("captureThumbnail"));
+        const QPoint middle = thumbnail->rect().center();
+        QCOMPARE(thumbnail->grab().toImage().pixelColor(middle), QColor(200, 30, 30));
+
+        // Ending the sharing empties it: black behind the placeholder.
+        QTest::mouseClick(child<QPushButton>(tile, QStringLiteral("endSharing")), Qt::LeftButton);
+        QCOMPARE(thumbnail->grab().toImage().pixelColor(QPoint(middle.x(), 6)), QColor(Qt::black));
     }
 
     void failureReplacesTheStatusInOrange()

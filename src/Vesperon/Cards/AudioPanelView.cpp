@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -233,7 +234,15 @@ AudioPanelView::AudioPanelView(AudioEngine& audio, LiveController& live, Setting
     refreshPosition();
     refreshLevels();
     refreshQueue();
-    reloadDevices();
+    AudioPanelView::refreshDevices();
+}
+
+void AudioPanelView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Devices plugged in while the card was away show when it comes back.
+    if (!event->spontaneous())
+        reloadDevices();
 }
 
 void AudioPanelView::setDeviceSource(std::function<QList<AudioDevice>()> source)

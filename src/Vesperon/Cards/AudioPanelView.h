@@ -21,7 +21,8 @@ class SettingsStore;
 // The music card's body: what plays and how far, the transport, seek, repeat,
 // volume and fade, the output device and the queue. Playback state is the
 // player's; the card only reads it and calls it. Its own state is the list of
-// devices, read when the card is made and on the refresh button. A device
+// devices, read each time the card comes on screen (opening a collapsed card
+// brings it back) and on the refresh button. A device
 // choice is stored in the settings first and then routed by the live
 // controller, even when it equals the current one. Main thread.
 class AudioPanelView : public QWidget {
@@ -33,6 +34,9 @@ public:
     void setDeviceSource(std::function<QList<AudioDevice>()> source);
     void reloadDevices();
     const QList<AudioDevice>& devices() const { return m_devices; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refreshNowPlaying();

@@ -34,7 +34,7 @@ public:
     // One tick's work: the remaining time and the header time at `now`.
     void tick(const QDateTime& now);
 
-    // Where the pre-service aids go: a placeholder until their panel lands.
+    // The pre-service aids at the card's foot.
     QWidget* preServiceSlot() const { return m_preService; }
 
 private:

@@ -37,8 +37,9 @@ public:
                     std::function<double()> pointerY = {});
     ~RightCardColumn() override;
 
-    // The features that live outside the controller for now. Swap point: the
-    // caption and pre-service controllers set these when they land.
+    // Whether captions are being made and whether the pre-service loop or its
+    // countdown runs; read from the live controller's caption and pre-service
+    // controllers unless a test sets its own.
     std::function<bool()> captionsRunning;
     std::function<bool()> preServiceRunning;
 

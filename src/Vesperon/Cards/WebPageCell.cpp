@@ -232,7 +232,13 @@ WebPageCell::WebPageCell(LiveController& live, std::function<void()> reload, QWi
     m_list->setObjectName(QStringLiteral("pageList"));
     m_list->setMinimumHeight(96);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    // A list view drags only selected rows, so a pressed row is selected, but
+    // the selection is never drawn: the tile has no row selection of its own.
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette unmarked = m_list->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        unmarked.setColor(group, QPalette::Highlight, Qt::transparent);
+    m_list->setPalette(unmarked);
     m_list->setDragDropMode(QAbstractItemView::InternalMove);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->viewport()->setAutoFillBackground(false);
