@@ -10,7 +10,7 @@ namespace vesperon {
 // Any thread; applies to the calling thread only.
 namespace ThreadPriority {
 
-inline constexpr int kBackgroundNice = 10;
+inline constexpr int kBackgroundNice = 5;
 
 // False when the system refused; the thread then runs as before.
 bool lowerCurrentThread();
