@@ -146,8 +146,8 @@ void BM_SortMode(benchmark::State& state)
     }
     bool descending = false;
     bin.setSortRaw(MediaSorts::toString(sort));
-    // The choice is written through to the settings file before the list is
-    // recomputed; the two are timed apart, since the file's cost is the disk's.
+    // The choice is stored off the GUI thread; what storing it still costs the
+    // GUI thread (stored_) is timed apart from the recomputation.
     Samples stored;
     Samples samples;
     for (auto _ : state) {

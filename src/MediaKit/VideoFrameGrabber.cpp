@@ -2,6 +2,8 @@
 
 #include "MediaKitLog.h"
 
+#include <Platform/ThreadPriority.h>
+
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QMediaDevices>
@@ -195,6 +197,13 @@ QObject* grabHome()
         QMediaDevices::audioOutputs();
         grabs.thread = new QThread;
         grabs.thread->setObjectName(QStringLiteral("video frames"));
+        // Decoding comes in bursts of CPU on this thread and on the streaming
+        // threads its players start (they inherit its priority): all of it
+        // gives way to the GUI thread, which would otherwise wait for a core
+        // behind them for a hundred milliseconds and more on a busy machine.
+        QObject::connect(
+            grabs.thread, &QThread::started, grabs.thread, [] { ThreadPriority::lowerCurrentThread(); },
+            Qt::DirectConnection);
     }
     if (!grabs.home) {
         grabs.home = new QObject;

@@ -1,17 +1,24 @@
 #include "Settings.h"
 
+#include "BackgroundWriter.h"
 #include "FileIO.h"
 #include "Log.h"
 #include "StoreHealth.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QSettings>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -63,6 +70,35 @@ bool reachedDisk(QSettings& settings)
     return same;
 }
 
+// Deferred changes waiting for the writer thread. Reads look here first, so
+// a change is seen at once; an entry leaves when its write is done, so the
+// file answers again. Never destroyed: the writer may still run at the end.
+struct Listener {
+    QPointer<QObject> context;
+    bool hasContext = false;
+    NotStored notStored;
+};
+struct Pending {
+    std::optional<QVariant> value; // none: removed
+    quint64 generation = 0;
+    QList<Listener> listeners;
+};
+struct Deferred {
+    std::mutex mutex; // guards the fields below
+    QHash<QString, Pending> pending;
+    quint64 generation = 0;
+    bool scheduled = false;
+    // One writer of the file at a time: a batch on the writer thread, or a
+    // set()/remove() that waits on the disk anyway. Taken before `mutex`.
+    std::mutex disk;
+};
+
+Deferred& deferred()
+{
+    static auto* made = new Deferred;
+    return *made;
+}
+
 // Writes the change and checks that it reached the file. QSettings keeps a
 // change it could not write in memory and would go on answering with it, so a
 // failed change is undone to what was stored before.
@@ -92,26 +128,163 @@ bool apply(const QString& key, const std::function<void(QSettings&)>& change)
     return false;
 }
 
+// A set() or remove() that writes now: it waits for a batch being written,
+// and a deferred change of the key still waiting is superseded by it.
+bool applyNow(const QString& key, const std::function<void(QSettings&)>& change)
+{
+    Deferred& state = deferred();
+    const std::lock_guard disk(state.disk);
+    {
+        const std::lock_guard lock(state.mutex);
+        state.pending.remove(key);
+    }
+    return apply(key, change);
+}
+
+struct Change {
+    QString key;
+    std::optional<QVariant> value;
+    quint64 generation = 0;
+};
+
+// What one batch wrote, for the main thread's answer.
+struct Batch {
+    bool stored = true;
+    QStringList keys;
+    QList<Listener> listeners;
+};
+
+// On the writer thread: every change waiting now, in one write of the file.
+BackgroundWriter::Outcome writeBatch(const std::shared_ptr<Batch>& batch)
+{
+    Deferred& state = deferred();
+    const std::lock_guard disk(state.disk);
+    QList<Change> changes;
+    {
+        const std::lock_guard lock(state.mutex);
+        // A change asked from here on needs a batch of its own.
+        state.scheduled = false;
+        for (auto entry = state.pending.begin(); entry != state.pending.end(); ++entry) {
+            changes.append(Change{entry.key(), entry->value, entry->generation});
+            batch->listeners.append(std::exchange(entry->listeners, {}));
+        }
+    }
+    if (changes.isEmpty())
+        return std::nullopt;
+
+    QSettings settings;
+    QHash<QString, std::optional<QVariant>> before;
+    for (const Change& change : std::as_const(changes)) {
+        before.insert(change.key, settings.contains(change.key) ? std::optional<QVariant>(settings.value(change.key))
+                                                                : std::nullopt);
+        if (change.value)
+            settings.setValue(change.key, *change.value);
+        else
+            settings.remove(change.key);
+    }
+    settings.sync();
+    const bool written = settings.status() == QSettings::NoError;
+    batch->stored = written && reachedDisk(settings);
+    for (const Change& change : std::as_const(changes))
+        batch->keys.append(change.key);
+    if (!batch->stored) {
+        qCWarning(lcPlatform) << "settings" << batch->keys << "not stored in" << settings.fileName()
+                              << (written ? "(the file on disk is not what was written)" : "(not written)");
+        for (auto old = before.cbegin(); old != before.cend(); ++old) {
+            if (*old)
+                settings.setValue(old.key(), **old);
+            else
+                settings.remove(old.key());
+        }
+    }
+    {
+        // Written or taken back, the file answers for these keys again,
+        // unless they were changed meanwhile.
+        const std::lock_guard lock(state.mutex);
+        for (const Change& change : std::as_const(changes)) {
+            const auto entry = state.pending.constFind(change.key);
+            if (entry != state.pending.cend() && entry->generation == change.generation)
+                state.pending.erase(entry);
+        }
+    }
+    return std::nullopt;
+}
+
+void defer(const QString& key, std::optional<QVariant> value, QObject* context, NotStored notStored)
+{
+    Deferred& state = deferred();
+    bool schedule = false;
+    {
+        const std::lock_guard lock(state.mutex);
+        Pending& entry = state.pending[key];
+        entry.value = std::move(value);
+        entry.generation = ++state.generation;
+        if (notStored)
+            entry.listeners.append(Listener{QPointer<QObject>(context), context != nullptr, std::move(notStored)});
+        schedule = !std::exchange(state.scheduled, true);
+    }
+    if (!schedule)
+        return;
+    auto batch = std::make_shared<Batch>();
+    BackgroundWriter::shared().run([batch] { return writeBatch(batch); }, nullptr,
+                                   [batch](const BackgroundWriter::Outcome&) {
+                                       if (batch->stored)
+                                           return;
+                                       StoreHealth::shared().report(QStringLiteral("설정"),
+                                                                    QStringLiteral("keys ") + batch->keys.join(u','));
+                                       for (const Listener& listener : std::as_const(batch->listeners))
+                                           if (!listener.hasContext || listener.context)
+                                               listener.notStored();
+                                   });
+}
+
 } // namespace
 
 QVariant value(const QString& key)
 {
+    {
+        Deferred& state = deferred();
+        const std::lock_guard lock(state.mutex);
+        if (const auto entry = state.pending.constFind(key); entry != state.pending.cend())
+            return entry->value.value_or(QVariant());
+    }
     return QSettings().value(key);
 }
 
 bool contains(const QString& key)
 {
+    {
+        Deferred& state = deferred();
+        const std::lock_guard lock(state.mutex);
+        if (const auto entry = state.pending.constFind(key); entry != state.pending.cend())
+            return entry->value.has_value();
+    }
     return QSettings().contains(key);
 }
 
 bool set(const QString& key, const QVariant& value)
 {
-    return apply(key, [&](QSettings& settings) { settings.setValue(key, value); });
+    return applyNow(key, [&](QSettings& settings) { settings.setValue(key, value); });
 }
 
 bool remove(const QString& key)
 {
-    return apply(key, [&](QSettings& settings) { settings.remove(key); });
+    return applyNow(key, [&](QSettings& settings) { settings.remove(key); });
+}
+
+void setDeferred(const QString& key, const QVariant& value, QObject* context, NotStored notStored)
+{
+    defer(key, value, context, std::move(notStored));
+}
+
+void removeDeferred(const QString& key, QObject* context, NotStored notStored)
+{
+    defer(key, std::nullopt, context, std::move(notStored));
+}
+
+void flush()
+{
+    BackgroundWriter::shared().flush();
 }
 
 } // namespace vesperon::Settings

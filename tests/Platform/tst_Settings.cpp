@@ -1,4 +1,5 @@
 // The user-defaults wrapper: a change is reported stored only when it is on disk.
+#include <Platform/BackgroundWriter.h>
 #include <Platform/Settings.h>
 #include <Platform/StoreHealth.h>
 
@@ -8,8 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTest>
+
+#include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace vesperon;
 
@@ -32,6 +39,66 @@ QString storedOnDisk(const QString& key)
 
 enum class Change { set, remove };
 
+// Counts the times the settings file is replaced: QSettings writes a new file
+// beside it and renames it over the old one.
+class FileReplacements {
+public:
+    explicit FileReplacements(const QString& path) : m_name(QFileInfo(path).fileName().toLocal8Bit())
+    {
+        m_fd = inotify_init1(IN_NONBLOCK);
+        m_watch = inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_MOVED_TO);
+    }
+    ~FileReplacements() { ::close(m_fd); }
+    bool isActive() const { return m_fd >= 0 && m_watch >= 0; }
+
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return m_count;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && m_name == event->name)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+    int m_watch = -1;
+    int m_count = 0;
+};
+
+// Holds the program's writer thread until released, so that changes asked
+// meanwhile are all waiting when it goes on.
+class WriterHold {
+public:
+    WriterHold()
+    {
+        auto gate = m_gate;
+        BackgroundWriter::shared().run([gate] {
+            gate->acquire();
+            return BackgroundWriter::Outcome();
+        });
+    }
+    ~WriterHold() { release(); }
+    void release()
+    {
+        if (!m_released)
+            m_gate->release();
+        m_released = true;
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    bool m_released = false;
+};
+
 } // namespace
 
 class tst_Settings : public QObject {
@@ -46,6 +113,8 @@ private slots:
 
     void init()
     {
+        Settings::flush();
+        StoreHealth::shared().reset();
         QSettings().clear();
         QSettings().sync();
     }
@@ -146,6 +215,106 @@ private slots:
         QCOMPARE(storedOnDisk(kKey), QStringLiteral("/again"));
         QCOMPARE(storedOnDisk(QStringLiteral("file899")), QStringLiteral("/home/church/songs/hymn 899.vesperon"));
         QVERIFY(QFileInfo(big.fileName()).size() > 38000);
+    }
+
+    // A deferred change is read at once, by this thread, and is in the file
+    // once the writer has run.
+    void deferredChangeIsReadAtOnceAndStoredAfterTheWrite_data() { changeIsStored_data(); }
+
+    void deferredChangeIsReadAtOnceAndStoredAfterTheWrite()
+    {
+        QFETCH(QString, before);
+        QFETCH(Change, change);
+        QFETCH(QString, after);
+        if (!before.isNull())
+            QVERIFY(Settings::set(kKey, before));
+        int notStored = 0;
+        {
+            WriterHold hold;
+            if (change == Change::set)
+                Settings::setDeferred(kKey, after, this, [&notStored] { ++notStored; });
+            else
+                Settings::removeDeferred(kKey, this, [&notStored] { ++notStored; });
+
+            QCOMPARE(Settings::contains(kKey), !after.isNull());
+            QCOMPARE(Settings::value(kKey).toString(), after);
+            QCOMPARE(storedOnDisk(kKey), before.isNull() ? QStringLiteral("<absent>") : before);
+        }
+        Settings::flush();
+
+        QCOMPARE(notStored, 0);
+        QCOMPARE(Settings::value(kKey).toString(), after);
+        QCOMPARE(storedOnDisk(kKey), after.isNull() ? QStringLiteral("<absent>") : after);
+        QVERIFY(StoreHealth::shared().notSaved().isEmpty());
+    }
+
+    // Changes asked while the writer is busy land in one write of the file,
+    // each key with its latest value; a set() in between wins over a deferred
+    // change of its key still waiting.
+    void deferredChangesAreWrittenOnceLatestWins()
+    {
+        QVERIFY(Settings::set(QStringLiteral("seed"), 1));
+        FileReplacements replacements(QSettings().fileName());
+        QVERIFY(replacements.isActive());
+        {
+            WriterHold hold;
+            for (int i = 0; i < 50; ++i) {
+                Settings::setDeferred(QStringLiteral("mediaBinSortDescending"), i % 2 == 0);
+                Settings::setDeferred(QStringLiteral("mediaBinSort"), QStringLiteral("sort %1").arg(i));
+            }
+            Settings::setDeferred(kKey, QStringLiteral("/deferred"));
+            QCOMPARE(replacements.count(), 0);
+            QVERIFY(Settings::set(kKey, QStringLiteral("/now")));
+            QCOMPARE(replacements.count(), 1);
+        }
+        Settings::flush();
+
+        QCOMPARE(replacements.count(), 2);
+        QCOMPARE(storedOnDisk(QStringLiteral("mediaBinSort")), QStringLiteral("sort 49"));
+        QCOMPARE(storedOnDisk(QStringLiteral("mediaBinSortDescending")), QStringLiteral("false"));
+        QCOMPARE(storedOnDisk(kKey), QStringLiteral("/now"));
+        QCOMPARE(Settings::value(kKey).toString(), QStringLiteral("/now"));
+    }
+
+    // A deferred change the disk refuses is taken back for this run, named as
+    // the settings not being saved, and its asker is told on this thread; one
+    // whose asker has gone is still taken back, without a call.
+    void deferredChangeThatCannotBeWrittenIsTakenBack_data() { changeIsStored_data(); }
+
+    void deferredChangeThatCannotBeWrittenIsTakenBack()
+    {
+        QFETCH(QString, before);
+        QFETCH(Change, change);
+        QFETCH(QString, after);
+        if (!before.isNull())
+            QVERIFY(Settings::set(kKey, before));
+        const QString onDisk = storedOnDisk(kKey);
+        int notStored = 0;
+        auto gone = std::make_unique<QObject>();
+        bool goneCalled = false;
+        {
+            test::FileSizeLimit noRoom(0);
+            QVERIFY(noRoom.isActive());
+            {
+                WriterHold hold;
+                Settings::setDeferred(QStringLiteral("other"), 7, gone.get(), [&goneCalled] { goneCalled = true; });
+                gone.reset();
+                if (change == Change::set)
+                    Settings::setDeferred(kKey, after, this, [&notStored] { ++notStored; });
+                else
+                    Settings::removeDeferred(kKey, this, [&notStored] { ++notStored; });
+                QCOMPARE(Settings::value(kKey).toString(), after);
+            }
+            Settings::flush();
+        }
+
+        QCOMPARE(notStored, 1);
+        QVERIFY(!goneCalled);
+        QCOMPARE(Settings::contains(kKey), !before.isNull());
+        QCOMPARE(Settings::value(kKey).toString(), before);
+        QVERIFY(!Settings::contains(QStringLiteral("other")));
+        QCOMPARE(storedOnDisk(kKey), onDisk);
+        QCOMPARE(StoreHealth::shared().notSaved(), QStringList{QStringLiteral("설정")});
     }
 
     // A settings folder that cannot be made (a file stands where it should be).

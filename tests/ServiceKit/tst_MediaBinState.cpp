@@ -7,6 +7,9 @@
 #include <ServiceKit/MediaBin/MediaBinState.h>
 #include <ServiceKit/MediaBin/MediaBinTexts.h>
 #include <ServiceKit/MediaBin/MediaItemMenu.h>
+#include <Platform/Settings.h>
+#include <Platform/StoreHealth.h>
+#include <Support/FileSizeLimit.h>
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +47,9 @@ QString names(const QList<MediaItem>& items)
 struct BinRig {
     BinRig()
     {
+        // The sort an earlier case chose is written off the GUI thread: let it
+        // land before the clearing, or it would come back afterwards.
+        Settings::flush();
         QSettings().clear();
         const QString store = MediaLibrary::storeFolder().toLocalFile();
         QDir(store).removeRecursively();
@@ -175,6 +181,38 @@ private Q_SLOTS:
         QCOMPARE(rig.state->mediaOrder().orders().value(rig.state->orderKey()),
                  QStringList({rig.item("f-clip").id, rig.item("f-pic").id}));
         QVERIFY(QFile::exists(rig.dir.filePath("media-order.json")));
+    }
+
+    // A sort choice is shown at once and stored off the GUI thread; one the
+    // disk refuses is taken back, and the list sorted as the next start will.
+    void aSortChoiceTheDiskRefusesIsTakenBack()
+    {
+        BinRig rig;
+        rig.state->setTab(MediaBinTab::background);
+        rig.state->setSortRaw(QStringLiteral("name"));
+        Settings::flush();
+        QCOMPARE(names(rig.state->shownItems()), QStringLiteral("b1 b2"));
+        StoreHealth::shared().reset();
+        QSignalSpy itemsChanged(rig.state.get(), &MediaBinState::itemsChanged);
+        {
+            test::FileSizeLimit noRoom(0);
+            QVERIFY(noRoom.isActive());
+            rig.state->setSortDescending(true);
+            QVERIFY(rig.state->sortDescending());
+            QCOMPARE(names(rig.state->shownItems()), QStringLiteral("b2 b1"));
+            Settings::flush();
+        }
+
+        QVERIFY(!rig.state->sortDescending());
+        QCOMPARE(rig.state->sortRaw(), QStringLiteral("name"));
+        QCOMPARE(names(rig.state->shownItems()), QStringLiteral("b1 b2"));
+        QCOMPARE(itemsChanged.size(), 2);
+        QCOMPARE(StoreHealth::shared().notSaved(), QStringList{QStringLiteral("설정")});
+        StoreHealth::shared().reset();
+        // A later choice with room is kept, by the next bin too.
+        rig.state->setSortDescending(true);
+        Settings::flush();
+        QCOMPARE(QSettings().value(QLatin1String(MediaBinState::kSortDescendingKey)).toBool(), true);
     }
 
     void aReorderThatCannotBePlacedStoresNothing()

@@ -11,6 +11,7 @@
 #include <ServiceKit/MediaBin/MediaBinState.h>
 #include <Vesperon/MediaBin/MediaBinItemModel.h>
 #include <Vesperon/MediaBin/MediaBinView.h>
+#include <Platform/Settings.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,6 +67,9 @@ int ringPixels(const QImage& image, const QRect& rect, const QColor& color)
 struct ViewRig {
     ViewRig()
     {
+        // The sort an earlier case chose is written off the GUI thread: let it
+        // land before the clearing, or it would come back afterwards.
+        Settings::flush();
         QSettings().clear();
         QDir(MediaLibrary::storeFolder().toLocalFile()).removeRecursively();
         MediaLibrary::ensureStoreExists();

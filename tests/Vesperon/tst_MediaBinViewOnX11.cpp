@@ -18,6 +18,7 @@
 #include <Vesperon/MediaBin/MediaBinItemModel.h>
 #include <Vesperon/MediaBin/MediaBinView.h>
 #include <Vesperon/Widgets/WidgetDefaults.h>
+#include <Platform/Settings.h>
 
 #include <QAbstractButton>
 #include <QDir>
@@ -91,6 +92,9 @@ private slots:
                 QFAIL("gst-launch-1.0 is needed to make the test's clip and tones");
             QSKIP("gst-launch-1.0 is not installed; it makes the test's clip and tones");
         }
+        // The sort an earlier case chose is written off the GUI thread: let it
+        // land before the clearing, or it would come back afterwards.
+        Settings::flush();
         QSettings().clear();
         WidgetDefaults::applyTheme(SettingsStore::Theme::dark);
         QDir(MediaLibrary::storeFolder().toLocalFile()).removeRecursively();

@@ -82,6 +82,7 @@ MediaBinState::MediaBinState(MediaLibrary& media, LiveController& live, MediaPla
     , m_durations(parts.durations ? std::move(parts.durations) : std::make_unique<MediaDurations>())
     , m_drag(parts.drag ? std::move(parts.drag) : std::make_unique<MediaBinDrag>())
 {
+    loadSort();
     connect(&m_media, &MediaLibrary::itemsChanged, this, [this] {
         invalidateItems();
         runPrewarm();
@@ -170,32 +171,36 @@ void MediaBinState::setImportSummary(const std::optional<QString>& summary)
     emit stateChanged();
 }
 
-QString MediaBinState::sortRaw() const
+void MediaBinState::loadSort()
 {
     const QVariant stored = Settings::value(QLatin1String(kSortKey));
-    return stored.isValid() ? stored.toString() : MediaSorts::toString(MediaSort::custom);
+    m_sortRaw = stored.isValid() ? stored.toString() : MediaSorts::toString(MediaSort::custom);
+    m_sortDescending = Settings::value(QLatin1String(kSortDescendingKey)).toBool();
 }
 
 void MediaBinState::setSortRaw(const QString& raw)
 {
-    if (sortRaw() == raw)
+    if (m_sortRaw == raw)
         return;
-    if (!Settings::set(QLatin1String(kSortKey), raw))
-        return;
+    m_sortRaw = raw;
+    // The file is written off the GUI thread; a choice it could not keep is
+    // taken back, so the bin shows what the next start will.
+    Settings::setDeferred(QLatin1String(kSortKey), raw, this, [this] {
+        loadSort();
+        invalidateItems();
+    });
     invalidateItems();
-}
-
-bool MediaBinState::sortDescending() const
-{
-    return Settings::value(QLatin1String(kSortDescendingKey)).toBool();
 }
 
 void MediaBinState::setSortDescending(bool descending)
 {
-    if (sortDescending() == descending)
+    if (m_sortDescending == descending)
         return;
-    if (!Settings::set(QLatin1String(kSortDescendingKey), descending))
-        return;
+    m_sortDescending = descending;
+    Settings::setDeferred(QLatin1String(kSortDescendingKey), descending, this, [this] {
+        loadSort();
+        invalidateItems();
+    });
     invalidateItems();
 }
 

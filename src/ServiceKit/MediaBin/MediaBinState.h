@@ -92,10 +92,12 @@ public:
     const std::optional<QString>& importSummary() const { return m_importSummary; }
     void setImportSummary(const std::optional<QString>& summary);
 
-    // The stored sort words; a word that names no mode reads as custom.
-    QString sortRaw() const;
+    // The stored sort words; a word that names no mode reads as custom. Read
+    // once at the start; a change is stored off the GUI thread, and taken back
+    // here (with the items sorted again) when it could not be stored.
+    QString sortRaw() const { return m_sortRaw; }
     void setSortRaw(const QString& raw);
-    bool sortDescending() const;
+    bool sortDescending() const { return m_sortDescending; }
     void setSortDescending(bool descending);
     MediaSort sort() const;
 
@@ -163,6 +165,7 @@ private:
     void itemsInvalidated();
     void runPrewarm();
     void runDurationWork();
+    void loadSort();
     static bool isFolder(const QUrl& url);
 
     MediaLibrary& m_media;
@@ -178,6 +181,8 @@ private:
     std::optional<MediaItem> m_selection;
     bool m_isDropTargeted = false;
     std::optional<QString> m_importSummary;
+    QString m_sortRaw;
+    bool m_sortDescending = false;
 
     mutable std::optional<QList<MediaItem>> m_sourced;
     // The search keys of m_sourced's names, made on the first search over it.

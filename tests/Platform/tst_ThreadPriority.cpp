@@ -1,0 +1,103 @@
+// A background thread gives way to the GUI thread: below it under a real-time
+// policy, at a higher nice value under normal scheduling, and the threads it
+// starts afterwards inherit that; the rest of the process keeps its own.
+#include <Platform/ThreadPriority.h>
+
+#include <QTest>
+
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace vesperon;
+
+namespace {
+
+struct Scheduling {
+    int policy = SCHED_OTHER;
+    int priority = 0;
+    int nice = 0;
+};
+
+Scheduling current()
+{
+    Scheduling now;
+    sched_param param{};
+    pthread_getschedparam(pthread_self(), &now.policy, &param);
+    now.priority = param.sched_priority;
+    now.nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+    return now;
+}
+
+// Runs `work` on a new thread started with the calling thread's scheduling.
+template <typename Work> void onThread(Work work)
+{
+    std::thread thread(work);
+    thread.join();
+}
+
+} // namespace
+
+class tst_ThreadPriority : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lowersOnlyTheCallingThreadAndWhatItStarts_data()
+    {
+        QTest::addColumn<int>("policy");
+        QTest::newRow("normal scheduling") << int(SCHED_OTHER);
+        QTest::newRow("real-time, as under chrt -f") << int(SCHED_FIFO);
+    }
+
+    void lowersOnlyTheCallingThreadAndWhatItStarts()
+    {
+        QFETCH(int, policy);
+        bool refused = false;
+        bool lowered = false;
+        Scheduling before;
+        Scheduling after;
+        Scheduling started;
+        Scheduling sibling;
+        onThread([&] {
+            sched_param param{};
+            param.sched_priority = policy == SCHED_OTHER ? 0 : 20;
+            if (pthread_setschedparam(pthread_self(), policy, &param) != 0) {
+                refused = true;
+                return;
+            }
+            before = current();
+            // A thread started before the lowering keeps the old scheduling,
+            // whenever it looks.
+            std::thread earlier([&sibling] { sibling = current(); });
+            lowered = ThreadPriority::lowerCurrentThread();
+            after = current();
+            onThread([&started] { started = current(); });
+            earlier.join();
+        });
+        if (refused)
+            QSKIP("this process may not use a real-time policy");
+
+        QVERIFY(lowered);
+        QCOMPARE(after.policy, policy);
+        if (policy == SCHED_OTHER) {
+            QCOMPARE(before.nice, 0);
+            QCOMPARE(after.nice, ThreadPriority::kBackgroundNice);
+        } else {
+            QCOMPARE(after.priority, before.priority - 1);
+        }
+        QCOMPARE(started.policy, after.policy);
+        QCOMPARE(started.priority, after.priority);
+        QCOMPARE(started.nice, after.nice);
+        QCOMPARE(sibling.policy, before.policy);
+        QCOMPARE(sibling.priority, before.priority);
+        QCOMPARE(sibling.nice, before.nice);
+        // The test's own thread is untouched.
+        QCOMPARE(current().nice, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ThreadPriority)
+#include "tst_ThreadPriority.moc"
