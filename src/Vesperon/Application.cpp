@@ -264,7 +264,7 @@ public:
         m_app.live().outputOptions().setAudioOutputDeviceUID(m_app.settings().audioOutputDeviceUID());
     }
     void handLogo() override { m_app.live().setLogo(m_app.settings().logoImage()); }
-    void handTemplate() override { m_app.live().setTemplate(m_app.templates().active()); }
+    void handTemplate() override { m_app.live().slideTemplate().setTemplate(m_app.templates().active()); }
     void scheduleMainWindowSetup() override
     {
         // In turns, so that input is answered between them.
@@ -729,7 +729,7 @@ MediaMove& Application::mediaMove()
         // The live controller's own cues too, or the next snapshot would record the old paths again.
         LiveController* liveController = &live();
         m_mediaMove->addReference({QStringLiteral("송출 미디어"), [liveController](const MediaRelocation& r) {
-                                       return liveController->relocateMedia(r);
+                                       return liveController->media().relocate(r);
                                    }});
     }
     return *m_mediaMove;
