@@ -47,7 +47,7 @@ void BM_CommandToAudienceFrame1080(benchmark::State& run)
                                                           std::make_unique<NoSleepBlocker>(), watchdog, concealer);
     OutputWindowController* outputs = owned.get();
     LiveController live(LiveOutputs::of(std::move(owned)));
-    live.setTransitionTenths(0);
+    live.crossfade().setTenths(0);
     const int slideCount = 8;
     live.open(songOfLyrics(slideCount));
     const quint32 display = outputs->availableScreens().first().id;

@@ -87,7 +87,7 @@ void BM_AdvanceWithThreeOutputs(benchmark::State& run)
                                                           std::make_unique<NoSleepBlocker>(), watchdog, concealer);
     OutputWindowController* outputs = owned.get();
     LiveController live(LiveOutputs::of(std::move(owned)));
-    live.setTransitionTenths(0);
+    live.crossfade().setTenths(0);
     const int slideCount = 8;
     live.open(songOfLyrics(slideCount));
     const auto screens = outputs->availableScreens();

@@ -98,7 +98,7 @@ struct Service {
         std::unique_ptr<OutputWindowController> controller = OutputWindowController::make();
         outputs = controller.get();
         live = std::make_unique<LiveController>(LiveOutputs::of(std::move(controller)));
-        live->setTransitionTenths(0);
+        live->crossfade().setTenths(0);
         live->open(serviceSong());
         const QList<AvailableScreen> screens = outputs->availableScreens();
         if (screens.size() < 2)

@@ -36,7 +36,7 @@ std::unique_ptr<LiveController> liveWithSong(int slides)
 {
     auto live = std::make_unique<LiveController>(LiveOutputs::of(std::make_unique<bench::CountingOutputs>()));
     live->editing().open(bench::longSongItem(slides));
-    live->setEditingSlideIndex(0);
+    live->editingSlide().setIndex(0);
     return live;
 }
 

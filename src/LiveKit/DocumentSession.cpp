@@ -279,7 +279,7 @@ void DocumentSession::reloadOpenSong(OpenDone done)
                                }
                                item->loaded.reset();
                                load(item, {}, [this, done](OpenOutcome outcome, const QString& description) {
-                                   m_live.invalidateThumbnails();
+                                   m_live.thumbnails().invalidate();
                                    if (done)
                                        done(outcome, description);
                                });

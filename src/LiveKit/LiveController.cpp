@@ -16,23 +16,12 @@
 
 #include <CaptionKit/SermonCaptionController.h>
 #include <Platform/Assert.h>
-#include <Platform/Error.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 
-#include <QPointer>
-
-#include <algorithm>
 #include <utility>
 
 namespace vesperon {
-
-namespace {
-
-constexpr int kMinTransitionTenths = 0;
-constexpr int kMaxTransitionTenths = 30;
-
-} // namespace
 
 // MARK: construction
 
@@ -46,17 +35,13 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     const Settle settle(*this);
     composeParts();
 
-    if (const std::optional<int> stored = LiveSettings::transitionTenths())
-        setTransitionTenths(*stored);
     if (const std::optional<QString> raw = LiveSettings::outputMode()) {
         if (const std::optional<OutputMode> mode = OutputModes::fromString(*raw))
             setOutputMode(*mode);
     }
-    m_publisher->setCrossfadeDuration(m_transitionTenths / 10.0);
-
     installOutputRoles();
     m_options = std::make_unique<OutputOptions>(*m_outputs.feeds, *m_outputs.transport, m_changes,
-                                                [this] { return outputTheme(); });
+                                                [this] { return m_template->outputTheme(); });
     // The playback meter runs exactly while a display window is open.
     connect(m_roles.get(), &LiveOutputRoles::rolesChanged, this, [this] {
         if (m_options->measuresPlayback() != m_roles->hasLiveOutput())
@@ -98,7 +83,7 @@ void LiveController::installOutputRoles()
     };
     hooks.broadcastStyle = [this] { return m_options->broadcastStyle(); };
     // An audience output opened later starts with the template, not the plain theme.
-    hooks.audienceTheme = [this] { return outputTheme(); };
+    hooks.audienceTheme = [this] { return m_template->outputTheme(); };
     hooks.livePositionChanged = [this] {
         if (onLivePositionChanged)
             onLivePositionChanged();
@@ -167,6 +152,14 @@ void LiveController::composeParts()
     m_publisher = std::make_unique<StatePublisher>(
         *m_outputs.picture, m_changes,
         StatePublisher::Parts{*m_media, *m_captureAndPage, *m_clockAndNotice, *m_captionSink});
+    m_thumbnails = std::make_unique<ThumbnailGeneration>(m_changes);
+    m_template = std::make_unique<SlideTemplate>(m_changes, [this](const SlideTheme& theme) {
+        m_publisher->setTheme(theme);
+        m_thumbnails->invalidate();
+    });
+    m_crossfade = std::make_unique<Crossfade>(
+        m_changes, [publisher = m_publisher.get()](double seconds) { publisher->setCrossfadeDuration(seconds); });
+    m_editingSlide = std::make_unique<EditingSlide>([this] { emit editingSlideIndexChanged(); });
 }
 
 void LiveController::setTimeSource(std::function<QDateTime()> now)
@@ -175,22 +168,7 @@ void LiveController::setTimeSource(std::function<QDateTime()> now)
         m_now = std::move(now);
 }
 
-QDateTime LiveController::now() const
-{
-    return m_now();
-}
-
 // MARK: observation and batching
-
-void LiveController::noteOpenSongChanged()
-{
-    changed(openSongGroup);
-}
-
-void LiveController::relocateLiveIndex(std::optional<int> index)
-{
-    setLiveIndex(index);
-}
 
 void LiveController::emitChanges(unsigned pending)
 {
@@ -268,15 +246,6 @@ void LiveController::setOutputMode(OutputMode mode)
     LiveSettings::setOutputMode(OutputModes::toString(mode));
     // Entering preview/program stages what is on air; leaving it drops the staged slide.
     setPreviewIndex(mode == OutputMode::previewProgram ? m_liveIndex : std::nullopt);
-}
-
-void LiveController::setTransitionTenths(int tenths)
-{
-    const Settle settle(*this);
-    const int clamped = std::clamp(tenths, kMinTransitionTenths, kMaxTransitionTenths);
-    assign(m_transitionTenths, clamped, transitionGroup);
-    m_publisher->setCrossfadeDuration(clamped / 10.0);
-    LiveSettings::setTransitionTenths(clamped);
 }
 
 // MARK: plain on-air and staged fields
@@ -553,18 +522,8 @@ OutputState LiveController::previewState() const
     staged.webPage = m_captureAndPage->stagedWebPage();
     staged.blank = m_stagedBlank;
     if (isValidIndex(m_previewIndex))
-        staged.slide = [this] { return stagedSlideCopy(slideAt(*m_previewIndex)); };
+        staged.slide = [this] { return m_stagedCopy.of(slideAt(*m_previewIndex), m_editing->contentRevision()); };
     return stagedPreview(state(), staged);
-}
-
-std::shared_ptr<const Slide> LiveController::stagedSlideCopy(const SlidePtr& slide) const
-{
-    if (!VESPERON_ASSERT(slide))
-        return nullptr;
-    if (m_stagedCopy && m_stagedCopy->source == slide && m_stagedCopy->revision == m_editing->contentRevision())
-        return m_stagedCopy->copy;
-    m_stagedCopy = StagedCopy{slide, slide->snapshot(), m_editing->contentRevision()};
-    return m_stagedCopy->copy;
 }
 
 // MARK: black, clear and the lock
@@ -618,54 +577,6 @@ void LiveController::toggleOutputLock()
     if (!m_isOutputLocked)
         m_lockRefusedAt.reset();
     changed(lockGroup);
-}
-
-// MARK: the slide editor and the template
-
-void LiveController::setEditingSlideIndex(std::optional<int> index)
-{
-    if (m_editingSlideIndex == index)
-        return;
-    m_editingSlideIndex = index;
-    emit editingSlideIndexChanged();
-}
-
-void LiveController::setTemplate(const std::optional<TextTemplate>& value)
-{
-    const Settle settle(*this);
-    assign(m_template, value, templateGroup);
-    applyTemplate();
-}
-
-void LiveController::applyTemplate()
-{
-    const Settle settle(*this);
-    m_publisher->setTheme(outputTheme());
-    invalidateThumbnails();
-}
-
-SlideTheme LiveController::outputTheme() const
-{
-    SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_template;
-    return theme;
-}
-
-void LiveController::invalidateThumbnails()
-{
-    ++m_thumbnailGeneration;
-    changed(thumbnailGroup);
-}
-
-// MARK: media folder moves
-
-bool LiveController::relocateMedia(const MediaRelocation& relocation)
-{
-    const Settle settle(*this);
-    m_media->relocate(relocation);
-    // One output update, without animation: only the addresses changed.
-    pushOutput(false);
-    return true;
 }
 
 } // namespace vesperon

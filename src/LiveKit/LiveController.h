@@ -1,13 +1,17 @@
 #pragma once
 
+#include <LiveKit/Crossfade.h>
+#include <LiveKit/EditingSlide.h>
 #include <LiveKit/LiveCaptionSink.h>
 #include <LiveKit/LiveChanges.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/LiveOutputs.h>
+#include <LiveKit/SlideTemplate.h>
+#include <LiveKit/StagedSlideCopy.h>
 #include <LiveKit/StatePublisher.h>
+#include <LiveKit/ThumbnailGeneration.h>
 
 #include <MediaKit/MediaItem.h>
-#include <MediaKit/MediaRelocation.h>
 #include <Platform/EnumTable.h>
 #include <RenderKit/BroadcastStyle.h>
 #include <RenderKit/ClockState.h>
@@ -75,7 +79,7 @@ public:
     LiveOutputRoles& roles() const { return *m_roles; }
     // The clock the controller reads "now" from (UTC); tests fix it.
     void setTimeSource(std::function<QDateTime()> now);
-    QDateTime now() const;
+    QDateTime now() const { return m_now(); }
 
     // Open song: the editing session holds it with its listed slides and runs
     // its editing cycle, which also opens, saves, undoes, closes and deletes
@@ -92,8 +96,8 @@ public:
     // What DocumentSession tells here: the open song, its library item or its
     // listed slides changed (observers hear of it once the outermost batch has
     // settled), and the live position re-pointed into the list after an edit.
-    void noteOpenSongChanged();
-    void relocateLiveIndex(std::optional<int> index);
+    void noteOpenSongChanged() { changed(openSongGroup); }
+    void relocateLiveIndex(std::optional<int> index) { setLiveIndex(index); }
     // While alive, changes are batched: observers hear of them when the
     // outermost batch ends, so they never see half an operation.
     class Batch : public LiveChanges::Settle {
@@ -105,20 +109,13 @@ public:
     OutputMode outputMode() const { return m_outputMode; }
     void setOutputMode(OutputMode mode);
 
-    // Crossfade length in tenths of a second, 0…30, stored under "transitionTenths".
-    int transitionTenths() const { return m_transitionTenths; }
-
-    // The text template every output restyles slide text with; none for the
-    // slides' own styles. Every assignment re-themes the outputs.
-    const std::optional<TextTemplate>& textTemplate() const { return m_template; }
-    void setTemplate(const std::optional<TextTemplate>& value);
-    void applyTemplate();
-    // The standard theme with the text template: what every output draws with.
-    SlideTheme outputTheme() const;
+    // The crossfade between pictures on the outputs, stored under "transitionTenths".
+    Crossfade& crossfade() const { return *m_crossfade; }
+    // The text template every output restyles slide text with, and the theme
+    // the outputs draw with.
+    SlideTemplate& slideTemplate() const { return *m_template; }
     // Raised whenever every slide thumbnail must be drawn again.
-    quint64 thumbnailGeneration() const { return m_thumbnailGeneration; }
-    void invalidateThumbnails();
-    void setTransitionTenths(int tenths);
+    ThumbnailGeneration& thumbnails() const { return *m_thumbnails; }
 
     // Navigation, preview and TAKE.
     void selectSlide(int index);
@@ -134,7 +131,6 @@ public:
     SlidePtr nextSlide() const;
     bool liveSlideIsOutdated() const;
     OutputState previewState() const;
-    std::shared_ptr<const Slide> stagedSlideCopy(const SlidePtr& slide) const;
 
     std::optional<int> liveIndex() const { return m_liveIndex; }
     std::optional<int> previewIndex() const { return m_previewIndex; }
@@ -189,12 +185,7 @@ public:
     CaptureAndPage& captureAndPage() const { return *m_captureAndPage; }
 
     // The slide the slide editor opens on; observers hear only of a change.
-    std::optional<int> editingSlideIndex() const { return m_editingSlideIndex; }
-    void setEditingSlideIndex(std::optional<int> index);
-    // After the media folder moved: the cues on air and staged follow their
-    // files, so the next session snapshot records where the files are now.
-    // Always succeeds; a cue whose file did not move keeps its address.
-    bool relocateMedia(const MediaRelocation& relocation);
+    EditingSlide& editingSlide() const { return *m_editingSlide; }
 
     // The picture last handed to the outputs.
     const OutputState& state() const { return m_publisher->state(); }
@@ -282,16 +273,16 @@ private:
     std::unique_ptr<CaptureAndPage> m_captureAndPage;
     std::unique_ptr<LiveCaptionSink> m_captionSink;
     std::unique_ptr<StatePublisher> m_publisher;
+    std::unique_ptr<ThumbnailGeneration> m_thumbnails;
+    std::unique_ptr<SlideTemplate> m_template;
+    std::unique_ptr<Crossfade> m_crossfade;
+    std::unique_ptr<EditingSlide> m_editingSlide;
     std::function<QDateTime()> m_now;
 
     OutputMode m_outputMode = OutputMode::direct;
     std::optional<int> m_previewIndex;
     bool m_stagedBlank = false;
     std::optional<int> m_liveIndex;
-    std::optional<int> m_editingSlideIndex;
-    int m_transitionTenths = 4;
-    std::optional<TextTemplate> m_template;
-    quint64 m_thumbnailGeneration = 0;
     bool m_isBlack = false;
     bool m_isCleared = false;
     bool m_showsLogo = false;
@@ -299,12 +290,7 @@ private:
     bool m_isOutputLocked = false;
     std::optional<QDateTime> m_lockRefusedAt;
 
-    struct StagedCopy {
-        SlidePtr source;
-        std::shared_ptr<const Slide> copy;
-        int revision = 0;
-    };
-    mutable std::optional<StagedCopy> m_stagedCopy;
+    mutable StagedSlideCopy m_stagedCopy;
 
     // Declared last, so they are made last and destroyed first: they refer back
     // to the fields above.

@@ -176,7 +176,7 @@ void MediaOnAir::setMediaOnAir(const MediaCue& cue)
         setBackgroundMedia(cue);
 }
 
-void MediaOnAir::relocate(const MediaRelocation& relocation)
+bool MediaOnAir::relocate(const MediaRelocation& relocation)
 {
     const auto moved = [&relocation](const std::optional<MediaCue>& cue) -> std::optional<MediaCue> {
         if (!cue || !cue->url.isLocalFile())
@@ -193,6 +193,9 @@ void MediaOnAir::relocate(const MediaRelocation& relocation)
     setForegroundMedia(moved(m_foregroundMedia));
     setStagedMedia(moved(m_stagedMedia));
     setStagedBackground(moved(m_stagedBackground));
+    // Only the addresses changed: nothing to fade.
+    m_hooks.pushOutput(false);
+    return true;
 }
 
 // MARK: transport

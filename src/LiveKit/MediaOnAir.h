@@ -88,8 +88,10 @@ public:
     bool isVideoOnAir() const;
 
     // After the media folder moved, every cue on air and staged follows its
-    // file; a cue whose file did not move keeps its address. No output update.
-    void relocate(const MediaRelocation& relocation);
+    // file, so the next session snapshot records where the files are now; a
+    // cue whose file did not move keeps its address. One output update,
+    // without animation. Always succeeds.
+    bool relocate(const MediaRelocation& relocation);
 
     // Polls the transport exactly while a video is on air; the owner calls it
     // at every output update.

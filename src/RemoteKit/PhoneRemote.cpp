@@ -417,7 +417,7 @@ HTTPResponse PhoneRemote::route(const HTTPRequest& request, const QString& clien
 SlideTheme PhoneRemote::pictureTheme() const
 {
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_live->textTemplate();
+    theme.textTemplate = m_live->slideTemplate().textTemplate();
     return theme;
 }
 
@@ -432,7 +432,7 @@ void PhoneRemote::servePicture(const HTTPRequest& request, const QDateTime& now,
         return;
     }
     LiveController& live = *m_live;
-    m_pictures->list().setTheme(pictureTheme(), int(live.thumbnailGeneration()));
+    m_pictures->list().setTheme(pictureTheme(), int(live.thumbnails().generation()));
     const QString name = request.path.mid(5, request.path.size() - 9);
     const QStringList pieces = name.split(u'/');
     if (pieces.size() != 2) {
@@ -454,7 +454,7 @@ void PhoneRemote::servePicture(const HTTPRequest& request, const QDateTime& now,
         const QString itemPath = item ? item->info.url.toLocalFile() : QString();
         const QSizeF documentSize = song->authoredSize;
         const QString token =
-            RemoteState::slideRevision(*slide, itemPath, live.thumbnailGeneration(), m_edits, documentSize);
+            RemoteState::slideRevision(*slide, itemPath, live.thumbnails().generation(), m_edits, documentSize);
         const std::optional<QString> scope = item ? std::optional(itemPath) : std::nullopt;
         QPointer<RemotePictures> pictures(m_pictures.get());
         answerPicture(
@@ -506,7 +506,7 @@ void PhoneRemote::servePicture(const HTTPRequest& request, const QDateTime& now,
 
 void PhoneRemote::serveScreen(const HTTPRequest& request, const OutputState& state, const Reply& reply)
 {
-    const QString token = RemoteState::screenRevision(state, m_live->thumbnailGeneration(), m_edits);
+    const QString token = RemoteState::screenRevision(state, m_live->thumbnails().generation(), m_edits);
     QPointer<RemotePictures> pictures(m_pictures.get());
     const SlideTheme theme = pictureTheme();
     answerPicture(

@@ -132,7 +132,7 @@ RemoteState RemoteState::make(const LiveController& live, const SlideEdits& edit
     }
     const SongPtr song = session.openDocument();
     const QSizeF documentSize = song ? song->authoredSize : defaultDocumentSize;
-    const quint64 generation = live.thumbnailGeneration();
+    const quint64 generation = live.thumbnails().generation();
     const QList<DocumentSession::OpenSlide>& slides = session.openSlides();
     remote.slides.reserve(slides.size());
     for (int index = 0; index < slides.size(); ++index) {

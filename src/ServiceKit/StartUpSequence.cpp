@@ -2,9 +2,13 @@
 
 #include "ServiceKitLog.h"
 
+#include <Platform/Assert.h>
 #include <Platform/Error.h>
 
 #include <QElapsedTimer>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 
 #include <array>
 #include <exception>
@@ -47,22 +51,46 @@ const std::array<std::pair<const char*, Step>, 26> kSteps{{
     {"refreshBackupAccount", &StartUpSteps::refreshBackupAccount},
 }};
 
-} // namespace
-
-void StartUpSequence::run(StartUpSteps& steps)
+void runStep(StartUpSteps& steps, const char* name, Step step)
 {
     QElapsedTimer clock;
-    for (const auto& [name, step] : kSteps) {
-        clock.start();
-        try {
-            (steps.*step)();
-        } catch (const Error& error) {
-            qCWarning(lcServiceKit) << "start-up step" << name << "failed:" << error.description();
-        } catch (const std::exception& error) {
-            qCWarning(lcServiceKit) << "start-up step" << name << "failed:" << error.what();
-        }
-        qCDebug(lcServiceKit) << "start-up step" << name << "took" << clock.elapsed() << "ms";
+    clock.start();
+    try {
+        (steps.*step)();
+    } catch (const Error& error) {
+        qCWarning(lcServiceKit) << "start-up step" << name << "failed:" << error.description();
+    } catch (const std::exception& error) {
+        qCWarning(lcServiceKit) << "start-up step" << name << "failed:" << error.what();
     }
+    qCDebug(lcServiceKit) << "start-up step" << name << "took" << clock.elapsed() << "ms";
+}
+
+// Queues step `next`; when it has run, the one after it is queued in turn.
+void runFrom(std::shared_ptr<StartUpSteps> steps, QObject* context, size_t next, std::function<void()> done)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [steps = std::move(steps), guard = QPointer<QObject>(context), next, done = std::move(done)]() mutable {
+            const auto& [name, step] = kSteps[next];
+            runStep(*steps, name, step);
+            // A step may have ended the program's application object.
+            if (!guard)
+                return;
+            if (next + 1 < kSteps.size())
+                runFrom(std::move(steps), guard, next + 1, std::move(done));
+            else if (done)
+                done();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+void StartUpSequence::run(std::shared_ptr<StartUpSteps> steps, QObject* context, std::function<void()> done)
+{
+    if (!VESPERON_ASSERT(steps && context))
+        return;
+    runFrom(std::move(steps), context, 0, std::move(done));
 }
 
 const QList<QString>& StartUpSequence::stepNames()

@@ -3,6 +3,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class QObject;
+
 namespace vesperon {
 
 // The steps of the program's start-up, in the one order they run. The
@@ -41,9 +46,13 @@ public:
 
 namespace StartUpSequence {
 
-// Runs every step in order, without waiting between them. No step stops the
-// sequence: a step that throws is logged and the next one runs.
-void run(StartUpSteps& steps);
+// Runs every step in order, one step per turn of the event loop: each step is
+// queued behind whatever waits when the one before it ends, so input that
+// came meanwhile is answered between steps. Returns before the first step
+// runs; `done` is told after the last. No step stops the sequence: a step
+// that throws is logged and the next one runs. Each step's duration is
+// logged. Nothing more runs once `context` is gone. Main thread.
+void run(std::shared_ptr<StartUpSteps> steps, QObject* context, std::function<void()> done = {});
 
 // The names of the steps in the order run() takes them, for the log.
 const QList<QString>& stepNames();

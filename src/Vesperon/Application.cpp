@@ -198,6 +198,9 @@ class Application::Steps : public StartUpSteps {
 public:
     explicit Steps(Application& app) : m_app(app) {}
 
+    // What the steps leave for after the last of them, in the order asked.
+    std::vector<std::function<void()>> afterSteps;
+
     void activateAsRegularApplication() override
     {
         // A Linux program is a regular application with its windows in the task bar from the start.
@@ -211,17 +214,20 @@ public:
         if (!m_app.m_controlWindow)
             return;
         // In a turn of its own, after the steps.
-        QTimer::singleShot(0, m_app.m_controlWindow.get(), [window = m_app.m_controlWindow.get()] {
-            // A window manager usually focuses a new window itself.
-            if (window->isActiveWindow())
-                return;
-            // The offscreen platform of the tests and benches has no stacking order.
-            if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
-                window->raise();
-            // Qt's activation waits for the X server to take in the first
-            // paint before it returns; the request alone does not.
-            if (!window->windowHandle() || !WindowActivation::requestWithoutWaiting(*window->windowHandle()))
-                window->activateWindow();
+        afterSteps.emplace_back([window = QPointer<ControlWindow>(m_app.m_controlWindow.get())] {
+            if (window)
+                QTimer::singleShot(0, window, [window] {
+                    // A window manager usually focuses a new window itself.
+                    if (window->isActiveWindow())
+                        return;
+                    // The offscreen platform of the tests and benches has no stacking order.
+                    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+                        window->raise();
+                    // Qt's activation waits for the X server to take in the first
+                    // paint before it returns; the request alone does not.
+                    if (!window->windowHandle() || !WindowActivation::requestWithoutWaiting(*window->windowHandle()))
+                        window->activateWindow();
+                });
         });
     }
     void handStageLayout() override { m_app.live().roles().setStageLayout(m_app.stageLayouts().selected()); }
@@ -265,11 +271,14 @@ public:
         m_app.live().outputOptions().setAudioOutputDeviceUID(m_app.settings().audioOutputDeviceUID());
     }
     void handLogo() override { m_app.live().setLogo(m_app.settings().logoImage()); }
-    void handTemplate() override { m_app.live().setTemplate(m_app.templates().active()); }
+    void handTemplate() override { m_app.live().slideTemplate().setTemplate(m_app.templates().active()); }
     void scheduleMainWindowSetup() override
     {
-        // In turns, so that input is answered between them.
-        Application* app = &m_app;
+        // In turns, so that input is answered between them, after the steps.
+        afterSteps.emplace_back([app = &m_app] { setUpMainWindow(app); });
+    }
+    static void setUpMainWindow(Application* app)
+    {
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
         auto turns = std::make_shared<std::vector<Turn>>(std::vector<Turn>{
@@ -691,11 +700,16 @@ void Application::installMenus(ControlWindow& window)
 void Application::startUp()
 {
     checkMainThread();
-    ++m_startUpRuns;
-    Steps steps(*this);
-    StartUpSequence::run(steps);
-    qCInfo(lcVesperon) << "started up";
-    emit startedUp();
+    // One step per turn of the event loop: the window, painted already,
+    // answers input between them.
+    auto steps = std::make_shared<Steps>(*this);
+    StartUpSequence::run(steps, this, [this, steps] {
+        for (const std::function<void()>& work : steps->afterSteps)
+            work();
+        ++m_startUpRuns;
+        qCInfo(lcVesperon) << "started up";
+        emit startedUp();
+    });
 }
 
 void Application::toggleVolunteerMode()
@@ -730,7 +744,7 @@ MediaMove& Application::mediaMove()
         // The live controller's own cues too, or the next snapshot would record the old paths again.
         LiveController* liveController = &live();
         m_mediaMove->addReference({QStringLiteral("송출 미디어"), [liveController](const MediaRelocation& r) {
-                                       return liveController->relocateMedia(r);
+                                       return liveController->media().relocate(r);
                                    }});
     }
     return *m_mediaMove;

@@ -96,8 +96,11 @@ public:
     // quit protection. Its first show runs startUp(); later shows do not.
     ControlWindow& controlWindow();
     ShortcutStore& shortcuts();
-    // The start-up sequence. Runs in full on every call; the control window calls it once.
+    // The start-up sequence, one step per turn of the event loop; returns
+    // before the first step. Runs in full on every call; the control window
+    // calls it once. startedUp() is emitted after the last step.
     void startUp();
+    // A start-up sequence has run to its end.
     bool hasStartedUp() const { return m_startUpRuns > 0; }
 
     // The menu command of volunteer mode.
@@ -121,7 +124,7 @@ public:
 
 signals:
     void importLyricsRequested();
-    // The start-up sequence has returned.
+    // The start-up sequence has run its last step.
     void startedUp();
     // The main-window set-up has run.
     void mainWindowConfigured();

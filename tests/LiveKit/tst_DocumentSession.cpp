@@ -1,4 +1,5 @@
 #include "EditingFixtures.h"
+#include "HeldReads.h"
 
 #include <LiveKit/DocumentSession.h>
 #include <Platform/Error.h>
@@ -79,30 +80,6 @@ QString lyricInMemory(const LiveController& live, int slide)
 } // namespace
 
 namespace {
-
-// Song reads the test finishes by hand, in the order it chooses.
-struct HeldReads {
-    DocumentSession::SongReader reader()
-    {
-        return [this](const QUrl& url) {
-            auto promise = std::make_shared<QPromise<DocumentSession::SongRead>>();
-            promise->start();
-            pending.insert(url.fileName(), promise);
-            return promise->future();
-        };
-    }
-    void finish(const QString& name, const DocumentSession::SongRead& read)
-    {
-        const auto promise = pending.take(name);
-        QVERIFY2(promise, qPrintable(name));
-        promise->addResult(read);
-        promise->finish();
-        // The result comes back through the event loop.
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
-    QHash<QString, std::shared_ptr<QPromise<DocumentSession::SongRead>>> pending;
-};
 
 LibraryItemPtr unreadItem(const QString& name)
 {
@@ -568,7 +545,7 @@ private slots:
         QVERIFY(rig.editing().save());
         HeldReads reads;
         rig.editing().setSongReader(reads.reader());
-        const quint64 generation = rig.live->thumbnailGeneration();
+        const quint64 generation = rig.live->thumbnails().generation();
         rig.editing().reloadOpenSong(tell);
         QVERIFY(told.isEmpty());
         QTRY_VERIFY(reads.pending.contains(QStringLiteral("A.vesperon")));
@@ -577,7 +554,7 @@ private slots:
         QCOMPARE(told, QList<DocumentSession::OpenOutcome>{DocumentSession::OpenOutcome::opened});
         QCOMPARE(rig.editing().openItem(), item);
         QCOMPARE(rig.editing().openSlides().size(), 3);
-        QVERIFY(rig.live->thumbnailGeneration() > generation);
+        QVERIFY(rig.live->thumbnails().generation() > generation);
 
         told.clear();
         rig.editing().reloadOpenSong(tell);

@@ -27,7 +27,7 @@ private slots:
         LiveController live(LiveOutputs::of(std::move(recording)));
 
         QCOMPARE(live.outputMode(), Mode::direct);
-        QCOMPARE(live.transitionTenths(), 4);
+        QCOMPARE(live.crossfade().tenths(), 4);
         QCOMPARE(outputs->crossfadeSeconds, QList<double>{0.4});
         QVERIFY(outputs->applied.isEmpty());
         QVERIFY(!live.isOutputLocked());
@@ -95,7 +95,7 @@ private slots:
         LiveController live(LiveOutputs::of(std::move(recording)));
 
         QCOMPARE(live.outputMode(), mode);
-        QCOMPARE(live.transitionTenths(), tenths);
+        QCOMPARE(live.crossfade().tenths(), tenths);
         QCOMPARE(outputs->crossfadeSeconds.last(), tenths / 10.0);
         QVERIFY(!live.previewIndex());
         QSettings settings;
@@ -134,8 +134,8 @@ private slots:
         QFETCH(int, assigned);
         QFETCH(int, kept);
         LiveRig rig(0);
-        rig.live->setTransitionTenths(assigned);
-        QCOMPARE(rig.live->transitionTenths(), kept);
+        rig.live->crossfade().setTenths(assigned);
+        QCOMPARE(rig.live->crossfade().tenths(), kept);
         QCOMPARE(rig.outputs->crossfadeSeconds.last(), kept / 10.0);
         QCOMPARE(QSettings().value("transitionTenths").toInt(), kept);
     }
@@ -412,13 +412,13 @@ private slots:
         QSignalSpy thumbnailChanges(&live, &LiveController::thumbnailGenerationChanged);
 
         const TextTemplate large = TextTemplate::empty(QStringLiteral("큰 글씨"));
-        live.setTemplate(large);
-        live.setTemplate(large);
-        live.setTemplate(std::nullopt);
-        live.setTemplate(std::nullopt);
+        live.slideTemplate().setTemplate(large);
+        live.slideTemplate().setTemplate(large);
+        live.slideTemplate().setTemplate(std::nullopt);
+        live.slideTemplate().setTemplate(std::nullopt);
 
         QCOMPARE(templateChanges.size(), 2);
-        QCOMPARE(live.thumbnailGeneration(), quint64(4));
+        QCOMPARE(live.thumbnails().generation(), quint64(4));
         QCOMPARE(thumbnailChanges.size(), 4);
         QCOMPARE(outputs->themes.size(), 4);
         QCOMPARE(outputs->themes.at(1).textTemplate, std::optional(large));
@@ -439,7 +439,7 @@ private slots:
                             AvailableScreen{2, QStringLiteral("본당"), QSizeF(1920, 1080)}};
         LiveController live(LiveOutputs::of(std::move(recording)));
         const TextTemplate large = TextTemplate::empty(QStringLiteral("큰 글씨"));
-        live.setTemplate(large);
+        live.slideTemplate().setTemplate(large);
 
         live.roles().startAudienceOutput(2);
         QCOMPARE(outputs->configured.size(), 1);

@@ -151,7 +151,7 @@ private slots:
                 return std::nullopt;
             return QStringLiteral("/disk/media/") + path.mid(7);
         };
-        QVERIFY(rig.live->relocateMedia(relocation));
+        QVERIFY(rig.live->media().relocate(relocation));
 
         QCOMPARE(rig.live->media().backgroundMedia()->url, QUrl::fromLocalFile(QStringLiteral("/disk/media/loop.mp4")));
         // Only the address changes: fit, mute and end behaviour stay.

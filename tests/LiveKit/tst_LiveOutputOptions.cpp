@@ -112,7 +112,7 @@ private slots:
         LiveRig rig;
         TextTemplate textTemplate;
         textTemplate.name = QStringLiteral("큰 글씨");
-        rig.live->setTemplate(textTemplate);
+        rig.live->slideTemplate().setTemplate(textTemplate);
         rig.live->outputOptions().setShowsShareWindow(true);
         QCOMPARE(rig.outputs->shareThemes.size(), 1);
         SlideTheme expected = SlideTheme::sanctuary();

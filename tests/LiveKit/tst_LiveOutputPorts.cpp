@@ -54,7 +54,7 @@ private slots:
         QVERIFY(!rig.picture->applied.at(0).state.isBlack);
         QVERIFY(rig.picture->last().isBlack);
 
-        rig.live->setTransitionTenths(7);
+        rig.live->crossfade().setTenths(7);
         QCOMPARE(rig.picture->crossfadeSeconds.last(), 0.7);
         QImage logo(4, 4, QImage::Format_RGB32);
         logo.fill(Qt::red);

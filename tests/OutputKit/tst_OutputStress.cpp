@@ -132,7 +132,7 @@ private slots:
         Rig rig;
         const QList<AvailableScreen> screens = rig.outputs->availableScreens();
         QCOMPARE(screens.size(), 2);
-        rig.live->setTransitionTenths(2);
+        rig.live->crossfade().setTenths(2);
         rig.live->open(songItem(12));
         rig.live->roles().startAudienceOutput(screens.at(1).id);
         rig.live->roles().startStageOutput(screens.at(0).id);

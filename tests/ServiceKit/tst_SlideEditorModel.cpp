@@ -62,7 +62,7 @@ private Q_SLOTS:
 
         model.addSlideAfterCurrent();
         QCOMPARE(rig.editing().openSlides().size(), 5);
-        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(1));
+        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(1));
         QCOMPARE(rig.editing().openSlides().at(1).slide->textElements().first()->plainText(), QStringLiteral(" "));
         QCOMPARE(model.selection(), TextElementPtr());
         QCOMPARE(model.revision(), 1);
@@ -70,9 +70,9 @@ private Q_SLOTS:
         QVERIFY(!rig.editing().hasUnsavedChanges());
 
         // After the last slide the new last slide is edited.
-        rig.live->setEditingSlideIndex(4);
+        rig.live->editingSlide().setIndex(4);
         model.addSlideAfterCurrent();
-        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(5));
+        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(5));
     }
 
     void nothingIsAddedToASongWithoutSlides()
@@ -81,7 +81,7 @@ private Q_SLOTS:
         SlideEditorModel model(*rig.live);
         model.addSlideAfterCurrent();
         QCOMPARE(model.revision(), 0);
-        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>());
+        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>());
     }
 
     // "복제" keeps the highlighted rows and the selection; "삭제" clears the selection.
@@ -96,14 +96,14 @@ private Q_SLOTS:
 
         model.duplicateSlide(3);
         QCOMPARE(openOrder(*rig.live).count(u','), 4);
-        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(4));
+        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(4));
         QCOMPARE(model.filmstripSelection(), QSet<int>{3});
         QCOMPARE(model.selection(), selected);
         // The copy's boxes are boxes of their own: the inspector has nothing to edit on it.
         QCOMPARE(model.inspectedElement(), TextElementPtr());
 
         model.deleteSlide(4);
-        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(3));
+        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(3));
         QCOMPARE(model.selection(), TextElementPtr());
         QCOMPARE(model.filmstripSelection(), QSet<int>{3});
         QCOMPARE(rig.editing().undoManager().undoCount(), 2);
@@ -122,12 +122,12 @@ private Q_SLOTS:
 
         model.moveSlideToGroup(3, rig.editing().openSlides().at(0).group);
         QCOMPARE(openOrder(*rig.live), QStringLiteral("s0,s1,s3,s2"));
-        QCOMPARE(rig.editing().openSlides().at(*rig.live->editingSlideIndex()).slide->uuid, edited);
+        QCOMPARE(rig.editing().openSlides().at(*rig.live->editingSlide().index()).slide->uuid, edited);
         QCOMPARE(model.filmstripSelection(), QSet<int>());
         QCOMPARE(model.revision(), 3);
 
         model.startGroupAtSlide(1, GroupPreset::standard().first());
-        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(2));
+        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(2));
         QCOMPARE(rig.editing().openSlides().at(1).group->name, GroupPreset::standard().first().name);
     }
 
@@ -138,7 +138,7 @@ private Q_SLOTS:
         EditingRig rig;
         const LibraryItemPtr item = rig.openNew(QStringLiteral("곡.vesperon"), 4);
         SlideEditorModel model(*rig.live);
-        rig.live->setEditingSlideIndex(1);
+        rig.live->editingSlide().setIndex(1);
         const TextElementPtr before = rig.editing().openSlides().at(1).slide->textElements().first();
         model.setSelection(before);
         const auto setX = [](double x) {
@@ -170,9 +170,9 @@ private Q_SLOTS:
         EditingRig rig;
         rig.openNew(QStringLiteral("곡.vesperon"), 4);
         SlideEditorModel model(*rig.live);
-        rig.live->setEditingSlideIndex(1);
+        rig.live->editingSlide().setIndex(1);
         model.setSelection(rig.editing().openSlides().at(1).slide->textElements().first());
-        rig.live->setEditingSlideIndex(2);
+        rig.live->editingSlide().setIndex(2);
         model.inspectorEdit([](TextElement& element) { element.useAllCaps = true; });
         QCOMPARE(rig.editing().undoManager().undoCount(), 0);
         QCOMPARE(model.revision(), 0);
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QStringList announced;
         int observer = 0;
         rig.editing().setSlideContentObserver(&observer, [&announced](const QString& id) { announced << id; });
-        rig.live->setEditingSlideIndex(0);
+        rig.live->editingSlide().setIndex(0);
         const TextElementPtr element = rig.editing().openSlides().at(0).slide->textElements().first();
         model.setSelection(element);
 
@@ -223,7 +223,7 @@ private Q_SLOTS:
         EditingRig rig;
         rig.openNew(QStringLiteral("곡.vesperon"), 4);
         SlideEditorModel model(*rig.live);
-        rig.live->setEditingSlideIndex(2);
+        rig.live->editingSlide().setIndex(2);
         for (const QString& typed : {QStringLiteral("후"), QStringLiteral("후렴"), QStringLiteral("후렴 반복")})
             model.setNotes(typed);
         QCOMPARE(rig.editing().openSlides().at(2).slide->notes, QStringLiteral("후렴 반복"));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(model.revision(), 0);
 
         // Without an edited slide the typing is dropped.
-        rig.live->setEditingSlideIndex(std::nullopt);
+        rig.live->editingSlide().setIndex(std::nullopt);
         model.setNotes(QStringLiteral("버림"));
         QCOMPARE(rig.editing().openSlides().at(2).slide->notes, QStringLiteral("후렴 반복"));
     }
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(openOrder(*rig.live), QStringLiteral("s1,s2,s0,s3"));
         QCOMPARE(layoutOf(*rig.editing().openDocument()), QStringLiteral("g1:s1 g2:s2,s0,s3"));
         QCOMPARE(rig.editing().undoManager().undoCount(), 1);
-        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(2));
+        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(2));
         QCOMPARE(model.filmstripSelection(), QSet<int>());
         QCOMPARE(model.revision(), 2);
         QCOMPARE(model.reflow().landed(), QSet<int>{2});
@@ -312,7 +312,7 @@ private Q_SLOTS:
         model.finish([&answer](bool saved) { answer = saved; });
         QCOMPARE(answer, std::optional<bool>(true));
 
-        rig.live->setEditingSlideIndex(0);
+        rig.live->editingSlide().setIndex(0);
         model.setNotes(QStringLiteral("메모"));
         QVERIFY(rig.editing().hasUnsavedChanges());
         answer.reset();

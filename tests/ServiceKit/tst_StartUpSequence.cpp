@@ -1,8 +1,15 @@
-// The start-up runs its steps in the one fixed order, and no failing step stops it.
+// The start-up runs its steps in the one fixed order, one per turn of the
+// event loop, and no failing step stops it.
 #include <Platform/Error.h>
 #include <ServiceKit/StartUpSequence.h>
 
+#include <QHash>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 using namespace vesperon;
 
@@ -17,10 +24,14 @@ class RecordingSteps : public StartUpSteps {
 public:
     QStringList done;
     QString failing;
+    // Run by the step of that name, after it is recorded.
+    QHash<QString, std::function<void()>> during;
 
     void record(const QString& step)
     {
         done << step;
+        if (const auto work = during.value(step))
+            work();
         if (step == failing)
             throw StepFailed();
     }
@@ -89,20 +100,79 @@ private Q_SLOTS:
     void runsEveryStepInOrder_data()
     {
         QTest::addColumn<QString>("failing");
-        QTest::newRow("no failure") << QString();
-        QTest::newRow("folders cannot be made") << QStringLiteral("folders");
-        QTest::newRow("settings unreadable") << QStringLiteral("settings");
-        QTest::newRow("session restore fails") << QStringLiteral("restore session");
+        QTest::addColumn<QString>("stepName");
+        QTest::newRow("no failure") << QString() << QString();
+        QTest::newRow("folders cannot be made") << QStringLiteral("folders") << QStringLiteral("ensureFolders");
+        QTest::newRow("settings unreadable") << QStringLiteral("settings") << QStringLiteral("loadSettings");
+        QTest::newRow("session restore fails") << QStringLiteral("restore session") << QStringLiteral("restoreSession");
     }
 
     void runsEveryStepInOrder()
     {
         QFETCH(QString, failing);
-        RecordingSteps steps;
-        steps.failing = failing;
-        StartUpSequence::run(steps);
-        QCOMPARE(steps.done, kOrder);
+        QFETCH(QString, stepName);
+        auto steps = std::make_shared<RecordingSteps>();
+        steps->failing = failing;
+        if (!failing.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^start-up step %1 failed: .*실패").arg(stepName)));
+        QObject context;
+        int finished = 0;
+        StartUpSequence::run(steps, &context, [&finished] { ++finished; });
+        // Nothing runs in the caller's turn.
+        QVERIFY(steps->done.isEmpty());
+        QTRY_COMPARE(finished, 1);
+        QCOMPARE(steps->done, kOrder);
         QCOMPARE(StartUpSequence::stepNames().size(), kOrder.size());
+    }
+
+    // Each step is queued behind what waits when the one before it ends: an
+    // event posted during a step is handled before the next step runs.
+    void takesOneStepPerTurn_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("the first step") << QStringLiteral("regular application");
+        QTest::newRow("a middle step") << QStringLiteral("media library");
+        QTest::newRow("a failing step") << QStringLiteral("settings");
+    }
+
+    void takesOneStepPerTurn()
+    {
+        QFETCH(QString, step);
+        auto steps = std::make_shared<RecordingSteps>();
+        QObject context;
+        if (step == u"settings") {
+            steps->failing = step;
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^start-up step loadSettings failed")));
+        }
+        RecordingSteps* recording = steps.get();
+        steps->during.insert(step, [recording, &context] {
+            QMetaObject::invokeMethod(
+                &context, [recording] { recording->done << QStringLiteral("input"); }, Qt::QueuedConnection);
+        });
+        bool finished = false;
+        StartUpSequence::run(steps, &context, [&finished] { finished = true; });
+        QTRY_VERIFY(finished);
+
+        QStringList expected = kOrder;
+        expected.insert(kOrder.indexOf(step) + 1, QStringLiteral("input"));
+        QCOMPARE(steps->done, expected);
+    }
+
+    // Once the object the sequence runs for is gone, no further step runs.
+    void stopsWhenItsContextGoes()
+    {
+        auto steps = std::make_shared<RecordingSteps>();
+        auto* context = new QObject;
+        QPointer<QObject> guard(context);
+        steps->during.insert(QStringLiteral("settings"), [context] { delete context; });
+        bool finished = false;
+        StartUpSequence::run(steps, context, [&finished] { finished = true; });
+        QTRY_VERIFY(!guard);
+        QTest::qWait(50);
+        QVERIFY(!finished);
+        QCOMPARE(steps->done, kOrder.mid(0, kOrder.indexOf(QStringLiteral("settings")) + 1));
     }
 };
 

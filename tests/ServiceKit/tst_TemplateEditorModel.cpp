@@ -310,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(model.draft().name, QStringLiteral("새 템플릿 4"));
         QCOMPARE(store->activeID(), std::optional<QUuid>(model.draft().id));
         QCOMPARE(model.footer(), QStringLiteral("적용 중: 새 템플릿 4"));
-        QCOMPARE(rig.live->textTemplate(), std::nullopt);
+        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::nullopt);
 
         // Renaming the draft's template keeps its unsaved changes and reaches
         // the outputs because it is active.
@@ -327,8 +327,8 @@ private Q_SLOTS:
         QCOMPARE(model.renamingID(), std::nullopt);
         QCOMPARE(model.draft().name, QStringLiteral("저녁 예배"));
         QCOMPARE(model.draft().fontSize, std::optional<double>(120));
-        QCOMPARE(rig.live->textTemplate()->name, QStringLiteral("저녁 예배"));
-        QCOMPARE(rig.live->textTemplate()->fontSize, std::nullopt);
+        QCOMPARE(rig.live->slideTemplate().textTemplate()->name, QStringLiteral("저녁 예배"));
+        QCOMPARE(rig.live->slideTemplate().textTemplate()->fontSize, std::nullopt);
 
         // Escape leaves the store alone.
         model.startRename(store->templates().first().id);
@@ -355,7 +355,7 @@ private Q_SLOTS:
         QCOMPARE(model.deleteTitle(), QStringLiteral("‘저녁 예배’ 템플릿을 삭제할까요?"));
         model.confirmDelete();
         QCOMPARE(store->activeID(), std::nullopt);
-        QCOMPARE(rig.live->textTemplate(), std::nullopt);
+        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::nullopt);
         QCOMPARE(model.draft(), store->templates().first());
         QCOMPARE(model.footer(), QStringLiteral("적용 중: 원본 스타일"));
     }
@@ -369,17 +369,17 @@ private Q_SLOTS:
         model.setFontSizeTyped(150);
         model.save();
         QCOMPARE(store->templates().first().fontSize, std::optional<double>(150));
-        QCOMPARE(rig.live->textTemplate(), std::nullopt);
+        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::nullopt);
         model.saveAndApply();
         QCOMPARE(store->activeID(), std::optional<QUuid>(model.draft().id));
-        QCOMPARE(rig.live->textTemplate(), std::optional<TextTemplate>(model.draft()));
+        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::optional<TextTemplate>(model.draft()));
 
         // A draft the store does not hold (deleted meanwhile) is not made active.
         const QUuid before = *store->activeID();
         model.setDraft(TextTemplate::empty(QStringLiteral("떠돌이")));
         model.saveAndApply();
         QCOMPARE(store->activeID(), std::optional<QUuid>(before));
-        QCOMPARE(rig.live->textTemplate()->id, before);
+        QCOMPARE(rig.live->slideTemplate().textTemplate()->id, before);
     }
 
     void deleteNeedsTwoTemplates()

@@ -187,11 +187,14 @@ private Q_SLOTS:
     void aSecondStartUpLeavesTheRunningLoadMeterAlone()
     {
         Application app;
+        QSignalSpy started(&app, &Application::startedUp);
         app.startUp();
+        QTRY_COMPARE(started.count(), 1);
         QVERIFY(app.loadMeter().isRunning());
         int readings = 0;
         app.loadMeter().onReading = [&](const SystemLoad&) { ++readings; };
         app.startUp();
+        QTRY_COMPARE(started.count(), 2);
         QVERIFY(app.loadMeter().isRunning());
         // Still the callback set above: a reconfigured meter would have replaced it.
         QTRY_VERIFY_WITH_TIMEOUT(readings > 0, 10000);

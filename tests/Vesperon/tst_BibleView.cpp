@@ -46,13 +46,13 @@ struct Rig {
         bible = std::make_unique<BibleLibrary>(ResourceLocator({dir.filePath(u"share"_s)}));
         library = std::make_unique<LibraryStore>(QUrl::fromLocalFile(dir.filePath(u"songs"_s)));
         view = new BibleView(&sheet, *bible, *library, templates);
-        view->onCreated = [this](const QUrl& url) {
+        view->onCreated = [this](const QUrl& url, const BibleView::Opened& told) {
             created.append(url);
-            return opens;
+            told(opens);
         };
-        view->onGoLive = [this](const QUrl& url) {
+        view->onGoLive = [this](const QUrl& url, const BibleView::Opened& told) {
             shown.append(url);
-            return opens;
+            told(opens);
         };
         auto* layout = new QVBoxLayout(&sheet);
         layout->addWidget(view);
@@ -167,6 +167,8 @@ private slots:
         view->setTyped(u"요 3:16-17"_s);
         QTest::keyClick(view->field(), Qt::Key_Return, Qt::ControlModifier);
 
+        // The passage is read off the main thread; the sheet waits for it.
+        QTRY_VERIFY(!sheet.isVisible());
         const LibraryItemPtr opened = live.live->editing().openItem();
         QVERIFY(opened);
         QCOMPARE(QFileInfo(opened->info.url.toLocalFile()).absolutePath(), BibleLibrary::goLiveFolder());

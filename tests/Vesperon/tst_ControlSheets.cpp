@@ -1,4 +1,5 @@
 #include <LiveKit/DocumentSession.h>
+#include <LiveKit/HeldReads.h>
 #include <LiveKit/LiveFixtures.h>
 #include <LiveKit/RunningOrder.h>
 #include <ServiceKit/LibraryStore.h>
@@ -82,6 +83,8 @@ private slots:
     void openSongFile();
     void openSongFileLive_data();
     void openSongFileLive();
+    void handedBackSongsAreReadOffTheMainThread_data();
+    void handedBackSongsAreReadOffTheMainThread();
 };
 
 void ControlSheetsTest::sheetFollowsItsFlag_data()
@@ -298,13 +301,16 @@ void ControlSheetsTest::openSongFile()
     sheets.setLibrary(&library);
 
     const QUrl url = QUrl::fromLocalFile(dir.path() + QLatin1Char('/') + file);
-    sheets.openSongFile(url);
+    std::optional<bool> told;
+    sheets.openSongFile(url, [&told](bool opened) { told = opened; });
 
-    const LibraryItemPtr opened = rig.live->editing().openItem();
     if (expected == u"none") {
-        QCOMPARE(opened, before);
+        QCOMPARE(told, std::optional<bool>(false));
+        QCOMPARE(rig.live->editing().openItem(), before);
         return;
     }
+    QTRY_COMPARE(told, std::optional<bool>(true));
+    const LibraryItemPtr opened = rig.live->editing().openItem();
     QVERIFY(!rig.live->runningOrder().showsRunningOrder());
     QCOMPARE(LibraryStore::standardizedPath(opened->info.url), LibraryStore::standardizedPath(url));
     QVERIFY(rig.live->editing().openDocument());
@@ -352,11 +358,99 @@ void ControlSheetsTest::openSongFileLive()
     ControlSheets sheets(&window);
     sheets.setLiveController(rig.live.get());
 
-    sheets.openSongFileLive(QUrl::fromLocalFile(path));
+    std::optional<bool> told;
+    sheets.openSongFileLive(QUrl::fromLocalFile(path), [&told](bool opened) { told = opened; });
 
+    QTRY_COMPARE(told, std::optional<bool>(indexable));
     QCOMPARE(rig.live->editing().openItem() != before, indexable);
     QCOMPARE(rig.liveSlideUuid(), onAir ? QStringLiteral("passage-s0") : QString());
     QCOMPARE(rig.live->liveIndex(), onAir ? std::optional<int>(0) : std::nullopt);
+}
+
+// The sheets' songs are read where the operator's opens are read, never on
+// the main thread: a call asks the session's reader for the file and changes
+// nothing until the read ends. Only the latest open is opened, and only a
+// live open that is still the latest when its read ends puts a slide on air.
+// Words: liveX / openX hand song X back to go live / to be opened, finishX
+// ends its read, failX ends it with the reader's error.
+void ControlSheetsTest::handedBackSongsAreReadOffTheMainThread_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("openAfter"); // the open song's name, "-" for none
+    QTest::addColumn<QString>("onAir");     // the live slide's uuid, empty for none
+    QTest::addColumn<QString>("told");
+    QTest::newRow("read, then on air") << "liveA finishA"
+                                       << "A"
+                                       << "A-s0"
+                                       << "A:yes";
+    QTest::newRow("overtaken by an open, read last") << "liveA openB finishB finishA"
+                                                     << "B"
+                                                     << ""
+                                                     << "B:yes A:no";
+    QTest::newRow("overtaken by an open, read first") << "liveA openB finishA finishB"
+                                                      << "B"
+                                                      << ""
+                                                      << "A:no B:yes";
+    QTest::newRow("the later live open wins") << "liveA liveB finishB finishA"
+                                              << "B"
+                                              << "B-s0"
+                                              << "B:yes A:no";
+    QTest::newRow("a read that fails puts nothing on air") << "liveA failA"
+                                                           << "-"
+                                                           << ""
+                                                           << "A:no";
+}
+
+void ControlSheetsTest::handedBackSongsAreReadOffTheMainThread()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, openAfter);
+    QFETCH(QString, onAir);
+    QFETCH(QString, told);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")})
+        SongCodec::write(*songOfSlides(2), QUrl::fromLocalFile(dir.filePath(name + QStringLiteral(".vesperon"))));
+
+    LiveRig rig;
+    HeldReads reads;
+    rig.live->editing().setSongReader(reads.reader());
+    QWidget window;
+    ControlSheets sheets(&window);
+    sheets.setLiveController(rig.live.get());
+
+    QStringList reports;
+    for (const QString& word : script.split(u' ')) {
+        const QString name = word.right(1);
+        const QString file = name + QStringLiteral(".vesperon");
+        if (word.startsWith(u"finish") || word.startsWith(u"fail")) {
+            SongPtr song = songOfSlides(3);
+            for (const SlidePtr& slide : song->slides())
+                slide->uuid = name + u'-' + slide->uuid;
+            reads.finish(file, word.startsWith(u"finish")
+                                   ? DocumentSession::SongRead{song, {}, {}}
+                                   : DocumentSession::SongRead{nullptr, QStringLiteral("읽지 못했습니다"), {}});
+            continue;
+        }
+        const LibraryItemPtr openBefore = rig.live->editing().openItem();
+        const int askedBefore = reads.asked;
+        const auto report = [&reports, name](bool opened) {
+            reports << name + (opened ? QStringLiteral(":yes") : QStringLiteral(":no"));
+        };
+        if (word.startsWith(u"live"))
+            sheets.openSongFileLive(QUrl::fromLocalFile(dir.filePath(file)), report);
+        else
+            sheets.openSongFile(QUrl::fromLocalFile(dir.filePath(file)), report);
+        // Asked of the reader, and nothing read here: the open song stays until the read ends.
+        QCOMPARE(reads.asked, askedBefore + 1);
+        QVERIFY(reads.pending.contains(file));
+        QCOMPARE(rig.live->editing().openItem(), openBefore);
+    }
+    QCOMPARE(reports.join(u' '), told);
+    const LibraryItemPtr open = rig.live->editing().openItem();
+    QCOMPARE(open && rig.live->editing().openDocument() ? open->info.title : QStringLiteral("-"), openAfter);
+    QCOMPARE(rig.liveSlideUuid(), onAir);
+    QCOMPARE(rig.live->liveIndex(), onAir.isEmpty() ? std::nullopt : std::optional<int>(0));
 }
 
 QTEST_MAIN(ControlSheetsTest)

@@ -362,7 +362,7 @@ private Q_SLOTS:
         window.setLiveController(rig.live.get());
         window.setShortcutStore(&shortcuts);
         QVERIFY(showWindow(window));
-        rig.live->setTransitionTenths(4);
+        rig.live->crossfade().setTenths(4);
         rig.live->goLive(2);
         auto* stepper = window.findChild<QSpinBox*>(QStringLiteral("transitionStepper"));
         QVERIFY(stepper && stepper->isVisible());
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QTest::mouseClick(inside ? inside : stepper, Qt::LeftButton);
         QVERIFY(stepper->hasFocus());
         QTest::keyClick(window.windowHandle(), Qt::Key_Up);
-        QCOMPARE(rig.live->transitionTenths(), 5);
+        QCOMPARE(rig.live->crossfade().tenths(), 5);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
         QTest::keyClick(window.windowHandle(), Qt::Key_Space);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
@@ -384,7 +384,7 @@ private Q_SLOTS:
         QVERIFY(!stepper->hasFocus());
         QTest::keyClick(window.windowHandle(), Qt::Key_Up);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(1));
-        QCOMPARE(rig.live->transitionTenths(), 5);
+        QCOMPARE(rig.live->crossfade().tenths(), 5);
     }
 
     void theStallNoticeReachesTheFailureLine()

@@ -97,7 +97,7 @@ void OutputSettingsTest::transitionIsRoundedAndClamped()
     QFETCH(int, stored);
     OutputRig rig;
     rig.tab.setTransition(moved);
-    QCOMPARE(rig.rig.live->transitionTenths(), stored);
+    QCOMPARE(rig.rig.live->crossfade().tenths(), stored);
     QCOMPARE(rig.tab.findChild<QLabel*>(QStringLiteral("transitionValue"))->text(),
              OutputSettings::transitionText(stored));
     QCOMPARE(rig.tab.findChild<QSlider*>(QStringLiteral("transition"))->value(), stored);
@@ -111,11 +111,11 @@ void OutputSettingsTest::theSliderWritesTheLiveController()
     QCOMPARE(slider->minimum(), 0);
     QCOMPARE(slider->maximum(), 30);
     slider->setValue(15);
-    QCOMPARE(rig.rig.live->transitionTenths(), 15);
+    QCOMPARE(rig.rig.live->crossfade().tenths(), 15);
     QCOMPARE(QSettings().value(QStringLiteral("transitionTenths")).toInt(), 15);
     QCOMPARE(rig.tab.findChild<QLabel*>(QStringLiteral("transitionValue"))->text(), QStringLiteral("1.5초"));
     // A change made elsewhere moves the slider.
-    rig.rig.live->setTransitionTenths(0);
+    rig.rig.live->crossfade().setTenths(0);
     QCOMPARE(slider->value(), 0);
     QCOMPARE(rig.tab.findChild<QLabel*>(QStringLiteral("transitionValue"))->text(), QStringLiteral("컷"));
 }

@@ -125,7 +125,7 @@ struct ViewRig {
     explicit ViewRig(int slides = 4)
     {
         item = rig.openNew(QStringLiteral("곡.vesperon"), slides);
-        rig.live->setEditingSlideIndex(1);
+        rig.live->editingSlide().setIndex(1);
     }
     std::unique_ptr<SlideEditorView> make()
     {
@@ -193,10 +193,10 @@ private Q_SLOTS:
         QCOMPARE(view->canvasView()->revision(), 1);
         QCOMPARE(view->canvasView()->canvas().zoom(), 1.0);
 
-        rig.rig.live->setEditingSlideIndex(std::nullopt);
+        rig.rig.live->editingSlide().setIndex(std::nullopt);
         QVERIFY(position->isHidden());
         QVERIFY(!view->canvasView()->canvas().slide());
-        rig.rig.live->setEditingSlideIndex(3);
+        rig.rig.live->editingSlide().setIndex(3);
         QCOMPARE(position->text(), QStringLiteral("4 / 4"));
         QCOMPARE(view->canvasView()->canvas().slide(), rig.rig.editing().openSlides().at(3).slide);
     }
@@ -289,7 +289,7 @@ private Q_SLOTS:
         const QPointF target =
             first->mapFrom(list->content(), third->geometry().center() + QPoint(0, third->height() / 4));
         mouse(first, QEvent::MouseButtonPress, press);
-        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(0));
+        QCOMPARE(rig.rig.live->editingSlide().index(), std::optional<int>(0));
         for (int step = 1; step <= 4; ++step)
             mouse(first, QEvent::MouseMove, press + (target - press) * step / 4.0);
         QVERIFY(view->model().reflow().hidden().contains(0));
@@ -297,7 +297,7 @@ private Q_SLOTS:
 
         QCOMPARE(openOrder(*rig.rig.live), QStringLiteral("s1,s2,s0,s3"));
         QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
-        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(2));
+        QCOMPARE(rig.rig.live->editingSlide().index(), std::optional<int>(2));
         QCOMPARE(view->canvasView()->canvas().slide()->uuid, QStringLiteral("s0"));
         QVERIFY(view->model().reflow().landed().contains(2));
     }
@@ -373,7 +373,7 @@ private Q_SLOTS:
         InspectorView* inspector = view->inspector();
         QVERIFY(inspector->templateNotice()->isHidden());
 
-        rig.rig.live->setTemplate(standardBoxTemplate());
+        rig.rig.live->slideTemplate().setTemplate(standardBoxTemplate());
         QVERIFY(!inspector->templateNotice()->isHidden());
         QCOMPARE(inspector->templateNotice()->text(),
                  QStringLiteral("템플릿 ‘상자’ 위치에 있습니다. 옮기면 이 상자만 따로 자리를 잡습니다."));
@@ -655,7 +655,7 @@ private Q_SLOTS:
             active = TextTemplate::empty(QStringLiteral("글꼴"));
             active.fontName = QStringLiteral("Pretendard");
         }
-        rig.rig.live->setTemplate(active);
+        rig.rig.live->slideTemplate().setTemplate(active);
         QCOMPARE(inspector->templateNotice()->isHidden(), positionNotice.isEmpty());
         if (!positionNotice.isEmpty()) {
             QCOMPARE(inspector->templateNotice()->text(), positionNotice);
@@ -666,7 +666,7 @@ private Q_SLOTS:
         if (!textNotice.isEmpty())
             QCOMPARE(inspector->textTemplateNotice()->text(), textNotice);
 
-        rig.rig.live->setTemplate(std::nullopt);
+        rig.rig.live->slideTemplate().setTemplate(std::nullopt);
         QVERIFY(noNotice());
         QCOMPARE(rig.rig.editing().undoManager().undoCount(), 0);
     }
@@ -720,7 +720,7 @@ private Q_SLOTS:
         // Row 2 opens "후렴", whose entry is the one left disabled.
         QCOMPARE(moveTo, (QStringList{QStringLiteral("1절"), QStringLiteral("[후렴]")}));
         QCOMPARE(groupsOf(*rig.rig.live), QStringLiteral("1절:s0,s1 후렴:s2,+,s3"));
-        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(3));
+        QCOMPARE(rig.rig.live->editingSlide().index(), std::optional<int>(3));
         QCOMPARE(sorted(view->model().filmstripSelection()), (QList<int>{0, 1}));
         QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
     }
@@ -781,7 +781,7 @@ private Q_SLOTS:
         action->trigger();
 
         QCOMPARE(groupsOf(*rig.rig.live), groups);
-        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(editing));
+        QCOMPARE(rig.rig.live->editingSlide().index(), std::optional<int>(editing));
         QCOMPARE(sorted(view->model().filmstripSelection()), highlighted);
         QCOMPARE(opened, settingsOpened);
         QCOMPARE(rig.rig.editing().undoManager().undoCount(), settingsOpened ? 0 : 1);
@@ -794,7 +794,7 @@ private Q_SLOTS:
     {
         {
             ViewRig rig(1);
-            rig.rig.live->setEditingSlideIndex(0);
+            rig.rig.live->editingSlide().setIndex(0);
             const auto view = rig.make();
             QMenu menu;
             view->slideList()->fillMenu(menu, 0);
@@ -821,7 +821,7 @@ private Q_SLOTS:
         QVERIFY(view->inspector()->showsEmptyState());
         view->model().setSelection(rig.boxOf(1));
         QVERIFY(!view->inspector()->showsEmptyState());
-        rig.rig.live->setEditingSlideIndex(2);
+        rig.rig.live->editingSlide().setIndex(2);
         QVERIFY(view->inspector()->showsEmptyState());
     }
 };

@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         EditingRig rig;
         rig.openNew(QStringLiteral("곡.vesperon"), 6);
-        rig.live->setEditingSlideIndex(1);
+        rig.live->editingSlide().setIndex(1);
         GroupPresetStore presets;
         SlideEditorView view(*rig.live, &presets);
         view.resize(1392, 852);

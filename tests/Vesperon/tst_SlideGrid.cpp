@@ -281,7 +281,7 @@ private Q_SLOTS:
         rig.live->editing().openDocument()->slides().at(3)->addTextElement(QStringLiteral("둘째"),
                                                                            RVRect3D{0, 0, 0, 10, 10});
         QTest::mouseDClick(rig.viewport(), Qt::LeftButton, {}, rig.centre(3));
-        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(3));
+        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(3));
         QCOMPARE(rig.slideEditors, 1);
         QVERIFY(!rig.grid().inlineEdit().index);
     }

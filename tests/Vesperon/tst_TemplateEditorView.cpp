@@ -118,9 +118,9 @@ private Q_SLOTS:
         QVERIFY(m_view->list()->item(3)->text().contains(QStringLiteral("✓")));
         QCOMPARE(m_view->list()->currentRow(), 3);
         // The outputs keep what they had until a template is handed to them.
-        QCOMPARE(m_rig->live->textTemplate(), std::nullopt);
+        QCOMPARE(m_rig->live->slideTemplate().textTemplate(), std::nullopt);
         QTest::mouseClick(child<QPushButton>("templateSaveAndApply"), Qt::LeftButton);
-        QCOMPARE(m_rig->live->textTemplate()->name, QStringLiteral("새 템플릿 4"));
+        QCOMPARE(m_rig->live->slideTemplate().textTemplate()->name, QStringLiteral("새 템플릿 4"));
     }
 
     void deleteAsksFirst()

@@ -36,12 +36,12 @@ SlideEditorModel::~SlideEditorModel()
 
 void SlideEditorModel::themeThumbnails()
 {
-    m_thumbnails->setTheme(editorTheme(), int(m_live.thumbnailGeneration()));
+    m_thumbnails->setTheme(editorTheme(), int(m_live.thumbnails().generation()));
 }
 
 SlidePtr SlideEditorModel::editedSlide() const
 {
-    const std::optional<int> index = m_live.editingSlideIndex();
+    const std::optional<int> index = m_live.editingSlide().index();
     const auto& slides = m_live.editing().openSlides();
     if (!index || *index < 0 || *index >= slides.size())
         return nullptr;
@@ -57,7 +57,7 @@ QSizeF SlideEditorModel::documentSize() const
 SlideTheme SlideEditorModel::editorTheme() const
 {
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_live.textTemplate();
+    theme.textTemplate = m_live.slideTemplate().textTemplate();
     return theme;
 }
 
@@ -107,11 +107,12 @@ void SlideEditorModel::addSlideAfterCurrent()
 {
     settleText();
     const std::optional<int> anchor =
-        SlideEditorRules::addAnchor(m_live.editingSlideIndex(), int(m_live.editing().openSlides().size()));
+        SlideEditorRules::addAnchor(m_live.editingSlide().index(), int(m_live.editing().openSlides().size()));
     if (!anchor)
         return;
     m_live.edits().addSlideAfter(*anchor, SongEdits::ClearText::yes);
-    m_live.setEditingSlideIndex(SlideEditorRules::indexAfterInsert(*anchor, int(m_live.editing().openSlides().size())));
+    m_live.editingSlide().setIndex(
+        SlideEditorRules::indexAfterInsert(*anchor, int(m_live.editing().openSlides().size())));
     setSelection(nullptr);
     bumpRevision();
 }
@@ -166,8 +167,8 @@ void SlideEditorModel::filmstripClick(int row, bool control, bool shift)
 {
     settleText();
     setFilmstripSelection(
-        SlideEditorRules::clickedSelection(m_filmstripSelection, m_live.editingSlideIndex(), row, control, shift));
-    m_live.setEditingSlideIndex(row);
+        SlideEditorRules::clickedSelection(m_filmstripSelection, m_live.editingSlide().index(), row, control, shift));
+    m_live.editingSlide().setIndex(row);
     setSelection(nullptr);
     bumpRevision();
 }
@@ -175,14 +176,14 @@ void SlideEditorModel::filmstripClick(int row, bool control, bool shift)
 void SlideEditorModel::keepingEditedSlide(const std::function<void()>& edit)
 {
     settleText();
-    const std::optional<int> editing = m_live.editingSlideIndex();
+    const std::optional<int> editing = m_live.editingSlide().index();
     const SlidePtr slide = editedSlide();
     const std::optional<QString> uuid = slide ? std::optional<QString>(slide->uuid) : std::nullopt;
     edit();
     QStringList uuids;
     for (const DocumentSession::OpenSlide& entry : m_live.editing().openSlides())
         uuids << entry.slide->uuid;
-    m_live.setEditingSlideIndex(SlideEditorRules::reaimedIndex(editing, uuid, uuids));
+    m_live.editingSlide().setIndex(SlideEditorRules::reaimedIndex(editing, uuid, uuids));
     setFilmstripSelection({});
     bumpRevision();
 }
@@ -191,7 +192,7 @@ void SlideEditorModel::duplicateSlide(int row)
 {
     settleText();
     m_live.edits().addSlideAfter(row, SongEdits::ClearText::no);
-    m_live.setEditingSlideIndex(SlideEditorRules::indexAfterInsert(row, int(m_live.editing().openSlides().size())));
+    m_live.editingSlide().setIndex(SlideEditorRules::indexAfterInsert(row, int(m_live.editing().openSlides().size())));
     bumpRevision();
 }
 
@@ -199,7 +200,7 @@ void SlideEditorModel::deleteSlide(int row)
 {
     settleText();
     m_live.edits().deleteSlides({row});
-    m_live.setEditingSlideIndex(SlideEditorRules::indexAfterDelete(row, int(m_live.editing().openSlides().size())));
+    m_live.editingSlide().setIndex(SlideEditorRules::indexAfterDelete(row, int(m_live.editing().openSlides().size())));
     setSelection(nullptr);
     bumpRevision();
 }
@@ -260,7 +261,7 @@ void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
     input.picked = picked;
     input.gap = *gap;
     input.targetRow = under;
-    input.editing = m_live.editingSlideIndex();
+    input.editing = m_live.editingSlide().index();
     input.arrangementApplied = m_live.editing().arrangement().has_value();
     const SlideEditorRules::DropDecision drop = SlideEditorRules::decideDrop(input);
 
@@ -276,7 +277,7 @@ void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
         const SlideGroupPtr target = drop.targetRow ? slides.at(*drop.targetRow).group : nullptr;
         m_live.edits().moveSlides(picked, *gap, target);
         if (drop.editingAfter)
-            m_live.setEditingSlideIndex(drop.editingAfter);
+            m_live.editingSlide().setIndex(drop.editingAfter);
         setFilmstripSelection({});
         bumpRevision();
     }
@@ -296,7 +297,7 @@ void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
 void SlideEditorModel::commitInspectorEdit()
 {
     m_live.editing().commitEdit(DocumentSession::SaveTiming::now);
-    m_live.edits().noteSlideContentChanged(m_live.editingSlideIndex());
+    m_live.edits().noteSlideContentChanged(m_live.editingSlide().index());
     bumpRevision();
 }
 

@@ -91,7 +91,7 @@ bool TemplateEditorModel::canDelete() const
 
 void TemplateEditorModel::handActiveToOutputs()
 {
-    m_live.setTemplate(m_templates.active());
+    m_live.slideTemplate().setTemplate(m_templates.active());
 }
 
 void TemplateEditorModel::startRename(const QUuid& id)
@@ -232,7 +232,7 @@ void TemplateEditorModel::saveAndApply()
     if (!m_templates.update(m_draft))
         return;
     m_templates.setActiveID(m_draft.id);
-    m_live.setTemplate(m_draft);
+    m_live.slideTemplate().setTemplate(m_draft);
 }
 
 void TemplateEditorModel::setSection(Section section, bool on)

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -334,13 +335,24 @@ void BibleView::finish(BibleSheet::Outcome outcome, const QString& written, bool
     if (outcome == BibleSheet::Outcome::nothing)
         return;
     if (outcome == BibleSheet::Outcome::written) {
-        const std::function<bool(const QUrl&)>& open = showsAtOnce ? onGoLive : onCreated;
-        if (!open || open(QUrl::fromLocalFile(written))) {
+        const auto& open = showsAtOnce ? onGoLive : onCreated;
+        if (!open) {
             m_sheet->accept();
             return;
         }
-        // Closing now would look as if the passage were open.
-        m_state.errorMessage = QStringLiteral("구절을 저장했지만 열지 못했습니다: ") + QFileInfo(written).fileName();
+        const QString name = QFileInfo(written).fileName();
+        open(QUrl::fromLocalFile(written), [view = QPointer<BibleView>(this), name](bool opened) {
+            if (!view)
+                return;
+            if (opened) {
+                view->m_sheet->accept();
+                return;
+            }
+            // Closing now would look as if the passage were open.
+            view->m_state.errorMessage = QStringLiteral("구절을 저장했지만 열지 못했습니다: ") + name;
+            view->refresh();
+        });
+        return;
     }
     refresh();
 }
@@ -350,18 +362,11 @@ void installBibleSheet(ControlSheets& sheets, BibleLibrary& bible, LibraryStore&
 {
     sheets.makeBible = [&sheets, &bible, &library, &templates, &live](QDialog* sheet) -> QWidget* {
         auto* view = new BibleView(sheet, bible, library, templates);
-        const auto isOpen = [&live](const QUrl& url) {
-            const LibraryItemPtr opened = live.editing().openItem();
-            return opened && live.editing().openDocument() &&
-                   LibraryStore::standardizedPath(opened->info.url) == LibraryStore::standardizedPath(url);
+        view->onCreated = [&sheets](const QUrl& url, BibleView::Opened told) {
+            sheets.openSongFile(url, std::move(told));
         };
-        view->onCreated = [&sheets, isOpen](const QUrl& url) {
-            sheets.openSongFile(url);
-            return isOpen(url);
-        };
-        view->onGoLive = [&sheets, isOpen](const QUrl& url) {
-            sheets.openSongFileLive(url);
-            return isOpen(url);
+        view->onGoLive = [&sheets](const QUrl& url, BibleView::Opened told) {
+            sheets.openSongFileLive(url, std::move(told));
         };
         view->openSongPath = [&live]() -> std::optional<QString> {
             const LibraryItemPtr opened = live.editing().openItem();

@@ -38,9 +38,11 @@ public:
     BibleView(QDialog* sheet, BibleLibrary& bible, LibraryStore& library, TemplateStore& templates);
 
     // The written file is handed over to be opened (and, for onGoLive, put on
-    // air); each answers whether the file is now the open song.
-    std::function<bool(const QUrl&)> onCreated;
-    std::function<bool(const QUrl&)> onGoLive;
+    // air); the file is read off the main thread, and `told` hears whether it
+    // ended up the open song. The sheet stays up until then.
+    using Opened = std::function<void(bool opened)>;
+    std::function<void(const QUrl&, Opened told)> onCreated;
+    std::function<void(const QUrl&, Opened told)> onGoLive;
     // The song now open, which the clean-up of the go-live folder spares.
     std::function<std::optional<QString>()> openSongPath;
 

@@ -168,37 +168,49 @@ void ControlSheets::closeServiceCheck()
 
 // MARK: songs handed back
 
-void ControlSheets::openSongFile(const QUrl& url)
+void ControlSheets::openSongFile(const QUrl& url, Told told)
 {
-    if (!m_live)
+    openHandedBackSong(url, FirstSlide::staysOff, std::move(told));
+}
+
+void ControlSheets::openSongFileLive(const QUrl& url, Told told)
+{
+    openHandedBackSong(url, FirstSlide::goesOnAir, std::move(told));
+}
+
+void ControlSheets::openHandedBackSong(const QUrl& url, FirstSlide firstSlide, Told told)
+{
+    const auto tell = [told = std::move(told)](bool opened) {
+        if (told)
+            told(opened);
+    };
+    if (!m_live) {
+        tell(false);
         return;
+    }
     m_live->runningOrder().setShowsRunningOrder(false);
     LibraryItemPtr item = m_library ? m_library->item(url) : nullptr;
     if (!item) {
         const std::optional<LibraryItemInfo> info = indexSongFile(url);
         if (!info) {
             qCInfo(lcVesperon) << "ControlSheets: created song" << url << "cannot be indexed; not opened";
+            tell(false);
             return;
         }
         // Opened as it is, without joining the library: the next scan adds it.
         item = std::make_shared<LibraryItem>(*info);
     }
-    // Read at once: a song handed back to go live goes on air right after.
-    m_live->editing().open(item);
-}
-
-void ControlSheets::openSongFileLive(const QUrl& url)
-{
-    if (!m_live)
-        return;
-    openSongFile(url);
-    const LibraryItemPtr opened = m_live->editing().openItem();
-    // A song that could not be opened leaves the previous one open: its first
-    // slide is not what the operator asked to show.
-    if (!opened || !m_live->editing().openDocument() ||
-        LibraryStore::standardizedPath(opened->info.url) != LibraryStore::standardizedPath(url))
-        return;
-    m_live->goLive(0);
+    // Only a read that ended with this very song open puts it on air: a read
+    // overtaken by a later open, or one that failed, leaves another song
+    // open, whose first slide is not what the operator asked for.
+    auto finished = [live = m_live, firstSlide, tell](DocumentSession::OpenOutcome outcome, const QString&) {
+        const bool opened = outcome == DocumentSession::OpenOutcome::opened;
+        if (opened && firstSlide == FirstSlide::goesOnAir && live)
+            live->goLive(0);
+        tell(opened);
+    };
+    // Read off the main thread like every open of the operator's; the latest open wins.
+    m_live->editing().load(item, {}, std::move(finished));
 }
 
 // MARK: presentation

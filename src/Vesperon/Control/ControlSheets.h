@@ -71,9 +71,14 @@ public:
 
     // A song file written by the new-song or Bible sheet: its library item is
     // opened, or, when the library has not indexed it yet, an item made for it.
-    void openSongFile(const QUrl& url);
-    // The same, then its first slide on air (the output lock may refuse that).
-    void openSongFileLive(const QUrl& url);
+    // The file is read off the main thread and a later open overtakes it;
+    // `told` hears, on the main thread, whether the song ended up open.
+    using Told = std::function<void(bool opened)>;
+    void openSongFile(const QUrl& url, Told told = {});
+    // The same, then its first slide on air (the output lock may refuse that)
+    // once the song is open; nothing goes on air when its read fails or a
+    // later open overtakes it.
+    void openSongFileLive(const QUrl& url, Told told = {});
 
     // The content of the sheets whose views other parts of the program bring;
     // until one is given its sheet shows a named placeholder.
@@ -94,6 +99,8 @@ signals:
 private:
     enum class Sheet { templateEditor, slideEditor, bible, newSong };
 
+    enum class FirstSlide { staysOff, goesOnAir };
+    void openHandedBackSong(const QUrl& url, FirstSlide firstSlide, Told told);
     void setFlag(bool& field, bool value);
     void present();
     void presentServiceCheck();

@@ -123,7 +123,7 @@ QWidget* MonitorColumn::buildTransitionControl()
     m_transitionSlider->setSingleStep(1);
     m_transitionSlider->setFocusPolicy(Qt::NoFocus);
     connect(m_transitionSlider, &QSlider::valueChanged, this,
-            [this](int value) { m_live.setTransitionTenths(MonitorRules::transitionTenthsFromSlider(value)); });
+            [this](int value) { m_live.crossfade().setTenths(MonitorRules::transitionTenthsFromSlider(value)); });
     m_transitionStepper = new QSpinBox(control);
     m_transitionStepper->setObjectName(QStringLiteral("transitionStepper"));
     m_transitionStepper->setRange(0, 30);
@@ -133,7 +133,7 @@ QWidget* MonitorColumn::buildTransitionControl()
     // (the arrows among them) are its own, and Escape gives them back to the slides.
     m_transitionStepper->setFocusPolicy(Qt::StrongFocus);
     connect(m_transitionStepper, &QSpinBox::valueChanged, this,
-            [this](int value) { m_live.setTransitionTenths(value); });
+            [this](int value) { m_live.crossfade().setTenths(value); });
     row->addWidget(m_transitionSlider, 1);
     row->addWidget(m_transitionStepper);
     stack->addLayout(row);
@@ -161,7 +161,7 @@ void MonitorColumn::refresh()
 
 void MonitorColumn::refreshTransition()
 {
-    const int tenths = m_live.transitionTenths();
+    const int tenths = m_live.crossfade().tenths();
     m_transitionValue->setText(MonitorRules::transitionText(tenths));
     const QSignalBlocker sliderBlock(m_transitionSlider);
     const QSignalBlocker stepperBlock(m_transitionStepper);

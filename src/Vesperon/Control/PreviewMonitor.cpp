@@ -112,7 +112,7 @@ void PreviewMonitor::refresh()
     m_take->setEnabled(staged);
 
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_live.textTemplate();
+    theme.textTemplate = m_live.slideTemplate().textTemplate();
     OutputMirror& mirror = m_pane->mirror();
     mirror.setTheme(theme);
     mirror.setCrossfadeDuration(0);

@@ -131,9 +131,9 @@ void ProgramMonitor::refreshLabels()
 void ProgramMonitor::refreshLook()
 {
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_live.textTemplate();
+    theme.textTemplate = m_live.slideTemplate().textTemplate();
     m_pane->mirror().setTheme(theme);
-    m_pane->mirror().setCrossfadeDuration(m_live.transitionTenths() / 10.0);
+    m_pane->mirror().setCrossfadeDuration(m_live.crossfade().tenths() / 10.0);
 }
 
 void ProgramMonitor::showState(const OutputState& state, bool animated)

@@ -99,7 +99,7 @@ SlideEditorView::SlideEditorView(LiveController& live, GroupPresetStore* groupPr
     m_canvas = new SlideEditorCanvasView(m_splitter);
     m_canvas->setObjectName(QStringLiteral("editorCanvas"));
     m_canvas->setMinimumWidth(420);
-    m_canvas->editThrough(live, [this] { return m_live.editingSlideIndex(); });
+    m_canvas->editThrough(live, [this] { return m_live.editingSlide().index(); });
     m_canvas->onSelectionChanged = [this](const TextElementPtr& element) { m_model->setSelection(element); };
     m_canvas->setShowsGrid(QSettings().value(showsGridKey, false).toBool());
     m_canvas->setShowsRulers(QSettings().value(showsRulersKey, false).toBool());
@@ -289,7 +289,7 @@ QWidget* SlideEditorView::makeHeader()
 void SlideEditorView::showState()
 {
     const DocumentSession& editing = m_live.editing();
-    const std::optional<int> index = m_live.editingSlideIndex();
+    const std::optional<int> index = m_live.editingSlide().index();
     m_position->setVisible(index.has_value());
     if (index)
         m_position->setText(QStringLiteral("%1 / %2").arg(*index + 1).arg(editing.openSlides().size()));

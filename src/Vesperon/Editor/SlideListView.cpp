@@ -157,7 +157,7 @@ protected:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const auto& slides = m_model.live().editing().openSlides();
         const QRectF exposed = QRectF(event->rect()).adjusted(-40, -40, 40, 40);
-        const std::optional<int> editing = m_model.live().editingSlideIndex();
+        const std::optional<int> editing = m_model.live().editingSlide().index();
         const bool headers = m_model.live().edits().showsGroupHeaders();
         const QSizeF document = m_model.documentSize();
         const QColor accent = accentColor(*this);
@@ -439,7 +439,7 @@ void SlideListView::animateOffsets(bool settling)
 
 void SlideListView::centreEditedRow()
 {
-    const std::optional<int> index = m_model.live().editingSlideIndex();
+    const std::optional<int> index = m_model.live().editingSlide().index();
     if (!index)
         return;
     const std::optional<QRectF> frame = m_model.rowFrames().frame(*index);

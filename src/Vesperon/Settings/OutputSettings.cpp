@@ -179,7 +179,7 @@ void OutputSettings::setTransition(double tenths)
     if (!std::isfinite(tenths))
         return;
     const double rounded = std::round(std::clamp(tenths, 0.0, double(kMaximumTenths)));
-    m_live.setTransitionTenths(int(rounded));
+    m_live.crossfade().setTenths(int(rounded));
     showTransition();
 }
 
@@ -218,9 +218,9 @@ void OutputSettings::showMode()
 void OutputSettings::showTransition()
 {
     m_updating = true;
-    m_transition->setValue(m_live.transitionTenths());
+    m_transition->setValue(m_live.crossfade().tenths());
     m_updating = false;
-    m_transitionValue->setText(transitionText(m_live.transitionTenths()));
+    m_transitionValue->setText(transitionText(m_live.crossfade().tenths()));
 }
 
 void OutputSettings::showDisplays()

@@ -120,8 +120,8 @@ void SlideGridController::setStores(const Stores& stores)
 void SlideGridController::followTheme()
 {
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_live.textTemplate();
-    m_thumbnails->setTheme(theme, int(m_live.thumbnailGeneration()));
+    theme.textTemplate = m_live.slideTemplate().textTemplate();
+    m_thumbnails->setTheme(theme, int(m_live.thumbnails().generation()));
     emit changed();
 }
 
@@ -313,7 +313,7 @@ void SlideGridController::setInlineEdit(const InlineEdit& edit)
 void SlideGridController::beginSlideEdit(int index)
 {
     if (!m_live.edits().canQuickEditLyrics(index)) {
-        m_live.setEditingSlideIndex(index);
+        m_live.editingSlide().setIndex(index);
         if (showSlideEditor)
             showSlideEditor();
         return;
@@ -407,7 +407,7 @@ QMenu* SlideGridController::slideContextMenu(const GridSection& section, int ind
                          false,
                          false,
                          [this, index] {
-                             m_live.setEditingSlideIndex(index);
+                             m_live.editingSlide().setIndex(index);
                              if (showSlideEditor)
                                  showSlideEditor();
                          }},
@@ -654,7 +654,7 @@ void SlideGridController::startGroupHere(const GroupPreset& preset)
 
 void SlideGridController::editCurrentSlide()
 {
-    m_live.setEditingSlideIndex(SlideGridRules::editCurrentSlide(m_live.liveIndex(), m_live.previewIndex()));
+    m_live.editingSlide().setIndex(SlideGridRules::editCurrentSlide(m_live.liveIndex(), m_live.previewIndex()));
     if (showSlideEditor)
         showSlideEditor();
 }
@@ -689,7 +689,7 @@ void SlideGridController::chooseTemplate(const std::optional<TextTemplate>& chos
     if (m_stores.templates)
         TemplateChoice::choose(*m_stores.templates, m_live, chosen ? std::optional<QUuid>(chosen->id) : std::nullopt);
     else
-        m_live.setTemplate(chosen);
+        m_live.slideTemplate().setTemplate(chosen);
 }
 
 void SlideGridController::startLibraryResize()

@@ -344,9 +344,9 @@ void VolunteerView::refresh()
     m_grid->setCards(VolunteerScreen::cards(live));
 
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = live.textTemplate();
+    theme.textTemplate = live.slideTemplate().textTemplate();
     m_livePane->mirror().setTheme(theme);
-    m_livePane->mirror().setCrossfadeDuration(live.transitionTenths() / 10.0);
+    m_livePane->mirror().setCrossfadeDuration(live.crossfade().tenths() / 10.0);
     m_nextPane->mirror().setTheme(theme);
     const bool hasNext = VolunteerScreen::nextIndex(live).has_value();
     m_nextPane->setFrame({VolunteerColors::green(), hasNext});
