@@ -218,7 +218,7 @@ void TestHangulSearch::isJamo()
 
 void TestHangulSearch::composed_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fetched");
 
     QTest::newRow("syllables and latin") << u"주 예수 Love, 1절"_s;
     QTest::newRow("jamo") << u"ㄱㅊ ㅏ"_s;
@@ -230,7 +230,9 @@ void TestHangulSearch::composed_data()
 
 void TestHangulSearch::composed()
 {
-    QFETCH(QString, text);
+    QFETCH(QString, fetched);
+    // Text of its own: a literal's static text is never counted as shared.
+    const QString text(fetched.constData(), fetched.size());
     const QString result = HangulSearch::composed(text);
     QCOMPARE(result, text.normalized(QString::NormalizationForm_C));
     // A text that is composed already is handed back, not copied.

@@ -38,6 +38,10 @@ struct Rig {
     QList<QUrl> created;
     QList<QUrl> shown;
     bool opens = true;
+    // When set, the opens are answered by the test, as a read off the main
+    // thread answers later.
+    bool answersLater = false;
+    QList<BibleView::Opened> pending;
 
     Rig()
     {
@@ -48,11 +52,17 @@ struct Rig {
         view = new BibleView(&sheet, *bible, *library, templates);
         view->onCreated = [this](const QUrl& url, const BibleView::Opened& told) {
             created.append(url);
-            told(opens);
+            if (answersLater)
+                pending.append(told);
+            else
+                told(opens);
         };
         view->onGoLive = [this](const QUrl& url, const BibleView::Opened& told) {
             shown.append(url);
-            told(opens);
+            if (answersLater)
+                pending.append(told);
+            else
+                told(opens);
         };
         auto* layout = new QVBoxLayout(&sheet);
         layout->addWidget(view);
@@ -125,6 +135,27 @@ private slots:
         QTest::keyClick(rig.view->field(), Qt::Key_Return);
         QCOMPARE(rig.songs(), QStringList{u"요한복음 3장 16-18절.vesperon"_s});
         QCOMPARE(rig.created.size(), 1);
+        QVERIFY(!rig.sheet.isVisible());
+        QCOMPARE(rig.sheet.result(), int(QDialog::Accepted));
+    }
+
+    void aSecondReturnWhileThePassageOpensWritesNothing()
+    {
+        Rig rig;
+        rig.answersLater = true;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.sheet));
+        QTRY_VERIFY(rig.bible->krv());
+        rig.view->setTyped(u"요 3:16-18"_s);
+        rig.view->field()->setFocus();
+        QTest::keyClick(rig.view->field(), Qt::Key_Return);
+        QTest::keyClick(rig.view->field(), Qt::Key_Return);
+        QTest::keyClick(rig.view->field(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(rig.songs(), QStringList{u"요한복음 3장 16-18절.vesperon"_s});
+        QCOMPARE(rig.created.size(), 1);
+        QVERIFY(rig.shown.isEmpty());
+        QVERIFY(rig.sheet.isVisible());
+        QCOMPARE(rig.pending.size(), 1);
+        rig.pending.takeFirst()(true);
         QVERIFY(!rig.sheet.isVisible());
         QCOMPARE(rig.sheet.result(), int(QDialog::Accepted));
     }

@@ -309,7 +309,7 @@ void BibleView::rebuildVerses()
 
 void BibleView::saveToLibrary()
 {
-    if (!m_state.canCreate())
+    if (m_opening || !m_state.canCreate())
         return;
     QString written;
     const BibleSheet::Outcome outcome =
@@ -321,7 +321,7 @@ void BibleView::saveToLibrary()
 
 void BibleView::goLive()
 {
-    if (!m_state.canCreate())
+    if (m_opening || !m_state.canCreate())
         return;
     QString written;
     const BibleSheet::Outcome outcome =
@@ -341,9 +341,13 @@ void BibleView::finish(BibleSheet::Outcome outcome, const QString& written, bool
             return;
         }
         const QString name = QFileInfo(written).fileName();
+        // The passage is read off the main thread: until it has opened, a
+        // second Return would write the passage a second time.
+        m_opening = true;
         open(QUrl::fromLocalFile(written), [view = QPointer<BibleView>(this), name](bool opened) {
             if (!view)
                 return;
+            view->m_opening = false;
             if (opened) {
                 view->m_sheet->accept();
                 return;

@@ -64,6 +64,7 @@ private:
     LibraryStore& m_library;
     TemplateStore& m_templates;
     BibleSheet m_state;
+    bool m_opening = false;
 
     QListWidget* m_books = nullptr;
     QLineEdit* m_field = nullptr;
