@@ -93,7 +93,10 @@ std::optional<BackupManifest> BackupManifest::fromJson(const QByteArray& bytes)
 QByteArray BackupManifest::toJson() const
 {
     JsonWriter writer;
-    writer.reserve(qsizetype(records.size()) * 96 + 64);
+    // A record takes about 120 bytes. Reserving too little costs more than the
+    // spare room: growing a megabyte-sized buffer copies it into fresh pages,
+    // which took a save of 10,000 records from 7 to 22 ms.
+    writer.reserve(qsizetype(records.size()) * 160 + 64);
     writer.beginObject();
     if (lastCompleted) {
         writer.key("lastCompleted");
