@@ -1,7 +1,8 @@
 #include "JsonCursor.h"
 
+#include "JsonNumberText.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -20,50 +21,6 @@ bool isDigit(char c)
 bool isContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
-}
-
-// The power of ten of a well-formed number's first significant digit, as
-// JsonValue's parser works it out: its sign tells a number too large for a
-// double from one too small to tell from zero.
-long long decimalOrder(const char* begin, const char* end)
-{
-    constexpr long long limit = 1'000'000'000;
-    const char* p = begin;
-    if (*p == '-')
-        ++p;
-    long long integerDigits = 0;
-    long long order = 0;
-    bool found = false;
-    for (; p != end && isDigit(*p); ++p, ++integerDigits) {
-        if (!found && *p != '0') {
-            found = true;
-            order = -integerDigits;
-        }
-    }
-    if (found)
-        order += std::min(integerDigits, limit) - 1;
-    if (p != end && *p == '.') {
-        long long position = 0;
-        for (++p; p != end && isDigit(*p); ++p) {
-            ++position;
-            if (!found && *p != '0') {
-                found = true;
-                order = -std::min(position, limit);
-            }
-        }
-    }
-    long long exponent = 0;
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool negative = p != end && *p == '-';
-        if (p != end && (*p == '+' || *p == '-'))
-            ++p;
-        for (; p != end && isDigit(*p); ++p)
-            exponent = std::min(exponent * 10 + (*p - '0'), limit);
-        if (negative)
-            exponent = -exponent;
-    }
-    return order + exponent;
 }
 
 } // namespace
@@ -445,60 +402,13 @@ JsonValue::Number JsonCursor::number()
 {
     if (peek() != JsonValue::Type::number)
         fail(QStringLiteral("숫자가 있어야 합니다"));
-    const char* start = m_p;
-    bool isInteger = true;
-    if (*m_p == '-')
-        ++m_p;
-    if (m_p == m_end || !isDigit(*m_p))
+    const JsonNumberText::Read read = JsonNumberText::read(m_p, m_end);
+    m_p = read.end;
+    if (read.fault == JsonNumberText::Read::Fault::tooLarge)
+        fail(QStringLiteral("숫자가 너무 큽니다"));
+    if (read.fault == JsonNumberText::Read::Fault::malformed)
         fail(QStringLiteral("잘못된 숫자입니다"));
-    if (*m_p == '0') {
-        ++m_p;
-    } else {
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-    }
-    if (m_p != m_end && *m_p == '.') {
-        isInteger = false;
-        ++m_p;
-        if (m_p == m_end || !isDigit(*m_p))
-            fail(QStringLiteral("잘못된 숫자입니다"));
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-    }
-    if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
-        isInteger = false;
-        ++m_p;
-        if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
-            ++m_p;
-        if (m_p == m_end || !isDigit(*m_p))
-            fail(QStringLiteral("잘못된 숫자입니다"));
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-    }
-
-    JsonValue::Number number;
-    if (isInteger) {
-        qint64 integer = 0;
-        const auto [intEnd, intEc] = std::from_chars(start, m_p, integer);
-        if (intEc == std::errc() && intEnd == m_p) {
-            number.integer = integer;
-            // Rounds as reading the digits as a double would; "-0" keeps its sign.
-            number.value = integer == 0 && *start == '-' ? -0.0 : double(integer);
-            return number;
-        }
-    }
-    const auto [end, ec] = std::from_chars(start, m_p, number.value);
-    if (ec == std::errc::result_out_of_range) {
-        if (decimalOrder(start, m_p) > 0) {
-            m_p = start;
-            fail(QStringLiteral("숫자가 너무 큽니다"));
-        }
-        number.value = *start == '-' ? -0.0 : 0.0;
-    } else if (ec != std::errc() || end != m_p) {
-        m_p = start;
-        fail(QStringLiteral("잘못된 숫자입니다"));
-    }
-    return number;
+    return read.number;
 }
 
 void JsonCursor::skip()

@@ -1,9 +1,10 @@
 #include "JsonValue.h"
 
+#include "JsonNumberText.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -329,106 +330,15 @@ private:
         }
     }
 
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-    // The power of ten of a well-formed number's first significant digit
-    // ("123e2" gives 4, "0.05" gives -2), saturating far beyond a double's
-    // range. Only asked when the number is out of a double's range, so it has a
-    // significant digit; its sign tells too large from too small.
-    static long long decimalOrder(const char* begin, const char* end)
-    {
-        constexpr long long limit = 1'000'000'000;
-        const char* p = begin;
-        if (*p == '-')
-            ++p;
-        long long integerDigits = 0;
-        long long order = 0;
-        bool found = false;
-        for (; p != end && isDigit(*p); ++p, ++integerDigits) {
-            if (!found && *p != '0') {
-                found = true;
-                order = -integerDigits; // fixed up by the digit count below
-            }
-        }
-        if (found)
-            order += std::min(integerDigits, limit) - 1;
-        if (p != end && *p == '.') {
-            long long position = 0;
-            for (++p; p != end && isDigit(*p); ++p) {
-                ++position;
-                if (!found && *p != '0') {
-                    found = true;
-                    order = -std::min(position, limit);
-                }
-            }
-        }
-        long long exponent = 0;
-        if (p != end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            const bool negative = p != end && *p == '-';
-            if (p != end && (*p == '+' || *p == '-'))
-                ++p;
-            for (; p != end && isDigit(*p); ++p)
-                exponent = std::min(exponent * 10 + (*p - '0'), limit);
-            if (negative)
-                exponent = -exponent;
-        }
-        return order + exponent;
-    }
-
     JsonValue::Number parseNumber()
     {
-        const char* start = m_p;
-        bool isInteger = true;
-        if (*m_p == '-')
-            ++m_p;
-        if (m_p == m_end || !isDigit(*m_p))
+        const JsonNumberText::Read read = JsonNumberText::read(m_p, m_end);
+        m_p = read.end;
+        if (read.fault == JsonNumberText::Read::Fault::tooLarge)
+            fail(QStringLiteral("숫자가 너무 큽니다"));
+        if (read.fault == JsonNumberText::Read::Fault::malformed)
             fail(QStringLiteral("잘못된 숫자입니다"));
-        if (*m_p == '0') {
-            ++m_p;
-        } else {
-            while (m_p != m_end && isDigit(*m_p))
-                ++m_p;
-        }
-        if (m_p != m_end && *m_p == '.') {
-            isInteger = false;
-            ++m_p;
-            if (m_p == m_end || !isDigit(*m_p))
-                fail(QStringLiteral("잘못된 숫자입니다"));
-            while (m_p != m_end && isDigit(*m_p))
-                ++m_p;
-        }
-        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
-            isInteger = false;
-            ++m_p;
-            if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
-                ++m_p;
-            if (m_p == m_end || !isDigit(*m_p))
-                fail(QStringLiteral("잘못된 숫자입니다"));
-            while (m_p != m_end && isDigit(*m_p))
-                ++m_p;
-        }
-
-        JsonValue::Number number;
-        const auto [end, ec] = std::from_chars(start, m_p, number.value);
-        if (ec == std::errc::result_out_of_range) {
-            if (decimalOrder(start, m_p) > 0) {
-                m_p = start;
-                fail(QStringLiteral("숫자가 너무 큽니다"));
-            }
-            // Too small to tell from zero: zero with its sign.
-            number.value = *start == '-' ? -0.0 : 0.0;
-        } else if (ec != std::errc() || end != m_p) {
-            m_p = start;
-            fail(QStringLiteral("잘못된 숫자입니다"));
-        }
-        if (isInteger) {
-            qint64 integer = 0;
-            const auto [intEnd, intEc] = std::from_chars(start, m_p, integer);
-            if (intEc == std::errc() && intEnd == m_p)
-                number.integer = integer;
-        }
-        return number;
+        return read.number;
     }
 
     const char* m_begin;
