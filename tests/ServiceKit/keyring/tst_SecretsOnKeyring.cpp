@@ -11,7 +11,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -47,11 +48,13 @@ QStringList filesHolding(const QByteArray& bytes)
 // Service lists them; -1 when it cannot be asked.
 int keyringItems()
 {
-    QDBusInterface properties(QStringLiteral("org.freedesktop.secrets"),
-                              QStringLiteral("/org/freedesktop/secrets/aliases/default"),
-                              QStringLiteral("org.freedesktop.DBus.Properties"));
-    const QDBusReply<QDBusVariant> reply = properties.call(
-        QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Items"));
+    // A plain call, not a QDBusInterface: an interface's introspection is
+    // cached for the life of the connection, which outlives the test.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Items");
+    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
     if (!reply.isValid())
         return -1;
     return int(qdbus_cast<QList<QDBusObjectPath>>(reply.value().variant()).size());
