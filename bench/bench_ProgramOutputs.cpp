@@ -3,15 +3,29 @@
 // second screen when there is one) and the control window's program mirror
 // open, every output 1920 × 1080 except the mirror. Per advance it reports:
 //   - command to the first frame of the audience window that shows the new
-//     slide, median and 99th percentile (target: p99 within one 60 Hz frame,
-//     16.7 ms);
+//     slide, handed to the window system by the render thread, median and 99th
+//     percentile (target: p99 within one 60 Hz frame, 16.7 ms);
 //   - command to the picture reaching the audience view;
 //   - processor time of the main thread from the command to that frame
 //     (target: at most 1 ms);
-//   - slides drawn per advance, and how many of them on the main thread
-//     (target: 1 and 0).
+//   - slides drawn per advance, how many of them between the command and its
+//     frame (the next slide is drawn ahead, so only jumps elsewhere, such as
+//     from the last slide back to the first, draw then) and how many on the
+//     main thread (target: 1, 1/8 and 0).
 // Meant for X without a GPU (Xvfb or the dummy Xorg), on two cores:
-//   QT_QPA_PLATFORM=xcb taskset -c 0,1 xvfb-run -s "-screen 0 3840x1080x24" ./build/bench/bench_ProgramOutputs
+//   QT_QPA_PLATFORM=xcb taskset -c 0,1 xvfb-run -s "-screen 0 1920x1080x24" ./build/bench/bench_ProgramOutputs
+// Xvfb gives Qt one screen whatever its size: the audience window covers it
+// (a 3840-wide screen makes a 3840 × 1080 audience picture) and the stage
+// output opens only on a second display, which the dummy Xorg of
+// ../shared/tools gives (xserver-xorg-video-dummy, with a window manager such
+// as openbox running); the counter stage_on_own_screen says which it was:
+//   Xorg :95 -config xorg-dummy-two-displays.conf -noreset &
+//   DISPLAY=:95 openbox &
+//   DISPLAY=:95 xrandr --output DUMMY0 --mode 1920x1080
+//   DISPLAY=:95 xrandr --addmode DUMMY1 1920x1080
+//   DISPLAY=:95 xrandr --output DUMMY1 --mode 1920x1080 --pos 1920x0
+//   DISPLAY=:95 QT_QPA_PLATFORM=xcb taskset -c 0,1 ./build/bench/bench_ProgramOutputs
+// Run the X server on the measured cores too: it takes every frame.
 #include "BenchMain.h"
 
 #include "OutputBenchFixtures.h"
@@ -34,13 +48,14 @@
 #include <SongKit/Model/TextElement.h>
 #include <Vesperon/Control/OutputMirror.h>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <vector>
@@ -115,49 +130,79 @@ void BM_AdvanceWithThreeOutputs(benchmark::State& run)
         mirror.apply(*state, animated);
     });
 
-    bool pictureArrived = false;
-    QElapsedTimer timer;
+    // The clock the render thread reads too.
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> commandAt{0};
+    const auto sinceCommandMs = [&commandAt] {
+        return double(Clock::now().time_since_epoch().count() - commandAt.load()) *
+               (double(Clock::period::num) * 1e3 / double(Clock::period::den));
+    };
+    std::atomic<bool> pictureArrived{false};
+    std::atomic<bool> frameShowsPicture{false};
+    std::atomic<double> frameMs{-1};
     double pictureMs = 0;
     QObject::connect(view, &SlideOutputView::contentRendered, view, [&] {
+        pictureMs = sinceCommandMs();
         pictureArrived = true;
-        pictureMs = double(timer.nsecsElapsed()) / 1e6;
     });
+    // A frame shows the picture when its scene was synchronised after the
+    // picture reached the view (the main thread waits during the sync); it is
+    // on the screen when the render thread has handed it to the window system.
+    // Timed there: the main thread hears of it only when it next runs.
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [&] {
+            if (pictureArrived)
+                frameShowsPicture = true;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            if (frameShowsPicture && frameMs.load() < 0)
+                frameMs = sinceCommandMs();
+        },
+        Qt::DirectConnection);
     QEventLoop loop;
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // The first frame after the picture reached the view shows it.
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &loop,
         [&] {
-            if (pictureArrived)
+            if (frameMs.load() >= 0)
                 loop.quit();
         },
         Qt::QueuedConnection);
-    timer.start();
-    live.goLive(0);
-    guard.start(5000);
-    loop.exec();
+    const auto advance = [&](int slide) {
+        pictureArrived = false;
+        frameShowsPicture = false;
+        frameMs = -1;
+        commandAt = Clock::now().time_since_epoch().count();
+        live.goLive(slide);
+        guard.start(5000);
+        loop.exec();
+    };
+    advance(0);
     waitMs(500);
 
     std::vector<double> samples;
     std::vector<double> mainThread;
     std::vector<double> pictures;
     const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
+    quint64 drawnAtCommand = 0;
     int index = 1;
     int advances = 0;
     for (auto _ : run) {
-        pictureArrived = false;
         const double cpuBefore = mainThreadCpuMs();
-        timer.start();
-        live.goLive(index++ % slideCount);
-        guard.start(5000);
-        loop.exec();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const quint64 drawnBefore = SlideRenderer::renderCounts().total;
+        advance(index++ % slideCount);
+        drawnAtCommand += SlideRenderer::renderCounts().total - drawnBefore;
+        const double ms = frameMs.load();
         mainThread.push_back(mainThreadCpuMs() - cpuBefore);
         samples.push_back(ms);
         pictures.push_back(pictureMs);
-        run.SetIterationTime(ms / 1000);
+        run.SetIterationTime(std::max(ms, 0.0) / 1000);
         ++advances;
         // Let the other outputs finish their frames, as a person's next key press would.
         waitMs(50);
@@ -170,6 +215,8 @@ void BM_AdvanceWithThreeOutputs(benchmark::State& run)
     run.counters["main_thread_cpu_median_ms"] = percentile(mainThread, 0.5);
     run.counters["main_thread_cpu_p99_ms"] = percentile(mainThread, 0.99);
     run.counters["slides_drawn_per_advance"] = double(after.total - before.total) / std::max(advances, 1);
+    // Drawn between the command and its frame: the next slide was not ready.
+    run.counters["drawn_at_command_per_advance"] = double(drawnAtCommand) / std::max(advances, 1);
     run.counters["drawn_on_main_thread_per_advance"] =
         double(after.onMainThread - before.onMainThread) / std::max(advances, 1);
     live.roles().stopAllOutputs();

@@ -9,11 +9,14 @@
 # The songs are copies of the ProPresenter 6 and 7 documents of the song
 # corpus (VESPERON_CORPUS_DIR, default ../shared/corpus) when it is there, and
 # of the repository's own well-formed song files (fuzz/seeds) when it is not.
-# BUILD_DIR names the build (default: build). Every run has a home of its own
+# BUILD_DIR names the build (default: build); LOG_DIR, when set, keeps each
+# run's log there (runN.log: the start-up steps' durations and the longer
+# waits, stamped with the time since launch). Every run has a home of its own
 # making, kept between runs as a user's is, so the first run is a first start
 # and the others are ordinary starts. Prints each run and the median of the
 # runs after the first; with each run, the longest time input waited on the
-# main thread during the few seconds after the paint, when start-up runs.
+# main thread during the few seconds after the paint, when start-up runs, and
+# the median of those waits too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,10 +59,14 @@ done
 cat >"$scratch/runs.sh" <<'INNER'
 set -euo pipefail
 probe="$SCRATCH/probe"
+# Log lines stamped with the seconds since launch, so that a wait can be laid
+# beside the steps that ran then.
+pattern=${QT_MESSAGE_PATTERN:-}
+[ -n "$pattern" ] || pattern='%{time process} %{category}: %{message}'
 for ((run = 1; run <= RUNS; run++)); do
   rm -f "$probe"
   started=$(date +%s%3N)
-  VESPERON_STARTUP_PROBE="$probe" "$PROGRAM" >"$SCRATCH/run$run.log" 2>&1 &
+  QT_MESSAGE_PATTERN="$pattern" VESPERON_STARTUP_PROBE="$probe" "$PROGRAM" >"$SCRATCH/run$run.log" 2>&1 &
   pid=$!
   for ((wait = 0; wait < 600; wait++)); do
     [ -s "$probe" ] && break
@@ -79,11 +86,17 @@ for ((run = 1; run <= RUNS; run++)); do
   fi
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  if [ -n "$LOG_DIR" ]; then cp "$SCRATCH/run$run.log" "$LOG_DIR/run$run.log"; fi
 done
 INNER
 
 export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config"
 export XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb
-export SCRATCH="$scratch" PROGRAM="$program" RUNS="$runs"
+if [ -n "${LOG_DIR:-}" ]; then
+  mkdir -p "$LOG_DIR"
+  LOG_DIR=$(realpath "$LOG_DIR")
+fi
+export SCRATCH="$scratch" PROGRAM="$program" RUNS="$runs" LOG_DIR="${LOG_DIR:-}"
 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$scratch/runs.sh" | tee "$scratch/results"
 sed -n '2,$p' "$scratch/results" | grep -o 'run [0-9]*: [0-9]* ms' | grep -o '[0-9]* ms' | sort -n | awk '{ v[NR] = $1 } END { if (NR) print "median of runs 2-" NR + 1 ": " v[int((NR + 1) / 2)] " ms" }'
+sed -n '2,$p' "$scratch/results" | grep -o 'waited up to [0-9]* ms' | grep -o '[0-9]* ms' | sort -n | awk '{ v[NR] = $1 } END { if (NR) print "median wait of runs 2-" NR + 1 ": " v[int((NR + 1) / 2)] " ms" }'

@@ -4,7 +4,9 @@
 #include "CredentialStore.h"
 #include "LoopbackListener.h"
 
+#include <MediaKit/FutureHandoff.h>
 #include <Platform/JsonValue.h>
+#include <Platform/ProcessPools.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -25,6 +28,14 @@ namespace {
 const QString kTokenFailed = QStringLiteral("토큰을 받지 못했습니다: ");
 const QString kRefreshFailed = QStringLiteral("로그인을 갱신하지 못했습니다: ");
 constexpr int kTimeoutMs = 60000;
+
+// One worker for every call on the credential store, so that the calls reach
+// it in the order made (a sign-out's removal before the next status read).
+QThreadPool& credentialPool()
+{
+    static QThreadPool& pool = ProcessPools::make({.name = "vesperon.signin", .maxThreads = 1});
+    return pool;
+}
 
 QString base64URL(const QByteArray& bytes)
 {
@@ -109,10 +120,10 @@ GoogleAuth::GoogleAuth(CredentialStore& credentials, QNetworkAccessManager& netw
 
 template <typename T> void GoogleAuth::onWorker(std::function<T()> work, std::function<void(T)> then)
 {
-    // qtkeychain answers through the GLib main context of the GUI thread, so
-    // the store is reached from this thread, on a later turn of its loop.
-    QMetaObject::invokeMethod(
-        this, [work = std::move(work), then = std::move(then)] { then(work()); }, Qt::QueuedConnection);
+    // The keyring may take long to answer (its first connection, an unlock
+    // prompt): the store is reached from a worker, never in a wait on this
+    // thread. The answer comes back here, and not at all once this object is gone.
+    whenFinished(this, QtConcurrent::run(&credentialPool(), std::move(work)), std::move(then));
 }
 
 void GoogleAuth::status(std::function<void(Status)> done)

@@ -42,8 +42,8 @@ std::optional<TokenAnswer> parseTokenAnswer(const QByteArray& body);
 // The Google account of the backup: an OAuth authorization-code sign-in with
 // PKCE and a loopback redirect, the access token held in memory only and
 // refreshed a minute before it runs out, the rest kept in the credential
-// store. No client secret exists. Lives on the main thread, where the
-// credential store is reached too.
+// store. No client secret exists. Lives on the main thread; the credential
+// store is reached from a worker of its own, one call at a time.
 class GoogleAuth : public QObject, public BackupAccount {
     Q_OBJECT
 

@@ -39,10 +39,17 @@ constexpr int translationWidth = 40;
 constexpr int subRipWidth = 22;
 constexpr int translationSubRipWidth = 42;
 
+// Written off the GUI thread: the controller is made, and its settings read
+// and stored back, while the program starts, and changed during a service.
 void store(const QString& key, const QVariant& value)
 {
-    if (!Settings::set(key, value))
-        qCWarning(lcCaptionKit) << "caption setting not stored:" << key;
+    Settings::setDeferred(key, value, nullptr,
+                          [key] { qCWarning(lcCaptionKit) << "caption setting not stored:" << key; });
+}
+
+void forget(const QString& key)
+{
+    Settings::removeDeferred(key, nullptr, [key] { qCWarning(lcCaptionKit) << "caption setting not removed:" << key; });
 }
 
 QString defaultTranscriptFolder()
@@ -137,11 +144,10 @@ void SermonCaptionController::loadSettings()
 
 void SermonCaptionController::setInputDeviceUID(const std::optional<QString>& uid)
 {
-    if (uid) {
+    if (uid)
         store(inputKey, *uid);
-    } else if (!Settings::remove(inputKey)) {
-        qCWarning(lcCaptionKit) << "caption input setting not removed";
-    }
+    else
+        forget(inputKey);
     if (uid != m_inputDeviceUID) {
         m_inputDeviceUID = uid;
         emit changed();

@@ -26,8 +26,8 @@ std::optional<QString> outputMode()
 void setOutputMode(const QString& raw)
 {
     // The mode still holds for this run; only the next start forgets it.
-    if (!Settings::set(kOutputModeKey, raw))
-        qCWarning(lcLiveKit) << "output mode not stored in the settings:" << raw;
+    Settings::setDeferred(kOutputModeKey, raw, nullptr,
+                          [raw] { qCWarning(lcLiveKit) << "output mode not stored in the settings:" << raw; });
 }
 
 std::optional<int> transitionTenths()
@@ -61,8 +61,9 @@ std::optional<int> transitionTenths()
 
 void setTransitionTenths(int tenths)
 {
-    if (!Settings::set(kTransitionTenthsKey, tenths))
+    Settings::setDeferred(kTransitionTenthsKey, tenths, nullptr, [tenths] {
         qCWarning(lcLiveKit) << "transition length not stored in the settings:" << tenths;
+    });
 }
 
 std::optional<QByteArray> broadcastStyle()
@@ -81,8 +82,8 @@ std::optional<QByteArray> broadcastStyle()
 
 void setBroadcastStyle(const QByteArray& json)
 {
-    if (!Settings::set(kBroadcastStyleKey, json))
-        qCWarning(lcLiveKit) << "broadcast style not stored in the settings:" << json;
+    Settings::setDeferred(kBroadcastStyleKey, json, nullptr,
+                          [json] { qCWarning(lcLiveKit) << "broadcast style not stored in the settings:" << json; });
 }
 
 } // namespace vesperon::LiveSettings

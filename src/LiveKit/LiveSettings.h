@@ -9,6 +9,9 @@ namespace vesperon::LiveSettings {
 
 // The live controller's user defaults, kept in the program's one QSettings
 // under the keys "outputMode", "transitionTenths" and "broadcastStyle". Main thread.
+// A change reads back at once and is written off the main thread (a slider
+// sets the crossfade many times a second); one that cannot be stored is
+// logged and read as before, while this run keeps what was chosen.
 
 // The stored output mode's raw text, none when nothing is stored.
 std::optional<QString> outputMode();

@@ -77,8 +77,8 @@ std::optional<bool> storedBoolean(const QString& key)
 void store(const QString& key, const QVariant& value)
 {
     // The value holds for this run; only the next start forgets it.
-    if (!Settings::set(key, value))
-        qCWarning(lcLiveKit) << "pre-service setting not stored:" << key << value;
+    Settings::setDeferred(key, value, nullptr,
+                          [key, value] { qCWarning(lcLiveKit) << "pre-service setting not stored:" << key << value; });
 }
 
 // Seconds rounded up, never below 0.

@@ -2,6 +2,7 @@
 
 #include <SongKit/Values/MediaFacts.h>
 #include <SongKit/Values/MediaProber.h>
+#include <Platform/ThreadPriority.h>
 
 #include <QFuture>
 #include <QPromise>
@@ -38,12 +39,15 @@ inline constexpr std::chrono::milliseconds timeLimit{5000};
 // The threads that read media files in the background: the probe's own, never
 // Qt's global pool, which drawing waits on, and never the main thread. Made on
 // first use, for the life of the process; at quit the program waits for it at
-// most timeLimit.
+// most timeLimit. Its threads give way to the GUI thread (ThreadPriority):
+// give it work only through run().
 QThreadPool* pool();
 
-// Runs work (which typically probes) on pool(). The future is not tied to the
-// pool's queue, so waiting on it never pulls the work onto the waiting thread
-// as QtConcurrent's futures do; it is meant for whenFinished (FutureHandoff.h).
+// Runs work (which typically probes) on pool(), below the GUI thread's
+// priority: a read of many files at once must not keep the GUI thread waiting
+// for a core. The future is not tied to the pool's queue, so waiting on it
+// never pulls the work onto the waiting thread as QtConcurrent's futures do;
+// it is meant for whenFinished (FutureHandoff.h).
 template <typename Work> QFuture<std::invoke_result_t<Work>> run(Work work)
 {
     using Result = std::invoke_result_t<Work>;
@@ -51,6 +55,7 @@ template <typename Work> QFuture<std::invoke_result_t<Work>> run(Work work)
     QFuture<Result> future = promise->future();
     promise->start();
     pool()->start([promise, work = std::move(work)]() mutable {
+        ThreadPriority::lowerCurrentPoolThread();
         if constexpr (std::is_void_v<Result>)
             work();
         else

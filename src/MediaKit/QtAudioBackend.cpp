@@ -2,6 +2,8 @@
 
 #include "AudioDevices.h"
 #include "MediaKitLog.h"
+#include "PlayerCommands.h"
+#include "PlayerSource.h"
 
 #include <QAudioOutput>
 #include <QMediaDevices>
@@ -28,21 +30,24 @@ public:
         });
         QObject::connect(&m_player, &QMediaPlayer::errorOccurred, this,
                          [this](QMediaPlayer::Error, const QString& reason) { fail(reason); });
-        m_player.setSource(url);
+        m_commands.setSource(url);
     }
 
     ~QtAudioPlayer() override
     {
-        // Released players must fall silent at once, not when the event loop gets to them.
-        m_player.stop();
+        // Released players must fall silent at once, not when the event loop
+        // gets to them. Qt's stop() seeks, which a player still loading must
+        // not: it has played nothing, and its pipeline stops with the player.
+        if (m_commands.hasLoaded())
+            m_player.stop();
     }
 
-    void play() override { m_player.play(); }
-    void pause() override { m_player.pause(); }
+    void play() override { m_commands.play(); }
+    void pause() override { m_commands.pause(); }
     void seek(double seconds) override
     {
         if (std::isfinite(seconds))
-            m_player.setPosition(qint64(std::llround(std::clamp(seconds, 0.0, 1e9) * 1000.0)));
+            m_commands.setPosition(qint64(std::llround(std::clamp(seconds, 0.0, 1e9) * 1000.0)));
     }
     double volume() const override { return double(m_output.volume()); }
     void setVolume(double volume) override { m_output.setVolume(float(std::clamp(volume, 0.0, 1.0))); }
@@ -58,10 +63,10 @@ public:
                 }
             }
         }
-        m_output.setDevice(device);
+        m_commands.setDevice(device);
     }
 
-    double position() const override { return double(m_player.position()) / 1000.0; }
+    double position() const override { return double(m_commands.position()) / 1000.0; }
     std::optional<double> duration() const override
     {
         const qint64 ms = m_player.duration();
@@ -77,7 +82,7 @@ private:
         if (m_failed)
             return;
         m_failed = true;
-        qCWarning(lcMediaKit) << "cannot play" << m_player.source().toLocalFile() << reason;
+        qCWarning(lcMediaKit) << "cannot play" << PlayerSource::fileUrl(m_player.source()).toLocalFile() << reason;
         // Through the event loop, for the same reason as the end, and because the
         // engine may still be inside the call that made this player.
         QMetaObject::invokeMethod(
@@ -86,6 +91,8 @@ private:
 
     QAudioOutput m_output;
     QMediaPlayer m_player;
+    // Position, pause and device wait until the player has loaded.
+    PlayerCommands m_commands{m_player, &m_output};
     bool m_failed = false;
 };
 

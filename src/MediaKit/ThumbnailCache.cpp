@@ -9,6 +9,7 @@
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
 #include <Platform/ProcessPools.h>
+#include <Platform/ThreadPriority.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -32,6 +33,24 @@ void writePng(const QImage& image, const QString& file)
     }
 }
 
+// Thumbnail work comes by the hundred when a bin opens; on its own threads,
+// below the GUI thread's priority, it cannot keep the GUI thread waiting for a
+// core, and no other job of the program is left running lowered.
+QThreadPool& pool()
+{
+    static QThreadPool& made =
+        ProcessPools::make({.name = "vesperon.thumbnails", .maxThreads = std::max(2, QThread::idealThreadCount())});
+    return made;
+}
+
+template <typename Work> auto runBelowGui(Work work)
+{
+    return QtConcurrent::run(&pool(), [work = std::move(work)] {
+        ThreadPriority::lowerCurrentPoolThread();
+        return work();
+    });
+}
+
 } // namespace
 
 ThumbnailCache::ThumbnailCache(int capacity, QObject* parent)
@@ -40,6 +59,9 @@ ThumbnailCache::ThumbnailCache(int capacity, QObject* parent)
     , m_directory(defaultDirectory())
 {
     QDir().mkpath(m_directory.toLocalFile());
+    // The program makes its caches while it starts; the first video grab must
+    // not make the media device layer on this thread in the middle of a paint.
+    VideoFrameGrabber::prepare();
 }
 
 QUrl ThumbnailCache::defaultDirectory()
@@ -93,9 +115,7 @@ bool ThumbnailCache::isFetching(const MediaItem& item) const
 
 void ThumbnailCache::fetch(const MediaItem& item, const QString& key, const QString& file)
 {
-    whenFinished(this,
-                 QtConcurrent::run(&ProcessPools::background(),
-                                   [file] { return PictureThumbnailer::make(file, kMaximumWidth); }),
+    whenFinished(this, runBelowGui([file] { return PictureThumbnailer::make(file, kMaximumWidth); }),
                  [this, item, key, file](const QImage& fromDisk) {
                      if (!fromDisk.isNull())
                          store(key, fromDisk);
@@ -109,9 +129,7 @@ void ThumbnailCache::makeFromMedia(const MediaItem& item, const QString& key, co
     switch (item.kind) {
     case MediaCue::Kind::image: {
         const QString path = item.url.toLocalFile();
-        whenFinished(this,
-                     QtConcurrent::run(&ProcessPools::background(),
-                                       [path] { return PictureThumbnailer::make(path, kMaximumWidth); }),
+        whenFinished(this, runBelowGui([path] { return PictureThumbnailer::make(path, kMaximumWidth); }),
                      [this, key, file](const QImage& made) { landMade(key, file, made); });
         break;
     }
@@ -150,7 +168,7 @@ void ThumbnailCache::landMade(const QString& key, const QString& file, const QIm
 
 void ThumbnailCache::writeAndStore(const QString& key, const QString& file, const QImage& image)
 {
-    whenFinished(this, QtConcurrent::run(&ProcessPools::background(), [image, file] { writePng(image, file); }),
+    whenFinished(this, runBelowGui([image, file] { writePng(image, file); }),
                  [this, key, image] { store(key, image); });
 }
 

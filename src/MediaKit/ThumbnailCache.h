@@ -16,12 +16,15 @@
 namespace vesperon {
 
 // Small previews of media files for grids and lists. Answers at once from
-// memory; what it lacks it fetches in the background, first from the PNG
+// memory; what it lacks it fetches in the background, on threads of its own
+// that give way to the GUI thread (ThreadPriority), first from the PNG
 // files of the "Thumbnails" folder in the support folder (shared by every
 // cache of the program, surviving restarts), else by making the thumbnail from
 // the file, then bumps the file's MediaThumbnail so the view asks again.
 // Memory keeps at most `capacity` images, dropping the first stored first.
-// Lives on the main thread; the request path never touches the disk.
+// Lives on the main thread; the request path never touches the disk, nor
+// makes the media device layer (the constructor does, see
+// VideoFrameGrabber::prepare()).
 class ThumbnailCache : public QObject {
     Q_OBJECT
 

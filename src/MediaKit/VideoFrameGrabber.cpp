@@ -1,6 +1,7 @@
 #include "VideoFrameGrabber.h"
 
 #include "MediaKitLog.h"
+#include "PlayerSource.h"
 
 #include <Platform/ThreadPriority.h>
 
@@ -72,7 +73,7 @@ public:
             finish({});
         });
         m_timeout.start(kTimeoutMs);
-        m_player.setSource(url);
+        PlayerSource::set(m_player, url);
     }
 
     ~Grab() override
@@ -189,12 +190,8 @@ QObject* grabHome()
     GrabThread& grabs = grabThread();
     std::lock_guard lock(grabs.mutex);
     if (!grabs.thread) {
-        // The media integration is made by the first thread that asks for it and
-        // its objects stay there: that must be the long-lived calling thread, not
-        // the grab thread, which ends with each application object. Listing the
-        // outputs makes it for a few milliseconds (the program's audio settings
-        // list them at start anyway); the format list would cost 50-90 ms.
-        QMediaDevices::audioOutputs();
+        // Normally made already, when the cache that asks was made.
+        prepare();
         grabs.thread = new QThread;
         grabs.thread->setObjectName(QStringLiteral("video frames"));
         // Decoding comes in bursts of CPU on this thread and on the streaming
@@ -220,6 +217,16 @@ QObject* grabHome()
 }
 
 } // namespace
+
+void prepare()
+{
+    static std::once_flag made;
+    // The media integration is made by the first thread that asks for it and
+    // its objects stay there: that must be the long-lived calling thread, not
+    // the grab thread, which ends with each application object. Listing the
+    // outputs makes it; the format list would cost 50-90 ms more.
+    std::call_once(made, [] { QMediaDevices::audioOutputs(); });
+}
 
 qint64 frameTimeMs(qint64 durationMs)
 {

@@ -23,6 +23,13 @@ namespace VideoFrameGrabber {
 
 QFuture<QImage> grab(const QUrl& url, int maxSide);
 
+// Makes Qt Multimedia's device layer, which every player needs, on the calling
+// thread, once per process; later calls return at once. The first grab would
+// make it otherwise, in the middle of a grid's first paint: it connects to the
+// sound server and takes 10 ms and more, up to 100 ms and more where no server
+// answers. GUI thread; blocks that long the first time.
+void prepare();
+
 // Where the frame is taken, in milliseconds, for a video of the given length
 // (zero or less: unknown).
 qint64 frameTimeMs(qint64 durationMs);

@@ -16,7 +16,7 @@ constexpr int maximumSourceRetries = 3;
 } // namespace
 
 MediaPlayback::MediaPlayback(const MediaCue& cue, VideoLayer* layer, QObject* parent)
-    : QObject(parent), m_cue(cue), m_layer(layer), m_player(this), m_audio(this)
+    : QObject(parent), m_cue(cue), m_layer(layer), m_player(this), m_audio(this), m_commands(m_player, &m_audio)
 {
     m_player.setAudioOutput(&m_audio);
     if (layer)
@@ -28,7 +28,7 @@ MediaPlayback::MediaPlayback(const MediaCue& cue, VideoLayer* layer, QObject* pa
     m_firstFrameTimer.setInterval(firstFrameTimeoutMs);
     connect(&m_firstFrameTimer, &QTimer::timeout, this, &MediaPlayback::checkFirstFrame);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayback::onStatus);
-    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &MediaPlayback::playingChanged);
+    connect(&m_commands, &PlayerCommands::playbackStateChanged, this, &MediaPlayback::playingChanged);
     connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& message) {
         qCWarning(lcOutputKit) << "Media player for" << m_cue.url.toString() << "failed:" << message;
     });
@@ -39,7 +39,12 @@ MediaPlayback::~MediaPlayback()
     m_superseded = true;
     m_firstFrameTimer.stop();
     m_player.disconnect(this);
-    m_player.stop();
+    m_commands.disconnect(this);
+    // Qt's stop() seeks; while the decoder may still be linking its outputs a
+    // seek can meet Qt 6.4's lock cycle between flush and pad-added. A player
+    // still loading has played nothing, and its pipeline is stopped below anyway.
+    if (m_commands.hasLoaded())
+        m_player.stop();
     m_player.setVideoOutput(nullptr);
 }
 
@@ -47,6 +52,13 @@ MediaPlayback::~MediaPlayback()
 VideoLayer* MediaPlayback::layer() const
 {
     return m_layer;
+}
+
+bool MediaPlayback::isPlaying() const
+{
+    if (!m_sourceSet)
+        return m_wantsPlay && !m_black && !m_ended && !m_superseded;
+    return m_commands.playbackState() == QMediaPlayer::PlayingState;
 }
 
 void MediaPlayback::start(bool black)
@@ -63,7 +75,7 @@ void MediaPlayback::setSource()
     m_sourceSet = true;
     // The layer may have shown earlier cues: only frames from now on count.
     m_framesBeforeSource = m_layer ? m_layer->framesReceived() : 0;
-    m_player.setSource(m_cue.url);
+    m_commands.setSource(m_cue.url);
     playIfWanted();
     if (m_layer && m_cue.kind == MediaCue::Kind::video)
         m_firstFrameTimer.start();
@@ -80,7 +92,7 @@ void MediaPlayback::checkFirstFrame()
         return;
     ++m_retries;
     qCInfo(lcOutputKit) << "No frame from" << m_cue.url.toString() << "yet; setting the source again";
-    m_player.setSource(QUrl());
+    m_commands.setSource(QUrl());
     setSource();
 }
 
@@ -89,9 +101,9 @@ void MediaPlayback::playIfWanted()
     if (!m_sourceSet || m_superseded)
         return;
     if (m_wantsPlay && !m_black && !m_ended)
-        m_player.play();
-    else if (m_player.playbackState() == QMediaPlayer::PlayingState)
-        m_player.pause();
+        m_commands.play();
+    else if (isPlaying())
+        m_commands.pause();
 }
 
 void MediaPlayback::applyLoops()
@@ -116,7 +128,7 @@ void MediaPlayback::update(const MediaCue& cue)
         // It had stopped on its last frame; looping means it runs again.
         m_ended = false;
         m_wantsPlay = true;
-        m_player.setPosition(0);
+        m_commands.setPosition(0);
         playIfWanted();
     }
 }
@@ -144,7 +156,7 @@ void MediaPlayback::setDevice(const std::optional<QString>& uid)
     std::optional<QAudioDevice> device;
     if (uid)
         device = AudioDevices::deviceID(*uid);
-    m_audio.setDevice(device && !device->isNull() ? *device : QMediaDevices::defaultAudioOutput());
+    m_commands.setDevice(device && !device->isNull() ? *device : QMediaDevices::defaultAudioOutput());
 }
 
 void MediaPlayback::setFit(MediaCue::Fit fit)
@@ -158,7 +170,9 @@ void MediaPlayback::pause()
 {
     m_wantsPlay = false;
     if (m_sourceSet)
-        m_player.pause();
+        m_commands.pause();
+    else
+        emit playingChanged();
 }
 
 void MediaPlayback::resume()
@@ -166,7 +180,7 @@ void MediaPlayback::resume()
     m_wantsPlay = true;
     if (m_ended) {
         m_ended = false;
-        m_player.setPosition(0);
+        m_commands.setPosition(0);
     }
     playIfWanted();
 }
@@ -175,16 +189,15 @@ void MediaPlayback::restart()
 {
     m_wantsPlay = true;
     m_ended = false;
-    if (!m_sourceSet)
-        return;
-    m_player.setPosition(0);
+    // Before the source is set the position is 0 anyway.
+    m_commands.setPosition(0);
     playIfWanted();
 }
 
 void MediaPlayback::seek(double seconds)
 {
-    if (m_sourceSet)
-        m_player.setPosition(qint64(seconds * 1000));
+    // Held until the source is set and loaded, like every position.
+    m_commands.setPosition(qint64(seconds * 1000));
 }
 
 void MediaPlayback::setHeldForBlack(bool black)
@@ -198,7 +211,9 @@ void MediaPlayback::supersede()
     m_superseded = true;
     m_firstFrameTimer.stop();
     applyMute();
-    m_player.pause();
+    // Pausing a stopped player flushes it in Qt 6.4; one that is not playing is still already.
+    if (isPlaying())
+        m_commands.pause();
 }
 
 void MediaPlayback::onStatus(QMediaPlayer::MediaStatus status)

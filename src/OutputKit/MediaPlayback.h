@@ -1,5 +1,6 @@
 #pragma once
 
+#include <MediaKit/PlayerCommands.h>
 #include <SongKit/Values/MediaCue.h>
 
 #include <QAudioOutput>
@@ -23,7 +24,9 @@ class VideoLayer;
 //
 // Qt 6.4 can leave a video black when its source is set while the main thread
 // is busy: the source is set from the event loop once it is idle, and set
-// again when no frame has come within a few seconds. Main thread.
+// again when no frame has come within a few seconds. Until the player has
+// loaded, the transport and the device are held (PlayerCommands) and read back
+// as asked. Main thread.
 class MediaPlayback : public QObject {
     Q_OBJECT
 
@@ -66,7 +69,9 @@ public:
     // Silent from now on, reports no end, and stops.
     void supersede();
 
-    bool isPlaying() const { return m_player.playbackState() == QMediaPlayer::PlayingState; }
+    // As asked: before the source is set, and while a pause waits for the player to load.
+    bool isPlaying() const;
+    qint64 positionMs() const { return m_commands.position(); }
     bool wantsToPlay() const { return m_wantsPlay; }
     bool hasEnded() const { return m_ended; }
     // How many times the source was set again because no frame came.
@@ -92,6 +97,7 @@ private:
     QPointer<VideoLayer> m_layer;
     QMediaPlayer m_player;
     QAudioOutput m_audio;
+    PlayerCommands m_commands;
     QTimer m_firstFrameTimer;
     bool m_audible = false;
     bool m_wantsPlay = true;

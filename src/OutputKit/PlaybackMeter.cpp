@@ -4,6 +4,7 @@
 
 #include <MediaKit/FutureHandoff.h>
 #include <MediaKit/MediaProbe.h>
+#include <MediaKit/PlayerSource.h>
 
 #include <QGuiApplication>
 #include <QMediaPlayer>
@@ -106,7 +107,7 @@ void PlaybackMeter::start(QMediaPlayer* player, QWindow* window)
         stop();
         return;
     }
-    if (player == m_player && m_counter && player->source() == m_source) {
+    if (player == m_player && m_counter && PlayerSource::fileUrl(player->source()) == m_source) {
         m_window = window;
         return;
     }
@@ -133,7 +134,8 @@ void PlaybackMeter::measure(QMediaPlayer* player, QWindow* window)
     m_playerWatch = playerWatch;
     connect(playerWatch, &QObject::destroyed, context, [this] { stop(); });
 
-    const QUrl source = player->source();
+    // The file, not the gated URL the player reads it through: its rate is probed.
+    const QUrl source = PlayerSource::fileUrl(player->source());
     if (source.isEmpty())
         return;
     m_source = source;

@@ -2,6 +2,8 @@
 
 #include "OutputLog.h"
 
+#include <MediaKit/PlayerSource.h>
+
 #include <QVideoFrame>
 
 #include <algorithm>
@@ -50,7 +52,7 @@ PosterFrame::PosterFrame(const QUrl& url, QObject* context, Delivery done)
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { finish(QImage()); });
     m_timeout.start(timeoutMs);
-    m_player.setSource(url);
+    PlayerSource::set(m_player, url);
 }
 
 void PosterFrame::onStatus(QMediaPlayer::MediaStatus status)

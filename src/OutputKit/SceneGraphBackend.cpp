@@ -61,6 +61,9 @@ QString openGLRenderer()
 
 Choice chooseAtStartUp()
 {
+    // Read once, at a window's first update request.
+    if (!qEnvironmentVariableIsSet(updateIdleVariable))
+        qputenv(updateIdleVariable, "0");
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         return currentChoice();
     const QString forced = qEnvironmentVariable(overrideVariable);

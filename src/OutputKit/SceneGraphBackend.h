@@ -28,8 +28,16 @@ QString openGLRenderer();
 // Decides and sets the scene graph for every Qt Quick window of the run. Call
 // once, after the application object exists and before the first QQuickWindow.
 // A backend already named through QT_QUICK_BACKEND is left alone, and the
-// offscreen platform always draws in software.
+// offscreen platform always draws in software. Also lets a window draw a
+// change on the event loop's next turn (see updateIdleVariable).
 Choice chooseAtStartUp();
+
+// Qt waits this long (5 ms unless set) after a window asks for an update, to
+// gather input meanwhile, wherever no display refresh paces the updates: on X
+// that is every window, so every slide change reached the screen 5 ms late.
+// The scene graph's render thread paces the frames itself. Set to 0 unless
+// the environment names a value.
+inline constexpr char updateIdleVariable[] = "QT_QPA_UPDATE_IDLE_TIME";
 
 } // namespace SceneGraphBackend
 

@@ -4,6 +4,7 @@
 #include "OutputLog.h"
 
 #include <MediaKit/AudioDevices.h>
+#include <MediaKit/PlayerCommands.h>
 
 #include <QAudioOutput>
 #include <QMediaDevices>
@@ -30,6 +31,8 @@ constexpr int minimumFadeMs = 100;
 struct SeamlessLoop::Slot {
     QAudioOutput audio;
     QMediaPlayer player;
+    // Every position, pause and device change goes through here: held while the player loads.
+    PlayerCommands commands{player, &audio};
     QPointer<VideoLayer> layer;
     std::unique_ptr<OpacityFade> fade;
     // The seam of this player's current pass may still be reached.
@@ -103,11 +106,11 @@ SeamlessLoop::SeamlessLoop(const QUrl& url, double durationSeconds, QQuickItem* 
     // is busy without a picture.
     QTimer::singleShot(0, this, [this] {
         for (const auto& slot : m_slots)
-            slot->player.setSource(m_url);
+            slot->commands.setSource(m_url);
         if (m_isRunning)
-            m_slots[m_front]->player.play();
+            m_slots[m_front]->commands.play();
         // The other player waits on its first picture, ready for the first seam.
-        m_slots[1 - m_front]->player.pause();
+        m_slots[1 - m_front]->commands.pause();
     });
 }
 
@@ -116,7 +119,9 @@ SeamlessLoop::~SeamlessLoop()
     m_seam.reset();
     for (const auto& slot : m_slots) {
         slot->player.disconnect(this);
-        slot->player.stop();
+        // Qt's stop() seeks: not while the decoder may still be linking its outputs.
+        if (slot->commands.hasLoaded())
+            slot->player.stop();
         slot->player.setVideoSink(nullptr);
     }
     delete m_container.data();
@@ -151,7 +156,7 @@ bool SeamlessLoop::isCrossfading() const
 void SeamlessLoop::start()
 {
     m_isRunning = true;
-    m_slots[m_front]->player.play();
+    m_slots[m_front]->commands.play();
     arm(m_front);
 }
 
@@ -176,7 +181,7 @@ void SeamlessLoop::pause()
         }
     }
     for (const auto& slot : m_slots)
-        slot->player.pause();
+        slot->commands.pause();
 }
 
 void SeamlessLoop::tearDown()
@@ -186,7 +191,7 @@ void SeamlessLoop::tearDown()
     m_seam.reset();
     for (const auto& slot : m_slots) {
         slot->armed = false;
-        slot->player.pause();
+        slot->commands.pause();
     }
     if (m_container) {
         m_container->setVisible(false);
@@ -220,8 +225,8 @@ void SeamlessLoop::restartIfFrontEnded(int index)
     Slot& slot = *m_slots[index];
     if (!m_isRunning || index != m_front || (slot.armed && !m_seam))
         return;
-    slot.player.setPosition(0);
-    slot.player.play();
+    slot.commands.setPosition(0);
+    slot.commands.play();
 }
 
 void SeamlessLoop::changeFront(int index)
@@ -262,8 +267,8 @@ void SeamlessLoop::advance()
         if (self)
             self->beginCrossfade();
     });
-    incoming.player.setPosition(0);
-    incoming.player.play();
+    incoming.commands.setPosition(0);
+    incoming.commands.play();
 }
 
 void SeamlessLoop::beginCrossfade()
@@ -305,7 +310,7 @@ void SeamlessLoop::finishSeam()
     m_slots[next]->setOpacityNow(1);
     m_slots[old]->setOpacityNow(0);
     if (m_isRunning)
-        m_slots[old]->player.pause();
+        m_slots[old]->commands.pause();
     emit seamFinished();
 }
 
@@ -330,7 +335,7 @@ void SeamlessLoop::setDevice(const std::optional<QString>& uid)
         device = AudioDevices::deviceID(*uid);
     const QAudioDevice chosen = device && !device->isNull() ? *device : QMediaDevices::defaultAudioOutput();
     for (const auto& slot : m_slots)
-        slot->audio.setDevice(chosen);
+        slot->commands.setDevice(chosen);
 }
 
 void SeamlessLoop::setFit(MediaCue::Fit fit)

@@ -35,7 +35,8 @@ class OpacityFade;
 // seam (the layer on top fades, the one beneath stays opaque). Pausing during
 // a seam settles it first, so exactly one visible player is paused and
 // starting again plays that one. Callbacks of an earlier pass, of a paused or
-// torn-down loop do nothing.
+// torn-down loop do nothing. A player still loading gets no position, pause or
+// device change until it has loaded (PlayerCommands).
 //
 // Main thread.
 class SeamlessLoop : public QObject {

@@ -133,6 +133,8 @@ void SlideOutputView::apply(const OutputState& state, bool animated)
     updateCaption();
     if (state.isBlack != previous.isBlack || !state.showsSameSlide(previous))
         redrawContent(animated);
+    else if (state.nextSlide != previous.nextSlide)
+        prewarmNext();
     updateLogo(animated);
 }
 
@@ -241,19 +243,34 @@ void SlideOutputView::redrawContent(bool animated)
     if (!m_state.drawsSlideText()) {
         ProgramRenderer::shared().cancel(this);
         showContent(QImage(), animated);
-        return;
+    } else {
+        // The program renderer draws it on its own thread, once for every view that shows the same picture.
+        ProgramRenderer::shared().request(pictureKey(m_state.slide), this,
+                                          [this, animated](const QImage& picture) { showContent(picture, animated); });
     }
+    prewarmNext();
+}
+
+SlidePictureKey SlideOutputView::pictureKey(const std::shared_ptr<const Slide>& slide) const
+{
     SlidePictureKey key;
-    key.slide = m_state.slide;
+    key.slide = slide;
     key.documentSize = m_state.documentSize;
     key.pixelSize = m_requestedPixels;
     key.devicePixelRatio = m_requestedRatio;
     key.theme = m_theme;
     key.theme.showsBackground = false;
     key.theme.fallbackBackgroundColor = RVColor::clear;
-    // The program renderer draws it on its own thread, once for every view that shows the same picture.
-    ProgramRenderer::shared().request(key, this,
-                                      [this, animated](const QImage& picture) { showContent(picture, animated); });
+    return key;
+}
+
+void SlideOutputView::prewarmNext()
+{
+    // A view yet to draw does not know its size. The next slide usually goes
+    // on air next: its picture is then ready, and the change only hands it over.
+    if (m_requestedPixels.isEmpty())
+        return;
+    ProgramRenderer::shared().prewarm(pictureKey(m_state.nextSlide), this);
 }
 
 ProgramRenderer::PictureSize SlideOutputView::ownPictureSize() const
@@ -359,13 +376,19 @@ QImage nothingDrawn()
 
 void SlideOutputView::updateClock()
 {
-    m_clock.setState(m_state.isBlack ? ClockState{} : m_state.clock);
-    if (m_clock.state().needsTicking()) {
+    const bool changed = m_clock.setState(m_state.isBlack ? ClockState{} : m_state.clock);
+    const bool ticks = m_clock.state().needsTicking();
+    if (ticks) {
         if (!m_clockTimer.isActive())
             m_clockTimer.start();
     } else {
         m_clockTimer.stop();
     }
+    // A clock that does not tick shows the same text at any time: when it has
+    // not changed either, asking for the local time (a look at the time zone
+    // file every time) at every slide change would find nothing to draw.
+    if (!changed && !ticks && !m_clock.needsDisplay())
+        return;
     clockTick();
 }
 
@@ -675,7 +698,8 @@ std::optional<SlideOutputView::PlaybackPosition> SlideOutputView::playbackPositi
     const qint64 durationMs = target->player()->duration();
     if (durationMs <= 0 || target->player()->source().isEmpty())
         return std::nullopt;
-    return PlaybackPosition{target->player()->position() / 1000.0, durationMs / 1000.0};
+    // Where the operator asked for, while the player is still loading.
+    return PlaybackPosition{target->positionMs() / 1000.0, durationMs / 1000.0};
 }
 
 bool SlideOutputView::isMediaPlaying() const

@@ -53,7 +53,9 @@ class WindowCaptureFeed;
 // neither sound nor end the live picture; only the view flagged as the audio
 // output is ever heard. Slides are drawn at the window's device pixels, by the
 // program renderer on its own thread: the new slide fades in on the first frame
-// after its picture arrived, and views showing the same picture share it.
+// after its picture arrived, and views showing the same picture share it. The
+// state's next slide is drawn ahead, so stepping to it only hands its picture
+// over.
 //
 // Lives on the main thread; every method is called there and none blocks.
 class SlideOutputView : public QQuickItem {
@@ -248,6 +250,9 @@ private:
     void setUpItems();
     void layoutItems();
     void redrawContent(bool animated);
+    // The key of `slide`'s picture as this view draws it now.
+    SlidePictureKey pictureKey(const std::shared_ptr<const Slide>& slide) const;
+    void prewarmNext();
     void audienceSizeChanged();
     ProgramRenderer::PictureSize ownPictureSize() const;
     void showContent(const QImage& picture, bool animated);

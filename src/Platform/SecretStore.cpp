@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QThread>
 #include <QMutexLocker>
 
@@ -21,18 +22,49 @@ QString describe(const QKeychain::Job& job)
     return text.isEmpty() ? QStringLiteral("keychain error %1").arg(int(job.error())) : text;
 }
 
+// Without the session's bus there is no secret service to reach. GLib would
+// then look for a bus by starting dbus-launch: it forks the whole program and
+// waits for the child, and until the child has gone every write of every
+// thread of the program copies a page (the first start of a program without
+// a desktop session spent 100 to 300 ms of its first second so). A session's
+// bus is named in the environment or lies in the runtime folder.
+std::optional<QString> missingSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return std::nullopt;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
+        return std::nullopt;
+    return QStringLiteral("no D-Bus session bus: DBUS_SESSION_BUS_ADDRESS is not set");
+}
+
 // qtkeychain queues its jobs in one executor that lives on the thread of its
-// first use (the GUI thread) and touches each job there, also after the job
-// reported its end: a job made, run and destroyed on another thread is used
-// after it is gone. So every job is made, run and deleted on the application's
-// thread. There the caller waits in a local event loop; a worker posts the job
-// there and blocks until the GUI thread's own loop has run it (the GUI thread
-// must not be waiting for that worker).
+// first use and touches each job there, also after the job reported its end:
+// a job made, run and destroyed on another thread is used after it is gone.
+// So every job is made, run and deleted on one thread of its own, never the
+// GUI thread: the first call of a run picks the keyring back end with
+// blocking D-Bus calls and loads libsecret, and without a session bus GLib
+// starts dbus-launch and waits for it, up to a few hundred milliseconds that
+// input would wait. The thread's event loop is GLib's, so libsecret's answers
+// come on its own main context. The thread is never ended, like the
+// program's pools: a call stuck in the keyring cannot hold the process open.
+QObject& keyringContext()
+{
+    static QObject* context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("vesperon.keyring"));
+        thread->start();
+        auto* made = new QObject;
+        made->moveToThread(thread);
+        return made;
+    }();
+    return *context;
+}
+
 template <typename JobType, typename Result>
 Result run(const QString& service, const QString& account, std::function<void(JobType&)> setUp,
            std::function<Result(JobType&)> collect)
 {
-    QCoreApplication* application = QCoreApplication::instance();
     const auto start = [=](std::function<void(Result)> done) {
         auto* job = new JobType(service);
         job->setAutoDelete(false);
@@ -45,7 +77,8 @@ Result run(const QString& service, const QString& account, std::function<void(Jo
         });
         job->start();
     };
-    if (!application || QThread::currentThread() == application->thread()) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
         std::optional<Result> result;
         QEventLoop loop;
         start([&result, &loop](Result r) {
@@ -58,9 +91,27 @@ Result run(const QString& service, const QString& account, std::function<void(Jo
     }
     auto promise = std::make_shared<std::promise<Result>>();
     std::future<Result> future = promise->get_future();
+    if (QThread::currentThread() != application->thread()) {
+        QMetaObject::invokeMethod(
+            &keyringContext(), [start, promise] { start([promise](Result r) { promise->set_value(std::move(r)); }); },
+            Qt::QueuedConnection);
+        return future.get();
+    }
+    // The GUI thread goes on serving its events meanwhile. The loop is woken
+    // before the answer is given, so it still exists when it is woken; should
+    // the application end that loop early, the answer is only a wait away.
+    QEventLoop loop;
+    QEventLoop* waiting = &loop;
     QMetaObject::invokeMethod(
-        application, [start, promise] { start([promise](Result r) { promise->set_value(std::move(r)); }); },
+        &keyringContext(),
+        [start, promise, waiting] {
+            start([promise, waiting](Result r) {
+                QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+                promise->set_value(std::move(r));
+            });
+        },
         Qt::QueuedConnection);
+    loop.exec();
     return future.get();
 }
 
@@ -68,6 +119,8 @@ Result run(const QString& service, const QString& account, std::function<void(Jo
 
 SecretStore::Read KeychainSecretStore::read(const QString& service, const QString& account)
 {
+    if (const std::optional<QString> missing = missingSessionBus())
+        return {Read::Status::failed, {}, *missing};
     return run<QKeychain::ReadPasswordJob, Read>(
         service, account, [](QKeychain::ReadPasswordJob&) {},
         [](QKeychain::ReadPasswordJob& job) -> Read {
@@ -84,6 +137,8 @@ SecretStore::Read KeychainSecretStore::read(const QString& service, const QStrin
 
 SecretStore::Outcome KeychainSecretStore::write(const QString& service, const QString& account, const QByteArray& bytes)
 {
+    if (const std::optional<QString> missing = missingSessionBus())
+        return {false, *missing};
     return run<QKeychain::WritePasswordJob, Outcome>(
         service, account, [bytes](QKeychain::WritePasswordJob& job) { job.setBinaryData(bytes); },
         [](QKeychain::WritePasswordJob& job) -> Outcome {
@@ -95,6 +150,8 @@ SecretStore::Outcome KeychainSecretStore::write(const QString& service, const QS
 
 SecretStore::Outcome KeychainSecretStore::remove(const QString& service, const QString& account)
 {
+    if (const std::optional<QString> missing = missingSessionBus())
+        return {false, *missing};
     return run<QKeychain::DeletePasswordJob, Outcome>(
         service, account, [](QKeychain::DeletePasswordJob&) {},
         [](QKeychain::DeletePasswordJob& job) -> Outcome {

@@ -37,11 +37,11 @@ public:
 
 // The Secret Service of the desktop session (gnome-keyring, KWallet) through
 // qtkeychain. Never falls back to a plain-text file: without a secret service
-// every call fails. qtkeychain's jobs all run on the application's (GUI)
-// thread: called there, a call waits in a local event loop; called on any
-// other thread, it blocks until the GUI thread's event loop has run the job,
-// so the GUI thread must never wait for such a thread. Any number of threads
-// may share one.
+// every call fails. qtkeychain's jobs all run on one keyring thread of
+// their own, never the GUI thread: called on the GUI thread, a call waits in
+// a local event loop; called on any other thread, it blocks until the keyring
+// thread has run the job, without the GUI thread's help. Any number of
+// threads may share one.
 class KeychainSecretStore final : public SecretStore {
 public:
     Read read(const QString& service, const QString& account) override;

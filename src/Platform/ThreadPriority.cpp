@@ -19,15 +19,17 @@ bool lowerCurrentThread()
     if (pthread_getschedparam(pthread_self(), &policy, &param) != 0)
         return false;
     if (policy == SCHED_FIFO || policy == SCHED_RR) {
-        // One step below the rest of the process is enough: equal real-time
-        // threads never preempt each other, a higher one always does.
-        if (param.sched_priority <= sched_get_priority_min(policy))
-            return true;
-        param.sched_priority -= 1;
-        const int error = pthread_setschedparam(pthread_self(), policy, &param);
-        if (error != 0)
+        // Out of the real-time class altogether, not one step below the rest
+        // of the process: real-time work that fills the cores starves every
+        // normal thread of the machine, and the kernel then runs those in
+        // bursts of tens of milliseconds that hold off every real-time thread,
+        // the GUI thread included. Leaving it needs no privilege.
+        const sched_param normal{};
+        const int error = pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+        if (error != 0) {
             qCWarning(lcPlatform) << "thread priority not lowered:" << std::strerror(error);
-        return error == 0;
+            return false;
+        }
     }
     // On Linux the nice value belongs to the thread, not the process.
     const pid_t thread = pid_t(gettid());
@@ -42,6 +44,16 @@ bool lowerCurrentThread()
         return false;
     }
     return true;
+}
+
+void lowerCurrentPoolThread()
+{
+    // Tried once per thread, refused or not: a refusal would only be repeated.
+    thread_local bool tried = false;
+    if (tried)
+        return;
+    tried = true;
+    lowerCurrentThread();
 }
 
 } // namespace vesperon::ThreadPriority

@@ -46,6 +46,9 @@ ProgramRenderer::ProgramRenderer()
     m_thread.setMaxThreadCount(1);
     m_thread.setExpiryTimeout(-1);
     m_thread.setObjectName(QStringLiteral("ProgramRenderer"));
+    m_prewarmTimer.setSingleShot(true);
+    m_prewarmTimer.setInterval(prewarmDelayMs);
+    connect(&m_prewarmTimer, &QTimer::timeout, this, &ProgramRenderer::startPrewarm);
 }
 
 ProgramRenderer::~ProgramRenderer()
@@ -162,6 +165,44 @@ void ProgramRenderer::cancel(QObject* receiver)
         m_tickets.insert(receiver, ++m_nextTicket);
 }
 
+bool ProgramRenderer::isBusy() const
+{
+    if (m_running || !m_queue.isEmpty())
+        return true;
+    return std::any_of(m_prewarms.cbegin(), m_prewarms.cend(),
+                       [this](const SlidePictureKey& key) { return !held(key); });
+}
+
+void ProgramRenderer::prewarm(const SlidePictureKey& key, QObject* receiver)
+{
+    if (!receiver)
+        return;
+    if (!key.slide) {
+        m_prewarms.remove(receiver);
+        return;
+    }
+    watch(receiver);
+    m_prewarms.insert(receiver, key);
+    if (!m_running && m_queue.isEmpty() && !m_prewarmTimer.isActive())
+        m_prewarmTimer.start();
+}
+
+void ProgramRenderer::startPrewarm()
+{
+    // Pictures views wait for come first; finished() starts the wait again.
+    if (m_running || !m_queue.isEmpty())
+        return;
+    for (auto it = m_prewarms.begin(); it != m_prewarms.end();) {
+        const SlidePictureKey key = it.value();
+        it = m_prewarms.erase(it);
+        if (held(key))
+            continue;
+        m_running = Job{key, {}, {}, std::nullopt};
+        launch();
+        return;
+    }
+}
+
 void ProgramRenderer::watch(QObject* receiver)
 {
     if (m_watched.contains(receiver))
@@ -170,6 +211,7 @@ void ProgramRenderer::watch(QObject* receiver)
     connect(receiver, &QObject::destroyed, this, [this, receiver] {
         m_watched.remove(receiver);
         m_tickets.remove(receiver);
+        m_prewarms.remove(receiver);
         if (m_audienceSizes.remove(receiver))
             updateAudienceSize();
     });
@@ -239,8 +281,17 @@ void ProgramRenderer::startNext()
         m_running = std::move(job);
         break;
     }
-    if (!m_running)
+    if (!m_running) {
+        // Idle: the views draw their frames, then the pictures named ahead are drawn.
+        if (!m_prewarms.isEmpty())
+            m_prewarmTimer.start();
         return;
+    }
+    launch();
+}
+
+void ProgramRenderer::launch()
+{
     const SlidePictureKey key = m_running->key;
     const std::optional<QImage> held = m_running->held;
     struct Size {
@@ -256,13 +307,14 @@ void ProgramRenderer::startNext()
         sizes.append({scaled.key.pixelSize, scaled.key.devicePixelRatio,
                       ground.alpha > 0 ? ground.qColor() : QColor(Qt::transparent)});
     }
-    m_thread.start([this, key, held, sizes] {
+    PictureBuffers* buffers = &m_buffers;
+    m_thread.start([this, key, held, sizes, buffers] {
         QImage picture;
         if (held) {
             picture = *held;
         } else if (key.slide) {
-            if (std::optional<QImage> drawn =
-                    SlideRenderer::render(*key.slide, key.documentSize, QSizeF(key.pixelSize), key.theme)) {
+            if (std::optional<QImage> drawn = SlideRenderer::render(*key.slide, key.documentSize, QSizeF(key.pixelSize),
+                                                                    key.theme, std::nullopt, buffers)) {
                 picture = std::move(*drawn);
                 // Set here, once: setting it on the main thread would copy the pixels.
                 picture.setDevicePixelRatio(key.devicePixelRatio);

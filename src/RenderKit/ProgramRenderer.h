@@ -1,5 +1,6 @@
 #pragma once
 
+#include <RenderKit/PictureBuffers.h>
 #include <RenderKit/SlideTheme.h>
 
 #include <SongKit/Model/Slide.h>
@@ -13,6 +14,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -45,7 +47,9 @@ struct SlidePictureKey {
 // largest audience picture and of its shape (the stage's slide panels), is not
 // drawn but scaled down from the audience picture of the same slide, which is
 // drawn for it when nobody has yet and held for the audience view that asks
-// next: a slide change then draws one picture, not one per size.
+// next: a slide change then draws one picture, not one per size. A view may
+// also name the picture it will likely ask for next (the next slide): drawn
+// while nobody waits, it is held, and the change to it draws nothing.
 //
 // Main thread: every method is called there, and no slide is drawn there.
 class ProgramRenderer : public QObject {
@@ -74,8 +78,17 @@ public:
 
     // The picture of `key` when it is held.
     std::optional<QImage> held(const SlidePictureKey& key) const;
-    // Whether a picture is being drawn or waits to be.
-    bool isBusy() const { return m_running || !m_queue.isEmpty(); }
+    // Whether a picture is being drawn or waits to be, ahead of need included.
+    bool isBusy() const;
+
+    // Names the picture `receiver` will likely ask for next, replacing the one
+    // it named before; a key without a slide names none. Once no view waits
+    // for a picture and prewarmDelayMs passed since the last was handed over
+    // (the views draw their frames meanwhile), it is drawn and held, unless it
+    // is held already. Only an equal key (the same slide content, size, pixel
+    // ratio and theme as drawn) is given that picture later.
+    void prewarm(const SlidePictureKey& key, QObject* receiver);
+    static constexpr int prewarmDelayMs = 20;
 
     // The size an audience picture is drawn at: pixels and pixel ratio.
     struct PictureSize {
@@ -118,12 +131,17 @@ private:
     std::optional<SlidePictureKey> scaledSource(const SlidePictureKey& key, QObject* receiver) const;
     void requestScaled(const SlidePictureKey& source, const SlidePictureKey& key, Waiter waiter);
     void startNext();
+    void startPrewarm();
+    void launch();
     void finished(const QImage& picture, const QList<QImage>& scaled);
     void hold(const SlidePictureKey& key, const QImage& picture);
     void watch(QObject* receiver);
     void updateAudienceSize();
 
     QThreadPool m_thread;
+    PictureBuffers m_buffers;
+    QHash<QObject*, SlidePictureKey> m_prewarms;
+    QTimer m_prewarmTimer;
     QList<Job> m_queue;
     std::optional<Job> m_running;
     QList<std::pair<SlidePictureKey, QImage>> m_held;

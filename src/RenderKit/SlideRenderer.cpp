@@ -1,5 +1,6 @@
 #include "SlideRenderer.h"
 #include "AttributedTextLayout.h"
+#include "PictureBuffers.h"
 #include "RenderKitLog.h"
 #include "SlideTransform.h"
 
@@ -122,7 +123,7 @@ void drawShape(const Shape& shape, QPainter& painter)
 } // namespace
 
 std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, const QSizeF& outputSize,
-                             const SlideTheme& theme, const std::optional<QImage>& background)
+                             const SlideTheme& theme, const std::optional<QImage>& background, PictureBuffers* buffers)
 {
     const double width = outputSize.width();
     const double height = outputSize.height();
@@ -130,8 +131,10 @@ std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, con
     const double pixelHeight = std::round(height);
     QImage image;
     if (width >= 1 && height >= 1 && std::isfinite(width) && std::isfinite(height) &&
-        pixelWidth <= std::numeric_limits<int>::max() && pixelHeight <= std::numeric_limits<int>::max())
-        image = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
+        pixelWidth <= std::numeric_limits<int>::max() && pixelHeight <= std::numeric_limits<int>::max()) {
+        const QSize pixels{int(pixelWidth), int(pixelHeight)};
+        image = buffers ? buffers->take(pixels) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
     if (image.isNull()) {
         qCDebug(lcRenderKit) << "slide" << slide.uuid << "not drawn at output size" << outputSize;
         return std::nullopt;

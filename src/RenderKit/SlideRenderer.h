@@ -20,6 +20,8 @@ class QPainter;
 
 namespace vesperon {
 
+class PictureBuffers;
+
 // The only producer of slide pictures: draws one slide of a song with a theme
 // into a new bitmap of any pixel size, the document (1920 by 1080 unless the
 // caller says otherwise) fitted and centred in it, so a slide looks the same at
@@ -52,9 +54,11 @@ struct PendingImage {
 // background image when given and shown (covering the output, centred), then
 // in document coordinates the slide's shapes and pictures and its text
 // elements, in slide order. Premultiplied ARGB in sRGB. None for an output
-// below 1 pixel on a side or when no bitmap can be made.
+// below 1 pixel on a side or when no bitmap can be made. With `buffers`, the
+// bitmap's memory comes from there.
 std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, const QSizeF& outputSize,
-                             const SlideTheme& theme, const std::optional<QImage>& background = std::nullopt);
+                             const SlideTheme& theme, const std::optional<QImage>& background = std::nullopt,
+                             PictureBuffers* buffers = nullptr);
 
 // How many slides render() drew so far, and how many of them on the
 // application's main thread (which should draw none while a service runs).

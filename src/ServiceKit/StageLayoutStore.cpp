@@ -27,11 +27,18 @@ std::optional<QUuid> readID(const QString& key)
     return id;
 }
 
-void writeID(const QString& key, const std::optional<QUuid>& id)
+// Chosen in passing, during a service too: the file is written off the GUI
+// thread, and `notStored` runs on it when the file refused the choice.
+void writeID(const QString& key, const std::optional<QUuid>& id, QObject* context, const Settings::NotStored& notStored)
 {
-    const bool stored = id ? Settings::set(key, id->toString(QUuid::WithoutBraces).toUpper()) : Settings::remove(key);
-    if (!stored)
+    const auto refused = [key, notStored] {
         qCWarning(lcServiceKit) << "stage layout choice not stored:" << key;
+        notStored();
+    };
+    if (id)
+        Settings::setDeferred(key, id->toString(QUuid::WithoutBraces).toUpper(), context, refused);
+    else
+        Settings::removeDeferred(key, context, refused);
 }
 
 } // namespace
@@ -106,8 +113,22 @@ void StageLayoutStore::persistSelections()
 {
     if (!m_usesSettings)
         return;
-    writeID(kSelected, m_selectedID);
-    writeID(kPictureSelected, m_pictureSelectedID);
+    const auto takeBack = [this] { takeBackRefusedSelections(); };
+    writeID(kSelected, m_selectedID, this, takeBack);
+    writeID(kPictureSelected, m_pictureSelectedID, this, takeBack);
+}
+
+void StageLayoutStore::takeBackRefusedSelections()
+{
+    // The choices the settings keep, as the next start would repair them; no
+    // write back, which the file would refuse again.
+    const std::optional<QUuid> selected = readID(kSelected);
+    const std::optional<QUuid> picture = readID(kPictureSelected);
+    assignSelected(contains(selected)    ? selected
+                   : m_layouts.isEmpty() ? std::nullopt
+                                         : std::optional<QUuid>(m_layouts.first().id),
+                   false);
+    assignPicture(contains(picture) ? picture : std::nullopt, false);
 }
 
 bool StageLayoutStore::contains(const std::optional<QUuid>& id) const

@@ -25,7 +25,10 @@ namespace vesperon {
 // before the first save, and until then no repaired choice replaces the
 // stored ones, which still name that file's layouts. Write failures leave the
 // list in memory as it is. Setting the list never saves; the edits do.
-// Main thread; reads and writes its file synchronously.
+// A choice is read back at once and written to the settings off the GUI
+// thread (Settings::setDeferred); one the settings file refuses is taken back,
+// and observers hear of that too. Main thread; reads and writes its file
+// synchronously.
 class StageLayoutStore : public QObject {
     Q_OBJECT
 
@@ -75,6 +78,7 @@ private:
     void load();
     void save();
     void persistSelections();
+    void takeBackRefusedSelections();
     void assignSelected(const std::optional<QUuid>& id, bool persist);
     void assignPicture(const std::optional<QUuid>& id, bool persist);
     bool contains(const std::optional<QUuid>& id) const;

@@ -68,23 +68,33 @@ void runStep(StartUpSteps& steps, const char* name, Step step)
 // Queues step `next`; when it has run, the one after it is queued in turn.
 void runFrom(std::shared_ptr<StartUpSteps> steps, QObject* context, size_t next, std::function<void()> done)
 {
-    QMetaObject::invokeMethod(
-        context,
-        [steps = std::move(steps), guard = QPointer<QObject>(context), next, done = std::move(done)]() mutable {
-            const auto& [name, step] = kSteps[next];
-            runStep(*steps, name, step);
-            // A step may have ended the program's application object.
-            if (!guard)
-                return;
-            if (next + 1 < kSteps.size())
-                runFrom(std::move(steps), guard, next + 1, std::move(done));
-            else if (done)
-                done();
-        },
-        Qt::QueuedConnection);
+    StartUpSequence::runAfterPending(context, [steps = std::move(steps), guard = QPointer<QObject>(context), next,
+                                               done = std::move(done)]() mutable {
+        const auto& [name, step] = kSteps[next];
+        runStep(*steps, name, step);
+        // A step may have ended the program's application object.
+        if (!guard)
+            return;
+        if (next + 1 < kSteps.size())
+            runFrom(std::move(steps), guard, next + 1, std::move(done));
+        else if (done)
+            done();
+    });
 }
 
 } // namespace
+
+void StartUpSequence::runAfterPending(QObject* context, std::function<void()> work)
+{
+    if (!VESPERON_ASSERT(context))
+        return;
+    QMetaObject::invokeMethod(
+        context,
+        [context, work = std::move(work)]() mutable {
+            QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
 
 void StartUpSequence::run(std::shared_ptr<StartUpSteps> steps, QObject* context, std::function<void()> done)
 {

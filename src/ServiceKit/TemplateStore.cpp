@@ -94,11 +94,28 @@ void TemplateStore::setActiveID(const std::optional<QUuid>& id)
     if (m_activeID == id)
         return;
     m_activeID = id;
-    const bool stored =
-        id ? Settings::set(kActiveKey, id->toString(QUuid::WithoutBraces).toUpper()) : Settings::remove(kActiveKey);
-    if (!stored)
+    // Chosen in passing, during a service too: the file is written off the GUI
+    // thread. A choice it could not keep is taken back, so the store never
+    // holds one that the next start would forget.
+    const auto notStored = [this] {
         qCWarning(lcServiceKit) << "active template not stored in the settings";
+        const std::optional<QUuid> kept = storedActiveID();
+        if (m_activeID != kept) {
+            m_activeID = kept;
+            emit activeIDChanged();
+        }
+    };
+    if (id)
+        Settings::setDeferred(kActiveKey, id->toString(QUuid::WithoutBraces).toUpper(), this, notStored);
+    else
+        Settings::removeDeferred(kActiveKey, this, notStored);
     emit activeIDChanged();
+}
+
+std::optional<QUuid> TemplateStore::storedActiveID() const
+{
+    const QUuid stored = QUuid::fromString(Settings::value(kActiveKey).toString());
+    return !stored.isNull() && indexOf(stored) >= 0 ? std::optional<QUuid>(stored) : std::nullopt;
 }
 
 int TemplateStore::indexOf(const QUuid& id) const
@@ -141,10 +158,8 @@ void TemplateStore::load()
             save();
     }
 
-    const QUuid stored = QUuid::fromString(Settings::value(kActiveKey).toString());
     // Restored without writing back: a key naming no template stays until the choice changes.
-    const std::optional<QUuid> restored =
-        !stored.isNull() && indexOf(stored) >= 0 ? std::optional<QUuid>(stored) : std::nullopt;
+    const std::optional<QUuid> restored = storedActiveID();
     if (m_activeID != restored) {
         m_activeID = restored;
         emit activeIDChanged();

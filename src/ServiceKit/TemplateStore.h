@@ -22,7 +22,8 @@ namespace vesperon {
 // (as "templates.unreadable.json", the next free name when that one is
 // taken), and when that move fails nothing is written at all. Write failures
 // leave the list in memory as it is. Setting the list never saves; the edits do.
-// Main thread; reads and writes its file and the settings synchronously.
+// Main thread; reads and writes its file synchronously, reads the settings,
+// and writes the active id there off the GUI thread (Settings::setDeferred).
 class TemplateStore : public QObject {
     Q_OBJECT
 
@@ -48,6 +49,8 @@ public:
 
     const std::optional<QUuid>& activeID() const { return m_activeID; }
     // Remembered under "activeTemplateID" (removed for none); observers hear only of a change.
+    // Read back at once; a change the settings file refuses is taken back
+    // (and observers hear of that too).
     void setActiveID(const std::optional<QUuid>& id);
     // The template whose identifier is the active one, or none.
     std::optional<TextTemplate> active() const;
@@ -80,6 +83,8 @@ signals:
 
 private:
     int indexOf(const QUuid& id) const;
+    // What the settings name, when it is one of the templates.
+    std::optional<QUuid> storedActiveID() const;
 
     std::optional<QString> m_filePath;
     QList<TextTemplate> m_templates;

@@ -116,20 +116,36 @@ struct Turn {
     std::function<void()> work;
 };
 
-// Runs the turns one after another, each from the event loop, so that input
-// waiting between them is handled: the window answers while it is being set
-// up. Each turn's duration is logged; nothing more runs once `context` is gone.
+// Runs the turns one after another, each from the event loop and apart from
+// what the one before set off (its widgets' queued shows and layouts), so that
+// input waiting between them is handled: the window answers while it is being
+// set up. Each turn's duration is logged; nothing more runs once `context` is gone.
 void runInTurns(QObject* context, std::shared_ptr<std::vector<Turn>> turns, size_t next = 0)
 {
     if (next >= turns->size())
         return;
-    QTimer::singleShot(0, context, [context, turns, next] {
+    StartUpSequence::runAfterPending(context, [context, turns, next] {
         QElapsedTimer clock;
         clock.start();
         (*turns)[next].work();
         qCDebug(lcVesperon) << "main window set-up turn" << (*turns)[next].name << "took" << clock.elapsed() << "ms";
         runInTurns(context, turns, next + 1);
     });
+}
+
+const char* liveViewGroupName(ControlWindow::LiveViewGroup group)
+{
+    switch (group) {
+    case ControlWindow::LiveViewGroup::monitors:
+        return "monitors";
+    case ControlWindow::LiveViewGroup::cards:
+        return "cards";
+    case ControlWindow::LiveViewGroup::outputBar:
+        return "output bar";
+    case ControlWindow::LiveViewGroup::slideArea:
+        return "slide area";
+    }
+    return "live views";
 }
 
 // A save killed midway (power cut, SIGKILL, a crash) leaves its temporary file
@@ -288,14 +304,21 @@ public:
                      MainWindowSetup::configure(*app->m_controlWindow);
              }},
             {"stores", [app] { app->attachControlWindow(AttachStep::stores); }},
-            {"live views", [app] { app->attachControlWindow(AttachStep::liveViews); }},
-            {"actions and sheets", [app] { app->attachControlWindow(AttachStep::actionsAndSheets); }},
-            {"done",
-             [app, clock] {
-                 emit app->mainWindowConfigured();
-                 qCDebug(lcVesperon) << "main window set up in" << clock->elapsed() << "ms";
-             }},
+            {"live controller", [app] { app->attachControlWindow(AttachStep::liveController); }},
         });
+        // Each group of the live views in a turn of its own: together they
+        // held input for longer than a keystroke may wait.
+        for (ControlWindow::LiveViewGroup group : ControlWindow::liveViewGroups())
+            turns->push_back({liveViewGroupName(group), [app, group] {
+                                  if (app->m_controlWindow)
+                                      app->m_controlWindow->placeLiveViewGroup(group);
+                              }});
+        turns->push_back({"volunteer overlay", [app] { app->attachControlWindow(AttachStep::volunteerOverlay); }});
+        turns->push_back({"actions and sheets", [app] { app->attachControlWindow(AttachStep::actionsAndSheets); }});
+        turns->push_back({"done", [app, clock] {
+                              emit app->mainWindowConfigured();
+                              qCDebug(lcVesperon) << "main window set up in" << clock->elapsed() << "ms";
+                          }});
         runInTurns(app, std::move(turns));
     }
     void handQuitProtectionItsStores() override
@@ -535,8 +558,10 @@ void Application::attachControlWindow(AttachStep step)
         window.setVolunteerMode(&volunteer());
         window.setOutputBarStores(&settings(), &phoneRemote());
         return;
-    case AttachStep::liveViews:
-        window.setLiveController(&liveController, outputWindows());
+    case AttachStep::liveController:
+        window.setLiveController(&liveController, outputWindows(), ControlWindow::LiveViewBuild::byGroup);
+        return;
+    case AttachStep::volunteerOverlay:
         if (!window.findChild<VolunteerOverlay*>())
             new VolunteerOverlay(window,
                                  {&volunteer(), &liveController, &playlists(), &library(), outputWindows(), nullptr});
@@ -862,6 +887,10 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     // The session manager announces the end of the session; the quit request that follows is let through.
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &quit,
                      [&quit](QSessionManager&) { quit.beginSessionEnding(); });
+
+    // The look before the first window is made: given with the settings
+    // after the first paint, it repainted the whole window in other colours.
+    WidgetDefaults::applyTheme(app.settings().theme());
 
     // MARK: start-up measuring hook
     StartupProbe::watch(app.controlWindow());

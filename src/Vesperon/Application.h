@@ -143,7 +143,7 @@ private:
     void installMenus(ControlWindow& window);
     // Hands the window its stores and shows the welcome guide when it is due,
     // in steps that each run in a turn of the event loop of their own.
-    enum class AttachStep { stores, liveViews, actionsAndSheets };
+    enum class AttachStep { stores, liveController, volunteerOverlay, actionsAndSheets };
     void attachControlWindow(AttachStep step);
     void attachSongLibrary(ControlWindow& window, LiveController& liveController);
 

@@ -1,5 +1,7 @@
 #include "StartupProbe.h"
 
+#include "VesperonLog.h"
+
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
@@ -39,6 +41,9 @@ namespace {
 // The main thread's tick while stalls are watched, and how long they are watched.
 constexpr int kTickMs = 5;
 constexpr int kWatchMs = 4000;
+// Waits at least this long are logged with their time, to be laid beside the
+// start-up steps' own log lines.
+constexpr int kLoggedStallMs = 50;
 
 } // namespace
 
@@ -69,7 +74,10 @@ void StartupProbe::watchStalls()
 void StartupProbe::tick()
 {
     const qint64 now = m_clock.elapsed();
-    m_longestStall = std::max(m_longestStall, now - m_lastTick - kTickMs);
+    const qint64 stall = now - m_lastTick - kTickMs;
+    if (stall >= kLoggedStallMs)
+        qCDebug(lcVesperon) << "input waited" << stall << "ms, until" << now << "ms after the first paint";
+    m_longestStall = std::max(m_longestStall, stall);
     m_lastTick = now;
 }
 

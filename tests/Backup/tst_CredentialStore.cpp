@@ -1,9 +1,11 @@
 // The stored sign-in, in memory and on the secret store: what each read gives
 // after a save, an empty address or token, a clear, a payload that is not the
-// sign-in's, and a save the store refuses.
+// sign-in's, a save the store refuses, and a desktop without a session bus.
 #include <Backup/CredentialStore.h>
 #include <Platform/SecretStore.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -95,6 +97,41 @@ private Q_SLOTS:
         QCOMPARE(error, std::optional<QString>(QStringLiteral("로그인 정보를 키체인에 저장하지 못했습니다: locked")));
         QCOMPARE(store->refreshToken(), std::optional<QString>(QStringLiteral("old")));
         QCOMPARE(store->accountEmail(), std::optional<QString>(QStringLiteral("a@b.c")));
+    }
+
+    // Without the session's bus the desktop's store is not looked for (GLib
+    // would fork the program to start a bus): nothing reads, and a sign-in is
+    // not kept, with the reason.
+    void withoutASessionBusTheDesktopStoreIsNotReached()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        KeychainSecretStore secrets;
+        KeychainCredentialStore store(secrets, kService);
+        const SecretStore::Read read = secrets.read(kService, KeychainCredentialStore::kAccount);
+        const std::optional<QString> saved = store.save(QStringLiteral("t"), QStringLiteral("c"), QString());
+        const std::optional<QString> token = store.refreshToken();
+        const SecretStore::Outcome removed = secrets.remove(kService, KeychainCredentialStore::kAccount);
+        if (address.isNull())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        if (runtimeDir.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtimeDir);
+        const QString reason = QStringLiteral("no D-Bus session bus: DBUS_SESSION_BUS_ADDRESS is not set");
+        QCOMPARE(read.status, SecretStore::Read::Status::failed);
+        QCOMPARE(read.error, reason);
+        QCOMPARE(saved,
+                 std::optional<QString>(QStringLiteral("로그인 정보를 키체인에 저장하지 못했습니다: ") + reason));
+        QCOMPARE(token, std::optional<QString>());
+        QVERIFY(!removed.ok);
+        QCOMPARE(removed.error, reason);
     }
 };
 

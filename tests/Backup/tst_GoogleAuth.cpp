@@ -10,6 +10,7 @@
 #include <Platform/SecretStore.h>
 
 #include <QEventLoop>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -225,6 +226,69 @@ private Q_SLOTS:
         await<bool>([&](auto done) { m_auth->signOut([done] { done(true); }); });
         const DriveResult<QString> after = await<DriveResult<QString>>([&](auto done) { m_auth->accessToken(done); });
         QCOMPARE(after.error.message, GoogleAuth::kNotConfigured);
+    }
+
+    // The keyring may keep a caller waiting: the store is read and written
+    // on a worker, in the order asked, and each answer comes on the main thread.
+    void reachesTheStoreOffTheMainThread()
+    {
+        struct RecordingSecrets final : SecretStore {
+            InMemorySecretStore items;
+            QMutex mutex;
+            QList<QThread*> callers;
+            Read read(const QString& service, const QString& account) override
+            {
+                note();
+                return items.read(service, account);
+            }
+            Outcome write(const QString& service, const QString& account, const QByteArray& bytes) override
+            {
+                note();
+                return items.write(service, account, bytes);
+            }
+            Outcome remove(const QString& service, const QString& account) override
+            {
+                note();
+                return items.remove(service, account);
+            }
+            void note()
+            {
+                const QMutexLocker lock(&mutex);
+                callers << QThread::currentThread();
+            }
+        } secrets;
+        KeychainCredentialStore store(secrets, QStringLiteral("test"));
+        QVERIFY(!store.save(QStringLiteral("1//rt"), QStringLiteral("id"), QStringLiteral("church@example.org")));
+        secrets.callers.clear();
+        GoogleAuth auth(store, m_network, {});
+
+        QList<QThread*> answeredOn;
+        const BackupAccount::Status before = await<BackupAccount::Status>([&](auto done) {
+            auth.status([&, done](BackupAccount::Status status) {
+                answeredOn << QThread::currentThread();
+                done(status);
+            });
+        });
+        QVERIFY(before.connected);
+        QCOMPARE(before.email, std::optional<QString>(QStringLiteral("church@example.org")));
+        // The sign-out's removal reaches the store before the status asked right after it.
+        bool signedOut = false;
+        auth.signOut([&] {
+            answeredOn << QThread::currentThread();
+            signedOut = true;
+        });
+        const BackupAccount::Status after = await<BackupAccount::Status>([&](auto done) {
+            auth.status([&, done](BackupAccount::Status status) {
+                answeredOn << QThread::currentThread();
+                done(status);
+            });
+        });
+        QVERIFY(signedOut);
+        QVERIFY(!after.connected);
+        QCOMPARE(after.email, std::optional<QString>());
+        QCOMPARE(answeredOn, QList<QThread*>(3, QThread::currentThread()));
+        QVERIFY(secrets.callers.size() >= 5);
+        QVERIFY(!secrets.callers.contains(QThread::currentThread()));
     }
 
     void failures_data()

@@ -15,6 +15,8 @@
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 
+#include <Platform/Settings.h>
+
 #include <QDateTime>
 #include <QSettings>
 #include <QStringList>
@@ -251,6 +253,8 @@ inline QString fingerprint(const LiveController& live)
 
 inline void clearSettings()
 {
+    // A change a former test left waiting would land after the clear.
+    Settings::flush();
     QSettings().clear();
 }
 

@@ -39,6 +39,7 @@ private slots:
         QCOMPARE(live.clockAndNotice().message(), MessageState());
         QCOMPARE(live.state().documentSize, QSizeF(1920, 1080));
         // Nothing is written at construction.
+        Settings::flush();
         QVERIFY(QSettings().allKeys().isEmpty());
     }
 
@@ -98,6 +99,7 @@ private slots:
         QCOMPARE(live.crossfade().tenths(), tenths);
         QCOMPARE(outputs->crossfadeSeconds.last(), tenths / 10.0);
         QVERIFY(!live.previewIndex());
+        Settings::flush();
         QSettings settings;
         QCOMPARE(settings.value("outputMode").toString(), writtenMode);
         QCOMPARE(settings.value("transitionTenths").toString(), writtenTenths);
@@ -109,12 +111,14 @@ private slots:
         rig.live->goLive(3);
         QSignalSpy modeChanged(rig.live.get(), &LiveController::outputModeChanged);
         rig.live->setOutputMode(Mode::previewProgram);
+        Settings::flush();
         QCOMPARE(QSettings().value("outputMode").toString(), QStringLiteral("previewProgram"));
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(3));
         QSettings().remove("outputMode");
         rig.live->stageSlide(1);
         rig.live->setOutputMode(Mode::previewProgram);
         // The same mode again: written again and re-based, but no change to tell.
+        Settings::flush();
         QCOMPARE(QSettings().value("outputMode").toString(), QStringLiteral("previewProgram"));
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(3));
         QCOMPARE(modeChanged.count(), 1);
@@ -137,6 +141,7 @@ private slots:
         rig.live->crossfade().setTenths(assigned);
         QCOMPARE(rig.live->crossfade().tenths(), kept);
         QCOMPARE(rig.outputs->crossfadeSeconds.last(), kept / 10.0);
+        Settings::flush();
         QCOMPARE(QSettings().value("transitionTenths").toInt(), kept);
     }
 

@@ -70,6 +70,7 @@ private slots:
         QCOMPARE(rig.live->outputOptions().systemLoad(), SystemLoad{});
         QVERIFY(!rig.live->outputOptions().audioOutputDeviceUID());
         QVERIFY(rig.outputs->calls.isEmpty());
+        Settings::flush();
         QVERIFY(!QSettings().contains(QStringLiteral("broadcastStyle")));
     }
 
@@ -269,6 +270,7 @@ private slots:
         LiveRig rig;
         rig.live->outputOptions().setBroadcastStyle(next);
         QCOMPARE(rig.live->outputOptions().broadcastStyle(), next);
+        Settings::flush();
         if (stored.isEmpty()) {
             QVERIFY(!QSettings().contains(QStringLiteral("broadcastStyle")));
             QVERIFY(rig.outputs->calls.isEmpty());
@@ -282,6 +284,7 @@ private slots:
 
         QSettings().remove(QStringLiteral("broadcastStyle"));
         rig.live->outputOptions().setBroadcastStyle(next);
+        Settings::flush();
         QVERIFY(!QSettings().contains(QStringLiteral("broadcastStyle")));
         QCOMPARE(rig.outputs->calls.size(), 1);
     }

@@ -2,6 +2,8 @@
 
 #include <LiveKit/OutputOptions.h>
 
+#include <Platform/Settings.h>
+
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTest>
@@ -75,7 +77,11 @@ class tst_OutputOptions : public QObject {
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     // Each operation reports its changed groups at most once, after it has
     // settled, and never a picture group: options do not touch what is on air.

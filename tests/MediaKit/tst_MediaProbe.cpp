@@ -10,6 +10,9 @@
 #include <SongKit/Values/MediaProbing.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
 
+#include <Platform/ProcessPools.h>
+#include <Platform/ThreadPriority.h>
+
 #include <Support/FixedMediaProber.h>
 
 #include <QDir>
@@ -23,6 +26,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -31,6 +35,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -492,6 +497,39 @@ private Q_SLOTS:
         QVERIFY(ranOn != QThread::currentThread());
         for (QFuture<void>& future : holding)
             future.waitForFinished();
+    }
+
+    // A probe job runs below the GUI thread's priority, however many the
+    // pool's threads; the program's shared pool, which runs every other kind
+    // of job, is left as the GUI thread has it.
+    void probesGiveWayAndLeaveTheSharedPoolAlone()
+    {
+        const auto nice = [] {
+            errno = 0;
+            const int value = getpriority(PRIO_PROCESS, id_t(gettid()));
+            return errno == 0 ? value : -100;
+        };
+        const int guiNice = nice();
+        if (guiNice >= ThreadPriority::kBackgroundNice)
+            QSKIP("the test already runs at the background's nice value");
+        const int threads = MediaProbe::pool()->maxThreadCount();
+        QSemaphore started;
+        QSemaphore release;
+        QList<QFuture<int>> probes;
+        // Held until all have started, so that every thread of the pool answers.
+        for (int i = 0; i < threads; ++i)
+            probes << MediaProbe::run([&started, &release, nice] {
+                started.release();
+                release.acquire();
+                return nice();
+            });
+        QVERIFY(started.tryAcquire(threads, 10000));
+        release.release(threads);
+        for (QFuture<int>& probe : probes)
+            QCOMPARE(probe.result(), ThreadPriority::kBackgroundNice);
+        for (int i = 0; i < 2 * threads; ++i)
+            QCOMPARE(QtConcurrent::run(&ProcessPools::background(), nice).result(), guiNice);
+        QCOMPARE(nice(), guiNice);
     }
 
     // Media durations asked in the background, eight hostile files at once,

@@ -44,6 +44,27 @@ private slots:
         QVERIFY(longest > 0.4 && longest < 0.8);
     }
 
+    // The operator may seek or pause the moment a track starts: both wait for
+    // the file to load, read back as asked meanwhile, and then hold.
+    void aSeekAndPauseBeforeLoadingAreKept()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("long tone.wav"));
+        QVERIFY(writeWav(path, 4.0));
+        QtAudioBackend backend;
+        const std::unique_ptr<AudioPlayer> player = backend.makePlayer(QUrl::fromLocalFile(path));
+        player->play();
+        player->seek(2.5);
+        player->pause();
+        player->setOutputDevice(QStringLiteral("a device that is not there"));
+        QCOMPARE(player->position(), 2.5);
+
+        QTRY_VERIFY_WITH_TIMEOUT(player->duration().has_value(), 15000);
+        QTest::qWait(300);
+        QCOMPARE(player->position(), 2.5);
+        player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 2.5, 15000);
+    }
+
     // Needs no sound device: the file is refused while it is being opened.
     void aFileThatCannotBePlayedIsReported()
     {

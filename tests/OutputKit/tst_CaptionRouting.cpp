@@ -14,6 +14,8 @@
 #include <Support/OffscreenScreens.h>
 #include <Support/SongFixtures.h>
 
+#include <Platform/Settings.h>
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
@@ -415,6 +417,7 @@ private slots:
         qputenv("NDI_RUNTIME_DIR_V6", QFile::encodeName(m_runtime.path()));
         m_fake.reset();
         QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
+        Settings::flush();
         QSettings().clear();
         Rig rig;
         OutputWindowController* outputs = rig.outputs.get();

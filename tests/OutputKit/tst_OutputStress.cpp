@@ -18,6 +18,8 @@
 #include <Support/OffscreenScreens.h>
 #include <Support/SongFixtures.h>
 
+#include <Platform/Settings.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
@@ -116,6 +118,7 @@ private slots:
     // exactly the state the controller last handed out.
     void randomCommandsKeepMemoryFlatAndTheLastStateShown()
     {
+        Settings::flush();
         QSettings().clear();
         QTemporaryDir folder;
         QVERIFY(folder.isValid());

@@ -19,6 +19,8 @@
 #include <Support/OffscreenScreens.h>
 #include <Support/SongFixtures.h>
 
+#include <Platform/Settings.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
@@ -132,6 +134,7 @@ private slots:
     {
         QFETCH(bool, pictures);
         QFETCH(int, drawnPerChange);
+        Settings::flush();
         QSettings().clear();
         QTemporaryDir folder;
         QImage still(64, 36, QImage::Format_RGB32);

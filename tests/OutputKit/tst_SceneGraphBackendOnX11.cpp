@@ -62,7 +62,10 @@ void tst_SceneGraphBackendOnX11::machineWithoutGPUDrawsInSoftware()
     const QString renderer = SceneGraphBackend::openGLRenderer();
     QCOMPARE(SceneGraphBackend::choose(renderer), Choice::software);
 
+    // No idle wait before a window's update: a change is drawn on the event loop's next turn.
+    qunsetenv(SceneGraphBackend::updateIdleVariable);
     QCOMPARE(SceneGraphBackend::chooseAtStartUp(), Choice::software);
+    QCOMPARE(qgetenv(SceneGraphBackend::updateIdleVariable), QByteArray("0"));
     QQuickWindow window;
     window.resize(64, 64);
     window.show();

@@ -50,6 +50,7 @@ private slots:
     void loopsOnlyLongEnoughClips_data();
     void loopsOnlyLongEnoughClips();
     void nothingPlaysBeforeStart();
+    void noPlayerIsPausedWhileItLoads();
     void playersTakeTurnsWithoutBlackAtTheSeam();
     void pausingDuringTheSeamLeavesOneVisiblePausedPlayer();
     void tearDownDuringTheSeamStopsEverything();
@@ -134,6 +135,50 @@ void TestSeamlessLoop::nothingPlaysBeforeStart()
     QVERIFY(!isPlaying(loop->player(0)));
     QVERIFY(!isPlaying(loop->player(1)));
 
+    loop->start();
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(loop->player(0)), mediaTimeoutMs);
+    QVERIFY(!isPlaying(loop->player(1)));
+}
+
+// Qt 6.4 flushes a stopped player it is told to pause, and a flush while the
+// decoder still links its outputs can freeze the main thread: the waiting
+// player, and an operator's pause in the first moments, reach the players only
+// once they have loaded.
+void TestSeamlessLoop::noPlayerIsPausedWhileItLoads()
+{
+    VESPERON_REQUIRE_CLIP_TOOL();
+    QQuickItem host;
+    const std::unique_ptr<SeamlessLoop> loop = makeLoop(&host, 2.5);
+    QVERIFY(loop);
+    QList<QMediaPlayer::MediaStatus> pausedWhile;
+    for (int index = 0; index < 2; ++index) {
+        QMediaPlayer* player = loop->player(index);
+        connect(player, &QMediaPlayer::playbackStateChanged, this,
+                [&pausedWhile, player](QMediaPlayer::PlaybackState state) {
+                    if (state == QMediaPlayer::PausedState)
+                        pausedWhile.append(player->mediaStatus());
+                });
+    }
+    loop->start();
+    // The operator pauses as soon as the loop has its file.
+    bool pausedEarly = false;
+    connect(
+        loop->player(1), &QMediaPlayer::sourceChanged, this,
+        [&] {
+            pausedEarly = true;
+            loop->pause();
+        },
+        Qt::QueuedConnection);
+    QTRY_VERIFY(pausedEarly);
+
+    QTRY_VERIFY_WITH_TIMEOUT(loop->player(0)->playbackState() == QMediaPlayer::PausedState &&
+                                 loop->player(1)->playbackState() == QMediaPlayer::PausedState,
+                             mediaTimeoutMs);
+    QVERIFY2(!pausedWhile.contains(QMediaPlayer::LoadingMedia), "a player was paused while it loaded");
+    QCOMPARE(loop->front(), 0);
+    QCOMPARE(visibleLayer(*loop), 0);
+
+    // Starting again plays the front player only.
     loop->start();
     QTRY_VERIFY_WITH_TIMEOUT(isPlaying(loop->player(0)), mediaTimeoutMs);
     QVERIFY(!isPlaying(loop->player(1)));

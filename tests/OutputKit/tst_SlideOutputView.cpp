@@ -40,6 +40,7 @@ private slots:
     void editedSlideAndThemeRedraw();
     void resizeRendersOnceForNewSize();
     void slideIsDrawnOnceOffTheMainThreadForViewsOfOneSize();
+    void nextSlideIsReadyWhenItGoesOnAir();
 
     void supersededMediaIsRetired();
     void endBehaviourBlackReportsOnce();
@@ -48,6 +49,8 @@ private slots:
     void leavingBlackKeepsPausedMediaPaused();
     void leavingBlackKeepsFinishedClipOnLastFrame();
     void transportActsOnForeground();
+    void transportBeforeTheClipHasLoaded_data();
+    void transportBeforeTheClipHasLoaded();
     void onlyAudioOutputIsHeard_data();
     void onlyAudioOutputIsHeard();
 
@@ -60,6 +63,7 @@ private:
     QString m_blueLoop;
     QString m_redLoop;
     QString m_shortClip;
+    QString m_longClip;
 };
 
 void TestSlideOutputView::initTestCase()
@@ -71,6 +75,9 @@ void TestSlideOutputView::initTestCase()
     m_redLoop = makeClip(QDir(m_dir.path()), QStringLiteral("red.webm"), QStringLiteral("red"), 60);
     // Half a second.
     m_shortClip = makeClip(QDir(m_dir.path()), QStringLiteral("short.webm"), QStringLiteral("white"), 15);
+    // Six seconds, room for a seek.
+    m_longClip = makeClip(QDir(m_dir.path()), QStringLiteral("long.webm"), QStringLiteral("ball"), 180);
+    QVERIFY(!m_longClip.isEmpty());
     QVERIFY(!m_blueLoop.isEmpty());
     QVERIFY(!m_redLoop.isEmpty());
     QVERIFY(!m_shortClip.isEmpty());
@@ -346,6 +353,49 @@ void TestSlideOutputView::slideIsDrawnOnceOffTheMainThreadForViewsOfOneSize()
     }
 }
 
+// The next slide's picture is drawn while the current one shows: its change
+// hands the picture over within apply(), drawing nothing then. After a theme
+// change the picture drawn ahead under the old theme is not used.
+void TestSlideOutputView::nextSlideIsReadyWhenItGoesOnAir()
+{
+    auto window = shownWindow(QSize(480, 270));
+    QVERIFY(window);
+    SlideOutputView& view = window->view();
+    QSignalSpy arrived(&view, &SlideOutputView::contentRendered);
+    OutputState state;
+    state.slide = rectangleSlide(QStringLiteral("ahead-A"), red);
+    state.nextSlide = rectangleSlide(QStringLiteral("ahead-B"), green);
+    const RVColor blue{0, 0, 1, 1};
+    view.apply(state, false);
+    QTRY_COMPARE(arrived.count(), 1);
+    QTRY_VERIFY(!ProgramRenderer::shared().isBusy());
+
+    OutputState next;
+    next.slide = rectangleSlide(QStringLiteral("ahead-B"), green);
+    next.nextSlide = rectangleSlide(QStringLiteral("ahead-C"), blue);
+    const quint64 before = SlideRenderer::renderCounts().total;
+    view.apply(next, false);
+    QCOMPARE(arrived.count(), 2);
+    QCOMPARE(SlideRenderer::renderCounts().total, before);
+    QTRY_VERIFY(isNear(colorAt(window->grabWindow(), 0.5, 0.5), Qt::green));
+    QTRY_VERIFY(!ProgramRenderer::shared().isBusy());
+
+    // The picture drawn ahead without an inset would fill x = 0.35; drawn
+    // again with the new theme's inset, the slide's rectangle starts further in.
+    SlideTheme inset = view.theme();
+    inset.safeAreaInset = 0.1;
+    view.setTheme(inset);
+    QTRY_VERIFY(!ProgramRenderer::shared().isBusy());
+    OutputState third;
+    third.slide = rectangleSlide(QStringLiteral("ahead-C"), blue);
+    const quint64 themed = SlideRenderer::renderCounts().total;
+    view.apply(third, false);
+    QCOMPARE(arrived.count(), 4);
+    QCOMPARE(SlideRenderer::renderCounts().total, themed);
+    QTRY_VERIFY(isNear(colorAt(window->grabWindow(), 0.5, 0.5), Qt::blue));
+    QVERIFY(!isNear(colorAt(window->grabWindow(), 0.35, 0.5), Qt::blue));
+}
+
 void TestSlideOutputView::supersededMediaIsRetired()
 {
     VESPERON_REQUIRE_CLIP_TOOL();
@@ -461,7 +511,9 @@ void TestSlideOutputView::leavingBlackKeepsPausedMediaPaused()
     OutputState state;
     state.backgroundMedia = clipCue(m_blueLoop);
     view.apply(state, false);
-    QTRY_VERIFY_WITH_TIMEOUT(view.isMediaPlaying(), mediaTimeoutMs);
+    // Under way, not only asked to play.
+    QTRY_VERIFY_WITH_TIMEOUT(view.playbackPosition() && view.playbackPosition()->currentSeconds > 0, mediaTimeoutMs);
+    QVERIFY(view.isMediaPlaying());
 
     view.pauseBackground();
     QTRY_VERIFY(!view.isMediaPlaying());
@@ -539,6 +591,66 @@ void TestSlideOutputView::transportActsOnForeground()
     view.setMuted(false);
     QCOMPARE(view.currentCue()->isMuted, false);
     QCOMPARE(view.audioState()->isMuted, false);
+}
+
+void TestSlideOutputView::transportBeforeTheClipHasLoaded_data()
+{
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<double>("fromSeconds");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("seek") << QStringLiteral("seek:3") << 3.0 << true;
+    QTest::newRow("the last of two seeks") << QStringLiteral("seek:1 seek:3") << 3.0 << true;
+    QTest::newRow("restart after a seek") << QStringLiteral("seek:3 restart") << 0.0 << true;
+    QTest::newRow("pause") << QStringLiteral("pause") << 0.0 << false;
+    QTest::newRow("seek, then pause") << QStringLiteral("seek:3 pause") << 3.0 << false;
+    QTest::newRow("pause, then restart") << QStringLiteral("pause seek:3 restart") << 0.0 << true;
+    QTest::newRow("device change, then seek") << QStringLiteral("device seek:3") << 3.0 << true;
+}
+
+// The operator's transport in the moments after a clip went on air, before
+// its player has loaded: nothing is lost, and the view reads back what was asked.
+void TestSlideOutputView::transportBeforeTheClipHasLoaded()
+{
+    VESPERON_REQUIRE_CLIP_TOOL();
+    QFETCH(QString, calls);
+    QFETCH(double, fromSeconds);
+    QFETCH(bool, plays);
+    auto window = shownWindow(QSize(320, 180));
+    QVERIFY(window);
+    SlideOutputView& view = window->view();
+    view.setIsAudioOutput(true);
+    OutputState state;
+    state.foregroundMedia = clipCue(m_longClip, MediaCue::EndBehavior::holdLastFrame);
+    view.apply(state, false);
+
+    for (const QString& call : calls.split(QLatin1Char(' '))) {
+        if (call.startsWith(QLatin1String("seek:")))
+            view.seekMedia(call.mid(5).toDouble());
+        else if (call == QLatin1String("pause"))
+            view.pauseBackground();
+        else if (call == QLatin1String("restart"))
+            view.restartMedia();
+        else if (call == QLatin1String("device"))
+            view.setAudioOutputDeviceUID(QStringLiteral("a device that is not there"));
+    }
+    QCOMPARE(view.isMediaPlaying(), plays);
+
+    QMediaPlayer* player = view.frameSourcePlayer();
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(view.playbackPosition().has_value(), mediaTimeoutMs);
+    if (plays)
+        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, mediaTimeoutMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() != QMediaPlayer::PlayingState, mediaTimeoutMs);
+    QCOMPARE(view.isMediaPlaying(), plays);
+    if (plays) {
+        QTRY_VERIFY_WITH_TIMEOUT(view.playbackPosition()->currentSeconds > fromSeconds, mediaTimeoutMs);
+        QVERIFY2(view.playbackPosition()->currentSeconds < fromSeconds + 2.5,
+                 qPrintable(QString::number(view.playbackPosition()->currentSeconds)));
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(view.playbackPosition()->currentSeconds, fromSeconds);
+    }
 }
 
 void TestSlideOutputView::onlyAudioOutputIsHeard_data()

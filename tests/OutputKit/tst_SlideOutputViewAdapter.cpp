@@ -14,6 +14,8 @@
 #include <Support/OffscreenScreens.h>
 #include <Support/SongFixtures.h>
 
+#include <Platform/Settings.h>
+
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTest>
@@ -91,7 +93,11 @@ class tst_SlideOutputViewAdapter : public QObject {
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void liveSlideShowsInTheAudienceWindow()
     {

@@ -4,12 +4,12 @@
 #include <Platform/StoreHealth.h>
 
 #include <Support/FileSizeLimit.h>
+#include <Support/WriterHold.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSemaphore>
 #include <QSettings>
 #include <QTest>
 
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using namespace vesperon;
+using vesperon::test::WriterHold;
 
 namespace {
 
@@ -72,31 +73,6 @@ private:
     int m_fd = -1;
     int m_watch = -1;
     int m_count = 0;
-};
-
-// Holds the program's writer thread until released, so that changes asked
-// meanwhile are all waiting when it goes on.
-class WriterHold {
-public:
-    WriterHold()
-    {
-        auto gate = m_gate;
-        BackgroundWriter::shared().run([gate] {
-            gate->acquire();
-            return BackgroundWriter::Outcome();
-        });
-    }
-    ~WriterHold() { release(); }
-    void release()
-    {
-        if (!m_released)
-            m_gate->release();
-        m_released = true;
-    }
-
-private:
-    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
-    bool m_released = false;
 };
 
 } // namespace

@@ -1,10 +1,11 @@
-// A background thread gives way to the GUI thread: below it under a real-time
-// policy, at a higher nice value under normal scheduling, and the threads it
-// starts afterwards inherit that; the rest of the process keeps its own.
+// A background thread gives way to the GUI thread: out of a real-time policy
+// into normal scheduling, at a higher nice value, and the threads it starts
+// afterwards inherit that; the rest of the process keeps its own.
 #include <Platform/ThreadPriority.h>
 
 #include <QTest>
 
+#include <algorithm>
 #include <thread>
 
 #include <pthread.h>
@@ -55,6 +56,8 @@ private slots:
     void lowersOnlyTheCallingThreadAndWhatItStarts()
     {
         QFETCH(int, policy);
+        // The suite may itself run niced; a thread already that low stays so.
+        const int startNice = current().nice;
         bool refused = false;
         bool lowered = false;
         Scheduling before;
@@ -81,13 +84,11 @@ private slots:
             QSKIP("this process may not use a real-time policy");
 
         QVERIFY(lowered);
-        QCOMPARE(after.policy, policy);
-        if (policy == SCHED_OTHER) {
-            QCOMPARE(before.nice, 0);
-            QCOMPARE(after.nice, ThreadPriority::kBackgroundNice);
-        } else {
-            QCOMPARE(after.priority, before.priority - 1);
-        }
+        QCOMPARE(before.policy, policy);
+        QCOMPARE(before.nice, startNice);
+        QCOMPARE(after.policy, int(SCHED_OTHER));
+        QCOMPARE(after.priority, 0);
+        QCOMPARE(after.nice, std::max(startNice, ThreadPriority::kBackgroundNice));
         QCOMPARE(started.policy, after.policy);
         QCOMPARE(started.priority, after.priority);
         QCOMPARE(started.nice, after.nice);
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(sibling.priority, before.priority);
         QCOMPARE(sibling.nice, before.nice);
         // The test's own thread is untouched.
-        QCOMPARE(current().nice, 0);
+        QCOMPARE(current().nice, startNice);
     }
 };
 

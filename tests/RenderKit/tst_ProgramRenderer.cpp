@@ -62,6 +62,9 @@ private slots:
     void slideThatCannotBeDrawnGivesNullPicture();
     void smallerPictureOfATextlessSlideIsScaledFromTheAudiencePicture();
     void smallerPictureOfATextSlideIsDrawnItself();
+    void prewarmedPictureServesOnlyAnEqualKey_data();
+    void prewarmedPictureServesOnlyAnEqualKey();
+    void prewarmWaitsForViewsAndIsReplaced();
 };
 
 void tst_ProgramRenderer::keysEqual_data()
@@ -219,6 +222,104 @@ void tst_ProgramRenderer::slideThatCannotBeDrawnGivesNullPicture()
     renderer.request(keyFor(boxSlide(QStringLiteral("A"), red), QSize(0, 0)), &view.receiver, recordInto(view));
     QTRY_COMPARE(view.pictures.size(), size_t(1));
     QVERIFY(view.pictures.front().isNull());
+}
+
+// A picture drawn ahead is handed over at once, with no drawing then, to a
+// request of an equal key only; any other is drawn when asked for.
+void tst_ProgramRenderer::prewarmedPictureServesOnlyAnEqualKey_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("served");
+    // 0: the same key; 1: an equal copy of the slide; 2: the slide edited;
+    // 3: another theme; 4: another pixel size.
+    QTest::newRow("same key") << 0 << true;
+    QTest::newRow("copy of the slide") << 1 << true;
+    QTest::newRow("slide edited meanwhile") << 2 << false;
+    QTest::newRow("theme changed meanwhile") << 3 << false;
+    QTest::newRow("view resized meanwhile") << 4 << false;
+}
+
+void tst_ProgramRenderer::prewarmedPictureServesOnlyAnEqualKey()
+{
+    QFETCH(int, change);
+    QFETCH(bool, served);
+    ProgramRenderer renderer;
+    Received view;
+    const SlidePictureKey ahead = keyFor(boxSlide(QStringLiteral("N"), red));
+    const SlideRenderer::RenderCounts start = SlideRenderer::renderCounts();
+    renderer.prewarm(ahead, &view.receiver);
+    QVERIFY(renderer.isBusy());
+    QTRY_VERIFY(renderer.held(ahead).has_value());
+    QTRY_VERIFY(!renderer.isBusy());
+    QCOMPARE(SlideRenderer::renderCounts().total - start.total, quint64(1));
+    QCOMPARE(SlideRenderer::renderCounts().onMainThread, start.onMainThread);
+    const QImage drawnAhead = *renderer.held(ahead);
+
+    SlidePictureKey asked = ahead;
+    switch (change) {
+    case 1:
+        asked.slide = std::make_shared<Slide>(*ahead.slide);
+        break;
+    case 2:
+        asked.slide = boxSlide(QStringLiteral("N"), green);
+        break;
+    case 3:
+        asked.theme.safeAreaInset = 0.1;
+        break;
+    case 4:
+        asked.pixelSize = QSize(640, 360);
+        break;
+    default:
+        break;
+    }
+    const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
+    renderer.request(asked, &view.receiver, recordInto(view));
+    if (served) {
+        QCOMPARE(view.pictures.size(), size_t(1));
+        QCOMPARE(view.pictures.front().cacheKey(), drawnAhead.cacheKey());
+        QCOMPARE(SlideRenderer::renderCounts().total, before.total);
+        return;
+    }
+    QCOMPARE(view.pictures.size(), size_t(0));
+    QTRY_COMPARE(view.pictures.size(), size_t(1));
+    QCOMPARE(SlideRenderer::renderCounts().total - before.total, quint64(1));
+    QVERIFY(view.pictures.front().cacheKey() != drawnAhead.cacheKey());
+    QCOMPARE(view.pictures.front().size(), asked.pixelSize);
+}
+
+// Pictures views wait for are drawn first; a receiver's newer prewarm
+// replaces its older one, which is never drawn.
+void tst_ProgramRenderer::prewarmWaitsForViewsAndIsReplaced()
+{
+    ProgramRenderer renderer;
+    Received view;
+    Received next;
+    const SlidePictureKey shown = keyFor(boxSlide(QStringLiteral("A"), red));
+    const SlidePictureKey replaced = keyFor(boxSlide(QStringLiteral("B"), green));
+    const SlidePictureKey ahead = keyFor(boxSlide(QStringLiteral("C"), blue));
+    bool aheadHeldOnDelivery = true;
+    const SlideRenderer::RenderCounts before = SlideRenderer::renderCounts();
+    renderer.prewarm(replaced, &next.receiver);
+    renderer.request(shown, &view.receiver, [&](const QImage& picture) {
+        aheadHeldOnDelivery = renderer.held(ahead).has_value();
+        view.pictures.push_back(picture);
+    });
+    renderer.prewarm(ahead, &next.receiver);
+    QTRY_COMPARE(view.pictures.size(), size_t(1));
+    QTRY_VERIFY(!renderer.isBusy());
+
+    QVERIFY(!aheadHeldOnDelivery);
+    QVERIFY(renderer.held(ahead).has_value());
+    QVERIFY(!renderer.held(replaced).has_value());
+    QCOMPARE(SlideRenderer::renderCounts().total - before.total, quint64(2));
+    // Named by a receiver that is gone: nothing is drawn.
+    {
+        QObject gone;
+        renderer.prewarm(keyFor(boxSlide(QStringLiteral("D"), red)), &gone);
+    }
+    QVERIFY(!renderer.isBusy());
+    QTest::qWait(2 * ProgramRenderer::prewarmDelayMs);
+    QCOMPARE(SlideRenderer::renderCounts().total - before.total, quint64(2));
 }
 
 QTEST_MAIN(tst_ProgramRenderer)

@@ -2,6 +2,7 @@
 // and the edits that save.
 #include <Platform/FileIO.h>
 #include <Platform/JsonWriter.h>
+#include <Platform/Settings.h>
 #include <ServiceKit/StageLayoutStore.h>
 
 #include <QCoreApplication>
@@ -19,6 +20,19 @@ namespace {
 
 const QString kSelected = QStringLiteral("stageLayoutSelectedID");
 const QString kPicture = QStringLiteral("stageLayoutPictureSelectedID");
+
+// The settings file as the next start reads it, with every choice written.
+QVariant stored(const QString& key)
+{
+    Settings::flush();
+    return QSettings().value(key);
+}
+
+bool isStored(const QString& key)
+{
+    Settings::flush();
+    return QSettings().contains(key);
+}
 
 QStringList namesOf(const QList<StageLayout>& layouts)
 {
@@ -64,6 +78,7 @@ private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
     void init()
     {
+        Settings::flush();
         QSettings().clear();
         QFile::remove(path());
         QDir(m_dir.path()).removeRecursively();
@@ -78,8 +93,8 @@ private slots:
         QCOMPARE(namesOf(store.layouts()), kPresetNames);
         QCOMPARE(store.selected().name, QStringLiteral("인도자"));
         QCOMPARE(store.pictureLayout(), std::nullopt);
-        QCOMPARE(QSettings().value(kSelected).toString(), idText(store.layouts().first().id));
-        QVERIFY(!QSettings().contains(kPicture));
+        QCOMPARE(stored(kSelected).toString(), idText(store.layouts().first().id));
+        QVERIFY(!isStored(kPicture));
         // What was written reads back as the same list.
         StageLayoutStore again;
         QCOMPARE(again.layouts(), store.layouts());
@@ -110,14 +125,14 @@ private slots:
         QCOMPARE(store.isUnreadable(), keptAside);
         if (!keptAside) {
             QCOMPARE(StageLayoutStore(path()).layouts(), store.layouts());
-            QCOMPARE(QSettings().value(kSelected).toString(), idText(store.selected().id));
+            QCOMPARE(stored(kSelected).toString(), idText(store.selected().id));
             return;
         }
         // Nothing is written over the file or the choice that names its layouts.
         QCOMPARE(fileBytes(path()), bytes);
-        QCOMPARE(QSettings().value(kSelected).toString(), storedID);
+        QCOMPARE(stored(kSelected).toString(), storedID);
         store.setSelectedID(store.layouts()[1].id);
-        QCOMPARE(QSettings().value(kSelected).toString(), storedID);
+        QCOMPARE(stored(kSelected).toString(), storedID);
 
         // The first edit sets the file aside and then saves.
         StageLayout changed = store.selected();
@@ -126,7 +141,7 @@ private slots:
         QCOMPARE(fileBytes(m_dir.filePath(QStringLiteral("stage-layouts.unreadable.json"))), bytes);
         QVERIFY(!store.isUnreadable());
         QCOMPARE(StageLayoutStore(path()).layouts(), store.layouts());
-        QCOMPARE(QSettings().value(kSelected).toString(), idText(changed.id));
+        QCOMPARE(stored(kSelected).toString(), idText(changed.id));
     }
 
     void aSecondAsideFileTakesTheNextName()
@@ -187,9 +202,9 @@ private slots:
 
         StageLayoutStore store(path(), Uses::yes);
         QCOMPARE(store.layouts(), layouts);
-        QCOMPARE(QSettings().value(kSelected).toString(), text(expectedSelected));
+        QCOMPARE(stored(kSelected).toString(), text(expectedSelected));
         QCOMPARE(idText(store.selected().id), text(expectedSelected));
-        QCOMPARE(QSettings().contains(kPicture), expectedPicture != u"-");
+        QCOMPARE(isStored(kPicture), expectedPicture != u"-");
         if (expectedPicture != u"-")
             QCOMPARE(idText(store.pictureLayout()->id), text(expectedPicture));
         else
@@ -202,8 +217,8 @@ private slots:
         StageLayoutStore store(path());
         store.resetToPresets();
         store.setPictureSelectedID(store.layouts()[2].id);
-        QCOMPARE(QSettings().value(kSelected).toString(), QStringLiteral("kept"));
-        QVERIFY(!QSettings().contains(kPicture));
+        QCOMPARE(stored(kSelected).toString(), QStringLiteral("kept"));
+        QVERIFY(!isStored(kPicture));
     }
 
     void remove()

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -158,6 +160,34 @@ private Q_SLOTS:
         QStringList expected = kOrder;
         expected.insert(kOrder.indexOf(step) + 1, QStringLiteral("input"));
         QCOMPARE(steps->done, expected);
+    }
+
+    // What a step sets off runs in a turn apart from the next step: a timer
+    // that fell due during the step fires between them, as input is answered
+    // there. (Queued plainly, the next step shared the turn of the events the
+    // step posted, and the timer waited for both.)
+    void aDueTimerRunsBetweenAStepAndTheNext()
+    {
+        auto steps = std::make_shared<RecordingSteps>();
+        QObject context;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        RecordingSteps* recording = steps.get();
+        connect(&timer, &QTimer::timeout, &context, [recording] { recording->done << QStringLiteral("timer"); });
+        steps->during.insert(QStringLiteral("media library"), [recording, &context, &timer] {
+            timer.start(1);
+            QMetaObject::invokeMethod(
+                &context, [recording] { recording->done << QStringLiteral("posted"); }, Qt::QueuedConnection);
+            QThread::msleep(20);
+        });
+        bool finished = false;
+        StartUpSequence::run(steps, &context, [&finished] { finished = true; });
+        QTRY_VERIFY(finished);
+
+        const qsizetype step = steps->done.indexOf(QStringLiteral("media library"));
+        QCOMPARE(steps->done.mid(step, 4), (QStringList{QStringLiteral("media library"), QStringLiteral("posted"),
+                                                        QStringLiteral("timer"), QStringLiteral("audio details")}));
     }
 
     // Once the object the sequence runs for is gone, no further step runs.

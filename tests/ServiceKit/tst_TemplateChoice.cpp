@@ -1,6 +1,7 @@
 // The template menu's rule: the store remembers the choice and the outputs
 // draw with what the store holds as active.
 #include <LiveKit/LiveFixtures.h>
+#include <Platform/Settings.h>
 #include <ServiceKit/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateChoice.h>
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
 
     void theOutputsFollowTheStoresActiveTemplate()
     {
+        Settings::flush();
         QSettings().clear();
         QTemporaryDir dir;
         TemplateStore templates(dir.filePath(QStringLiteral("templates.json")));
@@ -39,6 +41,7 @@ private Q_SLOTS:
         TemplateChoice::choose(templates, *rig.live, second.id);
         TemplateChoice::choose(templates, *rig.live, std::nullopt);
         QCOMPARE(templates.activeID(), std::nullopt);
+        Settings::flush();
         QVERIFY(!QSettings().contains(QStringLiteral("activeTemplateID")));
         QCOMPARE(rig.live->slideTemplate().textTemplate(), std::nullopt);
     }

@@ -3,6 +3,7 @@
 // and an apply-to-files run from the sheet.
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
+#include <Platform/Settings.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateBakeRun.h>
@@ -84,7 +85,12 @@ class tst_TemplateEditorModel : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        // A choice a previous test left to the writer must not land after the clear.
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void switches_data()
     {

@@ -2,6 +2,7 @@
 // aside, the older size form, the active id in the settings, and the edits.
 #include <Platform/FileIO.h>
 #include <Platform/JsonWriter.h>
+#include <Platform/Settings.h>
 #include <ServiceKit/TemplateStore.h>
 
 #include <QDir>
@@ -81,6 +82,7 @@ private Q_SLOTS:
 
     void init()
     {
+        Settings::flush();
         QSettings().clear();
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
@@ -97,6 +99,7 @@ private Q_SLOTS:
             store.setActiveID(id);
             store.setActiveID(id);
             QCOMPARE(changes.size(), 1);
+            Settings::flush();
             QCOMPARE(QUuid(QSettings().value(kActive).toString()), id);
             QCOMPARE(QSettings().value(kActive).toString(), id.toString(QUuid::WithoutBraces).toUpper());
         }
@@ -105,6 +108,7 @@ private Q_SLOTS:
         QCOMPARE(reopened.activeID(), std::optional<QUuid>(id));
         QCOMPARE(reopened.active(), std::optional<TextTemplate>(kept));
         reopened.setActiveID(std::nullopt);
+        Settings::flush();
         QVERIFY(!QSettings().contains(kActive));
         TemplateStore empty(path());
         empty.load();
@@ -288,6 +292,7 @@ private Q_SLOTS:
         store->add(added);
         QCOMPARE(store->templates().size(), 2);
         QCOMPARE(store->activeID(), std::optional<QUuid>(added.id));
+        Settings::flush();
         QCOMPARE(QSettings().value(kActive).toString(), added.id.toString(QUuid::WithoutBraces).toUpper());
         TemplateStore again(path());
         again.load();
@@ -302,6 +307,7 @@ private Q_SLOTS:
         store->deleteID(first);
         QCOMPARE(namesOf(store->templates()), QStringList{QStringLiteral("나")});
         QCOMPARE(store->activeID(), std::nullopt);
+        Settings::flush();
         QVERIFY(!QSettings().contains(kActive));
         const QByteArray after = fileBytes(path());
         // An id that names nothing still rewrites the file, with the same content.

@@ -2,9 +2,11 @@
 
 // An HTTP/1.1 server on 127.0.0.1 for the tests of network clients: records
 // every request (method, target as sent, headers, body) and answers through a
-// handler the test gives, or not at all (a hang), or with a redirect. With a
-// certificate and key it speaks TLS (QSslServer), so a client can be tried
-// against a certificate it trusts and one it does not.
+// handler the test gives, or not at all (a hang), or with a redirect. Keeps
+// connections alive as Qt's network access does. With a certificate and key it
+// speaks TLS (QSslServer), so a client can be tried against a certificate it
+// trusts and one it does not. A test of large uploads can keep only the start
+// of each body (`keptBody`), so the server costs it no memory.
 
 #include <QByteArray>
 #include <QFile>
@@ -31,7 +33,39 @@ struct HttpRequest {
     QByteArray target;                    // path and query exactly as sent
     QMap<QByteArray, QByteArray> headers; // lower-case names
     QList<QByteArray> headerNames;        // lower-case, in the order sent
-    QByteArray body;
+    QByteArray body;                      // as much as the server keeps
+    qint64 bodySize = 0;                  // all of it
+
+    QByteArray path() const { return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')); }
+    // A query value as a form decoder reads it ("+" is a space), as Google does.
+    QString query(const QString& key) const
+    {
+        const qsizetype mark = target.indexOf('?');
+        if (mark < 0)
+            return {};
+        for (const QByteArray& item : target.mid(mark + 1).split('&')) {
+            const qsizetype eq = item.indexOf('=');
+            QByteArray name = item.left(eq);
+            QByteArray value = eq < 0 ? QByteArray() : item.mid(eq + 1);
+            value.replace('+', ' ');
+            if (QUrl::fromPercentEncoding(name) == key)
+                return QUrl::fromPercentEncoding(value);
+        }
+        return {};
+    }
+    // The query's keys in the order sent.
+    QStringList queryKeys() const
+    {
+        QStringList keys;
+        const qsizetype mark = target.indexOf('?');
+        if (mark < 0)
+            return keys;
+        for (const QByteArray& item : target.mid(mark + 1).split('&'))
+            keys << QUrl::fromPercentEncoding(item.left(item.indexOf('=')));
+        return keys;
+    }
+    // "GET /drive/v3/files" and so on, for traces.
+    QString line() const { return QString::fromLatin1(method + ' ' + path()); }
 };
 
 struct HttpResponse {
@@ -53,6 +87,10 @@ class FakeHttpServer : public QObject {
 public:
     std::function<HttpResponse(const HttpRequest&)> handler;
     QList<HttpRequest> requests;
+    // Called while a body arrives, e.g. to watch the test's memory.
+    std::function<void()> onBodyChunk;
+    // How much of each body `requests` keeps; negative keeps all.
+    qint64 keptBody = -1;
 
     // Plain HTTP.
     FakeHttpServer() : m_server(std::make_unique<QTcpServer>()) { start(); }
@@ -83,6 +121,13 @@ public:
                         .arg(path));
     }
     quint16 port() const { return m_server->serverPort(); }
+    QStringList trace() const
+    {
+        QStringList lines;
+        for (const HttpRequest& r : requests)
+            lines << r.line();
+        return lines;
+    }
 
     bool listening = false;
 
@@ -134,9 +179,13 @@ private:
                 c.current = request;
             }
             const qint64 take = std::min<qint64>(c.remaining, c.buffer.size());
-            c.current->body += c.buffer.left(take);
+            const qint64 room = keptBody < 0 ? take : std::max<qint64>(0, keptBody - c.current->body.size());
+            c.current->body += c.buffer.left(std::min(take, room));
+            c.current->bodySize += take;
             c.buffer.remove(0, take);
             c.remaining -= take;
+            if (onBodyChunk && take > 0)
+                onBodyChunk();
             if (c.remaining > 0)
                 return;
             HttpRequest request = std::move(*c.current);

@@ -26,6 +26,8 @@
 #include <Vesperon/MainWindowSetup.h>
 #include <Vesperon/QuitController.h>
 
+#include <Platform/Settings.h>
+
 #include <QAction>
 #include <QDialog>
 #include <QDir>
@@ -107,6 +109,7 @@ private Q_SLOTS:
     {
         QDir(VesperonStore::support().toLocalFile()).removeRecursively();
         QDir(VesperonStore::root().toLocalFile()).removeRecursively();
+        Settings::flush();
         QSettings().clear();
     }
 

@@ -9,6 +9,8 @@
 #include <Vesperon/Backup/BackupSettingsView.h>
 #include <Vesperon/Settings/SettingsForm.h>
 
+#include <Platform/Settings.h>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -160,6 +162,7 @@ private Q_SLOTS:
 
     void init()
     {
+        Settings::flush();
         QSettings().clear();
         m_account.stored = {};
         m_account.signInAnswer = {QStringLiteral("church@example.org"), {}};

@@ -10,6 +10,7 @@
 #include <LiveKit/WebPageStore.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/FakeAudioBackend.h>
+#include <Platform/Settings.h>
 #include <ServiceKit/Cards/PanelCard.h>
 #include <ServiceKit/SettingsStore.h>
 #include <ServiceKit/SlideGrid/PanelReorder.h>
@@ -158,6 +159,7 @@ private slots:
         menu->actions().at(1)->trigger(); // 상태
         QCOMPARE(ids(column.shownCards()), QStringLiteral("status,music"));
         menu->actions().at(0)->trigger(); // 시계
+        Settings::flush();
         QCOMPARE(QSettings().value(QStringLiteral("pinnedCards")).toString(), QStringLiteral("clock,status"));
         emit menu->aboutToShow();
         QVERIFY(menu->actions().at(0)->property("pinned").toBool());
@@ -193,6 +195,7 @@ private slots:
         pointer = 2;
         column->cardDragChanged(PanelCard::music, false);
         column->cardDragChanged(PanelCard::music, true);
+        Settings::flush();
         QVERIFY(!QSettings().contains(QStringLiteral("rightColumnOrder")));
         QVERIFY(!column->reorder().landed());
 
@@ -202,6 +205,7 @@ private slots:
         pointer = 400;
         column->cardDragChanged(PanelCard::music, false);
         column->cardDragChanged(PanelCard::music, true);
+        Settings::flush();
         QCOMPARE(QSettings().value(QStringLiteral("rightColumnOrder")).toString(),
                  QStringLiteral("clock,status,message,music,captions"));
         QCOMPARE(ids(column->shownCards()), QStringLiteral("message,music"));
@@ -218,11 +222,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&column));
         SectionCard* music = column.card(PanelCard::music);
         QVERIFY(music->isExpanded());
-        // A click on the header flips it and writes the key at once.
+        // A click on the header flips it and stores the key.
         QWidget* header = music->childAt(QPoint(60, 14));
         QVERIFY(header);
         QTest::mouseClick(header, Qt::LeftButton, {}, header->mapFrom(music, QPoint(60, 14)));
         QVERIFY(!music->isExpanded());
+        Settings::flush();
         QCOMPARE(QSettings().value(QStringLiteral("showsMusicSection")).toBool(), music->isExpanded());
         QVERIFY(QSettings().contains(QStringLiteral("showsMusicSection")));
     }

@@ -13,6 +13,7 @@
 #include <Support/SplitterDrag.h>
 #include <Support/TestSupport.h>
 #include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/Control/MonitorColumn.h>
 #include <Vesperon/Control/StoreFailureLine.h>
 
 #include <QApplication>
@@ -66,7 +67,11 @@ class tst_ControlWindow : public QObject {
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
 
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void opensWithItsColumnsAndOutputBar()
     {
@@ -313,6 +318,52 @@ private Q_SLOTS:
         rig.live->open(test::itemFor(test::songOfSlides(6)));
         QCOMPARE(listedSlides(window), 6);
         QCOMPARE(window.windowTitle(), rig.live->editing().openDocument()->title() + QStringLiteral(" — Vesperon"));
+    }
+
+    // Start-up builds the live views one group per turn of the event loop:
+    // nothing before its group is placed, a store given meanwhile builds no
+    // group early, and at the end the window holds what a window given the
+    // controller at once holds, the recovered song shown in it.
+    void liveViewsBuiltGroupByGroupMatchThoseBuiltAtOnce()
+    {
+        test::LiveRig rig(-1);
+        rig.live->open(test::itemFor(test::songOfSlides(3)));
+        ShortcutStore shortcuts;
+        const auto namedWidgets = [](const ControlWindow& window) {
+            QStringList names;
+            for (const QWidget* widget : window.findChildren<QWidget*>())
+                if (!widget->objectName().isEmpty())
+                    names << widget->objectName();
+            names.sort();
+            return names;
+        };
+
+        ControlWindow atOnce;
+        atOnce.setShortcutStore(&shortcuts);
+        atOnce.setLiveController(rig.live.get());
+
+        ControlWindow byGroup;
+        byGroup.setLiveController(rig.live.get(), nullptr, ControlWindow::LiveViewBuild::byGroup);
+        byGroup.setShortcutStore(&shortcuts);
+        QVERIFY(!byGroup.monitorColumn());
+        QVERIFY(!byGroup.outputBar());
+        QVERIFY(!byGroup.slideArea());
+        QVERIFY(!byGroup.findChild<QWidget*>(QStringLiteral("rightCardColumn")));
+        QCOMPARE(byGroup.windowTitle(), QStringLiteral("Vesperon"));
+
+        for (ControlWindow::LiveViewGroup group : ControlWindow::liveViewGroups()) {
+            byGroup.placeLiveViewGroup(group);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(byGroup.monitorColumn() && byGroup.outputBar() && byGroup.slideArea());
+        QCOMPARE(namedWidgets(byGroup), namedWidgets(atOnce));
+        QCOMPARE(listedSlides(byGroup), 3);
+        QCOMPARE(byGroup.windowTitle(), atOnce.windowTitle());
+
+        // A later store builds again only what it concerns, once.
+        byGroup.setShortcutStore(&shortcuts);
+        QCOMPARE(byGroup.findChildren<MonitorColumn*>().size(), 1);
+        QCOMPARE(namedWidgets(byGroup), namedWidgets(atOnce));
     }
 
     void volunteerModeKeepsTheEditingKeysFromTheSlides()

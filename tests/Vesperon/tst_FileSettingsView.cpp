@@ -7,6 +7,8 @@
 #include "../Support/DeckFixtures.h"
 #include "../Support/TestFiles.h"
 
+#include <Platform/Settings.h>
+
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -54,6 +56,7 @@ private slots:
 
     void init()
     {
+        Settings::flush();
         QSettings().clear();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());

@@ -70,6 +70,7 @@ private slots:
 
 void LibrarySettingsTest::init()
 {
+    Settings::flush();
     QSettings().clear();
     QDir(VesperonStore::root().toLocalFile()).removeRecursively();
     QVERIFY(VesperonStore::ensureExists());

@@ -8,6 +8,7 @@
 #include <LiveKit/MediaOnAir.h>
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/SlideOutputView.h>
+#include <Support/InkBounds.h>
 #include <Support/OffscreenScreens.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/Control/MediaTransportBar.h>
@@ -113,15 +114,7 @@ private slots:
         // The pane is a real output view: its window draws the slide's light text on black.
         QQuickWindow* quick = window.monitorColumn()->programMonitor().pane().mirror().quickWindow();
         QTRY_VERIFY_WITH_TIMEOUT(
-            [quick] {
-                const QImage picture = quick->grabWindow();
-                for (int y = 0; y < picture.height(); y += 2)
-                    for (int x = 0; x < picture.width(); x += 2)
-                        if (qGray(picture.pixel(x, y)) > 160)
-                            return true;
-                return false;
-            }(),
-            10000);
+            !test::pixelBounds(quick->grabWindow(), [](QRgb pixel) { return qGray(pixel) > 160; }).isEmpty(), 10000);
 
         // Choosing the other display moves the audience output there; no window stays behind.
         const quint32 left = outputs.display(0);

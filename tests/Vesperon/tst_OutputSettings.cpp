@@ -46,7 +46,11 @@ class OutputSettingsTest : public QObject {
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void transitionText_data();
     void transitionText();
@@ -112,6 +116,7 @@ void OutputSettingsTest::theSliderWritesTheLiveController()
     QCOMPARE(slider->maximum(), 30);
     slider->setValue(15);
     QCOMPARE(rig.rig.live->crossfade().tenths(), 15);
+    Settings::flush();
     QCOMPARE(QSettings().value(QStringLiteral("transitionTenths")).toInt(), 15);
     QCOMPARE(rig.tab.findChild<QLabel*>(QStringLiteral("transitionValue"))->text(), QStringLiteral("1.5초"));
     // A change made elsewhere moves the slider.
@@ -193,6 +198,7 @@ void OutputSettingsTest::clickModeFollowsThePicker()
     emit picker->activated(0);
     QCOMPARE(rig.rig.live->outputMode(), LiveController::OutputMode::direct);
     QVERIFY(!rig.rig.live->hasStaged());
+    Settings::flush();
     QCOMPARE(QSettings().value(QStringLiteral("outputMode")).toString(), QStringLiteral("direct"));
 
     emit picker->activated(1);

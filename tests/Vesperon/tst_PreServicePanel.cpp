@@ -37,7 +37,11 @@ private Q_SLOTS:
         qputenv("TZ", "UTC");
         tzset();
     }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void loopWithoutASong()
     {

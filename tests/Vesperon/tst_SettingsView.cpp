@@ -74,7 +74,11 @@ class SettingsViewTest : public QObject {
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void nineTabsInOrderAtAFixedSize();
     void everySymbolHasAnIcon();

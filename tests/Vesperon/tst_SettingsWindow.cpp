@@ -47,6 +47,7 @@ private slots:
     }
     void init()
     {
+        Settings::flush();
         QSettings().clear();
         QDir(VesperonStore::support().toLocalFile()).removeRecursively();
         QDir(VesperonStore::root().toLocalFile()).removeRecursively();

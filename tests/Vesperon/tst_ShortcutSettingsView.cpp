@@ -6,6 +6,8 @@
 #include <Vesperon/Control/KeyDownFilter.h>
 #include <Vesperon/Settings/ShortcutSettingsView.h>
 
+#include <Platform/Settings.h>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -54,7 +56,11 @@ class ShortcutSettingsViewTest : public QObject {
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void recordingAKey_data();
     void recordingAKey();

@@ -8,6 +8,8 @@
 #include <Support/SongFixtures.h>
 #include <Support/SplitterDrag.h>
 
+#include <Platform/Settings.h>
+
 #include <ServiceKit/Editor/SlideEditorModel.h>
 #include <ServiceKit/GroupPresetStore.h>
 #include <ServiceKit/ShortcutStore.h>
@@ -168,7 +170,11 @@ class tst_SlideEditorView : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void headerFollowsTheSong()
     {
@@ -214,8 +220,9 @@ private Q_SLOTS:
             QVERIFY(view->canvasView()->canvas().showsRulers());
             dragDivider(*view->splitter(), 1, 60);
             sizes = view->splitter()->sizes();
-            QTRY_VERIFY(QSettings().contains(QStringLiteral("quorel.editorColumns")));
+            QTRY_VERIFY(Settings::contains(QStringLiteral("quorel.editorColumns")));
         }
+        Settings::flush();
         QCOMPARE(QSettings().value(QStringLiteral("editorShowsGrid")).toBool(), true);
         const auto again = rig.make();
         QVERIFY(child<QToolButton>(again.get(), "grid")->isChecked());

@@ -15,6 +15,8 @@
 #include <Vesperon/Editor/SliderRow.h>
 #include <Vesperon/Widgets/CommitNumberField.h>
 
+#include <Platform/Settings.h>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QScrollArea>
@@ -31,6 +33,7 @@ private slots:
     void initTestCase()
     {
         QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
+        Settings::flush();
         QSettings().clear();
     }
 

@@ -19,6 +19,8 @@
 #include <Vesperon/SlideGrid/SlideGridView.h>
 #include <ServiceKit/SlideGrid/GridMotion.h>
 
+#include <Platform/Settings.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -42,6 +44,7 @@ namespace {
 struct GridRig : test::EditingRig {
     explicit GridRig(Mode mode = Mode::direct, int slides = 6) : test::EditingRig(mode)
     {
+        Settings::flush();
         QSettings().clear();
         if (slides > 0)
             item = openNew(QStringLiteral("곡.vesperon"), slides);

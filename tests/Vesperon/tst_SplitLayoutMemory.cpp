@@ -3,6 +3,8 @@
 #include <Support/SplitterDrag.h>
 #include <Vesperon/Control/SplitLayoutMemory.h>
 
+#include <Platform/Settings.h>
+
 #include <QCoreApplication>
 #include <QSettings>
 #include <QSplitter>
@@ -41,7 +43,11 @@ class tst_SplitLayoutMemory : public QObject {
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
 
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void positionsSurviveARestart()
     {
@@ -54,8 +60,11 @@ private Q_SLOTS:
             test::dragDivider(first.splitter, 1, 80);
             moved = first.splitter.sizes();
             QVERIFY(moved.at(0) > 250);
-            QTRY_VERIFY(QSettings().contains(QStringLiteral("quorel.columns")));
+            QTRY_VERIFY(Settings::contains(QStringLiteral("quorel.columns")));
         }
+        // What a restart reads: the file.
+        Settings::flush();
+        QVERIFY(QSettings().contains(QStringLiteral("quorel.columns")));
         SplitWindow again(QStringLiteral("quorel.columns"));
         QVERIFY(QTest::qWaitForWindowExposed(&again.splitter));
         QTRY_COMPARE(again.splitter.sizes(), moved);
@@ -64,7 +73,7 @@ private Q_SLOTS:
         SplitWindow other(QStringLiteral("quorel.sidebar"));
         QTRY_COMPARE(other.splitter.objectName(), QStringLiteral("quorel.sidebar"));
         QVERIFY(other.splitter.sizes() != moved);
-        QVERIFY(!QSettings().contains(QStringLiteral("quorel.sidebar")));
+        QVERIFY(!Settings::contains(QStringLiteral("quorel.sidebar")));
     }
 
     void aPositionSetWhileClosingIsStillKept()
@@ -77,6 +86,7 @@ private Q_SLOTS:
             moved = first.splitter.sizes();
             // Closed before the write settles.
         }
+        Settings::flush();
         QVERIFY(QSettings().contains(QStringLiteral("quorel.gridAndMedia")));
         SplitWindow again(QStringLiteral("quorel.gridAndMedia"));
         QTRY_COMPARE(again.splitter.sizes(), moved);
@@ -103,6 +113,8 @@ private Q_SLOTS:
         memory->apply();
         QCOMPARE(memory->splitter(), nullptr);
         QVERIFY(plain.objectName().isEmpty());
+        QVERIFY(!Settings::contains(QStringLiteral("quorel.columns")));
+        Settings::flush();
         QVERIFY(!QSettings().contains(QStringLiteral("quorel.columns")));
     }
 

@@ -50,7 +50,11 @@ class StageSettingsTest : public QObject {
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void displayPickerLeavesOutTheAudienceDisplay_data();
     void displayPickerLeavesOutTheAudienceDisplay();
@@ -122,9 +126,11 @@ void StageSettingsTest::pictureLayoutPickerWritesTheStore()
 
     emit picker->activated(2);
     QCOMPARE(store.pictureSelectedID(), std::optional<QUuid>(band.id));
+    Settings::flush();
     QVERIFY(QSettings().contains(QStringLiteral("stageLayoutPictureSelectedID")));
     emit picker->activated(0);
     QCOMPARE(store.pictureSelectedID(), std::nullopt);
+    Settings::flush();
     QVERIFY(!QSettings().contains(QStringLiteral("stageLayoutPictureSelectedID")));
 }
 

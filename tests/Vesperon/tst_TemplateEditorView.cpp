@@ -54,6 +54,7 @@ private Q_SLOTS:
 
     void init()
     {
+        Settings::flush();
         QSettings().clear();
         QFile::remove(m_dir.filePath(QStringLiteral("templates.json")));
         m_store = std::make_unique<TemplateStore>(m_dir.filePath(QStringLiteral("templates.json")));

@@ -33,6 +33,7 @@ private slots:
     {
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
         QCoreApplication::setOrganizationName(u"VesperonTest"_s);
+        Settings::flush();
         QSettings().clear();
         QTemporaryDir dir;
         TemplateStore templates(dir.filePath(u"templates.json"_s));

@@ -92,7 +92,11 @@ class tst_VolunteerView : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void keysRunTheServiceWhileClicksReachOnlyTheScreen()
     {

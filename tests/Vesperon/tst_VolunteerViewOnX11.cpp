@@ -28,7 +28,11 @@ private Q_SLOTS:
         // driver is unloaded at exit with allocations the leak checker cannot name.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        Settings::flush();
+        QSettings().clear();
+    }
 
     void screenshot()
     {

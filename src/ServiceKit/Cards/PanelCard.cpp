@@ -1,8 +1,7 @@
 #include "PanelCard.h"
 
-#include <QSettings>
-
 #include <algorithm>
+#include <utility>
 
 namespace vesperon::PanelCards {
 namespace {
@@ -135,22 +134,23 @@ QString pinnedText(const QString& stored, PanelCard card, bool on)
 
 QString storedOrder()
 {
-    return QSettings().value(QLatin1String(orderKey)).toString();
+    return Settings::value(QLatin1String(orderKey)).toString();
 }
 
-void storeOrder(const QStringList& ids)
+void storeOrder(const QStringList& ids, QObject* context, Settings::NotStored notStored)
 {
-    QSettings().setValue(QLatin1String(orderKey), ids.join(u','));
+    Settings::setDeferred(QLatin1String(orderKey), ids.join(u','), context, std::move(notStored));
 }
 
 QString storedPinned()
 {
-    return QSettings().value(QLatin1String(pinnedKey)).toString();
+    return Settings::value(QLatin1String(pinnedKey)).toString();
 }
 
-void setPinned(PanelCard card, bool on)
+void setPinned(PanelCard card, bool on, QObject* context, Settings::NotStored notStored)
 {
-    QSettings().setValue(QLatin1String(pinnedKey), pinnedText(storedPinned(), card, on));
+    Settings::setDeferred(QLatin1String(pinnedKey), pinnedText(storedPinned(), card, on), context,
+                          std::move(notStored));
 }
 
 bool isPinned(PanelCard card)
@@ -160,12 +160,13 @@ bool isPinned(PanelCard card)
 
 bool isExpanded(PanelCard card)
 {
-    return QSettings().value(expandedKey(card), defaultExpanded(card)).toBool();
+    const QVariant stored = Settings::value(expandedKey(card));
+    return stored.isValid() ? stored.toBool() : defaultExpanded(card);
 }
 
-void setExpanded(PanelCard card, bool expanded)
+void setExpanded(PanelCard card, bool expanded, QObject* context, Settings::NotStored notStored)
 {
-    QSettings().setValue(expandedKey(card), expanded);
+    Settings::setDeferred(expandedKey(card), expanded, context, std::move(notStored));
 }
 
 } // namespace vesperon::PanelCards

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Platform/Settings.h>
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,7 +28,9 @@ struct PanelActivity {
 
 // The card column's rules and its stored settings ("rightColumnOrder",
 // "pinnedCards" and one expanded flag per card). Pure functions apart from the
-// settings, which are read and written on the main thread.
+// settings, which are read and written on the main thread. A change reads back
+// at once and reaches the disk later, off the main thread; one that cannot be
+// stored is taken back and `notStored` runs (Settings::setDeferred).
 namespace PanelCards {
 
 const QList<PanelCard>& allCases();
@@ -53,12 +57,12 @@ QString pinnedText(const QString& stored, PanelCard card, bool on);
 
 // The stored settings.
 QString storedOrder();
-void storeOrder(const QStringList& ids);
+void storeOrder(const QStringList& ids, QObject* context = nullptr, Settings::NotStored notStored = {});
 QString storedPinned();
-void setPinned(PanelCard card, bool on);
+void setPinned(PanelCard card, bool on, QObject* context = nullptr, Settings::NotStored notStored = {});
 bool isPinned(PanelCard card);
 bool isExpanded(PanelCard card);
-void setExpanded(PanelCard card, bool expanded);
+void setExpanded(PanelCard card, bool expanded, QObject* context = nullptr, Settings::NotStored notStored = {});
 
 inline constexpr char orderKey[] = "rightColumnOrder";
 inline constexpr char pinnedKey[] = "pinnedCards";

@@ -106,8 +106,11 @@ void RightCardColumn::buildCards(SettingsStore* settings)
         auto* card = new SectionCard(PanelCards::title(kind), ProgramIcons::icon(PanelCards::symbol(kind)),
                                      PanelCards::isExpanded(kind));
         card->setObjectName(QStringLiteral("card_") + PanelCards::id(kind));
-        connect(card, &SectionCard::expandedChanged, this,
-                [kind](bool expanded) { PanelCards::setExpanded(kind, expanded); });
+        // A state the next start would not show is not kept in this one either.
+        connect(card, &SectionCard::expandedChanged, this, [card, kind](bool expanded) {
+            PanelCards::setExpanded(kind, expanded, card,
+                                    [card, kind] { card->setExpanded(PanelCards::isExpanded(kind)); });
+        });
         auto* handle = new PanelDragHandle(card);
         handle->setObjectName(QStringLiteral("cardHandle"));
         handle->onMove = [this, kind](bool ended) { cardDragChanged(kind, ended); };
@@ -169,7 +172,7 @@ bool RightCardColumn::isCardVisible(PanelCard card) const
 
 void RightCardColumn::setCardPinned(PanelCard card, bool on)
 {
-    PanelCards::setPinned(card, on);
+    PanelCards::setPinned(card, on, this, [this] { refresh(); });
     refresh();
 }
 
@@ -244,7 +247,7 @@ void RightCardColumn::cardDragChanged(PanelCard card, bool ended)
     if (!m_reorder->dragging())
         return;
     if (const std::optional<QStringList> newOrder = m_reorder->end()) {
-        PanelCards::storeOrder(*newOrder);
+        PanelCards::storeOrder(*newOrder, this, [this] { refresh(); });
         refresh();
     }
     QMetaObject::invokeMethod(

@@ -237,7 +237,14 @@ QWidget* ControlWindow::buildOutputBar()
     return bar;
 }
 
-void ControlWindow::setLiveController(LiveController* live, OutputWindowController* outputs)
+const QList<ControlWindow::LiveViewGroup>& ControlWindow::liveViewGroups()
+{
+    static const QList<LiveViewGroup> groups{LiveViewGroup::monitors, LiveViewGroup::cards, LiveViewGroup::outputBar,
+                                             LiveViewGroup::slideArea};
+    return groups;
+}
+
+void ControlWindow::setLiveController(LiveController* live, OutputWindowController* outputs, LiveViewBuild build)
 {
     if (m_live) {
         disconnect(m_live, nullptr, this, nullptr);
@@ -246,11 +253,46 @@ void ControlWindow::setLiveController(LiveController* live, OutputWindowControll
     m_live = live;
     m_outputWindows = outputs;
     m_sheets->setLiveController(live);
-    placeLiveViews(LiveViews::all);
+    // The views of the controller before go at once; none of them may outlive it.
+    delete m_monitorColumn;
+    m_monitorColumn = nullptr;
+    delete m_rightColumn->findChild<RightCardColumn*>();
+    delete m_outputBar;
+    m_outputBar = nullptr;
     delete m_slideArea;
     m_slideArea = nullptr;
     if (!m_live)
         return;
+    connect(&m_live->editing(), &DocumentSession::changed, this, &ControlWindow::showFailure);
+    showFailure();
+    if (build == LiveViewBuild::now)
+        for (LiveViewGroup group : liveViewGroups())
+            placeLiveViewGroup(group);
+}
+
+void ControlWindow::placeLiveViewGroup(LiveViewGroup group)
+{
+    if (!m_live)
+        return;
+    switch (group) {
+    case LiveViewGroup::monitors:
+        placeMonitors();
+        return;
+    case LiveViewGroup::cards:
+        placeCards();
+        return;
+    case LiveViewGroup::outputBar:
+        placeOutputBar();
+        return;
+    case LiveViewGroup::slideArea:
+        placeSlideArea();
+        return;
+    }
+}
+
+void ControlWindow::placeSlideArea()
+{
+    delete m_slideArea;
     m_slideArea = new SlideArea(*m_live, nullptr, m_slideHolder);
     m_slideHolder->layout()->addWidget(m_slideArea);
     m_slideArea->controller().showSlideEditor = [this] { m_sheets->setShowsSlideEditor(true); };
@@ -261,11 +303,9 @@ void ControlWindow::setLiveController(LiveController* live, OutputWindowControll
         if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
             focused->clearFocus();
     };
-    connect(m_live, &LiveController::openSongChanged, this, &ControlWindow::followOpenSong);
-    connect(&m_live->editing(), &DocumentSession::changed, this, &ControlWindow::showFailure);
+    connect(m_live, &LiveController::openSongChanged, this, &ControlWindow::followOpenSong, Qt::UniqueConnection);
     // A song the controller opened before this window came (a recovered session) shows at once.
     followOpenSong();
-    showFailure();
 }
 
 void ControlWindow::setVolunteerMode(const VolunteerMode* volunteer)
@@ -303,30 +343,41 @@ void ControlWindow::setOutputBarStores(SettingsStore* settings, PhoneRemote* pho
 
 void ControlWindow::placeLiveViews(LiveViews views)
 {
-    if (views == LiveViews::all) {
-        delete m_monitorColumn;
-        m_monitorColumn = nullptr;
+    // A group not built yet is left to its own turn.
+    if (views == LiveViews::all && m_monitorColumn)
+        placeMonitors();
+    if (m_rightColumn->findChild<RightCardColumn*>())
+        placeCards();
+    if (m_outputBar)
+        placeOutputBar();
+}
+
+void ControlWindow::placeMonitors()
+{
+    delete m_monitorColumn;
+    m_monitorColumn = nullptr;
+    if (!m_live)
+        return;
+    OutputWindowController* outputs = m_outputWindows.data();
+    m_monitorColumn = new MonitorColumn(*m_live, outputs, m_rightColumn);
+    if (outputs)
+        m_monitorColumn->setHasAudienceView([outputs] { return !outputs->playbackTargets().isEmpty(); });
+    static_cast<QVBoxLayout*>(m_rightColumn->layout())->insertWidget(0, m_monitorColumn);
+    if (m_shortcuts) {
+        auto showTakeKey = [this] {
+            m_monitorColumn->previewMonitor().setTakeKeyName(
+                m_shortcuts->binding(ShortcutAction::advance).displayText());
+        };
+        showTakeKey();
+        connect(m_shortcuts, &ShortcutStore::changed, m_monitorColumn, showTakeKey);
     }
-    delete m_outputBar;
-    m_outputBar = nullptr;
+}
+
+void ControlWindow::placeCards()
+{
     delete m_rightColumn->findChild<RightCardColumn*>();
     if (!m_live)
         return;
-    if (views == LiveViews::all) {
-        OutputWindowController* outputs = m_outputWindows.data();
-        m_monitorColumn = new MonitorColumn(*m_live, outputs, m_rightColumn);
-        if (outputs)
-            m_monitorColumn->setHasAudienceView([outputs] { return !outputs->playbackTargets().isEmpty(); });
-        static_cast<QVBoxLayout*>(m_rightColumn->layout())->insertWidget(0, m_monitorColumn);
-        if (m_shortcuts) {
-            auto showTakeKey = [this] {
-                m_monitorColumn->previewMonitor().setTakeKeyName(
-                    m_shortcuts->binding(ShortcutAction::advance).displayText());
-            };
-            showTakeKey();
-            connect(m_shortcuts, &ShortcutStore::changed, m_monitorColumn, showTakeKey);
-        }
-    }
     // The card column follows the live controller and the settings store the music card needs.
     if (auto* cards = m_rightColumn->findChild<QWidget*>(QStringLiteral("rightColumn"))) {
         if (!cards->layout())
@@ -335,6 +386,14 @@ void ControlWindow::placeLiveViews(LiveViews views)
         auto* column = new RightCardColumn(*m_live, m_settingsForBar, cards);
         cards->layout()->addWidget(column);
     }
+}
+
+void ControlWindow::placeOutputBar()
+{
+    delete m_outputBar;
+    m_outputBar = nullptr;
+    if (!m_live)
+        return;
     m_outputBar = new OutputBar(*m_live, m_phoneRemoteForBar, m_outputBarHolder);
     m_outputBar->setSettingsStore(m_settingsForBar);
     m_outputBar->setShortcutStore(m_shortcuts);

@@ -65,7 +65,16 @@ public:
     // outliving the window. The key filter works from the shortcut store.
     // outputs: the windows the controller drives, which the program monitor
     // mirrors; none in tests that give the controller recording outputs.
-    void setLiveController(LiveController* live, OutputWindowController* outputs = nullptr);
+    // The live controller's views come in groups; `build` says whether they
+    // are built here, all at once, or left for placeLiveViewGroup, one group
+    // at a time (start-up builds each in a turn of the event loop of its own).
+    enum class LiveViewGroup { monitors, cards, outputBar, slideArea };
+    enum class LiveViewBuild { now, byGroup };
+    static const QList<LiveViewGroup>& liveViewGroups();
+    void setLiveController(LiveController* live, OutputWindowController* outputs = nullptr,
+                           LiveViewBuild build = LiveViewBuild::now);
+    // Builds (or builds again) one group of the live controller's views; nothing without a controller.
+    void placeLiveViewGroup(LiveViewGroup group);
     void setShortcutStore(const ShortcutStore* shortcuts);
     void setEditActions(EditActions actions);
     // In volunteer mode the keys run the service but never edit it.
@@ -151,7 +160,12 @@ private:
 
     // MARK: monitors and output bar
     enum class LiveViews { all, outputBar };
+    // Builds again the groups a store change concerns, those already built.
     void placeLiveViews(LiveViews views);
+    void placeMonitors();
+    void placeCards();
+    void placeOutputBar();
+    void placeSlideArea();
     QWidget* m_rightColumn = nullptr;
     QWidget* m_outputBarHolder = nullptr;
     MonitorColumn* m_monitorColumn = nullptr;

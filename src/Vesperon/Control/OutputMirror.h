@@ -20,7 +20,9 @@ class SlideOutputViewAdapter;
 // state it is applied and keeps none of its own, so the program monitor feeds
 // it from the live controller's published state and the preview monitor from
 // the staged picture. A still mirror shows media as pictures and plays
-// nothing; a live one shows the frames of a relay when given one.
+// nothing; a live one shows the frames of a relay when given one. The
+// window is embedded a turn after the mirror is first shown; until then the
+// mirror is black, and states applied meanwhile show once it is in.
 // Main thread only.
 class OutputMirror : public QWidget, public OutputStateSink {
     Q_OBJECT
@@ -46,12 +48,21 @@ public:
 
     SlideOutputView& view() const;
     QQuickWindow* quickWindow() const { return m_window; }
+    // Whether the view's window sits in this widget yet: it is embedded in a
+    // turn of the event loop after the widget's first show.
+    bool isEmbedded() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void embed();
+
     QQuickWindow* m_window = nullptr;
     QWidget* m_container = nullptr;
     std::unique_ptr<SlideOutputViewAdapter> m_adapter;
     bool m_hasShown = false;
+    bool m_embedPending = false;
 };
 
 } // namespace vesperon

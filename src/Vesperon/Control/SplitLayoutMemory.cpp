@@ -63,8 +63,10 @@ void SplitLayoutMemory::store()
     m_storeDelay.stop();
     if (m_pending.isEmpty())
         return;
-    if (!Settings::set(m_name, m_pending))
-        qCWarning(lcVesperon) << "split layout" << m_name << "not stored";
+    // The dividers stay where the operator put them if the write fails: moving
+    // them back under the hand would be worse than a layout the next start forgets.
+    Settings::setDeferred(m_name, m_pending, nullptr,
+                          [name = m_name] { qCWarning(lcVesperon) << "split layout" << name << "not stored"; });
     m_pending.clear();
 }
 

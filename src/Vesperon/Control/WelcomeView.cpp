@@ -51,8 +51,9 @@ QLabel* scaledLabel(const QString& text, double scale, QFont::Weight weight = QF
 
 void setSeen(bool seen)
 {
-    if (!Settings::set(WelcomeGuide::seenKey(), seen))
-        qCWarning(lcVesperon) << "The welcome guide's flag could not be stored";
+    // Not stored, the guide shows again at the next start; this run has seen it.
+    Settings::setDeferred(WelcomeGuide::seenKey(), seen, nullptr,
+                          [] { qCWarning(lcVesperon) << "The welcome guide's flag could not be stored"; });
 }
 
 } // namespace

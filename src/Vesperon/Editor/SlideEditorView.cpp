@@ -13,6 +13,8 @@
 #include <Vesperon/Control/SplitLayoutMemory.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 
+#include <Platform/Settings.h>
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -23,11 +25,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
+#include <QSignalBlocker>
 #include <QShortcut>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace vesperon {
 
@@ -35,6 +39,31 @@ namespace {
 
 const QString showsGridKey = QStringLiteral("editorShowsGrid");
 const QString showsRulersKey = QStringLiteral("editorShowsRulers");
+
+bool storedFlag(const QString& key)
+{
+    return Settings::value(key).toBool();
+}
+
+// A view option the operator flips in passing: written off the GUI thread,
+// and shown as the settings hold it again when the write fails, so the editor
+// never shows a choice the next start would forget.
+void rememberToggle(QToolButton* button, const QString& key, const std::function<void(bool)>& show)
+{
+    button->setCheckable(true);
+    button->setChecked(storedFlag(key));
+    QObject::connect(button, &QToolButton::toggled, button, [button, key, show](bool on) {
+        show(on);
+        Settings::setDeferred(key, on, button, [button, key, show] {
+            const bool stored = storedFlag(key);
+            {
+                const QSignalBlocker quiet(button);
+                button->setChecked(stored);
+            }
+            show(stored);
+        });
+    });
+}
 
 // The desktop's icon when its theme has one, else the picture that ships with the program.
 QIcon symbol(const QString& themeName, const QString& bundled)
@@ -101,8 +130,8 @@ SlideEditorView::SlideEditorView(LiveController& live, GroupPresetStore* groupPr
     m_canvas->setMinimumWidth(420);
     m_canvas->editThrough(live, [this] { return m_live.editingSlide().index(); });
     m_canvas->onSelectionChanged = [this](const TextElementPtr& element) { m_model->setSelection(element); };
-    m_canvas->setShowsGrid(QSettings().value(showsGridKey, false).toBool());
-    m_canvas->setShowsRulers(QSettings().value(showsRulersKey, false).toBool());
+    m_canvas->setShowsGrid(storedFlag(showsGridKey));
+    m_canvas->setShowsRulers(storedFlag(showsRulersKey));
     m_model->redrawCanvas = [this] { m_canvas->update(); };
     m_model->commitPendingText = [this] { m_canvas->canvas().endInlineEditing(true); };
     m_splitter->addWidget(m_canvas);
@@ -240,20 +269,10 @@ QWidget* SlideEditorView::makeHeader()
     connect(zoomIn, &QToolButton::clicked, this, [this] { m_canvas->canvas().zoomIn(); });
     m_grid = toolButton(symbol(QStringLiteral("view-grid"), QStringLiteral("grid")), QStringLiteral("grid"),
                         QStringLiteral("격자"), header);
-    m_grid->setCheckable(true);
-    m_grid->setChecked(QSettings().value(showsGridKey, false).toBool());
-    connect(m_grid, &QToolButton::toggled, this, [this](bool on) {
-        QSettings().setValue(showsGridKey, on);
-        m_canvas->setShowsGrid(on);
-    });
+    rememberToggle(m_grid, showsGridKey, [this](bool on) { m_canvas->setShowsGrid(on); });
     m_rulers = toolButton(symbol(QStringLiteral("measure"), QStringLiteral("ruler")), QStringLiteral("rulers"),
                           QStringLiteral("눈금"), header);
-    m_rulers->setCheckable(true);
-    m_rulers->setChecked(QSettings().value(showsRulersKey, false).toBool());
-    connect(m_rulers, &QToolButton::toggled, this, [this](bool on) {
-        QSettings().setValue(showsRulersKey, on);
-        m_canvas->setShowsRulers(on);
-    });
+    rememberToggle(m_rulers, showsRulersKey, [this](bool on) { m_canvas->setShowsRulers(on); });
     for (QToolButton* button : {zoomOut, fit, zoomIn, m_grid, m_rulers}) {
         button->setFocusPolicy(Qt::NoFocus);
         row->addWidget(button);

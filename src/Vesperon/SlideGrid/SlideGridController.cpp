@@ -15,9 +15,10 @@
 #include <SongKit/Values/SlideResolution.h>
 #include <Vesperon/Widgets/AppKitMenu.h>
 
+#include <Platform/Settings.h>
+
 #include <QCursor>
 #include <QMenu>
-#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,6 +30,12 @@ using namespace SlideGridRules;
 namespace {
 
 const QString cellWidthKey = QStringLiteral("slideCellWidth");
+
+double storedCellWidth()
+{
+    const QVariant stored = Settings::value(cellWidthKey);
+    return clampedCellWidth(stored.isValid() ? stored.toDouble() : defaultCellWidth);
+}
 
 QList<int> sorted(const QSet<int>& indices)
 {
@@ -59,7 +66,7 @@ SlideGridController::SlideGridController(LiveController& live, std::unique_ptr<S
     if (!m_thumbnails)
         m_thumbnails = std::make_unique<SlideThumbnailCache>(true, std::make_shared<RendererThumbnailSource>());
     makeGroupReorder(24);
-    m_cellWidth = clampedCellWidth(QSettings().value(cellWidthKey, defaultCellWidth).toDouble());
+    m_cellWidth = storedCellWidth();
     m_thumbnails->setCellWidth(m_cellWidth);
 
     const auto repaint = [this] { emit changed(); };
@@ -146,9 +153,17 @@ void SlideGridController::setCellWidth(double width)
     const double clamped = clampedCellWidth(width);
     if (clamped == m_cellWidth)
         return;
-    m_cellWidth = clamped;
-    QSettings().setValue(cellWidthKey, clamped);
-    m_thumbnails->setCellWidth(clamped);
+    showCellWidth(clamped);
+    // A width the next start would not show goes back to the stored one.
+    Settings::setDeferred(cellWidthKey, clamped, this, [this] { showCellWidth(storedCellWidth()); });
+}
+
+void SlideGridController::showCellWidth(double width)
+{
+    if (width == m_cellWidth)
+        return;
+    m_cellWidth = width;
+    m_thumbnails->setCellWidth(width);
     emit layoutChanged();
 }
 

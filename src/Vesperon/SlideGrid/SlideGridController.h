@@ -180,6 +180,8 @@ signals:
     void groupReorderChanged();
 
 private:
+    // Sizes the cells without storing the width.
+    void showCellWidth(double width);
     void makeGroupReorder(double spacing);
     void followOpenSong();
     void followTheme();

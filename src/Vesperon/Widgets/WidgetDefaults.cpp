@@ -33,6 +33,11 @@ void WidgetDefaults::applyTheme(SettingsStore::Theme theme)
     dark.setColor(QPalette::Highlight, QColor::fromRgbF(0.2f, 0.72f, 0.45f));
     dark.setColor(QPalette::HighlightedText, Qt::black);
     AppPalette::dimDisabled(dark);
+    // Given before the first window is made, and again when the settings are
+    // loaded: the same palette again would send every widget a palette change
+    // and repaint the whole window.
+    if (QApplication::palette() == dark)
+        return;
     QApplication::setPalette(dark);
 }
 

@@ -1,6 +1,7 @@
 // The secret store and the stored sign-in against a real gnome-keyring: what
 // is written is read back by a fresh store, items of other services stay
-// apart, and a removed item reads as none.
+// apart, a removed item reads as none, and a worker is answered without the
+// application thread's event loop.
 #include <Backup/CredentialStore.h>
 #include <Platform/SecretStore.h>
 
@@ -8,6 +9,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 using namespace vesperon;
 
@@ -44,6 +48,29 @@ private Q_SLOTS:
         QVERIFY(store.remove(service, QStringLiteral("one")).ok);
         QCOMPARE(store.read(service, QStringLiteral("one")).status, SecretStore::Read::Status::missing);
         QCOMPARE(store.read(service, QStringLiteral("two")).bytes, QByteArray("other"));
+    }
+
+    // The keyring's work runs on a thread of its own: a worker's call is
+    // answered while the application's thread waits for that worker and
+    // serves no events, and calls from both threads see one store.
+    void aWorkerIsAnsweredWhileTheApplicationThreadWaits()
+    {
+        KeychainSecretStore store;
+        const QString service = QStringLiteral("church.quorel.presenter.test");
+        QVERIFY(store.write(service, QStringLiteral("worker"), "from the main thread").ok);
+        SecretStore::Read read;
+        bool written = false;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            read = store.read(service, QStringLiteral("worker"));
+            written = store.write(service, QStringLiteral("worker"), "from a worker").ok;
+        }));
+        worker->start();
+        QVERIFY(worker->wait(60000));
+        QCOMPARE(read.status, SecretStore::Read::Status::found);
+        QCOMPARE(read.bytes, QByteArray("from the main thread"));
+        QVERIFY(written);
+        QCOMPARE(store.read(service, QStringLiteral("worker")).bytes, QByteArray("from a worker"));
+        QVERIFY(store.remove(service, QStringLiteral("worker")).ok);
     }
 
     void theSignInOutlivesItsStore()
