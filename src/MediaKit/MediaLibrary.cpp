@@ -188,7 +188,8 @@ std::optional<MediaLibrary::Shelf> MediaLibrary::shelf(const QUrl& url)
 void MediaLibrary::loadFolders()
 {
     VesperonStore::ensureExists();
-    if (!Settings::remove(kOldFoldersKey))
+    // Asked first: a remove writes the settings file through, and this runs at every start.
+    if (Settings::contains(kOldFoldersKey) && !Settings::remove(kOldFoldersKey))
         qCDebug(lcMediaKit) << "the retired key" << kOldFoldersKey << "stays in the settings for now";
 
     QList<QUrl> linked;
