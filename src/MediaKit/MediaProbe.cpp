@@ -126,6 +126,11 @@ std::optional<double> duration(const QUrl& url)
     return module ? module->duration(path, timeLimit) : std::nullopt;
 }
 
+void loadContainerReader()
+{
+    containerModule();
+}
+
 QThreadPool* pool()
 {
     // Never destroyed: a thread stuck in a read must not block the process's end.

@@ -43,6 +43,10 @@ inline constexpr std::chrono::milliseconds timeLimit{5000};
 // give it work only through run().
 QThreadPool* pool();
 
+// Maps the reader of video and audio containers (FFmpeg) unless it is mapped
+// already. Any thread; blocks while the libraries load, the first time.
+void loadContainerReader();
+
 // Runs work (which typically probes) on pool(), below the GUI thread's
 // priority: a read of many files at once must not keep the GUI thread waiting
 // for a core. The future is not tied to the pool's queue, so waiting on it
@@ -55,6 +59,10 @@ template <typename Work> QFuture<std::invoke_result_t<Work>> run(Work work)
     QFuture<Result> future = promise->future();
     promise->start();
     pool()->start([promise, work = std::move(work)]() mutable {
+        // Mapping FFmpeg holds the dynamic loader's lock, which the GUI thread
+        // may want too: it is done before the thread gives way, never by a
+        // lowered thread that other work keeps off the cores meanwhile.
+        loadContainerReader();
         ThreadPriority::lowerCurrentPoolThread();
         if constexpr (std::is_void_v<Result>)
             work();

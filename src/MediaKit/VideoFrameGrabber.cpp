@@ -134,6 +134,15 @@ private:
         m_promise->addResult(image);
         m_promise->finish();
         deleteLater();
+        // Decoding comes in bursts of CPU on this thread and on the streaming
+        // threads its players start (they inherit its priority): once its
+        // first grab has ended, all of it gives way to the GUI thread, which
+        // would otherwise wait for a core behind them for a hundred
+        // milliseconds and more on a busy machine. Not before: the first
+        // grab loads GStreamer's plugins and the decoders' libraries under
+        // the dynamic loader's lock, which the GUI thread may want too, and a
+        // lowered thread would hold it while other work kept it off the cores.
+        ThreadPriority::lowerCurrentPoolThread();
     }
 
     int m_maxSide;
@@ -194,13 +203,6 @@ QObject* grabHome()
         prepare();
         grabs.thread = new QThread;
         grabs.thread->setObjectName(QStringLiteral("video frames"));
-        // Decoding comes in bursts of CPU on this thread and on the streaming
-        // threads its players start (they inherit its priority): all of it
-        // gives way to the GUI thread, which would otherwise wait for a core
-        // behind them for a hundred milliseconds and more on a busy machine.
-        QObject::connect(
-            grabs.thread, &QThread::started, grabs.thread, [] { ThreadPriority::lowerCurrentThread(); },
-            Qt::DirectConnection);
     }
     if (!grabs.home) {
         grabs.home = new QObject;

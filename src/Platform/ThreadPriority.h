@@ -16,8 +16,9 @@ inline constexpr int kBackgroundNice = 5;
 bool lowerCurrentThread();
 
 // For the threads of a pool that does nothing but such work (a pool of its
-// own): every job calls it first; the thread is lowered by its first job and
-// stays so, later calls cost nothing. Never on a shared pool's thread: the
+// own), or a thread of its own: every job calls it (first, or once it has
+// loaded what it needs); the thread is lowered by its first call and stays
+// so, later calls cost nothing. Never on a shared pool's thread: the
 // lowering outlives the job, and an unprivileged thread cannot take it back.
 void lowerCurrentPoolThread();
 
