@@ -5,6 +5,8 @@
 // feels is the GUI thread's longest stall meanwhile; a 1 ms timer on it
 // records the gaps between its ticks until both are done. The two kinds of
 // work also run alone (/1 durations, /2 thumbnails), to tell whose stall it is.
+// Of the longest stall, the GUI thread's CPU time in it tells its own work
+// from a wait (for a core or a lock), and its start tells when it came.
 // Target: longest stall ≤ 16 ms. Clips are made at start with gst-launch-1.0
 // (one VP8 clip per length, copied under 200 names, so each is read and
 // grabbed as a file of its own).
@@ -28,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 using namespace vesperon;
@@ -35,6 +38,13 @@ using namespace vesperon;
 namespace {
 
 constexpr int clipCount = 200;
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 bool makeClip(const QString& path, int frames)
 {
@@ -86,6 +96,10 @@ void BM_PrefetchStall(benchmark::State& state)
     }
     double longestMs = 0;
     std::vector<double> gapsMs;
+    // Of the longest gap: how much of it the GUI thread spent running (its
+    // own work) rather than waiting (for a core or a lock), and when it began.
+    double longestCpuMs = 0;
+    double longestAtS = 0;
     double seconds = 0;
     for (auto _ : state) {
         ThumbnailCache thumbnails(clipCount + 50);
@@ -101,10 +115,19 @@ void BM_PrefetchStall(benchmark::State& state)
         ticker.setInterval(1);
         QElapsedTimer clock;
         qint64 lastTickNs = 0;
+        qint64 lastCpuNs = threadCpuNs();
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            gapsMs.push_back(double(now - lastTickNs) / 1e6);
+            const qint64 cpu = threadCpuNs();
+            const double gapMs = double(now - lastTickNs) / 1e6;
+            gapsMs.push_back(gapMs);
+            if (gapMs > longestMs) {
+                longestMs = gapMs;
+                longestCpuMs = double(cpu - lastCpuNs) / 1e6;
+                longestAtS = double(lastTickNs) / 1e9;
+            }
             lastTickNs = now;
+            lastCpuNs = cpu;
             if (((stored.size() == clipCount || !grabThumbnails) && durationsDone) || clock.elapsed() > 300'000)
                 loop.quit();
         });
@@ -123,10 +146,10 @@ void BM_PrefetchStall(benchmark::State& state)
         if ((grabThumbnails && stored.size() != clipCount) || (readDurations && durations.known().size() != clipCount))
             state.SkipWithError("not every clip gave its thumbnail and duration");
     }
-    for (const double gap : gapsMs)
-        longestMs = std::max(longestMs, gap);
     std::sort(gapsMs.begin(), gapsMs.end());
     state.counters["longest_stall_ms"] = longestMs;
+    state.counters["longest_stall_cpu_ms"] = longestCpuMs;
+    state.counters["longest_stall_at_s"] = longestAtS;
     state.counters["p99_gap_ms"] = gapsMs.empty() ? 0 : gapsMs[std::size_t(double(gapsMs.size() - 1) * 0.99)];
     state.counters["seconds_to_all"] = seconds / double(state.iterations());
 }

@@ -138,6 +138,7 @@ QThreadPool* pool()
     static QThreadPool& shared = ProcessPools::make(
         {.name = "MediaProbe",
          .maxThreads = 4,
+         .threadsUpFront = true,
          .endingWait = std::chrono::duration_cast<std::chrono::milliseconds>(timeLimit + std::chrono::seconds(1))});
     return &shared;
 }

@@ -38,8 +38,9 @@ void writePng(const QImage& image, const QString& file)
 // core, and no other job of the program is left running lowered.
 QThreadPool& pool()
 {
-    static QThreadPool& made =
-        ProcessPools::make({.name = "vesperon.thumbnails", .maxThreads = std::max(2, QThread::idealThreadCount())});
+    static QThreadPool& made = ProcessPools::make({.name = "vesperon.thumbnails",
+                                                   .maxThreads = std::max(2, QThread::idealThreadCount()),
+                                                   .threadsUpFront = true});
     return made;
 }
 
@@ -60,8 +61,11 @@ ThumbnailCache::ThumbnailCache(int capacity, QObject* parent)
 {
     QDir().mkpath(m_directory.toLocalFile());
     // The program makes its caches while it starts; the first video grab must
-    // not make the media device layer on this thread in the middle of a paint.
+    // not make the media device layer on this thread in the middle of a paint,
+    // nor the threads of the grabs and the thumbnail work while a probe maps
+    // FFmpeg (see ProcessPools::Options::threadsUpFront).
     VideoFrameGrabber::prepare();
+    pool();
 }
 
 QUrl ThumbnailCache::defaultDirectory()

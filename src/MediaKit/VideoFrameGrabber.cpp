@@ -193,6 +193,16 @@ void endGrabThread()
         qCWarning(lcMediaKit) << "video frame grab still busy at the end; it is left behind";
 }
 
+void makeMediaIntegration()
+{
+    static std::once_flag made;
+    // The media integration is made by the first thread that asks for it and
+    // its objects stay there: that must be the long-lived calling thread, not
+    // the grab thread, which ends with each application object. Listing the
+    // outputs makes it; the format list would cost 50-90 ms more.
+    std::call_once(made, [] { QMediaDevices::audioOutputs(); });
+}
+
 // The object that grabs are made under, on the grab thread; started on first use.
 QObject* grabHome()
 {
@@ -200,7 +210,7 @@ QObject* grabHome()
     std::lock_guard lock(grabs.mutex);
     if (!grabs.thread) {
         // Normally made already, when the cache that asks was made.
-        prepare();
+        makeMediaIntegration();
         grabs.thread = new QThread;
         grabs.thread->setObjectName(QStringLiteral("video frames"));
     }
@@ -222,12 +232,8 @@ QObject* grabHome()
 
 void prepare()
 {
-    static std::once_flag made;
-    // The media integration is made by the first thread that asks for it and
-    // its objects stay there: that must be the long-lived calling thread, not
-    // the grab thread, which ends with each application object. Listing the
-    // outputs makes it; the format list would cost 50-90 ms more.
-    std::call_once(made, [] { QMediaDevices::audioOutputs(); });
+    makeMediaIntegration();
+    grabHome();
 }
 
 qint64 frameTimeMs(qint64 durationMs)

@@ -27,7 +27,9 @@ QFuture<QImage> grab(const QUrl& url, int maxSide);
 // thread, once per process; later calls return at once. The first grab would
 // make it otherwise, in the middle of a grid's first paint: it connects to the
 // sound server and takes 10 ms and more, up to 100 ms and more where no server
-// answers. GUI thread; blocks that long the first time.
+// answers. Also starts the grab thread, which a first grab would otherwise
+// start on its caller's thread (see ProcessPools::Options::threadsUpFront).
+// GUI thread; blocks that long the first time.
 void prepare();
 
 // Where the frame is taken, in milliseconds, for a video of the given length

@@ -3,8 +3,10 @@
 #include "Log.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -40,6 +42,22 @@ void drainAtApplicationEnd()
     drain();
 }
 
+// A pool hands a job to an idle thread before it makes another, so every job
+// is held until all have started.
+void startEveryThread(QThreadPool& pool)
+{
+    const int count = pool.maxThreadCount();
+    auto started = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    for (int i = 0; i < count; ++i)
+        pool.start([started, release] {
+            started->release();
+            release->acquire();
+        });
+    started->acquire(count);
+    release->release(count);
+}
+
 } // namespace
 
 QThreadPool& make(const Options& options)
@@ -48,7 +66,9 @@ QThreadPool& make(const Options& options)
     pool->setObjectName(QString::fromLatin1(options.name));
     pool->setMaxThreadCount(options.maxThreads);
     pool->setThreadPriority(options.priority);
-    pool->setExpiryTimeout(options.expiryMs);
+    pool->setExpiryTimeout(options.threadsUpFront ? -1 : options.expiryMs);
+    if (options.threadsUpFront)
+        startEveryThread(*pool);
     Registry& list = registry();
     std::lock_guard lock(list.mutex);
     list.entries.push_back({pool, options.endingWait});

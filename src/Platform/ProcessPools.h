@@ -28,6 +28,14 @@ struct Options {
     QThread::Priority priority = QThread::InheritPriority;
     // How long an idle thread stays; -1 keeps it for good.
     int expiryMs = 30000;
+    // Every thread made by make(), on its caller's thread, and kept for good
+    // (expiryMs is then ignored), so that no later job makes one on its
+    // caller's thread. Starting a thread waits for any library the process is
+    // loading meanwhile (the dynamic loader holds its TLS lock while it maps
+    // and relocates one, and every new thread takes it): FFmpeg's, mapped by
+    // the first media probe, take about 50 ms, which a GUI thread handing out
+    // a burst of jobs would wait.
+    bool threadsUpFront = false;
     std::chrono::milliseconds endingWait{5000};
 };
 

@@ -1,10 +1,12 @@
 // The program-wide pools: a drain drops what waits and lets what runs finish,
 // gives up on a stuck job after its limit, and runs by itself when the
 // application object goes, before the program's statics are destroyed. The
-// program's own background work leaves Qt's global pool to the painter.
+// program's own background work leaves Qt's global pool to the painter. A
+// pool may make its threads up front.
 #include <Platform/ProcessPools.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -21,6 +23,34 @@ class tst_ProcessPools : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // First: it counts the process's threads, which no other test may be
+    // starting or ending meanwhile. A pool whose threads are made up front
+    // makes them all in make() and keeps them past their expiry, so a burst
+    // of jobs starts no thread on the caller's: a new thread would wait for
+    // any library the process is loading.
+    void threadsUpFrontAreMadeAtOnceAndKept()
+    {
+        const auto threadCount = [] {
+            return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
+        const qsizetype before = threadCount();
+        QThreadPool& pool =
+            ProcessPools::make({.name = "test.up-front", .maxThreads = 3, .expiryMs = 1, .threadsUpFront = true});
+        QCOMPARE(threadCount(), before + 3);
+        QTest::qWait(50);
+        QSemaphore started;
+        QSemaphore release;
+        for (int i = 0; i < 3; ++i)
+            pool.start([&] {
+                started.release();
+                release.acquire();
+            });
+        QVERIFY(started.tryAcquire(3, 5000));
+        QCOMPARE(threadCount(), before + 3);
+        release.release(3);
+        QVERIFY(pool.waitForDone(5000));
+    }
+
     void backgroundWorkLeavesPaintingFree()
     {
         // Qt's raster painter splits a large fill into jobs on Qt's global
