@@ -150,7 +150,14 @@ private slots:
         QCOMPARE(p.player.playbackState(), plays ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState);
         QTRY_VERIFY2_WITH_TIMEOUT(isNear(p.lastColor, color), qPrintable(p.lastColor.name()), mediaTimeoutMs);
         if (!plays) {
-            QCOMPARE(p.player.position(), shownWhileLoadingMs);
+            // Play reached the player while it loaded; the held pause comes a
+            // turn after it has loaded, so a moment of play may pass first,
+            // and then none.
+            const qint64 pausedAtMs = p.player.position();
+            QVERIFY2(pausedAtMs >= shownWhileLoadingMs && pausedAtMs < shownWhileLoadingMs + 500,
+                     qPrintable(QString::number(pausedAtMs)));
+            QTest::qWait(300);
+            QCOMPARE(p.player.position(), pausedAtMs);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(p.player.position() > shownWhileLoadingMs, mediaTimeoutMs);
             QVERIFY(p.player.position() < shownWhileLoadingMs + 3000);
