@@ -22,6 +22,8 @@ packages=(
   # QtQuick imports QtQml.WorkerScript, but no package depends on its module:
   # without it no Qt Quick component of the output views can be made.
   qml6-module-qtqml-workerscript
+  # GStreamer's headers: the players' gated file source builds on its base
+  # classes (pkg-config gstreamer-base-1.0, in libgstreamer1.0-dev).
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   # Keynote and PowerPoint decks are turned into PDF by LibreOffice Impress run
   # headless; the variant without a desktop front end is about a third of the size.

@@ -5,6 +5,7 @@
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/Values/MediaProbing.h>
 #include <Platform/ProcessPools.h>
+#include <Platform/ThreadPriority.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,9 +127,14 @@ std::optional<double> duration(const QUrl& url)
     return module ? module->duration(path, timeLimit) : std::nullopt;
 }
 
-void loadContainerReader()
+void prepareWorkerThread()
 {
+    thread_local bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     containerModule();
+    ThreadPriority::lowerCurrentPoolThread();
 }
 
 QThreadPool* pool()

@@ -2,7 +2,6 @@
 
 #include <SongKit/Values/MediaFacts.h>
 #include <SongKit/Values/MediaProber.h>
-#include <Platform/ThreadPriority.h>
 
 #include <QFuture>
 #include <QPromise>
@@ -43,9 +42,13 @@ inline constexpr std::chrono::milliseconds timeLimit{5000};
 // give it work only through run().
 QThreadPool* pool();
 
-// Maps the reader of video and audio containers (FFmpeg) unless it is mapped
-// already. Any thread; blocks while the libraries load, the first time.
-void loadContainerReader();
+// Readies the calling thread of pool() for probes, once per thread: maps the
+// reader of video and audio containers (FFmpeg) unless the process has, then
+// lets the thread give way to the GUI thread (ThreadPriority). Mapping holds
+// the dynamic loader's lock, which the GUI thread may want too: it is done
+// before the thread gives way, never by a lowered thread that other work
+// keeps off the cores meanwhile. For run(); blocks while the libraries load.
+void prepareWorkerThread();
 
 // Runs work (which typically probes) on pool(), below the GUI thread's
 // priority: a read of many files at once must not keep the GUI thread waiting
@@ -59,11 +62,7 @@ template <typename Work> QFuture<std::invoke_result_t<Work>> run(Work work)
     QFuture<Result> future = promise->future();
     promise->start();
     pool()->start([promise, work = std::move(work)]() mutable {
-        // Mapping FFmpeg holds the dynamic loader's lock, which the GUI thread
-        // may want too: it is done before the thread gives way, never by a
-        // lowered thread that other work keeps off the cores meanwhile.
-        loadContainerReader();
-        ThreadPriority::lowerCurrentPoolThread();
+        prepareWorkerThread();
         if constexpr (std::is_void_v<Result>)
             work();
         else

@@ -143,27 +143,28 @@ gboolean isSeekable(GstBaseSrc*)
     return TRUE;
 }
 
-// Wakes a read waiting at the gate, so that a state change or flush never waits for the gate.
-gboolean unlock(GstBaseSrc* source)
+void setUnlocked(GstBaseSrc* source, bool unlocked)
 {
     SourceState& state = stateOf(source);
     if (!state.gate)
-        return TRUE;
+        return;
     {
         std::lock_guard lock(state.gate->mutex);
-        state.unlocked = true;
+        state.unlocked = unlocked;
     }
     state.gate->changed.notify_all();
+}
+
+// Wakes a read waiting at the gate, so that a state change or flush never waits for the gate.
+gboolean unlock(GstBaseSrc* source)
+{
+    setUnlocked(source, true);
     return TRUE;
 }
 
 gboolean unlockStop(GstBaseSrc* source)
 {
-    SourceState& state = stateOf(source);
-    if (!state.gate)
-        return TRUE;
-    std::lock_guard lock(state.gate->mutex);
-    state.unlocked = false;
+    setUnlocked(source, false);
     return TRUE;
 }
 
