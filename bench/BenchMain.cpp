@@ -1,7 +1,5 @@
 #include "BenchMain.h"
 
-#include <Platform/GlyphCaching.h>
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -61,16 +59,14 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
 
-    // As the program draws text: large glyphs kept as pictures.
-    vesperon::GlyphCaching::applyAtStartUp();
     if (setup.before)
         setup.before(scratch.path());
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
         qputenv("QT_QUICK_BACKEND", "software");
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-        qputenv("QSG_RENDER_LOOP", "threaded");
+    // The render loop stays Qt's choice, as in the program: figures of a loop
+    // the program never runs would describe another program.
 
     std::unique_ptr<QCoreApplication> app;
     switch (setup.application) {

@@ -42,7 +42,6 @@
 #include <ServiceKit/LiveSession.h>
 #include <ServiceKit/MediaMove.h>
 #include <Platform/BackgroundWriter.h>
-#include <Platform/GlyphCaching.h>
 #include <RemoteKit/PhoneRemote.h>
 #include <ServiceKit/PlaylistStore.h>
 #include <ServiceKit/ServiceCheckSources.h>
@@ -859,7 +858,6 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     // The drivers' shader caches on a full or unwritable disk would crash the
     // render thread; decided before Qt reads the attribute.
     ShaderDiskCache::applyAtStartUp();
-    GlyphCaching::applyAtStartUp();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vesperon"));
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));
