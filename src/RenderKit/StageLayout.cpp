@@ -84,6 +84,59 @@ qint64 half(qint64 n)
     return n < 4 ? 1 : n / 2;
 }
 
+// Where a widget wanting `wanted` goes among `placed`: where it is when that is free; else the first free spot of its
+// own size, half its height, half its width, then both halves, row by row; else the largest placed widget (the earliest
+// among equals) gives up its lower half, or its right half when one row high, and the widget takes that. Only when even
+// that is impossible (every widget a single cell) is `wanted` answered as it was, overlapping.
+StageLayout::GridFrame placeAmong(QList<StageLayout::Widget>& placed, const StageLayout::GridFrame& wanted)
+{
+    const auto isFree = [&placed](const StageLayout::GridFrame& frame) {
+        return std::none_of(placed.begin(), placed.end(),
+                            [&](const StageLayout::Widget& w) { return w.frame.overlaps(frame); });
+    };
+    if (isFree(wanted))
+        return wanted;
+    const qint64 width = wanted.width;
+    const qint64 height = wanted.height;
+    const std::pair<qint64, qint64> sizes[] = {
+        {width, height}, {width, half(height)}, {half(width), height}, {half(width), half(height)}};
+    for (const auto& [candidateWidth, candidateHeight] : sizes) {
+        const qint64 cw = std::clamp<qint64>(candidateWidth, 1, kColumns);
+        const qint64 ch = std::clamp<qint64>(candidateHeight, 1, kRows);
+        for (qint64 r = 0; r <= kRows - ch; ++r) {
+            for (qint64 c = 0; c <= kColumns - cw; ++c) {
+                const StageLayout::GridFrame candidate = frameOf(c, r, cw, ch);
+                if (isFree(candidate))
+                    return candidate;
+            }
+        }
+    }
+    auto largest = placed.begin();
+    for (auto it = placed.begin(); it != placed.end(); ++it) {
+        if (it->frame.area() > largest->frame.area())
+            largest = it;
+    }
+    if (largest == placed.end())
+        return wanted;
+    StageLayout::GridFrame& big = largest->frame;
+    const qint64 bigWidth = std::max(big.width, 1);
+    if (big.height >= 2) {
+        const qint64 upper = qint64(big.height) / 2;
+        const qint64 lower = std::max<qint64>(big.height - upper, 1);
+        const StageLayout::GridFrame given = frameOf(big.column, qint64(big.row) + upper, bigWidth, lower);
+        big = frameOf(big.column, big.row, bigWidth, upper);
+        return given;
+    }
+    if (big.width >= 2) {
+        const qint64 left = qint64(big.width) / 2;
+        const qint64 right = std::max<qint64>(big.width - left, 1);
+        const StageLayout::GridFrame given = frameOf(qint64(big.column) + left, big.row, right, 1);
+        big = frameOf(big.column, big.row, left, 1);
+        return given;
+    }
+    return wanted;
+}
+
 } // namespace
 
 // MARK: frames
@@ -176,8 +229,10 @@ void StageLayout::setFrame(const GridFrame& frame, const QUuid& widgetID)
 
 void StageLayout::add(Kind kind)
 {
-    const GridFrame place = freeSpace();
-    widgets.append(Widget(QUuid::createUuid(), kind, {place.column, place.row, 6, 4}));
+    // With every quadrant taken, freeSpace() answers the top-left one, which is
+    // not free, so the new widget is placed as tidy() would place it there.
+    const GridFrame frame = placeAmong(widgets, freeSpace());
+    widgets.append(Widget(QUuid::createUuid(), kind, frame));
 }
 
 StageLayout::GridFrame StageLayout::freeSpace() const
@@ -214,58 +269,8 @@ QSet<QUuid> StageLayout::overlapping() const
 void StageLayout::tidy()
 {
     QList<Widget> placed;
-    const auto isFree = [&placed](const GridFrame& frame) {
-        return std::none_of(placed.begin(), placed.end(), [&](const Widget& w) { return w.frame.overlaps(frame); });
-    };
     for (Widget w : widgets) {
-        if (isFree(w.frame)) {
-            placed.append(w);
-            continue;
-        }
-        const qint64 width = w.frame.width;
-        const qint64 height = w.frame.height;
-        const std::pair<qint64, qint64> sizes[] = {
-            {width, height}, {width, half(height)}, {half(width), height}, {half(width), half(height)}};
-        std::optional<GridFrame> spot;
-        for (const auto& [candidateWidth, candidateHeight] : sizes) {
-            const qint64 cw = std::clamp<qint64>(candidateWidth, 1, kColumns);
-            const qint64 ch = std::clamp<qint64>(candidateHeight, 1, kRows);
-            for (qint64 r = 0; r <= kRows - ch && !spot; ++r) {
-                for (qint64 c = 0; c <= kColumns - cw && !spot; ++c) {
-                    const GridFrame candidate = frameOf(c, r, cw, ch);
-                    if (isFree(candidate))
-                        spot = candidate;
-                }
-            }
-            if (spot)
-                break;
-        }
-        if (spot) {
-            w.frame = *spot;
-            placed.append(w);
-            continue;
-        }
-        // No room anywhere: the largest placed widget (the earliest among equals) gives up half.
-        auto largest = placed.begin();
-        for (auto it = placed.begin(); it != placed.end(); ++it) {
-            if (it->frame.area() > largest->frame.area())
-                largest = it;
-        }
-        if (largest != placed.end()) {
-            GridFrame& big = largest->frame;
-            const qint64 bigWidth = std::max(big.width, 1);
-            if (big.height >= 2) {
-                const qint64 upper = qint64(big.height) / 2;
-                const qint64 lower = std::max<qint64>(big.height - upper, 1);
-                w.frame = frameOf(big.column, qint64(big.row) + upper, bigWidth, lower);
-                big = frameOf(big.column, big.row, bigWidth, upper);
-            } else if (big.width >= 2) {
-                const qint64 left = qint64(big.width) / 2;
-                const qint64 right = std::max<qint64>(big.width - left, 1);
-                w.frame = frameOf(qint64(big.column) + left, big.row, right, 1);
-                big = frameOf(big.column, big.row, left, 1);
-            }
-        }
+        w.frame = placeAmong(placed, w.frame);
         placed.append(w);
     }
     widgets = placed;

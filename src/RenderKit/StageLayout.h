@@ -74,7 +74,10 @@ struct StageLayout {
 
     // Stores the clamped frame on the first widget with that id; nothing without one.
     void setFrame(const GridFrame& frame, const QUuid& widgetID);
-    // Appends a 6 × 4 widget of that kind with a fresh id where freeSpace() finds room.
+    // Appends a widget of that kind with a fresh id: 6 × 4 in the quadrant
+    // freeSpace() finds; with none free, where tidy() would put a 6 × 4 widget
+    // overlapping the top-left one (which may split the largest widget). It
+    // overlaps another only where tidy could not avoid that either.
     void add(Kind kind);
     // The first quadrant (6 × 4) that overlaps no widget, else the top-left one.
     GridFrame freeSpace() const;
@@ -82,7 +85,8 @@ struct StageLayout {
     void remove(const QUuid& widgetID);
     // The ids of the widgets that share a cell with another widget.
     QSet<QUuid> overlapping() const;
-    // Moves, shrinks or splits later widgets until none overlap an earlier one.
+    // Moves, shrinks or splits later widgets until none overlap an earlier one
+    // (a grid of single cells can leave one overlapping).
     void tidy();
 
     // One layout of "stage-layouts.json". Every key is required; a missing

@@ -126,16 +126,79 @@ private slots:
         QCOMPARE(layoutOf(frames).freeSpace(), expected);
     }
 
-    void addOnAFullLayoutOverlaps()
+    void add_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("empty: the top-left quadrant") << ""
+                                                      << "0,0,6,4";
+        QTest::newRow("left half taken: the top-right quadrant") << "0,0,6,8"
+                                                                 << "0,0,6,8 6,0,6,4";
+        QTest::newRow("top taken: the lower-left quadrant") << "0,0,12,4"
+                                                            << "0,0,12,4 0,4,6,4";
+        QTest::newRow("no quadrant free: a 6 × 4 spot between them") << "0,0,3,8 9,0,3,8"
+                                                                     << "0,0,3,8 9,0,3,8 3,0,6,4";
+        QTest::newRow("no quadrant free: a 6 × 2 strip") << "0,0,12,6"
+                                                         << "0,0,12,6 0,6,6,2";
+        QTest::newRow("a free 3 × 2 spot only") << "0,0,12,6 0,6,9,2"
+                                                << "0,0,12,6 0,6,9,2 9,6,3,2";
+        QTest::newRow("인도자: the current lyric gives up its lower half") << "0,0,12,5 0,5,8,3 8,5,4,3"
+                                                                           << "0,0,12,2 0,5,8,3 8,5,4,3 0,2,12,3";
+        QTest::newRow("full one-row strips: the first gives up its right half")
+            << "0,0,12,1 0,1,12,1 0,2,12,1 0,3,12,1 0,4,12,1 0,5,12,1 0,6,12,1 0,7,12,1"
+            << "0,0,6,1 0,1,12,1 0,2,12,1 0,3,12,1 0,4,12,1 0,5,12,1 0,6,12,1 0,7,12,1 6,0,6,1";
+    }
+    void add()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        StageLayout layout = layoutOf(before);
+        const QList<StageLayout::Widget> earlier = layout.widgets;
+        layout.add(Kind::countdown);
+        QCOMPARE(framesOf(layout), after);
+        const StageLayout::Widget& added = layout.widgets.last();
+        QCOMPARE(added.kind(), Kind::countdown);
+        QVERIFY(!added.id.isNull());
+        for (const StageLayout::Widget& w : earlier)
+            QVERIFY(w.id != added.id);
+        QCOMPARE(layout.overlapping(), QSet<QUuid>());
+    }
+
+    void twoAddedInARowOverlapNothing()
     {
         StageLayout layout = StageLayout::leader();
-        const QUuid current = layout.widgets[0].id;
         layout.add(Kind::countdown);
-        QCOMPARE(layout.widgets.size(), 4);
-        const StageLayout::Widget& added = layout.widgets.last();
-        QCOMPARE(added.frame, (Frame{0, 0, 6, 4}));
-        QCOMPARE(added.kind(), Kind::countdown);
-        QCOMPARE(layout.overlapping(), (QSet<QUuid>{added.id, current}));
+        layout.add(Kind::message);
+        // The first added widget is now the largest and gives up its lower half.
+        QCOMPARE(framesOf(layout), QStringLiteral("0,0,12,2 0,5,8,3 8,5,4,3 0,2,12,1 0,3,12,2"));
+        QCOMPARE(layout.overlapping(), QSet<QUuid>());
+    }
+
+    void addingOverAndOverKeepsEveryPresetTidy()
+    {
+        for (const StageLayout& preset : StageLayout::presets()) {
+            StageLayout layout = preset;
+            for (int i = 0; i < 10; ++i) {
+                layout.add(StageLayoutKinds::choosable().at(i % StageLayoutKinds::choosable().size()));
+                QVERIFY2(layout.overlapping().isEmpty(), qPrintable(preset.name + u' ' + framesOf(layout)));
+                for (const StageLayout::Widget& w : layout.widgets)
+                    QCOMPARE(w.frame.clamped(), w.frame);
+            }
+        }
+    }
+
+    // Where tidy cannot avoid an overlap (every widget a single cell), add
+    // cannot either: the new widget lies in the top-left quadrant.
+    void addOnAGridOfSingleCellsOverlaps()
+    {
+        QString frames;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 12; ++c)
+                frames += QStringLiteral("%1,%2,1,1 ").arg(c).arg(r);
+        StageLayout layout = layoutOf(frames);
+        layout.add(Kind::clock);
+        QCOMPARE(layout.widgets.last().frame, (Frame{0, 0, 6, 4}));
+        QCOMPARE(layout.overlapping().size(), 6 * 4 + 1);
     }
 
     void setFrameClampsAndIgnoresUnknownIds()

@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(e.editor.editing().selectedWidget, std::nullopt);
     }
 
-    void addingAWidgetSelectsItAndShowsTheOverlap()
+    void addingAWidgetSelectsItAndADragShowsTheOverlap()
     {
         Editor e;
         QVERIFY(QTest::qWaitForWindowExposed(&e.editor));
@@ -119,11 +119,20 @@ private slots:
         QCOMPARE(layout.widgets.size(), 4);
         QCOMPARE(e.rig.live->roles().stageLayout(), layout);
         QCOMPARE(visibleText(e.editor, QStringLiteral("시계")), QStringLiteral("시계"));
-        QCOMPARE(visibleText(e.editor, QStringLiteral("6×4 칸")), QStringLiteral("6×4 칸"));
+        // No quadrant of "인도자" is free: the current lyric gave up its lower
+        // half, so nothing overlaps and "정리" is not offered.
+        QCOMPARE(visibleText(e.editor, QStringLiteral("12×3 칸")), QStringLiteral("12×3 칸"));
         QVERIFY(e.editor.findChild<QPushButton*>(QStringLiteral("stageRemoveWidget"))->isVisible());
-        // The new widget lies over the current lyric: both tiles are red, and "정리" is offered.
-        QCOMPARE(visibleText(e.editor, QStringLiteral("2개 겹침")), QStringLiteral("2개 겹침"));
-        QVERIFY(e.tileOf(0)->isOverlapping() && e.tileOf(3)->isOverlapping());
+        QVERIFY(!e.tileOf(0)->isOverlapping() && !e.tileOf(3)->isOverlapping());
+        QVERIFY(!e.editor.findChild<QPushButton*>(QStringLiteral("stageTidy"))->isVisible());
+        // The old clock (8, 5, 4, 3) dragged to (6, 4) lies over the next lyric and the new widget.
+        const QSizeF cell = e.editor.grid().cellSize();
+        const QPointF grab(cell.width() * 1.5, cell.height() * 1.5);
+        drag(e.tileOf(2), grab, {grab + QPointF(-2 * cell.width(), -cell.height())});
+        QCOMPARE(e.store.selected().widgets[2].frame, (StageLayout::GridFrame{6, 4, 4, 3}));
+        QCOMPARE(visibleText(e.editor, QStringLiteral("3개 겹침")), QStringLiteral("3개 겹침"));
+        QVERIFY(e.tileOf(1)->isOverlapping() && e.tileOf(2)->isOverlapping() && e.tileOf(3)->isOverlapping());
+        QVERIFY(!e.tileOf(0)->isOverlapping());
         QVERIFY(e.editor.findChild<QPushButton*>(QStringLiteral("stageTidy"))->isVisible());
     }
 
