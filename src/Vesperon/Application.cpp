@@ -70,6 +70,7 @@
 #include <Vesperon/Playlists/PlaylistOpening.h>
 #include <Vesperon/Settings/AboutSettingsView.h>
 #include <Vesperon/Settings/SettingsView.h>
+#include <Vesperon/Widgets/ScreenKeeper.h>
 #include <Vesperon/Widgets/WidgetDefaults.h>
 
 #include <QAction>
@@ -669,6 +670,7 @@ ControlWindow& Application::controlWindow()
         m_windowGuard = std::make_unique<WindowGuard>(*this);
         // On the application, so that it also sees the desktop's quit requests.
         QCoreApplication::instance()->installEventFilter(m_windowGuard.get());
+        ScreenKeeper::install(*m_controlWindow);
         installMenus(*m_controlWindow);
     }
     return *m_controlWindow;

@@ -2,11 +2,13 @@
 
 #include <ServiceKit/SlideGrid/GroupStyle.h>
 #include <SongKit/Model/GroupPalette.h>
+#include <Vesperon/Widgets/ScreenPlacement.h>
 
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QToolTip>
 
 #include <algorithm>
@@ -37,8 +39,8 @@ QList<QRect> GroupColorPicker::swatchRects() const
 
 void GroupColorPicker::popUpBelow(QWidget* anchor)
 {
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-    move(below.x() - width() / 2, below.y());
+    const QRect around(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    move(ScreenPlacement::below(around, size(), anchor->window()->screen()->availableGeometry()).topLeft());
     show();
 }
 

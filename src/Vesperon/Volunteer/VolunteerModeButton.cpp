@@ -1,12 +1,14 @@
 #include "VolunteerModeButton.h"
 
 #include <ServiceKit/VolunteerMode.h>
+#include <Vesperon/Widgets/ScreenPlacement.h>
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vesperon {
@@ -69,8 +71,11 @@ void VolunteerModeButton::openSetup()
     m_invalid = false;
     m_error->hide();
     m_setup->adjustSize();
-    const QPoint below = mapToGlobal(QPoint(width() / 2 - m_setup->width() / 2, height()));
-    m_setup->move(below);
+    // The button sits at the control window's right edge: centred under it,
+    // the panel would reach into the next display, which may be the audience's.
+    const QRect button(mapToGlobal(QPoint(0, 0)), size());
+    const QRect screen = window()->screen()->availableGeometry();
+    m_setup->move(ScreenPlacement::below(button, m_setup->size(), screen).topLeft());
     m_setup->show();
     m_pinField->setFocus(Qt::PopupFocusReason);
 }
