@@ -22,6 +22,9 @@ packages=(
   # QtQuick imports QtQml.WorkerScript, but no package depends on its module:
   # without it no Qt Quick component of the output views can be made.
   qml6-module-qtqml-workerscript
+  # What an output shows is judged on a real X server with three displays:
+  # Xorg with the dummy video driver, its outputs placed with xrandr.
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # GStreamer's headers: the players' gated file source builds on its base
   # classes (pkg-config gstreamer-base-1.0, in libgstreamer1.0-dev).
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev

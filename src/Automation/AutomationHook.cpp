@@ -12,6 +12,7 @@
 #include <OutputKit/OutputWindowController.h>
 #include <Platform/Error.h>
 #include <RenderKit/ClockOverlay.h>
+#include <RenderKit/StageLayout.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/SlideGrid/SlideGridView.h>
@@ -172,6 +173,17 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         live.roles().startStageOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
         return describeState();
     }
+    if (name == QLatin1String("stageLayout")) {
+        // One of the built-in layouts, by name, as the stage settings would choose it.
+        const QString wanted = command.value(QStringLiteral("name")).toString();
+        for (const StageLayout& layout : StageLayout::presets()) {
+            if (layout.name == wanted) {
+                live.roles().setStageLayout(layout);
+                return describeState();
+            }
+        }
+        return failure(QStringLiteral("no stage layout named ") + wanted);
+    }
     if (name == QLatin1String("closeOutputWindow")) {
         // The window manager's close (Alt+F4, the task bar): the platform's
         // close request, delivered as the window system delivers it.
@@ -252,6 +264,15 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
     }
     if (name == QLatin1String("grab"))
         return grab(command);
+    if (name == QLatin1String("clockRects")) {
+        // What a grab answers, for a test that grabs the screen itself.
+        OutputWindowController* windows = outputWindows();
+        OutputWindow* window =
+            windows ? windows->window(quint32(command.value(QStringLiteral("display")).toInteger())) : nullptr;
+        if (!window)
+            return failure(QStringLiteral("no output window on that display"));
+        return clockRects(QSizeF(window->size()));
+    }
     if (name == QLatin1String("quit")) {
         auto* action = m_app.controlWindow().findChild<QAction*>(QStringLiteral("quitCommand"));
         if (!action)
@@ -261,6 +282,16 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         return success();
     }
     return failure(QStringLiteral("unknown command ") + name);
+}
+
+QJsonObject AutomationHook::clockRects(const QSizeF& size) const
+{
+    // Where the clock and countdown texts go at this size, for the viewer's checks.
+    const LiveController& live = m_app.live();
+    QJsonArray clocks;
+    for (const ClockOverlay::Placement& placement : ClockOverlay::placements(live.state().clock, size, live.now()))
+        clocks.append(rectObject(placement.rect));
+    return success({{QStringLiteral("clockRects"), clocks}});
 }
 
 QJsonObject AutomationHook::grab(const QJsonObject& command)
@@ -276,17 +307,12 @@ QJsonObject AutomationHook::grab(const QJsonObject& command)
     const QString path = command.value(QStringLiteral("path")).toString();
     if (!picture.save(path, "PNG"))
         return failure(QStringLiteral("cannot write ") + path);
-    // Where the clock and countdown texts go at this size, for the viewer's checks.
-    const LiveController& live = m_app.live();
-    const QSizeF size = QSizeF(window->size());
-    QJsonArray clocks;
-    for (const ClockOverlay::Placement& placement : ClockOverlay::placements(live.state().clock, size, live.now()))
-        clocks.append(rectObject(placement.rect));
-    return success({{QStringLiteral("width"), picture.width()},
-                    {QStringLiteral("height"), picture.height()},
-                    {QStringLiteral("windowWidth"), window->width()},
-                    {QStringLiteral("windowHeight"), window->height()},
-                    {QStringLiteral("clockRects"), clocks}});
+    QJsonObject reply = clockRects(QSizeF(window->size()));
+    reply.insert(QStringLiteral("width"), picture.width());
+    reply.insert(QStringLiteral("height"), picture.height());
+    reply.insert(QStringLiteral("windowWidth"), window->width());
+    reply.insert(QStringLiteral("windowHeight"), window->height());
+    return reply;
 }
 
 QJsonObject AutomationHook::outputMenu()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QSizeF>
 #include <QLocalSocket>
 #include <QObject>
 
@@ -35,6 +36,7 @@ private:
     void readCommands();
     QJsonObject perform(const QJsonObject& command);
     QJsonObject grab(const QJsonObject& command);
+    QJsonObject clockRects(const QSizeF& size) const;
     QJsonObject describeState();
     QJsonObject outputMenu();
     OutputWindowController* outputWindows() const;

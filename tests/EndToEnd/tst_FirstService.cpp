@@ -1,13 +1,21 @@
 // A first service, end to end: the real program, started with an empty home
-// on two displays, opens a ProPresenter 6 song and a song file of its own,
-// starts the audience output on the second display, goes live, advances,
-// puts a looping video behind the lyrics, shows a notice and a countdown,
-// blacks out and back, stops every output and quits through its own quit
-// command. After each step the audience window is grabbed and judged as a
-// viewer would see it. The grabs of a failing run stay in the build folder
-// (FirstService-grabs) for the CI artifacts; VESPERON_KEEP_GRABS keeps
-// those of a passing run too.
+// on three displays (operator, projector, stage), opens a ProPresenter 6 song
+// and a song file of its own, starts the audience output on the projector,
+// goes live, advances, shows the stage display with a layout of its own on the
+// third display, puts a looping video behind the lyrics, shows a notice and a
+// countdown, blacks out and back, stops every output and quits through its own
+// quit command. After each step the outputs are grabbed and judged as a viewer
+// would see them.
+//
+// The displays are those of a real X server (Xorg with the dummy driver,
+// started by tests/Support/run-test.sh) and every picture is grabbed from the
+// root window, which is what the congregation would see. Where no X server
+// can start, the walk runs on the offscreen platform, grabs the windows from
+// inside the program, and says so. The grabs of a failing run stay in the
+// build folder (FirstService-grabs) for the CI artifacts; VESPERON_KEEP_GRABS
+// keeps those of a passing run too.
 #include <RenderKit/MessageState.h>
+#include <RenderKit/StageLayout.h>
 #include <SongKit/Authoring/SongBuilder.h>
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
@@ -20,6 +28,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +36,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -213,6 +223,31 @@ QByteArray describe(const QJsonObject& reply)
 
 } // namespace
 
+// The three displays, as the X server and the offscreen fallback both lay them out.
+struct TestDisplay {
+    const char* name;
+    QRect frame;
+};
+const TestDisplay kOperator{"DUMMY0", QRect(0, 0, 1920, 1080)};
+const TestDisplay kProjector{"DUMMY1", QRect(1920, 0, 1920, 1080)};
+const TestDisplay kStage{"DUMMY2", QRect(3840, 0, 1920, 1080)};
+
+// Ink of a stage widget: anything brighter than the black it is drawn on.
+bool isInk(QRgb pixel)
+{
+    return qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))) > 90;
+}
+
+// A stage widget's cell on the display, inside the inset the view keeps.
+QRect stageCell(const StageLayout& layout, StageLayout::Kind kind, const QSize& size)
+{
+    for (const StageLayout::Widget& widget : layout.widgets) {
+        if (widget.kind() == kind)
+            return widget.frame.rect(QRectF(QPointF(0, 0), QSizeF(size))).toAlignedRect().adjusted(10, 10, -10, -10);
+    }
+    return {};
+}
+
 class tst_FirstService : public QObject {
     Q_OBJECT
 
@@ -221,33 +256,71 @@ class tst_FirstService : public QObject {
     QString m_grabs;
     int m_grabNumber = 0;
     quint32 m_audience = 0;
+    quint32 m_stage = 0;
     QSize m_size;
     bool m_failed = false;
+    // What the stage shows: the "덱" layout has every kind of widget.
+    const StageLayout m_stageLayout = StageLayout::deck();
 
-    // Grabs the audience window until `viewer` accepts the picture or the wait
-    // runs out. Every grab is kept as "<number>-<step>.png"; the last one is
-    // what a failure shows.
-    bool grabUntil(const QString& step, const std::function<bool(const QImage&, const QJsonObject&)>& viewer,
-                   QString* why)
+    static bool onRealX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+    // One picture of a display as a viewer sees it: on X from the root
+    // window, offscreen from the output window inside the program. The reply
+    // carries where the clock texts go.
+    QImage grab(const TestDisplay& display, quint32 id, const QString& file, QJsonObject* reply)
     {
+        if (!onRealX()) {
+            *reply = m_program->send(QStringLiteral("grab"),
+                                     {{QStringLiteral("display"), qint64(id)}, {QStringLiteral("path"), file}});
+            return reply->value(QStringLiteral("ok")).toBool() ? QImage(file) : QImage();
+        }
+        *reply = m_program->send(QStringLiteral("clockRects"), {{QStringLiteral("display"), qint64(id)}});
+        if (!reply->value(QStringLiteral("ok")).toBool())
+            return {};
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->name() == QLatin1String(display.name)) {
+                const QImage picture = screen->grabWindow(0).toImage();
+                picture.save(file, "PNG");
+                return picture;
+            }
+        }
+        *reply = {{QStringLiteral("error"), QStringLiteral("no screen named ") + QLatin1String(display.name)}};
+        return {};
+    }
+
+    // Grabs a display until `viewer` accepts the picture or the wait runs
+    // out. Every grab is kept as "<number>-<step>.png"; the last one is what a
+    // failure shows.
+    bool grabUntil(const QString& step, const std::function<bool(const QImage&, const QJsonObject&)>& viewer,
+                   QString* why, const TestDisplay& display = kProjector)
+    {
+        const quint32 id = &display == &kStage ? m_stage : m_audience;
         const QString file =
             QDir(m_grabs).filePath(QStringLiteral("%1-%2.png").arg(++m_grabNumber, 2, 10, QChar('0')).arg(step));
         const QDeadlineTimer deadline(kPictureMs);
         QJsonObject reply;
         do {
-            reply = m_program->send(QStringLiteral("grab"),
-                                    {{QStringLiteral("display"), qint64(m_audience)}, {QStringLiteral("path"), file}});
-            if (!reply.value(QStringLiteral("ok")).toBool()) {
+            const QImage picture = grab(display, id, file, &reply).convertToFormat(QImage::Format_RGB32);
+            if (picture.isNull()) {
                 *why = QString::fromUtf8(describe(reply));
                 return false;
             }
-            const QImage picture = QImage(file).convertToFormat(QImage::Format_RGB32);
-            if (!picture.isNull() && viewer(picture, reply))
+            if (viewer(picture, reply))
                 return true;
             QTest::qWait(50);
         } while (!deadline.hasExpired());
         *why = QStringLiteral("%1: the picture never showed it; see %2").arg(step, file);
         return false;
+    }
+
+    quint32 displayID(const QJsonArray& screens, const TestDisplay& display) const
+    {
+        for (const QJsonValue& value : screens) {
+            const QJsonObject screen = value.toObject();
+            if (screen.value(QStringLiteral("name")).toString() == QLatin1String(display.name))
+                return quint32(screen.value(QStringLiteral("id")).toInteger());
+        }
+        return 0;
     }
 
     void makeVideo(const QString& path)
@@ -271,11 +344,6 @@ private Q_SLOTS:
         m_grabs = QStringLiteral(VESPERON_GRAB_DIR);
         QDir(m_grabs).removeRecursively();
         QVERIFY(QDir().mkpath(m_grabs));
-        // Xvfb gives one Qt screen however many X screens it has; the offscreen
-        // platform gives two displays side by side, the program's own
-        // software scene graph on its render thread drawing them.
-        test::useOffscreenScreens({{QStringLiteral("operator"), QRect(0, 0, 1920, 1080)},
-                                   {QStringLiteral("projector"), QRect(1920, 0, 1280, 720)}});
         QVERIFY(m_files.isValid());
     }
 
@@ -332,13 +400,13 @@ private Q_SLOTS:
         QVERIFY(m_program && m_program->isRunning());
         const QJsonObject listed = m_program->send(QStringLiteral("screens"));
         const QJsonArray screens = listed.value(QStringLiteral("screens")).toArray();
-        QVERIFY2(screens.size() == 2, describe(listed));
-        // Primary first: the second is the projector.
-        const QJsonObject projector = screens.at(1).toObject();
-        QCOMPARE(projector.value(QStringLiteral("name")).toString(), QStringLiteral("projector"));
-        m_audience = quint32(projector.value(QStringLiteral("id")).toInteger());
-        m_size =
-            QSize(projector.value(QStringLiteral("width")).toInt(), projector.value(QStringLiteral("height")).toInt());
+        QVERIFY2(screens.size() == 3, describe(listed));
+        // Primary first: the operator's display.
+        QCOMPARE(screens.at(0).toObject().value(QStringLiteral("name")).toString(), QLatin1String(kOperator.name));
+        m_audience = displayID(screens, kProjector);
+        m_stage = displayID(screens, kStage);
+        QVERIFY2(m_audience && m_stage, describe(listed));
+        m_size = kProjector.frame.size();
 
         const QJsonObject started =
             m_program->send(QStringLiteral("startAudience"), {{QStringLiteral("display"), qint64(m_audience)}});
@@ -388,6 +456,67 @@ private Q_SLOTS:
                                 }).fraction() < 0.05;
                      },
                      &why),
+                 qPrintable(why));
+    }
+
+    void showsTheStageDisplayWithItsLayout()
+    {
+        QVERIFY(m_program && m_program->isRunning() && m_stage);
+        QJsonObject reply =
+            m_program->send(QStringLiteral("stageLayout"), {{QStringLiteral("name"), m_stageLayout.name}});
+        QVERIFY2(reply.value(QStringLiteral("ok")).toBool(), describe(reply));
+        reply = m_program->send(QStringLiteral("startStage"), {{QStringLiteral("display"), qint64(m_stage)}});
+        QCOMPARE(quint32(reply.value(QStringLiteral("stageDisplay")).toInteger()), m_stage);
+        // The audience output stays where it was.
+        QCOMPARE(quint32(reply.value(QStringLiteral("audienceDisplay")).toInteger()), m_audience);
+
+        using Kind = StageLayout::Kind;
+        const QSize size = kStage.frame.size();
+        const QRect current = stageCell(m_stageLayout, Kind::currentLyric, size);
+        const QRect next = stageCell(m_stageLayout, Kind::nextLyric, size);
+        const QRect clock = stageCell(m_stageLayout, Kind::clock, size);
+        const QRect countdown = stageCell(m_stageLayout, Kind::countdown, size);
+        QVERIFY(!current.isEmpty() && !next.isEmpty() && !clock.isEmpty() && !countdown.isEmpty());
+        const auto inkIn = [](const QImage& picture, const QRect& cell) { return count(picture, cell, isInk).passing; };
+
+        // The second slide is live and the chorus comes next; the clock runs
+        // and the countdown, not started, shows its dash.
+        QImage shown;
+        QString why;
+        QVERIFY2(grabUntil(
+                     QStringLiteral("stage"),
+                     [&](const QImage& picture, const QJsonObject&) {
+                         shown = picture;
+                         return picture.size() == size && inkIn(picture, current) > 2000 &&
+                                inkIn(picture, next) > 300 && inkIn(picture, clock) > 300 &&
+                                inkIn(picture, countdown) > 30;
+                     },
+                     &why, kStage),
+                 qPrintable(why));
+        // Nothing between the cells: the gaps of the grid stay black.
+        const QRect gap(current.right() + 2, current.top(), next.left() - current.right() - 4, current.height());
+        QVERIFY2(count(shown, gap, isInk).passing == 0, "ink between the stage widgets");
+
+        // The chorus goes live: it moves into the current cell, and nothing comes next.
+        const QImage before = shown.copy(current);
+        reply = m_program->send(QStringLiteral("advance"));
+        QCOMPARE(reply.value(QStringLiteral("liveIndex")).toInt(-1), 2);
+        QVERIFY2(grabUntil(
+                     QStringLiteral("stage-follows"),
+                     [&](const QImage& picture, const QJsonObject&) {
+                         return picture.copy(current) != before && inkIn(picture, current) > 2000 &&
+                                inkIn(picture, next) == 0;
+                     },
+                     &why, kStage),
+                 qPrintable(why));
+        // The clock ticks: within two seconds other digits stand there.
+        const QImage time = shown.copy(clock);
+        QVERIFY2(grabUntil(
+                     QStringLiteral("stage-clock"),
+                     [&](const QImage& picture, const QJsonObject&) {
+                         return inkIn(picture, clock) > 300 && picture.copy(clock) != time;
+                     },
+                     &why, kStage),
                  qPrintable(why));
     }
 
@@ -473,6 +602,16 @@ private Q_SLOTS:
                      },
                      &why),
                  qPrintable(why));
+        // The stage counts down with it, in the countdown's own cell.
+        const QRect stageCountdown = stageCell(m_stageLayout, StageLayout::Kind::countdown, kStage.frame.size());
+        QVERIFY2(grabUntil(
+                     QStringLiteral("stage-countdown"),
+                     [&](const QImage& picture, const QJsonObject&) {
+                         // "4:59" and the like: far more ink than the dash.
+                         return count(picture, stageCountdown, isInk).passing > 1500;
+                     },
+                     &why, kStage),
+                 qPrintable(why));
         // It counts down: within a few seconds other digits stand there.
         QVERIFY2(grabUntil(
                      QStringLiteral("countdown-ticks"),
@@ -538,5 +677,24 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_FirstService)
+int main(int argc, char** argv)
+{
+    // On X the test grabs the screens itself, so it needs the X server too.
+    std::unique_ptr<QCoreApplication> app;
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        qInfo().noquote() << "FirstService: no real X server ("
+                          << qEnvironmentVariable("VESPERON_REAL_X_UNAVAILABLE", QStringLiteral("none asked for"))
+                          << "); the walk runs offscreen and grabs the windows from inside the program";
+        // Three displays side by side, laid out as on the X server; the program
+        // gets them through the environment it inherits.
+        test::useOffscreenScreens({{QLatin1String(kOperator.name), kOperator.frame},
+                                   {QLatin1String(kProjector.name), kProjector.frame},
+                                   {QLatin1String(kStage.name), kStage.frame}});
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    tst_FirstService test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_FirstService.moc"

@@ -25,8 +25,22 @@ preload=${LD_PRELOAD:-}
 if [ -n "${VESPERON_LOADED_FILES_DIR:-}" ] && [ -n "${VESPERON_LOADED_FILES_RECORDER:-}" ]; then
   preload="$VESPERON_LOADED_FILES_RECORDER${preload:+ $preload}"
 fi
+# A test that judges what an output shows asks for the real X server with
+# three displays (VESPERON_TEST_DISPLAY=xorg); where none can start, it runs
+# offscreen and is told why through VESPERON_REAL_X_UNAVAILABLE.
+if [ "${VESPERON_TEST_DISPLAY:-}" = "xorg" ]; then
+  source "$(dirname "${BASH_SOURCE[0]}")/xorg-displays.sh"
+  if xorg_displays_start "$scratch/xorg" 3 2>"$scratch/xorg-failure"; then
+    trap 'xorg_displays_stop; rm -rf "$scratch"' EXIT
+  else
+    export VESPERON_REAL_X_UNAVAILABLE="$(tr '\n' ' ' <"$scratch/xorg-failure")"
+    VESPERON_TEST_DISPLAY=
+  fi
+fi
 run() {
-  if [ "${VESPERON_TEST_DISPLAY:-}" = "xvfb" ]; then
+  if [ "${VESPERON_TEST_DISPLAY:-}" = "xorg" ]; then
+    LD_PRELOAD="$preload" QT_QPA_PLATFORM=xcb "$@"
+  elif [ "${VESPERON_TEST_DISPLAY:-}" = "xvfb" ]; then
     LD_PRELOAD="$preload" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
   else
     LD_PRELOAD="$preload" QT_QPA_PLATFORM=offscreen "$@"
