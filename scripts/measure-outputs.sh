@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# What the outputs cost, measured the way a person sees them: the real
+# program (a test build, driven through its automation hook) on a real X
+# server (Xorg with the dummy driver, three 1920 x 1080 displays, started
+# here), its outputs read back from the screen by the two tools of
+# ../shared/tools, its processor time and memory read from outside.
+#
+#   bash scripts/measure-outputs.sh [what ...]
+#
+# what: keys      Space in the control window until the projector's pixels
+#                 change (first change) and stop changing (settled), 40 times
+#                 (k2f); the program's own render loop, as it ships
+#       loop      a looping 1080p30 background under a lyric with the control
+#                 window open: the whole process's cores over 20 s (pidstat,
+#                 threads included) and the frames per second that reached
+#                 the projector (fcad)
+#       memory    resident size over 100 background changes that alternate
+#                 videos and pictures, every tenth change
+# (default: all three). BUILD_DIR names the build (default: build; it must be
+# a test build, which carries the automation hook); CORES, when set, pins the
+# program and the X server to those cores (taskset -c, e.g. CORES=0,1).
+# Needs root (Xorg), python3, pidstat (sysstat) and the X11 development
+# headers for the tools (libx11-dev libxext-dev libxtst-dev); clips are made
+# with ffmpeg's libx264 when there is one, else VP8 through GStreamer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${BUILD_DIR:-build}
+program=$(realpath "$build_dir/src/Vesperon/vesperon")
+tools=$(realpath -m ../shared/tools)
+what=("$@")
+[ ${#what[@]} -eq 0 ] && what=(keys loop memory)
+
+scratch=$(mktemp -d)
+source tests/Support/xorg-displays.sh
+trap 'xorg_displays_stop; rm -rf "$scratch"' EXIT
+pin=()
+[ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
+
+cc -O2 -o "$scratch/k2f" "$tools/k2f.c" -lX11 -lXext -lXtst
+cc -O2 -o "$scratch/fcad" "$tools/fcad.c" -lX11 -lXext
+xorg_displays_start "$scratch/xorg" 3
+[ -n "${CORES:-}" ] && taskset -a -p -c "$CORES" "$XORG_DISPLAYS_PID" >/dev/null
+
+# A 1080p30 clip of moving content (every frame differs), 10 s, and a picture.
+clip="$scratch/loop.mp4"
+if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libx264; then
+  ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 \
+    -c:v libx264 -pix_fmt yuv420p -preset veryfast "$clip"
+else
+  clip="$scratch/loop.webm"
+  gst-launch-1.0 -q videotestsrc pattern=ball num-buffers=300 ! \
+    video/x-raw,width=1920,height=1080,framerate=30/1 ! vp8enc deadline=1 ! webmmux ! filesink location="$clip"
+fi
+picture="$scratch/still.png"
+ffmpeg -hide_banner -loglevel error -f lavfi -i smptebars=size=1920x1080 -frames:v 1 "$picture"
+
+python3 - "$program" "$scratch" "$clip" "$picture" "${what[@]}" <<'PYTHON'
+import json, os, socket, statistics, subprocess, sys, time
+
+program, scratch, clip, picture = sys.argv[1:5]
+what = sys.argv[5:]
+pin = os.environ.get('CORES')
+
+home = os.path.join(scratch, 'home')
+for folder in ('home', 'data', 'config', 'cache', 'runtime'):
+    os.makedirs(os.path.join(home, folder), exist_ok=True)
+os.chmod(os.path.join(home, 'runtime'), 0o700)
+env = dict(os.environ, HOME=home + '/home', XDG_DATA_HOME=home + '/data', XDG_CONFIG_HOME=home + '/config',
+           XDG_CACHE_HOME=home + '/cache', XDG_RUNTIME_DIR=home + '/runtime', QT_QPA_PLATFORM='xcb')
+for name in ('QT_QUICK_BACKEND', 'QSG_RENDER_LOOP'):
+    env.pop(name, None)
+
+listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+address = os.path.join(home, 'automation')
+listener.bind(address)
+listener.listen(1)
+listener.settimeout(120)
+command = ([ 'taskset', '-c', pin ] if pin else []) + [program, '--automation=' + address]
+log = open(os.path.join(scratch, 'program.log'), 'w')
+process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
+connection, _ = listener.accept()
+stream = connection.makefile('rwb')
+
+def send(do, **fields):
+    fields['do'] = do
+    stream.write((json.dumps(fields) + '\n').encode())
+    stream.flush()
+    return json.loads(stream.readline())
+
+screens = {s['name']: s['id'] for s in send('screens')['screens']}
+# A song of many slides: the corpus's Amazing Grace unless MEASURE_SONG names another.
+opened = send('open', path=os.environ.get('MEASURE_SONG', os.path.abspath('../shared/corpus/pro6/Amazing Grace.pro6')))
+send('startAudience', display=screens['DUMMY1'])
+send('goLive', index=0)
+time.sleep(3)
+
+def percentile(values, p):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))]
+
+if 'keys' in what:
+    # The keys go where the pointer is (no window manager): over the control window.
+    out = subprocess.run([os.path.join(scratch, 'k2f'), 'space', '1920', '0', '1920', '1080',
+                          str(min(40, opened.get('slideCount', 20) - 2)), '150', '400'],
+                         capture_output=True, text=True).stdout
+    first = [float(l.split('first_change_ms=')[1].split()[0]) for l in out.splitlines() if 'first_change_ms=' in l]
+    settled = [float(l.split('settled_ms=')[1].split()[0]) for l in out.splitlines() if 'settled_ms=' in l]
+    first = [v for v in first if v >= 0]
+    settled = [v for v in settled if v >= 0]
+    print('keys: %d changes seen; first change p50 %.1f ms p99 %.1f ms; settled p50 %.1f ms p99 %.1f ms'
+          % (len(first), statistics.median(first), percentile(first, 99), statistics.median(settled),
+             percentile(settled, 99)))
+
+if 'loop' in what:
+    send('background', path=clip)
+    time.sleep(5)
+    fcad = subprocess.Popen([os.path.join(scratch, 'fcad'), '1920', '0', '1920', '1080', '20'],
+                            stdout=subprocess.PIPE, text=True)
+    stat = subprocess.run(['pidstat', '-h', '-u', '-p', str(process.pid), '20', '1'], capture_output=True,
+                          text=True).stdout
+    shown = fcad.communicate()[0].strip()
+    lines = [l for l in stat.splitlines() if l.strip() and not l.startswith('#') and str(process.pid) in l]
+    cores = float(lines[-1].split()[7]) / 100 if lines else float('nan')
+    print('loop: %.2f cores (whole process, threads included); shown on the projector: %s' % (cores, shown))
+
+if 'memory' in what:
+    def resident():
+        with open('/proc/%d/status' % process.pid) as status:
+            for line in status:
+                if line.startswith('VmRSS:'):
+                    return int(line.split()[1]) / 1024
+    readings = []
+    for change in range(100):
+        send('background', path=clip if change % 2 == 0 else picture)
+        time.sleep(0.6)
+        if change % 10 == 9:
+            readings.append(resident())
+    print('memory: resident MB every tenth of 100 background changes: ' + ' '.join('%.0f' % r for r in readings))
+
+send('quit')
+process.wait(60)
+PYTHON
