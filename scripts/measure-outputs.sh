@@ -18,7 +18,8 @@
 #                 videos and pictures, every tenth change
 # (default: all three). BUILD_DIR names the build (default: build; it must be
 # a test build, which carries the automation hook); CORES, when set, pins the
-# program and the X server to those cores (taskset -c, e.g. CORES=0,1).
+# program and the X server to those cores (taskset -c, e.g. CORES=0,1); WRAP,
+# when set, runs the program under a wrapper (e.g. WRAP="chrt -f 20").
 # Needs root (Xorg), python3, pidstat (sysstat) and the X11 development
 # headers for the tools (libx11-dev libxext-dev libxtst-dev); clips are made
 # with ffmpeg's libx264 when there is one, else VP8 through GStreamer.
@@ -34,8 +35,6 @@ what=("$@")
 scratch=$(mktemp -d)
 source tests/Support/xorg-displays.sh
 trap 'xorg_displays_stop; rm -rf "$scratch"' EXIT
-pin=()
-[ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
 
 cc -O2 -o "$scratch/k2f" "$tools/k2f.c" -lX11 -lXext -lXtst
 cc -O2 -o "$scratch/fcad" "$tools/fcad.c" -lX11 -lXext
@@ -76,7 +75,7 @@ address = os.path.join(home, 'automation')
 listener.bind(address)
 listener.listen(1)
 listener.settimeout(120)
-command = ([ 'taskset', '-c', pin ] if pin else []) + [program, '--automation=' + address]
+command = os.environ.get('WRAP', '').split() + (['taskset', '-c', pin] if pin else []) + [program, '--automation=' + address]
 log = open(os.path.join(scratch, 'program.log'), 'w')
 process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
 connection, _ = listener.accept()
