@@ -72,7 +72,7 @@ void AutomationHook::install(Application& app)
 }
 
 AutomationHook::AutomationHook(Application& app, QString serverName)
-    : QObject(&app), m_app(app), m_serverName(std::move(serverName))
+    : QObject(&app), m_app(app), m_serverName(std::move(serverName)), m_operator(app)
 {
     connect(&m_socket, &QLocalSocket::readyRead, this, &AutomationHook::readCommands);
     connect(&m_socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
@@ -281,6 +281,8 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         QTimer::singleShot(0, action, &QAction::trigger);
         return success();
     }
+    if (std::optional<QJsonObject> reply = m_operator.perform(name, command))
+        return *reply;
     return failure(QStringLiteral("unknown command ") + name);
 }
 
@@ -365,6 +367,7 @@ QJsonObject AutomationHook::describeState()
         state.insert(QStringLiteral("outputButton"), button->text());
     if (const auto* summary = window.findChild<QLabel*>(QStringLiteral("liveSummary")))
         state.insert(QStringLiteral("liveSummary"), summary->isHidden() ? QString() : summary->text());
+    m_operator.describe(state);
     return success(state);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OperatorCommands.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QSizeF>
@@ -44,6 +46,7 @@ private:
     Application& m_app;
     QString m_serverName;
     QLocalSocket m_socket;
+    OperatorCommands m_operator;
     QByteArray m_pending;
 };
 

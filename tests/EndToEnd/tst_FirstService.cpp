@@ -14,6 +14,8 @@
 // inside the program, and says so. The grabs of a failing run stay in the
 // build folder (FirstService-grabs) for the CI artifacts; VESPERON_KEEP_GRABS
 // keeps those of a passing run too.
+#include "ServiceWalk.h"
+
 #include <RenderKit/MessageState.h>
 #include <RenderKit/StageLayout.h>
 #include <SongKit/Authoring/SongBuilder.h>
@@ -21,342 +23,32 @@
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
 #include <SongKit/Text/LyricSplitter.h>
-#include <Support/ChildHome.h>
-#include <Support/OffscreenScreens.h>
 #include <Support/TestFiles.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QProcess>
-#include <QScreen>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <functional>
-#include <memory>
 
 using namespace vesperon;
 
-namespace {
+using namespace vesperon::test::walk;
 
-// The background video's one colour, and how far a decoded frame may stray from it.
-const QColor kVideoColor(0x20, 0x60, 0xc0);
-constexpr int kVideoTolerance = 24;
-// The notice card is black at 78 % over whatever lies beneath.
-const QColor kCardOverVideo(qRound(0x20 * 0.22), qRound(0x60 * 0.22), qRound(0xc0 * 0.22));
-// Waits of the walk: generous for a loaded two-core machine, finite everywhere.
-constexpr int kStartMs = 60000;
-constexpr int kReplyMs = 30000;
-constexpr int kPictureMs = 30000;
-
-const QString kPro6Lyrics = QStringLiteral("1절\n주 하나님 지으신 모든 세계\n내 마음 속에 그리어 볼 때\n\n"
-                                           "2절\n숲속이나 험한 산골짝에서\n지저귀는 저 새 소리들과\n\n"
-                                           "후렴\n내 영혼아 찬양하라\n주님의 높고 위대하심을");
-const QString kNativeLyrics = QStringLiteral("1절\n나 같은 죄인 살리신\n그 은혜 놀라워\n\n"
-                                             "2절\nAmazing grace how sweet the sound\nthat saved a wretch like me");
-
-Pro6DocumentBuilder::Style songStyle()
-{
-    return Pro6DocumentBuilder::Style{QStringLiteral("Noto Sans CJK KR"), 80, RVColor{1, 1, 1, 1},
-                                      TextTemplate::Alignment::center, false};
-}
-
-Pro6DocumentBuilder::Layout songLayout()
-{
-    return Pro6DocumentBuilder::Layout{0.05, 0.08, VerticalAlignment::middle};
-}
-
-bool isBright(QRgb pixel)
-{
-    return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
-}
-
-bool isNear(QRgb pixel, const QColor& color, int tolerance)
-{
-    return test::near(QColor(pixel), color, tolerance);
-}
-
-bool isVideo(QRgb pixel)
-{
-    return isNear(pixel, kVideoColor, kVideoTolerance);
-}
-
-// Closer than a fading text's last steps come.
-bool isOnlyVideo(QRgb pixel)
-{
-    return isNear(pixel, kVideoColor, 8);
-}
-
-// Counts, over the part of `area` inside the picture, the pixels that pass.
-struct Count {
-    qint64 passing = 0;
-    qint64 total = 0;
-    double fraction() const { return total ? double(passing) / double(total) : 0; }
-};
-
-Count count(const QImage& picture, const QRect& area, const std::function<bool(QRgb)>& passes,
-            const QList<QRect>& skipped = {})
-{
-    Count result;
-    const QRect inside = area & picture.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            bool skip = false;
-            for (const QRect& hole : skipped)
-                skip = skip || hole.contains(x, y);
-            if (skip)
-                continue;
-            ++result.total;
-            result.passing += passes(line[x]);
-        }
-    }
-    return result;
-}
-
-// Where the lyrics of the test songs stand: the middle of the picture, inside the text box's insets.
-QRect lyricRegion(const QSize& size)
-{
-    return QRect(int(size.width() * 0.08), int(size.height() * 0.3), int(size.width() * 0.84),
-                 int(size.height() * 0.4));
-}
-
-// Where no lyric, notice or clock ever goes: bands along the top and bottom edges.
-QList<QRect> edgeBands(const QSize& size)
-{
-    const int band = size.height() / 12;
-    const int inset = size.width() / 4;
-    return {QRect(inset, 2, size.width() - 2 * inset, band),
-            QRect(inset, size.height() - band - 2, size.width() - 2 * inset, band)};
-}
-
-QRect toRect(const QJsonObject& object)
-{
-    return QRectF(object.value(QStringLiteral("x")).toDouble(), object.value(QStringLiteral("y")).toDouble(),
-                  object.value(QStringLiteral("width")).toDouble(), object.value(QStringLiteral("height")).toDouble())
-        .toAlignedRect();
-}
-
-// The running program and its end of the automation connection.
-class Program {
-public:
-    test::ChildHome home;
-    QLocalServer server;
-    QProcess process;
-    QLocalSocket* connection = nullptr;
-    QByteArray log;
-
-    QString path(const QString& relative) const { return home.path(relative); }
-
-    bool start()
-    {
-        if (!home.make())
-            return false;
-        if (!server.listen(path(QStringLiteral("automation"))))
-            return false;
-        QProcessEnvironment env = home.environment();
-        env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("vesperon.app.info=true\nvesperon.service.info=true\nvesperon.automation.info=true"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral(VESPERON_EXECUTABLE), {QStringLiteral("--automation=") + server.fullServerName()});
-        if (!process.waitForStarted(kStartMs))
-            return false;
-        const QDeadlineTimer deadline(kStartMs);
-        while (!server.hasPendingConnections() && !deadline.hasExpired() && isRunning())
-            server.waitForNewConnection(100);
-        connection = server.nextPendingConnection();
-        return connection != nullptr;
-    }
-
-    bool isRunning() const { return process.state() != QProcess::NotRunning; }
-
-    // Sends one command and waits for its answer; a dead program or a silent
-    // one answers with an error instead of a hang.
-    QJsonObject send(QJsonObject command)
-    {
-        if (!connection)
-            return {{QStringLiteral("error"), QStringLiteral("not connected")}};
-        connection->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-        connection->flush();
-        const QDeadlineTimer deadline(kReplyMs);
-        while (!connection->canReadLine() && !deadline.hasExpired() && isRunning() &&
-               connection->state() == QLocalSocket::ConnectedState)
-            connection->waitForReadyRead(100);
-        collectLog();
-        if (!connection->canReadLine())
-            return {{QStringLiteral("error"),
-                     QStringLiteral("no answer to ") + command.value(QStringLiteral("do")).toString()}};
-        return QJsonDocument::fromJson(connection->readLine()).object();
-    }
-
-    QJsonObject send(const QString& name, QJsonObject fields = {})
-    {
-        fields.insert(QStringLiteral("do"), name);
-        return send(fields);
-    }
-
-    void collectLog() { log += process.readAllStandardError(); }
-
-    ~Program()
-    {
-        if (isRunning()) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-};
-
-QByteArray describe(const QJsonObject& reply)
-{
-    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
-
-// The three displays, as the X server and the offscreen fallback both lay them out.
-struct TestDisplay {
-    const char* name;
-    QRect frame;
-};
-const TestDisplay kOperator{"DUMMY0", QRect(0, 0, 1920, 1080)};
-const TestDisplay kProjector{"DUMMY1", QRect(1920, 0, 1920, 1080)};
-const TestDisplay kStage{"DUMMY2", QRect(3840, 0, 1920, 1080)};
-
-// Ink of a stage widget: anything brighter than the black it is drawn on.
-bool isInk(QRgb pixel)
-{
-    return qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))) > 90;
-}
-
-// A stage widget's cell on the display, inside the inset the view keeps.
-QRect stageCell(const StageLayout& layout, StageLayout::Kind kind, const QSize& size)
-{
-    for (const StageLayout::Widget& widget : layout.widgets) {
-        if (widget.kind() == kind)
-            return widget.frame.rect(QRectF(QPointF(0, 0), QSizeF(size))).toAlignedRect().adjusted(10, 10, -10, -10);
-    }
-    return {};
-}
-
-class tst_FirstService : public QObject {
+class tst_FirstService : public ServiceWalk {
     Q_OBJECT
 
-    std::unique_ptr<Program> m_program;
-    QTemporaryDir m_files;
-    QString m_grabs;
-    int m_grabNumber = 0;
-    quint32 m_audience = 0;
-    quint32 m_stage = 0;
-    QSize m_size;
-    bool m_failed = false;
     // What the stage shows: the "덱" layout has every kind of widget.
     const StageLayout m_stageLayout = StageLayout::deck();
 
-    static bool onRealX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-    // One picture of a display as a viewer sees it: on X from the root
-    // window, offscreen from the output window inside the program. The reply
-    // carries where the clock texts go.
-    QImage grab(const TestDisplay& display, quint32 id, const QString& file, QJsonObject* reply)
-    {
-        if (!onRealX()) {
-            *reply = m_program->send(QStringLiteral("grab"),
-                                     {{QStringLiteral("display"), qint64(id)}, {QStringLiteral("path"), file}});
-            return reply->value(QStringLiteral("ok")).toBool() ? QImage(file) : QImage();
-        }
-        *reply = m_program->send(QStringLiteral("clockRects"), {{QStringLiteral("display"), qint64(id)}});
-        if (!reply->value(QStringLiteral("ok")).toBool())
-            return {};
-        for (QScreen* screen : QGuiApplication::screens()) {
-            if (screen->name() == QLatin1String(display.name)) {
-                const QImage picture = screen->grabWindow(0).toImage();
-                picture.save(file, "PNG");
-                return picture;
-            }
-        }
-        *reply = {{QStringLiteral("error"), QStringLiteral("no screen named ") + QLatin1String(display.name)}};
-        return {};
-    }
-
-    // Grabs a display until `viewer` accepts the picture or the wait runs
-    // out. Every grab is kept as "<number>-<step>.png"; the last one is what a
-    // failure shows.
-    bool grabUntil(const QString& step, const std::function<bool(const QImage&, const QJsonObject&)>& viewer,
-                   QString* why, const TestDisplay& display = kProjector)
-    {
-        const quint32 id = &display == &kStage ? m_stage : m_audience;
-        const QString file =
-            QDir(m_grabs).filePath(QStringLiteral("%1-%2.png").arg(++m_grabNumber, 2, 10, QChar('0')).arg(step));
-        const QDeadlineTimer deadline(kPictureMs);
-        QJsonObject reply;
-        do {
-            const QImage picture = grab(display, id, file, &reply).convertToFormat(QImage::Format_RGB32);
-            if (picture.isNull()) {
-                *why = QString::fromUtf8(describe(reply));
-                return false;
-            }
-            if (viewer(picture, reply))
-                return true;
-            QTest::qWait(50);
-        } while (!deadline.hasExpired());
-        *why = QStringLiteral("%1: the picture never showed it; see %2").arg(step, file);
-        return false;
-    }
-
-    quint32 displayID(const QJsonArray& screens, const TestDisplay& display) const
-    {
-        for (const QJsonValue& value : screens) {
-            const QJsonObject screen = value.toObject();
-            if (screen.value(QStringLiteral("name")).toString() == QLatin1String(display.name))
-                return quint32(screen.value(QStringLiteral("id")).toInteger());
-        }
-        return 0;
-    }
-
-    void makeVideo(const QString& path)
-    {
-        QProcess gst;
-        gst.start(QStringLiteral("gst-launch-1.0"),
-                  {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=solid-color"),
-                   QStringLiteral("foreground-color=0xff2060c0"), QStringLiteral("num-buffers=45"), QStringLiteral("!"),
-                   QStringLiteral("video/x-raw,width=320,height=180,framerate=30/1"), QStringLiteral("!"),
-                   QStringLiteral("vp8enc"), QStringLiteral("deadline=1"), QStringLiteral("!"),
-                   QStringLiteral("webmmux"), QStringLiteral("!"), QStringLiteral("filesink"),
-                   QStringLiteral("location=") + path});
-        QVERIFY2(gst.waitForFinished(60000), qPrintable(gst.errorString()));
-        QCOMPARE(gst.exitCode(), 0);
-        QVERIFY(QFileInfo(path).size() > 0);
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_grabs = QStringLiteral(VESPERON_GRAB_DIR);
-        QDir(m_grabs).removeRecursively();
-        QVERIFY(QDir().mkpath(m_grabs));
-        QVERIFY(m_files.isValid());
-    }
+    void initTestCase() { initWalk(); }
 
     void cleanup() { m_failed = m_failed || QTest::currentTestFailed(); }
 
-    void cleanupTestCase()
-    {
-        if (m_program)
-            qInfo().noquote() << "program log:\n" << m_program->log;
-        // VESPERON_KEEP_GRABS keeps them after a passing run too, to look at.
-        if (!m_failed && !qEnvironmentVariableIsSet("VESPERON_KEEP_GRABS"))
-            QDir(m_grabs).removeRecursively();
-    }
+    void cleanupTestCase() { finishWalk(); }
 
     void startsWithAnEmptyHome()
     {
@@ -679,22 +371,6 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    // On X the test grabs the screens itself, so it needs the X server too.
-    std::unique_ptr<QCoreApplication> app;
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        qInfo().noquote() << "FirstService: no real X server ("
-                          << qEnvironmentVariable("VESPERON_REAL_X_UNAVAILABLE", QStringLiteral("none asked for"))
-                          << "); the walk runs offscreen and grabs the windows from inside the program";
-        // Three displays side by side, laid out as on the X server; the program
-        // gets them through the environment it inherits.
-        test::useOffscreenScreens({{QLatin1String(kOperator.name), kOperator.frame},
-                                   {QLatin1String(kProjector.name), kProjector.frame},
-                                   {QLatin1String(kStage.name), kStage.frame}});
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    tst_FirstService test;
-    return QTest::qExec(&test, argc, argv);
+    return runWalk<tst_FirstService>(argc, argv, "FirstService");
 }
 #include "tst_FirstService.moc"

@@ -1,0 +1,318 @@
+#include "OperatorCommands.h"
+
+#include <CaptionKit/SermonCaptionController.h>
+#include <LiveKit/DocumentSession.h>
+#include <LiveKit/LiveController.h>
+#include <LiveKit/LiveOutputRoles.h>
+#include <MediaKit/MediaLibrary.h>
+#include <RemoteKit/PhoneRemote.h>
+#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/MediaBin/MediaBinState.h>
+#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/SongImporter.h>
+#include <ServiceKit/VolunteerMode.h>
+#include <Vesperon/Application.h>
+#include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/Control/OutputMenu.h>
+#include <Vesperon/MediaBin/MediaBinItemModel.h>
+#include <Vesperon/MediaBin/MediaBinView.h>
+#include <Vesperon/Playlists/PlaylistRowView.h>
+#include <Vesperon/Playlists/PlaylistSidebarView.h>
+#include <Vesperon/SlideGrid/SlideGridView.h>
+#include <Vesperon/Widgets/ClickCatcher.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+namespace vesperon {
+
+namespace {
+
+QJsonObject failure(const QString& text)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}};
+}
+
+QJsonObject done()
+{
+    return {{QStringLiteral("ok"), true}};
+}
+
+QList<QUrl> fileURLs(const QJsonObject& command)
+{
+    QList<QUrl> urls;
+    for (const QJsonValue& path : command.value(QStringLiteral("paths")).toArray())
+        urls.append(QUrl::fromLocalFile(path.toString()));
+    return urls;
+}
+
+// A left click as the window system delivers it: a press, then a release at
+// the same point, through the application's event filters.
+void click(QWidget* widget, const QPointF& at)
+{
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+template <class T> T* OperatorCommands::find(const QString& name, const QString& within) const
+{
+    T* hidden = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QList<QWidget*> roots{window};
+        if (!within.isEmpty())
+            roots = window->objectName() == within ? roots : window->findChildren<QWidget*>(within);
+        for (QWidget* root : roots) {
+            QList<T*> found = root->findChildren<T*>(name);
+            if (auto* itself = qobject_cast<T*>(root); itself && root->objectName() == name)
+                found.prepend(itself);
+            for (T* widget : found) {
+                if (widget->isVisible())
+                    return widget;
+                hidden = hidden ? hidden : widget;
+            }
+        }
+    }
+    return hidden;
+}
+
+std::optional<QJsonObject> OperatorCommands::perform(const QString& name, const QJsonObject& command)
+{
+    if (name == QLatin1String("press"))
+        return press(command);
+    if (name == QLatin1String("type"))
+        return type(command);
+    if (name == QLatin1String("copyText")) {
+        // Lyrics copied from somewhere else, waiting on the desktop's clipboard.
+        QGuiApplication::clipboard()->setText(command.value(QStringLiteral("text")).toString());
+        return done();
+    }
+    if (name == QLatin1String("dropSongFiles")) {
+        // Files dragged from the file manager onto the song list.
+        m_app.songImporter().acceptDroppedFiles(fileURLs(command));
+        return done();
+    }
+    if (name == QLatin1String("clickSlide"))
+        return clickSlide(command);
+    if (name == QLatin1String("clickPlaylistEntry"))
+        return clickPlaylistEntry(command);
+    if (name == QLatin1String("newPlaylist") || name == QLatin1String("dropOnPlaylist") ||
+        name == QLatin1String("movePlaylistEntry"))
+        return playlistCommand(name, command);
+    if (name == QLatin1String("dropOnMediaBin") || name == QLatin1String("clickMedia"))
+        return mediaCommand(name, command);
+    if (name == QLatin1String("menu"))
+        return menuCommand(command);
+    if (name == QLatin1String("startBroadcast")) {
+        m_app.live().roles().startBroadcastOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
+        return done();
+    }
+    return std::nullopt;
+}
+
+QJsonObject OperatorCommands::press(const QJsonObject& command)
+{
+    const QString name = command.value(QStringLiteral("button")).toString();
+    auto* button = find<QAbstractButton>(name, command.value(QStringLiteral("in")).toString());
+    if (!button)
+        return failure(QStringLiteral("no button named ") + name);
+    if (!button->isEnabled())
+        return failure(QStringLiteral("the button is disabled: ") + name);
+    button->click();
+    return done();
+}
+
+QJsonObject OperatorCommands::type(const QJsonObject& command)
+{
+    // Typed, not set: the field tells its view as it does for the operator's keys.
+    const QString name = command.value(QStringLiteral("field")).toString();
+    const QString within = command.value(QStringLiteral("in")).toString();
+    const QString text = command.value(QStringLiteral("text")).toString();
+    if (auto* field = find<QLineEdit>(name, within)) {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        field->insert(text);
+        if (command.value(QStringLiteral("enter")).toBool())
+            emit field->returnPressed();
+        return done();
+    }
+    if (auto* field = find<QPlainTextEdit>(name, within)) {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        field->insertPlainText(text);
+        return done();
+    }
+    return failure(QStringLiteral("no text field named ") + name);
+}
+
+QJsonObject OperatorCommands::clickSlide(const QJsonObject& command)
+{
+    auto* grid = find<SlideGridView>(QStringLiteral("slideGrid"));
+    if (!grid)
+        return failure(QStringLiteral("the slide grid is missing"));
+    const int index = command.value(QStringLiteral("index")).toInt();
+    for (const SlideGridView::Cell& cell : grid->cells()) {
+        if (cell.key.slide != index)
+            continue;
+        const std::optional<QRectF> shown = grid->cellRect(cell.key);
+        if (!shown)
+            break;
+        click(grid->viewport(), shown->center());
+        return done();
+    }
+    return failure(QStringLiteral("no slide cell %1").arg(index));
+}
+
+QJsonObject OperatorCommands::clickPlaylistEntry(const QJsonObject& command)
+{
+    auto* sidebar = find<PlaylistSidebarView>(QString());
+    if (!sidebar)
+        return failure(QStringLiteral("the playlist column is missing"));
+    const QList<PlaylistRowView*> rows = sidebar->rows();
+    const int index = command.value(QStringLiteral("index")).toInt();
+    if (index < 0 || index >= rows.size())
+        return failure(QStringLiteral("no playlist entry %1").arg(index));
+    ClickCatcher* catcher = rows.at(index)->catcher();
+    click(catcher, QRectF(catcher->rect()).center());
+    return done();
+}
+
+QJsonObject OperatorCommands::playlistCommand(const QString& name, const QJsonObject& command)
+{
+    auto* sidebar = find<PlaylistSidebarView>(QString());
+    if (!sidebar)
+        return failure(QStringLiteral("the playlist column is missing"));
+    PlaylistStore& store = m_app.playlists();
+    if (name == QLatin1String("newPlaylist")) {
+        // "새 재생목록", its name typed into the alert and confirmed.
+        sidebar->startCreating();
+        sidebar->setNewName(command.value(QStringLiteral("name")).toString());
+        sidebar->commitCreate();
+        return done();
+    }
+    const std::optional<PlaylistStore::Playlist> playlist = store.selectedPlaylist();
+    if (!playlist)
+        return failure(QStringLiteral("no playlist is selected"));
+    if (name == QLatin1String("dropOnPlaylist")) {
+        if (!sidebar->addDroppedFiles(fileURLs(command), playlist->id))
+            return failure(QStringLiteral("the playlist refused the drop"));
+        return done();
+    }
+    // A row dragged to another place: the reorder ends in the store's move.
+    const int from = command.value(QStringLiteral("from")).toInt();
+    if (from < 0 || from >= playlist->items.size())
+        return failure(QStringLiteral("no playlist entry %1").arg(from));
+    if (!store.moveItem(playlist->items.at(from).id, playlist->id, command.value(QStringLiteral("to")).toInt()))
+        return failure(QStringLiteral("the playlist refused the move"));
+    return done();
+}
+
+QJsonObject OperatorCommands::mediaCommand(const QString& name, const QJsonObject& command)
+{
+    auto* bin = find<MediaBinView>(QStringLiteral("mediaBinView"));
+    if (!bin)
+        return failure(QStringLiteral("the media bin is missing"));
+    if (name == QLatin1String("dropOnMediaBin")) {
+        bin->state().importFiles(fileURLs(command));
+        return done();
+    }
+    // A click on the cell of the file with that name, in the tab the operator chose.
+    QAbstractItemView* grid = bin->grid();
+    auto* model = grid ? qobject_cast<MediaBinItemModel*>(grid->model()) : nullptr;
+    if (!model)
+        return failure(QStringLiteral("the media grid is missing"));
+    const QString file = command.value(QStringLiteral("name")).toString();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const std::optional<MediaItem> item = model->item(index);
+        if (!item || QFileInfo(item->url.toLocalFile()).fileName() != file)
+            continue;
+        emit grid->clicked(index);
+        return done();
+    }
+    return failure(QStringLiteral("no media cell for ") + file);
+}
+
+QJsonObject OperatorCommands::menuCommand(const QJsonObject& command)
+{
+    const QString name = command.value(QStringLiteral("action")).toString();
+    ControlWindow& window = m_app.controlWindow();
+    // The output menu builds its entries as it opens.
+    if (auto* menu = window.findChild<OutputMenu*>(QStringLiteral("outputMenu")))
+        menu->rebuild();
+    auto* action = window.findChild<QAction*>(name);
+    if (!action)
+        return failure(QStringLiteral("no menu command named ") + name);
+    if (!action->isEnabled())
+        return failure(QStringLiteral("the menu command is disabled: ") + name);
+    // After the answer has gone out: the quit command ends the event loop.
+    QTimer::singleShot(0, action, &QAction::trigger);
+    return {{QStringLiteral("ok"), true}, {QStringLiteral("text"), action->text()}};
+}
+
+void OperatorCommands::describe(QJsonObject& state) const
+{
+    LiveController& live = m_app.live();
+    QJsonArray titles;
+    for (const LibraryItemPtr& item : m_app.library().items())
+        titles.append(item->info.title);
+    state.insert(QStringLiteral("library"), titles);
+    state.insert(QStringLiteral("importsRunning"), m_app.songImporter().runningConversions());
+    state.insert(QStringLiteral("importFailure"), m_app.songImporter().importFailure().value_or(QString()));
+    const LibraryItemPtr open = live.editing().openItem();
+    state.insert(QStringLiteral("openPath"), open ? open->info.url.toLocalFile() : QString());
+
+    QJsonArray entries;
+    if (const std::optional<PlaylistStore::Playlist> playlist = m_app.playlists().selectedPlaylist()) {
+        state.insert(QStringLiteral("playlist"), playlist->name);
+        for (const PlaylistStore::Item& item : playlist->items)
+            entries.append(item.title);
+    }
+    state.insert(QStringLiteral("playlistEntries"), entries);
+
+    QJsonArray media;
+    for (const MediaItem& item : m_app.media().items())
+        media.append(QFileInfo(item.url.toLocalFile()).fileName());
+    state.insert(QStringLiteral("media"), media);
+
+    state.insert(QStringLiteral("volunteer"), m_app.volunteer().isOn());
+    state.insert(QStringLiteral("askingPIN"), m_app.volunteer().isAskingPIN());
+    const PhoneRemote& remote = m_app.phoneRemote();
+    state.insert(QStringLiteral("remoteOn"), remote.isOn());
+    state.insert(QStringLiteral("remotePort"), remote.port() ? QJsonValue(int(*remote.port())) : QJsonValue());
+    state.insert(QStringLiteral("remotePIN"), remote.pin());
+    state.insert(QStringLiteral("captionsActive"), live.captions().phase().isActive());
+    const std::optional<quint32> broadcast = live.roles().broadcastScreenID();
+    state.insert(QStringLiteral("broadcastDisplay"), broadcast ? QJsonValue(qint64(*broadcast)) : QJsonValue());
+
+    // Every window of the control side that is up, and the display it is on:
+    // none may stand on a display that shows an output.
+    QJsonArray windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        const QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+        windows.append(QJsonObject{{QStringLiteral("name"), window->objectName()},
+                                   {QStringLiteral("class"), QString::fromLatin1(window->metaObject()->className())},
+                                   {QStringLiteral("screen"), screen ? screen->name() : QString()}});
+    }
+    state.insert(QStringLiteral("windows"), windows);
+}
+
+} // namespace vesperon
