@@ -1,9 +1,12 @@
 #include "PlayerSource.h"
 
 #include "MediaKitLog.h"
+#include "StreamingThreads.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMediaPlayer>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <gst/base/gstbasesrc.h>
@@ -26,6 +29,7 @@ namespace {
 
 constexpr auto scheme = "vesperon-file";
 constexpr auto gateKey = "gate";
+constexpr auto backgroundKey = "background";
 
 struct Gate {
     std::mutex mutex;
@@ -67,6 +71,8 @@ struct SourceState {
     guint64 size = 0;
     // Set while a state change or flush asks the streaming thread to let go.
     bool unlocked = false;
+    // Its pipeline decodes for background work.
+    bool background = false;
 };
 
 } // namespace
@@ -231,6 +237,7 @@ gboolean setUri(GstURIHandler* handler, const gchar* uri, GError** error)
     SourceState& state = stateOf(handler);
     state.uri = uri;
     state.path = file.toLocalFile();
+    state.background = QUrlQuery(url).hasQueryItem(QLatin1String(backgroundKey));
     state.gate.reset();
     if (const std::optional<quint64> number = gateNumber(url)) {
         Gates& table = gates();
@@ -239,6 +246,17 @@ gboolean setUri(GstURIHandler* handler, const gchar* uri, GError** error)
             state.gate = found->second;
     }
     return TRUE;
+}
+
+// The source is made and named before it joins its pipeline. A bin hands its
+// bus to an element it has just taken in (GStreamer sends no notice of the
+// new parent itself): from then on, and before the decoding elements behind
+// the source exist, a background pipeline is moved to lowered threads.
+void setBus(GstElement* element, GstBus* bus)
+{
+    GST_ELEMENT_CLASS(vesperon_gated_file_src_parent_class)->set_bus(element, bus);
+    if (bus && stateOf(element).background)
+        StreamingThreads::lowerPipelineOf(element);
 }
 
 void registerSource()
@@ -264,7 +282,7 @@ QUrl PlayerSource::fileUrl(const QUrl& playerSource)
     return file;
 }
 
-QUrl PlayerSource::closedGate(const QUrl& url)
+QUrl PlayerSource::closedGate(const QUrl& url, Work work)
 {
     if (!url.isLocalFile())
         return url;
@@ -280,6 +298,8 @@ QUrl PlayerSource::closedGate(const QUrl& url)
     gated.setScheme(QLatin1String(scheme));
     QUrlQuery query;
     query.addQueryItem(QLatin1String(gateKey), QString::number(number));
+    if (work == Work::background)
+        query.addQueryItem(QLatin1String(backgroundKey), QStringLiteral("1"));
     gated.setQuery(query);
     return gated;
 }
@@ -306,9 +326,12 @@ void PlayerSource::open(const QUrl& gatedUrl)
     gate->changed.notify_all();
 }
 
-void PlayerSource::set(QMediaPlayer& player, const QUrl& url)
+void PlayerSource::set(QMediaPlayer& player, const QUrl& url, Work work)
 {
-    const QUrl gated = closedGate(url);
+    // Before this thread, or a player's, can make GLib's shared threads.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        StreamingThreads::prepare();
+    const QUrl gated = closedGate(url, work);
     player.setSource(gated);
     open(gated);
 }
@@ -323,6 +346,7 @@ static void vesperon_gated_file_src_class_init(VesperonGatedFileSrcClass* klass)
         GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
     G_OBJECT_CLASS(klass)->finalize = vesperon::finalize;
     auto* elementClass = GST_ELEMENT_CLASS(klass);
+    elementClass->set_bus = vesperon::setBus;
     gst_element_class_add_static_pad_template(elementClass, &sourceTemplate);
     gst_element_class_set_static_metadata(elementClass, "Gated file source", "Source/File",
                                           "Reads a file once its player has finished setting it as its source",

@@ -23,15 +23,20 @@ namespace vesperon {
 // Other URLs (empty, remote) are set unchanged. Main thread (the player's).
 namespace PlayerSource {
 
+// Whose picture the player decodes: an output's, or background work's
+// (thumbnails, posters), whose streaming threads run below the GUI thread
+// (StreamingThreads).
+enum class Work { onAir, background };
+
 // Sets url as the player's source and opens its gate once setSource returned.
-void set(QMediaPlayer& player, const QUrl& url);
+void set(QMediaPlayer& player, const QUrl& url, Work work = Work::onAir);
 
 // The URL set with set(): what the player names as its source, back as the file's URL.
 QUrl fileUrl(const QUrl& playerSource);
 
 // A gated URL for url whose reads wait until open(). For tests that hold a
 // pipeline before its first read; set() is what players use.
-QUrl closedGate(const QUrl& url);
+QUrl closedGate(const QUrl& url, Work work = Work::onAir);
 // Any thread; opening a gate twice, or one that does not exist, does nothing.
 void open(const QUrl& gatedUrl);
 

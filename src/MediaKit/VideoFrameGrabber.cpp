@@ -2,6 +2,8 @@
 
 #include "MediaKitLog.h"
 #include "PlayerSource.h"
+#include "StreamingThreads.h"
+#include "VideoFrameConversion.h"
 
 #include <Platform/ThreadPriority.h>
 
@@ -73,7 +75,7 @@ public:
             finish({});
         });
         m_timeout.start(kTimeoutMs);
-        PlayerSource::set(m_player, url);
+        PlayerSource::set(m_player, url, PlayerSource::Work::background);
     }
 
     ~Grab() override
@@ -118,7 +120,8 @@ private:
 
     void take(const QVideoFrame& frame)
     {
-        QImage image = frame.toImage();
+        // On the CPU: QVideoFrame::toImage() would make an OpenGL context on this thread.
+        QImage image = VideoFrameConversion::toImage(frame);
         if (!image.isNull() && (image.width() > m_maxSide || image.height() > m_maxSide))
             image = image.scaled(m_maxSide, m_maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         finish(image);
@@ -134,14 +137,13 @@ private:
         m_promise->addResult(image);
         m_promise->finish();
         deleteLater();
-        // Decoding comes in bursts of CPU on this thread and on the streaming
-        // threads its players start (they inherit its priority): once its
-        // first grab has ended, all of it gives way to the GUI thread, which
-        // would otherwise wait for a core behind them for a hundred
-        // milliseconds and more on a busy machine. Not before: the first
-        // grab loads GStreamer's plugins and the decoders' libraries under
-        // the dynamic loader's lock, which the GUI thread may want too, and a
-        // lowered thread would hold it while other work kept it off the cores.
+        // The player's own work (its state changes, the frames' hand-over)
+        // runs on this thread and gives way to the GUI thread once its first
+        // grab has ended; its decoding runs on lowered streaming threads of
+        // its own (StreamingThreads). Not before: the first grab loads
+        // GStreamer's plugins and the decoders' libraries under the dynamic
+        // loader's lock, which the GUI thread may want too, and a lowered
+        // thread would hold it while other work kept it off the cores.
         ThreadPriority::lowerCurrentPoolThread();
     }
 
@@ -200,7 +202,11 @@ void makeMediaIntegration()
     // its objects stay there: that must be the long-lived calling thread, not
     // the grab thread, which ends with each application object. Listing the
     // outputs makes it; the format list would cost 50-90 ms more.
-    std::call_once(made, [] { QMediaDevices::audioOutputs(); });
+    std::call_once(made, [] {
+        QMediaDevices::audioOutputs();
+        // Here, on the calling thread, before the grab thread starts a player.
+        StreamingThreads::prepare();
+    });
 }
 
 // The object that grabs are made under, on the grab thread; started on first use.

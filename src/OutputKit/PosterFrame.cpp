@@ -3,6 +3,7 @@
 #include "OutputLog.h"
 
 #include <MediaKit/PlayerSource.h>
+#include <MediaKit/VideoFrameConversion.h>
 
 #include <QVideoFrame>
 
@@ -44,7 +45,8 @@ PosterFrame::PosterFrame(const QUrl& url, QObject* context, Delivery done)
             return;
         if (frame.startTime() >= 0 && frame.startTime() + frameToleranceUs < m_targetUs)
             return;
-        QImage picture = frame.toImage();
+        // On the CPU: QVideoFrame::toImage() would make an OpenGL context for this one picture.
+        QImage picture = VideoFrameConversion::toImage(frame);
         if (picture.width() > maximumSize.width() || picture.height() > maximumSize.height())
             picture = picture.scaled(maximumSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         finish(picture);
@@ -52,7 +54,7 @@ PosterFrame::PosterFrame(const QUrl& url, QObject* context, Delivery done)
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { finish(QImage()); });
     m_timeout.start(timeoutMs);
-    PlayerSource::set(m_player, url);
+    PlayerSource::set(m_player, url, PlayerSource::Work::background);
 }
 
 void PosterFrame::onStatus(QMediaPlayer::MediaStatus status)

@@ -2,7 +2,9 @@
 
 #include "PictureItem.h"
 
+#include <MediaKit/VideoFrameConversion.h>
 #include <Platform/ProcessPools.h>
+#include <RenderKit/PictureBuffers.h>
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -18,13 +20,39 @@ namespace vesperon {
 namespace {
 
 // Frame conversion has its own threads, so busy general-purpose workers
-// (thumbnails, imports) never hold up the picture on air.
+// (thumbnails, imports) never hold up the picture on air. They are all made
+// at once by the first layer, on the GUI thread, and kept: a thread takes the
+// scheduling of the thread that starts it, and a pool would otherwise start
+// them on whichever decoder thread delivered a frame, however that one runs.
 QThreadPool& conversionPool()
 {
     static QThreadPool& pool = ProcessPools::make({.name = "vesperon.frame-conversion",
                                                    .maxThreads = std::max(2, QThread::idealThreadCount() / 2),
-                                                   .expiryMs = 10000});
+                                                   .threadsUpFront = true});
     return pool;
+}
+
+// Memory for converted frames, handed back when the scene graph, the relay
+// and the mirror have let go of a picture. A 1080p frame is 8 MB: allocated
+// afresh thirty times a second, on whichever thread converts, the allocator
+// spread such blocks over its per-thread arenas and the process grew with
+// every background change. Frames in flight at once: the one shown, the one
+// relayed and the one being converted, so the buffers' own spare limit keeps
+// enough.
+PictureBuffers& framePictures()
+{
+    static PictureBuffers buffers;
+    return buffers;
+}
+
+QImage pictureMemory(const QSize& pixels, QImage::Format format)
+{
+    QImage picture = framePictures().take(pixels);
+    // The buffers are premultiplied ARGB32; an opaque frame is the same
+    // bytes with alpha at 255, which the scene graph copies rather than blends.
+    if (!picture.isNull() && picture.format() != format && !picture.reinterpretAsFormat(format))
+        return {};
+    return picture;
 }
 
 } // namespace
@@ -86,7 +114,7 @@ struct SoftwareVideoLayer::Shared {
                 frame = shared->pendingFrame;
                 shared->pendingFrame = QVideoFrame();
             }
-            QImage picture = frame.toImage();
+            QImage picture = VideoFrameConversion::toImage(frame, pictureMemory);
             if (picture.isNull())
                 continue;
             markOpaque(picture, frame.pixelFormat());
@@ -109,6 +137,7 @@ SoftwareVideoLayer::SoftwareVideoLayer(QQuickItem* parent)
     , m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;
+    conversionPool();
     claimSink(m_sink);
     m_picture->setFit(MediaCue::Fit::fit);
     std::weak_ptr<Shared> weak = m_shared;
