@@ -29,6 +29,8 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -98,6 +100,16 @@ std::optional<QJsonObject> OperatorCommands::perform(const QString& name, const 
         return press(command);
     if (name == QLatin1String("type"))
         return type(command);
+    if (name == QLatin1String("read")) {
+        // What a label shows the operator (a PIN, a count, a warning).
+        const QString label = command.value(QStringLiteral("label")).toString();
+        auto* shown = find<QLabel>(label, command.value(QStringLiteral("in")).toString());
+        if (!shown)
+            return failure(QStringLiteral("no label named ") + label);
+        return QJsonObject{{QStringLiteral("ok"), true},
+                           {QStringLiteral("text"), shown->text()},
+                           {QStringLiteral("visible"), shown->isVisible()}};
+    }
     if (name == QLatin1String("copyText")) {
         // Lyrics copied from somewhere else, waiting on the desktop's clipboard.
         QGuiApplication::clipboard()->setText(command.value(QStringLiteral("text")).toString());
@@ -112,8 +124,7 @@ std::optional<QJsonObject> OperatorCommands::perform(const QString& name, const 
         return clickSlide(command);
     if (name == QLatin1String("clickPlaylistEntry"))
         return clickPlaylistEntry(command);
-    if (name == QLatin1String("newPlaylist") || name == QLatin1String("dropOnPlaylist") ||
-        name == QLatin1String("movePlaylistEntry"))
+    if (name == QLatin1String("dropOnPlaylist") || name == QLatin1String("movePlaylistEntry"))
         return playlistCommand(name, command);
     if (name == QLatin1String("dropOnMediaBin") || name == QLatin1String("clickMedia"))
         return mediaCommand(name, command);
@@ -129,7 +140,19 @@ std::optional<QJsonObject> OperatorCommands::perform(const QString& name, const 
 QJsonObject OperatorCommands::press(const QJsonObject& command)
 {
     const QString name = command.value(QStringLiteral("button")).toString();
-    auto* button = find<QAbstractButton>(name, command.value(QStringLiteral("in")).toString());
+    const QString within = command.value(QStringLiteral("in")).toString();
+    auto* button = find<QAbstractButton>(name, within);
+    // A button without a name of its own is found by the words on it.
+    if (const QString text = command.value(QStringLiteral("text")).toString(); !text.isEmpty()) {
+        button = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            for (QAbstractButton* candidate : window->findChildren<QAbstractButton*>()) {
+                if (candidate->text() == text && (within.isEmpty() || candidate->window()->objectName() == within) &&
+                    (!button || (!button->isVisible() && candidate->isVisible())))
+                    button = candidate;
+            }
+        }
+    }
     if (!button)
         return failure(QStringLiteral("no button named ") + name);
     if (!button->isEnabled())
@@ -148,8 +171,13 @@ QJsonObject OperatorCommands::type(const QJsonObject& command)
         field->setFocus(Qt::OtherFocusReason);
         field->selectAll();
         field->insert(text);
-        if (command.value(QStringLiteral("enter")).toBool())
-            emit field->returnPressed();
+        // Return as the keyboard sends it: the field's own answer, or its dialog's default button.
+        if (command.value(QStringLiteral("enter")).toBool()) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QCoreApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QCoreApplication::sendEvent(field, &release);
+        }
         return done();
     }
     if (auto* field = find<QPlainTextEdit>(name, within)) {
@@ -167,8 +195,14 @@ QJsonObject OperatorCommands::clickSlide(const QJsonObject& command)
     if (!grid)
         return failure(QStringLiteral("the slide grid is missing"));
     const int index = command.value(QStringLiteral("index")).toInt();
+    // With the running order shown every song of the playlist has its cells:
+    // the one clicked is in the song named, the open song unless told.
+    QString song = command.value(QStringLiteral("song")).toString();
+    if (song.isEmpty() && m_app.live().editing().openDocument())
+        song = m_app.live().editing().openDocument()->title();
     for (const SlideGridView::Cell& cell : grid->cells()) {
-        if (cell.key.slide != index)
+        const std::optional<QString>& title = grid->sections().at(cell.section).songTitle;
+        if (cell.key.slide != index || (title && *title != song))
             continue;
         const std::optional<QRectF> shown = grid->cellRect(cell.key);
         if (!shown)
@@ -199,13 +233,6 @@ QJsonObject OperatorCommands::playlistCommand(const QString& name, const QJsonOb
     if (!sidebar)
         return failure(QStringLiteral("the playlist column is missing"));
     PlaylistStore& store = m_app.playlists();
-    if (name == QLatin1String("newPlaylist")) {
-        // "새 재생목록", its name typed into the alert and confirmed.
-        sidebar->startCreating();
-        sidebar->setNewName(command.value(QStringLiteral("name")).toString());
-        sidebar->commitCreate();
-        return done();
-    }
     const std::optional<PlaylistStore::Playlist> playlist = store.selectedPlaylist();
     if (!playlist)
         return failure(QStringLiteral("no playlist is selected"));
@@ -297,6 +324,7 @@ void OperatorCommands::describe(QJsonObject& state) const
     state.insert(QStringLiteral("remoteOn"), remote.isOn());
     state.insert(QStringLiteral("remotePort"), remote.port() ? QJsonValue(int(*remote.port())) : QJsonValue());
     state.insert(QStringLiteral("remotePIN"), remote.pin());
+    state.insert(QStringLiteral("remoteStartFailed"), remote.startFailed());
     state.insert(QStringLiteral("captionsActive"), live.captions().phase().isActive());
     const std::optional<quint32> broadcast = live.roles().broadcastScreenID();
     state.insert(QStringLiteral("broadcastDisplay"), broadcast ? QJsonValue(qint64(*broadcast)) : QJsonValue());

@@ -137,6 +137,8 @@ public:
     QProcess process;
     QLocalSocket* connection = nullptr;
     QByteArray log;
+    // Set before start: what this walk adds to the program's environment.
+    QProcessEnvironment extraEnvironment;
 
     QString path(const QString& relative) const { return home.path(relative); }
 
@@ -147,6 +149,7 @@ public:
         if (!server.listen(path(QStringLiteral("automation"))))
             return false;
         QProcessEnvironment env = home.environment();
+        env.insert(extraEnvironment);
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("vesperon.app.info=true\nvesperon.service.info=true\nvesperon.automation.info=true"));
         process.setProcessEnvironment(env);
@@ -339,7 +342,7 @@ protected:
 // screens it grabs; elsewhere offscreen with the same three displays.
 template <class Walk> int runWalk(int argc, char** argv, const char* name)
 {
-    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<QGuiApplication> app;
     if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
@@ -351,7 +354,7 @@ template <class Walk> int runWalk(int argc, char** argv, const char* name)
         useOffscreenScreens({{QLatin1String(kOperator.name), kOperator.frame},
                              {QLatin1String(kProjector.name), kProjector.frame},
                              {QLatin1String(kStage.name), kStage.frame}});
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        app = std::make_unique<QGuiApplication>(argc, argv);
     }
     Walk walk;
     return QTest::qExec(&walk, argc, argv);
