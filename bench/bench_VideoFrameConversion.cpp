@@ -85,8 +85,11 @@ BENCHMARK(BM_ConvertIntoNewPicture)->DenseRange(0, 3)->Unit(benchmark::kMillisec
 void BM_QtToImage(benchmark::State& state)
 {
     const QVideoFrameFormat::PixelFormat format = kFormats[state.range(0)];
-    const QVideoFrame frame = makeFrame(format);
     for (auto _ : state) {
+        // A frame keeps the picture it converted to once: each round needs a new one.
+        state.PauseTiming();
+        const QVideoFrame frame = makeFrame(format);
+        state.ResumeTiming();
         const QImage picture = frame.toImage();
         if (picture.size() != kFrameSize)
             state.SkipWithError("no picture");
