@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPdfWriter>
@@ -46,9 +47,22 @@ const QString kDeckTitle = QStringLiteral("광고");
 const QString kPlaylistName = QStringLiteral("주일 예배");
 const QString kPIN = QStringLiteral("2580");
 
-// The captions the sermon's script says, early and final.
-const QByteArray kCaptionScript = R"({"startAfter": 0.1, "events": [
-    {"at": 0.2, "text": "오늘 말씀은 요한복음 삼장입니다", "final": true}]})";
+// The sermon as the scripted listener hears it: a sentence every two
+// seconds for two minutes, so that the captions never fall silent (six
+// seconds of silence clear them) while the walk looks.
+QByteArray captionScript()
+{
+    const QStringList sentences{QStringLiteral("오늘 말씀은 요한복음 삼장입니다"),
+                                QStringLiteral("하나님이 세상을 이처럼 사랑하셨습니다"),
+                                QStringLiteral("그 사랑을 함께 나누기 원합니다")};
+    QJsonArray events;
+    for (int n = 0; n < 60; ++n)
+        events.append(QJsonObject{{QStringLiteral("at"), 0.2 + 2.0 * n},
+                                  {QStringLiteral("text"), sentences.at(n % sentences.size())},
+                                  {QStringLiteral("final"), true}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("startAfter"), 0.1}, {QStringLiteral("events"), events}})
+        .toJson(QJsonDocument::Compact);
+}
 
 // The phone's browser, and where puppeteer-core is installed for it.
 const QString kChromium = QStringLiteral("/usr/bin/chromium");
@@ -64,6 +78,12 @@ QStringList titles(const QJsonObject& state, const char* key)
 bool isBlack(QRgb pixel)
 {
     return qRed(pixel) <= 16 && qGreen(pixel) <= 16 && qBlue(pixel) <= 16;
+}
+
+// The broadcast output's keying green.
+bool isKeyGreen(QRgb pixel)
+{
+    return qGreen(pixel) > 200 && qRed(pixel) < 40 && qBlue(pixel) < 40;
 }
 
 // The band of the picture where captions stand: its lowest quarter.
@@ -220,6 +240,57 @@ class tst_SundayService : public ServiceWalk {
             why);
     }
 
+    // Every open output as the congregation, the platform and the stream see
+    // it now, and no window of the control side on any of them: the
+    // projector's edges show only its own background (black, the video, a
+    // page's black), the stage's grid keeps its gaps black, the stream's
+    // picture above its lower band is only the keying green.
+    bool everyOutputIsClean(const QString& step, QString* why)
+    {
+        const QJsonObject state = send(QStringLiteral("state"));
+        if (!controlStaysOnItsDisplay(state, why))
+            return false;
+        const auto background = [](QRgb p) { return isBlack(p) || isVideo(p); };
+        if (!grabUntil(
+                step + QStringLiteral("-projector"),
+                [&](const QImage& picture, const QJsonObject&) {
+                    if (picture.size() != m_size)
+                        return false;
+                    // Captions have the bottom edge to themselves while they run.
+                    QList<QRect> bands = edgeBands(m_size);
+                    if (state.value(QStringLiteral("captionsActive")).toBool())
+                        bands.removeLast();
+                    for (const QRect& band : bands)
+                        if (count(picture, band, background).fraction() < 0.99)
+                            return false;
+                    return true;
+                },
+                why))
+            return false;
+        if (quint32(state.value(QStringLiteral("stageDisplay")).toInteger()) == m_stage) {
+            const QSize size = kStage.frame.size();
+            const QRect current = stageCell(m_stageLayout, StageLayout::Kind::currentLyric, size);
+            const QRect next = stageCell(m_stageLayout, StageLayout::Kind::nextLyric, size);
+            const QRect gap(current.right() + 2, current.top(), next.left() - current.right() - 4, current.height());
+            return grabUntil(
+                step + QStringLiteral("-stage"),
+                [&](const QImage& picture, const QJsonObject&) {
+                    return picture.size() == size && count(picture, gap, isInk).passing == 0;
+                },
+                why, kStage);
+        }
+        if (quint32(state.value(QStringLiteral("broadcastDisplay")).toInteger()) == m_stage) {
+            return grabUntil(
+                step + QStringLiteral("-broadcast"),
+                [](const QImage& picture, const QJsonObject&) {
+                    return count(picture, QRect(0, 0, picture.width(), picture.height() / 2), isKeyGreen).fraction() >
+                           0.999;
+                },
+                why, kStage);
+        }
+        return true;
+    }
+
     // The stage's current-lyric cell has words; its next cell what `next` says.
     bool stageFollows(const QString& step, QString* why)
     {
@@ -242,7 +313,7 @@ private Q_SLOTS:
     void opensTheOutputs()
     {
         const QString script = m_files.filePath(QStringLiteral("captions.json"));
-        QVERIFY(test::writeFile(script, kCaptionScript));
+        QVERIFY(test::writeFile(script, captionScript()));
         m_program = std::make_unique<Program>();
         m_program->extraEnvironment.insert(QStringLiteral("VESPERON_CAPTION_SCRIPT"), script);
         QVERIFY2(m_program->start(), qPrintable(m_program->process.errorString() + m_program->server.errorString()));
@@ -265,6 +336,8 @@ private Q_SLOTS:
         QVERIFY2(reply.value(QStringLiteral("ok")).toBool(), describe(reply));
         reply = send(QStringLiteral("startStage"), {{QStringLiteral("display"), qint64(m_stage)}});
         QCOMPARE(quint32(reply.value(QStringLiteral("stageDisplay")).toInteger()), m_stage);
+        QString dirty;
+        QVERIFY2(everyOutputIsClean(QStringLiteral("outputs-open"), &dirty), qPrintable(dirty));
     }
 
     void typesANewSongFromCopiedLyrics()
@@ -306,6 +379,8 @@ private Q_SLOTS:
                      },
                      &why),
                  qPrintable(why));
+        QString dirty;
+        QVERIFY2(everyOutputIsClean(QStringLiteral("after-new-song"), &dirty), qPrintable(dirty));
     }
 
     void importsAProPresenterSongAndAPdfDeck()
@@ -342,6 +417,8 @@ private Q_SLOTS:
         m_deckPath = songs.filePath(made.first());
         // The song that was open stays open.
         QCOMPARE(state.value(QStringLiteral("title")).toString(), kNewSongTitle);
+        QString dirty;
+        QVERIFY2(everyOutputIsClean(QStringLiteral("after-import"), &dirty), qPrintable(dirty));
     }
 
     void buildsAndReordersThePlaylist()
@@ -406,6 +483,8 @@ private Q_SLOTS:
                      },
                      &why),
                  qPrintable(why));
+        QString dirty;
+        QVERIFY2(everyOutputIsClean(QStringLiteral("after-playlist"), &dirty), qPrintable(dirty));
     }
 
     void sendsSlidesFromTheGridAndByKeys()
@@ -443,6 +522,8 @@ private Q_SLOTS:
         QVERIFY(slides.value(0) != slides.value(1) && slides.value(1) != slides.value(2) &&
                 slides.value(0) != slides.value(2));
         QVERIFY2(controlStaysOnItsDisplay(send(QStringLiteral("state")), &why), qPrintable(why));
+        QString dirty;
+        QVERIFY2(everyOutputIsClean(QStringLiteral("after-keys"), &dirty), qPrintable(dirty));
     }
 
     void putsABiblePassageOnAir()
@@ -466,6 +547,8 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(projectorShowsNewWords(QStringLiteral("bible"), before, &why), qPrintable(why));
         QVERIFY2(stageFollows(QStringLiteral("bible-stage"), &why), qPrintable(why));
+        QString dirty;
+        QVERIFY2(everyOutputIsClean(QStringLiteral("after-bible"), &dirty), qPrintable(dirty));
     }
 
     void picksAVideoBackgroundInTheMediaBin()
@@ -505,6 +588,8 @@ private Q_SLOTS:
                      },
                      &why),
                  qPrintable(why));
+        QString dirty;
+        QVERIFY2(everyOutputIsClean(QStringLiteral("after-media-bin"), &dirty), qPrintable(dirty));
     }
 
     void showsSermonCaptionsOnTheProjectorAndTheBroadcast()
@@ -520,7 +605,6 @@ private Q_SLOTS:
         // The stream's picture: the lyrics in its lower band over the keying green, nothing else.
         QString why;
         QImage lyricsBand;
-        const auto isKeyGreen = [](QRgb p) { return qGreen(p) > 200 && qRed(p) < 40 && qBlue(p) < 40; };
         QVERIFY2(
             grabUntil(
                 QStringLiteral("broadcast-before-captions"),
@@ -555,6 +639,7 @@ private Q_SLOTS:
             return count(picture, captionBand(picture.size()), isBright).passing > 1000;
         };
         QVERIFY2(grabUntil(QStringLiteral("captions-projector"), captionShown, &why), qPrintable(why));
+        QVERIFY2(everyOutputIsClean(QStringLiteral("during-captions"), &why), qPrintable(why));
         QVERIFY2(grabUntil(
                      QStringLiteral("captions-broadcast"),
                      [&](const QImage& picture, const QJsonObject& grab) {
@@ -581,6 +666,8 @@ private Q_SLOTS:
                      &why),
                  qPrintable(why));
         QVERIFY2(stageFollows(QStringLiteral("stage-again"), &why), qPrintable(why));
+        QString dirty;
+        QVERIFY2(everyOutputIsClean(QStringLiteral("after-captions"), &dirty), qPrintable(dirty));
     }
 
     void handsOverToAVolunteerAndBack()
@@ -610,6 +697,7 @@ private Q_SLOTS:
                      &why),
                  qPrintable(why));
 
+        QVERIFY2(everyOutputIsClean(QStringLiteral("volunteer-on"), &why), qPrintable(why));
         // Leaving asks for the PIN: a wrong one keeps the mode, the right one ends it.
         QVERIFY(press(QStringLiteral("volunteerExit")));
         state = waitForState([](const QJsonObject& s) { return s.value(QStringLiteral("askingPIN")).toBool(); });
@@ -621,6 +709,8 @@ private Q_SLOTS:
         state = waitForState([](const QJsonObject& s) { return !s.value(QStringLiteral("volunteer")).toBool(); });
         QVERIFY2(!state.value(QStringLiteral("volunteer")).toBool(true), describe(state));
         QVERIFY2(controlStaysOnItsDisplay(state, &where), qPrintable(where));
+        QString dirty;
+        QVERIFY2(everyOutputIsClean(QStringLiteral("after-volunteer"), &dirty), qPrintable(dirty));
     }
 
     void takesTheNextSlideFromAPhone()
@@ -682,6 +772,8 @@ private Q_SLOTS:
         QVERIFY(press(QStringLiteral("phoneRemoteOnOff"), QStringLiteral("phoneRemoteSheet")));
         state = waitForState([](const QJsonObject& s) { return !s.value(QStringLiteral("remoteOn")).toBool(); });
         QVERIFY2(!state.value(QStringLiteral("remoteOn")).toBool(true), describe(state));
+        QString dirty;
+        QVERIFY2(everyOutputIsClean(QStringLiteral("after-phone"), &dirty), qPrintable(dirty));
     }
 
     void endsThroughItsOwnQuitCommand()
