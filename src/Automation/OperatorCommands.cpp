@@ -26,10 +26,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -124,7 +126,7 @@ std::optional<QJsonObject> OperatorCommands::perform(const QString& name, const 
         return clickSlide(command);
     if (name == QLatin1String("clickPlaylistEntry"))
         return clickPlaylistEntry(command);
-    if (name == QLatin1String("dropOnPlaylist") || name == QLatin1String("movePlaylistEntry"))
+    if (name == QLatin1String("dropOnPlaylist") || name == QLatin1String("dragPlaylistEntry"))
         return playlistCommand(name, command);
     if (name == QLatin1String("dropOnMediaBin") || name == QLatin1String("clickMedia"))
         return mediaCommand(name, command);
@@ -241,12 +243,38 @@ QJsonObject OperatorCommands::playlistCommand(const QString& name, const QJsonOb
             return failure(QStringLiteral("the playlist refused the drop"));
         return done();
     }
-    // A row dragged to another place: the reorder ends in the store's move.
+    // A row dragged by the mouse onto another row's place: pressed, moved
+    // there in steps with the pointer, released. The reorder follows the
+    // pointer itself, so the pointer really moves.
+    const QList<PlaylistRowView*> rows = sidebar->rows();
     const int from = command.value(QStringLiteral("from")).toInt();
-    if (from < 0 || from >= playlist->items.size())
-        return failure(QStringLiteral("no playlist entry %1").arg(from));
-    if (!store.moveItem(playlist->items.at(from).id, playlist->id, command.value(QStringLiteral("to")).toInt()))
-        return failure(QStringLiteral("the playlist refused the move"));
+    const int to = command.value(QStringLiteral("to")).toInt();
+    if (from < 0 || from >= rows.size() || to < 0 || to >= rows.size())
+        return failure(QStringLiteral("no playlist entries %1 and %2").arg(from).arg(to));
+    ClickCatcher* catcher = rows.at(from)->catcher();
+    const QPointF start = QRectF(catcher->rect()).center();
+    const QPointF startGlobal = catcher->mapToGlobal(start);
+    const QWidget* target = rows.at(to)->catcher();
+    // Past the middle of the target row, on the side the row comes from.
+    const QPointF endGlobal = target->mapToGlobal(
+        QPointF(target->width() / 2.0, to < from ? target->height() * 0.1 : target->height() * 0.9));
+    QCursor::setPos(startGlobal.toPoint());
+    QMouseEvent press(QEvent::MouseButtonPress, start, startGlobal, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(catcher, &press);
+    // A first short move starts the drag where the row was pressed; the rest go the whole way.
+    const QPointF direction = (endGlobal - startGlobal) / QLineF(startGlobal, endGlobal).length();
+    constexpr int steps = 8;
+    for (int step = 0; step <= steps; ++step) {
+        const QPointF global =
+            step == 0 ? startGlobal + direction * 10 : startGlobal + (endGlobal - startGlobal) * step / steps;
+        QCursor::setPos(global.toPoint());
+        QMouseEvent move(QEvent::MouseMove, catcher->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(catcher, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, catcher->mapFromGlobal(endGlobal), endGlobal, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(catcher, &release);
     return done();
 }
 

@@ -440,8 +440,8 @@ private Q_SLOTS:
         QCOMPARE(state.value(QStringLiteral("playlist")).toString(), kPlaylistName);
         QCOMPARE(titles(state, "playlistEntries"), (QStringList{kNewSongTitle, kPro6Title, kDeckTitle}));
 
-        // The announcements go first.
-        reply = send(QStringLiteral("movePlaylistEntry"), {{QStringLiteral("from"), 2}, {QStringLiteral("to"), 0}});
+        // The announcements go first: their row dragged above the others.
+        reply = send(QStringLiteral("dragPlaylistEntry"), {{QStringLiteral("from"), 2}, {QStringLiteral("to"), 0}});
         QVERIFY2(reply.value(QStringLiteral("ok")).toBool(), describe(reply));
         const QStringList order{kDeckTitle, kNewSongTitle, kPro6Title};
         state = waitForState([&order](const QJsonObject& s) { return titles(s, "playlistEntries") == order; });
