@@ -320,6 +320,90 @@ protected:
         QVERIFY(QFileInfo(path).size() > 0);
     }
 
+    // MARK: the operator's hands, through the automation hook
+
+    // Asks for the state until `seen` accepts it or the wait runs out.
+    QJsonObject waitForState(const std::function<bool(const QJsonObject&)>& seen, int waitMs = kPictureMs)
+    {
+        const QDeadlineTimer deadline(waitMs);
+        QJsonObject state;
+        do {
+            state = m_program->send(QStringLiteral("state"));
+            if (!state.value(QStringLiteral("ok")).toBool() || seen(state))
+                return state;
+            QTest::qWait(50);
+        } while (!deadline.hasExpired() && m_program->isRunning());
+        return state;
+    }
+
+    // No window of the control side (sheet, popup, alert, the window itself)
+    // on a display that shows an output.
+    static bool controlStaysOnItsDisplay(const QJsonObject& state, QString* where)
+    {
+        for (const QJsonValue& value : state.value(QStringLiteral("windows")).toArray()) {
+            const QJsonObject window = value.toObject();
+            if (window.value(QStringLiteral("screen")).toString() != QLatin1String(kOperator.name)) {
+                *where = QString::fromUtf8(describe(window));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QJsonObject send(const QString& name, QJsonObject fields = {}) { return m_program->send(name, std::move(fields)); }
+
+    // Presses a button of the program, by its object name, in a window when named.
+    bool press(const QString& button, const QString& in = {})
+    {
+        QJsonObject fields{{QStringLiteral("button"), button}};
+        if (!in.isEmpty())
+            fields.insert(QStringLiteral("in"), in);
+        // A button still greyed out (a sheet still loading) is pressed once it can be.
+        const QDeadlineTimer deadline(kReplyMs);
+        QJsonObject reply = send(QStringLiteral("press"), fields);
+        while (reply.value(QStringLiteral("error")).toString().startsWith(QLatin1String("the button is disabled")) &&
+               !deadline.hasExpired()) {
+            QTest::qWait(50);
+            reply = send(QStringLiteral("press"), fields);
+        }
+        if (!reply.value(QStringLiteral("ok")).toBool())
+            qWarning().noquote() << "press" << button << describe(reply);
+        return reply.value(QStringLiteral("ok")).toBool();
+    }
+
+    // A button without a name of its own, by the words on it.
+    bool pressLabelled(const QString& text)
+    {
+        const QJsonObject reply = send(QStringLiteral("press"), {{QStringLiteral("text"), text}});
+        if (!reply.value(QStringLiteral("ok")).toBool())
+            qWarning().noquote() << "press" << text << describe(reply);
+        return reply.value(QStringLiteral("ok")).toBool();
+    }
+
+    // Types into a text field, by its name, and presses Return after it when told.
+    enum class Then { stays, pressesReturn };
+    bool type(const QString& field, const QString& text, const QString& in = {}, Then then = Then::stays)
+    {
+        QJsonObject fields{{QStringLiteral("field"), field},
+                           {QStringLiteral("text"), text},
+                           {QStringLiteral("enter"), then == Then::pressesReturn}};
+        if (!in.isEmpty())
+            fields.insert(QStringLiteral("in"), in);
+        const QJsonObject reply = send(QStringLiteral("type"), fields);
+        if (!reply.value(QStringLiteral("ok")).toBool())
+            qWarning().noquote() << "type" << field << describe(reply);
+        return reply.value(QStringLiteral("ok")).toBool();
+    }
+
+    // The state lists a window of the control side, shown, by that name.
+    static bool hasWindow(const QJsonObject& state, const QString& name)
+    {
+        for (const QJsonValue& value : state.value(QStringLiteral("windows")).toArray())
+            if (value.toObject().value(QStringLiteral("name")).toString() == name)
+                return true;
+        return false;
+    }
+
     void initWalk()
     {
         m_grabs = QStringLiteral(VESPERON_GRAB_DIR);

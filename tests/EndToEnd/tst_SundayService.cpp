@@ -64,7 +64,7 @@ QByteArray captionScript()
         .toJson(QJsonDocument::Compact);
 }
 
-// The phone's browser, and where puppeteer-core is installed for it.
+// The phone's browser.
 const QString kChromium = QStringLiteral("/usr/bin/chromium");
 
 QStringList titles(const QJsonObject& state, const char* key)
@@ -130,85 +130,6 @@ class tst_SundayService : public ServiceWalk {
     QString m_pro6Path;
     QString m_deckPath;
     QImage m_lastProjector;
-
-    // Asks for the state until `seen` accepts it or the wait runs out.
-    QJsonObject waitForState(const std::function<bool(const QJsonObject&)>& seen, int waitMs = kPictureMs)
-    {
-        const QDeadlineTimer deadline(waitMs);
-        QJsonObject state;
-        do {
-            state = m_program->send(QStringLiteral("state"));
-            if (!state.value(QStringLiteral("ok")).toBool() || seen(state))
-                return state;
-            QTest::qWait(50);
-        } while (!deadline.hasExpired() && m_program->isRunning());
-        return state;
-    }
-
-    // No window of the control side (sheet, popup, alert, the window itself)
-    // on a display that shows an output.
-    static bool controlStaysOnItsDisplay(const QJsonObject& state, QString* where)
-    {
-        for (const QJsonValue& value : state.value(QStringLiteral("windows")).toArray()) {
-            const QJsonObject window = value.toObject();
-            if (window.value(QStringLiteral("screen")).toString() != QLatin1String(kOperator.name)) {
-                *where = QString::fromUtf8(describe(window));
-                return false;
-            }
-        }
-        return true;
-    }
-
-    QJsonObject send(const QString& name, QJsonObject fields = {}) { return m_program->send(name, std::move(fields)); }
-
-    // Presses a button of the program, by its object name, in a window when named.
-    bool press(const QString& button, const QString& in = {})
-    {
-        QJsonObject fields{{QStringLiteral("button"), button}};
-        if (!in.isEmpty())
-            fields.insert(QStringLiteral("in"), in);
-        // A button still greyed out (a sheet still loading) is pressed once it can be.
-        const QDeadlineTimer deadline(kReplyMs);
-        QJsonObject reply = send(QStringLiteral("press"), fields);
-        while (reply.value(QStringLiteral("error")).toString().startsWith(QLatin1String("the button is disabled")) &&
-               !deadline.hasExpired()) {
-            QTest::qWait(50);
-            reply = send(QStringLiteral("press"), fields);
-        }
-        if (!reply.value(QStringLiteral("ok")).toBool())
-            qWarning().noquote() << "press" << button << describe(reply);
-        return reply.value(QStringLiteral("ok")).toBool();
-    }
-
-    bool pressLabelled(const QString& text)
-    {
-        const QJsonObject reply = send(QStringLiteral("press"), {{QStringLiteral("text"), text}});
-        if (!reply.value(QStringLiteral("ok")).toBool())
-            qWarning().noquote() << "press" << text << describe(reply);
-        return reply.value(QStringLiteral("ok")).toBool();
-    }
-
-    enum class Then { stays, pressesReturn };
-    bool type(const QString& field, const QString& text, const QString& in = {}, Then then = Then::stays)
-    {
-        QJsonObject fields{{QStringLiteral("field"), field},
-                           {QStringLiteral("text"), text},
-                           {QStringLiteral("enter"), then == Then::pressesReturn}};
-        if (!in.isEmpty())
-            fields.insert(QStringLiteral("in"), in);
-        const QJsonObject reply = send(QStringLiteral("type"), fields);
-        if (!reply.value(QStringLiteral("ok")).toBool())
-            qWarning().noquote() << "type" << field << describe(reply);
-        return reply.value(QStringLiteral("ok")).toBool();
-    }
-
-    bool hasWindow(const QJsonObject& state, const QString& name) const
-    {
-        for (const QJsonValue& value : state.value(QStringLiteral("windows")).toArray())
-            if (value.toObject().value(QStringLiteral("name")).toString() == name)
-                return true;
-        return false;
-    }
 
     // The projector with lyrics on black: bright words in the middle, and
     // along the edges nothing but the black of the output.
@@ -318,10 +239,10 @@ private Q_SLOTS:
         m_program->extraEnvironment.insert(QStringLiteral("VESPERON_CAPTION_SCRIPT"), script);
         QVERIFY2(m_program->start(), qPrintable(m_program->process.errorString() + m_program->server.errorString()));
         // A first start: the welcome guide comes up, and the operator starts.
-        QJsonObject state = waitForState([this](const QJsonObject& s) { return hasWindow(s, "welcomeSheet"); });
+        QJsonObject state = waitForState([](const QJsonObject& s) { return hasWindow(s, "welcomeSheet"); });
         QVERIFY2(hasWindow(state, QStringLiteral("welcomeSheet")), describe(state));
         QVERIFY(press(QStringLiteral("start"), QStringLiteral("welcomeSheet")));
-        state = waitForState([this](const QJsonObject& s) { return !hasWindow(s, "welcomeSheet"); });
+        state = waitForState([](const QJsonObject& s) { return !hasWindow(s, "welcomeSheet"); });
         QVERIFY2(!hasWindow(state, QStringLiteral("welcomeSheet")), describe(state));
         const QJsonObject listed = send(QStringLiteral("screens"));
         const QJsonArray screens = listed.value(QStringLiteral("screens")).toArray();
@@ -349,7 +270,7 @@ private Q_SLOTS:
                     .value(QStringLiteral("ok"))
                     .toBool());
         QVERIFY(press(QStringLiteral("newSongButton")));
-        QJsonObject state = waitForState([this](const QJsonObject& s) { return hasWindow(s, "newSongSheet"); });
+        QJsonObject state = waitForState([](const QJsonObject& s) { return hasWindow(s, "newSongSheet"); });
         QVERIFY2(hasWindow(state, QStringLiteral("newSongSheet")), describe(state));
         QString where;
         QVERIFY2(controlStaysOnItsDisplay(state, &where), qPrintable(where));
@@ -427,7 +348,7 @@ private Q_SLOTS:
         // "+", the name typed into the alert, Return.
         QVERIFY(press(QStringLiteral("newPlaylistButton")));
         QVERIFY(type(QString(), kPlaylistName, QStringLiteral("playlistNameDialog"), Then::pressesReturn));
-        QJsonObject reply = waitForState([this](const QJsonObject& s) {
+        QJsonObject reply = waitForState([](const QJsonObject& s) {
             return s.value(QStringLiteral("playlist")).toString() == kPlaylistName &&
                    !hasWindow(s, "playlistNameDialog");
         });
@@ -531,13 +452,13 @@ private Q_SLOTS:
         QVERIFY(m_program && m_program->isRunning());
         const QImage before = m_lastProjector;
         QVERIFY(press(QStringLiteral("bibleButton")));
-        QJsonObject state = waitForState([this](const QJsonObject& s) { return hasWindow(s, "bibleSheet"); });
+        QJsonObject state = waitForState([](const QJsonObject& s) { return hasWindow(s, "bibleSheet"); });
         QVERIFY2(hasWindow(state, QStringLiteral("bibleSheet")), describe(state));
         QString where;
         QVERIFY2(controlStaysOnItsDisplay(state, &where), qPrintable(where));
         QVERIFY(type(QStringLiteral("reference"), QStringLiteral("요 3:16"), QStringLiteral("bibleSheet")));
         QVERIFY(press(QStringLiteral("goLive"), QStringLiteral("bibleSheet")));
-        state = waitForState([this](const QJsonObject& s) {
+        state = waitForState([](const QJsonObject& s) {
             return s.value(QStringLiteral("title")).toString().contains(QStringLiteral("3:16")) &&
                    s.value(QStringLiteral("liveIndex")).toInt(-1) == 0 && !hasWindow(s, "bibleSheet");
         });
@@ -704,7 +625,14 @@ private Q_SLOTS:
         QVERIFY2(state.value(QStringLiteral("askingPIN")).toBool(), describe(state));
         QVERIFY(type(QStringLiteral("pinEntry"), QStringLiteral("1111")));
         state = send(QStringLiteral("state"));
-        QVERIFY2(state.value(QStringLiteral("volunteer")).toBool(), describe(state));
+        QVERIFY2(state.value(QStringLiteral("volunteer")).toBool() && state.value(QStringLiteral("askingPIN")).toBool(),
+                 describe(state));
+        // The prompt says so, in its own words.
+        const QJsonObject message =
+            send(QStringLiteral("read"), {{QStringLiteral("label"), QStringLiteral("pinMessage")}});
+        QVERIFY2(message.value(QStringLiteral("visible")).toBool() &&
+                     !message.value(QStringLiteral("text")).toString().trimmed().isEmpty(),
+                 describe(message));
         QVERIFY(type(QStringLiteral("pinEntry"), kPIN));
         state = waitForState([](const QJsonObject& s) { return !s.value(QStringLiteral("volunteer")).toBool(); });
         QVERIFY2(!state.value(QStringLiteral("volunteer")).toBool(true), describe(state));
@@ -726,7 +654,7 @@ private Q_SLOTS:
         QJsonObject reply =
             send(QStringLiteral("menu"), {{QStringLiteral("action"), QStringLiteral("phoneRemoteEntry")}});
         QVERIFY2(reply.value(QStringLiteral("ok")).toBool(), describe(reply));
-        QJsonObject state = waitForState([this](const QJsonObject& s) { return hasWindow(s, "phoneRemoteSheet"); });
+        QJsonObject state = waitForState([](const QJsonObject& s) { return hasWindow(s, "phoneRemoteSheet"); });
         QVERIFY2(hasWindow(state, QStringLiteral("phoneRemoteSheet")), describe(state));
         state = waitForState([](const QJsonObject& s) {
             return s.value(QStringLiteral("remoteOn")).toBool() && s.value(QStringLiteral("remotePort")).toInt() > 0;
