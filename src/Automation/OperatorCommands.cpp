@@ -284,7 +284,7 @@ QJsonObject OperatorCommands::mediaCommand(const QString& name, const QJsonObjec
     if (!bin)
         return failure(QStringLiteral("the media bin is missing"));
     if (name == QLatin1String("dropOnMediaBin")) {
-        bin->state().importFiles(fileURLs(command));
+        bin->state().importDropped(fileURLs(command));
         return done();
     }
     // A click on the cell of the file with that name, in the tab the operator chose.

@@ -477,19 +477,20 @@ private Q_SLOTS:
         QVERIFY(m_program && m_program->isRunning());
         const QString video = m_files.filePath(QStringLiteral("물결.webm"));
         makeVideo(video);
+        // The bin's background tab, and the clip dragged into it from the file manager.
+        QVERIFY(press(QStringLiteral("tab-background")));
         QJsonObject reply = send(QStringLiteral("dropOnMediaBin"), {{QStringLiteral("paths"), QJsonArray{video}}});
         QVERIFY2(reply.value(QStringLiteral("ok")).toBool(), describe(reply));
         QJsonObject state =
             waitForState([](const QJsonObject& s) { return titles(s, "media").contains(QStringLiteral("물결.webm")); });
         QVERIFY2(titles(state, "media").contains(QStringLiteral("물결.webm")), describe(state));
-        // The song's first slide again, then the clip from the bin's background tab behind it.
+        // The song's first slide again, then a click on the clip's cell puts it behind the words.
         QVERIFY(send(QStringLiteral("clickPlaylistEntry"), {{QStringLiteral("index"), 1}})
                     .value(QStringLiteral("ok"))
                     .toBool());
         waitForState([](const QJsonObject& s) { return s.value(QStringLiteral("title")).toString() == kNewSongTitle; });
         QVERIFY(
             send(QStringLiteral("clickSlide"), {{QStringLiteral("index"), 0}}).value(QStringLiteral("ok")).toBool());
-        QVERIFY(press(QStringLiteral("tab-background")));
         reply = send(QStringLiteral("clickMedia"), {{QStringLiteral("name"), QStringLiteral("물결.webm")}});
         QVERIFY2(reply.value(QStringLiteral("ok")).toBool(), describe(reply));
         state = waitForState([](const QJsonObject& s) {
