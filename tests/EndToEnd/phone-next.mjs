@@ -12,9 +12,11 @@
 
 import { createRequire } from "node:module";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 
 const [modules, base, pin, chromium] = process.argv.slice(2);
 const puppeteer = createRequire(path.join(modules, "package.json"))("puppeteer-core");
+const { launchPhoneBrowser, phoneScreen } = await import(pathToFileURL(path.join(modules, "headless-phone.mjs")).href);
 
 function fact(name, value) {
   process.stdout.write(`fact ${name} ${JSON.stringify(value === undefined ? null : value)}\n`);
@@ -27,17 +29,10 @@ const liveIndex = (page) =>
   });
 
 async function run() {
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    // As root, without a GPU, and without the background traffic that a
-    // closed network answers with refusals.
-    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchPhoneBrowser(puppeteer, chromium);
   try {
     const page = await browser.newPage();
-    await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+    await page.setViewport(phoneScreen);
     page.on("pageerror", (error) => fact("pageError", String(error)));
     await page.goto(`${base}/`, { waitUntil: "load" });
     await page.waitForSelector("#pin", { visible: true, timeout: 30000 });

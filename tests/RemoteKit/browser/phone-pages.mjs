@@ -12,6 +12,7 @@
 // the script itself ends it with "error MESSAGE" and exit status 1.
 
 import puppeteer from "puppeteer-core";
+import { launchPhoneBrowser, phoneScreen } from "./headless-phone.mjs";
 import readline from "node:readline";
 import path from "node:path";
 
@@ -98,17 +99,10 @@ async function stageBlocks(page) {
 }
 
 async function run() {
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    // As root, without a GPU, and without the background traffic that a
-    // closed network answers with refusals.
-    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchPhoneBrowser(puppeteer, chromium);
   try {
     const page = await browser.newPage();
-    const phone = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 };
+    const phone = phoneScreen;
     await page.setViewport(phone);
     const requests = [];
     page.on("request", (request) => requests.push(`${request.method()} ${new URL(request.url()).pathname}`));
