@@ -14,8 +14,8 @@
 #                 window open: the whole process's cores over 20 s (pidstat,
 #                 threads included) and the frames per second that reached
 #                 the projector (fcad)
-#       memory    resident size over 100 background changes that alternate
-#                 videos and pictures, every tenth change
+#       memory    resident size over 100 background changes, 1.5 s apart,
+#                 that alternate two videos with a picture, every tenth change
 # (default: all three). BUILD_DIR names the build (default: build; it must be
 # a test build, which carries the automation hook); CORES, when set, pins the
 # program and the X server to those cores (taskset -c, e.g. CORES=0,1); WRAP,
@@ -51,14 +51,18 @@ else
   gst-launch-1.0 -q videotestsrc pattern=ball num-buffers=300 ! \
     video/x-raw,width=1920,height=1080,framerate=30/1 ! vp8enc deadline=1 ! webmmux ! filesink location="$clip"
 fi
+# A second clip of other content: the memory run alternates two players' worth of media.
+other="$scratch/other.webm"
+gst-launch-1.0 -q videotestsrc pattern=ball num-buffers=150 ! \
+  video/x-raw,width=1920,height=1080,framerate=30/1 ! vp8enc deadline=1 ! webmmux ! filesink location="$other"
 picture="$scratch/still.png"
 ffmpeg -hide_banner -loglevel error -f lavfi -i smptebars=size=1920x1080 -frames:v 1 "$picture"
 
-python3 - "$program" "$scratch" "$clip" "$picture" "${what[@]}" <<'PYTHON'
+python3 - "$program" "$scratch" "$clip" "$other" "$picture" "${what[@]}" <<'PYTHON'
 import json, os, socket, statistics, subprocess, sys, time
 
-program, scratch, clip, picture = sys.argv[1:5]
-what = sys.argv[5:]
+program, scratch, clip, other, picture = sys.argv[1:6]
+what = sys.argv[6:]
 pin = os.environ.get('CORES')
 
 home = os.path.join(scratch, 'home')
@@ -131,8 +135,8 @@ if 'memory' in what:
                     return int(line.split()[1]) / 1024
     readings = []
     for change in range(100):
-        send('background', path=clip if change % 2 == 0 else picture)
-        time.sleep(0.6)
+        send('background', path=(clip, picture, other, picture)[change % 4])
+        time.sleep(1.5)
         if change % 10 == 9:
             readings.append(resident())
     print('memory: resident MB every tenth of 100 background changes: ' + ' '.join('%.0f' % r for r in readings))

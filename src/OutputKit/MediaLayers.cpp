@@ -10,6 +10,7 @@
 #include "VideoLayer.h"
 
 #include <MediaKit/LoopDurations.h>
+#include <Platform/MallocArenas.h>
 #include <RenderKit/StillImageCache.h>
 
 #include <QPointer>
@@ -300,6 +301,7 @@ void MediaLayers::retireOutgoing()
     if (m_outgoingLayer >= 0 && m_outgoingLayer != m_front)
         clearLayer(m_outgoingLayer);
     m_outgoingLayer = -1;
+    MallocArenas::giveBackFreedSoon();
 }
 
 void MediaLayers::setBlack(bool black)

@@ -1,5 +1,11 @@
 #include "MallocArenas.h"
 
+#include "ProcessPools.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
 #include <cstdlib>
 
 #include <malloc.h>
@@ -12,6 +18,20 @@ bool bound()
     if (std::getenv("MALLOC_ARENA_MAX"))
         return false;
     return mallopt(M_ARENA_MAX, kArenaLimit) == 1;
+}
+
+void giveBackFreedSoon()
+{
+    static std::atomic<bool> pending{false};
+    if (pending.exchange(true) || !QCoreApplication::instance())
+        return;
+    // After the players' own threads have let go of what they held.
+    QTimer::singleShot(kGiveBackDelayMs, QCoreApplication::instance(), [] {
+        ProcessPools::background().start([] {
+            pending = false;
+            malloc_trim(0);
+        });
+    });
 }
 
 } // namespace vesperon::MallocArenas

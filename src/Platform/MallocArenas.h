@@ -22,5 +22,14 @@ inline constexpr int kArenaLimit = 2;
 // False when the environment sets its own bound or the allocator refused.
 bool bound();
 
+// Gives the memory the heaps hold freed back to the system, a few seconds
+// after the last call (on a background thread). A retired video player frees
+// hundreds of megabytes of frames and pipeline buffers, which glibc keeps in
+// its heaps as free space it may reuse or not: resident size then crept up by
+// the size of another player over a service of background changes. Calls
+// while one is pending join it. Main thread.
+void giveBackFreedSoon();
+inline constexpr int kGiveBackDelayMs = 3000;
+
 } // namespace MallocArenas
 } // namespace vesperon

@@ -1,7 +1,9 @@
 // Threads that allocate at the same time share the bounded number of heaps
-// instead of each getting one of its own.
+// instead of each getting one of its own, and memory freed into the heaps is
+// given back to the system.
 #include <Platform/MallocArenas.h>
 
+#include <QFile>
 #include <QTest>
 
 #include <atomic>
@@ -66,6 +68,16 @@ void allocateTogether(int threads)
         worker.join();
 }
 
+// The resident size of this process, from the kernel's account.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : -1;
+}
+
 } // namespace
 
 class TestMallocArenas : public QObject {
@@ -74,6 +86,7 @@ class TestMallocArenas : public QObject {
 private slots:
     void busyThreadsShareTheBoundedHeaps();
     void anEnvironmentBoundStands();
+    void freedMemoryIsGivenBack();
 };
 
 void TestMallocArenas::busyThreadsShareTheBoundedHeaps()
@@ -101,5 +114,37 @@ void TestMallocArenas::anEnvironmentBoundStands()
     QVERIFY(!bounded);
 }
 
-QTEST_APPLESS_MAIN(TestMallocArenas)
+void TestMallocArenas::freedMemoryIsGivenBack()
+{
+    if (kSanitizedAllocator)
+        QSKIP("AddressSanitizer's allocator replaces the C library's");
+    // Frames of a retired player, freed on the thread that decoded them,
+    // between small blocks that live on: the heap cannot shrink from its top,
+    // so the freed pages stay resident until they are given back.
+    constexpr int kBlocks = 3200;
+    constexpr size_t kBlockBytes = 64 * 1024;
+    std::vector<void*> pins;
+    std::thread([&pins] {
+        std::vector<void*> frames;
+        for (int i = 0; i < kBlocks; ++i) {
+            void* frame = std::malloc(kBlockBytes);
+            std::memset(frame, 1, kBlockBytes);
+            frames.push_back(frame);
+            pins.push_back(std::malloc(32));
+        }
+        for (void* frame : frames)
+            std::free(frame);
+    }).join();
+    const qint64 held = residentBytes();
+
+    MallocArenas::giveBackFreedSoon();
+    // A second call while one is pending joins it.
+    MallocArenas::giveBackFreedSoon();
+    const qint64 freed = qint64(kBlocks) * qint64(kBlockBytes);
+    QTRY_VERIFY_WITH_TIMEOUT(held - residentBytes() > freed / 2, MallocArenas::kGiveBackDelayMs + 10000);
+    for (void* pin : pins)
+        std::free(pin);
+}
+
+QTEST_GUILESS_MAIN(TestMallocArenas)
 #include "tst_MallocArenas.moc"
