@@ -120,6 +120,12 @@ OutputWindowController* AutomationHook::outputWindows() const
     return m_app.outputWindows();
 }
 
+OutputWindow* AutomationHook::outputWindow(const QJsonObject& command) const
+{
+    OutputWindowController* windows = outputWindows();
+    return windows ? windows->window(quint32(command.value(QStringLiteral("display")).toInteger())) : nullptr;
+}
+
 namespace {
 
 constexpr qint64 kOpenWaitMs = 10000;
@@ -187,9 +193,7 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
     if (name == QLatin1String("closeOutputWindow")) {
         // The window manager's close (Alt+F4, the task bar): the platform's
         // close request, delivered as the window system delivers it.
-        OutputWindowController* windows = outputWindows();
-        OutputWindow* window =
-            windows ? windows->window(quint32(command.value(QStringLiteral("display")).toInteger())) : nullptr;
+        OutputWindow* window = outputWindow(command);
         if (!window)
             return failure(QStringLiteral("no output window on that display"));
         window->close();
@@ -266,9 +270,7 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         return grab(command);
     if (name == QLatin1String("clockRects")) {
         // What a grab answers, for a test that grabs the screen itself.
-        OutputWindowController* windows = outputWindows();
-        OutputWindow* window =
-            windows ? windows->window(quint32(command.value(QStringLiteral("display")).toInteger())) : nullptr;
+        OutputWindow* window = outputWindow(command);
         if (!window)
             return failure(QStringLiteral("no output window on that display"));
         return clockRects(QSizeF(window->size()));
@@ -298,9 +300,7 @@ QJsonObject AutomationHook::clockRects(const QSizeF& size) const
 
 QJsonObject AutomationHook::grab(const QJsonObject& command)
 {
-    OutputWindowController* windows = outputWindows();
-    const quint32 display = quint32(command.value(QStringLiteral("display")).toInteger());
-    OutputWindow* window = windows ? windows->window(display) : nullptr;
+    OutputWindow* window = outputWindow(command);
     if (!window)
         return failure(QStringLiteral("no output window on that display"));
     const QImage picture = window->grabWindow();

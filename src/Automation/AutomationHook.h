@@ -11,6 +11,7 @@
 namespace vesperon {
 
 class Application;
+class OutputWindow;
 class OutputWindowController;
 
 // A test build's remote control of the running program. Started with
@@ -42,6 +43,8 @@ private:
     QJsonObject describeState();
     QJsonObject outputMenu();
     OutputWindowController* outputWindows() const;
+    // The output window on the command's "display", if one is open there.
+    OutputWindow* outputWindow(const QJsonObject& command) const;
 
     Application& m_app;
     QString m_serverName;
