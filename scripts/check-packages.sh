@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The package guard: every Debian package that the program and the test suite
 # really load from must be installed by scripts/deps.sh, that is, lie in the
-# dependency closure of its list (or in the base system every Debian has).
+# dependency closure of its list (or in the base system every Debian has);
+# and the program's own processes (vesperon, its web and output hosts, the
+# browser engine and LibreOffice they start) must get by with the run set
+# alone (deps.sh --run), which scripts/run.sh installs.
 # A package that happens to be on this machine but that nothing in that list
 # brings along would be missing on a fresh one, and the program would break
 # there (a QML module missing: no Qt Quick component can be made).
@@ -87,28 +90,56 @@ awk -F'\t' 'NR == FNR { owner[$1] = $2; next }
   "$work/owners" "$work/candidates" | sort -u >"$work/owned"
 
 # What a fresh machine would have: the base system (essential and required
-# packages) and everything scripts/deps.sh's list depends on, alternatives
+# packages) and everything a list of scripts/deps.sh depends on, alternatives
 # included (a closure a little too wide rather than a false alarm).
-mapfile -t listed < <(bash scripts/deps.sh --list)
 mapfile -t base < <(dpkg-query -W -f='${Package}\t${Essential}\t${Priority}\n' | awk -F'\t' '$2 == "yes" || $3 == "required" { print $1 }')
-apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances \
-  "${listed[@]}" "${base[@]}" 2>/dev/null |
-  sed -E 's/^[ |]*([A-Za-z-]+: )?//; s/^<(.*)>$/\1/; s/:[a-z0-9]+$//' | grep -v '^$' | sort -u >"$work/closure"
+closure() {
+  apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances \
+    "$@" "${base[@]}" 2>/dev/null |
+    sed -E 's/^[ |]*([A-Za-z-]+: )?//; s/^<(.*)>$/\1/; s/:[a-z0-9]+$//' | grep -v '^$' | sort -u
+}
+mapfile -t listed < <(bash scripts/deps.sh --list)
+mapfile -t run_listed < <(bash scripts/deps.sh --list --run)
+closure "${listed[@]}" >"$work/closure"
+closure "${run_listed[@]}" >"$work/run-closure"
 
-# Every used file whose package is outside the closure, with who used it.
-awk -F'\t' 'NR == FNR { closure[$1] = 1; next }
-            FILENAME ~ /owned$/ { if (!($2 in closure)) outside[$1] = $2; next }
-            ($1 in outside) { key = outside[$1]; if (!(key in shown)) { shown[key] = 1; print key "\t" $1 "\t" $2 } }' \
-  "$work/closure" "$work/owned" "$work/used" | sort >"$work/outside"
+# Every used file whose package is outside a closure, with who used it; with
+# a process pattern, only the files those processes used.
+outside() {
+  awk -F'\t' -v processes="${2:-}" '
+    NR == FNR { closure[$1] = 1; next }
+    FILENAME ~ /owned$/ { if (!($2 in closure)) outside[$1] = $2; next }
+    processes != "" && $2 !~ ("^(" processes ")$") { next }
+    ($1 in outside) { key = outside[$1]; if (!(key in shown)) { shown[key] = 1; print key "\t" $1 "\t" $2 } }' \
+    "$1" "$work/owned" "$work/used" | sort
+}
+outside "$work/closure" >"$work/outside"
+# The shipped program's own processes must get by with what scripts/run.sh
+# installs (deps.sh --run), without a single test package.
+program='vesperon|vesperon-web|vesperon-output|QtWebEngineProcess|soffice\.bin|oosplash'
+outside "$work/run-closure" "$program" >"$work/run-outside"
 
 files=$(cut -f1 "$work/used" | sort -u | wc -l)
 packages=$(cut -f2 "$work/owned" | sort -u | wc -l)
 processes=$((${#maps[@]}))
+failed=0
 if [ -s "$work/outside" ]; then
   echo "check-packages: these packages are used but scripts/deps.sh does not install them:" >&2
   while IFS=$'\t' read -r package path process; do
     echo "  $package   (for example $path, loaded by $process)" >&2
   done <"$work/outside"
-  exit 1
+  failed=1
 fi
-echo "check-packages: $files files of $packages packages used by $processes processes; all installed by scripts/deps.sh."
+if [ -s "$work/run-outside" ]; then
+  echo "check-packages: the program uses these packages, but scripts/run.sh (deps.sh --run) does not install them:" >&2
+  while IFS=$'\t' read -r package path process; do
+    echo "  $package   (for example $path, loaded by $process)" >&2
+  done <"$work/run-outside"
+  failed=1
+fi
+if [ -z "${build_dir:-}" ] && ! awk -F'\t' '$2 == "vesperon" { found = 1 } END { exit !found }' "$work/used"; then
+  echo "check-packages: no run of the program itself was recorded, so its packages were not checked" >&2
+  failed=1
+fi
+[ "$failed" = 0 ] || exit 1
+echo "check-packages: $files files of $packages packages used by $processes processes; all installed by scripts/deps.sh, the program's own by deps.sh --run."
