@@ -7,9 +7,13 @@ class QQuickItem;
 
 namespace vesperon {
 
-// Fades one item's opacity on the render thread (a Qt Quick OpacityAnimator),
-// so the fade keeps running while the main thread is busy. A new fade starts
-// from where the running one has got to. Main thread.
+// Fades one item's opacity with a Qt Quick OpacityAnimator. Where the window
+// renders on a thread of its own (OpenGL on a real GPU), the fade runs there
+// and keeps going while the main thread is busy. On the software scene graph,
+// which machines without a GPU get, Qt renders every frame on the main thread
+// (its threaded software loop can deadlock when a window is destroyed), so a
+// busy main thread holds the fade as long. A new fade starts from where the
+// running one has got to. Main thread.
 class OpacityFade : public QObject {
     Q_OBJECT
 

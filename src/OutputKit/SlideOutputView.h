@@ -48,14 +48,15 @@ class WindowCaptureFeed;
 // What it guarantees: a state equal to the last one costs almost nothing (media
 // is rebuilt only when a cue changed, the slide is drawn only when the visible
 // slide or black changed, overlays only when their own picture changed); slide
-// changes and media changes crossfade on the render thread, so a fade keeps
-// running while the main thread is busy; superseded media is stopped and can
-// neither sound nor end the live picture; only the view flagged as the audio
-// output is ever heard. Slides are drawn at the window's device pixels, by the
-// program renderer on its own thread: the new slide fades in on the first frame
-// after its picture arrived, and views showing the same picture share it. The
-// state's next slide is drawn ahead, so stepping to it only hands its picture
-// over.
+// changes and media changes crossfade with animators (OpacityFade: on a GPU's
+// render thread; with the software scene graph on the main thread, where a
+// busy main thread holds a running fade and the video frames); superseded
+// media is stopped and can neither sound nor end the live picture; only the
+// view flagged as the audio output is ever heard. Slides are drawn at the
+// window's device pixels, by the program renderer on its own thread: the new
+// slide fades in on the first frame after its picture arrived, and views
+// showing the same picture share it. The state's next slide is drawn ahead, so
+// stepping to it only hands its picture over.
 //
 // Lives on the main thread; every method is called there and none blocks.
 class SlideOutputView : public QQuickItem {
