@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 
 namespace vesperon {
@@ -76,6 +77,34 @@ QString trimmedHorizontally(QStringView text)
     while (end > start && isHorizontalSpace(text[end - 1]))
         --end;
     return text.sliced(start, end - start).toString();
+}
+
+bool isTokenCharacter(QChar c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+        return true;
+    return QStringView(u"!#$%&'*+-.^_`|~").contains(c);
+}
+
+// The body length that every Content-Length line names: each line a list of
+// digits-only values, all equal. A sign, a second different length or an
+// empty item is refused, since another reader might take another length.
+std::optional<qint64> agreedLength(const QStringList& lengthLines)
+{
+    std::optional<qint64> agreed;
+    for (const QString& line : lengthLines) {
+        for (const QString& item : line.split(u',')) {
+            const QString digits = trimmedHorizontally(item);
+            if (digits.isEmpty() ||
+                !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+                return std::nullopt;
+            const std::optional<qint64> value = HTTPRequest::parseInteger(digits);
+            if (!value || (agreed && *agreed != *value))
+                return std::nullopt;
+            agreed = value;
+        }
+    }
+    return agreed;
 }
 
 // Whether the blank line may still arrive so that the head ends within the
@@ -171,30 +200,49 @@ HTTPRequest::ParseResult HTTPRequest::parse(const QByteArray& data)
     if (!target.startsWith(u'/'))
         return ParseResult::error(400);
 
+    // Every line that names a length, in order: told apart only after the
+    // transfer-encoding check, which answers first.
+    QStringList lengthLines;
+    int hostLines = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString& line = lines[i];
         if (line.isEmpty())
             continue;
+        // A line that begins with white space continues the one before it
+        // (obsolete folding) or hides a header from a reader that trims it.
+        if (isHorizontalSpace(line.front()))
+            return ParseResult::error(400);
         const qsizetype colon = line.indexOf(u':');
         if (colon < 0)
             return ParseResult::error(400);
-        const QString name = trimmedHorizontally(QStringView(line).first(colon)).toLower();
-        if (name.isEmpty() || name.contains(u' ') || name.contains(u'\t'))
+        const QStringView rawName = QStringView(line).first(colon);
+        // No white space may stand between a name and its colon: a reader
+        // that trims it sees another header than one that does not.
+        if (rawName.isEmpty() || !std::all_of(rawName.begin(), rawName.end(), isTokenCharacter))
             return ParseResult::error(400);
-        request.headers.insert(name, trimmedHorizontally(QStringView(line).sliced(colon + 1)));
+        const QString name = rawName.toString().toLower();
+        const QString value = trimmedHorizontally(QStringView(line).sliced(colon + 1));
+        if (value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(0)))
+            return ParseResult::error(400);
+        if (name == QLatin1String("content-length"))
+            lengthLines.append(value);
+        else if (name == QLatin1String("host"))
+            ++hostLines;
+        request.headers.insert(name, value);
     }
+    if (hostLines > 1)
+        return ParseResult::error(400);
 
     qint64 bodyLength = 0;
     if (request.headers.contains(QStringLiteral("transfer-encoding")))
         return ParseResult::error(501);
-    if (const auto length = request.headers.constFind(QStringLiteral("content-length"));
-        length != request.headers.constEnd()) {
-        const std::optional<qint64> parsed = parseInteger(*length);
-        if (!parsed || *parsed < 0)
+    if (!lengthLines.isEmpty()) {
+        const std::optional<qint64> length = agreedLength(lengthLines);
+        if (!length)
             return ParseResult::error(400);
-        if (*parsed > maxBodyBytes)
+        if (*length > maxBodyBytes)
             return ParseResult::error(413);
-        bodyLength = *parsed;
+        bodyLength = *length;
     }
     const qsizetype consumed = headLength + 4 + qsizetype(bodyLength);
     if (data.size() < consumed)
@@ -264,12 +312,16 @@ QString HTTPResponse::reasonPhrase(int status)
         return QStringLiteral("Bad Request");
     case 401:
         return QStringLiteral("Unauthorized");
+    case 403:
+        return QStringLiteral("Forbidden");
     case 404:
         return QStringLiteral("Not Found");
     case 405:
         return QStringLiteral("Method Not Allowed");
     case 413:
         return QStringLiteral("Payload Too Large");
+    case 421:
+        return QStringLiteral("Misdirected Request");
     case 429:
         return QStringLiteral("Too Many Requests");
     case 431:
@@ -320,6 +372,14 @@ HTTPResponse HTTPResponse::jpeg(const QByteArray& data, const QString& tag, bool
     response.headers = {{QStringLiteral("ETag"), u'"' + tag + u'"'}};
     response.cacheControl =
         immutable ? QStringLiteral("private, max-age=31536000, immutable") : QStringLiteral("no-store");
+    return response;
+}
+
+HTTPResponse HTTPResponse::misdirected()
+{
+    HTTPResponse response;
+    response.status = 421;
+    response.contentType = QStringLiteral("text/plain; charset=utf-8");
     return response;
 }
 

@@ -12,8 +12,11 @@ namespace vesperon {
 
 // One request as the phones send it. Only what the remote needs is read:
 // a fixed-length body of at most 4096 bytes, no chunked transfer, no
-// continuation lines. Plain value; parsed on the server thread and handed to
-// the main thread by copy.
+// continuation lines. Whatever two readers could take in two ways is
+// refused with 400 (RFC 9112): a signed or a second, different length, white
+// space before a colon or at the start of a line (folding), control bytes in
+// a value, two Host lines. Equal lengths repeated are one length. Plain value;
+// parsed on the server thread and handed to the main thread by copy.
 struct HTTPRequest {
     static constexpr qsizetype maxHeadBytes = 8192;
     static constexpr qint64 maxBodyBytes = 4096;
@@ -79,6 +82,8 @@ struct HTTPResponse {
     static HTTPResponse html(const QByteArray& utf8Page);
     static HTTPResponse jpeg(const QByteArray& data, const QString& tag, bool immutable);
     static HTTPResponse notModified(const QString& tag);
+    // 421 with no body: the request names a host this server is not.
+    static HTTPResponse misdirected();
 
     static const QString contentSecurityPolicy;
 };

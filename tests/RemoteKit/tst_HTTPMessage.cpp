@@ -70,6 +70,32 @@ private slots:
         QTest::newRow("length empty") << QByteArray("POST / HTTP/1.1\r\ncontent-length:\r\n\r\n") << error << 400;
         QTest::newRow("length past 64 bits")
             << QByteArray("POST / HTTP/1.1\r\ncontent-length: 99999999999999999999\r\n\r\n") << error << 400;
+        // What a second reader could take for another request is refused.
+        QTest::newRow("length with plus sign")
+            << QByteArray("POST / HTTP/1.1\r\ncontent-length: +2\r\n\r\nab") << error << 400;
+        QTest::newRow("two different lengths")
+            << QByteArray("POST / HTTP/1.1\r\ncontent-length: 2\r\ncontent-length: 3\r\n\r\nabc") << error << 400;
+        QTest::newRow("two different lengths in one line")
+            << QByteArray("POST / HTTP/1.1\r\ncontent-length: 3, 2\r\n\r\nabc") << error << 400;
+        QTest::newRow("length list with empty item")
+            << QByteArray("POST / HTTP/1.1\r\ncontent-length: 2,\r\n\r\nab") << error << 400;
+        QTest::newRow("equal lengths repeated")
+            << QByteArray("POST / HTTP/1.1\r\ncontent-length: 2\r\nContent-Length: 02\r\n\r\nab") << request << 0;
+        QTest::newRow("equal lengths listed")
+            << QByteArray("POST / HTTP/1.1\r\ncontent-length: 2, 2\r\n\r\nab") << request << 0;
+        QTest::newRow("space before colon")
+            << QByteArray("POST / HTTP/1.1\r\ncontent-length : 2\r\n\r\nab") << error << 400;
+        QTest::newRow("tab before colon") << QByteArray("GET / HTTP/1.1\r\nhost\t: x\r\n\r\n") << error << 400;
+        QTest::newRow("folded line") << QByteArray("GET / HTTP/1.1\r\nx-remote-token: a\r\n b: c\r\n\r\n") << error << 400;
+        QTest::newRow("folded with tab") << QByteArray("GET / HTTP/1.1\r\nx-remote-token: a\r\n\tb\r\n\r\n") << error
+                                         << 400;
+        QTest::newRow("space before first header") << QByteArray("GET / HTTP/1.1\r\n host: x\r\n\r\n") << error << 400;
+        QTest::newRow("name not a token") << QByteArray("GET / HTTP/1.1\r\nx(y): 1\r\n\r\n") << error << 400;
+        QTest::newRow("bare LF in value")
+            << QByteArray("GET / HTTP/1.1\r\nx: a\ncontent-length: 5\r\n\r\n") << error << 400;
+        QTest::newRow("NUL in value") << QByteArray("GET / HTTP/1.1\r\nx: a\0b\r\n\r\n", 26) << error << 400;
+        QTest::newRow("two host lines") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nhost: evil.example\r\n\r\n")
+                                        << error << 400;
         QTest::newRow("body still arriving")
             << QByteArray("POST / HTTP/1.1\r\ncontent-length: 3\r\n\r\nab") << more << 0;
         QTest::newRow("bad percent in path") << QByteArray("GET /a%zz HTTP/1.1\r\n\r\n") << error << 400;
@@ -90,9 +116,9 @@ private slots:
     void parsedFields()
     {
         const QByteArray bytes("POST /api/go%20x+y?index=1&index=2&a+b=c%2Bd&&=skip&flag&e=x=y&bad=%zz HTTP/1.1\r\n"
-                               "  X-Remote-Token :  abc \t\r\n"
+                               "X-Remote-Token:  abc \t\r\n"
                                "x-remote-token: second\r\n"
-                               "Content-Length: +4\r\n"
+                               "Content-Length: 4\r\n"
                                "\r\n"
                                "bodyGET / HTTP/1.1\r\n\r\n");
         const HTTPRequest::ParseResult result = HTTPRequest::parse(bytes);
@@ -170,6 +196,14 @@ private slots:
         QVERIFY(bytes.endsWith("Connection: close\r\n\r\n"));
     }
 
+    void misdirectedHasNoBody()
+    {
+        const QByteArray bytes = HTTPResponse::misdirected().serialize(true);
+        QVERIFY(bytes.startsWith("HTTP/1.1 421 Misdirected Request\r\n"));
+        QVERIFY(bytes.contains("Content-Length: 0\r\n"));
+        QVERIFY(bytes.endsWith("\r\n\r\n"));
+    }
+
     void notModifiedIsEmpty()
     {
         const QByteArray bytes = HTTPResponse::notModified(QStringLiteral("l9")).serialize(true);
@@ -183,7 +217,9 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("phrase");
+        QTest::newRow("403") << 403 << QStringLiteral("Forbidden");
         QTest::newRow("413") << 413 << QStringLiteral("Payload Too Large");
+        QTest::newRow("421") << 421 << QStringLiteral("Misdirected Request");
         QTest::newRow("429") << 429 << QStringLiteral("Too Many Requests");
         QTest::newRow("431") << 431 << QStringLiteral("Request Header Fields Too Large");
         QTest::newRow("501") << 501 << QStringLiteral("Not Implemented");
