@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
 #include <QSet>
 #include <QTextLayout>
 
@@ -118,6 +119,17 @@ QList<QTextLayout::FormatRange> layoutFormats(const AttributedString& paragraph,
 QString AttributedTextLayout::koreanFallbackFamily()
 {
     return QStringLiteral("Noto Sans CJK KR");
+}
+
+QString AttributedTextLayout::drawnFamily(const QString& fontName)
+{
+    // Asked of a real layout, not guessed from the name: font matching may
+    // stand a different face in for a name, and only the glyphs tell.
+    TextAttributes attributes;
+    attributes.font = AttributedFont{fontName, 72, false, false};
+    const AttributedTextLayout layout(AttributedString(QStringLiteral("가"), attributes), 1000);
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return runs.isEmpty() ? koreanFallbackFamily() : runs.first().rawFont().familyName();
 }
 
 AttributedTextLayout::AttributedTextLayout(const AttributedString& text, double width)

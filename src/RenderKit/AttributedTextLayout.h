@@ -38,6 +38,10 @@ public:
 
     // The face used when a font is missing or lacks a character.
     static QString koreanFallbackFamily();
+    // The family whose glyphs draw Korean text set in the named font, as the
+    // font configuration resolves it for slides: for a missing font, the face
+    // that stands in. What warnings about a missing font name.
+    static QString drawnFamily(const QString& fontName);
 
     const AttributedString& text() const { return m_text; }
     double width() const { return m_width; }

@@ -182,9 +182,14 @@ void ServiceCheck::checkFonts(const std::optional<PlaylistStore::Playlist>& play
     }
     if (missing.isEmpty())
         return;
+    // Named as the outputs will draw them, so the operator knows the look to expect.
+    QSet<QString> drawn;
+    for (const QString& name : std::as_const(missing))
+        drawn.insert(fonts.drawnFamily(name));
     add(Severity::warning,
         QStringLiteral("설치되지 않은 글꼴 ") + QString::number(missing.size()) + QStringLiteral("개"),
-        listNames(missing, 5) + QStringLiteral(" — 다른 글꼴로 대체되어 크기와 모양이 달라집니다."));
+        listNames(missing, 5) + QStringLiteral(" — ") + listNames(drawn, 3) +
+            QStringLiteral("(으)로 대체되어 크기와 모양이 달라집니다."));
 }
 
 QString ServiceCheck::listNames(const QSet<QString>& names, int limit)

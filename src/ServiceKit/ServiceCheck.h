@@ -53,6 +53,8 @@ public:
     virtual bool isInstalled(const QString& name) const = 0;
     // The installed font families, each lower-cased.
     virtual const QSet<QString>& lowercasedFamilies() const = 0;
+    // The family the outputs draw a missing font's text in.
+    virtual QString drawnFamily(const QString& name) const = 0;
 };
 
 // The read-only pre-service check: the findings about outputs, media

@@ -3,6 +3,7 @@
 #include <LiveKit/LiveController.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/VesperonStore.h>
+#include <RenderKit/AttributedTextLayout.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Text/FontAvailability.h>
 #include <SongKit/Text/FontCatalog.h>
@@ -53,6 +54,11 @@ const QSet<QString>& InstalledFontProbe::lowercasedFamilies() const
     // lookup knows: Qt's family list writes a family that several foundries
     // make as "Nimbus Sans [urw]", which no song names.
     return FontCatalog::lowercasedFamilies();
+}
+
+QString InstalledFontProbe::drawnFamily(const QString& name) const
+{
+    return AttributedTextLayout::drawnFamily(name);
 }
 
 std::function<ServiceCheck()> prepare(const LiveController& live, const MediaLibrary& media,

@@ -44,6 +44,8 @@ class InstalledFontProbe : public FontProbe {
 public:
     bool isInstalled(const QString& name) const override;
     const QSet<QString>& lowercasedFamilies() const override;
+    // As the slide renderer resolves the name.
+    QString drawnFamily(const QString& name) const override;
 };
 
 // Reads on the main thread what the check needs of the live controller, the

@@ -92,6 +92,9 @@ public:
 
     bool isInstalled(const QString& name) const override { return installed.contains(name); }
     const QSet<QString>& lowercasedFamilies() const override { return families; }
+    QString drawnFamily(const QString&) const override { return drawn; }
+
+    QString drawn = QStringLiteral("Stand In Sans");
 };
 
 // "song|제목|/path" or "media|제목|/path".

@@ -5,6 +5,7 @@
 #include <ServiceKit/NewSong/NewSongSheet.h>
 
 #include "../Support/FileSizeLimit.h"
+#include "../Support/DefaultFace.h"
 #include "../Support/SongFixtures.h"
 
 #include <SongKit/Authoring/SongLoader.h>
@@ -12,6 +13,8 @@
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
+#include <SongKit/Text/FontCatalog.h>
+#include <ServiceKit/TemplateStore.h>
 
 #include <QDir>
 #include <QFile>
@@ -105,6 +108,21 @@ private slots:
         QTest::newRow("Windows and classic Mac line ends")
             << QString() << u"가\r\n나\r다\r\n"_s << none << u"가"_s << u"가\n나\n다\n"_s;
         QTest::newRow("nothing at all") << QString() << QString() << none << QString() << QString();
+        // A title is never a section header: the first lyric line names the song.
+        const auto afterHeaders = [&](const char* row, const QString& text, const QString& title) {
+            QTest::newRow(row) << QString() << text << none << title << text;
+        };
+        afterHeaders("numbered verse", u"1절\n나의 영혼아\n주를 찬양"_s, u"나의 영혼아"_s);
+        afterHeaders("chorus in Korean", u"후렴\n할렐루야"_s, u"할렐루야"_s);
+        afterHeaders("English verse", u"Verse 1\nAmazing grace"_s, u"Amazing grace"_s);
+        afterHeaders("English chorus", u"Chorus\nHow great"_s, u"How great"_s);
+        afterHeaders("bridge in Korean", u"브릿지\n주님만"_s, u"주님만"_s);
+        afterHeaders("bracketed bridge", u"[Bridge]\n주님만"_s, u"주님만"_s);
+        afterHeaders("pre-chorus", u"Pre-Chorus\n오 주님"_s, u"오 주님"_s);
+        afterHeaders("tag", u"Tag\n영원히"_s, u"영원히"_s);
+        afterHeaders("several headers and blank lines", u"\n(1절)\n\n후렴\n  주 은혜  \n"_s, u"주 은혜"_s);
+        afterHeaders("headers only", u"1절\n후렴"_s, QString());
+        afterHeaders("a lyric line that merely ends in 절", u"모든 계절\n둘째"_s, u"모든 계절"_s);
     }
     void takeLyrics()
     {
@@ -448,7 +466,8 @@ private slots:
             QCOMPARE(style.color, (RVColor{1, 0.8, 0, 1}));
             QCOMPARE(style.pointSize, 60.0);
         } else {
-            QCOMPARE(style.fontName, u"AppleSDGothicNeo-Bold"_s);
+            QCOMPARE(style.fontName, FontCatalog::defaultFaceName());
+            QVERIFY2(test::isBoldNotoKorean(style.fontName), qPrintable(style.fontName));
             QCOMPARE(style.pointSize, 84.0);
             QCOMPARE(style.color, (RVColor{1, 1, 1, 1}));
             const TextElementPtr box = saved->slides().first()->textElements().first();
@@ -461,6 +480,34 @@ private slots:
 
     // A save that cannot write says so in Korean, keeps every input and the
     // folder as it was, and remembers nothing of the clipboard.
+    // The built-in templates set no font: a song made with any of them keeps
+    // the installed bold Korean face, never a face the machine lacks.
+    void builtInTemplatesKeepTheDefaultFace_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<TextTemplate> builtIns = TemplateStore::builtIns();
+        for (int i = 0; i < builtIns.size(); ++i)
+            QTest::newRow(builtIns.at(i).name.toUtf8().constData()) << i;
+    }
+    void builtInTemplatesKeepTheDefaultFace()
+    {
+        QFETCH(int, index);
+        const QList<TextTemplate> builtIns = TemplateStore::builtIns();
+        FakeClipboard board;
+        NewSongSheet sheet(board.port(), false);
+        sheet.title = u"주 은혜"_s;
+        sheet.setLyrics(u"1절\n주 은혜 놀라워\n\n후렴\n할렐루야"_s);
+        sheet.setTemplateID(builtIns.at(index).id);
+        const SongPtr song = sheet.buildSong(std::nullopt, builtIns);
+        QVERIFY(song && !song->slides().isEmpty());
+        for (const SlidePtr& slide : song->slides()) {
+            for (const TextElementPtr& element : slide->textElements()) {
+                QCOMPARE(element->style().fontName, FontCatalog::defaultFaceName());
+                QVERIFY2(test::isBoldNotoKorean(element->style().fontName), qPrintable(element->style().fontName));
+            }
+        }
+    }
+
     void saveFailure_data()
     {
         QTest::addColumn<QString>("how");

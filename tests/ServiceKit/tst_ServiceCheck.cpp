@@ -15,7 +15,8 @@ const QString notStarted =
     QStringLiteral("W|송출이 시작되지 않았습니다|하단의 '송출 시작'에서 회중 화면을 지정하세요.");
 const QString noPlaylist = QStringLiteral(
     "W|플레이리스트가 선택되지 않았습니다|무엇을 점검할지 알 수 없습니다. 왼쪽에서 오늘 쓸 목록을 고르세요.");
-const QString fontTail = QStringLiteral(" — 다른 글꼴로 대체되어 크기와 모양이 달라집니다.");
+// The face the outputs draw instead is named: the fake answers "Stand In Sans".
+const QString fontTail = QStringLiteral(" — Stand In Sans(으)로 대체되어 크기와 모양이 달라집니다.");
 
 ServiceCheck withSeverities(const QList<int>& rawValues)
 {

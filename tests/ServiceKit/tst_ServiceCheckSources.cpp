@@ -1,8 +1,15 @@
 #include <LiveKit/LiveFixtures.h>
+#include <RenderKit/AttributedTextLayout.h>
+#include <ServiceKit/NewSong/NewSongSheet.h>
 #include <ServiceKit/ServiceCheckSources.h>
+#include <SongKit/Bible/BibleSlides.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/Song.h>
+#include <SongKit/Model/TextElement.h>
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Text/FontAvailability.h>
 #include <SongKit/Text/FontCatalog.h>
+#include <Support/DefaultFace.h>
 #include <Support/SongFixtures.h>
 
 #include <QGuiApplication>
@@ -26,7 +33,23 @@ private slots:
     void installedFamiliesAreLowerCased();
     void fontsAreJudgedByTheInstalledFaces_data();
     void fontsAreJudgedByTheInstalledFaces();
+    void madeSongsNameAnInstalledFace_data();
+    void madeSongsNameAnInstalledFace();
+    void missingFaceIsNamedAsTheOutputsDrawIt();
 };
+
+namespace {
+
+PlaylistStore::Playlist playlistOfSong(const SongPtr& song, const QString& path)
+{
+    SongCodec::write(*song, QUrl::fromLocalFile(path));
+    return {QUuid::createUuid(),
+            QStringLiteral("주일"),
+            {{QUuid::createUuid(), PlaylistStore::Item::Kind::song, path, QStringLiteral("곡"), {}}},
+            std::nullopt};
+}
+
+} // namespace
 
 void ServiceCheckSourcesTest::displaysComeFromTheLiveController_data()
 {
@@ -163,7 +186,73 @@ void ServiceCheckSourcesTest::fontsAreJudgedByTheInstalledFaces()
     }
     QCOMPARE(check.findings.size(), 1);
     QCOMPARE(check.findings.first().title, QStringLiteral("설치되지 않은 글꼴 1개"));
-    QCOMPARE(check.findings.first().detail, font + QStringLiteral(" — 다른 글꼴로 대체되어 크기와 모양이 달라집니다."));
+    QCOMPARE(check.findings.first().detail, font + QStringLiteral(" — ") + AttributedTextLayout::drawnFamily(font) +
+                                                QStringLiteral("(으)로 대체되어 크기와 모양이 달라집니다."));
+}
+
+// What the program makes itself never shows up as a missing font on this
+// machine: a new song and a Bible passage are written in an installed face.
+void ServiceCheckSourcesTest::madeSongsNameAnInstalledFace_data()
+{
+    QTest::addColumn<SongPtr>("song");
+    struct NoClipboard {
+        static NewSongSheet::Clipboard port()
+        {
+            return {[] { return std::optional<QString>(); }, [] { return 1ULL; }};
+        }
+    };
+    NewSongSheet sheet(NoClipboard::port(), false);
+    sheet.title = QStringLiteral("주 은혜");
+    sheet.setLyrics(QStringLiteral("1절\n주 은혜 놀라워\n\n후렴\n할렐루야"));
+    QTest::newRow("new song") << sheet.buildSong(std::nullopt, {});
+    const BibleBook john{QStringLiteral("JHN"), QStringLiteral("요한복음"), QStringLiteral("요")};
+    const QList<Bible::Verse> verses{Bible::Verse{john, 3, 16, 16, QStringLiteral("하나님이 세상을 이처럼 사랑하사")}};
+    QTest::newRow("Bible passage") << BibleSlides::makeSong(QStringLiteral("요한복음 3장 16절"), verses, 60, true,
+                                                            QSizeF(1920, 1080));
+}
+
+void ServiceCheckSourcesTest::madeSongsNameAnInstalledFace()
+{
+    QFETCH(SongPtr, song);
+    QVERIFY(song && !song->slides().isEmpty());
+    for (const SlidePtr& slide : song->slides()) {
+        for (const TextElementPtr& element : slide->textElements())
+            QVERIFY2(isBoldNotoKorean(element->style().fontName), qPrintable(element->style().fontName));
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ServiceCheck check;
+    check.checkFonts(playlistOfSong(song, dir.filePath(QStringLiteral("곡.vesperon"))),
+                     ServiceCheckSources::DiskPlaylistFiles(), ServiceCheckSources::InstalledFontProbe());
+    QCOMPARE(check.findings.size(), 0);
+}
+
+// A song from a Mac names its face, which this machine lacks: the check names
+// the face whose glyphs the slide renderer actually draws, never a guess.
+void ServiceCheckSourcesTest::missingFaceIsNamedAsTheOutputsDrawIt()
+{
+    const QString macFace = QStringLiteral("AppleSDGothicNeo-Bold");
+    if (FontAvailability::isInstalled(macFace))
+        QSKIP("this machine has the Mac's Korean face");
+    TextAttributes attributes;
+    attributes.font = AttributedFont{macFace, 84, false, false};
+    const AttributedTextLayout layout(AttributedString(QStringLiteral("주 은혜 놀라워"), attributes), 1600);
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    const QString drawn = runs.first().rawFont().familyName();
+    QCOMPARE(drawn, QStringLiteral("Noto Sans CJK KR"));
+    QCOMPARE(ServiceCheckSources::InstalledFontProbe().drawnFamily(macFace), drawn);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const SongPtr song = songWith(
+        {groupWith({slideWith({SlideElement(textBox({StyledRun{QStringLiteral("가사"), textStyle(macFace)}}))})})});
+    ServiceCheck check;
+    check.checkFonts(playlistOfSong(song, dir.filePath(QStringLiteral("맥.vesperon"))),
+                     ServiceCheckSources::DiskPlaylistFiles(), ServiceCheckSources::InstalledFontProbe());
+    QCOMPARE(check.findings.size(), 1);
+    QCOMPARE(check.findings.first().detail,
+             macFace + QStringLiteral(" — ") + drawn + QStringLiteral("(으)로 대체되어 크기와 모양이 달라집니다."));
 }
 
 QTEST_MAIN(ServiceCheckSourcesTest)

@@ -8,6 +8,9 @@
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Model/TextTemplate.h>
 
+#include <SongKit/Text/FontCatalog.h>
+#include <Support/DefaultFace.h>
+
 #include <QTest>
 
 using namespace vesperon;
@@ -151,6 +154,8 @@ private slots:
         QCOMPARE(texts.size(), 1);
         QCOMPARE(texts[0]->frame, (RVRect3D{96, 86.4, 0, 1728, 907.2}));
         QCOMPARE(texts[0]->style().pointSize, 84.0);
+        QCOMPARE(texts[0]->style().fontName, FontCatalog::defaultFaceName());
+        QVERIFY2(test::isBoldNotoKorean(texts[0]->style().fontName), qPrintable(texts[0]->style().fontName));
         QVERIFY(!texts[0]->isPlacedByHand());
         const SongPtr empty = BibleSlides::makeSong(u"없음"_s, {}, 90, true, QSizeF(1920, 1080));
         for (const SlideGroupPtr& group : std::as_const(empty->groups))

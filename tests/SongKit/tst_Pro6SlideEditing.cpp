@@ -2,12 +2,14 @@
 // backgrounds, new, copied, moved and removed elements, fresh identities.
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Text/FontCatalog.h>
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
 #include <SongKit/ProPresenter/Pro6Values.h>
 #include <SongKit/Values/MediaProbing.h>
 
+#include <Support/DefaultFace.h>
 #include <Support/Pro6Xml.h>
 #include <Support/SongFixtures.h>
 #include <Support/TestFiles.h>
@@ -332,7 +334,8 @@ private Q_SLOTS:
         QVERIFY(test::isFreshUuid(box->uuid()));
         QCOMPARE(box->attributedText().string(), QStringLiteral("주의 사랑"));
         const TextStyle look = box->attributedText().pro6Style();
-        QCOMPARE(look.fontName, QStringLiteral("AppleSDGothicNeo-Bold"));
+        QCOMPARE(look.fontName, FontCatalog::defaultFaceName());
+        QVERIFY2(test::isBoldNotoKorean(look.fontName), qPrintable(look.fontName));
         QCOMPARE(look.pointSize, 84.0);
         QCOMPARE(look.color, (RVColor{1, 1, 1, 1}));
         QCOMPARE(look.alignment, TextAlignment::center);

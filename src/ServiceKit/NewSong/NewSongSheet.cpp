@@ -10,6 +10,7 @@
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Text/FontCatalog.h>
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -60,7 +61,7 @@ void NewSongSheet::setLastConsumedChangeCount(std::optional<quint64> count)
 
 const Pro6DocumentBuilder::Style& NewSongSheet::recipeStyle()
 {
-    static const Pro6DocumentBuilder::Style style{QStringLiteral("AppleSDGothicNeo-Bold"), 84, RVColor{1, 1, 1, 1},
+    static const Pro6DocumentBuilder::Style style{FontCatalog::defaultFaceName(), 84, RVColor{1, 1, 1, 1},
                                                   TextTemplate::Alignment::center, true};
     return style;
 }
@@ -144,9 +145,15 @@ void NewSongSheet::takeLyrics(const QString& text, const std::optional<QString>&
         title = *suggestedTitle;
         return;
     }
+    // Lyrics pasted from a song sheet often open with "1절" or "Verse 1": such
+    // a line names a section, never the song.
     const QStringList lines = m_lyrics.split(u'\n', Qt::SkipEmptyParts);
-    if (!lines.isEmpty())
-        title = trimmed(lines.first());
+    for (const QString& line : lines) {
+        if (LyricSplitter::headerName(line).isEmpty()) {
+            title = trimmed(line);
+            return;
+        }
+    }
 }
 
 bool NewSongSheet::clipboardHasText() const

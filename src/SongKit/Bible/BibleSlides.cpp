@@ -5,6 +5,7 @@
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
+#include <SongKit/Text/FontCatalog.h>
 
 #include <QTextBoundaryFinder>
 
@@ -162,7 +163,7 @@ QList<LyricSplitter::Group> BibleSlides::groups(const QList<Bible::Verse>& verse
 SongPtr BibleSlides::makeSong(const QString& title, const QList<Bible::Verse>& verses, int maxCharacters,
                               bool showsReference, const QSizeF& size)
 {
-    const Pro6DocumentBuilder::Style style{QStringLiteral("AppleSDGothicNeo-Bold"), 84, RVColor{1, 1, 1, 1},
+    const Pro6DocumentBuilder::Style style{FontCatalog::defaultFaceName(), 84, RVColor{1, 1, 1, 1},
                                            TextTemplate::Alignment::center, true};
     const Pro6DocumentBuilder::Layout layout{0.05, 0.08, VerticalAlignment::middle};
     SongPtr song = SongBuilder::makeSong(title, category(), groups(verses, maxCharacters, false), size, style, layout);

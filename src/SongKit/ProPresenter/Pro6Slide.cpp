@@ -5,6 +5,7 @@
 
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/FontAvailability.h>
+#include <SongKit/Text/FontCatalog.h>
 #include <SongKit/Values/MediaProbing.h>
 #include "Pro6Values.h"
 #include <SongKit/Text/TextUtil.h>
@@ -394,7 +395,7 @@ std::optional<Pro6TextElement> Pro6Slide::addTextElement(const QString& text, co
     } else {
         // A slide without a text box takes one from a lyric document built for
         // the text, so the new box has the look of a freshly made song.
-        const Pro6DocumentBuilder::Style look{QStringLiteral("AppleSDGothicNeo-Bold"), 84, RVColor{1, 1, 1, 1},
+        const Pro6DocumentBuilder::Style look{FontCatalog::defaultFaceName(), 84, RVColor{1, 1, 1, 1},
                                               TextTemplate::Alignment::center, true};
         const Pro6DocumentBuilder::Layout layout{0.05, 0.08, VerticalAlignment::middle};
         const Pro6DocumentPtr source = Pro6DocumentBuilder::makeDocument(

@@ -90,6 +90,11 @@ const QStringList& preferredNames()
     return names;
 }
 
+QString defaultFaceName()
+{
+    return QStringLiteral("NotoSansCJKkr-Bold");
+}
+
 const QStringList& families()
 {
     return lists().families;

@@ -19,6 +19,12 @@ namespace FontCatalog {
 // Ours first in a template's font menu when installed, in this order.
 const QStringList& preferredNames();
 
+// The face new songs, Bible passages and text boxes made from nothing are
+// written with: the bold Korean face that Linux installs (fonts-noto-cjk), as
+// its PostScript name. The Mac's own Korean face, which older files name,
+// exists on no Linux machine. Files that name another face keep that name.
+QString defaultFaceName();
+
 // The installed family names, once each, in code-point order.
 const QStringList& families();
 // The same names lower-cased (no locale), for asking whether a name is an
