@@ -24,8 +24,59 @@ bool isText(const QString& text)
     return true;
 }
 
+// Qt's UTF-16 and UTF-32 decoders pass a lone surrogate through, turn a value
+// above U+10FFFF into one and drop a partial unit at the end without an error;
+// saved later, such a half of a pair comes out as "?". Only a file whose units
+// are all whole and whose surrogates all pair is text in these encodings.
+bool isWellFormed(const QByteArray& bytes, QStringConverter::Encoding encoding)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    switch (encoding) {
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE: {
+        if (size % 2 != 0)
+            return false;
+        const bool little = encoding == QStringConverter::Utf16LE;
+        bool awaitingLow = false;
+        for (qsizetype i = 0; i < size; i += 2) {
+            const char16_t unit = little ? char16_t(data[i] | data[i + 1] << 8) : char16_t(data[i] << 8 | data[i + 1]);
+            if (QChar::isLowSurrogate(unit)) {
+                if (!awaitingLow)
+                    return false;
+                awaitingLow = false;
+            } else if (awaitingLow) {
+                return false;
+            } else {
+                awaitingLow = QChar::isHighSurrogate(unit);
+            }
+        }
+        return !awaitingLow;
+    }
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE: {
+        if (size % 4 != 0)
+            return false;
+        const bool little = encoding == QStringConverter::Utf32LE;
+        for (qsizetype i = 0; i < size; i += 4) {
+            const char32_t value = little ? char32_t(data[i]) | char32_t(data[i + 1]) << 8 |
+                                                char32_t(data[i + 2]) << 16 | char32_t(data[i + 3]) << 24
+                                          : char32_t(data[i]) << 24 | char32_t(data[i + 1]) << 16 |
+                                                char32_t(data[i + 2]) << 8 | char32_t(data[i + 3]);
+            if (value > 0x10FFFF || QChar::isSurrogate(value))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
 std::optional<QString> decodeStrictly(const QByteArray& bytes, QStringConverter::Encoding encoding)
 {
+    if (!isWellFormed(bytes, encoding))
+        return std::nullopt;
     QStringDecoder decoder(encoding);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -63,7 +114,9 @@ std::optional<QString> decode(const QByteArray& bytes, bool isRTF)
     }
     if (!text)
         text = decodePlain(bytes);
-    if (!text || !isText(*text))
+    // Whatever the reader, half of a surrogate pair has no character to stand
+    // for: the file is refused rather than saved with a "?" in its place.
+    if (!text || !isText(*text) || !QStringView(*text).isValidUtf16())
         return std::nullopt;
     return text;
 }

@@ -12,7 +12,9 @@ namespace vesperon {
 // that reads the bytes. A file that is no text at all never loads as garbage:
 // a file over maximumBytes, or one whose decoded text holds NUL or another
 // control character (anything below U+0020 but tab, line feed, carriage
-// return, vertical tab and form feed, and DEL), gives none. Line ends are left
+// return, vertical tab and form feed, and DEL), gives none; so does UTF-16 or
+// UTF-32 that is not well formed (an unpaired surrogate, a value above
+// U+10FFFF, a partial last unit), which the sheet refuses as unreadable. Line ends are left
 // as they are. Pure; any thread.
 namespace LyricsFile {
 
