@@ -21,6 +21,16 @@ namespace {
 
 constexpr int kReloadDelayMs = 400;
 
+// The search field's one worker: a second query waits for the first rather
+// than taking another core from the outputs, and its thread is made up front
+// so that no keystroke waits for a thread to start.
+QThreadPool& searchPool()
+{
+    static QThreadPool& pool =
+        ProcessPools::make({.name = "vesperon.song-search", .maxThreads = 1, .threadsUpFront = true});
+    return pool;
+}
+
 QString composed(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_C);
@@ -158,6 +168,7 @@ void LibraryStore::apply(Prepared prepared)
     m_items.swap(prepared.items);
     ++m_itemsGeneration;
     m_indexedItems = m_items;
+    m_indexedRecords = prepared.infos;
     m_removedIds.clear();
     m_searchIndex = std::move(prepared.searchIndex);
     m_lastSearch.reset();
@@ -246,6 +257,10 @@ void LibraryStore::remove(const LibraryItemPtr& item)
         emit itemsChanged();
     }
     recomputeDerived();
+    // The row goes at once; an answer on its way still holds it, so the filter runs again.
+    QList<LibraryItemPtr> shown = m_filteredItems;
+    shown.removeIf([&id](const LibraryItemPtr& each) { return each->info.id == id; });
+    showFiltered(std::move(shown));
     refilter();
 }
 
@@ -261,32 +276,93 @@ void LibraryStore::setSelectedCategory(const std::optional<QString>& category)
     refilter();
 }
 
+LibraryStore::FilterAnswer LibraryStore::filter(const FilterRequest& request)
+{
+    FilterAnswer answer;
+    answer.generation = request.generation;
+    const auto passes = [&request](const LibraryItemInfo& info) {
+        // Records hold their categories composed.
+        return (!request.category || info.category == request.category) && !request.removedIds.contains(info.id);
+    };
+    const std::optional<HangulSearch::Query> query = HangulSearch::Query::make(request.query);
+    if (!query) {
+        for (qsizetype position = 0; position < request.records.size(); ++position)
+            if (passes(request.records.at(position)))
+                answer.positions.push_back(std::uint32_t(position));
+        return answer;
+    }
+    if (!request.searchIndex)
+        return answer;
+    auto search =
+        std::make_shared<LibrarySearchIndex::Result>(request.searchIndex->search(*query, request.previous.get()));
+    answer.positions.reserve(search->positions.size());
+    for (const std::uint32_t position : search->positions)
+        if (passes(request.records.at(qsizetype(position))))
+            answer.positions.push_back(position);
+    answer.search = std::move(search);
+    return answer;
+}
+
 void LibraryStore::refilter()
 {
-    const std::optional<HangulSearch::Query> query = HangulSearch::Query::make(m_searchQuery);
-    const auto passesCategory = [this](const LibraryItemPtr& item) {
-        // Records hold their categories composed.
-        return !m_selectedCategory || item->info.category == m_selectedCategory;
-    };
-    QList<LibraryItemPtr> filtered;
-    if (!query && !m_selectedCategory) {
-        // Everything passes: share the list rather than copy ten thousand pointers.
+    ++m_filterGeneration;
+    if (!HangulSearch::Query::make(m_searchQuery) && !m_selectedCategory) {
+        // Every song passes: the list is shared as it is, at once, and an
+        // answer still on its way is dropped when it comes.
         m_lastSearch.reset();
-        filtered = m_items;
-    } else if (!query) {
-        m_lastSearch.reset();
-        for (const LibraryItemPtr& item : std::as_const(m_items))
-            if (passesCategory(item))
-                filtered.append(item);
-    } else if (m_searchIndex) {
-        m_lastSearch = m_searchIndex->search(*query, m_lastSearch ? &*m_lastSearch : nullptr);
-        filtered.reserve(qsizetype(m_lastSearch->positions.size()));
-        for (const std::uint32_t position : m_lastSearch->positions) {
-            const LibraryItemPtr& item = m_indexedItems.at(qsizetype(position));
-            if (!m_removedIds.contains(item->info.id) && passesCategory(item))
-                filtered.append(item);
-        }
+        m_filterAgain = false;
+        m_shownGeneration = m_filterGeneration;
+        showFiltered(m_items);
+        return;
     }
+    // One filter at a time: the newest query waits for the running one,
+    // whose answer is then dropped, and queries typed meanwhile are skipped.
+    if (m_isFilterRunning) {
+        m_filterAgain = true;
+        return;
+    }
+    startFilter();
+}
+
+void LibraryStore::startFilter()
+{
+    FilterRequest request;
+    request.generation = m_filterGeneration;
+    request.query = m_searchQuery;
+    request.category = m_selectedCategory;
+    request.searchIndex = m_searchIndex;
+    request.records = m_indexedRecords;
+    request.removedIds = m_removedIds;
+    request.previous = m_lastSearch;
+    m_isFilterRunning = true;
+    whenFinished(
+        this,
+        QtConcurrent::run(&searchPool(), [filter = m_filter, request = std::move(request)] { return filter(request); }),
+        [this](FilterAnswer answer) { takeAnswer(std::move(answer)); });
+}
+
+void LibraryStore::takeAnswer(FilterAnswer answer)
+{
+    m_isFilterRunning = false;
+    if (answer.generation == m_filterGeneration) {
+        // The answer's positions are those of the list published now: a
+        // publish or a removal since would have made it stale.
+        QList<LibraryItemPtr> filtered;
+        filtered.reserve(qsizetype(answer.positions.size()));
+        for (const std::uint32_t position : answer.positions)
+            filtered.append(m_indexedItems.at(qsizetype(position)));
+        m_lastSearch = std::move(answer.search);
+        m_shownGeneration = answer.generation;
+        showFiltered(std::move(filtered));
+    }
+    if (m_filterAgain) {
+        m_filterAgain = false;
+        startFilter();
+    }
+}
+
+void LibraryStore::showFiltered(QList<LibraryItemPtr> filtered)
+{
     if (filtered != m_filteredItems) {
         m_filteredItems = std::move(filtered);
         emit filteredItemsChanged();

@@ -12,8 +12,11 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QThreadPool;
 
@@ -28,6 +31,11 @@ namespace vesperon {
 // A published item keeps its object, and so its loaded song, while its record
 // stays the same; a changed record, including a new size or date, gets a new
 // item, so that a song changed on disk is read again when it is reopened.
+// The search field's filter runs on a worker of its own over a snapshot of the
+// search index: a keystroke only hands the query over, one filter runs at a
+// time, and only the answer to the newest query is shown (an answer to an
+// older one is dropped when it comes). A list that every song passes is shown
+// at once, without the worker.
 // Lives on the main thread.
 class LibraryStore : public QObject {
     Q_OBJECT
@@ -52,9 +60,12 @@ public:
     // first rescan has published. Always present.
     std::optional<int> emptyCount() const { return m_emptyCount; }
 
-    // Each assignment refilters, even of an equal value.
+    // Each assignment refilters, even of an equal value; filteredItems()
+    // follows when the worker answers (filteredItemsChanged).
     void setSearchQuery(const QString& query);
     void setSelectedCategory(const std::optional<QString>& category);
+    // True from a query or category that needs the worker until its answer is shown.
+    bool isFiltering() const { return m_filterGeneration != m_shownGeneration; }
 
     // Starts a rescan; any number asked for during a rescan run once more after it.
     void reload();
@@ -108,6 +119,32 @@ public:
     // Called on the pool's threads.
     void setIndexer(LibraryIndex::Indexer indexer) { m_indexer = std::move(indexer); }
 
+    // What the filter's worker is given: values only, nothing that holds a
+    // loaded song, so that it may be dropped on the worker.
+    struct FilterRequest {
+        quint64 generation = 0;
+        QString query;
+        std::optional<QString> category;
+        // The published records, in the order of the index's positions.
+        std::shared_ptr<const LibrarySearchIndex> searchIndex;
+        QList<LibraryItemInfo> records;
+        QSet<QString> removedIds;
+        // The last answer shown, so that a query that only grew is narrowed.
+        std::shared_ptr<const LibrarySearchIndex::Result> previous;
+    };
+    struct FilterAnswer {
+        quint64 generation = 0;
+        // Positions of the passing records in FilterRequest::records, ascending.
+        std::vector<std::uint32_t> positions;
+        std::shared_ptr<const LibrarySearchIndex::Result> search;
+    };
+    // The filter itself; any thread, never blocks.
+    static FilterAnswer filter(const FilterRequest& request);
+    // How the worker filters, LibraryStore::filter unless a test holds answers
+    // back or watches the thread. Called on the filter's worker thread.
+    using Filter = std::function<FilterAnswer(const FilterRequest&)>;
+    void setFilter(Filter filter) { m_filter = std::move(filter); }
+
 signals:
     void itemsChanged();
     void filteredItemsChanged();
@@ -124,6 +161,9 @@ private:
     void finishScan();
     void scheduleReload();
     void refilter();
+    void startFilter();
+    void takeAnswer(FilterAnswer answer);
+    void showFiltered(QList<LibraryItemPtr> filtered);
     void recomputeDerived();
     void assignDerived(QStringList categories, int emptyCount);
 
@@ -145,12 +185,21 @@ private:
     std::shared_ptr<QThreadPool> m_readers;
     LibraryIndex::Indexer m_indexer = LibraryIndex::indexFile;
 
-    // The search index of the last published list, over m_indexedItems; the
-    // items removed since are skipped.
+    // The search index of the last published list, over m_indexedItems and
+    // their records; the items removed since are skipped.
     std::shared_ptr<const LibrarySearchIndex> m_searchIndex;
     QList<LibraryItemPtr> m_indexedItems;
+    QList<LibraryItemInfo> m_indexedRecords;
     QSet<QString> m_removedIds;
-    std::optional<LibrarySearchIndex::Result> m_lastSearch;
+    std::shared_ptr<const LibrarySearchIndex::Result> m_lastSearch;
+
+    // The filter's worker: the newest query's generation, the one shown, and
+    // whether an answer is awaited and another query waits for it.
+    Filter m_filter = &LibraryStore::filter;
+    quint64 m_filterGeneration = 0;
+    quint64 m_shownGeneration = 0;
+    bool m_isFilterRunning = false;
+    bool m_filterAgain = false;
 };
 
 } // namespace vesperon

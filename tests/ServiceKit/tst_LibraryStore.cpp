@@ -6,21 +6,27 @@
 
 #include <ServiceKit/LibraryStore.h>
 #include <SongKit/Authoring/SongLoader.h>
+#include <SongKit/Text/HangulSearch.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
 
 using namespace vesperon;
 using namespace vesperon::test;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -72,6 +78,109 @@ struct Library {
         for (const LibraryItemPtr& item : items)
             result << item->info.title;
         return result;
+    }
+};
+
+// Waits until the store shows the answer to its newest query.
+bool settle(const LibraryStore& store)
+{
+    return QTest::qWaitFor([&store] { return !store.isFiltering(); }, 5000);
+}
+
+QStringList titlesOf(const QList<LibraryItemPtr>& items)
+{
+    QStringList result;
+    for (const LibraryItemPtr& item : items)
+        result << item->info.title;
+    return result;
+}
+
+// A record as a scan makes it, with its search keys, in memory.
+LibraryItemInfo record(const QString& title, const QString& lyrics, std::optional<QString> category = std::nullopt)
+{
+    const QString path = QStringLiteral("/songs/") + title + QStringLiteral(".vesperon");
+    LibraryItemInfo info(path, QUrl::fromLocalFile(path), title);
+    info.slideCount = 1;
+    info.category =
+        category ? std::optional<QString>(category->normalized(QString::NormalizationForm_C)) : std::nullopt;
+    info.searchText = lyrics + QLatin1Char('\n') + title;
+    const HangulSearch::Prepared keys = HangulSearch::prepared(title + QLatin1Char('\n') + lyrics);
+    info.normalizedSearch = keys.normalized;
+    info.searchInitials = keys.initials;
+    return info;
+}
+
+// Enough songs that a search has something to narrow: titles that share
+// beginnings, lyrics in Korean and English, two categories.
+QList<LibraryItemInfo> searchRecords()
+{
+    const QStringList titles{
+        QStringLiteral("나의 등대"),     QStringLiteral("나의 영혼이"), QStringLiteral("나 같은 죄인"),
+        QStringLiteral("놀라운 은혜"),   QStringLiteral("은혜"),        QStringLiteral("기도"),
+        QStringLiteral("Amazing Grace"), QStringLiteral("주 은혜임을"), QStringLiteral("내 영혼의 그윽히"),
+        QStringLiteral("하나님의 은혜")};
+    const QStringList lyrics{QStringLiteral("주는 나의 등대"),      QStringLiteral("나의 영혼이 잠잠히"),
+                             QStringLiteral("살리신 주"),           QStringLiteral("놀라운 은혜 나 같은 죄인"),
+                             QStringLiteral("은혜 아니면"),         QStringLiteral("조용히 기도"),
+                             QStringLiteral("how sweet the sound"), QStringLiteral("주 은혜임을 고백해"),
+                             QStringLiteral("깊은 곳에서"),         QStringLiteral("나를 지으신 이가")};
+    QList<LibraryItemInfo> infos;
+    for (int round = 0; round < 6; ++round)
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            infos.append(record(titles.at(i) + QStringLiteral(" %1").arg(round), lyrics.at(i),
+                                i % 3 == 0 ? std::optional<QString>(QStringLiteral("찬양")) : std::nullopt));
+    return infos;
+}
+
+// What the filter answered when it ran in the keystroke itself: every item in
+// listing order whose record passes the category and matches the query.
+QStringList referenceFilter(const QList<LibraryItemPtr>& items, const QString& text,
+                            const std::optional<QString>& category)
+{
+    const std::optional<HangulSearch::Query> query = HangulSearch::Query::make(text);
+    const std::optional<QString> composed =
+        category ? std::optional<QString>(category->normalized(QString::NormalizationForm_C)) : std::nullopt;
+    QStringList titles;
+    for (const LibraryItemPtr& item : items)
+        if ((!composed || item->info.category == composed) &&
+            (!query || query->matches(item->info.normalizedSearch, item->info.searchInitials)))
+            titles << item->info.title;
+    return titles;
+}
+
+// A filter that holds its answers until the test lets them go, and notes
+// which queries it ran and on which threads.
+struct HeldFilter {
+    struct Shared {
+        QSemaphore gate;
+        QMutex mutex;
+        QStringList queries;
+        QList<QThread*> threads;
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+
+    LibraryStore::Filter filter() const
+    {
+        return [shared = shared](const LibraryStore::FilterRequest& request) {
+            {
+                QMutexLocker lock(&shared->mutex);
+                shared->queries << request.query;
+                shared->threads << QThread::currentThread();
+            }
+            shared->gate.acquire();
+            return LibraryStore::filter(request);
+        };
+    }
+    void release(int answers) const { shared->gate.release(answers); }
+    QStringList queries() const
+    {
+        QMutexLocker lock(&shared->mutex);
+        return shared->queries;
+    }
+    QList<QThread*> threads() const
+    {
+        QMutexLocker lock(&shared->mutex);
+        return shared->threads;
     }
 };
 
@@ -264,16 +373,21 @@ private slots:
         QCOMPARE(store.filteredItems().size(), 4);
 
         store.setSearchQuery(QStringLiteral("ㄴㅇㄷㄷ"));
+        QVERIFY(settle(store));
         QCOMPARE(library.titles(store.filteredItems()), QStringList{QStringLiteral("나의 등대")});
         store.setSearchQuery(QStringLiteral("은혜"));
+        QVERIFY(settle(store));
         QCOMPARE(library.titles(store.filteredItems()), QStringList{QStringLiteral("은혜")});
         store.setSearchQuery(QStringLiteral("   "));
         store.setSelectedCategory(QStringLiteral("찬양"));
+        QVERIFY(settle(store));
         QCOMPARE(library.titles(store.filteredItems()),
                  (QStringList{QStringLiteral("나의 등대"), QStringLiteral("은혜")}));
         store.setSearchQuery(QStringLiteral("ㄱㄷ"));
+        QVERIFY(settle(store));
         QVERIFY(store.filteredItems().isEmpty());
         store.setSelectedCategory(std::nullopt);
+        QVERIFY(settle(store));
         QCOMPARE(library.titles(store.filteredItems()), QStringList{QStringLiteral("기도")});
 
         // item() standardizes both paths.
@@ -290,9 +404,146 @@ private slots:
         QCOMPARE(items.size(), 1);
         QCOMPARE(store.items().size(), 3);
         QVERIFY(store.filteredItems().isEmpty());
+        QVERIFY(settle(store));
+        QVERIFY(store.filteredItems().isEmpty());
         store.remove(store.item(QUrl::fromLocalFile(library.path(QStringLiteral("Deck.vesperon")))));
         QCOMPARE(store.emptyCount(), 0);
         QCOMPARE(store.categories(), QStringList{QStringLiteral("찬양")});
+    }
+
+    void searchAnswersAsTheFilterInTheKeystrokeDid_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<std::optional<QString>>("category");
+        const std::optional<QString> none;
+        const std::optional<QString> praise = QStringLiteral("찬양");
+        QTest::newRow("initials") << QStringLiteral("ㄴㅇㄷㄷ") << none;
+        QTest::newRow("one initial, broad") << QStringLiteral("ㅇ") << none;
+        QTest::newRow("syllables") << QStringLiteral("은혜") << none;
+        QTest::newRow("one syllable, broad") << QStringLiteral("나") << none;
+        QTest::newRow("across a space") << QStringLiteral("나의 영혼") << none;
+        QTest::newRow("lyrics only") << QStringLiteral("잠잠히") << none;
+        QTest::newRow("latin, any case") << QStringLiteral("GRACE") << none;
+        QTest::newRow("decomposed query") << QStringLiteral("은혜").normalized(QString::NormalizationForm_D) << none;
+        QTest::newRow("no match") << QStringLiteral("ㅋㅋㅋ") << none;
+        QTest::newRow("blank with category") << QStringLiteral("   ") << praise;
+        QTest::newRow("query with category") << QStringLiteral("ㄴㅇ") << praise;
+        QTest::newRow("decomposed category")
+            << QStringLiteral("은혜") << std::optional<QString>(praise->normalized(QString::NormalizationForm_D));
+        QTest::newRow("unknown category") << QStringLiteral("나") << std::optional<QString>(QStringLiteral("없음"));
+    }
+
+    void searchAnswersAsTheFilterInTheKeystrokeDid()
+    {
+        QFETCH(QString, query);
+        QFETCH(std::optional<QString>, category);
+        LibraryStore store(QUrl::fromLocalFile(QStringLiteral("/nonexistent")), nullptr,
+                           QStringLiteral("/nonexistent/index.json"));
+        const QList<LibraryItemInfo> infos = searchRecords();
+        store.apply(infos, std::make_shared<const LibrarySearchIndex>(infos));
+        const QStringList expected = referenceFilter(store.items(), query, category);
+
+        // All at once.
+        store.setSelectedCategory(category);
+        store.setSearchQuery(query);
+        QVERIFY(settle(store));
+        QCOMPARE(titlesOf(store.filteredItems()), expected);
+
+        // Typed a character at a time, each answer shown before the next key,
+        // so that every search narrows the one before.
+        store.setSearchQuery(QString());
+        QVERIFY(settle(store));
+        for (qsizetype length = 1; length <= query.size(); ++length) {
+            store.setSearchQuery(query.left(length));
+            QVERIFY(settle(store));
+            QCOMPARE(titlesOf(store.filteredItems()), referenceFilter(store.items(), query.left(length), category));
+        }
+
+        // Typed faster than the answers come.
+        store.setSearchQuery(QString());
+        for (qsizetype length = 1; length <= query.size(); ++length)
+            store.setSearchQuery(query.left(length));
+        QVERIFY(settle(store));
+        QCOMPARE(titlesOf(store.filteredItems()), expected);
+    }
+
+    void typingFastShowsOnlyTheNewestAnswer()
+    {
+        LibraryStore store(QUrl::fromLocalFile(QStringLiteral("/nonexistent")), nullptr,
+                           QStringLiteral("/nonexistent/index.json"));
+        const QList<LibraryItemInfo> infos = searchRecords();
+        store.apply(infos, std::make_shared<const LibrarySearchIndex>(infos));
+        HeldFilter held;
+        store.setFilter(held.filter());
+        const QList<LibraryItemPtr> everything = store.filteredItems();
+        QSignalSpy shown(&store, &LibraryStore::filteredItemsChanged);
+
+        // The first key's filter is held on its worker: the keystrokes return
+        // at once, and the list stays as it was meanwhile.
+        for (const QString& typed : {QStringLiteral("ㄴ"), QStringLiteral("ㄴㅇ"), QStringLiteral("ㄴㅇㄷ")})
+            store.setSearchQuery(typed);
+        QVERIFY(QTest::qWaitFor([&held] { return held.queries().size() == 1; }, 5000));
+        QCOMPARE(store.filteredItems(), everything);
+        QVERIFY(store.isFiltering());
+        QCOMPARE(shown.size(), 0);
+
+        // The late answer to the first key is dropped; the newest query runs
+        // next, the one between is skipped, and only its answer is shown.
+        held.release(1);
+        QVERIFY(QTest::qWaitFor([&held] { return held.queries().size() == 2; }, 5000));
+        QTest::qWait(50);
+        QCOMPARE(store.filteredItems(), everything);
+        QCOMPARE(shown.size(), 0);
+        held.release(1);
+        QVERIFY(settle(store));
+        QCOMPARE(held.queries(), (QStringList{QStringLiteral("ㄴ"), QStringLiteral("ㄴㅇㄷ")}));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(titlesOf(store.filteredItems()), referenceFilter(store.items(), QStringLiteral("ㄴㅇㄷ"), {}));
+        QVERIFY(!store.filteredItems().isEmpty());
+
+        // Every filter ran off the GUI thread.
+        for (QThread* thread : held.threads())
+            QVERIFY(thread != QThread::currentThread());
+    }
+
+    void aClearedFieldShowsEverySongAtOnceAndDropsTheLateAnswer()
+    {
+        LibraryStore store(QUrl::fromLocalFile(QStringLiteral("/nonexistent")), nullptr,
+                           QStringLiteral("/nonexistent/index.json"));
+        const QList<LibraryItemInfo> infos = searchRecords();
+        store.apply(infos, std::make_shared<const LibrarySearchIndex>(infos));
+        HeldFilter held;
+        store.setFilter(held.filter());
+        store.setSearchQuery(QStringLiteral("은혜"));
+        QVERIFY(QTest::qWaitFor([&held] { return held.queries().size() == 1; }, 5000));
+        store.setSearchQuery(QString());
+        QVERIFY(!store.isFiltering());
+        QCOMPARE(store.filteredItems(), store.items());
+        held.release(1);
+        QTest::qWait(100);
+        QCOMPARE(store.filteredItems(), store.items());
+        QCOMPARE(held.queries().size(), 1);
+    }
+
+    void aSongRemovedWhileTheFilterRunsDoesNotComeBack()
+    {
+        LibraryStore store(QUrl::fromLocalFile(QStringLiteral("/nonexistent")), nullptr,
+                           QStringLiteral("/nonexistent/index.json"));
+        const QList<LibraryItemInfo> infos = searchRecords();
+        store.apply(infos, std::make_shared<const LibrarySearchIndex>(infos));
+        store.setSearchQuery(QStringLiteral("은혜"));
+        QVERIFY(settle(store));
+        const LibraryItemPtr removed = store.filteredItems().first();
+        HeldFilter held;
+        store.setFilter(held.filter());
+        store.setSearchQuery(QStringLiteral("은"));
+        QVERIFY(QTest::qWaitFor([&held] { return held.queries().size() == 1; }, 5000));
+        store.remove(removed);
+        QVERIFY(!store.filteredItems().contains(removed));
+        held.release(2);
+        QVERIFY(settle(store));
+        QVERIFY(!store.filteredItems().contains(removed));
+        QCOMPARE(titlesOf(store.filteredItems()), referenceFilter(store.items(), QStringLiteral("은"), {}));
     }
 };
 
