@@ -3,6 +3,7 @@
 // column widths are kept, Escape and the live keys stay inside it, "완료"
 // saves before it closes, rows reorder by mouse and the inspector's rows edit
 // the box.
+#include <RenderKit/AttributedTextLayout.h>
 #include <LiveKit/EditingFixtures.h>
 
 #include <Support/SongFixtures.h>
@@ -39,6 +40,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSplitter>
+#include <QRawFont>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -505,10 +507,17 @@ private Q_SLOTS:
         view->model().setSelection(box);
         InspectorView* inspector = view->inspector();
         QVERIFY(!inspector->missingFontWarning()->isHidden());
-        QVERIFY(inspector->missingFontWarning()->text().contains(
-            QStringLiteral("이 컴퓨터에 없는 글꼴입니다 · ") +
-            QFontInfo(QFont(QStringLiteral("Helvetica Neue Light"))).family() +
-            QStringLiteral("(으)로 대체되어 나갑니다")));
+        // The face named is the one whose glyphs the slide renderer draws,
+        // not what widget font matching makes of the name.
+        TextAttributes missingFace;
+        missingFace.font = AttributedFont{QStringLiteral("Helvetica Neue Light"), 84, false, false};
+        const AttributedTextLayout drawnLayout(AttributedString(QStringLiteral("주 은혜"), missingFace), 1600);
+        QVERIFY(!drawnLayout.glyphRuns().isEmpty());
+        const QString drawn = drawnLayout.glyphRuns().first().rawFont().familyName();
+        QCOMPARE(drawn, QStringLiteral("Noto Sans CJK KR"));
+        QVERIFY2(inspector->missingFontWarning()->text().contains(QStringLiteral("이 컴퓨터에 없는 글꼴입니다 · ") +
+                                                                  drawn + QStringLiteral("(으)로 대체되어 나갑니다")),
+                 qPrintable(inspector->missingFontWarning()->text()));
 
         QMenu menu;
         inspector->fillFontMenu(menu);

@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QCursor>
-#include <QFontInfo>
 #include <QMenu>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -465,8 +464,9 @@ void InspectorView::refreshTextStyle(const TextElement& element)
         TextStyleRules::isFontMissing(font, ServiceCheckSources::InstalledFontProbe().lowercasedFamilies());
     m_missingFont->setVisible(missing);
     if (missing) {
-        // The face the outputs draw instead, as the font machinery resolves the name.
-        const QString replacement = QFontInfo(QFont(font)).family();
+        // The face the outputs draw instead: the slide renderer's own choice,
+        // not the widget font matching, which knows nothing of it.
+        const QString replacement = ServiceCheckSources::InstalledFontProbe().drawnFamily(font);
         m_missingFont->setText(QStringLiteral("⚠ 이 컴퓨터에 없는 글꼴입니다 · ") + replacement +
                                QStringLiteral("(으)로 대체되어 나갑니다"));
     }
