@@ -46,6 +46,12 @@ qint64 RemoteAccess::lockSeconds(int failures)
     return std::min(firstLockSeconds << doublings, longestLockSeconds);
 }
 
+qint64 RemoteAccess::globalLockSeconds(int locks)
+{
+    const int doublings = std::clamp(locks - 1, 0, 10);
+    return std::min(firstGlobalLockSeconds << doublings, longestLockSeconds);
+}
+
 RemoteAccess::Outcome RemoteAccess::attempt(const QString& pin, const QString& client, const QDateTime& now)
 {
     m_recentFailures.removeIf([&](const QDateTime& moment) { return moment.msecsTo(now) >= windowMs; });
@@ -53,25 +59,38 @@ RemoteAccess::Outcome RemoteAccess::attempt(const QString& pin, const QString& c
 
     if (strikes.lockedUntil && *strikes.lockedUntil > now)
         return {Outcome::Kind::locked, {}, secondsRoundedUp(now.msecsTo(*strikes.lockedUntil))};
-    if (m_recentFailures.size() >= globalLockFailures) {
-        const qint64 untilFree = windowMs - m_recentFailures.first().msecsTo(now);
-        return {Outcome::Kind::locked, {}, secondsRoundedUp(untilFree)};
-    }
+    if (m_everybodyLockedUntil && *m_everybodyLockedUntil > now)
+        return {Outcome::Kind::locked, {}, secondsRoundedUp(now.msecsTo(*m_everybodyLockedUntil))};
     if (pin == m_pin) {
         m_strikes.remove(client);
         const QString token = makeToken();
         m_tokens.insert(token);
         return {Outcome::Kind::token, token, 0};
     }
-    m_recentFailures.append(now);
-    ++strikes.failures;
-    if (strikes.failures < clientLockFailures) {
-        m_strikes.insert(client, strikes);
-        return {Outcome::Kind::wrong, {}, 0};
+
+    if (++m_wrongSincePIN >= wrongPINsPerPIN) {
+        m_pin = m_nextPIN();
+        m_wrongSincePIN = 0;
     }
-    const qint64 seconds = lockSeconds(strikes.failures);
-    strikes.lockedUntil = now.addSecs(seconds);
+    qint64 everybodySeconds = 0;
+    m_recentFailures.append(now);
+    if (m_recentFailures.size() >= globalLockFailures) {
+        // The failures that caused this lock are spent: the next lock takes
+        // a fresh twenty after it.
+        everybodySeconds = globalLockSeconds(++m_globalLocks);
+        m_everybodyLockedUntil = now.addSecs(everybodySeconds);
+        m_recentFailures.clear();
+    }
+    ++strikes.failures;
+    qint64 clientSeconds = 0;
+    if (strikes.failures >= clientLockFailures) {
+        clientSeconds = lockSeconds(strikes.failures);
+        strikes.lockedUntil = now.addSecs(clientSeconds);
+    }
     m_strikes.insert(client, strikes);
+    const qint64 seconds = std::max(clientSeconds, everybodySeconds);
+    if (seconds == 0)
+        return {Outcome::Kind::wrong, {}, 0};
     return {Outcome::Kind::locked, {}, seconds};
 }
 

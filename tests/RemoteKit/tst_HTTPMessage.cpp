@@ -86,8 +86,9 @@ private slots:
         QTest::newRow("space before colon")
             << QByteArray("POST / HTTP/1.1\r\ncontent-length : 2\r\n\r\nab") << error << 400;
         QTest::newRow("tab before colon") << QByteArray("GET / HTTP/1.1\r\nhost\t: x\r\n\r\n") << error << 400;
-        QTest::newRow("folded line") << QByteArray("GET / HTTP/1.1\r\nx-remote-token: a\r\n b: c\r\n\r\n") << error << 400;
-        QTest::newRow("folded with tab") << QByteArray("GET / HTTP/1.1\r\nx-remote-token: a\r\n\tb\r\n\r\n") << error
+        QTest::newRow("folded line") << QByteArray("GET / HTTP/1.1\r\nx-remote-token: a\r\n b: c\r\n\r\n") << error
+                                     << 400;
+        QTest::newRow("folded with tab") << QByteArray("GET / HTTP/1.1\r\nx-remote-token: a\r\n\tb:c\r\n\r\n") << error
                                          << 400;
         QTest::newRow("space before first header") << QByteArray("GET / HTTP/1.1\r\n host: x\r\n\r\n") << error << 400;
         QTest::newRow("name not a token") << QByteArray("GET / HTTP/1.1\r\nx(y): 1\r\n\r\n") << error << 400;

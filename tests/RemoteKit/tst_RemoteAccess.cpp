@@ -71,20 +71,74 @@ private slots:
             QCOMPARE(access.attempt(QStringLiteral("9999"), phone, start), wrong);
     }
 
-    void lockForEverybodyAndItsWindowEdge()
+    // Rounds of twenty wrong PINs, each from its own address so that no
+    // address is locked on its own: every round locks everybody for twice as
+    // long as the one before, up to ten minutes, from its twentieth failure on.
+    void lockForEverybodyGrows()
     {
         RemoteAccess access(pin);
-        // Twenty wrong PINs from five addresses, one second apart.
-        for (int i = 0; i < 20; ++i)
+        QDateTime now = start;
+        int address = 0;
+        for (qint64 expected : {60, 120, 240, 480, 600, 600}) {
+            for (int i = 0; i < 19; ++i)
+                QCOMPARE(access.attempt(QStringLiteral("0000"), QStringLiteral("10.0.%1").arg(++address), now), wrong);
+            QCOMPARE(access.attempt(QStringLiteral("0000"), QStringLiteral("10.0.%1").arg(++address), now),
+                     locked(expected));
+            // Even the right PIN from a fresh address waits, the time left rounded up.
+            QCOMPARE(access.attempt(pin, QStringLiteral("10.1.%1").arg(address), now.addMSecs(500)), locked(expected));
+            QCOMPARE(access.attempt(pin, QStringLiteral("10.1.%1").arg(address), now.addSecs(expected).addMSecs(-1)),
+                     locked(1));
+            now = now.addSecs(expected);
+            // The fifth round brought the hundredth wrong PIN: a new one was drawn.
+            QCOMPARE(access.attempt(access.pin(), QStringLiteral("10.1.%1").arg(address), now).kind, Kind::token);
+        }
+        QCOMPARE(RemoteAccess::globalLockSeconds(1000), 600);
+    }
+
+    void windowEdgeOfLockForEverybody()
+    {
+        RemoteAccess access(pin);
+        for (int i = 0; i < 19; ++i)
             QCOMPARE(
                 access.attempt(QStringLiteral("0000"), QStringLiteral("127.0.0.%1").arg(2 + i % 5), start.addSecs(i)),
                 wrong);
-        const QDateTime later = start.addSecs(25);
-        QCOMPARE(access.attempt(pin, QStringLiteral("127.0.0.9"), later), locked(35));
-        // Just before the oldest failure is 60 s old: still one second to wait.
-        QCOMPARE(access.attempt(pin, QStringLiteral("127.0.0.9"), start.addMSecs(59'999)), locked(1));
-        // Exactly 60 s old: it no longer counts.
-        QCOMPARE(access.attempt(pin, QStringLiteral("127.0.0.9"), start.addSecs(60)).kind, Kind::token);
+        // The first failure is exactly 60 s old: it no longer counts, so this
+        // makes nineteen in the window, not twenty.
+        QCOMPARE(access.attempt(QStringLiteral("0000"), QStringLiteral("127.0.0.9"), start.addSecs(60)), wrong);
+        QCOMPARE(access.attempt(QStringLiteral("0000"), QStringLiteral("127.0.0.10"), start.addSecs(60)), locked(60));
+    }
+
+    // A hundred wrong PINs, slow enough that nobody is locked: the PIN is
+    // drawn anew, the old one stops working and tokens already given stay.
+    void newPINAfterHundredWrong()
+    {
+        QStringList drawn{QStringLiteral("7777"), QStringLiteral("8888")};
+        RemoteAccess access(pin, [&drawn] { return drawn.takeFirst(); });
+        const RemoteAccess::Outcome granted = access.attempt(pin, QStringLiteral("10.0.0.2"), start);
+        QCOMPARE(granted.kind, Kind::token);
+        QDateTime now = start;
+        for (int i = 1; i < RemoteAccess::wrongPINsPerPIN; ++i) {
+            now = now.addSecs(4);
+            QCOMPARE(access.attempt(QStringLiteral("1234"), QStringLiteral("10.1.%1").arg(i), now), wrong);
+        }
+        QCOMPARE(access.pin(), pin);
+        QCOMPARE(access.wrongSincePIN(), 99);
+        now = now.addSecs(4);
+        QCOMPARE(access.attempt(QStringLiteral("1234"), QStringLiteral("10.2.0.1"), now), wrong);
+        QCOMPARE(access.pin(), QStringLiteral("7777"));
+        QCOMPARE(access.wrongSincePIN(), 0);
+        QVERIFY(access.hasToken(granted.token));
+        QCOMPARE(access.attempt(pin, QStringLiteral("10.2.0.2"), now), wrong);
+        QCOMPARE(access.attempt(QStringLiteral("7777"), QStringLiteral("10.2.0.3"), now).kind, Kind::token);
+        // Attempts refused during a lock are not compared, so they do not count.
+        now = now.addSecs(600);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(access.attempt(QStringLiteral("1234"), QStringLiteral("10.3.0.1"), now), wrong);
+        QCOMPARE(access.attempt(QStringLiteral("1234"), QStringLiteral("10.3.0.1"), now), locked(30));
+        QCOMPARE(access.wrongSincePIN(), 6);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(access.attempt(QStringLiteral("1234"), QStringLiteral("10.3.0.1"), now), locked(30));
+        QCOMPARE(access.wrongSincePIN(), 6);
     }
 
     void pinIsExactText()
