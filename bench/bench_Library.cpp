@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -284,3 +285,72 @@ void BM_Publish10k(benchmark::State& state)
 BENCHMARK(BM_Publish10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// A keystroke in the song search field as the GUI thread lives it, over
+// 100,000 songs: the store's share of the keystroke itself (p99, the number
+// the projector waits for) and, apart, the GUI thread's share of taking in
+// the answer once it is there. Broad queries, whose answers hold most of the
+// library, cost the most.
+void storeKeystrokes(benchmark::State& state, const QStringList& typed)
+{
+    const QList<LibraryItemInfo>& infos = hundredThousand();
+    const auto index = std::make_shared<const LibrarySearchIndex>(infos);
+    LibraryStore store(QUrl::fromLocalFile(u"/nonexistent"_s), nullptr, u"/nonexistent/index.json"_s);
+    store.apply(infos, index);
+    // What each query answers, worked out beforehand so that the wait below
+    // knows when the store shows it.
+    std::vector<qsizetype> expected;
+    for (const QString& text : typed) {
+        const std::optional<HangulSearch::Query> query = HangulSearch::Query::make(text);
+        expected.push_back(query ? qsizetype(index->search(*query).positions.size()) : infos.size());
+    }
+    std::vector<double> keystrokeMs;
+    std::vector<double> answerMs;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < std::size_t(typed.size()); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            store.setSearchQuery(typed.at(qsizetype(i)));
+            keystrokeMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (store.isFiltering() || store.filteredItems().size() != expected.at(i)) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    state.SkipWithError("the answer never came");
+                    return;
+                }
+                const auto turn = std::chrono::steady_clock::now();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (!store.isFiltering())
+                    answerMs.push_back(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - turn).count());
+            }
+        }
+        // Back to the whole list, untimed, so that every round types afresh.
+        state.PauseTiming();
+        store.setSearchQuery(QString());
+        while (store.isFiltering() || store.filteredItems().size() != infos.size())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
+    }
+    const auto p99 = [](std::vector<double> values) {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        return values.at(std::size_t(double(values.size() - 1) * 0.99));
+    };
+    state.counters["gui_keystroke_p99_ms"] = p99(keystrokeMs);
+    state.counters["gui_keystroke_max_ms"] = *std::max_element(keystrokeMs.begin(), keystrokeMs.end());
+    state.counters["gui_answer_p99_ms"] = p99(answerMs);
+}
+
+void BM_StoreKeystrokeBroad(benchmark::State& state)
+{
+    storeKeystrokes(state, {u"ㅇ"_s, u"주"_s, u"나"_s, u"e"_s});
+}
+BENCHMARK(BM_StoreKeystrokeBroad)->Unit(benchmark::kMillisecond);
+
+void BM_StoreKeystrokeTyping(benchmark::State& state)
+{
+    storeKeystrokes(state, {u"나"_s, u"나의"_s, u"나의 "_s, u"나의 영"_s, u"나의 영혼"_s});
+}
+BENCHMARK(BM_StoreKeystrokeTyping)->Unit(benchmark::kMillisecond);

@@ -171,6 +171,7 @@ private slots:
         QCOMPARE(picker->itemText(0), QStringLiteral("전체 분류"));
         QCOMPARE(picker->itemText(1), QStringLiteral("찬양"));
         rig.library->setSelectedCategory(QStringLiteral("찬양"));
+        QTRY_VERIFY(!rig.library->isFiltering());
         QCOMPARE(rig.rows(), QStringList{QStringLiteral("나의 등대")});
         QCOMPARE(rig.label("libraryCount"), QStringLiteral("1곡"));
         QCOMPARE(rig.label("libraryTotal"), QStringLiteral("전체 3곡"));
@@ -218,6 +219,7 @@ private slots:
         rig.library->setSearchQuery(QString());
         QCOMPARE(resets.size(), 0);
         rig.library->setSearchQuery(QStringLiteral("ㄴㅇㄷㄷ"));
+        QTRY_VERIFY(!rig.library->isFiltering());
         QCOMPARE(resets.size(), 1);
         QCOMPARE(rig.rows(), QStringList{QStringLiteral("나의 등대")});
     }
