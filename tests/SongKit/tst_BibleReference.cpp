@@ -56,7 +56,6 @@ private slots:
         QTest::newRow("same verse twice") << u"요 3:16-16"_s << u"JHN 3:16-3:16"_s;
         QTest::newRow("verses backwards") << u"요 3:18-16"_s << u"none"_s;
         QTest::newRow("chapters backwards") << u"요 4-3"_s << u"none"_s;
-        QTest::newRow("colon range backwards is kept") << u"요 3:16-2:1"_s << u"JHN 3:16-2:1"_s;
         QTest::newRow("chapter 0") << u"요 0:1"_s << u"none"_s;
         QTest::newRow("verse 0") << u"요 3:0"_s << u"none"_s;
         QTest::newRow("end verse 0") << u"요 3:16-0"_s << u"none"_s;
@@ -80,6 +79,59 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, expected);
         QCOMPARE(shape(BibleReference::parse(typed)), expected);
+    }
+
+    // A range whose end comes before its start is no passage, whichever way
+    // it is written; the ranges beside them that just hold still parse.
+    void reversedRanges_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("within a chapter, both ends named") << u"요 14:14-14:1"_s << u"none"_s;
+        QTest::newRow("within a chapter, one verse back") << u"요 14:14-14:13"_s << u"none"_s;
+        QTest::newRow("within a chapter, marks") << u"요한복음 14장 14절-14장 1절"_s << u"none"_s;
+        QTest::newRow("within a chapter, tilde") << u"요 14:14~14:1"_s << u"none"_s;
+        QTest::newRow("the label of the refused range") << u"요한복음 14:14-1"_s << u"none"_s;
+        QTest::newRow("verses only") << u"요 3:18-16"_s << u"none"_s;
+        QTest::newRow("across chapters") << u"요 3:16-2:1"_s << u"none"_s;
+        QTest::newRow("across chapters, later verse") << u"요 3:1-2:30"_s << u"none"_s;
+        QTest::newRow("chapter to an earlier chapter's verse") << u"요 3-2:5"_s << u"none"_s;
+        QTest::newRow("chapters only") << u"요 4-3"_s << u"none"_s;
+        QTest::newRow("same verse both ends") << u"요 14:14-14:14"_s << u"JHN 14:14-14:14"_s;
+        QTest::newRow("one verse on") << u"요 14:1-14:2"_s << u"JHN 14:1-14:2"_s;
+        QTest::newRow("chapter to its own first verse") << u"요 3-3:1"_s << u"JHN 3:1-3:1"_s;
+        QTest::newRow("next chapter, earlier verse number") << u"요 3:16-4:1"_s << u"JHN 3:16-4:1"_s;
+    }
+
+    void reversedRanges()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QCOMPARE(shape(BibleReference::parse(typed)), expected);
+    }
+
+    // What the sheet shows as a title must read back as the same passage.
+    void labelsParseBack_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("range") << u"요 3:16-18"_s;
+        QTest::newRow("one verse") << u"롬 8:28"_s;
+        QTest::newRow("same verse twice") << u"요 14:14-14:14"_s;
+        QTest::newRow("chapter") << u"시23"_s;
+        QTest::newRow("chapters") << u"창 1-2"_s;
+        QTest::newRow("across chapters") << u"요 3:16-4:2"_s;
+        QTest::newRow("chapter to verse") << u"요 3-4:2"_s;
+        QTest::newRow("chapter to its own verse") << u"요 3-3:5"_s;
+        QTest::newRow("psalm marks") << u"시편 23편 1-6절"_s;
+        QTest::newRow("largest numbers") << u"요 9223372036854775807:9223372036854775807"_s;
+    }
+
+    void labelsParseBack()
+    {
+        QFETCH(QString, typed);
+        const std::optional<BibleReference> reference = BibleReference::parse(typed);
+        QVERIFY(reference);
+        QCOMPARE(shape(BibleReference::parse(reference->label())), shape(reference));
     }
 
     void labelsAndFileNames_data()

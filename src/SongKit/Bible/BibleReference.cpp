@@ -136,7 +136,13 @@ std::optional<BibleReference> BibleReference::parse(const QString& text)
         const std::optional<ChapterVerse> end = parseChapterVerse(second);
         if (!end || !end->verse)
             return std::nullopt;
-        return make(*book, start->chapter, start->verse.value_or(1), end->chapter, end->verse);
+        // A range that ends before it starts is refused here as the other
+        // forms refuse theirs: kept, it would select nothing, and its label
+        // ("요한복음 14:14-1" for 14:14-14:1) would not read back.
+        const qint64 firstVerse = start->verse.value_or(1);
+        if (end->chapter < start->chapter || (end->chapter == start->chapter && *end->verse < firstVerse))
+            return std::nullopt;
+        return make(*book, start->chapter, firstVerse, end->chapter, end->verse);
     }
     const std::optional<qint64> n = number(second);
     if (!n)

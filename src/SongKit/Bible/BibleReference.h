@@ -29,7 +29,8 @@ struct BibleReference {
 
     // Reads what an operator types ("요 3:16-18", "시23", "요한복음 3장 16절",
     // "시편 23편 1절", "창 1-2장"); none when the text is not a passage or
-    // names no book. Never fails otherwise.
+    // names no book, and for a range that ends before it starts. Never fails
+    // otherwise. The label of every reference it gives parses back to it.
     static std::optional<BibleReference> parse(const QString& text);
 
     // The one display form: "요한복음 3:16-18", "시편 23", "창세기 1-2",
