@@ -118,6 +118,18 @@ MediaFacts probe(const QUrl& url)
     return probeContainer(path);
 }
 
+bool accepts(const QUrl& url)
+{
+    const QString path = localFile(url);
+    if (path.isEmpty())
+        return false;
+    if (isPicture(path))
+        return QImageReader(path).canRead();
+    const std::shared_ptr<const ContainerProbeModule> module = containerModule();
+    VesperonContainerFacts read{};
+    return module && module->probeContainer(path, read, timeLimit);
+}
+
 std::optional<double> duration(const QUrl& url)
 {
     const QString path = localFile(url);

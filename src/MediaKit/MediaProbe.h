@@ -77,6 +77,12 @@ template <typename Work> QFuture<std::invoke_result_t<Work>> run(Work work)
 // a missing, unreadable or non-local file.
 MediaFacts probe(const QUrl& url);
 
+// Whether the file is one the program may play: a local regular file that
+// holds a picture Qt reads, or a container of a format the program plays (the
+// same verdict as probe()'s). False for what probe() refuses, however the file
+// is named: a playlist, a stream description, a FIFO, a missing file.
+bool accepts(const QUrl& url);
+
 // The playing time in seconds when finite and greater than 0; none for
 // pictures (the file is not opened), missing, damaged and empty files.
 // Reads no more of the file than the duration needs.

@@ -1,5 +1,6 @@
 #include "PlayerSource.h"
 
+#include "LocalDecoding.h"
 #include "MediaKitLog.h"
 #include "StreamingThreads.h"
 
@@ -264,6 +265,7 @@ void registerSource()
     static std::once_flag once;
     std::call_once(once, [] {
         gst_init(nullptr, nullptr);
+        LocalDecoding::enforce();
         if (!gst_element_register(nullptr, "vesperongatedfilesrc", GST_RANK_PRIMARY,
                                   vesperon_gated_file_src_get_type()))
             qCWarning(lcMediaKit) << "Could not register the gated file source; players read files directly";
@@ -331,6 +333,15 @@ void PlayerSource::set(QMediaPlayer& player, const QUrl& url, Work work)
     // Before this thread, or a player's, can make GLib's shared threads.
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         StreamingThreads::prepare();
+    // Before the player's backend makes its first pipeline.
+    registerSource();
+    if (!url.isEmpty() && !url.isLocalFile()) {
+        // A player reads only local files: anything else would be fetched by
+        // whoever handles the address, the network included.
+        qCWarning(lcMediaKit) << "Refusing to play" << url.toString(QUrl::RemoveUserInfo) << ": not a local file";
+        player.setSource(QUrl());
+        return;
+    }
     const QUrl gated = closedGate(url, work);
     player.setSource(gated);
     open(gated);

@@ -20,7 +20,10 @@ namespace vesperon {
 // of that source is opened, which happens right after setSource has returned,
 // so no pad can appear while setSource is running.
 //
-// Other URLs (empty, remote) are set unchanged. Main thread (the player's).
+// Players only ever read local files: an empty URL clears the player, any
+// other URL that is not a local file is refused and clears it too. Every
+// pipeline a player makes decodes under LocalDecoding's restriction. Main
+// thread (the player's).
 namespace PlayerSource {
 
 // Whose picture the player decodes: an output's, or background work's
@@ -28,7 +31,8 @@ namespace PlayerSource {
 // (StreamingThreads).
 enum class Work { onAir, background };
 
-// Sets url as the player's source and opens its gate once setSource returned.
+// Sets url as the player's source and opens its gate once setSource returned;
+// a URL that is neither empty nor a local file leaves the player without a source.
 void set(QMediaPlayer& player, const QUrl& url, Work work = Work::onAir);
 
 // The URL set with set(): what the player names as its source, back as the file's URL.

@@ -1,0 +1,206 @@
+#include "MediaTestSupport.h"
+
+#include <MediaKit/LocalDecoding.h>
+#include <MediaKit/MediaProbe.h>
+#include <MediaKit/PlayerSource.h>
+#include <MediaKit/VideoFrameGrabber.h>
+
+#include <Support/FakeHttpServer.h>
+
+#include <QAudioOutput>
+#include <QElapsedTimer>
+#include <QMediaPlayer>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+using namespace vesperon;
+using namespace vesperon::test;
+
+namespace {
+
+constexpr int mediaTimeoutMs = 15000;
+// How long a player is given to reach out after it was told to play: a
+// streaming demuxer asks for its playlist's first segment well within this.
+constexpr int quietMs = 3000;
+
+// Files that are text, not video, whatever their name says: each points a
+// player that follows it at the test's own server.
+QByteArray streamDescription(const QString& kind, const FakeHttpServer& server)
+{
+    const QByteArray base = server.url(QStringLiteral("/")).toEncoded();
+    if (kind == QLatin1String("hls"))
+        return "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:10.0,\n" + base +
+               "segment0.ts\n#EXT-X-ENDLIST\n";
+    if (kind == QLatin1String("hls variants"))
+        return "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1280000,RESOLUTION=640x360\n" + base +
+               "low/index.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=2560000,RESOLUTION=1280x720\n" + base + "high/index.m3u8\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" mediaPresentationDuration=\"PT10S\" "
+           "minBufferTime=\"PT2S\" profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">\n"
+           "<BaseURL>" +
+           base +
+           "</BaseURL>\n<Period><AdaptationSet mimeType=\"video/mp4\" segmentAlignment=\"true\">"
+           "<Representation id=\"v\" bandwidth=\"1000000\" width=\"640\" height=\"360\" codecs=\"avc1.42c01e\">"
+           "<BaseURL>video.mp4</BaseURL><SegmentBase indexRange=\"0-999\"><Initialization range=\"0-499\"/>"
+           "</SegmentBase></Representation></AdaptationSet></Period>\n</MPD>\n";
+}
+
+// An output's player: sound and picture attached before the source, as the outputs do.
+struct Player {
+    QMediaPlayer player;
+    QAudioOutput audio;
+    QVideoSink sink;
+    int frames = 0;
+    bool failed = false;
+
+    Player()
+    {
+        audio.setMuted(true);
+        player.setAudioOutput(&audio);
+        player.setVideoSink(&sink);
+        QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [this](const QVideoFrame& frame) {
+            if (frame.isValid())
+                ++frames;
+        });
+        QObject::connect(&player, &QMediaPlayer::errorOccurred, &player, [this] { failed = true; });
+        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &player, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::InvalidMedia)
+                failed = true;
+        });
+    }
+};
+
+// Waits quietMs, or less when the server was reached earlier.
+void waitForQuiet(const FakeHttpServer& server)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < quietMs && server.requests.isEmpty())
+        QTest::qWait(50);
+}
+
+} // namespace
+
+// Every player of the program reads the one local file it was given: a file
+// that turns out to describe a network stream is refused by the decoder, and
+// nothing it names is ever fetched; a real clip still plays.
+class tst_LocalDecoding : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_clip;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_clip = m_dir.filePath(QStringLiteral("색 세 가지.avi"));
+        QVERIFY(writeMjpegAvi(m_clip, {Qt::red, Qt::green, Qt::blue}));
+    }
+
+    void aStreamDescriptionNamedAsVideoIsNeverFollowed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("background");
+        for (const bool background : {false, true}) {
+            const char* work = background ? "thumbnail" : "output";
+            QTest::addRow("HLS playlist as .mp4, %s", work) << "hls"
+                                                            << "배경.mp4" << background;
+            QTest::addRow("HLS variant list as .mov, %s", work) << "hls variants"
+                                                                << "loop.mov" << background;
+            QTest::addRow("DASH manifest as .mp4, %s", work) << "dash"
+                                                             << "clip.mp4" << background;
+        }
+    }
+
+    void aStreamDescriptionNamedAsVideoIsNeverFollowed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(bool, background);
+        FakeHttpServer server;
+        QVERIFY(server.listening);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(writeFile(path, streamDescription(kind, server)));
+        const QUrl url = QUrl::fromLocalFile(path);
+        // What the media library's probe already says of it.
+        QVERIFY(!MediaProbe::accepts(url));
+
+        if (background) {
+            const QFuture<QImage> grabbed = VideoFrameGrabber::grab(url, 160);
+            waitForQuiet(server);
+            QVERIFY2(server.requests.isEmpty(), qPrintable(server.trace().join(QLatin1Char(','))));
+            QTRY_VERIFY_WITH_TIMEOUT(grabbed.isFinished(), mediaTimeoutMs);
+            QVERIFY(grabbed.result().isNull());
+        } else {
+            Player p;
+            PlayerSource::set(p.player, url);
+            p.player.play();
+            waitForQuiet(server);
+            QVERIFY2(server.requests.isEmpty(), qPrintable(server.trace().join(QLatin1Char(','))));
+            QTRY_VERIFY_WITH_TIMEOUT(p.failed, mediaTimeoutMs);
+            QCOMPARE(p.frames, 0);
+        }
+        QVERIFY2(server.requests.isEmpty(), qPrintable(server.trace().join(QLatin1Char(','))));
+    }
+
+    // An address is never handed to a player, not even one on this machine.
+    void aRemoteAddressIsNeverOpened()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listening);
+        Player p;
+        PlayerSource::set(p.player, server.url(QStringLiteral("/clip.webm")));
+        p.player.play();
+        QVERIFY(p.player.source().isEmpty());
+        waitForQuiet(server);
+        QVERIFY2(server.requests.isEmpty(), qPrintable(server.trace().join(QLatin1Char(','))));
+        QCOMPARE(p.frames, 0);
+    }
+
+    // The same paths still play what is a video.
+    void aRealClipStillPlays()
+    {
+        const QUrl url = QUrl::fromLocalFile(m_clip);
+        QVERIFY(MediaProbe::accepts(url));
+        Player p;
+        PlayerSource::set(p.player, url);
+        p.player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(p.frames > 0, mediaTimeoutMs);
+        QVERIFY(!p.failed);
+
+        const QFuture<QImage> grabbed = VideoFrameGrabber::grab(url, 160);
+        QTRY_VERIFY_WITH_TIMEOUT(grabbed.isFinished(), mediaTimeoutMs);
+        QVERIFY(!grabbed.result().isNull());
+    }
+
+    // Last: asking applies the restriction, which the players above must have applied themselves.
+    void noElementThatReachesTheNetworkIsPlugged_data()
+    {
+        QTest::addColumn<QByteArray>("factory");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("HLS demuxer") << QByteArray("hlsdemux2") << false;
+        QTest::newRow("DASH demuxer") << QByteArray("dashdemux2") << false;
+        QTest::newRow("Smooth Streaming demuxer") << QByteArray("mssdemux2") << false;
+        QTest::newRow("HTTP source") << QByteArray("souphttpsrc") << false;
+        QTest::newRow("RTP depayloader") << QByteArray("rtpvp8depay") << false;
+        QTest::newRow("no such element") << QByteArray("vesperon-no-such-element") << false;
+        QTest::newRow("AVI demuxer") << QByteArray("avidemux") << true;
+        QTest::newRow("MP4 demuxer") << QByteArray("qtdemux") << true;
+        QTest::newRow("Matroska demuxer") << QByteArray("matroskademux") << true;
+        QTest::newRow("JPEG decoder") << QByteArray("jpegdec") << true;
+    }
+
+    void noElementThatReachesTheNetworkIsPlugged()
+    {
+        QFETCH(QByteArray, factory);
+        QFETCH(bool, allowed);
+        QCOMPARE(LocalDecoding::mayDecodeWith(factory.constData()), allowed);
+    }
+};
+
+QTEST_MAIN(tst_LocalDecoding)
+
+#include "tst_LocalDecoding.moc"
