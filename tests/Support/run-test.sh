@@ -14,6 +14,11 @@ export XDG_CONFIG_HOME="$scratch/config"
 export XDG_CACHE_HOME="$scratch/cache"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 export LC_ALL=C.UTF-8
+# The program logs into a file under the state folder and shows only critical
+# lines on its terminal; tests read a child's diagnostics from its standard
+# error, so there it keeps writing everything.
+export XDG_STATE_HOME="$scratch/state"
+export VESPERON_LOG_STDERR=1
 # A hung test function is stopped by QtTest before CTest kills the program, so
 # that the log shows QtTest's stack trace of every thread.
 export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-240000}"
