@@ -14,6 +14,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesperon {
 
@@ -288,17 +289,17 @@ LibraryStore::FilterAnswer LibraryStore::filter(const FilterRequest& request)
     if (!query) {
         for (qsizetype position = 0; position < request.records.size(); ++position)
             if (passes(request.records.at(position)))
-                answer.positions.push_back(std::uint32_t(position));
+                answer.items.append(request.items.at(position));
         return answer;
     }
     if (!request.searchIndex)
         return answer;
     auto search =
         std::make_shared<LibrarySearchIndex::Result>(request.searchIndex->search(*query, request.previous.get()));
-    answer.positions.reserve(search->positions.size());
+    answer.items.reserve(qsizetype(search->positions.size()));
     for (const std::uint32_t position : search->positions)
         if (passes(request.records.at(qsizetype(position))))
-            answer.positions.push_back(position);
+            answer.items.append(request.items.at(qsizetype(position)));
     answer.search = std::move(search);
     return answer;
 }
@@ -331,29 +332,33 @@ void LibraryStore::startFilter()
     request.query = m_searchQuery;
     request.category = m_selectedCategory;
     request.searchIndex = m_searchIndex;
+    request.items = m_indexedItems;
     request.records = m_indexedRecords;
     request.removedIds = m_removedIds;
     request.previous = m_lastSearch;
     m_isFilterRunning = true;
-    whenFinished(
-        this,
-        QtConcurrent::run(&searchPool(), [filter = m_filter, request = std::move(request)] { return filter(request); }),
-        [this](FilterAnswer answer) { takeAnswer(std::move(answer)); });
+    m_itemsInFilter = m_indexedItems;
+    whenFinished(this,
+                 QtConcurrent::run(&searchPool(),
+                                   [filter = m_filter, request = std::move(request)]() mutable {
+                                       FilterAnswer answer = filter(request);
+                                       // Let go of the list here, while the store still holds it.
+                                       request.items = {};
+                                       return answer;
+                                   }),
+                 [this](FilterAnswer answer) { takeAnswer(std::move(answer)); });
 }
 
 void LibraryStore::takeAnswer(FilterAnswer answer)
 {
     m_isFilterRunning = false;
+    // A stale answer's items go here, on the main thread, with the list they came from.
+    const QList<LibraryItemPtr> held = std::exchange(m_itemsInFilter, {});
     if (answer.generation == m_filterGeneration) {
-        // The answer's positions are those of the list published now: a
-        // publish or a removal since would have made it stale.
-        QList<LibraryItemPtr> filtered;
-        filtered.reserve(qsizetype(answer.positions.size()));
-        for (const std::uint32_t position : answer.positions)
-            filtered.append(m_indexedItems.at(qsizetype(position)));
+        // A publish or a removal since the request would have made it stale.
         m_lastSearch = std::move(answer.search);
         m_shownGeneration = answer.generation;
-        showFiltered(std::move(filtered));
+        showFiltered(std::move(answer.items));
     }
     if (m_filterAgain) {
         m_filterAgain = false;

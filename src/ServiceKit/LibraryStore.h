@@ -119,14 +119,16 @@ public:
     // Called on the pool's threads.
     void setIndexer(LibraryIndex::Indexer indexer) { m_indexer = std::move(indexer); }
 
-    // What the filter's worker is given: values only, nothing that holds a
-    // loaded song, so that it may be dropped on the worker.
+    // What the filter's worker is given. The items are the store's list,
+    // shared: the store holds it until the answer is back, so that no item
+    // (and no loaded song) ends on the worker.
     struct FilterRequest {
         quint64 generation = 0;
         QString query;
         std::optional<QString> category;
-        // The published records, in the order of the index's positions.
+        // The published items and their records, in the order of the index's positions.
         std::shared_ptr<const LibrarySearchIndex> searchIndex;
+        QList<LibraryItemPtr> items;
         QList<LibraryItemInfo> records;
         QSet<QString> removedIds;
         // The last answer shown, so that a query that only grew is narrowed.
@@ -134,8 +136,9 @@ public:
     };
     struct FilterAnswer {
         quint64 generation = 0;
-        // Positions of the passing records in FilterRequest::records, ascending.
-        std::vector<std::uint32_t> positions;
+        // The passing items in listing order, made on the worker so that the
+        // GUI thread only swaps them in.
+        QList<LibraryItemPtr> items;
         std::shared_ptr<const LibrarySearchIndex::Result> search;
     };
     // The filter itself; any thread, never blocks.
@@ -198,6 +201,7 @@ private:
     Filter m_filter = &LibraryStore::filter;
     quint64 m_filterGeneration = 0;
     quint64 m_shownGeneration = 0;
+    QList<LibraryItemPtr> m_itemsInFilter;
     bool m_isFilterRunning = false;
     bool m_filterAgain = false;
 };
