@@ -1,6 +1,7 @@
 #include "DriveClient.h"
 
 #include "BackupLog.h"
+#include "GoogleReply.h"
 
 #include <Platform/JsonValue.h>
 #include <Platform/JsonWriter.h>
@@ -14,8 +15,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QTextBoundaryFinder>
 
 #include <memory>
 #include <utility>
@@ -29,6 +28,9 @@ const QString kFolderType = QStringLiteral("application/vnd.google-apps.folder")
 const QString kNoUploadSession = QStringLiteral("업로드 세션을 열지 못했습니다");
 const QString kUndecodable = QStringLiteral("Drive의 응답을 해석할 수 없습니다");
 const QString kBadID = QStringLiteral("Drive 파일 ID가 올바르지 않습니다");
+const QString kUntrusted = QStringLiteral("Drive 주소가 허용되지 않습니다: %1");
+const QString kRedirectRefused = QStringLiteral("Drive가 허용되지 않은 주소로 넘기려 했습니다: %1");
+const QString kNotWritten = QStringLiteral("파일을 끝까지 쓰지 못했습니다: %1");
 constexpr int kTimeoutMs = 60000;
 
 // Query items in the given order, each value percent-encoded here: "+"
@@ -74,7 +76,27 @@ QNetworkRequest request(const QUrl& url)
 {
     QNetworkRequest r(url);
     r.setTransferTimeout(kTimeoutMs);
+    askBeforeRedirects(r);
     return r;
+}
+
+QString shownAddress(const QUrl& url)
+{
+    return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+// Writes all of the bytes or says why not: a disk that fills up (or a size
+// limit) takes part of a write without an error, and only the next one fails.
+std::optional<QString> writeAll(QSaveFile& file, const QByteArray& bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
+        if (now <= 0)
+            return kNotWritten.arg(file.errorString());
+        written += now;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -95,22 +117,7 @@ QString escapedForQuery(const QString& name)
 
 QString driveStatusMessage(int status, const QByteArray& body)
 {
-    QString text;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(body);
-    if (!decoder.hasError()) {
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, decoded);
-        qsizetype end = decoded.size();
-        for (int count = 0; count < 300; ++count) {
-            if (graphemes.toNextBoundary() < 0) {
-                end = decoded.size();
-                break;
-            }
-            end = graphemes.position();
-        }
-        text = decoded.left(end);
-    }
-    return QStringLiteral("Drive 오류 %1 ").arg(status) + text;
+    return QStringLiteral("Drive 오류 %1 ").arg(status) + leadingText(body).value_or(QString());
 }
 
 GoogleDriveClient::Endpoints GoogleDriveClient::googleEndpoints()
@@ -133,8 +140,22 @@ QUrl GoogleDriveClient::filesURL(const QString& suffix) const
     return url;
 }
 
+struct GoogleDriveClient::Listing {
+    QList<DriveEntry> entries;
+    int requests = 0;
+};
+
 void GoogleDriveClient::send(QNetworkRequest r, const QByteArray& verb, const QByteArray& body, AnswerDone done)
 {
+    if (!m_endpoints.trusted.allows(r.url())) {
+        QMetaObject::invokeMethod(
+            this,
+            [done = std::move(done), message = kUntrusted.arg(shownAddress(r.url()))] {
+                done(DriveResult<Answer>::failure({message, 0}));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     QPointer<GoogleDriveClient> self(this);
     m_tokens([self, r, verb, body, done = std::move(done)](DriveResult<QString> token) mutable {
         if (!self)
@@ -151,22 +172,29 @@ void GoogleDriveClient::send(QNetworkRequest r, const QByteArray& verb, const QB
 
 void GoogleDriveClient::finish(QNetworkReply* reply, AnswerDone done)
 {
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusAttribute.isValid()) {
-            done(DriveResult<Answer>::failure({reply->errorString(), 0}));
-            return;
-        }
-        const int status = statusAttribute.toInt();
-        const QByteArray body = reply->readAll();
-        if (status < 200 || status > 299) {
-            done(DriveResult<Answer>::failure({driveStatusMessage(status, body), status}));
-            return;
-        }
-        const QByteArray location = reply->rawHeader("Location");
-        done({Answer{status, body, location.isEmpty() ? QUrl() : QUrl::fromEncoded(location, QUrl::StrictMode)}, {}});
-    });
+    readGoogleAnswer(
+        reply, m_endpoints.trusted, limits.largestAnswerBytes, this, [done = std::move(done)](GoogleAnswer answer) {
+            switch (answer.outcome) {
+            case GoogleAnswer::Outcome::transportFailed:
+                done(DriveResult<Answer>::failure({answer.detail, 0}));
+                return;
+            case GoogleAnswer::Outcome::tooLarge:
+                done(DriveResult<Answer>::failure({kTooLarge, 0}));
+                return;
+            case GoogleAnswer::Outcome::redirectRefused:
+                done(DriveResult<Answer>::failure({kRedirectRefused.arg(answer.detail), 0}));
+                return;
+            case GoogleAnswer::Outcome::answered:
+                break;
+            }
+            if (!answer.succeeded()) {
+                done(DriveResult<Answer>::failure({driveStatusMessage(answer.status, answer.body), answer.status}));
+                return;
+            }
+            const QUrl location =
+                answer.location.isEmpty() ? QUrl() : QUrl::fromEncoded(answer.location, QUrl::StrictMode);
+            done({Answer{answer.status, std::move(answer.body), location}, {}});
+        });
 }
 
 void GoogleDriveClient::folder(const QString& name, const std::optional<QString>& parent, Done<QString> done)
@@ -185,14 +213,11 @@ void GoogleDriveClient::folder(const QString& name, const std::optional<QString>
             done(DriveResult<QString>::failure(answer.error));
             return;
         }
-        // An answer that cannot be read says nothing about whether the folder
-        // is there: making one could leave two of the same name.
+        // An answer that cannot be read, or one without its list of files, says
+        // nothing about whether the folder is there: making one could leave two
+        // of the same name, and the backup split between them.
         const std::optional<JsonValue> object = JsonValue::parseObject(answer.value->body);
         const JsonValue* files = object ? object->find("files") : nullptr;
-        if (object && !files) {
-            self->createFolder(name, parent, std::move(done));
-            return;
-        }
         if (!files || files->type() != JsonValue::Type::array) {
             done(DriveResult<QString>::failure({kUndecodable, 0}));
             return;
@@ -280,8 +305,10 @@ void GoogleDriveClient::upload(const QString& source, const QString& name, const
                  done(DriveResult<QString>::failure(answer.error));
                  return;
              }
+             // The session address receives the file: one that is not Drive's
+             // (another host, a file: address) would send it, or write it, elsewhere.
              const QUrl location = answer.value->location;
-             if (!location.isValid() || location.isRelative()) {
+             if (!location.isValid() || location.isRelative() || !self->m_endpoints.trusted.allows(location)) {
                  done(DriveResult<QString>::failure({kNoUploadSession, 0}));
                  return;
              }
@@ -316,12 +343,22 @@ void GoogleDriveClient::putBytes(const QString& source, const QUrl& location, Do
 
 void GoogleDriveClient::list(const QString& folderID, const QString& prefix, Done<QList<DriveEntry>> done)
 {
-    listPage(folderID, prefix, {}, std::make_shared<QList<DriveEntry>>(), std::move(done));
+    listPage(folderID, prefix, {}, {}, std::make_shared<Listing>(), std::move(done));
 }
 
 void GoogleDriveClient::listPage(const QString& folderID, const QString& prefix, const QString& pageToken,
-                                 std::shared_ptr<QList<DriveEntry>> into, Done<QList<DriveEntry>> done)
+                                 QStringList ancestors, std::shared_ptr<Listing> into, Done<QList<DriveEntry>> done)
 {
+    // Endless next pages or folders would keep the listing going for ever.
+    if (++into->requests > limits.mostListingRequests) {
+        QMetaObject::invokeMethod(
+            this,
+            [done = std::move(done)] {
+                done(DriveResult<QList<DriveEntry>>::failure({kTooLong, 0}));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     std::vector<std::pair<QString, QString>> query{
         {QStringLiteral("q"), QStringLiteral("'%1' in parents and trashed=false").arg(escapedForQuery(folderID))},
         {QStringLiteral("fields"), QStringLiteral("nextPageToken,files(id,name,mimeType,size)")},
@@ -330,7 +367,7 @@ void GoogleDriveClient::listPage(const QString& folderID, const QString& prefix,
         query.emplace_back(QStringLiteral("pageToken"), pageToken);
     QPointer<GoogleDriveClient> self(this);
     send(request(withQuery(m_endpoints.files, query)), "GET", {},
-         [self, folderID, prefix, into, done = std::move(done)](DriveResult<Answer> answer) mutable {
+         [self, folderID, prefix, ancestors, into, done = std::move(done)](DriveResult<Answer> answer) mutable {
              if (!self)
                  return;
              if (!answer.ok()) {
@@ -365,23 +402,41 @@ void GoogleDriveClient::listPage(const QString& folderID, const QString& prefix,
                      return;
                  }
                  const QString path = prefix.isEmpty() ? *name : prefix + QLatin1Char('/') + *name;
-                 items->push_back({*id, *name, path, *type == kFolderType,
+                 const bool isFolder = *type == kFolderType;
+                 if (isFolder && (*id == folderID || ancestors.contains(*id))) {
+                     done(DriveResult<QList<DriveEntry>>::failure({kLoop, 0}));
+                     return;
+                 }
+                 if (isFolder && ancestors.size() + 1 > self->limits.deepestFolder) {
+                     done(DriveResult<QList<DriveEntry>>::failure({kTooDeep, 0}));
+                     return;
+                 }
+                 items->push_back({*id, *name, path, isFolder,
                                    listedSize(size ? std::optional<QString>(size->string()) : std::nullopt)});
              }
+             QStringList below = ancestors;
+             below.append(folderID);
              const QString nextToken = next ? next->string() : QString();
              // Walks this page's items in order: a folder's files stand at the
              // folder's place, then the next page follows.
              auto walk = std::make_shared<std::function<void(std::size_t)>>();
-             *walk = [self, folderID, prefix, into, items, nextToken, done, walk](std::size_t index) mutable {
+             *walk = [self, folderID, prefix, ancestors, below, into, items, nextToken, done,
+                      walk](std::size_t index) mutable {
                  if (!self)
                      return;
                  for (; index < items->size(); ++index) {
                      const Item& item = (*items)[index];
                      if (!item.isFolder) {
-                         into->append({item.id, item.name, item.path, item.size});
+                         if (into->entries.size() >= self->limits.mostEntries) {
+                             Done<QList<DriveEntry>> failed = std::move(done);
+                             *walk = nullptr;
+                             failed(DriveResult<QList<DriveEntry>>::failure({kTooLong, 0}));
+                             return;
+                         }
+                         into->entries.append({item.id, item.name, item.path, item.size});
                          continue;
                      }
-                     self->listPage(item.id, item.path, {}, into,
+                     self->listPage(item.id, item.path, {}, below, into,
                                     [walk, index, done](DriveResult<QList<DriveEntry>> sub) mutable {
                                         if (!sub.ok()) {
                                             done(DriveResult<QList<DriveEntry>>::failure(sub.error));
@@ -397,13 +452,14 @@ void GoogleDriveClient::listPage(const QString& folderID, const QString& prefix,
                  const QString folder = folderID;
                  const QString folderPrefix = prefix;
                  const QString token = nextToken;
-                 const std::shared_ptr<QList<DriveEntry>> listed = into;
+                 const QStringList above = ancestors;
+                 const std::shared_ptr<Listing> listed = into;
                  Done<QList<DriveEntry>> finished = std::move(done);
                  *walk = nullptr;
                  if (!token.isEmpty())
-                     client->listPage(folder, folderPrefix, token, listed, std::move(finished));
+                     client->listPage(folder, folderPrefix, token, above, listed, std::move(finished));
                  else
-                     finished({*listed, {}});
+                     finished({listed->entries, {}});
              };
              (*walk)(0);
          });
@@ -429,6 +485,10 @@ void GoogleDriveClient::download(const QString& fileID, const QString& destinati
     }
     QUrl url = filesURL(fileID);
     url.setQuery(QStringLiteral("alt=media"));
+    if (!m_endpoints.trusted.allows(url)) {
+        failLater(std::move(done), kUntrusted.arg(shownAddress(url)));
+        return;
+    }
     QPointer<GoogleDriveClient> self(this);
     m_tokens([self, url, destination, done = std::move(done)](DriveResult<QString> token) mutable {
         if (!self)
@@ -441,56 +501,69 @@ void GoogleDriveClient::download(const QString& fileID, const QString& destinati
         r.setRawHeader("Authorization", "Bearer " + token.value->toUtf8());
         QNetworkReply* reply = self->m_network.get(r);
         // The body goes into a temporary file beside the destination, which
-        // replaces it only when the whole body has arrived.
+        // replaces it only when every byte has arrived and is on disk.
         auto file = std::make_shared<QSaveFile>(destination);
         auto fileError = std::make_shared<QString>();
+        auto received = std::make_shared<qint64>(0);
+        auto refused = std::make_shared<QString>();
+        followRedirectsWithin(reply, self->m_endpoints.trusted,
+                              [refused](const QUrl& to) { *refused = kRedirectRefused.arg(shownAddress(to)); });
         const auto okStatus = [reply] {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             return status >= 200 && status <= 299;
         };
-        QObject::connect(reply, &QNetworkReply::readyRead, self, [reply, file, fileError, destination, okStatus] {
+        const auto open = [file, destination] {
+            return file->isOpen() ||
+                   (QDir().mkpath(QFileInfo(destination).absolutePath()) && file->open(QIODevice::WriteOnly));
+        };
+        QObject::connect(reply, &QNetworkReply::readyRead, self, [reply, file, fileError, received, okStatus, open] {
             if (!okStatus() || !fileError->isEmpty()) {
-                reply->readAll();
+                reply->skip(reply->bytesAvailable());
                 return;
             }
-            if (!file->isOpen()) {
-                if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !file->open(QIODevice::WriteOnly)) {
-                    *fileError = file->errorString();
-                    reply->abort();
-                    return;
-                }
-            }
-            if (file->write(reply->readAll()) < 0) {
+            if (!open()) {
                 *fileError = file->errorString();
                 reply->abort();
+                return;
             }
+            const QByteArray bytes = reply->readAll();
+            if (const std::optional<QString> error = writeAll(*file, bytes)) {
+                *fileError = *error;
+                reply->abort();
+                return;
+            }
+            *received += bytes.size();
         });
         QObject::connect(
-            reply, &QNetworkReply::finished, self, [reply, file, fileError, destination, done = std::move(done)] {
+            reply, &QNetworkReply::finished, self,
+            [reply, file, fileError, received, refused, open, done = std::move(done)] {
                 reply->deleteLater();
-                if (!fileError->isEmpty()) {
+                const auto fail = [&](QString message, int status = 0) {
                     file->cancelWriting();
-                    done(DriveResult<bool>::failure({*fileError, 0}));
-                    return;
-                }
+                    done(DriveResult<bool>::failure({std::move(message), status}));
+                };
+                if (!refused->isEmpty())
+                    return fail(*refused);
+                if (!fileError->isEmpty())
+                    return fail(*fileError);
                 const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                if (!status.isValid()) {
-                    file->cancelWriting();
-                    done(DriveResult<bool>::failure({reply->errorString(), 0}));
-                    return;
-                }
-                if (status.toInt() < 200 || status.toInt() > 299) {
-                    file->cancelWriting();
-                    done(DriveResult<bool>::failure({driveStatusMessage(status.toInt(), {}), status.toInt()}));
-                    return;
-                }
-                if (!file->isOpen() &&
-                    (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !file->open(QIODevice::WriteOnly))) {
-                    done(DriveResult<bool>::failure({file->errorString(), 0}));
-                    return;
-                }
+                if (!status.isValid())
+                    return fail(reply->errorString());
+                if (status.toInt() < 200 || status.toInt() > 299)
+                    return fail(driveStatusMessage(status.toInt(), {}), status.toInt());
+                // A transfer that broke off carries a good status and half a file.
+                if (reply->error() != QNetworkReply::NoError)
+                    return fail(reply->errorString());
+                if (!open())
+                    return fail(file->errorString());
+                // Small writes wait in the file's buffer: they reach the disk
+                // here, and the disk must then hold every byte that came.
+                if (!file->flush())
+                    return fail(kNotWritten.arg(file->errorString()));
+                if (file->size() != *received)
+                    return fail(kNotWritten.arg(QStringLiteral("%1 / %2 바이트").arg(file->size()).arg(*received)));
                 if (!file->commit()) {
-                    done(DriveResult<bool>::failure({file->errorString(), 0}));
+                    done(DriveResult<bool>::failure({kNotWritten.arg(file->errorString()), 0}));
                     return;
                 }
                 done({true, {}});

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "GoogleHosts.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -83,8 +87,11 @@ QString escapedForQuery(const QString& name);
 QString driveStatusMessage(int status, const QByteArray& body);
 
 // The drive as Google's Drive v3 REST interface speaks it, over the given
-// network manager. The two endpoints are given (tests use 127.0.0.1). Lives
-// on one thread; keeps nothing between operations.
+// network manager. The two endpoints are given (tests use 127.0.0.1, and
+// widen the trusted hosts to it). Sends nothing, the token least of all, to an
+// address the trusted hosts do not allow: not to an endpoint, an upload
+// session or a redirect. Reads no answer past its limits. Lives on one
+// thread; keeps nothing between operations.
 class GoogleDriveClient final : public QObject, public DriveTransport {
     Q_OBJECT
 
@@ -92,12 +99,30 @@ public:
     struct Endpoints {
         QUrl files;  // ".../drive/v3/files"
         QUrl upload; // ".../upload/drive/v3/files"
+        GoogleHosts trusted = GoogleHosts::google();
     };
+
+    // What a listing or an answer may cost. A drive that asks for more is
+    // broken or hostile: the operation fails instead of waiting or growing.
+    struct Limits {
+        qint64 largestAnswerBytes = 8 * 1024 * 1024; // a page of 1000 files is some 200 KB
+        int deepestFolder = 64;                      // folder levels below the listed one
+        int mostListingRequests = 10000;             // pages of all folders of one listing
+        int mostEntries = 500000;                    // files of one listing
+    };
+
+    static inline const QString kTooLarge = QStringLiteral("Drive의 응답이 너무 큽니다");
+    static inline const QString kTooDeep = QStringLiteral("Drive 폴더가 너무 깊습니다");
+    static inline const QString kLoop = QStringLiteral("Drive 폴더가 자기 자신을 담고 있습니다");
+    static inline const QString kTooLong = QStringLiteral("Drive 목록이 너무 깁니다");
 
     static Endpoints googleEndpoints();
 
     GoogleDriveClient(QNetworkAccessManager& network, AccessTokenSource tokens, Endpoints endpoints,
                       QObject* parent = nullptr);
+
+    // A seam for tests; the defaults are the program's.
+    Limits limits;
 
     void folder(const QString& name, const std::optional<QString>& parent, Done<QString> done) override;
     void upload(const QString& source, const QString& name, const QString& folderID,
@@ -112,13 +137,15 @@ private:
         QUrl location;
     };
     using AnswerDone = std::function<void(DriveResult<Answer>)>;
+    struct Listing;
 
     // Asks for a token, then sends; the answer passes the status check.
     void send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body, AnswerDone done);
     void finish(QNetworkReply* reply, AnswerDone done);
     void createFolder(const QString& name, const std::optional<QString>& parent, Done<QString> done);
-    void listPage(const QString& folderID, const QString& prefix, const QString& pageToken,
-                  std::shared_ptr<QList<DriveEntry>> into, Done<QList<DriveEntry>> done);
+    // `ancestors`: the ids of the folders from the listed one down to this one's parent.
+    void listPage(const QString& folderID, const QString& prefix, const QString& pageToken, QStringList ancestors,
+                  std::shared_ptr<Listing> into, Done<QList<DriveEntry>> done);
     void putBytes(const QString& source, const QUrl& location, Done<QString> done);
     QUrl filesURL(const QString& suffix = {}) const;
 

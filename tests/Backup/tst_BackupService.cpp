@@ -8,6 +8,7 @@
 #include <Backup/DriveClient.h>
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Settings.h>
+#include <Support/FileSizeLimit.h>
 #include <Support/TestFiles.h>
 
 #include <QCoreApplication>
@@ -98,7 +99,8 @@ class tst_BackupService : public QObject {
                     answer(DriveResult<QString>{QStringLiteral("token"), {}});
                 },
                 GoogleDriveClient::Endpoints{m_google->url(QStringLiteral("/drive/v3/files")),
-                                             m_google->url(QStringLiteral("/upload/drive/v3/files"))});
+                                             m_google->url(QStringLiteral("/upload/drive/v3/files")),
+                                             GoogleHosts::google().including(m_google->url())});
         };
         auto service = std::make_unique<BackupService>(setup);
         await([&](auto done) { service->refreshConnection(done); });
@@ -455,6 +457,45 @@ private Q_SLOTS:
         QCOMPARE(result.restored.size(), 4);
         QCOMPARE(test::readFile(m_songs + QStringLiteral("/a.json")), QByteArray("a"));
         QCOMPARE(service->state(), BackupService::State{});
+    }
+
+    // A disk that fills up during a restore: the file that did not fit keeps
+    // its old content and the failure says why; the others are restored.
+    void aRestoreThatCannotWriteEveryByteKeepsTheOldFile()
+    {
+        const QByteArray large(61440, 'L');
+        QVERIFY(test::writeFile(m_songs + QStringLiteral("/a.json"), large));
+        const std::unique_ptr<BackupService> service = makeService();
+        await([&](auto done) { service->backUpNow(done); });
+        await([&](auto done) { service->loadAvailableBackup(done); });
+        QList<DriveEntry> entries;
+        for (const DriveEntry& entry : service->available()) {
+            if (entry.path.startsWith(QStringLiteral("곡/")))
+                entries << entry;
+        }
+        QCOMPARE(entries.size(), 3);
+        QVERIFY(test::writeFile(m_songs + QStringLiteral("/a.json"), "old"));
+        QVERIFY(test::writeFile(m_songs + QStringLiteral("/주일/b.json"), "old b"));
+
+        BackupService::RestoreResult result;
+        {
+            const test::FileSizeLimit limit(24576);
+            QVERIFY(limit.isActive());
+            await([&](auto done) {
+                service->restore(entries, true, [&, done](BackupService::RestoreResult r) {
+                    result = r;
+                    done();
+                });
+            });
+        }
+        QCOMPARE(result.restored.size(), 2);
+        QCOMPARE(result.failed.size(), 1);
+        QCOMPARE(result.failed[0].name, QStringLiteral("곡/a.json"));
+        QVERIFY2(result.failed[0].reason.startsWith(QStringLiteral("파일을 끝까지 쓰지 못했습니다: ")),
+                 qPrintable(result.failed[0].reason));
+        QCOMPARE(test::readFile(m_songs + QStringLiteral("/a.json")), QByteArray("old"));
+        QCOMPARE(test::readFile(m_songs + QStringLiteral("/주일/b.json")), QByteArray("b"));
+        QCOMPARE(QDir(m_songs).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.json")});
     }
 
     void listingFollowsPages()
