@@ -11,7 +11,9 @@
 #                                           running after a while
 #   sudo bash scripts/clean-root.sh test    scripts/test.sh: builds everything and
 #                                           passes the whole suite
-#   sudo bash scripts/clean-root.sh run test   both, one after the other, in one root
+#   sudo bash scripts/clean-root.sh ci      .ci/run: the format and pool checks and both
+#                                           CI builds with their suites
+#   sudo bash scripts/clean-root.sh run test   several, one after the other, in one root
 #
 # The base root is made once and kept as a tar file in CLEAN_ROOT_CACHE
 # (default /var/cache/vesperon-clean-root); every run starts from a fresh copy
@@ -30,8 +32,8 @@ if [ $# -eq 0 ]; then
   exit 1
 fi
 for command in "$@"; do
-  case $command in run | test) ;; *)
-    echo "clean-root: unknown command '$command' (run, test)" >&2
+  case $command in run | test | ci) ;; *)
+    echo "clean-root: unknown command '$command' (run, test, ci)" >&2
     exit 1
     ;;
   esac
@@ -46,9 +48,9 @@ base="$cache/$suite-base.tar"
 mirror=$(
   {
     awk '/^URIs:/ { uri = $2 } /^Suites:/ && / '"$suite"'( |$)/ && uri !~ /security/ { print uri; exit }' \
-      /etc/apt/sources.list.d/*.sources 2>/dev/null
+      /etc/apt/sources.list.d/*.sources 2>/dev/null || true
     awk '$1 == "deb" && $3 == "'"$suite"'" { print $2; exit }' /etc/apt/sources.list 2>/dev/null
-  } | head -n1
+  } | head -n1 || true
 )
 mirror=${mirror:-http://deb.debian.org/debian}
 security=${mirror%/debian}/debian-security
@@ -89,6 +91,7 @@ finish() {
   exit "$status"
 }
 trap finish EXIT
+mkdir -p "$root"
 tar -C "$root" -xf "$base"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
@@ -145,6 +148,10 @@ for command in "$@"; do
     test)
       status=0
       in_root sh -c 'cd /src/vesperon && exec bash scripts/test.sh' >"$log" 2>&1 || status=$?
+      ;;
+    ci)
+      status=0
+      in_root sh -c 'cd /src/vesperon && exec bash .ci/run' >"$log" 2>&1 || status=$?
       ;;
   esac
   installed >"$root/.after"
