@@ -1,0 +1,47 @@
+// Whatever bytes "service-playlists.json" holds: a file that does not read
+// is left exactly as it was, by the load and by every save after it; a file
+// that reads is saved as playlists that read back the same, with the same
+// playlist selected.
+#include "StoreFileFuzz.h"
+
+#include <ServiceKit/PlaylistStore.h>
+
+using namespace vesperon;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::isolateSettings();
+    fuzz::startQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input = fuzz::bytes(data, size);
+    QTemporaryDir dir;
+    fuzz::check(dir.isValid(), "no temporary folder");
+    const QString path = dir.filePath(QStringLiteral("service-playlists.json"));
+    QFile file(path);
+    fuzz::check(file.open(QIODevice::WriteOnly) && file.write(input) == input.size(), "the store file was not written");
+    file.close();
+    const QUrl url = QUrl::fromLocalFile(path);
+    const QUrl songs = QUrl::fromLocalFile(dir.filePath(QStringLiteral("곡")));
+
+    PlaylistStore store(url, songs);
+    store.load();
+    if (store.isUnreadable()) {
+        fuzz::check(fuzz::fileBytes(path) == input, "loading changed a file it could not read");
+        fuzz::check(store.playlists().isEmpty(), "an unreadable file left playlists behind");
+        store.save();
+        fuzz::check(fuzz::fileBytes(path) == input, "a save wrote over a file that could not be read");
+        return 0;
+    }
+    fuzz::check(!store.selectedID() || store.selectedPlaylist(), "the selection names no playlist");
+    store.save();
+    PlaylistStore again(url, songs);
+    again.load();
+    fuzz::check(!again.isUnreadable(), "a saved file does not read");
+    fuzz::check(again.playlists() == store.playlists(), "saved playlists read back different");
+    fuzz::check(again.selectedID() == store.selectedID(), "another playlist is selected after a save");
+    return 0;
+}
