@@ -4,10 +4,12 @@
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Text/FontAvailability.h>
+#include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/ProPresenter/Pro7Importer.h>
 
 #include <Platform/Error.h>
 
+#include <Support/Pro6Xml.h>
 #include <Support/TestSupport.h>
 
 #include <QFile>
@@ -140,6 +142,72 @@ private Q_SLOTS:
         Song song(QStringLiteral("ID"), QString(), std::nullopt, std::nullopt, QSizeF(), CCLIInfo{}, {}, {},
                   QUrl::fromLocalFile(read));
         QCOMPARE(SongLoader::saveURL(song), std::optional<QUrl>(QUrl::fromLocalFile(expected)));
+    }
+
+    // White space inside the root's start tag is layout, not content: the
+    // document and the song made of it are written as from the plain tag, and a
+    // second round trip gives the bytes of the first.
+    void rootTagWhiteSpaceRoundTrips_data()
+    {
+        QTest::addColumn<QByteArray>("afterName");
+        QTest::addColumn<QByteArray>("beforeClose");
+        QTest::newRow("one space") << QByteArray(" ") << QByteArray();
+        QTest::newRow("two spaces") << QByteArray("  ") << QByteArray();
+        QTest::newRow("tab") << QByteArray("\t") << QByteArray();
+        QTest::newRow("line feed") << QByteArray("\n") << QByteArray();
+        QTest::newRow("carriage return and line feed") << QByteArray("\r\n  ") << QByteArray();
+        QTest::newRow("carriage return") << QByteArray("\r") << QByteArray();
+        QTest::newRow("mixed") << QByteArray(" \t\r\n ") << QByteArray();
+        QTest::newRow("before the close") << QByteArray(" ") << QByteArray("  ");
+        QTest::newRow("on both sides") << QByteArray("\n\t") << QByteArray("\n");
+    }
+    void rootTagWhiteSpaceRoundTrips()
+    {
+        QFETCH(QByteArray, afterName);
+        QFETCH(QByteArray, beforeClose);
+        namespace pro6 = vesperon::test::pro6;
+        const QByteArray body = pro6::groups(
+            pro6::group("name=\"1절\" uuid=\"G1\"",
+                        pro6::slide("UUID=\"S1\"", pro6::displayElements(pro6::textBox("주 은혜", "UUID=\"T1\"")))));
+        const auto document = [&](const QByteArray& gap, const QByteArray& close) {
+            return pro6::withDeclaration("<RVPresentationDocument" + gap +
+                                         "height=\"768\" width=\"1024\" uuid=\"0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9\" "
+                                         "CCLISongTitle=\"Amazing Grace\" category=\"Hymn\"" +
+                                         close + ">" + body + "</RVPresentationDocument>");
+        };
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+        const auto bytes = [](const QString& file) {
+            QFile in(file);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        const auto write = [](const QString& file, const QByteArray& data) {
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write(data) == data.size();
+        };
+        QVERIFY(write(path("plain.pro6"), document(" ", {})));
+        QVERIFY(write(path("spaced.pro6"), document(afterName, beforeClose)));
+
+        // The document itself: load, save, load, save.
+        Pro6Document(QUrl::fromLocalFile(path("plain.pro6"))).write(QUrl::fromLocalFile(path("plain-1.pro6")));
+        Pro6Document(QUrl::fromLocalFile(path("spaced.pro6"))).write(QUrl::fromLocalFile(path("spaced-1.pro6")));
+        Pro6Document(QUrl::fromLocalFile(path("spaced-1.pro6"))).write(QUrl::fromLocalFile(path("spaced-2.pro6")));
+        QCOMPARE(bytes(path("spaced-2.pro6")), bytes(path("spaced-1.pro6")));
+        QCOMPARE(bytes(path("spaced-1.pro6")), bytes(path("plain-1.pro6")));
+
+        // The song of it: the first save writes the native file beside it, the
+        // next load and save rewrite that file with the same bytes.
+        const SongPtr plain = SongLoader::load(QUrl::fromLocalFile(path("plain.pro6")));
+        const SongPtr spaced = SongLoader::load(QUrl::fromLocalFile(path("spaced.pro6")));
+        spaced->write();
+        const QString native = spaced->fileURL->toLocalFile();
+        QCOMPARE(native, path("spaced.vesperon"));
+        const QByteArray first = bytes(native);
+        QCOMPARE(first, plain->encoded());
+        SongLoader::load(QUrl::fromLocalFile(native))->write();
+        QCOMPARE(bytes(native), first);
+        QCOMPARE(bytes(path("spaced.pro6")), document(afterName, beforeClose));
     }
 
     void saveURLWithoutFileIsNone()
