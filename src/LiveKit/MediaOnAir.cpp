@@ -24,11 +24,16 @@ MediaOnAir::MediaOnAir(OutputTransport& transport, LiveChanges& changes, Hooks h
     // The transport reads its callback when a medium ends, so taking it back
     // in the destructor is enough to keep a late end from reaching here.
     m_transport.onMediaEndedRequestingBlack = [this] { handleMediaEndedBlack(); };
+    m_transport.onMediaRefused = [this](const QString& message) {
+        const LiveChanges::Settle settle(m_changes);
+        m_changes.assign(m_mediaRefusal, message, transportGroup);
+    };
 }
 
 MediaOnAir::~MediaOnAir()
 {
     m_transport.onMediaEndedRequestingBlack = nullptr;
+    m_transport.onMediaRefused = nullptr;
 }
 
 // MARK: operations
@@ -134,12 +139,22 @@ void MediaOnAir::prewarm(const QUrl& url)
 
 void MediaOnAir::setBackgroundMedia(const std::optional<MediaCue>& cue)
 {
+    forgetRefusalUnlessSameFile(m_backgroundMedia, cue);
     m_changes.assign(m_backgroundMedia, cue, onAirGroup);
 }
 
 void MediaOnAir::setForegroundMedia(const std::optional<MediaCue>& cue)
 {
+    forgetRefusalUnlessSameFile(m_foregroundMedia, cue);
     m_changes.assign(m_foregroundMedia, cue, onAirGroup);
+}
+
+void MediaOnAir::forgetRefusalUnlessSameFile(const std::optional<MediaCue>& before,
+                                             const std::optional<MediaCue>& after)
+{
+    // Adjusting the medium on air (mute, fit) stores its cue again: that is no new file.
+    if (after && (!before || before->url != after->url))
+        m_changes.assign(m_mediaRefusal, QString(), transportGroup);
 }
 
 void MediaOnAir::setStagedBackground(const std::optional<MediaCue>& cue)

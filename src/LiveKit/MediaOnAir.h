@@ -6,6 +6,7 @@
 #include <MediaKit/MediaRelocation.h>
 #include <SongKit/Values/MediaCue.h>
 
+#include <QString>
 #include <QTimer>
 
 #include <functional>
@@ -100,6 +101,10 @@ public:
     double mediaDuration() const { return m_mediaDuration; }
     bool isMediaPlaying() const { return m_isMediaPlaying; }
     bool isTransportPolling() const { return m_transportPoll.isActive(); }
+    // What the outputs said of the last medium they refused to play (the media
+    // probe does not read its file as video or sound); empty once a medium of
+    // another file goes on air. Observers hear of it with the transport.
+    const QString& mediaRefusal() const { return m_mediaRefusal; }
 
     void togglePlayPause();
     // Remembered per file (with media settings); no output update.
@@ -119,6 +124,8 @@ public:
 
 private:
     void setMediaOnAir(const MediaCue& cue);
+    // A medium of another file is on its way: an earlier refusal no longer stands.
+    void forgetRefusalUnlessSameFile(const std::optional<MediaCue>& before, const std::optional<MediaCue>& after);
     void pollTransport();
 
     OutputTransport& m_transport;
@@ -133,6 +140,7 @@ private:
     double m_mediaCurrentTime = 0;
     double m_mediaDuration = 0;
     bool m_isMediaPlaying = false;
+    QString m_mediaRefusal;
     QTimer m_transportPoll;
 };
 

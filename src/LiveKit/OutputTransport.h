@@ -66,6 +66,9 @@ public:
     std::function<void()> onCaptureEnded;
     std::function<void(const std::optional<PlaybackReading>& reading)> onPlaybackReading;
     std::function<void()> onMediaEndedRequestingBlack;
+    // A medium sent to the outputs was refused by the media probe and is not
+    // played (each audience view tells it); the message is for the operator.
+    std::function<void(const QString& message)> onMediaRefused;
 };
 
 } // namespace vesperon

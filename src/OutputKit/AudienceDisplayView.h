@@ -101,6 +101,8 @@ public:
     virtual double stillPixelSize() const = 0;
 
     std::function<void()> onMediaEndedRequestingBlack;
+    // The media probe refused a cue's file, which is not played; the message is for the operator.
+    std::function<void(const QString& message)> onMediaRefused;
     // The player whose frames represent the view changed.
     std::function<void()> onFrameSourceChanged;
     std::function<void()> onRequestStop;

@@ -229,6 +229,7 @@ void MediaLayers::buildPlayback(PictureItem* layer, const MediaCue& cue)
     m_current->setDevice(m_view.audioOutputDeviceUID());
     connect(m_current.get(), &MediaPlayback::endedRequestingBlack, this, &MediaLayers::endedRequestingBlack);
     connect(m_current.get(), &MediaPlayback::playingChanged, this, &MediaLayers::changed);
+    connect(m_current.get(), &MediaPlayback::refused, this, &MediaLayers::refused);
     m_current->start(m_black);
 }
 

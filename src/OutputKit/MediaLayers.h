@@ -73,6 +73,8 @@ public:
 
 signals:
     void endedRequestingBlack();
+    // The current cue's file was refused by the media probe and is not played.
+    void refused(const QString& message);
     void changed();
 
 private:

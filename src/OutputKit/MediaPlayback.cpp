@@ -4,7 +4,10 @@
 #include "VideoLayer.h"
 
 #include <MediaKit/AudioDevices.h>
+#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/MediaProbe.h>
 
+#include <QFileInfo>
 #include <QMediaDevices>
 
 namespace vesperon {
@@ -56,6 +59,8 @@ VideoLayer* MediaPlayback::layer() const
 
 bool MediaPlayback::isPlaying() const
 {
+    if (m_refused)
+        return false;
     if (!m_sourceSet)
         return m_wantsPlay && !m_black && !m_ended && !m_superseded;
     return m_commands.playbackState() == QMediaPlayer::PlayingState;
@@ -64,8 +69,34 @@ bool MediaPlayback::isPlaying() const
 void MediaPlayback::start(bool black)
 {
     m_black = black;
-    // From the event loop: a source set while the main thread is busy can stay black in Qt 6.4.
-    QTimer::singleShot(0, this, &MediaPlayback::setSource);
+    // GStreamer picks its decoder by what a file holds, not by its name: only
+    // what the probe reads as media the program plays goes to a player. The
+    // answer comes through the event loop, which also keeps the source from
+    // being set while the main thread is busy (Qt 6.4 can then stay black).
+    const QUrl url = m_cue.url;
+    whenFinished(this, MediaProbe::run([url] { return MediaProbe::accepts(url); }), [this](bool accepted) {
+        if (m_superseded)
+            return;
+        if (accepted)
+            setSource();
+        else
+            refuse();
+    });
+}
+
+QString MediaPlayback::refusalText(const QUrl& url)
+{
+    const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toString();
+    return QStringLiteral("“%1” 파일은 재생할 수 있는 영상이나 소리 파일이 아니어서 송출하지 않았습니다.").arg(name);
+}
+
+void MediaPlayback::refuse()
+{
+    m_refused = true;
+    qCWarning(lcOutputKit).noquote() << "Vesperon: not playing" << m_cue.url.toString()
+                                     << ": the media probe does not read it as a video or audio file";
+    emit refused(refusalText(m_cue.url));
+    emit playingChanged();
 }
 
 void MediaPlayback::setSource()

@@ -26,7 +26,12 @@ class VideoLayer;
 // is busy: the source is set from the event loop once it is idle, and set
 // again when no frame has come within a few seconds. Until the player has
 // loaded, the transport and the device are held (PlayerCommands) and read back
-// as asked. Main thread.
+// as asked.
+//
+// The media probe reads the file before any player sees it: a file the probe
+// refuses (a playlist or stream description named like a video, a FIFO, a
+// damaged file) is never played, and the playback reports its refusal instead.
+// Main thread.
 class MediaPlayback : public QObject {
     Q_OBJECT
 
@@ -40,7 +45,8 @@ public:
     const QMediaPlayer* player() const { return &m_player; }
     VideoLayer* layer() const;
 
-    // Sets the source when the event loop is next idle, then plays unless held for black.
+    // Has the file probed off the main thread; once the probe accepts it, sets
+    // the source from the event loop and plays unless held for black, else refuses it.
     void start(bool black);
 
     // A changed cue with the same file: the end behaviour, volume and fit
@@ -74,6 +80,10 @@ public:
     qint64 positionMs() const { return m_commands.position(); }
     bool wantsToPlay() const { return m_wantsPlay; }
     bool hasEnded() const { return m_ended; }
+    // The probe refused the file: no player was given it.
+    bool wasRefused() const { return m_refused; }
+    // What the operator is told of a refused file.
+    static QString refusalText(const QUrl& url);
     // How many times the source was set again because no frame came.
     int sourceRetries() const { return m_retries; }
 
@@ -84,8 +94,11 @@ signals:
     // The cue's end behaviour is black and it played to its end.
     void endedRequestingBlack();
     void playingChanged();
+    // The probe refused the cue's file; the message is for the operator.
+    void refused(const QString& message);
 
 private:
+    void refuse();
     void setSource();
     void checkFirstFrame();
     void applyLoops();
@@ -105,6 +118,7 @@ private:
     bool m_ended = false;
     bool m_sourceSet = false;
     bool m_superseded = false;
+    bool m_refused = false;
     int m_retries = 0;
     quint64 m_framesBeforeSource = 0;
 };

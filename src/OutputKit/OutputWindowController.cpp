@@ -269,6 +269,10 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
             if (self && self->onMediaEndedRequestingBlack)
                 self->onMediaEndedRequestingBlack();
         };
+        view.onMediaRefused = [self](const QString& message) {
+            if (self && self->onMediaRefused)
+                self->onMediaRefused(message);
+        };
         view.onFrameSourceChanged = [self] {
             if (self)
                 self->refreshFrameSource();
@@ -354,6 +358,7 @@ void OutputWindowController::retire(DisplayOutput output)
     if (output.audience) {
         output.audience->onRequestStop = nullptr;
         output.audience->onMediaEndedRequestingBlack = nullptr;
+        output.audience->onMediaRefused = nullptr;
         output.audience->onFrameSourceChanged = nullptr;
     }
     if (output.stage)

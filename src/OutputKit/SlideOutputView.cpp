@@ -63,6 +63,10 @@ void SlideOutputView::setUpItems()
             if (onMediaEndedRequestingBlack)
                 onMediaEndedRequestingBlack();
         });
+        connect(pair, &MediaLayers::refused, this, [this](const QString& message) {
+            if (onMediaRefused)
+                onMediaRefused(message);
+        });
         connect(pair, &MediaLayers::changed, this, &SlideOutputView::mediaStateChanged);
     }
 

@@ -231,6 +231,9 @@ public:
     std::function<void()> onRequestStop;
     // Media whose end behaviour is black played to its end.
     std::function<void()> onMediaEndedRequestingBlack;
+    // The media probe refused the file of a background or foreground cue,
+    // which is not played; the message is for the operator.
+    std::function<void(const QString& message)> onMediaRefused;
 
 signals:
     // A new slide picture went into the content pair (a slide's picture comes

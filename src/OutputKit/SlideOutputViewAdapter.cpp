@@ -25,6 +25,10 @@ SlideOutputViewAdapter::SlideOutputViewAdapter(const SlideTheme& theme, WindowCa
         if (onMediaEndedRequestingBlack)
             onMediaEndedRequestingBlack();
     };
+    m_view->onMediaRefused = [this](const QString& message) {
+        if (onMediaRefused)
+            onMediaRefused(message);
+    };
 }
 
 SlideOutputViewAdapter::~SlideOutputViewAdapter()
@@ -32,6 +36,7 @@ SlideOutputViewAdapter::~SlideOutputViewAdapter()
     m_view->onRequestStop = nullptr;
     m_view->onFrameSourceChanged = nullptr;
     m_view->onMediaEndedRequestingBlack = nullptr;
+    m_view->onMediaRefused = nullptr;
 }
 
 QMediaPlayer* SlideOutputViewAdapter::frameSourcePlayer() const

@@ -198,6 +198,33 @@ private slots:
         QVERIFY(!rig.outputs->last().foregroundMedia);
     }
 
+    // An output refused a medium's file (the media probe does not read it as
+    // video or sound): the operator's message stands while that file is on
+    // air, adjustments of it keep it, and a medium of another file drops it.
+    void mediaRefusedByTheOutputsIsReported()
+    {
+        LiveRig rig(5);
+        QSignalSpy transport(rig.live.get(), &LiveController::transportChanged);
+        rig.live->media().setBackground(mediaItem("stream.mp4"));
+        QVERIFY(rig.live->media().mediaRefusal().isEmpty());
+        QVERIFY(rig.outputs->onMediaRefused);
+        const QString message = QStringLiteral("“stream.mp4” 파일은 송출하지 않았습니다.");
+        const int before = transport.count();
+        rig.outputs->onMediaRefused(message);
+        QCOMPARE(rig.live->media().mediaRefusal(), message);
+        QCOMPARE(transport.count(), before + 1);
+        // A second audience view says the same: nothing new to hear.
+        rig.outputs->onMediaRefused(message);
+        QCOMPARE(transport.count(), before + 1);
+
+        rig.live->media().toggleMute();
+        rig.live->media().setMediaFit(MediaCue::Fit::fill);
+        QCOMPARE(rig.live->media().mediaRefusal(), message);
+
+        rig.live->media().showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
+        QVERIFY(rig.live->media().mediaRefusal().isEmpty());
+    }
+
     void webPageAddress()
     {
         LiveRig rig(5, Mode::previewProgram);
