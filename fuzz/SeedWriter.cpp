@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 using namespace vesperon;
@@ -191,6 +192,19 @@ void lyricSeeds()
     // "은혜\n주님" in the Korean Windows code page, which no writer here produces.
     seed(QStringLiteral("LyricsFile"), QStringLiteral("cp949.txt"),
          QByteArray(1, '\0') + QByteArray("\xc0\xba\xc7\xfd\n\xc1\xd6\xb4\xd4"));
+    // The wide encodings with their byte-order marks, a pair of surrogates in each.
+    const QString wide = QStringLiteral("1절\n주 하나님 지으신 모든 세계\n🎵 할렐루야\n");
+    const struct {
+        const char* name;
+        QStringConverter::Encoding encoding;
+    } wideForms[] = {{"hymn-utf16le.txt", QStringConverter::Utf16LE},
+                     {"hymn-utf16be.txt", QStringConverter::Utf16BE},
+                     {"hymn-utf32le.txt", QStringConverter::Utf32LE},
+                     {"hymn-utf32be.txt", QStringConverter::Utf32BE}};
+    for (const auto& form : wideForms) {
+        QStringEncoder encoder(form.encoding, QStringConverter::Flag::WriteBom);
+        seed(QStringLiteral("LyricsFile"), QString::fromLatin1(form.name), QByteArray(1, '\0') + encoder.encode(wide));
+    }
 }
 
 void storeSeeds()

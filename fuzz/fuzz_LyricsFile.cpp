@@ -1,7 +1,7 @@
 // A file picked as lyrics: the first byte says whether its name ends in
 // ".rtf"; the rest are its bytes. Whatever the bytes, the answer is text
-// without NUL or other control characters, or none; and text read once reads
-// back the same from its own UTF-8.
+// without NUL or other control characters and without half of a surrogate
+// pair, or none; and text read once reads back the same from its own UTF-8.
 #include "FuzzSupport.h"
 
 #include <ServiceKit/NewSong/LyricsFile.h>
@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<QString> text = LyricsFile::decode(bytes, isRTF);
     if (!text)
         return 0;
+    fuzz::check(QStringView(*text).isValidUtf16(), "half of a surrogate pair in decoded lyrics");
     for (const QChar c : *text) {
         const char16_t code = c.unicode();
         fuzz::check(
