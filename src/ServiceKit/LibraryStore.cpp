@@ -21,6 +21,8 @@ namespace vesperon {
 namespace {
 
 constexpr int kReloadDelayMs = 400;
+// Lists of songs at least this long are let go of on the search's worker.
+constexpr qsizetype kRetiredOnTheWorker = 2048;
 
 // The search field's one worker: a second query waits for the first rather
 // than taking another core from the outputs, and its thread is made up front
@@ -170,6 +172,7 @@ void LibraryStore::apply(Prepared prepared)
     ++m_itemsGeneration;
     m_indexedItems = m_items;
     m_indexedRecords = prepared.infos;
+    ++m_indexedGeneration;
     m_removedIds.clear();
     m_searchIndex = std::move(prepared.searchIndex);
     m_lastSearch.reset();
@@ -368,10 +371,30 @@ void LibraryStore::takeAnswer(FilterAnswer answer)
 
 void LibraryStore::showFiltered(QList<LibraryItemPtr> filtered)
 {
-    if (filtered != m_filteredItems) {
-        m_filteredItems = std::move(filtered);
-        emit filteredItemsChanged();
+    // Every list shown is made from the published list of its time.
+    const bool oldFromThisList = m_filteredFrom == m_indexedGeneration;
+    if (filtered == m_filteredItems) {
+        retire(std::move(filtered));
+        return;
     }
+    std::swap(filtered, m_filteredItems);
+    m_filteredFrom = m_indexedGeneration;
+    emit filteredItemsChanged();
+    if (oldFromThisList)
+        retire(std::move(filtered));
+}
+
+void LibraryStore::retire(QList<LibraryItemPtr> list)
+{
+    // Letting go of a long list costs the GUI thread a reference count per
+    // song, on memory the worker touched last: the worker lets go of it
+    // instead, while the store holds every song of the published list, so
+    // none ends there. A short list, or one shared with another holder, is
+    // let go of here.
+    if (list.size() < kRetiredOnTheWorker || !list.isDetached())
+        return;
+    whenFinished(this, QtConcurrent::run(&searchPool(), [list = std::move(list)]() mutable { list = {}; }),
+                 [held = m_indexedItems] {});
 }
 
 void LibraryStore::recomputeDerived()

@@ -167,6 +167,7 @@ private:
     void startFilter();
     void takeAnswer(FilterAnswer answer);
     void showFiltered(QList<LibraryItemPtr> filtered);
+    void retire(QList<LibraryItemPtr> list);
     void recomputeDerived();
     void assignDerived(QStringList categories, int emptyCount);
 
@@ -202,6 +203,9 @@ private:
     quint64 m_filterGeneration = 0;
     quint64 m_shownGeneration = 0;
     QList<LibraryItemPtr> m_itemsInFilter;
+    // Counts the published lists; the filtered list's is kept beside it.
+    quint64 m_indexedGeneration = 0;
+    quint64 m_filteredFrom = 0;
     bool m_isFilterRunning = false;
     bool m_filterAgain = false;
 };
