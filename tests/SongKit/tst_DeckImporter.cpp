@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vesperon;
 using namespace std::chrono_literals;
@@ -35,6 +39,27 @@ private:
             return error.description();
         }
         return {};
+    }
+
+    static long peakResidentKilobytes()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    }
+
+    // Whether this system lets a process take a network of its own, the way
+    // the converter tries (directly, else inside a user namespace).
+    static bool systemGivesOwnNetworks()
+    {
+        QProcess probe;
+        probe.setProgram(QStringLiteral("/bin/true"));
+        probe.setChildProcessModifier([] {
+            if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+                ::_exit(1);
+        });
+        probe.start();
+        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -162,6 +187,48 @@ private slots:
         QVERIFY2(failure.startsWith(QStringLiteral("변환에 실패했습니다: ")), qPrintable(failure));
     }
 
+    // Page sizes and counts are measured before anything is drawn: a refused
+    // deck writes no page and never holds a page's picture in memory.
+    void pdfLimits_data()
+    {
+        QTest::addColumn<QList<QSizeF>>("pages");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("written");
+
+        const QSizeF letter(612, 792);
+        QTest::newRow("10 × 2000 pt page") << QList<QSizeF>{{10, 2000}}
+                                           << "변환에 실패했습니다: 1쪽이 너무 큽니다: 1920 × 384000 화소 (한 쪽은 "
+                                              "1600만 화소까지 그릴 수 있습니다)"
+                                           << 0;
+        QTest::newRow("tall third page, none drawn")
+            << QList<QSizeF>{letter, letter, {100, 1000}}
+            << "변환에 실패했습니다: 3쪽이 너무 큽니다: 1920 × 19200 화소 (한 쪽은 1600만 화소까지 그릴 수 있습니다)"
+            << 0;
+        QTest::newRow("a sliver whose height overflows an int")
+            << QList<QSizeF>{{0.0078125, 14400}}
+            << "변환에 실패했습니다: 1쪽이 너무 큽니다: 1920 × 3538944000 화소 (한 쪽은 1600만 화소까지 그릴 수 "
+               "있습니다)"
+            << 0;
+        QTest::newRow("just within the area") << QList<QSizeF>{{192, 833.3}} << QString() << 1;
+        QTest::newRow("501 pages") << QList<QSizeF>(501, QSizeF(72, 72))
+                                   << "변환에 실패했습니다: 페이지가 너무 많습니다: 501쪽 (덱 하나는 500쪽까지 가져올 "
+                                      "수 있습니다)"
+                                   << 0;
+    }
+
+    void pdfLimits()
+    {
+        QFETCH(QList<QSizeF>, pages);
+        QFETCH(int, written);
+        QVERIFY(test::writeBarePDF(path("deck.pdf"), pages));
+        const long peakBefore = peakResidentKilobytes();
+        QTEST(failureOf(url("deck.pdf"), path("images"), DeckConverter(path("no-converter"))), "description");
+        QCOMPARE(QDir(path("images")).entryList(QDir::Files).size(), written);
+        // The 10 × 2000 pt page alone would take 2.9 GB drawn.
+        QVERIFY2(peakResidentKilobytes() - peakBefore < 400 * 1024,
+                 qPrintable(QStringLiteral("peak grew by %1 MB").arg((peakResidentKilobytes() - peakBefore) / 1024)));
+    }
+
     void failureTexts_data()
     {
         using Case = DeckImporter::Failure::Case;
@@ -207,6 +274,13 @@ private slots:
                                 << "변환에 실패했습니다: LibreOffice가 이미지를 만들지 못했습니다";
         QTest::newRow("floods its output") << QByteArray("head -c 3000000 /dev/zero | tr '\\0' x\nexit 0\n")
                                            << "변환에 실패했습니다: LibreOffice가 이미지를 만들지 못했습니다";
+        const QString crashed = "변환에 실패했습니다: LibreOffice가 문서를 변환하다 멈췄습니다. 덱이 변환에 쓸 수 "
+                                "있는 메모리 2GB를 넘었을 수 있습니다";
+        QTest::newRow("killed by a signal")
+            << QByteArray("echo '/usr/lib/libreoffice/program/soffice.bin(+0x107b)[0x55a541fad07b]' >&2\n"
+                          "kill -ABRT $$\n")
+            << crashed;
+        QTest::newRow("launcher passes on an abort") << QByteArray("echo 'std::bad_alloc' >&2\nexit 134\n") << crashed;
     }
 
     void converterFailures()
@@ -215,6 +289,48 @@ private slots:
         QVERIFY(test::writeScript(path("soffice"), script));
         QVERIFY(test::writeFile(path("a.key"), "x"));
         QTEST(failureOf(url("a.key"), path("images"), DeckConverter(path("soffice"))), "description");
+    }
+
+    // The child runs with the address-space limit, without a network where
+    // the system gives it one of its own, and with the locked-down profile;
+    // a stand-in reports what it got and still converts, so the deck's files
+    // stay readable to it.
+    void converterChildIsConfined_data()
+    {
+        QTest::addColumn<qint64>("addressSpaceBytes");
+        QTest::addColumn<QByteArray>("ulimit");
+        QTest::newRow("default") << DeckConverter::Limits().addressSpaceBytes << QByteArray("2097152");
+        QTest::newRow("one gigabyte") << (qint64(1) << 30) << QByteArray("1048576");
+    }
+
+    void converterChildIsConfined()
+    {
+        QFETCH(qint64, addressSpaceBytes);
+        QVERIFY(test::writePDF(path("made.pdf"), 1, 960, 540));
+        QVERIFY(test::writeScript(path("soffice"),
+                                  "profile=\nout=\nwhile [ $# -gt 0 ]; do\n"
+                                  "  case \"$1\" in\n"
+                                  "    --outdir) out=$2; shift ;;\n"
+                                  "    -env:UserInstallation=file://*) profile=${1#-env:UserInstallation=file://} ;;\n"
+                                  "  esac\n  deck=$1; shift\ndone\n"
+                                  "cd '" +
+                                      m_dir->path().toUtf8() +
+                                      "'\nulimit -v > ulimit.txt\n"
+                                      "tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' ' > interfaces.txt\n"
+                                      "cp \"$profile/user/registrymodifications.xcu\" settings.xcu\n"
+                                      "base=$(basename \"$deck\")\ncp made.pdf \"$out/${base%.*}.pdf\"\n"));
+        QVERIFY(test::writeFile(path("주보.pptx"), "PK"));
+        DeckConverter::Limits limits;
+        limits.addressSpaceBytes = addressSpaceBytes;
+        const DeckImporter::Result result =
+            DeckImporter::importDeck(url("주보.pptx"), path("images"), 1920, DeckConverter(path("soffice"), limits));
+        QCOMPARE(result.pageCount, 1);
+        QTEST(test::readFile(path("ulimit.txt")).trimmed(), "ulimit");
+        QCOMPARE(test::readFile(path("settings.xcu")), DeckConverter::lockedDownSettings());
+        if (systemGivesOwnNetworks())
+            QCOMPARE(test::readFile(path("interfaces.txt")).trimmed(), QByteArray("lo"));
+        else
+            qWarning("network namespaces are not allowed here: the converter runs with the network");
     }
 
     // A converter that ignores the polite request is killed, and so is what

@@ -9,9 +9,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSizeF>
 #include <QString>
 #include <QThread>
 
@@ -40,6 +42,34 @@ inline bool writePDF(const QString& path, int pages, double widthPoints = 612, d
         painter.fillRect(QRectF(0, 0, widthPoints, heightPoints), QColor::fromHsv((page * 97) % 360, 200, 220));
     }
     return painter.end();
+}
+
+// A PDF written out by hand, one empty page per size given (in points), for
+// page sizes and counts that no well-behaved writer would make.
+inline bool writeBarePDF(const QString& path, const QList<QSizeF>& pagePoints)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (qsizetype i = 0; i < pagePoints.size(); ++i)
+        kids += QByteArray::number(i + 3) + " 0 R ";
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pagePoints.size()) + " >>");
+    for (const QSizeF& page : pagePoints)
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(page.width()) + ' ' +
+               QByteArray::number(page.height()) + "] >>");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : std::as_const(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(pdf) == pdf.size();
 }
 
 // An executable shell script at `path` with `body` after its first line.

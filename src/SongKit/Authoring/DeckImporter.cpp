@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 namespace vesperon::DeckImporter {
 
@@ -76,6 +77,38 @@ QByteArray pngBytes(const QImage& image)
     return bytes;
 }
 
+// A page's picture size at the given width, kept in floating point: a page
+// thousands of times taller than wide would overflow an int.
+QSizeF pagePixels(const QSizeF& points, int pageWidth)
+{
+    const double scale = points.width() > 0 ? pageWidth / points.width() : 1.0;
+    return {std::max(1.0, std::round(points.width() * scale)), std::max(1.0, std::round(points.height() * scale))};
+}
+
+// Every page is measured before the first is drawn, so a deck over a limit
+// leaves no half-written folder behind and costs no memory.
+void checkLimits(const QPdfDocument& document, int pageWidth)
+{
+    if (document.pageCount() > maxPageCount)
+        throw Failure(Failure::Case::conversionFailed,
+                      QStringLiteral("페이지가 너무 많습니다: %1쪽 (덱 하나는 %2쪽까지 가져올 수 있습니다)")
+                          .arg(document.pageCount())
+                          .arg(maxPageCount));
+    for (int i = 0; i < document.pageCount(); ++i) {
+        const QSizeF points = document.pagePointSize(i);
+        if (points.isEmpty())
+            continue;
+        const QSizeF pixels = pagePixels(points, pageWidth);
+        if (pixels.width() * pixels.height() > double(maxPagePixels))
+            throw Failure(Failure::Case::conversionFailed,
+                          QStringLiteral("%1쪽이 너무 큽니다: %2 × %3 화소 (한 쪽은 %4만 화소까지 그릴 수 있습니다)")
+                              .arg(i + 1)
+                              .arg(qint64(pixels.width()))
+                              .arg(qint64(pixels.height()))
+                              .arg(maxPagePixels / 10000));
+    }
+}
+
 void throwIfStopped(const std::stop_token& stop)
 {
     if (stop.stop_requested())
@@ -92,6 +125,7 @@ Failure fromConverter(const DeckConverter::Error& error)
     case Case::timedOut:
     case Case::noOutput:
     case Case::cancelled:
+    case Case::crashed:
         break;
     }
     return Failure(Failure::Case::conversionFailed, error.description());
@@ -182,6 +216,7 @@ QList<QUrl> renderPDF(const QString& pdf, const QString& imageFolder, int pageWi
         throw Failure(Failure::Case::conversionFailed, pdfFailureReason(error));
     if (document.pageCount() <= 0)
         throw Failure(Failure::Case::noPages);
+    checkLimits(document, pageWidth);
 
     const QDir folder(imageFolder);
     QList<QUrl> pages;
@@ -190,8 +225,7 @@ QList<QUrl> renderPDF(const QString& pdf, const QString& imageFolder, int pageWi
         const QSizeF bounds = document.pagePointSize(i);
         if (bounds.isEmpty())
             continue;
-        const double scale = bounds.width() > 0 ? pageWidth / bounds.width() : 1.0;
-        const QSize pixels(qMax(1, qRound(bounds.width() * scale)), qMax(1, qRound(bounds.height() * scale)));
+        const QSize pixels = pagePixels(bounds, pageWidth).toSize();
         // One page in memory at a time: drawn, encoded, written, dropped.
         const QByteArray png = pngBytes(onWhite(document.render(i, pixels)));
         if (png.isEmpty())

@@ -53,6 +53,12 @@ struct Result {
     int pageCount = 0;
 };
 
+// A deck is untrusted: more pages than this are refused before any is drawn.
+inline constexpr int maxPageCount = 500;
+// The most pixels one page's picture may have (64 MB drawn): a page is drawn
+// at the width asked, so a page far taller than wide is refused by its area.
+inline constexpr qint64 maxPagePixels = 16'000'000;
+
 // "key", "pptx", "ppt", "pdf".
 const QSet<QString>& supportedExtensions();
 // "png", "jpg", "jpeg", "tif", "tiff".
@@ -73,7 +79,9 @@ QList<QUrl> imagePages(const QString& folder);
 // atomically as "page-001.png", "page-002.png", … into `imageFolder`, one page
 // at a time, before the next is drawn. Throws Failure::noPages for a PDF
 // without pages, Failure::conversionFailed naming the reason for a damaged or
-// locked one, FileSystemError when a page cannot be written, Cancelled.
+// locked one and naming the limit for one over maxPageCount or with a page
+// over maxPagePixels (nothing is written then), FileSystemError when a page
+// cannot be written, Cancelled.
 QList<QUrl> renderPDF(const QString& pdf, const QString& imageFolder, int pageWidth, std::stop_token stop = {});
 
 // Converts the deck as above, writing page images into `imageFolder` (made
