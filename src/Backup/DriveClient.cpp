@@ -557,7 +557,8 @@ void GoogleDriveClient::download(const QString& fileID, const QString& destinati
                 if (!open())
                     return fail(file->errorString());
                 // Small writes wait in the file's buffer: they reach the disk
-                // here, and the disk must then hold every byte that came.
+                // here (commit would not notice a flush that failed), and the
+                // disk must then hold every byte that came.
                 if (!file->flush())
                     return fail(kNotWritten.arg(file->errorString()));
                 if (file->size() != *received)

@@ -2,6 +2,7 @@
 
 #include "BackupLog.h"
 #include "CredentialStore.h"
+#include "GoogleReply.h"
 #include "LoopbackListener.h"
 
 #include <MediaKit/FutureHandoff.h>
@@ -16,7 +17,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -27,6 +27,9 @@ namespace {
 
 const QString kTokenFailed = QStringLiteral("토큰을 받지 못했습니다: ");
 const QString kRefreshFailed = QStringLiteral("로그인을 갱신하지 못했습니다: ");
+const QString kUntrusted = QStringLiteral("허용되지 않은 주소입니다: %1");
+const QString kRedirectRefused = QStringLiteral("허용되지 않은 주소로 넘기려 했습니다: %1");
+const QString kTooLarge = QStringLiteral("응답이 너무 큽니다");
 constexpr int kTimeoutMs = 60000;
 
 // One worker for every call on the credential store, so that the calls reach
@@ -40,6 +43,11 @@ QThreadPool& credentialPool()
 QString base64URL(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString shownAddress(const QUrl& url)
+{
+    return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
 bool isBlank(const QString& text)
@@ -169,7 +177,7 @@ void GoogleAuth::signIn(const QString& clientID, std::function<void(DriveResult<
     const QString state = Pkce::randomBase64URL();
     auto* listener = new LoopbackListener(state, this);
     if (!listener->open()) {
-        listener->deleteLater();
+        listener->retire();
         fail(std::move(done), kListenerFailed);
         return;
     }
@@ -191,7 +199,8 @@ void GoogleAuth::signIn(const QString& clientID, std::function<void(DriveResult<
     QPointer<GoogleAuth> self(this);
     listener->wait(waitMs, [self, listener, state, verifier, clientID, redirect,
                             done = std::move(done)](std::optional<LoopbackCallback> callback) {
-        listener->deleteLater();
+        // The browser's page may still be on its way out: the listener goes once it is.
+        listener->retire();
         if (!self)
             return;
         if (!callback) {
@@ -229,17 +238,7 @@ void GoogleAuth::exchange(const QString& clientID, const QString& code, const QS
                      }
                      const Token token{answer->accessToken, self->now().addMSecs(qint64(answer->expiresIn * 1000))};
                      const QString refresh = answer->refreshToken.value_or(QString());
-                     QNetworkRequest r(self->m_endpoints.userInfo);
-                     r.setTransferTimeout(kTimeoutMs);
-                     r.setRawHeader("Authorization", "Bearer " + token.accessToken.toUtf8());
-                     QNetworkReply* reply = self->m_network.get(r);
-                     connect(reply, &QNetworkReply::finished, self, [self, reply, token, refresh, clientID, done] {
-                         reply->deleteLater();
-                         QString email;
-                         const std::optional<JsonValue> info = JsonValue::parseObject(reply->readAll());
-                         const JsonValue* value = info ? info->find("email") : nullptr;
-                         if (value && value->type() == JsonValue::Type::string)
-                             email = value->string();
+                     self->fetchEmail(token.accessToken, [self, token, refresh, clientID, done](QString email) {
                          CredentialStore* store = &self->m_credentials;
                          self->onWorker<std::optional<QString>>(
                              [store, refresh, clientID, email] { return store->save(refresh, clientID, email); },
@@ -260,27 +259,70 @@ void GoogleAuth::exchange(const QString& clientID, const QString& code, const QS
 void GoogleAuth::requestToken(const QList<std::pair<QString, QString>>& form,
                               std::function<void(std::optional<TokenAnswer>, QString)> done)
 {
+    // The form carries the sign-in code or the refresh token.
+    if (!m_endpoints.trusted.allows(m_endpoints.token)) {
+        QMetaObject::invokeMethod(
+            this,
+            [done = std::move(done), address = shownAddress(m_endpoints.token)] {
+                done(std::nullopt, kUntrusted.arg(address));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     QNetworkRequest r(m_endpoints.token);
     r.setTransferTimeout(kTimeoutMs);
+    askBeforeRedirects(r);
     r.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     QNetworkReply* reply = m_network.post(r, encodeForm(form));
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            done(std::nullopt, reply->errorString());
-            return;
-        }
-        const QByteArray body = reply->readAll();
-        if (status.toInt() < 200 || status.toInt() > 299) {
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString text = decoder.decode(body);
-            done(std::nullopt, decoder.hasError() ? QStringLiteral("알 수 없는 오류") : text);
-            return;
-        }
-        const std::optional<TokenAnswer> answer = parseTokenAnswer(body);
-        done(answer, answer ? QString() : QStringLiteral("응답을 해석할 수 없습니다"));
-    });
+    readGoogleAnswer(reply, m_endpoints.trusted, kLargestAnswerBytes, this,
+                     [done = std::move(done)](GoogleAnswer answer) {
+                         switch (answer.outcome) {
+                         case GoogleAnswer::Outcome::transportFailed:
+                             done(std::nullopt, answer.detail);
+                             return;
+                         case GoogleAnswer::Outcome::tooLarge:
+                             done(std::nullopt, kTooLarge);
+                             return;
+                         case GoogleAnswer::Outcome::redirectRefused:
+                             done(std::nullopt, kRedirectRefused.arg(answer.detail));
+                             return;
+                         case GoogleAnswer::Outcome::answered:
+                             break;
+                         }
+                         if (!answer.succeeded()) {
+                             // Google's error object, shortened: a page of any size
+                             // must not become a label of the same size.
+                             done(std::nullopt, leadingText(answer.body).value_or(QStringLiteral("알 수 없는 오류")));
+                             return;
+                         }
+                         const std::optional<TokenAnswer> token = parseTokenAnswer(answer.body);
+                         done(token, token ? QString() : QStringLiteral("응답을 해석할 수 없습니다"));
+                     });
+}
+
+void GoogleAuth::fetchEmail(const QString& accessToken, std::function<void(QString)> done)
+{
+    // The address is only shown: a failure of any kind leaves it empty.
+    if (!m_endpoints.trusted.allows(m_endpoints.userInfo)) {
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    QNetworkRequest r(m_endpoints.userInfo);
+    r.setTransferTimeout(kTimeoutMs);
+    askBeforeRedirects(r);
+    r.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    QNetworkReply* reply = m_network.get(r);
+    readGoogleAnswer(
+        reply, m_endpoints.trusted, kLargestAnswerBytes, this, [done = std::move(done)](GoogleAnswer answer) {
+            QString email;
+            const std::optional<JsonValue> info =
+                answer.outcome == GoogleAnswer::Outcome::answered ? JsonValue::parseObject(answer.body) : std::nullopt;
+            const JsonValue* value = info ? info->find("email") : nullptr;
+            if (value && value->type() == JsonValue::Type::string)
+                email = value->string();
+            done(email);
+        });
 }
 
 void GoogleAuth::accessToken(std::function<void(DriveResult<QString>)> answer)

@@ -2,6 +2,7 @@
 
 #include "BackupService.h"
 #include "DriveClient.h"
+#include "GoogleHosts.h"
 
 #include <QDateTime>
 #include <QList>
@@ -42,8 +43,10 @@ std::optional<TokenAnswer> parseTokenAnswer(const QByteArray& body);
 // The Google account of the backup: an OAuth authorization-code sign-in with
 // PKCE and a loopback redirect, the access token held in memory only and
 // refreshed a minute before it runs out, the rest kept in the credential
-// store. No client secret exists. Lives on the main thread; the credential
-// store is reached from a worker of its own, one call at a time.
+// store. No client secret exists. The code, the tokens and the browser's way
+// back go only to addresses the trusted hosts allow; a server's failure text
+// is read to a bound and shown shortened. Lives on the main thread; the
+// credential store is reached from a worker of its own, one call at a time.
 class GoogleAuth : public QObject, public BackupAccount {
     Q_OBJECT
 
@@ -52,6 +55,7 @@ public:
         QUrl authorization; // ".../o/oauth2/v2/auth"
         QUrl token;         // ".../token"
         QUrl userInfo;      // ".../oauth2/v3/userinfo"
+        GoogleHosts trusted = GoogleHosts::google();
     };
     static Endpoints googleEndpoints();
 
@@ -62,6 +66,8 @@ public:
         QStringLiteral("로그인 응답을 받을 수 없습니다: 포트를 열지 못했습니다");
     static inline const QString kScope = QStringLiteral("https://www.googleapis.com/auth/drive.file email");
     static constexpr qint64 kWaitMs = 300 * 1000;
+    // A token or user-info answer is a few hundred bytes.
+    static constexpr qint64 kLargestAnswerBytes = 64 * 1024;
 
     GoogleAuth(CredentialStore& credentials, QNetworkAccessManager& network, Endpoints endpoints,
                QObject* parent = nullptr);
@@ -85,6 +91,8 @@ private:
     template <typename T> void onWorker(std::function<T()> work, std::function<void(T)> then);
     void requestToken(const QList<std::pair<QString, QString>>& form,
                       std::function<void(std::optional<TokenAnswer>, QString)> done);
+    // The account's e-mail address; empty when it cannot be learnt.
+    void fetchEmail(const QString& accessToken, std::function<void(QString)> done);
     void exchange(const QString& clientID, const QString& code, const QString& verifier, const QString& redirect,
                   std::function<void(DriveResult<QString>)> done);
 

@@ -68,7 +68,10 @@ void readGoogleAnswer(QNetworkReply* reply, const GoogleHosts& hosts, qint64 lar
             reading->body.truncate(bound);
             dropSplitSequence(reading->body);
         }
-        reply->abort();
+        // A reply whose last bytes have all come is ending anyway (and Qt
+        // warns when one is aborted that has its error already).
+        if (!reply->isFinished())
+            reply->abort();
     });
     QPointer<QObject> guard(context);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, reading, guard, done = std::move(done)] {

@@ -119,36 +119,76 @@ void LoopbackListener::wait(qint64 timeoutMs, Done done)
 void LoopbackListener::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        // The connection belongs to the listener, not to the server: closing
+        // the server must not cut off a page on its way out.
+        socket->setParent(this);
+        ++m_connections;
+        connect(socket, &QObject::destroyed, this, [this] {
+            if (--m_connections == 0 && m_retired)
+                deleteLater();
+        });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(kConnectionMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         QPointer<LoopbackListener> self(this);
         // Only the request line is read, and no more of it than a browser sends.
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, socket, [self, socket, buffer] {
+        auto answered = std::make_shared<bool>(false);
+        connect(socket, &QTcpSocket::readyRead, socket, [self, socket, buffer, answered] {
+            if (*answered) {
+                // The rest of the request (its headers) is read and dropped:
+                // bytes left unread would make the close a reset, which can
+                // take the page with it.
+                socket->skip(socket->bytesAvailable());
+                return;
+            }
             buffer->append(socket->read(kLargestRequestLine + 2 - buffer->size()));
             const bool lineEnded = buffer->contains("\r\n");
             if (!lineEnded && buffer->size() <= kLargestRequestLine)
                 return;
-            disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
             const std::optional<LoopbackRequest> request = lineEnded ? parseLoopbackRequest(*buffer) : std::nullopt;
             if (!self || !request) {
+                disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
                 socket->abort();
                 socket->deleteLater();
                 return;
             }
+            *answered = true;
             if (request->path != QLatin1String("/")) {
-                socket->write(page("404 Not Found", QStringLiteral("찾을 수 없습니다.")));
-                socket->disconnectFromHost();
+                self->answer(socket, page("404 Not Found", QStringLiteral("찾을 수 없습니다.")));
                 return;
             }
             const LoopbackCallback& callback = request->callback;
             const bool done = callback.code && callback.state == self->m_expectedState;
-            socket->write(
+            self->answer(
+                socket,
                 page("200 OK", done ? QStringLiteral("로그인이 완료되었습니다. 이 창을 닫고 Vesperon로 돌아가세요.")
                                     : QStringLiteral("로그인이 취소되었거나 실패했습니다. Vesperon로 돌아가세요.")));
-            socket->disconnectFromHost();
             self->finish(callback);
         });
     }
+}
+
+void LoopbackListener::answer(QTcpSocket* socket, const QByteArray& reply)
+{
+    socket->write(reply);
+    socket->skip(socket->bytesAvailable());
+    // Closes once the page is written; "disconnected" then frees the socket.
+    socket->disconnectFromHost();
+}
+
+void LoopbackListener::retire()
+{
+    m_retired = true;
+    m_server.close();
+    if (m_timerNotifier)
+        m_timerNotifier->setEnabled(false);
+    if (m_fallbackTimer)
+        m_fallbackTimer->stop();
+    if (m_connections == 0)
+        deleteLater();
 }
 
 void LoopbackListener::finish(std::optional<LoopbackCallback> callback)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QSocketNotifier;
+class QTcpSocket;
 class QTimer;
 
 namespace vesperon {
@@ -38,7 +39,9 @@ std::optional<LoopbackRequest> parseLoopbackRequest(const QByteArray& bytes);
 // short page and hands the first request for "/" to the wait, then stops
 // listening. Requests for other paths (a favicon) get a 404 page and the wait
 // goes on; the page says the sign-in worked only when the code came with the
-// state that was sent. Lives on the thread that made it.
+// state that was sent. Every page goes out whole, also when the wait has
+// ended meanwhile: the listener is retired, not deleted, and goes once the
+// last page is out. Lives on the thread that made it.
 class LoopbackListener : public QObject {
     Q_OBJECT
 
@@ -46,6 +49,8 @@ public:
     using Done = std::function<void(std::optional<LoopbackCallback>)>;
 
     static constexpr qsizetype kLargestRequestLine = 8192;
+    // How long a browser has to send its request and take the page.
+    static constexpr int kConnectionMs = 10000;
 
     explicit LoopbackListener(QString expectedState, QObject* parent = nullptr);
     ~LoopbackListener() override;
@@ -56,9 +61,13 @@ public:
     // Waits for the first request for "/", at most `timeoutMs` on a clock that
     // counts while the computer sleeps; none at the timeout. Once per listener.
     void wait(qint64 timeoutMs, Done done);
+    // Stops listening and deletes the listener as soon as no page is on its
+    // way out (at once when none is). Call instead of deleting it.
+    void retire();
 
 private:
     void accept();
+    void answer(QTcpSocket* socket, const QByteArray& reply);
     void finish(std::optional<LoopbackCallback> callback);
 
     QString m_expectedState;
@@ -66,6 +75,8 @@ private:
     Done m_done;
     std::optional<LoopbackCallback> m_early;
     bool m_finished = false;
+    bool m_retired = false;
+    int m_connections = 0;
     int m_timerFd = -1;
     QSocketNotifier* m_timerNotifier = nullptr;
     QTimer* m_fallbackTimer = nullptr;

@@ -458,7 +458,7 @@ private Q_SLOTS:
         FakeGoogle elsewhere;
         elsewhere.handler = [](const FakeRequest&) { return FakeResponse::json("{\"id\":\"x\"}"); };
         location = location == QLatin1String("ELSEWHERE") ? elsewhere.url(QStringLiteral("/s")).toString()
-                                                          : location.arg(dir.path());
+                                                          : location.replace(QLatin1String("%1"), dir.path());
         m_fake->handler = [&](const FakeRequest&) { return FakeResponse{200, {}, {{"Location", location.toUtf8()}}}; };
         const DriveResult<QString> result = await<QString>([&](auto done) {
             m_client->upload(source, QStringLiteral("a.json"), QStringLiteral("f"), {}, std::move(done));

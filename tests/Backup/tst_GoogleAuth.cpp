@@ -8,6 +8,7 @@
 #include <Backup/GoogleAuth.h>
 #include <Backup/LoopbackListener.h>
 #include <Platform/SecretStore.h>
+#include <Support/SlowHttpServer.h>
 
 #include <QEventLoop>
 #include <QMutex>
@@ -25,10 +26,23 @@ using namespace vesperon;
 using test::FakeGoogle;
 using test::FakeRequest;
 using test::FakeResponse;
+using test::SlowHttpServer;
 
 Q_DECLARE_METATYPE(std::optional<LoopbackCallback>)
 
 namespace {
+
+const QString kDone = QStringLiteral("로그인이 완료되었습니다. 이 창을 닫고 Vesperon로 돌아가세요.");
+const QString kFailed = QStringLiteral("로그인이 취소되었거나 실패했습니다. Vesperon로 돌아가세요.");
+
+// The listener's whole answer with this message.
+QByteArray page(const QString& message)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n"
+           "<html><head><meta charset=\"utf-8\"><title>Vesperon</title></head><body "
+           "style=\"font-family:sans-serif;padding:3rem;text-align:center\"><h2>" +
+           message.toUtf8() + "</h2></body></html>";
+}
 
 template <typename T> T await(const std::function<void(std::function<void(T)>)>& start)
 {
@@ -73,6 +87,37 @@ class tst_GoogleAuth : public QObject {
     std::function<void(const QUrl&)> m_browser;
     QUrl m_opened;
     QList<QByteArray> m_junkAnswers;
+    // What the browser read back from the listener, whole.
+    QMutex m_pageMutex;
+    QByteArray m_page;
+    bool m_pageRead = false;
+
+    // The page once the browser has read all of it (the listener closed).
+    QByteArray pageRead()
+    {
+        const auto read = [this] {
+            const QMutexLocker lock(&m_pageMutex);
+            return m_pageRead;
+        };
+        if (!QTest::qWaitFor(read, 10000))
+            return "the browser is still reading";
+        const QMutexLocker lock(&m_pageMutex);
+        return m_page;
+    }
+
+    GoogleAuth::Endpoints endpointsWithToken(const QUrl& token, const GoogleHosts& trusted)
+    {
+        return {m_google->url(QStringLiteral("/o/oauth2/v2/auth")), token,
+                m_google->url(QStringLiteral("/oauth2/v3/userinfo")), trusted};
+    }
+
+    DriveResult<QString> signInWith(GoogleAuth& auth)
+    {
+        auth.openBrowser = m_auth->openBrowser;
+        auth.waitMs = 10000;
+        comeBackWith("code=c");
+        return await<DriveResult<QString>>([&](auto done) { auth.signIn(QStringLiteral("id"), std::move(done)); });
+    }
 
     // A browser runs beside the program: its blocking socket calls must not
     // stop the listener's thread.
@@ -90,9 +135,13 @@ class tst_GoogleAuth : public QObject {
             const QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"));
             const quint16 port =
                 quint16(QUrl(QUrlQuery(url).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)).port());
-            offMainThread([port, state, query, withState] {
-                browse(port, "GET /?" + query + (withState ? "&state=" + state.toLatin1() : QByteArray()) +
-                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            offMainThread([this, port, state, query, withState] {
+                const QByteArray page =
+                    browse(port, "GET /?" + query + (withState ? "&state=" + state.toLatin1() : QByteArray()) +
+                                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: test\r\nAccept: text/html\r\n\r\n");
+                const QMutexLocker lock(&m_pageMutex);
+                m_page = page;
+                m_pageRead = true;
             });
         };
     }
@@ -102,6 +151,11 @@ private Q_SLOTS:
     {
         m_google = std::make_unique<FakeGoogle>();
         QVERIFY(m_google->listening);
+        {
+            const QMutexLocker lock(&m_pageMutex);
+            m_page.clear();
+            m_pageRead = false;
+        }
         m_secrets.failWrites({});
         m_secrets.remove(QStringLiteral("test"), KeychainCredentialStore::kAccount);
         m_store = std::make_unique<KeychainCredentialStore>(m_secrets, QStringLiteral("test"));
@@ -109,7 +163,8 @@ private Q_SLOTS:
             std::make_unique<GoogleAuth>(*m_store, m_network,
                                          GoogleAuth::Endpoints{m_google->url(QStringLiteral("/o/oauth2/v2/auth")),
                                                                m_google->url(QStringLiteral("/token")),
-                                                               m_google->url(QStringLiteral("/oauth2/v3/userinfo"))});
+                                                               m_google->url(QStringLiteral("/oauth2/v3/userinfo")),
+                                                               GoogleHosts::google().including(m_google->url())});
         m_now = QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
         m_auth->now = [this] { return m_now; };
         m_auth->openBrowser = [this](const QUrl& url) {
@@ -179,6 +234,7 @@ private Q_SLOTS:
             [&](auto done) { m_auth->signIn(QStringLiteral(" id.apps"), std::move(done)); });
         QCOMPARE(email.error.message, QString());
         QCOMPARE(email.value, std::optional<QString>(QStringLiteral("church@example.org")));
+        QCOMPARE(pageRead(), page(kDone));
         QCOMPARE(m_junkAnswers.size(), 2);
         QVERIFY(m_junkAnswers[0].startsWith("HTTP/1.1 404 Not Found\r\n"));
         QCOMPARE(m_junkAnswers[1], QByteArray());
@@ -299,25 +355,35 @@ private Q_SLOTS:
         QTest::addColumn<FakeResponse>("token");
         QTest::addColumn<bool>("storeRefuses");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("page"); // empty: no browser comes back
         const FakeResponse good = FakeResponse::json("{\"access_token\":\"a\",\"expires_in\":10}");
         QTest::newRow("client ID of spaces and tabs") << QStringLiteral(" \t\u3000") << QByteArray("code=c") << true
-                                                      << good << false << GoogleAuth::kNotConfigured;
+                                                      << good << false << GoogleAuth::kNotConfigured << QString();
         QTest::newRow("consent refused") << "id" << QByteArray("error=access_denied") << true << good << false
-                                         << QStringLiteral("로그인이 취소되었습니다.");
+                                         << QStringLiteral("로그인이 취소되었습니다.") << kFailed;
         QTest::newRow("another state") << "id" << QByteArray("code=c&state=forged") << false << good << false
-                                       << QStringLiteral("로그인 응답이 요청과 일치하지 않습니다.");
+                                       << QStringLiteral("로그인 응답이 요청과 일치하지 않습니다.") << kFailed;
         QTest::newRow("no state") << "id" << QByteArray("code=c") << false << good << false
-                                  << GoogleAuth::kStateMismatch;
+                                  << GoogleAuth::kStateMismatch << kFailed;
         QTest::newRow("the browser never comes back")
-            << "id" << QByteArray() << true << good << false << GoogleAuth::kCancelled;
+            << "id" << QByteArray() << true << good << false << GoogleAuth::kCancelled << QString();
         QTest::newRow("the exchange refused")
             << "id" << QByteArray("code=c") << true << FakeResponse::json("{\"error\":\"invalid_grant\"}", 400) << false
-            << QStringLiteral("토큰을 받지 못했습니다: {\"error\":\"invalid_grant\"}");
+            << QStringLiteral("토큰을 받지 못했습니다: {\"error\":\"invalid_grant\"}") << kDone;
+        // A refusal's page of any size shows no more than its start.
+        QTest::newRow("a long refusal") << "id" << QByteArray("code=c") << true
+                                        << FakeResponse::json(QByteArray(100000, 'e'), 400) << false
+                                        << QStringLiteral("토큰을 받지 못했습니다: ") + QString(300, QLatin1Char('e'))
+                                        << kDone;
+        QTest::newRow("a refusal not UTF-8")
+            << "id" << QByteArray("code=c") << true << FakeResponse::json("\xff\xfe", 400) << false
+            << QStringLiteral("토큰을 받지 못했습니다: 알 수 없는 오류") << kDone;
         QTest::newRow("an answer without access token")
             << "id" << QByteArray("code=c") << true << FakeResponse::json("{\"expires_in\":10}") << false
-            << QStringLiteral("토큰을 받지 못했습니다: 응답을 해석할 수 없습니다");
-        QTest::newRow("the keyring refuses") << "id" << QByteArray("code=c") << true << good << true
-                                             << QStringLiteral("로그인 정보를 키체인에 저장하지 못했습니다: locked");
+            << QStringLiteral("토큰을 받지 못했습니다: 응답을 해석할 수 없습니다") << kDone;
+        QTest::newRow("the keyring refuses")
+            << "id" << QByteArray("code=c") << true << good << true
+            << QStringLiteral("로그인 정보를 키체인에 저장하지 못했습니다: locked") << kDone;
     }
 
     void failures()
@@ -328,6 +394,7 @@ private Q_SLOTS:
         QFETCH(FakeResponse, token);
         QFETCH(bool, storeRefuses);
         QFETCH(QString, error);
+        QFETCH(QString, page);
         QVERIFY(!m_store->save(QStringLiteral("previous"), QStringLiteral("old-id"), QStringLiteral("old@x")));
         if (storeRefuses)
             m_secrets.failWrites(QStringLiteral("locked"));
@@ -343,6 +410,71 @@ private Q_SLOTS:
         QCOMPARE(m_store->refreshToken(), std::optional<QString>(QStringLiteral("previous")));
         if (clientID.trimmed().isEmpty())
             QVERIFY(m_opened.isEmpty());
+        // The browser shows the page in every outcome: the listener is gone
+        // only once the page is out.
+        if (!page.isEmpty())
+            QCOMPARE(pageRead(), ::page(page));
+    }
+
+    // A token endpoint that sends without end: a refusal is read only as far
+    // as its shown start, a success only as far as an answer can be.
+    void anEndlessTokenAnswerIsNotHeld_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refusal") << 400 << QStringLiteral("토큰을 받지 못했습니다: ") + QString(300, QLatin1Char(' '));
+        QTest::newRow("success") << 200 << QStringLiteral("토큰을 받지 못했습니다: 응답이 너무 큽니다");
+    }
+
+    void anEndlessTokenAnswerIsNotHeld()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        SlowHttpServer token;
+        QVERIFY(token.listening);
+        token.status = status;
+        GoogleAuth auth(*m_store, m_network,
+                        endpointsWithToken(token.url(QStringLiteral("/token")),
+                                           GoogleHosts::google().including(m_google->url()).including(token.url())));
+        const DriveResult<QString> result = signInWith(auth);
+        QCOMPARE(result.error.message, error);
+        QCOMPARE(token.requests, 1);
+        QVERIFY2(token.sent < 16 * 1024 * 1024, qPrintable(QString::number(token.sent)));
+        QCOMPARE(m_store->refreshToken(), std::optional<QString>());
+    }
+
+    // The sign-in code goes nowhere but to a trusted host: not to an endpoint
+    // the shipped list does not hold, not along a redirect.
+    void theCodeGoesOnlyToTrustedHosts_data()
+    {
+        QTest::addColumn<bool>("widened");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the shipped list, a local endpoint")
+            << false << QStringLiteral("토큰을 받지 못했습니다: 허용되지 않은 주소입니다: ");
+        QTest::newRow("a redirect to another host")
+            << true << QStringLiteral("토큰을 받지 못했습니다: 허용되지 않은 주소로 넘기려 했습니다: ");
+    }
+
+    void theCodeGoesOnlyToTrustedHosts()
+    {
+        QFETCH(bool, widened);
+        QFETCH(QString, error);
+        FakeGoogle elsewhere;
+        elsewhere.handler = [](const FakeRequest&) {
+            return FakeResponse::json("{\"access_token\":\"a\",\"expires_in\":10}");
+        };
+        m_google->handler = [&](const FakeRequest&) {
+            return FakeResponse::redirect(elsewhere.url(QStringLiteral("/token")), 307);
+        };
+        GoogleAuth auth(
+            *m_store, m_network,
+            endpointsWithToken(m_google->url(QStringLiteral("/token")),
+                               widened ? GoogleHosts::google().including(m_google->url()) : GoogleHosts::google()));
+        const DriveResult<QString> result = signInWith(auth);
+        QVERIFY2(result.error.message.startsWith(error), qPrintable(result.error.message));
+        QVERIFY(elsewhere.requests.isEmpty());
+        QCOMPARE(m_google->requests.size(), widened ? 1 : 0);
+        QCOMPARE(m_store->refreshToken(), std::optional<QString>());
     }
 
     void refreshFailures()
