@@ -144,36 +144,43 @@ private Q_SLOTS:
         QCOMPARE(SongLoader::saveURL(song), std::optional<QUrl>(QUrl::fromLocalFile(expected)));
     }
 
-    // White space inside the root's start tag is layout, not content: the
-    // document and the song made of it are written as from the plain tag, and a
-    // second round trip gives the bytes of the first.
+    // White space in the root's start tag and after the root is layout, not
+    // content: the document and the song made of it are written as from the
+    // plain file, and a second round trip gives the bytes of the first.
     void rootTagWhiteSpaceRoundTrips_data()
     {
         QTest::addColumn<QByteArray>("afterName");
         QTest::addColumn<QByteArray>("beforeClose");
-        QTest::newRow("one space") << QByteArray(" ") << QByteArray();
-        QTest::newRow("two spaces") << QByteArray("  ") << QByteArray();
-        QTest::newRow("tab") << QByteArray("\t") << QByteArray();
-        QTest::newRow("line feed") << QByteArray("\n") << QByteArray();
-        QTest::newRow("carriage return and line feed") << QByteArray("\r\n  ") << QByteArray();
-        QTest::newRow("carriage return") << QByteArray("\r") << QByteArray();
-        QTest::newRow("mixed") << QByteArray(" \t\r\n ") << QByteArray();
-        QTest::newRow("before the close") << QByteArray(" ") << QByteArray("  ");
-        QTest::newRow("on both sides") << QByteArray("\n\t") << QByteArray("\n");
+        QTest::addColumn<QByteArray>("afterRoot");
+        const QByteArray none;
+        QTest::newRow("one space") << QByteArray(" ") << none << none;
+        QTest::newRow("two spaces") << QByteArray("  ") << none << none;
+        QTest::newRow("tab") << QByteArray("\t") << none << none;
+        QTest::newRow("line feed") << QByteArray("\n") << none << none;
+        QTest::newRow("carriage return and line feed") << QByteArray("\r\n  ") << none << none;
+        QTest::newRow("carriage return") << QByteArray("\r") << none << none;
+        QTest::newRow("mixed") << QByteArray(" \t\r\n ") << none << none;
+        QTest::newRow("before the close") << QByteArray(" ") << QByteArray("  ") << none;
+        QTest::newRow("on both sides") << QByteArray("\n\t") << QByteArray("\n") << none;
+        QTest::newRow("a line feed after the root") << QByteArray(" ") << none << QByteArray("\n");
+        QTest::newRow("two line feeds after the root") << QByteArray(" ") << none << QByteArray("\n\n");
+        QTest::newRow("two spaces, Windows line ends after") << QByteArray("  ") << none << QByteArray("\r\n\r\n");
+        QTest::newRow("tab, spaces after") << QByteArray("\t") << none << QByteArray("   ");
     }
     void rootTagWhiteSpaceRoundTrips()
     {
         QFETCH(QByteArray, afterName);
         QFETCH(QByteArray, beforeClose);
+        QFETCH(QByteArray, afterRoot);
         namespace pro6 = vesperon::test::pro6;
         const QByteArray body = pro6::groups(
             pro6::group("name=\"1절\" uuid=\"G1\"",
                         pro6::slide("UUID=\"S1\"", pro6::displayElements(pro6::textBox("주 은혜", "UUID=\"T1\"")))));
-        const auto document = [&](const QByteArray& gap, const QByteArray& close) {
+        const auto document = [&](const QByteArray& gap, const QByteArray& close, const QByteArray& after) {
             return pro6::withDeclaration("<RVPresentationDocument" + gap +
                                          "height=\"768\" width=\"1024\" uuid=\"0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9\" "
                                          "CCLISongTitle=\"Amazing Grace\" category=\"Hymn\"" +
-                                         close + ">" + body + "</RVPresentationDocument>");
+                                         close + ">" + body + "</RVPresentationDocument>" + after);
         };
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -186,8 +193,8 @@ private Q_SLOTS:
             QFile out(file);
             return out.open(QIODevice::WriteOnly) && out.write(data) == data.size();
         };
-        QVERIFY(write(path("plain.pro6"), document(" ", {})));
-        QVERIFY(write(path("spaced.pro6"), document(afterName, beforeClose)));
+        QVERIFY(write(path("plain.pro6"), document(" ", {}, {})));
+        QVERIFY(write(path("spaced.pro6"), document(afterName, beforeClose, afterRoot)));
 
         // The document itself: load, save, load, save.
         Pro6Document(QUrl::fromLocalFile(path("plain.pro6"))).write(QUrl::fromLocalFile(path("plain-1.pro6")));
@@ -207,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(first, plain->encoded());
         SongLoader::load(QUrl::fromLocalFile(native))->write();
         QCOMPARE(bytes(native), first);
-        QCOMPARE(bytes(path("spaced.pro6")), document(afterName, beforeClose));
+        QCOMPARE(bytes(path("spaced.pro6")), document(afterName, beforeClose, afterRoot));
     }
 
     void saveURLWithoutFileIsNone()

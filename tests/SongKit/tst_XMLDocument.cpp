@@ -202,6 +202,31 @@ private Q_SLOTS:
         QCOMPARE(again.root().stringValue(), QStringLiteral("Grüße"));
     }
 
+    // What follows the document element is written without its white space,
+    // so the first save is the last change: saved again it stays byte for byte.
+    void whiteSpaceAfterTheDocumentSettlesOnTheFirstSave_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("nothing") << QByteArray() << QByteArray();
+        QTest::newRow("one line feed") << QByteArray("\n") << QByteArray();
+        QTest::newRow("two line feeds") << QByteArray("\n\n") << QByteArray();
+        QTest::newRow("Windows line ends") << QByteArray("\r\n\r\n") << QByteArray();
+        QTest::newRow("spaces and tabs") << QByteArray("  \t \n") << QByteArray();
+        QTest::newRow("a comment between") << QByteArray("\n<!-- end -->\n\n") << QByteArray("<!-- end -->");
+        QTest::newRow("a comment last") << QByteArray("\n\n<!-- end -->") << QByteArray("<!-- end -->");
+        QTest::newRow("an instruction") << QByteArray(" <?done yes?>  ") << QByteArray("<?done yes?>");
+    }
+    void whiteSpaceAfterTheDocumentSettlesOnTheFirstSave()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(QByteArray, written);
+        const QByteArray head = "<?xml version=\"1.0\"?>\n<r a=\"1\">\n  <b>x</b>\n</r>";
+        const QByteArray first = parse(head + tail).data();
+        QCOMPARE(first, head + written);
+        QCOMPARE(parse(first).data(), first);
+    }
+
     // The tree is built on the bytes themselves: a caller that keeps its bytes
     // finds them unchanged, and a document made from bytes handed over is the
     // same as one made from a copy, line ends, references and CDATA included.

@@ -70,6 +70,22 @@ QString topLevelProblem(const pugi::xml_document& document)
     return {};
 }
 
+// Parsing a fragment in place, pugixml ends the buffer by overwriting its last
+// byte, so white space after the document element comes back one character
+// short: written and read again, a file ending in two line feeds would lose
+// one on every save. That white space is layout only (a document ends at its
+// element), so none of it is kept, and every save writes the same bytes.
+void dropTrailingWhiteSpace(pugi::xml_document& document)
+{
+    pugi::xml_node node = document.document_element().next_sibling();
+    while (node) {
+        const pugi::xml_node next = node.next_sibling();
+        if (node.type() == pugi::node_pcdata)
+            document.remove_child(node);
+        node = next;
+    }
+}
+
 // Buffers above this are freed with their document rather than kept for the
 // next one: a thread keeps at most one ordinary song's worth of bytes.
 constexpr qsizetype largestSpareBuffer = 4 * 1024 * 1024;
@@ -126,6 +142,7 @@ XMLDocument XMLDocument::parse(QByteArray bytes)
         throw ParseError(problem);
     if (depthBelow(store->document, maximumDepth) > maximumDepth)
         throw ParseError(QStringLiteral("elements are nested more than %1 levels deep").arg(maximumDepth));
+    dropTrailingWhiteSpace(store->document);
     if (result.encoding != pugi::encoding_utf8) {
         // The text now held is UTF-8 and is written as UTF-8, so a declaration
         // naming the old encoding (ISO-8859-1, UTF-16) would make readers

@@ -12,7 +12,9 @@
 namespace vesperon {
 
 // One mutable XML tree, parsed keeping white space, CDATA, comments and
-// attribute order, and written back compactly (no indentation added).
+// attribute order, and written back compactly (no indentation added). White
+// space after the document element is not kept, so a document written and
+// read again is written with the same bytes.
 // A document is data: no DTD is processed, no entity is expanded beyond the
 // five predefined ones and character references, nothing is ever fetched, and
 // both the input size and the nesting depth are bounded. Not thread-safe.
