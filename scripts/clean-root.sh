@@ -94,6 +94,14 @@ trap finish EXIT
 mkdir -p "$root"
 tar -C "$root" -xf "$base"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# Certificate authorities this machine adds to its own trust (a proxy that
+# inspects TLS, say) are trusted in the root too, once its ca-certificates is
+# installed; Node.js reads them through NODE_EXTRA_CA_CERTS where the machine
+# sets it. A laptop on an ordinary network needs neither.
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
 
 mount_in() {
   mkdir -p "$root$2"
@@ -111,7 +119,7 @@ mount_in tmp /tmp -t tmpfs -o mode=1777
 git clone -q "$checkout" "$root/src/vesperon"
 
 in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 ${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS} \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
 installed() {
