@@ -108,6 +108,9 @@ void pro6Seeds()
     for (const QString& target : {QStringLiteral("Pro6Document"), QStringLiteral("Pro6Importer")}) {
         seed(target, QStringLiteral("hymn.pro6"), big);
         seed(target, QStringLiteral("short.pro6"), small);
+        // Laid out by hand: white space inside the root's tag and line ends after it.
+        seed(target, QStringLiteral("spaced.pro6"),
+             QByteArray(small).replace("<RVPresentationDocument ", "<RVPresentationDocument \t\r\n ") + "\r\n\r\n");
     }
 }
 
