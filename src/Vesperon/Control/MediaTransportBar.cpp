@@ -63,6 +63,15 @@ MediaTransportBar::MediaTransportBar(LiveController& live, QWidget* parent) : QW
     title->addWidget(m_endLabel);
     stack->addLayout(title);
 
+    // Why the outputs did not play the medium on air: shown until a medium of another file goes on air.
+    m_refusal = MonitorLabels::label({}, Size::caption2, this, QStringLiteral("transportRefusal"));
+    m_refusal->setWordWrap(true);
+    QPalette warning = m_refusal->palette();
+    warning.setColor(QPalette::WindowText, MonitorLabels::orange());
+    m_refusal->setPalette(warning);
+    m_refusal->hide();
+    stack->addWidget(m_refusal);
+
     auto* time = new QHBoxLayout;
     time->setSpacing(6);
     m_remaining = new QLabel(this);
@@ -200,6 +209,8 @@ void MediaTransportBar::refresh()
     const double current = m_live.media().mediaCurrentTime();
 
     m_endLabel->setText(cue ? TransportText::endBehaviorLabel(cue->endBehavior) : QString());
+    m_refusal->setText(m_live.media().mediaRefusal());
+    m_refusal->setVisible(!m_live.media().mediaRefusal().isEmpty());
     m_remaining->setText(TransportText::remainingText(duration, current));
     QPalette palette = m_remaining->palette();
     palette.setColor(QPalette::WindowText, TransportText::remainingIsUrgent(duration, current)

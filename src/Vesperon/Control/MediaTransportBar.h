@@ -18,9 +18,8 @@ class LiveController;
 // The transport of the video on air, under the monitors: remaining and
 // elapsed time, the scrub bar, restart, play/pause, mute and volume, the end
 // behaviour of a foreground video, the fit, and "종료" for the foreground
-// video. It reads the live controller's copy of the playback time and keeps
-// no state; only "종료" is refused by the output lock (inside the controller).
-// Main thread only.
+// video; when the outputs refused to play the medium on air, why. It reads the live controller's copy of the playback
+// time and keeps no state; only "종료" is refused by the output lock (inside the controller). Main thread only.
 class MediaTransportBar : public QWidget {
     Q_OBJECT
 
@@ -52,6 +51,7 @@ private:
     LiveController& m_live;
     Playback m_playback;
     QLabel* m_endLabel = nullptr;
+    QLabel* m_refusal = nullptr;
     QLabel* m_remaining = nullptr;
     QLabel* m_elapsed = nullptr;
     QSlider* m_scrub = nullptr;
