@@ -98,8 +98,10 @@ private slots:
         QTest::newRow("merged entry counts once")
             << u"롬 8:14-17"_s << u"개역한글 로마서 8:14-17 · 3절 · 슬라이드 3장"_s << false << true;
         QTest::newRow("past the end") << u"요 99"_s << u"요한복음 99 — 그런 구절이 없습니다"_s << true << false;
-        QTest::newRow("backwards colon range")
-            << u"요 3:16-2:1"_s << u"요한복음 3:16-2:1 — 그런 구절이 없습니다"_s << true << false;
+        QTest::newRow("backwards colon range") << u"요 3:16-2:1"_s << u"구절을 알아보지 못했습니다"_s << false << false;
+        QTest::newRow("backwards colon range in one chapter")
+            << u"요 3:18-3:16"_s << u"구절을 알아보지 못했습니다"_s << false << false;
+        QTest::newRow("backwards verse range") << u"요 3:18-16"_s << u"구절을 알아보지 못했습니다"_s << false << false;
     }
 
     void statusLine()
