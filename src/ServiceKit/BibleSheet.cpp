@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vesperon {
 
 namespace {
@@ -228,6 +230,17 @@ BibleSheet::Outcome BibleSheet::goLive(const QString& folder, const QList<TextTe
     if (written)
         *written = file;
     return Outcome::written;
+}
+
+QString BibleSheet::goLiveTitle(const QString& path)
+{
+    const QString stem = QFileInfo(path).completeBaseName();
+    const qsizetype space = stem.lastIndexOf(QLatin1Char(' '));
+    if (space <= 0 || space == stem.size() - 1)
+        return stem;
+    const QStringView number = QStringView(stem).sliced(space + 1);
+    const bool digits = std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digits ? stem.first(space) : stem;
 }
 
 int BibleSheet::pruneGoLiveFolder(const QString& folder, const QString& keep, const std::optional<QString>& openSong,

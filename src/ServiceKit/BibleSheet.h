@@ -75,6 +75,10 @@ public:
     // files of other kinds. Never fails; answers how many were removed.
     static int pruneGoLiveFolder(const QString& folder, const QString& keep, const std::optional<QString>& openSong,
                                  const QDateTime& now);
+
+    // The title the operator sees for a file goLive wrote, named by its file
+    // name without the time that keeps it apart from earlier showings.
+    static QString goLiveTitle(const QString& path);
 };
 
 } // namespace vesperon

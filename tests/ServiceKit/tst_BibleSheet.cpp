@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTest>
 
 using namespace vesperon;
@@ -83,6 +84,38 @@ class tst_BibleSheet : public QObject {
     Q_OBJECT
 
 private slots:
+    // The time in a go-live file's name never reaches the title the operator sees.
+    void goLiveTitle_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("passage with its time")
+            << u"/x/요한복음 3장 16-18절 1797377052.pro6"_s << u"요한복음 3장 16-18절"_s;
+        QTest::newRow("whole chapter") << u"/x/시편 23장 1700000000.pro6"_s << u"시편 23장"_s;
+        QTest::newRow("no time") << u"/x/요한복음 3장 16절.pro6"_s << u"요한복음 3장 16절"_s;
+        QTest::newRow("last word not a number") << u"/x/시편 23편 a1.pro6"_s << u"시편 23편 a1"_s;
+        QTest::newRow("a number alone") << u"/x/1797377052.pro6"_s << u"1797377052"_s;
+    }
+    void goLiveTitle()
+    {
+        QFETCH(QString, path);
+        QTEST(BibleSheet::goLiveTitle(path), "title");
+    }
+
+    void goLiveFileKeepsItsTimeOnlyInTheName()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        BibleSheet sheet = sheetWith(fixture(), u"요 3:16-18"_s);
+        QCOMPARE(sheet.passageVerses().size(), 3);
+        QString written;
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1797377052, QTimeZone::utc());
+        QCOMPARE(sheet.goLive(dir.path(), {}, now, std::nullopt, &written), BibleSheet::Outcome::written);
+        QVERIFY(QFileInfo(written).completeBaseName().endsWith(u" 1797377052"_s));
+        QVERIFY(!BibleSheet::goLiveTitle(written).contains(u"1797377052"_s));
+        QCOMPARE(BibleSheet::goLiveTitle(written), sheet.reference()->fileBaseName());
+    }
+
     void statusLine_data()
     {
         QTest::addColumn<QString>("typed");
