@@ -14,11 +14,14 @@
 #include <ServiceKit/ShortcutStore.h>
 #include <Vesperon/Widgets/AppPalette.h>
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace vesperon {
 namespace {
@@ -42,9 +45,28 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
+// Through the palette, not a style sheet: a style sheet swaps the button's
+// style and with it its size, so the tint would move its neighbours.
 void tint(QPushButton* button, const std::optional<QColor>& color)
 {
-    button->setStyleSheet(color ? QStringLiteral("QPushButton { color: %1; }").arg(color->name()) : QString());
+    QPalette palette = button->palette();
+    const QColor shown = color.value_or(QApplication::palette().color(QPalette::ButtonText));
+    if (palette.color(QPalette::ButtonText) == shown)
+        return;
+    palette.setColor(QPalette::ButtonText, shown);
+    button->setPalette(palette);
+}
+
+// A button whose label changes with the state keeps the width of its longest
+// label, so that the buttons after it stay where the hand expects them.
+template <typename Button> void holdWidestLabel(Button* button, const QStringList& labels)
+{
+    int widest = 0;
+    for (const QString& label : labels) {
+        button->setText(label);
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    button->setFixedWidth(widest);
 }
 
 } // namespace
@@ -136,17 +158,42 @@ OutputBar::OutputBar(LiveController& live, PhoneRemote* phoneRemote, QWidget* pa
             m_audio->togglePlayPause();
     });
     row->addWidget(m_music);
-    row->addStretch(1);
 
     m_hints = MonitorLabels::label({}, Size::caption, this, QStringLiteral("keyHints"));
     MonitorLabels::setColor(m_hints, MonitorLabels::tertiary());
-    row->addWidget(m_hints);
+    m_hints->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The hints take what room is left: on a narrow window they are cut, never the buttons pushed.
+    m_hints->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_hints, 1);
+
+    holdPlaces();
 
     for (auto signal : {&LiveController::lockChanged, &LiveController::onAirChanged, &LiveController::stateChanged,
                         &LiveController::outputModeChanged})
         connect(&m_live, signal, this, &OutputBar::refresh);
     connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &OutputBar::refresh);
     refresh();
+}
+
+void OutputBar::holdPlaces()
+{
+    // The summary keeps the room of its longest wording, also while hidden,
+    // so that no status moves the controls after it.
+    int summary = 0;
+    const std::optional<quint32> on = 1;
+    for (const std::optional<quint32>& audience : {on, std::optional<quint32>()})
+        for (const std::optional<quint32>& stage : {on, std::optional<quint32>()})
+            for (const std::optional<quint32>& broadcast : {on, std::optional<quint32>()})
+                summary = std::max(summary, m_summary->fontMetrics().horizontalAdvance(
+                                                OutputBarRules::liveSummary(audience, stage, broadcast)));
+    m_summary->setFixedWidth(summary + 2 * m_summary->margin() + 1);
+    QSizePolicy kept = m_summary->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_summary->setSizePolicy(kept);
+    holdWidestLabel(m_menuButton, {OutputBarRules::menuButtonTitle(false), OutputBarRules::menuButtonTitle(true)});
+    holdWidestLabel(m_lock, {OutputBarRules::lockLabel(false), OutputBarRules::lockLabel(true)});
+    holdWidestLabel(m_black, {OutputBarRules::blackLabel(false), OutputBarRules::blackLabel(true)});
+    holdWidestLabel(m_music, {QStringLiteral("⏸"), QStringLiteral("▶")});
 }
 
 void OutputBar::setSettingsStore(SettingsStore* settings)

@@ -23,7 +23,8 @@ class ShortcutStore;
 // hints. Every control calls the live controller (or the music player); the
 // bar keeps nothing between redraws. While the output is locked, clear-all
 // and the logo wait for the unlock, so the lock's tooltip holds for every
-// control here. Main thread only.
+// control here. Whatever the state, the controls keep their places: a label
+// that changes keeps the room of its longest wording. Main thread only.
 class OutputBar : public QWidget {
     Q_OBJECT
 
@@ -45,6 +46,8 @@ signals:
 
 private:
     void refresh();
+    // Gives every text that changes with the state the room of its longest wording.
+    void holdPlaces();
 
     LiveController& m_live;
     QPointer<SettingsStore> m_settings;
