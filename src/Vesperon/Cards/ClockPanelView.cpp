@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -126,16 +127,22 @@ ClockPanelView::ClockPanelView(LiveController& live, QWidget* parent)
     controlRow->addWidget(m_zeroMenu);
     countdownRows->addWidget(m_controlRow);
 
+    // Three presets to a line: six in one would be wider than the card column.
     m_presetRow = new QWidget(countdown);
-    QHBoxLayout* presetRow = row(m_presetRow, 5);
+    auto* presetGrid = new QGridLayout(m_presetRow);
+    presetGrid->setContentsMargins(0, 0, 0, 0);
+    presetGrid->setSpacing(5);
+    constexpr int presetsPerLine = 3;
+    int presetIndex = 0;
     for (int minutes : presetMinutes) {
         QPushButton* preset = smallButton(QString::number(minutes) + QStringLiteral("분"), m_presetRow);
         preset->setObjectName(QStringLiteral("preset%1").arg(minutes));
         connect(preset, &QPushButton::clicked, this,
                 [this, minutes] { m_live.clockAndNotice().startCountdown(minutes); });
-        presetRow->addWidget(preset);
+        presetGrid->addWidget(preset, presetIndex / presetsPerLine, presetIndex % presetsPerLine);
+        ++presetIndex;
     }
-    presetRow->addStretch(1);
+    presetGrid->setColumnStretch(presetsPerLine, 1);
     countdownRows->addWidget(m_presetRow);
 
     m_countdownCorner = cornerMenu(QStringLiteral("countdownCorner"));
@@ -228,6 +235,9 @@ ClockPanelView::ClockPanelView(LiveController& live, QWidget* parent)
     column->addWidget(new Hairline(Hairline::Orientation::horizontal, this));
 
     m_preService = new PreServicePanel(live, this);
+    // In the card it takes the card's width, whatever width it has on its own.
+    m_preService->setMinimumWidth(0);
+    m_preService->setMaximumWidth(QWIDGETSIZE_MAX);
     column->addWidget(m_preService);
 
     connect(&m_live, &LiveController::clockChanged, this, &ClockPanelView::refresh);
