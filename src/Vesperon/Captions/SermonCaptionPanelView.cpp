@@ -123,6 +123,10 @@ SermonCaptionPanelView::SermonCaptionPanelView(LiveController& live, QWidget* pa
     header->addWidget(m_listening);
     header->addWidget(m_status);
     column->addLayout(header);
+    m_failure = label(QString(), this, StatusSymbol::orange());
+    m_failure->setObjectName(QStringLiteral("captionFailure"));
+    m_failure->setWordWrap(true);
+    column->addWidget(m_failure);
 
     m_preview = new QTextEdit(this);
     m_preview->setObjectName(QStringLiteral("transcriptPreview"));
@@ -350,13 +354,13 @@ void SermonCaptionPanelView::refresh()
     const bool listening = phase.kind == Kind::listening;
     m_levelBar->setVisible(listening);
     m_listening->setVisible(listening);
-    m_status->setVisible(!listening && phase.kind != Kind::off);
-    m_status->setText(statusText());
-    QPalette statusPalette = m_status->palette();
-    statusPalette.setColor(QPalette::WindowText, phase.kind == Kind::failed
-                                                     ? StatusSymbol::orange()
-                                                     : palette().color(QPalette::Disabled, QPalette::WindowText));
-    m_status->setPalette(statusPalette);
+    // A failure is a sentence, too long for the header's right end beside
+    // the button: it gets a line of its own that wraps to the card.
+    const bool failed = phase.kind == Kind::failed;
+    m_status->setVisible(!listening && !failed && phase.kind != Kind::off);
+    m_status->setText(failed ? QString() : statusText());
+    m_failure->setVisible(failed);
+    m_failure->setText(failed ? statusText() : QString());
 
     m_preview->setVisible(running || !m_captions.transcript().isEmpty());
     refreshTranscript();

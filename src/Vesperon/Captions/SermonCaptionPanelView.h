@@ -68,6 +68,8 @@ private:
 
     QPushButton* m_startStop;
     QLabel* m_status;
+    // A failure's message, under the header: it is a sentence, wrapped to the card.
+    QLabel* m_failure;
     QWidget* m_levelBar;
     QLabel* m_listening;
     QTextEdit* m_preview;
