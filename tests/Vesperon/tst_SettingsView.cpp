@@ -17,6 +17,7 @@
 #include <Vesperon/Settings/SettingsForm.h>
 #include <Vesperon/Settings/SettingsIcons.h>
 #include <Vesperon/Settings/SettingsView.h>
+#include <Vesperon/Stage/StageLayoutEditor.h>
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +25,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace vesperon;
 
@@ -81,6 +84,7 @@ private slots:
     }
 
     void nineTabsInOrderAtAFixedSize();
+    void everyTabAndTheStageEditorFit();
     void everySymbolHasAnIcon();
     void generalTabWithoutALogo();
     void choosingALogo_data();
@@ -101,7 +105,9 @@ void SettingsViewTest::nineTabsInOrderAtAFixedSize()
     QCOMPARE(view.tabs().count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(view.tabs().tabText(i), titles[i]);
-    QCOMPARE(view.size(), QSize(600, 470));
+    // Never smaller than the size it was drawn for; wider fonts make it larger.
+    const QSize fixed = view.size();
+    QVERIFY(fixed.width() >= 600 && fixed.height() >= 470);
     QCOMPARE(view.minimumSize(), view.maximumSize());
 
     // The tabs whose subsystems are not built say so; the About tab is the real one.
@@ -122,7 +128,39 @@ void SettingsViewTest::nineTabsInOrderAtAFixedSize()
         view.tabs().setCurrentIndex(i);
         QVERIFY(view.tabs().widget(i)->isVisible());
     }
-    QCOMPARE(view.size(), QSize(600, 470));
+    QCOMPARE(view.size(), fixed);
+}
+
+// In the fonts this system draws: every tab title whole in the tab bar with no
+// scroll arrows, and the stage tab's layout editor given at least its minimum.
+void SettingsViewTest::everyTabAndTheStageEditorFit()
+{
+    SettingsRig rig;
+    SettingsView view(rig.stores);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTabBar* bar = view.tabs().tabBar();
+    QCOMPARE(bar->count(), 9);
+    for (int i = 0; i < bar->count(); ++i)
+        QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+        QVERIFY(!arrow->isVisible());
+
+    view.tabs().setCurrentIndex(4);
+    QWidget* page = view.tabs().currentWidget();
+    auto* editor = page->findChild<StageLayoutEditor*>();
+    QVERIFY(editor && editor->isVisible());
+    QCoreApplication::processEvents();
+    const QSize wanted = editor->minimumSizeHint().expandedTo(editor->minimumSize());
+    QVERIFY2(editor->width() >= wanted.width() && editor->height() >= wanted.height(),
+             qPrintable(QStringLiteral("%1x%2 < %3x%4")
+                            .arg(editor->width())
+                            .arg(editor->height())
+                            .arg(wanted.width())
+                            .arg(wanted.height())));
+    const QRect shown(editor->mapTo(page, QPoint(0, 0)), editor->size());
+    QVERIFY(page->rect().contains(shown));
+    QVERIFY(page->width() >= page->minimumSizeHint().width() && page->height() >= page->minimumSizeHint().height());
 }
 
 void SettingsViewTest::everySymbolHasAnIcon()

@@ -14,6 +14,7 @@
 #include <Vesperon/Templates/GroupSettingsView.h>
 
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -53,7 +54,6 @@ SettingsView::SettingsView(const Stores& stores, QWidget* parent) : WindowBackdr
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("설정"));
-    setFixedSize(kWidth, kHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     m_tabs = new QTabWidget;
@@ -88,6 +88,22 @@ SettingsView::SettingsView(const Stores& stores, QWidget* parent) : WindowBackdr
                                                                  : views[i]->objectName());
         m_tabs->addTab(views[i], SettingsIcons::icon(symbols[i]), titles[i]);
     }
+    setFixedSize(fittingSize());
+}
+
+QSize SettingsView::fittingSize() const
+{
+    // The size the window was drawn for fits narrower fonts than this
+    // system's: grow until every tab title shows without scroll arrows and
+    // every page has its minimum, never below that size.
+    const QMargins margins = layout()->contentsMargins();
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+    QSize pages;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        pages = pages.expandedTo(m_tabs->widget(i)->minimumSizeHint());
+    const QSize bar = m_tabs->tabBar()->sizeHint();
+    const QSize tabs = m_tabs->minimumSizeHint().expandedTo(QSize(bar.width(), bar.height() + pages.height()));
+    return (tabs + frame).expandedTo(QSize(kWidth, kHeight));
 }
 
 } // namespace vesperon

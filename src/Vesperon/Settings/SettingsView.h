@@ -63,6 +63,8 @@ public:
         std::function<void()> onQuit;
     };
 
+    // The smallest size; the window is fixed at the size its tabs need in
+    // the fonts this system draws, never smaller.
     static constexpr int kWidth = 600;
     static constexpr int kHeight = 470;
 
@@ -76,6 +78,8 @@ public:
     static QStringList tabSymbols();
 
 private:
+    QSize fittingSize() const;
+
     QTabWidget* m_tabs = nullptr;
     AboutSettingsView* m_about = nullptr;
 };
