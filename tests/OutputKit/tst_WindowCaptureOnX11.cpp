@@ -1,3 +1,4 @@
+#include <MediaKit/LocalDecoding.h>
 #include <OutputKit/GStreamerWindowCapture.h>
 #include <OutputKit/WindowCapture.h>
 #include <Platform/DesktopWindows.h>
@@ -126,8 +127,20 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DesktopWindowsError, DesktopWindows::list(0, QStringLiteral(":4321")));
     }
 
+    void capturesAWindowAtItsSize_data()
+    {
+        QTest::addColumn<bool>("decodingRestricted");
+        QTest::newRow("first GStreamer user") << false;
+        // As once a player has run: no element that reaches the network may be
+        // plugged, and capture's own elements are made by name all the same.
+        QTest::newRow("after a player restricted decoding") << true;
+    }
+
     void capturesAWindowAtItsSize()
     {
+        QFETCH(bool, decodingRestricted);
+        if (decodingRestricted)
+            LocalDecoding::enforce();
         ColourWindow target(QColor(0, 160, 255));
         target.setTitle(QStringLiteral("캡처할 창"));
         target.resize(320, 240);
