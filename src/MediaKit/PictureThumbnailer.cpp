@@ -1,7 +1,5 @@
 #include "PictureThumbnailer.h"
 
-#include "MediaKitLog.h"
-
 #include <QImageReader>
 
 namespace vesperon::PictureThumbnailer {
@@ -10,6 +8,7 @@ QImage make(const QString& path, int maxSide)
 {
     if (maxSide <= 0)
         return {};
+    PictureLimits::applyToQt();
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
@@ -17,13 +16,13 @@ QImage make(const QString& path, int maxSide)
         const qint64 pixels = qint64(size.width()) * size.height();
         const bool scalesWhileDecoding = reader.supportsOption(QImageIOHandler::ScaledSize);
         if (pixels > (scalesWhileDecoding ? kMaxScaledDecodePixels : kMaxFullDecodePixels)) {
-            qCWarning(lcMediaKit) << "picture too large for a thumbnail:" << path << size;
+            PictureLimits::reportRefusal(path, size);
             return {};
         }
         if (size.width() > maxSide || size.height() > maxSide)
             reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
     }
-    // Without a size from the header, Qt's own allocation limit still bounds the decode.
+    // Without a size from the header, Qt's reader limit (set to the program's) still bounds the decode.
     QImage image = reader.read();
     if (image.isNull())
         return {};

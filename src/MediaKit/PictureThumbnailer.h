@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Platform/PictureLimits.h>
+
 #include <QImage>
 #include <QString>
 
@@ -12,8 +14,8 @@ namespace vesperon {
 namespace PictureThumbnailer {
 
 // The most pixels a picture may have when its format cannot decode at reduced
-// size (64 megapixels: 256 MB decoded), and when it can.
-inline constexpr qint64 kMaxFullDecodePixels = qint64(64) * 1000 * 1000;
+// size (the program's one picture limit, four bytes a pixel), and when it can.
+inline constexpr qint64 kMaxFullDecodePixels = PictureLimits::allocationLimitBytes / 4;
 inline constexpr qint64 kMaxScaledDecodePixels = qint64(400) * 1000 * 1000;
 
 // The picture scaled to fit within maxSide × maxSide, aspect kept, never

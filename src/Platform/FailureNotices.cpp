@@ -1,7 +1,10 @@
 #include "FailureNotices.h"
+#include "PictureLimits.h"
 
 #include <QCoreApplication>
 #include <QThread>
+
+#include <cmath>
 
 namespace vesperon {
 
@@ -38,6 +41,11 @@ QString FailureNotices::text(Kind kind)
     case Kind::quickComponentMissing:
         return QStringLiteral("출력 화면의 구성 요소를 만들 수 없어 전환 효과와 영상이 빠집니다. 프로그램 설치를 "
                               "확인하세요.");
+    case Kind::pictureTooLarge:
+        return QStringLiteral("그림이 너무 커서 표시하지 못했습니다. 그림 한 장은 %1MB(정사각형이면 약 %2 × %2 화소)"
+                              "까지 열 수 있습니다. 더 작게 저장한 그림으로 바꾸세요.")
+            .arg(PictureLimits::allocationLimitBytes / (1024 * 1024))
+            .arg(qint64(std::sqrt(double(PictureLimits::allocationLimitBytes / 4)) / 100) * 100);
     }
     return {};
 }

@@ -1,6 +1,8 @@
 #include "ImageFile.h"
 #include "RenderKitLog.h"
 
+#include <Platform/PictureLimits.h>
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
@@ -42,6 +44,7 @@ std::optional<QImage> decode(const QString& path, std::optional<int> maxPixelSiz
 {
     if (path.isEmpty())
         return std::nullopt;
+    PictureLimits::applyToQt();
     QImageReader reader(path);
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
@@ -49,9 +52,12 @@ std::optional<QImage> decode(const QString& path, std::optional<int> maxPixelSiz
         return std::nullopt;
     const QSize full = reader.size();
     if (full.isValid()) {
-        const qint64 bytes = qint64(full.width()) * qint64(full.height()) * 4;
-        if (full.width() <= 0 || full.height() <= 0 || bytes > allocationLimitBytes) {
-            qCDebug(lcRenderKit) << "picture refused, too large:" << path << full;
+        if (full.isEmpty()) {
+            qCDebug(lcRenderKit) << "picture without pixels:" << path << full;
+            return std::nullopt;
+        }
+        if (!PictureLimits::fits(full)) {
+            PictureLimits::reportRefusal(path, full);
             return std::nullopt;
         }
         if (maxPixelSize) {

@@ -13,10 +13,6 @@ namespace vesperon {
 // blocks on the file.
 namespace ImageFile {
 
-// Decoded pictures larger than this are refused outright, whatever size they
-// are asked at, so a hostile or broken file cannot exhaust memory.
-constexpr qint64 allocationLimitBytes = 512LL * 1024 * 1024;
-
 // The local path of a file URL; empty for any other URL (web addresses are
 // never read).
 QString localPath(const QUrl& url);
@@ -32,8 +28,8 @@ QString cacheKey(const QString& path, const QString& sizeClass);
 // The first image of the file, upright as its orientation metadata says, its
 // longer side scaled down to at most `maxPixelSize` (never up); at full size
 // without a bound. None when the file is missing, unreadable, not a picture or
-// beyond the allocation limit. Premultiplied ARGB, or RGB32 when opaque: ready
-// to draw.
+// beyond the program's picture limit (PictureLimits), which is then reported. Premultiplied ARGB, or RGB32 when opaque:
+// ready to draw.
 std::optional<QImage> decode(const QString& path, std::optional<int> maxPixelSize);
 
 } // namespace ImageFile

@@ -2,6 +2,7 @@
 
 #include "ServiceKitLog.h"
 
+#include <Platform/PictureLimits.h>
 #include <Platform/Settings.h>
 
 #include <QFileInfo>
@@ -17,6 +18,7 @@ const QString kTheme = QStringLiteral("theme");
 
 std::optional<QImage> readFirstImage(const QUrl& url)
 {
+    PictureLimits::applyToQt();
     QImageReader reader(url.toLocalFile());
     reader.setAutoTransform(true);
     QImage image = reader.read();

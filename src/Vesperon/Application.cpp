@@ -28,6 +28,7 @@
 #include <OutputKit/WebPageProcess.h>
 #include <Platform/Assert.h>
 #include <Platform/FileIO.h>
+#include <Platform/PictureLimits.h>
 #include <Platform/ProcessPools.h>
 #include <Platform/ShaderDiskCache.h>
 #include <Platform/WindowActivation.h>
@@ -70,6 +71,7 @@
 #include <Vesperon/Playlists/PlaylistOpening.h>
 #include <Vesperon/Settings/AboutSettingsView.h>
 #include <Vesperon/Settings/SettingsView.h>
+#include <Vesperon/Widgets/QtTranslations.h>
 #include <Vesperon/Widgets/ScreenKeeper.h>
 #include <Vesperon/Widgets/WidgetDefaults.h>
 
@@ -865,11 +867,14 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QtTranslations::install(qtApp);
     // Before the first Qt Quick window: a software rasteriser gets the software scene graph.
     SceneGraphBackend::chooseAtStartUp();
 
     // The song layer reads media headers through the media layer's probe.
     MediaProbe::install();
+    // Before any picture is read: Qt's readers refuse what the program's own limit accepts.
+    PictureLimits::applyToQt();
 
     removeStaleTemporaryFiles();
 

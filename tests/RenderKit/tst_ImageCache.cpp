@@ -7,12 +7,15 @@
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 
+#include <Platform/FailureNotices.h>
+
 #include <Support/TestFiles.h>
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +32,22 @@ QString writePicture(const QString& folder, const QString& name, QSize size = QS
     return path;
 }
 
+// A BMP header claiming a picture of that size over a few bytes of pixels.
+bool writeBmpHeader(const QString& path, qint32 width, qint32 height)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(54 + 16) << quint32(0) << quint32(54);
+    out << quint32(40) << width << height << quint16(1) << quint16(32) << quint32(0) << quint32(0) << qint32(2835)
+        << qint32(2835) << quint32(0) << quint32(0);
+    out << quint32(0) << quint32(0) << quint32(0) << quint32(0);
+    return out.status() == QDataStream::Ok;
+}
+
 QUrl fileUrl(const QString& path)
 {
     return QUrl::fromLocalFile(path);
@@ -38,6 +57,9 @@ QUrl fileUrl(const QString& path)
 
 class tst_ImageCache : public QObject {
     Q_OBJECT
+
+    // Pictures for the limit's tests, made once: the large one takes seconds.
+    std::unique_ptr<QTemporaryDir> m_limitDir;
 
 private Q_SLOTS:
     void slidePictureSizeClasses_data()
@@ -190,6 +212,57 @@ private Q_SLOTS:
         QVERIFY(!cache.image(fileUrl(path), 5000));
         QVERIFY(!cache.image(fileUrl(path), 100));
         QVERIFY(!StillImageCache::image(fileUrl(path), 100));
+    }
+
+    // One limit for every picture: Qt's readers would refuse an 8100 × 8100
+    // picture (262 MB decoded) that the program's 512 MB limit accepts. A
+    // picture over the program's limit is refused, and the operator is told.
+    void oneLimitForEveryPicture_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("still");
+        QTest::addColumn<int>("maxPixelSize");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("8100 square, slide picture at full size") << "big.png" << false << 5000 << QSize(8100, 8100);
+        QTest::newRow("8100 square, slide picture at 2048") << "big.png" << false << 2000 << QSize(2048, 2048);
+        QTest::newRow("8100 square, still at 1920") << "big.png" << true << 1920 << QSize(2048, 2048);
+        QTest::newRow("over the limit, slide picture") << "over.bmp" << false << 1000 << QSize();
+        QTest::newRow("over the limit, still") << "over.bmp" << true << 1000 << QSize();
+    }
+
+    void oneLimitForEveryPicture()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, still);
+        QFETCH(int, maxPixelSize);
+        QFETCH(QSize, expected);
+        if (!m_limitDir) {
+            m_limitDir = std::make_unique<QTemporaryDir>();
+            QImage big(8100, 8100, QImage::Format_RGB32);
+            big.fill(Qt::blue);
+            big.setPixelColor(4050, 4050, Qt::red);
+            QVERIFY(big.save(m_limitDir->filePath("big.png"), "PNG"));
+            // 11600 × 11600 at four bytes a pixel is 538 MB, just over 512 MB.
+            QVERIFY(writeBmpHeader(m_limitDir->filePath("over.bmp"), 11600, 11600));
+        }
+        const QUrl url = fileUrl(m_limitDir->filePath(file));
+        if (!expected.isValid())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("picture refused, over the 512 MB picture limit: "
+                                                                   ".*over\\.bmp 11600 x 11600")));
+        ImageCache cache;
+        const std::optional<QImage> image =
+            still ? StillImageCache::image(url, maxPixelSize) : cache.image(url, maxPixelSize);
+        if (expected.isValid()) {
+            QVERIFY(image);
+            QCOMPARE(image->size(), expected);
+            QVERIFY(test::near(image->pixelColor(0, 0), Qt::blue, 8));
+        } else {
+            QVERIFY(!image);
+            const QString notice = FailureNotices::text(FailureNotices::Kind::pictureTooLarge);
+            QVERIFY(notice.contains(QStringLiteral("512MB")));
+            QTRY_VERIFY(FailureNotices::instance().announced().contains(notice));
+        }
     }
 
     void stillsKeepTwentyFourAndRetryFailures()
