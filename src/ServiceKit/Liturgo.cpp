@@ -265,8 +265,11 @@ QString transportText(QNetworkReply::NetworkError error, const QString& qtText)
     }
 }
 
-Outcome outcomeOf(QNetworkReply& reply, bool tooLarge)
+Outcome outcomeOf(QNetworkReply& reply, bool tooLarge, bool pastDeadline)
 {
+    if (pastDeadline)
+        return {std::nullopt,
+                Failure(Failure::Case::unreachable, transportText(QNetworkReply::TimeoutError, reply.errorString()))};
     if (tooLarge)
         return {std::nullopt, Failure(Failure::Case::unreadable)};
     const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -292,7 +295,7 @@ void deliverLater(QObject* context, std::function<void(Outcome)> done, Outcome o
 } // namespace
 
 void fetch(QNetworkAccessManager& network, const QString& address, const std::optional<QString>& code, QObject* context,
-           std::function<void(Outcome)> done, int timeoutMs)
+           std::function<void(Outcome)> done, int timeoutMs, int deadlineMs)
 {
     if (!code || code->isEmpty())
         return deliverLater(context, std::move(done), {std::nullopt, Failure(Failure::Case::notConfigured)});
@@ -315,9 +318,18 @@ void fetch(QNetworkAccessManager& network, const QString& address, const std::op
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, tooLarge, done = std::move(done)] {
+    // The transfer time-out only counts silence: a trickle of bytes would
+    // keep the import waiting for ever without a deadline for the whole.
+    auto pastDeadline = std::make_shared<bool>(false);
+    QTimer::singleShot(deadlineMs, reply, [reply, pastDeadline] {
+        if (reply->isFinished())
+            return;
+        *pastDeadline = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, tooLarge, pastDeadline, done = std::move(done)] {
         reply->deleteLater();
-        done(outcomeOf(*reply, *tooLarge));
+        done(outcomeOf(*reply, *tooLarge, *pastDeadline));
     });
     // Without the context the reply still ends and is freed.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);

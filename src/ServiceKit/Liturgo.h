@@ -99,9 +99,12 @@ inline constexpr char16_t serverKey[] = u"liturgoServer";
 inline constexpr char16_t keychainService[] = u"app.vesperon.liturgo";
 inline constexpr char16_t keychainAccount[] = u"church-token";
 
-// The time the service has to answer, and the most of an answer read: more is
-// no feed of upcoming services, and is not kept in memory.
+// The time the service may stay silent, the time the whole request may take
+// (a server that sends a byte now and then never falls silent), and the most
+// of an answer read: more is no feed of upcoming services, and is not kept in
+// memory.
 inline constexpr int requestTimeoutMs = 15000;
+inline constexpr int requestDeadlineMs = 30000;
 inline constexpr qint64 maximumReplyBytes = 4 * 1024 * 1024;
 
 // An RFC 3339 date-time with a zone designator (Z or ±hh:mm), with or without
@@ -128,9 +131,10 @@ struct Outcome {
 // always later through the event loop, on `context`'s thread; never when
 // `context` is gone first. Only the Bearer header is set; redirects are
 // followed only within the same origin, so the code never reaches another
-// host. `timeoutMs` is for tests.
+// host. Fails as timed out when the server is silent for `timeoutMs` or the
+// whole request takes `deadlineMs`; both are for tests.
 void fetch(QNetworkAccessManager& network, const QString& address, const std::optional<QString>& code, QObject* context,
-           std::function<void(Outcome)> done, int timeoutMs = requestTimeoutMs);
+           std::function<void(Outcome)> done, int timeoutMs = requestTimeoutMs, int deadlineMs = requestDeadlineMs);
 
 // The stored code; nothing when none is stored, the store failed or the bytes
 // are no UTF-8. Blocks on the secret store: worker thread.

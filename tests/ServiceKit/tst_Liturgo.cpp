@@ -3,6 +3,7 @@
 #include <Platform/SecretStore.h>
 
 #include "../Support/FakeHttpServer.h"
+#include "../Support/SlowHttpServer.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@ using namespace vesperon;
 using vesperon::test::FakeHttpServer;
 using vesperon::test::HttpRequest;
 using vesperon::test::HttpResponse;
+using vesperon::test::SlowHttpServer;
 
 namespace {
 
@@ -23,12 +25,12 @@ const QByteArray feedBody = R"({"church":{"id":"c1","name":"새빛교회"},"serv
            {"position":2,"kind":"sermon","title":"말씀","leader":"김목사","minutes":30}]}]})";
 
 Liturgo::Outcome fetchNow(QNetworkAccessManager& network, const QString& address, const std::optional<QString>& code,
-                          int timeoutMs = Liturgo::requestTimeoutMs)
+                          int timeoutMs = Liturgo::requestTimeoutMs, int deadlineMs = Liturgo::requestDeadlineMs)
 {
     std::optional<Liturgo::Outcome> outcome;
     QObject context;
     Liturgo::fetch(
-        network, address, code, &context, [&](Liturgo::Outcome o) { outcome = std::move(o); }, timeoutMs);
+        network, address, code, &context, [&](Liturgo::Outcome o) { outcome = std::move(o); }, timeoutMs, deadlineMs);
     [&] { QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000); }();
     return outcome.value_or(Liturgo::Outcome{});
 }
@@ -258,6 +260,45 @@ private slots:
         QNetworkAccessManager network;
         QCOMPARE(failureText(fetchNow(network, server.url().toString(), QStringLiteral("c"), 300)),
                  QStringLiteral("Liturgo에 연결하지 못했습니다: 요청한 시간이 초과되었습니다."));
+    }
+
+    // A server that is never silent for long, but never done either: the
+    // whole request has its deadline, whatever the status says.
+    void aTrickleMeetsTheDeadline_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("success") << 200;
+        QTest::newRow("refusal") << 500;
+    }
+
+    void aTrickleMeetsTheDeadline()
+    {
+        QFETCH(int, status);
+        SlowHttpServer server;
+        QVERIFY(server.listening);
+        server.status = status;
+        server.contentLength = 100000;
+        server.chunk = 1;
+        server.intervalMs = 50;
+        QNetworkAccessManager network;
+        QCOMPARE(failureText(fetchNow(network, server.url().toString(), QStringLiteral("c"), 400, 1500)),
+                 QStringLiteral("Liturgo에 연결하지 못했습니다: 요청한 시간이 초과되었습니다."));
+        // Bytes kept coming: it was the deadline, not a silence, that ended it.
+        QVERIFY(server.sent > 10);
+    }
+
+    // A feed that arrives in good time is not cut off by the deadline.
+    void aSlowFeedWithinTheDeadline()
+    {
+        SlowHttpServer server;
+        QVERIFY(server.listening);
+        server.contentLength = 4;
+        server.chunk = 1;
+        server.intervalMs = 50;
+        QNetworkAccessManager network;
+        // Four spaces are no feed: the answer is read to its end and judged.
+        QCOMPARE(failureText(fetchNow(network, server.url().toString(), QStringLiteral("c"), 400, 5000)),
+                 QStringLiteral("Liturgo이 알 수 없는 응답을 보냈습니다"));
     }
 
     // The bearer never follows a redirect to another origin.
