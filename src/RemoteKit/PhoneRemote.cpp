@@ -101,6 +101,12 @@ PhoneRemote::PhoneRemote(QObject* parent)
     , m_pictures(std::make_unique<RemotePictures>())
     , m_entry(std::make_shared<PhoneRemoteEntry>())
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
+    , m_hosts([this] {
+        QStringList shown = rankedHosts(m_interfaces ? m_interfaces() : systemInterfaces(), m_localHostName);
+        if (!m_localHostName.isEmpty())
+            shown.append(m_localHostName);
+        return shown;
+    })
 {
     m_entry->remote = this;
     m_presence.setInterval(1000);
@@ -162,7 +168,7 @@ void PhoneRemote::start(LiveController& live, const QList<quint16>& ports)
                 return;
             }
             QMetaObject::invokeMethod(
-                remote, [remote, request, client, reply] { remote->handle(request, client, remote->now(), reply); },
+                remote, [remote, request, client, reply] { remote->admit(request, client, reply); },
                 Qt::QueuedConnection);
         },
         m_serverOptions);
@@ -285,6 +291,15 @@ void PhoneRemote::noteSlideEdited(const QString& slideID)
     m_pictures->list().invalidate(slideID);
 }
 
+void PhoneRemote::admit(const HTTPRequest& request, const QString& client, const Reply& reply)
+{
+    if (!m_hosts.accepts(request.header(QStringLiteral("host")))) {
+        reply(HTTPResponse::misdirected());
+        return;
+    }
+    handle(request, client, now(), reply);
+}
+
 void PhoneRemote::handle(const HTTPRequest& request, const QString& client, const QDateTime& now, Reply reply)
 {
     if (request.method == QLatin1String("GET") && request.path.startsWith(QLatin1String("/api/")) &&
@@ -318,10 +333,21 @@ std::optional<QString> PhoneRemote::loginPIN(const QByteArray& body)
 
 HTTPResponse PhoneRemote::login(const HTTPRequest& request, const QString& client, const QDateTime& now)
 {
+    // A page of another site can post here from a visitor's phone; its
+    // guesses would count against everybody, so they are not even compared.
+    if (const std::optional<QString> origin = request.header(QStringLiteral("origin"))) {
+        const std::optional<QString> host = request.header(QStringLiteral("host"));
+        if (!host || !RemoteHostCheck::isOwnOrigin(*origin, *host))
+            return HTTPResponse::error(notAllowed, 403);
+    }
     const std::optional<QString> pin = loginPIN(request.body);
     if (!pin)
         return HTTPResponse::error(QStringLiteral("PIN을 입력하세요"), 400);
     const RemoteAccess::Outcome outcome = m_access.attempt(*pin, client, now);
+    if ((m_isOn || m_isStarting) && m_access.pin() != m_pin) {
+        qCInfo(lcRemoteKit) << "phone remote: a new PIN after" << RemoteAccess::wrongPINsPerPIN << "wrong PINs";
+        set(m_pin, m_access.pin());
+    }
     switch (outcome.kind) {
     case RemoteAccess::Outcome::Kind::token: {
         m_lastSeen.insert(outcome.token, now);

@@ -2,6 +2,7 @@
 
 #include "HTTPMessage.h"
 #include "RemoteAccess.h"
+#include "RemoteHostCheck.h"
 #include "RemoteServer.h"
 #include "RemoteState.h"
 
@@ -78,6 +79,9 @@ public:
 
     // Every request the server parsed, with the peer's host and arrival time.
     void handle(const HTTPRequest& request, const QString& client, const QDateTime& now, Reply reply);
+    // A login whose Origin is another site's is refused (403) without
+    // counting against anyone; a hundred wrong PINs draw a new PIN, shown
+    // at once, while phones already in keep their tokens.
     HTTPResponse route(const HTTPRequest& request, const QString& client, const QDateTime& now);
     bool authorize(const HTTPRequest& request, const QDateTime& now, bool allowsQueryToken);
     RemoteStage stageJSON(const QDateTime& now);
@@ -102,6 +106,8 @@ signals:
     void changed();
 
 private:
+    // A request off the wire: refused with 421 unless its Host is this machine.
+    void admit(const HTTPRequest& request, const QString& client, const Reply& reply);
     HTTPResponse login(const HTTPRequest& request, const QString& client, const QDateTime& now);
     HTTPResponse stateAnswer() const;
     void servePicture(const HTTPRequest& request, const QDateTime& now, const Reply& reply);
@@ -143,6 +149,7 @@ private:
     RemoteServer::Options m_serverOptions;
     std::function<QDateTime()> m_now;
     std::function<QList<InterfaceAddress>()> m_interfaces;
+    RemoteHostCheck m_hosts;
 };
 
 } // namespace vesperon

@@ -3,6 +3,7 @@
 #include <RemoteKit/PhoneRemote.h>
 #include <RemoteKit/RemotePictures.h>
 
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,32 @@ QString errorOf(const HTTPResponse& response)
 QByteArray loginBody(const QString& pin)
 {
     return QByteArrayLiteral("{\"pin\":\"") + pin.toUtf8() + "\"}";
+}
+
+// Sends raw bytes from a loopback address and reads until the server closes,
+// keeping this thread's event loop running: the answers come from it.
+QByteArray exchange(quint16 port, const QByteArray& bytes, const QString& from = QStringLiteral("127.0.0.1"))
+{
+    QTcpSocket socket;
+    socket.bind(QHostAddress(from));
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return QByteArray();
+    socket.write(bytes);
+    QByteArray answer;
+    [[maybe_unused]] const bool closed = QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        3000);
+    return answer + socket.readAll();
+}
+
+HTTPRequest withHeader(HTTPRequest request, const QString& name, const QString& value)
+{
+    request.headers.insert(name.toLower(), value);
+    return request;
 }
 
 // A live controller with a five-slide song and a remote started for it on a
@@ -275,23 +302,12 @@ private slots:
         const quint16 port = *rig.remote.port();
         QString wrongPIN = rig.remote.pin() == QLatin1String("0000") ? QStringLiteral("1111") : QStringLiteral("0000");
         auto attempt = [&](const QString& from, const QString& pin) {
-            QTcpSocket socket;
-            socket.bind(QHostAddress(from));
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            if (!socket.waitForConnected(3000))
-                return QByteArray();
             const QByteArray body = loginBody(pin);
-            socket.write("POST /api/login HTTP/1.1\r\nConnection: close\r\nContent-Length: " +
-                         QByteArray::number(body.size()) + "\r\n\r\n" + body);
-            // The answer comes from the main thread: keep its event loop running.
-            QByteArray answer;
-            [[maybe_unused]] const bool closed = QTest::qWaitFor(
-                [&] {
-                    answer += socket.readAll();
-                    return socket.state() == QAbstractSocket::UnconnectedState;
-                },
-                3000);
-            return answer + socket.readAll();
+            return exchange(port,
+                            "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                                "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                "\r\n\r\n" + body,
+                            from);
         };
         for (int i = 0; i < 4; ++i)
             QVERIFY(attempt(QStringLiteral("127.0.0.2"), wrongPIN).startsWith("HTTP/1.1 401 "));
@@ -314,6 +330,146 @@ private slots:
         // A minute later the window is empty again.
         rig.clock = rig.clock.addSecs(60);
         QVERIFY(attempt(QStringLiteral("127.0.0.9"), rig.remote.pin()).startsWith("HTTP/1.1 200 "));
+    }
+
+    // Over the wire only a Host of this machine is served; a name that was
+    // made to point here from elsewhere (DNS rebinding) gets 421 and nothing else.
+    void wireRequestsNameThisMachine_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("hostLine");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("page, loopback with port") << QByteArray("/") << QByteArray("Host: 127.0.0.1:%p\r\n") << true;
+        QTest::newRow("page, localhost") << QByteArray("/") << QByteArray("Host: localhost\r\n") << true;
+        QTest::newRow("page, address the sheet shows")
+            << QByteArray("/") << QByteArray("Host: 192.168.0.5:%p\r\n") << true;
+        QTest::newRow("page, sheet's .local name")
+            << QByteArray("/") << QByteArray("Host: church-pc.local:%p\r\n") << true;
+        QTest::newRow("page, another site") << QByteArray("/") << QByteArray("Host: evil.example:%p\r\n") << false;
+        QTest::newRow("page, no Host") << QByteArray("/") << QByteArray() << false;
+        QTest::newRow("state, another site")
+            << QByteArray("/api/state") << QByteArray("Host: evil.example\r\n") << false;
+        QTest::newRow("picture, another site")
+            << QByteArray("/api/screen/program.jpg") << QByteArray("Host: evil.example\r\n") << false;
+        QTest::newRow("login, another address")
+            << QByteArray("/api/login") << QByteArray("Host: 203.0.113.7:%p\r\n") << false;
+    }
+
+    void wireRequestsNameThisMachine()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, hostLine);
+        QFETCH(bool, served);
+        RemoteRig rig;
+        rig.remote.setInterfaceSource([] {
+            return QList<PhoneRemote::InterfaceAddress>{{QStringLiteral("wlan0"), QStringLiteral("192.168.0.5")}};
+        });
+        QVERIFY(rig.waitUntilOn());
+        const quint16 port = *rig.remote.port();
+        const QString token = rig.login();
+        hostLine.replace("%p", QByteArray::number(port));
+        // The sheet's ".local" name, as the local network would publish it.
+        if (hostLine.contains("church-pc.local"))
+            hostLine.replace("church-pc", QHostInfo::localHostName().toUtf8());
+        const QByteArray answer =
+            exchange(port, "GET " + target + " HTTP/1.1\r\n" + hostLine + "X-Remote-Token: " + token.toUtf8() +
+                               "\r\nConnection: close\r\n\r\n");
+        if (served) {
+            QVERIFY2(answer.startsWith("HTTP/1.1 200 OK\r\n"), answer.left(200).constData());
+        } else {
+            QVERIFY2(answer.startsWith("HTTP/1.1 421 Misdirected Request\r\n"), answer.constData());
+            QVERIFY(answer.contains("\r\nContent-Length: 0\r\n"));
+            QVERIFY(answer.endsWith("\r\n\r\n"));
+        }
+    }
+
+    // A page of another site posting guesses from a visitor's phone is
+    // refused before the PIN is compared, so it locks nobody out.
+    void loginFromAnotherSite_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<int>("status");
+        QTest::newRow("own origin") << QStringLiteral("http://192.168.0.5:8080") << 200;
+        QTest::newRow("own origin, capitals") << QStringLiteral("HTTP://192.168.0.5:8080") << 200;
+        QTest::newRow("no origin") << QString() << 200;
+        QTest::newRow("another site") << QStringLiteral("http://evil.example") << 403;
+        QTest::newRow("another port") << QStringLiteral("http://192.168.0.5:8081") << 403;
+        QTest::newRow("opaque origin") << QStringLiteral("null") << 403;
+    }
+
+    void loginFromAnotherSite()
+    {
+        QFETCH(QString, origin);
+        QFETCH(int, status);
+        RemoteRig rig;
+        QVERIFY(rig.waitUntilOn());
+        const QString wrongPIN =
+            rig.remote.pin() == QLatin1String("0000") ? QStringLiteral("1111") : QStringLiteral("0000");
+        auto post = [&](const QString& pin, const QString& client) {
+            HTTPRequest login =
+                withHeader(request(QStringLiteral("POST"), QStringLiteral("/api/login"), {}, loginBody(pin)),
+                           QStringLiteral("Host"), QStringLiteral("192.168.0.5:8080"));
+            if (!origin.isNull())
+                login = withHeader(login, QStringLiteral("Origin"), origin);
+            return rig.remote.route(login, client, rig.clock);
+        };
+        if (status == 403) {
+            // Thirty foreign guesses from many addresses: none is compared.
+            for (int i = 0; i < 30; ++i) {
+                const HTTPResponse refused = post(wrongPIN, QStringLiteral("10.0.0.%1").arg(i % 3));
+                QCOMPARE(refused.status, 403);
+                QCOMPARE(errorOf(refused), QStringLiteral("허용되지 않는 요청"));
+            }
+            QCOMPARE(post(rig.remote.pin(), QStringLiteral("10.0.0.1")).status, 403);
+            // The phone's own page still gets in at once, from the same addresses.
+            origin = QStringLiteral("http://192.168.0.5:8080");
+            QCOMPARE(post(rig.remote.pin(), QStringLiteral("10.0.0.1")).status, 200);
+            return;
+        }
+        QCOMPARE(post(rig.remote.pin(), QStringLiteral("10.0.0.1")).status, 200);
+        QCOMPARE(post(wrongPIN, QStringLiteral("10.0.0.1")).status, 401);
+    }
+
+    // A hundred wrong PINs, slow enough to lock nobody: the sheet is told of
+    // a new PIN, which works at once; the old one no longer does; a phone
+    // already in keeps going with its token.
+    void newPINShownAfterHundredWrong()
+    {
+        RemoteRig rig;
+        QVERIFY(rig.waitUntilOn());
+        const QString first = rig.remote.pin();
+        const QString token = rig.login(QStringLiteral("10.9.0.1"));
+        // What the sheet would show each time it redraws.
+        QStringList shown;
+        const QObject watching;
+        connect(&rig.remote, &PhoneRemote::changed, &watching, [&] { shown.append(rig.remote.pin()); });
+        for (int i = 0; i < RemoteAccess::wrongPINsPerPIN; ++i) {
+            rig.clock = rig.clock.addSecs(4);
+            // Never the PIN in force, whichever it is by then.
+            const QString guess =
+                QStringLiteral("%1").arg((rig.remote.pin().toInt() + 1 + i % 7) % 10000, 4, 10, QLatin1Char('0'));
+            const HTTPResponse answer =
+                rig.remote.route(request(QStringLiteral("POST"), QStringLiteral("/api/login"), {}, loginBody(guess)),
+                                 QStringLiteral("10.1.%1.%2").arg(i / 200).arg(i % 200), rig.clock);
+            QCOMPARE(answer.status, 401);
+            if (i < RemoteAccess::wrongPINsPerPIN - 1)
+                QCOMPARE(rig.remote.pin(), first);
+        }
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(rig.remote.pin()).hasMatch());
+        if (rig.remote.pin() == first)
+            QSKIP("the new PIN happened to be drawn equal to the old one (one in ten thousand)");
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last(), rig.remote.pin());
+        QCOMPARE(rig.remote
+                     .route(request(QStringLiteral("GET"), QStringLiteral("/api/state"), token),
+                            QStringLiteral("10.9.0.1"), rig.clock)
+                     .status,
+                 200);
+        const HTTPResponse old =
+            rig.remote.route(request(QStringLiteral("POST"), QStringLiteral("/api/login"), {}, loginBody(first)),
+                             QStringLiteral("10.2.0.1"), rig.clock);
+        QCOMPARE(old.status, 401);
+        QCOMPARE(rig.login(QStringLiteral("10.2.0.2")).size(), 32);
     }
 
     void stateJSONByteForByte()
