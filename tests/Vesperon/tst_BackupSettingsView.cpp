@@ -248,6 +248,24 @@ private Q_SLOTS:
         QVERIFY(!visible(*m_tab, "run"));
     }
 
+    // A failure text carries what a server said: it shows as written, markup
+    // and all, never as rich text (a link, a picture, a page's layout).
+    void aFailureShowsAsPlainText()
+    {
+        makeTab();
+        m_tab->beginClientIDEdit();
+        m_tab->setClientIDDraft(QStringLiteral("id.apps.googleusercontent.com"));
+        m_tab->saveClientID();
+        const QString text = QStringLiteral("토큰을 받지 못했습니다: <h1>Sign in</h1><img src=\"https://x/y.png\">");
+        m_account.signInAnswer = DriveResult<QString>::failure({text, 0});
+        m_tab->signIn();
+        QTRY_VERIFY(visible(*m_tab, "failure"));
+        auto* label = m_tab->findChild<QLabel*>(QStringLiteral("failureText"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
     void togglesEditThePlanAndAnEmptyPlanCannotRun()
     {
         m_account.stored = {true, QStringLiteral("church@example.org")};

@@ -162,6 +162,8 @@ QGroupBox* BackupSettingsView::buildAccountSection()
     failure->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), StatusSymbol::orange(), 12), 0,
                        Qt::AlignTop);
     m_failureText = named(SettingsForm::caption(QString(), SettingsForm::Tone::warning), QStringLiteral("failureText"));
+    // Failure texts carry what a server said: shown as it stands, never as markup.
+    m_failureText->setTextFormat(Qt::PlainText);
     failure->addWidget(m_failureText, 1);
     column->addWidget(m_failure);
 
