@@ -1,10 +1,13 @@
 // What Google's servers and the keyring hand back: a token answer, the stored
-// sign-in and a refused request's body in the failure text.
+// sign-in, a refused request's body in the failure text, and the addresses an
+// answer names (an upload session, a redirect) against the trusted hosts.
 #include "FuzzSupport.h"
 
 #include <Backup/CredentialStore.h>
 #include <Backup/DriveClient.h>
 #include <Backup/GoogleAuth.h>
+#include <Backup/GoogleHosts.h>
+#include <Backup/GoogleReply.h>
 
 #include <QTextBoundaryFinder>
 
@@ -40,5 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (graphemes.toNextBoundary() > 0)
         ++count;
     fuzz::check(count <= 300, "a failure text longer than 300 characters of the body");
+
+    if (const std::optional<QString> start = leadingText(input))
+        fuzz::check(QString::fromUtf8(input).startsWith(*start), "a shortened text that is not the body's start");
+
+    // An address Google's list lets through is https on a Google host.
+    const QUrl address = QUrl::fromEncoded(input, QUrl::StrictMode);
+    if (GoogleHosts::google().allows(address)) {
+        fuzz::check(address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0,
+                    "a trusted address without https");
+        const QString host = address.host().toLower();
+        fuzz::check(host == QLatin1String("www.googleapis.com") || host == QLatin1String("oauth2.googleapis.com") ||
+                        host == QLatin1String("openidconnect.googleapis.com") ||
+                        host == QLatin1String("accounts.google.com"),
+                    "a trusted address on another host");
+        fuzz::check(address.userInfo().isEmpty() && address.port(443) == 443, "a trusted address with more in it");
+    }
     return 0;
 }
