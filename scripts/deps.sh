@@ -45,6 +45,10 @@ test_packages=(
   xvfb xauth
   # Test clips are made at test time with gst-launch-1.0.
   gstreamer1.0-tools
+  # GStreamer's newer HLS and DASH demuxers: with them a player that let the
+  # decoder plug what it likes would fetch a playlist's segments, so the
+  # players' test proves that none can (the program plugs none of them).
+  gstreamer1.0-plugins-bad
   # What an output shows is judged on a real X server with three displays:
   # Xorg with the dummy video driver, its outputs placed with xrandr.
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
