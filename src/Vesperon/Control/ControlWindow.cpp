@@ -15,6 +15,7 @@
 #include <OutputKit/WindowCapture.h>
 #include <Platform/FailureNotices.h>
 #include <Platform/PathName.h>
+#include <Platform/Settings.h>
 #include <Platform/StoreHealth.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
@@ -29,6 +30,7 @@
 #include <SongKit/Model/Song.h>
 #include <Vesperon/Cards/RightCardColumn.h>
 #include <Vesperon/PhoneRemote/PhoneRemoteView.h>
+#include <Vesperon/Playlists/PlaylistSidebarView.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
 #include <Vesperon/VesperonLog.h>
 #include <Vesperon/Widgets/AppPalette.h>
@@ -49,6 +51,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vesperon {
 namespace {
 
@@ -65,11 +69,16 @@ QWidget* pane(const QString& name, QWidget* parent)
     return widget;
 }
 
+// Wide enough for the style to draw its grip and for a hand to find it.
+constexpr int kHandleWidth = 6;
+// The playlist rows a first start shows without scrolling.
+constexpr int kFirstStartPlaylistRows = 6;
+
 QSplitter* split(Qt::Orientation orientation, QWidget* parent)
 {
     auto* splitter = new QSplitter(orientation, parent);
     splitter->setChildrenCollapsible(false);
-    splitter->setHandleWidth(1);
+    splitter->setHandleWidth(kHandleWidth);
     return splitter;
 }
 
@@ -185,27 +194,30 @@ QWidget* ControlWindow::buildColumns()
     centre->setStretchFactor(1, 0);
     centre->setSizes({520, 250});
 
-    auto* right = new QScrollArea(columns);
-    right->setObjectName(QStringLiteral("rightColumnScroll"));
-    right->setMinimumWidth(330);
-    right->setMaximumWidth(480);
-    right->setWidgetResizable(true);
-    right->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    right->setFrameShape(QFrame::NoFrame);
-    // The monitors stand above the panel cards.
-    m_rightColumn = new QWidget(right);
+    // The monitors stand above the panel cards and stay in view while the
+    // cards scroll under them. The cards never scroll sideways: they are
+    // made to fit the column's width.
+    m_rightColumn = new QWidget(columns);
     m_rightColumn->setObjectName(QStringLiteral("rightColumnStack"));
+    m_rightColumn->setMinimumWidth(330);
+    m_rightColumn->setMaximumWidth(480);
     auto* rightStack = new QVBoxLayout(m_rightColumn);
     rightStack->setContentsMargins(0, 0, 0, 0);
     rightStack->setSpacing(0);
-    QWidget* cards = pane(QStringLiteral("rightColumn"), m_rightColumn);
+    auto* right = new QScrollArea(m_rightColumn);
+    right->setObjectName(QStringLiteral("rightColumnScroll"));
+    right->setWidgetResizable(true);
+    right->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    right->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    right->setFrameShape(QFrame::NoFrame);
+    QWidget* cards = pane(QStringLiteral("rightColumn"), right);
     new SplitLayoutMemory(QStringLiteral("quorel.columns"), cards);
-    rightStack->addWidget(cards, 1);
-    right->setWidget(m_rightColumn);
+    right->setWidget(cards);
+    rightStack->addWidget(right, 1);
 
     columns->addWidget(column(QStringLiteral("leftColumn"), left, 250, 420, columns));
     columns->addWidget(column(QStringLiteral("centreColumn"), centre, 440, QWIDGETSIZE_MAX, columns));
-    columns->addWidget(right);
+    columns->addWidget(m_rightColumn);
     // The slide area is first to grow.
     columns->setStretchFactor(0, 0);
     columns->setStretchFactor(1, 1);
@@ -362,7 +374,7 @@ void ControlWindow::placeMonitors()
     m_monitorColumn = new MonitorColumn(*m_live, outputs, m_rightColumn);
     if (outputs)
         m_monitorColumn->setHasAudienceView([outputs] { return !outputs->playbackTargets().isEmpty(); });
-    static_cast<QVBoxLayout*>(m_rightColumn->layout())->insertWidget(0, m_monitorColumn);
+    static_cast<QVBoxLayout*>(m_rightColumn->layout())->insertWidget(0, m_monitorColumn, 0);
     if (m_shortcuts) {
         auto showTakeKey = [this] {
             m_monitorColumn->previewMonitor().setTakeKeyName(
@@ -488,6 +500,22 @@ void ControlWindow::setPlaylistSidebar(QWidget* view, PlaylistStore* store)
     }
     view->setParent(pane);
     stack->addWidget(view);
+
+    // Until the operator has moved the divider, the playlist gets room for a
+    // service's first rows and its buttons in the fonts this system draws;
+    // the song list keeps its minimum and takes the rest.
+    auto* sidebar = qobject_cast<PlaylistSidebarView*>(view);
+    QSplitter* left = findChild<QSplitter*>(QStringLiteral("quorel.sidebar"));
+    if (!left)
+        for (QWidget* above = pane->parentWidget(); above && !left; above = above->parentWidget())
+            left = qobject_cast<QSplitter*>(above);
+    if (!sidebar || !left || Settings::value(QStringLiteral("quorel.sidebar")).isValid())
+        return;
+    const QList<int> sizes = left->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), 0);
+    const int wanted = std::max(pane->minimumHeight(), sidebar->heightForRows(kFirstStartPlaylistRows));
+    const int songs = std::max(m_songsPane->minimumHeight(), total - wanted);
+    left->setSizes({songs, std::max(pane->minimumHeight(), total > 0 ? total - songs : wanted)});
 }
 
 void ControlWindow::setMediaBin(QWidget* view)

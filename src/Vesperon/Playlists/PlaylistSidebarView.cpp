@@ -274,6 +274,22 @@ QWidget* PlaylistSidebarView::buildStatusLine()
     return foot;
 }
 
+int PlaylistSidebarView::heightForRows(int rows) const
+{
+    // Sizes are the style's only once it has polished the widgets.
+    ensurePolished();
+    int height = 0;
+    for (int i = 0; i < layout()->count(); ++i)
+        if (QWidget* part = layout()->itemAt(i)->widget(); part && part != m_body)
+            height += part->isHidden() ? 0 : part->sizeHint().expandedTo(part->minimumSize()).height();
+    // A row's height does not depend on what it names.
+    const PlaylistRowView sample(PlaylistStore::Item{QUuid(), PlaylistStore::Item::Kind::song, QString(),
+                                                     QStringLiteral("가"), QStringLiteral("가")},
+                                 1);
+    sample.ensurePolished();
+    return height + rows * sample.sizeHint().height();
+}
+
 QString PlaylistSidebarView::notSavingText(bool unreadable, bool saveFailed)
 {
     if (unreadable)

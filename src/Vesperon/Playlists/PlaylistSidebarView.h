@@ -78,6 +78,9 @@ public:
     QString songTitle(const QUrl& url) const;
 
     QList<PlaylistRowView*> rows() const;
+    // The height that shows `rows` playlist rows with the header, its buttons
+    // and the status line, in the fonts this system draws.
+    int heightForRows(int rows) const;
     // The row's context menu; the caller owns it.
     QMenu* rowMenu(const PlaylistStore::Item& item, QWidget* parent);
     PanelReorder& rowReorder() const { return *m_reorder; }
