@@ -54,6 +54,8 @@ test_packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # The phone remote sheet's test reads its QR code back with zbarimg.
   zbar-tools
+  # The deck converter's test packs a PowerPoint deck of its own with zip.
+  zip
   # The owner check's test runs PAM under pam_wrapper's pam_matrix.
   libpam-wrapper
   # The phone pages' test drives headless Chromium with npm's puppeteer-core,
