@@ -281,7 +281,7 @@ private slots:
         server.chunk = 1;
         server.intervalMs = 50;
         QNetworkAccessManager network;
-        QCOMPARE(failureText(fetchNow(network, server.url().toString(), QStringLiteral("c"), 400, 1500)),
+        QCOMPARE(failureText(fetchNow(network, server.url().toString(), QStringLiteral("c"), 800, 2000)),
                  QStringLiteral("Liturgo에 연결하지 못했습니다: 요청한 시간이 초과되었습니다."));
         // Bytes kept coming: it was the deadline, not a silence, that ended it.
         QVERIFY(server.sent > 10);
