@@ -148,6 +148,42 @@ private Q_SLOTS:
         QCOMPARE(w.field->text(), QStringLiteral("a .b"));
     }
 
+    void aKeyAFieldUsedStaysWithItAfterTheFieldLetsGo_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+
+    // A field that ends its own editing on Return (the volunteer-mode PIN
+    // field starts the mode and closes its popover) leaves the key unused,
+    // and Qt offers it to the field's parents after the focus has moved on.
+    void aKeyAFieldUsedStaysWithItAfterTheFieldLetsGo()
+    {
+        QFETCH(int, key);
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        int submitted = 0;
+        QObject::connect(w.field, &QLineEdit::returnPressed, w.sink, [&] {
+            ++submitted;
+            w.sink->setFocus();
+        });
+        w.field->setFocus();
+        ShortcutStore shortcuts;
+        RecordingTarget target;
+        KeyDownFilter filter(shortcuts, target);
+        filter.install();
+        QTest::keyClick(w.window.windowHandle(), Qt::Key(key));
+        QCOMPARE(submitted, 1);
+        QVERIFY(w.sink->hasFocus());
+        QVERIFY(target.performed.isEmpty());
+
+        // The next press of the same key is the slides' again.
+        QTest::keyClick(w.window.windowHandle(), Qt::Key(key));
+        QCOMPARE(target.performed, QList<KeyCommand>{KeyCommand::advance});
+        QCOMPARE(submitted, 1);
+    }
+
     void aReadOnlyFieldIsNotEditing()
     {
         Window w;

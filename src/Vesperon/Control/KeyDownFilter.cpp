@@ -61,19 +61,41 @@ KeyDownState KeyDownFilter::currentState() const
     return state;
 }
 
+bool KeyDownFilter::isHandedOn(const QObject* watched, const QKeyEvent& key) const
+{
+    const HandedOn& last = m_handedOn;
+    if (last.event != &key || last.type != key.type() || last.key != key.key() || last.modifiers != key.modifiers() ||
+        last.scanCode != key.nativeScanCode() || last.timestamp != key.timestamp())
+        return false;
+    const QObject* receiver = last.receiver.data();
+    if (!receiver || !watched->isWidgetType())
+        return false;
+    // The window hands the key to its focus widget (or an open pop-up's);
+    // a widget that leaves the key unused hands it to its parent.
+    return receiver->isWindowType() || watched == receiver->parent();
+}
+
 bool KeyDownFilter::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Asked again on its way up, the key would be judged by what its own
+    // handling left behind: Return that closes the volunteer prompt would
+    // then find no field in use and advance the slides.
+    if (isHandedOn(watched, *key)) {
+        m_handedOn.receiver = watched;
+        return false;
+    }
+    m_handedOn = {};
     // A key the program has no code for (a lone modifier, a media key) is never one of its keys.
     const std::optional<KeyPress> press = KeyPress::from(*key);
-    if (!press)
+    const KeyDecision decision = press ? KeyDispatch::decide(*press, currentState(), m_shortcuts) : KeyDecision{};
+    if (!decision.consumed) {
+        m_handedOn = {event, type, key->key(), key->modifiers(), key->nativeScanCode(), key->timestamp(), watched};
         return false;
-    const KeyDecision decision = KeyDispatch::decide(*press, currentState(), m_shortcuts);
-    if (!decision.consumed)
-        return false;
+    }
     if (type == QEvent::ShortcutOverride) {
         // Claim the key so that no menu or widget shortcut fires; the key
         // press that follows runs the operation.

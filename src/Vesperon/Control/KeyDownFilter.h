@@ -2,8 +2,11 @@
 
 #include <ServiceKit/KeyDispatch.h>
 
+#include <QEvent>
 #include <QObject>
+#include <QPointer>
 
+class QKeyEvent;
 class QWidget;
 
 namespace vesperon {
@@ -25,7 +28,11 @@ public:
 // The one application-wide key filter of the control window: while installed
 // it sees every key press of every window of the program before the window
 // does, and drops the keys that the control window uses (KeyDispatch). It
-// also wins over menu and widget shortcuts for those keys. Main thread only.
+// also wins over menu and widget shortcuts for those keys. Each key event is
+// judged once, where it enters the program: a key it hands on belongs to the
+// widget it was handed to, also when that widget leaves it unused and Qt
+// offers it to the widget's parents after the widget's own handling has moved
+// the focus. Main thread only.
 class KeyDownFilter : public QObject {
     Q_OBJECT
 public:
@@ -45,10 +52,26 @@ protected:
 
 private:
     KeyDownState currentState() const;
+    // Whether this delivery is the same key event, already handed on, going
+    // on to the window's focus or up to a parent of the last receiver.
+    bool isHandedOn(const QObject* watched, const QKeyEvent& key) const;
+
+    // The last key event handed on, as far as it can be told from a new event
+    // that Qt happens to build at the same address.
+    struct HandedOn {
+        const QEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        quint32 scanCode = 0;
+        quint64 timestamp = 0;
+        QPointer<QObject> receiver;
+    };
 
     const ShortcutStore& m_shortcuts;
     KeyDownTarget& m_target;
     bool m_installed = false;
+    HandedOn m_handedOn;
 };
 
 } // namespace vesperon
