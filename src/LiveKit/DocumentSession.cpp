@@ -317,19 +317,6 @@ DocumentSession::QuitSave DocumentSession::saveBeforeQuit(int limitMs)
 
 // MARK: the editing cycle
 
-void DocumentSession::prepareEdit()
-{
-    noteContentChanged();
-    const LibraryItemPtr item = m_openItem;
-    if (!item)
-        return;
-    backupOriginalOnce(item->info.url);
-    if (const SongPtr song = m_openDocument)
-        m_undo.record(*song);
-    setHasUnsavedChanges(true);
-    syncUndoFlags();
-}
-
 bool DocumentSession::request(const std::function<bool(Song&)>& edit, SaveTiming timing)
 {
     const SongPtr song = m_openDocument;
@@ -357,11 +344,11 @@ bool DocumentSession::request(const std::function<bool(Song&)>& edit, SaveTiming
     m_undo.record(std::move(before));
     setHasUnsavedChanges(true);
     syncUndoFlags();
-    commitEdit(timing);
+    saveAndRelist(timing);
     return true;
 }
 
-void DocumentSession::commitEdit(SaveTiming timing)
+void DocumentSession::saveAndRelist(SaveTiming timing)
 {
     const LiveController::Batch batch(m_live);
     noteContentChanged();
@@ -464,7 +451,7 @@ void DocumentSession::restoreSnapshot(const QByteArray& data)
     if (!song)
         return;
     setHasUnsavedChanges(true);
-    commitEdit(SaveTiming::later);
+    saveAndRelist(SaveTiming::later);
     syncUndoFlags();
     for (const SlidePtr& slide : song->slides()) {
         const SlidePtr old = before.value(slide->uuid);
@@ -479,12 +466,24 @@ void DocumentSession::setSlideNotes(const QString& notes, const SlidePtr& slide)
 {
     if (!VESPERON_ASSERT(slide) || slide->notes == notes)
         return;
-    if (!m_notesBurst.isActive())
-        prepareEdit();
-    m_notesBurst.start();
+    const SongPtr song = m_openDocument;
+    const LibraryItemPtr item = m_openItem;
+    const bool startsBurst = !m_notesBurst.isActive();
+    QByteArray before;
+    if (startsBurst && song && item)
+        before = DocumentUndo::stateOf(*song);
+    // The notes are written before anyone hears of the edit: a view that
+    // redraws from the song on the first signal must find the typed text
+    // there, or it would put the old notes back over the character just typed.
     slide->notes = notes;
-    setHasUnsavedChanges(true);
     noteContentChanged();
+    m_notesBurst.start();
+    if (startsBurst && song && item) {
+        backupOriginalOnce(item->info.url);
+        m_undo.record(std::move(before));
+    }
+    setHasUnsavedChanges(true);
+    syncUndoFlags();
     scheduleAutosave();
 }
 
@@ -582,9 +581,12 @@ void DocumentSession::adoptBulkResize(const QUrl& writtenFile, QSize size)
     if (std::trunc(song->authoredSize.width()) == size.width() &&
         std::trunc(song->authoredSize.height()) == size.height())
         return;
-    prepareEdit();
-    song->resize(resolution);
-    commitEdit(SaveTiming::later);
+    request(
+        [&resolution](Song& edited) {
+            edited.resize(resolution);
+            return true;
+        },
+        SaveTiming::later);
 }
 
 void DocumentSession::bulkResize(const QList<QUrl>& urls, int width, int height,

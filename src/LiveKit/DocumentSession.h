@@ -132,9 +132,6 @@ public:
     // song, and when the edit was refused or failed.
     bool request(const std::function<bool(Song&)>& edit, SaveTiming timing);
 
-    // The editing cycle of a change made in place; request() runs it for an edit.
-    void prepareEdit();
-    void commitEdit(SaveTiming timing);
     void scheduleAutosave() { m_saving->scheduleAutosave(); }
     void backupOriginalOnce(const QUrl& url) { m_saving->backupOriginalOnce(url); }
 
@@ -210,6 +207,8 @@ private:
     void showDocument(const SongPtr& song);
     void listDocumentOrder();
     void relist();
+    // After the song changed: the save (now or later) and the lists rebuilt.
+    void saveAndRelist(SaveTiming timing);
     SongPtr replaceDocument(const QByteArray& data);
     void stagedAfterOpening();
     void endNotesBurst();

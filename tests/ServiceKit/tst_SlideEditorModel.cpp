@@ -203,8 +203,8 @@ private Q_SLOTS:
         }
         QCOMPARE(redraws, 3);
         QCOMPARE(model.revision(), 0);
-        // The snapshot is taken at the press; nothing is written while dragging.
-        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
+        // Nothing is recorded or written while dragging: the edit is asked for at the release.
+        QCOMPARE(rig.editing().undoManager().undoCount(), 0);
         QVERIFY(EditingRig::settled());
         QCOMPARE(savedX(item, 0), 100.0);
 

@@ -33,6 +33,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QInputMethodEvent>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -72,6 +74,14 @@ void mouse(QWidget* widget, QEvent::Type type, QPointF at)
     QMouseEvent event(type, at, widget->mapTo(widget->window(), at), widget->mapToGlobal(at), button, buttons,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
+}
+
+// Types any text, Korean included, one character a key, as a keyboard with
+// the text already composed sends it.
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 // Types into a number field and presses Return, as the operator does.
@@ -356,7 +366,8 @@ private Q_SLOTS:
         for (const int x : {-300, -100, 0, 250})
             slider->setValue(x);
         QCOMPARE(box->frame.x, 250.0 + 460);
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+        // The whole drag is asked for at the release.
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 0);
         QVERIFY(EditingRig::settled());
         QCOMPARE(SongCodec::read(rig.item->info.url)->groups.first()->slides.at(1)->textElements().first()->frame.x,
                  100.0);
@@ -538,6 +549,132 @@ private Q_SLOTS:
         QVERIFY(after.actions().at(1)->isChecked());
         FontAvailability::setLookup({});
         FontCatalog::setFaceSource({});
+    }
+
+    // Notes typed right after a number was typed into an inspector field keep
+    // every character, typed or committed by the input method.
+    void notesKeepEveryCharacterAfterANumber_data()
+    {
+        QTest::addColumn<bool>("pressesReturn");
+        QTest::addColumn<bool>("inputMethod");
+        QTest::newRow("Return, typed") << true << false;
+        QTest::newRow("focus leaves, typed") << false << false;
+        QTest::newRow("Return, input method") << true << true;
+        QTest::newRow("focus leaves, input method") << false << true;
+    }
+    void notesKeepEveryCharacterAfterANumber()
+    {
+        QFETCH(bool, pressesReturn);
+        QFETCH(bool, inputMethod);
+        ViewRig rig;
+        const auto view = rig.make();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->model().setSelection(rig.boxOf(1));
+        CommitNumberField* size = view->inspector()->textRows().at(0)->field();
+        size->setFocus();
+        size->selectAll();
+        QTest::keyClicks(size, QStringLiteral("60"));
+        if (pressesReturn)
+            QTest::keyClick(size, Qt::Key_Return);
+        QPlainTextEdit* notes = view->inspector()->notesEditor();
+        notes->setFocus();
+        QVERIFY(notes->hasFocus());
+        QCOMPARE(rig.boxOf(1)->style().pointSize, 60.0);
+
+        QString expected;
+        if (inputMethod) {
+            // The first syllable is composed, then committed with the next.
+            QInputMethodEvent composing(QStringLiteral("아"), {});
+            QApplication::sendEvent(notes, &composing);
+            QInputMethodEvent composingMore(QStringLiteral("아메"), {});
+            QApplication::sendEvent(notes, &composingMore);
+            QInputMethodEvent committed;
+            committed.setCommitString(QStringLiteral("아멘"));
+            QApplication::sendEvent(notes, &committed);
+            typeText(notes, QStringLiteral(" 찬양 후 기도"));
+            expected = QStringLiteral("아멘 찬양 후 기도");
+        } else {
+            typeText(notes, QStringLiteral("Amen 찬양 후 기도"));
+            expected = QStringLiteral("Amen 찬양 후 기도");
+        }
+        QCOMPARE(notes->toPlainText(), expected);
+        QCOMPARE(rig.rig.editing().openSlides().at(1).slide->notes, expected);
+        // The number and the notes: two undo steps.
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 2);
+    }
+
+    // An inspector or slider edit that leaves the box as it was is no edit:
+    // no undo step and the song stays saved.
+    void anEditThatChangesNothingIsNoEdit_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("the chosen vertical alignment chosen again") << "vertical";
+        QTest::newRow("the chosen alignment chosen again") << "alignment";
+        QTest::newRow("a slider pressed and released") << "press";
+        QTest::newRow("a slider dragged back to where it began") << "back";
+    }
+    void anEditThatChangesNothingIsNoEdit()
+    {
+        QFETCH(QString, gesture);
+        ViewRig rig;
+        const auto view = rig.make();
+        const TextElementPtr box = rig.boxOf(1);
+        view->model().setSelection(box);
+        QVERIFY(!rig.rig.editing().hasUnsavedChanges());
+        const QByteArray before = SongCodec::encode(*box);
+        InspectorView* inspector = view->inspector();
+        if (gesture == u"vertical" || gesture == u"alignment") {
+            QButtonGroup* group = gesture == u"vertical" ? inspector->verticalAlignment() : inspector->alignment();
+            QVERIFY(group->checkedButton());
+            group->checkedButton()->click();
+        } else {
+            QSlider* slider = inspector->textRows().at(0)->slider();
+            const int start = slider->value();
+            slider->setSliderDown(true);
+            if (gesture == u"back") {
+                slider->setValue(start + 4);
+                QVERIFY(SongCodec::encode(*box) != before);
+                slider->setValue(start);
+            }
+            slider->setSliderDown(false);
+        }
+        QCOMPARE(SongCodec::encode(*box), before);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 0);
+        QVERIFY(!rig.rig.editing().canUndo());
+        QVERIFY(!rig.rig.editing().hasUnsavedChanges());
+    }
+
+    // Ctrl+Z with the cursor in a number field undoes the song's last edit,
+    // unless the field holds typed text not yet committed: that is undone first.
+    void undoInANumberField()
+    {
+        ViewRig rig;
+        const auto view = rig.make();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->model().setSelection(rig.boxOf(1));
+        CommitNumberField* size = view->inspector()->textRows().at(0)->field();
+        const double original = rig.boxOf(1)->style().pointSize;
+        typeInto(size, QStringLiteral("72"));
+        QCOMPARE(rig.boxOf(1)->style().pointSize, 72.0);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+        QVERIFY(size->hasFocus());
+
+        // Typed and not committed: the field takes the key back first.
+        QTest::keyClicks(size, QStringLiteral("9"));
+        QCOMPARE(size->text(), QStringLiteral("729"));
+        QTest::keyClick(size, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(size->text(), QStringLiteral("72"));
+        QCOMPARE(rig.boxOf(1)->style().pointSize, 72.0);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+
+        // Nothing typed: the song's edit is undone, and the field shows it.
+        size->commit();
+        QTest::keyClick(size, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 0);
+        QCOMPARE(rig.boxOf(1)->style().pointSize, original);
+        QCOMPARE(view->inspector()->textRows().at(0)->field()->value(), original);
     }
 
     // Words typed on the canvas are committed before any action: an undo

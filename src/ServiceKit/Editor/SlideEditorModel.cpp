@@ -7,13 +7,31 @@
 #include <LiveKit/SongEdits.h>
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Model/Slide.h>
+#include <Platform/Error.h>
 #include <SongKit/Model/Song.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Model/TextElement.h>
 
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesperon {
+namespace {
+
+// Two boxes the song file would store alike; a box that cannot be stored
+// counts as changed, so that an edit of it is never lost.
+bool sameStoredForm(const TextElement& a, const TextElement& b)
+{
+    try {
+        return SongCodec::encode(a) == SongCodec::encode(b);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+} // namespace
 
 SlideEditorModel::SlideEditorModel(LiveController& live, std::shared_ptr<SlideThumbnailSource> thumbnailSource,
                                    QObject* parent)
@@ -294,37 +312,47 @@ void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
 
 // MARK: inspector
 
-void SlideEditorModel::commitInspectorEdit()
-{
-    m_live.editing().commitEdit(DocumentSession::SaveTiming::now);
-    m_live.edits().noteSlideContentChanged(m_live.editingSlide().index());
-    bumpRevision();
-}
-
 void SlideEditorModel::inspectorEdit(const std::function<void(TextElement&)> change)
 {
     const TextElementPtr element = inspectedElement();
     if (!element)
         return;
     settleText();
-    m_live.editing().prepareEdit();
-    change(*element);
-    commitInspectorEdit();
+    runInspectorEdit(element, [&change](TextElement& box) { change(box); });
+}
+
+bool SlideEditorModel::runInspectorEdit(const TextElementPtr& element, const std::function<void(TextElement&)>& change)
+{
+    const TextElement before = *element;
+    // A value put back as it was is no edit: no undo step, no unsaved mark.
+    const bool ran = m_live.editing().request(
+        [&](Song&) {
+            change(*element);
+            return !sameStoredForm(before, *element);
+        },
+        DocumentSession::SaveTiming::now);
+    if (!ran)
+        return false;
+    m_live.edits().noteSlideContentChanged(m_live.editingSlide().index());
+    bumpRevision();
+    return true;
 }
 
 void SlideEditorModel::beginSliderDrag()
 {
-    if (m_sliderDragging || !inspectedElement())
+    const TextElementPtr element = inspectedElement();
+    if (m_sliderDragging || !element)
         return;
     settleText();
     m_sliderDragging = true;
-    m_live.editing().prepareEdit();
+    m_sliderElement = element;
+    m_sliderStart.emplace(*element);
 }
 
 void SlideEditorModel::sliderMoved(const std::function<void(TextElement&)> change)
 {
     const TextElementPtr element = inspectedElement();
-    if (!m_sliderDragging || !element)
+    if (!m_sliderDragging || !element || element != m_sliderElement)
         return;
     change(*element);
     if (redrawCanvas)
@@ -336,7 +364,16 @@ void SlideEditorModel::endSliderDrag()
     if (!m_sliderDragging)
         return;
     m_sliderDragging = false;
-    commitInspectorEdit();
+    const TextElementPtr element = std::exchange(m_sliderElement, nullptr);
+    std::optional<TextElement> start = std::exchange(m_sliderStart, std::nullopt);
+    if (!element || !start)
+        return;
+    // The drag showed its values on the box as it went; the edit is the whole
+    // drag, from the box as it was at the press to the box at the release.
+    const TextElement released = *element;
+    *element = *start;
+    if (!runInspectorEdit(element, [&released](TextElement& box) { box = released; }) && redrawCanvas)
+        redrawCanvas();
 }
 
 void SlideEditorModel::setNotes(const QString& notes)

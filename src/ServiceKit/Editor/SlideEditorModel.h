@@ -89,11 +89,13 @@ public:
     // A move of row `row` as the click catcher reports it, in the row's own coordinates.
     void filmstripMove(int row, QPointF point, bool ended);
 
-    // Inspector edits: the change runs on the inspected element between the
-    // editing cycle's two halves; none inspected, nothing happens.
+    // Inspector edits: the change runs on the inspected element as one
+    // request of the open song's editing session, an edit only when it changed
+    // the box; none inspected, nothing happens.
     void inspectorEdit(const std::function<void(TextElement&)> change);
-    // A slider drag is one edit: the cycle opens at the press, every movement
-    // changes the element and redraws the canvas, and the release commits.
+    // A slider drag is one edit: every movement changes the element and
+    // redraws the canvas, and the release asks for the change from the box as
+    // it was at the press, which is no edit when the box ends as it began.
     void beginSliderDrag();
     void sliderMoved(const std::function<void(TextElement&)> change);
     void endSliderDrag();
@@ -123,7 +125,8 @@ Q_SIGNALS:
 private:
     void setFilmstripSelection(const QSet<int>& selection);
     void settleText();
-    void commitInspectorEdit();
+    // The change as one request; true when it changed the box.
+    bool runInspectorEdit(const TextElementPtr& element, const std::function<void(TextElement&)>& change);
     void themeThumbnails();
 
     LiveController& m_live;
@@ -137,6 +140,8 @@ private:
     std::unique_ptr<SlideThumbnailCache> m_thumbnails;
     bool m_finishing = false;
     bool m_sliderDragging = false;
+    TextElementPtr m_sliderElement;
+    std::optional<TextElement> m_sliderStart;
     QPointer<QObject> m_finishWatch;
 };
 

@@ -7,6 +7,8 @@
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/SongEdits.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/SongCodec.h>
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -58,15 +60,35 @@ SlideEditorCanvasView::~SlideEditorCanvasView()
 void SlideEditorCanvasView::editThrough(LiveController& live, std::function<std::optional<int>()> editingSlideIndex)
 {
     QPointer<LiveController> controller(&live);
-    onEditWillBegin = [controller] {
-        if (controller)
-            controller->editing().prepareEdit();
+    onEditWillBegin = [this] {
+        const SlidePtr slide = m_canvas->slide();
+        m_editStart = slide ? slide->snapshot() : nullptr;
     };
-    onEditCommitted = [controller, editingSlideIndex = std::move(editingSlideIndex)] {
-        if (!controller)
+    onEditCommitted = [this, controller, editingSlideIndex = std::move(editingSlideIndex)] {
+        const SlidePtr start = std::exchange(m_editStart, nullptr);
+        const SlidePtr slide = m_canvas->slide();
+        if (!controller || !slide || !start)
             return;
-        controller->editing().commitEdit(DocumentSession::SaveTiming::now);
-        controller->edits().noteSlideContentChanged(editingSlideIndex ? editingSlideIndex() : std::nullopt);
+        // The canvas changes the slide as the gesture goes, for the operator
+        // to see; the edit is asked for at its end, from the slide as it was
+        // at the start, so that the undo step holds that state and a gesture
+        // that put everything back is no edit at all.
+        const bool copied = start != slide;
+        const QList<SlideElement> changed = slide->elements;
+        if (copied)
+            slide->elements = start->elements;
+        bool ran = false;
+        const bool edited = controller->editing().request(
+            [&](Song&) {
+                ran = true;
+                slide->elements = changed;
+                return !copied || !SongCodec::sameContent(*start, *slide);
+            },
+            DocumentSession::SaveTiming::now);
+        if (!ran)
+            slide->elements = changed;
+        if (edited)
+            controller->edits().noteSlideContentChanged(editingSlideIndex ? editingSlideIndex() : std::nullopt);
     };
 }
 

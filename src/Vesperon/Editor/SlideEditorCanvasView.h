@@ -38,8 +38,9 @@ public:
     std::function<void(const TextElementPtr&)> onSelectionChanged;
     std::function<void(SlideEditorCanvas&)> onReady;
 
-    // Every change is one edit of the open song, saved at once, after which
-    // the slide at `editingSlideIndex` is announced as changed.
+    // Every change is one request of the open song's editing session, saved
+    // at once, after which the slide at `editingSlideIndex` is announced as
+    // changed; a gesture that leaves the slide as it was is no edit.
     void editThrough(LiveController& live, std::function<std::optional<int>()> editingSlideIndex);
 
     // The window's state, pushed on every update; only real changes redraw.
@@ -80,6 +81,8 @@ private:
     ClickCounter m_clicks;
     bool m_pressed = false;
     int m_revision = 0;
+    // The edited slide as it was when the change in progress began.
+    SlidePtr m_editStart;
 };
 
 } // namespace vesperon

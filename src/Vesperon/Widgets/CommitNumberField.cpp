@@ -85,6 +85,20 @@ void CommitNumberField::commit()
         m_onCommit(committed);
 }
 
+bool CommitNumberField::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && !m_isEdited) {
+        // With nothing typed the field has nothing of its own to undo: the key
+        // is left to the window's undo, which takes back the committed number.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void CommitNumberField::keyPressEvent(QKeyEvent* event)
 {
     QLineEdit::keyPressEvent(event);

@@ -11,7 +11,9 @@ namespace vesperon {
 // leaving the field commits. The typed text is cleaned (spaces and tabs at the
 // ends, a decimal comma), parsed, rounded to the field's decimals and handed
 // on once, and only when it differs from the value. A value changed elsewhere
-// shows unless the operator is typing. Main thread.
+// shows unless the operator is typing. Undo and redo belong to the field
+// only while it holds typed text; otherwise they go to the window, where they
+// undo the edits the field committed. Main thread.
 class CommitNumberField : public QLineEdit {
     Q_OBJECT
 
@@ -36,6 +38,7 @@ public:
     void commit();
 
 protected:
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
