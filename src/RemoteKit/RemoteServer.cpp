@@ -3,6 +3,7 @@
 #include "RemoteKitLog.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMutex>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <tuple>
 
 namespace vesperon {
 
@@ -183,14 +186,15 @@ private:
                 ::accept4(m_listenFD, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0)
                 return;
-            if (int(m_connections.size()) >= m_options.maxConnections) {
+            const QString client = hostOf(peer);
+            if (!makeRoom(client)) {
                 ::close(fd);
                 continue;
             }
             const quint64 id = ++m_lastID;
             Connection& connection = m_connections[id];
             connection.fd = fd;
-            connection.client = hostOf(peer);
+            connection.client = client;
             connection.lastActive = now();
             connection.readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
             QObject::connect(connection.readable, &QSocketNotifier::activated, this, [this, id] { receive(id); });
@@ -198,6 +202,67 @@ private:
             connection.writable->setEnabled(false);
             QObject::connect(connection.writable, &QSocketNotifier::activated, this, [this, id] { flush(id); });
         }
+    }
+
+    // When a connection last moved towards an answer, or none while it is in
+    // the middle of one: a request being handled or written, or a head that
+    // began arriving only just now. Bytes trickled into a head do not count.
+    std::optional<qint64> idleSince(const Connection& connection, qint64 moment) const
+    {
+        switch (connection.state) {
+        case State::lingering:
+            return connection.lastActive;
+        case State::handling:
+        case State::writing:
+            return std::nullopt;
+        case State::reading:
+            break;
+        }
+        if (connection.buffer.isEmpty())
+            return connection.lastActive;
+        if (moment - connection.requestStarted > m_options.stalledRequestMs)
+            return connection.requestStarted;
+        return std::nullopt;
+    }
+
+    // Frees a place for a newcomer from `client`, if one must and can be
+    // freed: within the address when it holds its most, else from an
+    // address holding more places than the newcomer's (the most first), its
+    // longest idle connection first.
+    bool makeRoom(const QString& client)
+    {
+        QHash<QString, int> held;
+        for (const auto& [id, connection] : m_connections)
+            ++held[connection.client];
+        const bool addressFull = held.value(client) >= m_options.maxConnectionsPerAddress;
+        if (!addressFull && int(m_connections.size()) < m_options.maxConnections)
+            return true;
+        const qint64 moment = now();
+        std::optional<quint64> chosen;
+        std::tuple<bool, int, qint64> best{false, 0, 0};
+        for (const auto& [id, connection] : m_connections) {
+            // Only an address holding more places than the newcomer's gives
+            // one up, so clients closed to make room cannot take a phone's
+            // place in turn when they come back.
+            if (addressFull ? connection.client != client : held.value(connection.client) <= held.value(client))
+                continue;
+            const std::optional<qint64> since = idleSince(connection, moment);
+            if (!since)
+                continue;
+            // Answered and closing first, then the most places held, then the longest idle.
+            const std::tuple<bool, int, qint64> rank{connection.state == State::lingering,
+                                                     held.value(connection.client), moment - *since};
+            if (!chosen || rank > best) {
+                chosen = id;
+                best = rank;
+            }
+        }
+        if (!chosen)
+            return false;
+        qCDebug(lcRemoteKit) << "phone remote: closing an idle connection of" << m_connections.at(*chosen).client
+                             << "to make room for" << client;
+        close(*chosen);
+        return true;
     }
 
     void close(quint64 id)

@@ -20,6 +20,13 @@ class RemoteServerWorker;
 struct RemoteServerOptions {
     QHostAddress address = QHostAddress::Any;
     int maxConnections = 32;
+    // A browser opens at most six connections to one server, so a phone
+    // never needs more; a seventh from one address takes the place of that
+    // address's longest idle connection.
+    int maxConnectionsPerAddress = 6;
+    // A request whose head has been arriving this long is taken for a
+    // trickle, not a request in progress, when a place must be freed.
+    int stalledRequestMs = 2'000;
     // A connection with no activity for this long is closed at the next sweep.
     int idleLimitMs = 30'000;
     int sweepIntervalMs = 5'000;
@@ -31,7 +38,11 @@ struct RemoteServerGate;
 
 // The TCP side of the phone remote: listens on the first free port of a list
 // (dual-stack, address reuse but never port sharing, so a port another
-// program holds is skipped), holds up to 32 connections, reads requests with
+// program holds is skipped), holds up to 32 connections, at most 6 from one
+// address, and when full makes room for a newcomer by closing the longest
+// idle connection (never one in the middle of a request) of the address that
+// holds the most, provided it holds more than the newcomer's: idle or
+// trickling holders cannot lock a phone out, nor win its place back. Reads requests with
 // HTTPRequest::parse, hands each to the handler, writes the answer and keeps
 // or closes the connection. Answers on one connection go out strictly in
 // order; a pipelined request waits until the answer before it has been sent.

@@ -41,8 +41,11 @@ public:
         }
     };
 
-    PollingPhones(quint16 port, const QString& token, int count, std::chrono::milliseconds duration)
-        : m_port(port), m_token(token.toUtf8()), m_count(count), m_duration(duration)
+    // Phone i connects from 127.0.0.(firstHostByte + i): each phone is a
+    // device of its own, as the server's limit per address expects.
+    PollingPhones(quint16 port, const QString& token, int count, std::chrono::milliseconds duration,
+                  int firstHostByte = 10)
+        : m_port(port), m_token(token.toUtf8()), m_count(count), m_duration(duration), m_firstHostByte(firstHostByte)
     {
     }
     ~PollingPhones() { join(); }
@@ -51,7 +54,7 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + m_duration;
         for (int i = 0; i < m_count; ++i)
-            m_threads.emplace_back([this, i, deadline] { poll(i % 2 ? 500 : 400, deadline); });
+            m_threads.emplace_back([this, i, deadline] { poll(i, i % 2 ? 500 : 400, deadline); });
     }
     bool finished() const { return m_done.load() == m_count; }
     Result join()
@@ -65,13 +68,20 @@ public:
     }
 
 private:
-    int connectToServer() const
+    int connectToServer(int phone) const
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0)
             return -1;
         timeval timeout{5, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + quint32(m_firstHostByte + phone));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd);
+            return -1;
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(m_port);
@@ -108,11 +118,12 @@ private:
         }
     }
 
-    void poll(int intervalMs, std::chrono::steady_clock::time_point deadline)
+    void poll(int phone, int intervalMs, std::chrono::steady_clock::time_point deadline)
     {
-        const QByteArray request = "GET /api/state HTTP/1.1\r\nX-Remote-Token: " + m_token + "\r\n\r\n";
+        const QByteArray request = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) +
+                                   "\r\nX-Remote-Token: " + m_token + "\r\n\r\n";
         Result mine;
-        int fd = connectToServer();
+        int fd = connectToServer(phone);
         QByteArray pending;
         while (std::chrono::steady_clock::now() < deadline) {
             const auto sent = std::chrono::steady_clock::now();
@@ -128,7 +139,7 @@ private:
                 if (fd >= 0)
                     ::close(fd);
                 pending.clear();
-                fd = connectToServer();
+                fd = connectToServer(phone);
             }
             std::this_thread::sleep_until(sent + std::chrono::milliseconds(intervalMs));
         }
@@ -145,6 +156,7 @@ private:
     QByteArray m_token;
     int m_count;
     std::chrono::milliseconds m_duration;
+    int m_firstHostByte;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     Result m_result;
