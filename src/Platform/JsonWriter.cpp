@@ -25,6 +25,34 @@ void JsonWriter::beforeValue()
     }
 }
 
+void JsonWriter::setTopLevelMember(std::string_view name, qint64 integer)
+{
+    VESPERON_ASSERT(m_frames.empty() && m_out.empty());
+    m_extraKey = std::string(name);
+    m_extraValue = integer;
+    m_extra = Extra::pending;
+}
+
+void JsonWriter::placeTopLevelMember(const std::optional<QStringView>& next)
+{
+    if (m_extra != Extra::pending || m_frames.size() != 1 || m_frames.back().isArray)
+        return;
+    const QString extraKey = QString::fromLatin1(m_extraKey.data(), qsizetype(m_extraKey.size()));
+    // UTF-16 order agrees with byte order against a plain ASCII key.
+    if (next && next->compare(extraKey) < 0)
+        return;
+    VESPERON_ASSERT(!next || *next != extraKey);
+    if (m_frames.back().count > 0)
+        m_out.push_back(',');
+    m_out.push_back('"');
+    m_out.append(m_extraKey);
+    m_out.append("\":", 2);
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, m_extraValue);
+    m_out.append(buffer, std::size_t(result.ptr - buffer));
+    m_extra = Extra::written;
+}
+
 void JsonWriter::beginObject()
 {
     beforeValue();
@@ -35,6 +63,7 @@ void JsonWriter::beginObject()
 void JsonWriter::endObject()
 {
     VESPERON_ASSERT(!m_frames.empty() && !m_frames.back().isArray);
+    placeTopLevelMember(std::nullopt);
     m_frames.pop_back();
     m_out.push_back('}');
 }
@@ -57,10 +86,12 @@ void JsonWriter::key(std::string_view name)
 {
     if (!VESPERON_ASSERT(!m_frames.empty() && !m_frames.back().isArray))
         return;
+    if (m_extra == Extra::pending)
+        placeTopLevelMember(QString::fromUtf8(name.data(), qsizetype(name.size())));
     Frame& top = m_frames.back();
     // Sorted keys are what make the bytes unique; a slip here would change files silently.
     VESPERON_ASSERT(top.count == 0 || (!top.hasTextKey && top.key < name));
-    if (top.count > 0)
+    if (top.count > 0 || (m_frames.size() == 1 && m_extra == Extra::written))
         m_out.push_back(',');
     ++top.count;
     top.key = name;
@@ -74,9 +105,11 @@ void JsonWriter::key(QStringView name)
 {
     if (!VESPERON_ASSERT(!m_frames.empty() && !m_frames.back().isArray))
         return;
+    if (m_extra == Extra::pending)
+        placeTopLevelMember(name);
     Frame& top = m_frames.back();
     VESPERON_ASSERT(top.count == 0 || (top.hasTextKey && top.textKey < name));
-    if (top.count > 0)
+    if (top.count > 0 || (m_frames.size() == 1 && m_extra == Extra::written))
         m_out.push_back(',');
     ++top.count;
     top.textKey = name.toString();
@@ -140,6 +173,7 @@ QByteArray JsonWriter::take()
     QByteArray bytes(m_out.data(), qsizetype(m_out.size()));
     m_out.clear();
     m_frames.clear();
+    m_extra = Extra::none;
     return bytes;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,13 @@ public:
     // Room for the whole document up front: growing a large buffer step by step
     // costs more than writing it.
     void reserve(qsizetype bytes) { m_out.reserve(std::size_t(bytes)); }
+
+    // A member that the top-level object gets in its ascending place among
+    // the keys its writer gives (a store's format version), so the writer of
+    // the rest need not know of it. Plain ASCII key, not one the document
+    // itself writes; call before writing. Nothing when the top level is an
+    // array.
+    void setTopLevelMember(std::string_view name, qint64 integer);
 
     void beginObject();
     void endObject();
@@ -84,11 +92,17 @@ private:
     };
 
     void beforeValue();
+    // Writes the top-level member when the top-level object is open and its
+    // place, before the key `next` (none: at the end), has come.
+    void placeTopLevelMember(const std::optional<QStringView>& next);
 
     // A plain string: appending to it is far cheaper than to a QByteArray.
     std::string m_out;
     std::vector<Frame> m_frames;
     Slash m_slash = Slash::plain;
+    std::string m_extraKey;
+    qint64 m_extraValue = 0;
+    enum class Extra { none, pending, written } m_extra = Extra::none;
 };
 
 } // namespace vesperon

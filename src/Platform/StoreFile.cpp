@@ -21,6 +21,12 @@ StoreFile::StoreFile(QString path, QString storeName) : m_path(std::move(path)),
         m_storeName = QFileInfo(m_path).fileName();
 }
 
+StoreFile::StoreFile(QString path, QString storeName, StoreFormat format)
+    : StoreFile(std::move(path), std::move(storeName))
+{
+    m_format = std::move(format);
+}
+
 void StoreFile::reportNotSaved(const QString& reason) const
 {
     StoreHealth::shared().report(m_storeName, m_path + QStringLiteral(": ") + reason);
@@ -32,10 +38,12 @@ StoreFile::State StoreFile::load(const std::function<bool(const JsonValue&)>& de
     switch (reading.status) {
     case JsonFile::Reading::Status::missing:
         m_isUnreadable = false;
+        m_lastProblem.clear();
         return State::missing;
     case JsonFile::Reading::Status::unreadable:
         qCWarning(lcPlatform) << "store file unreadable, kept as it is:" << m_path << reading.problem;
         m_isUnreadable = true;
+        m_lastProblem = reading.problem;
         reportNotSaved(reading.problem);
         return State::unreadable;
     case JsonFile::Reading::Status::read:
@@ -44,17 +52,24 @@ StoreFile::State StoreFile::load(const std::function<bool(const JsonValue&)>& de
     bool decoded = false;
     QString problem = QStringLiteral("not the store's content");
     try {
-        decoded = decode(reading.document);
+        if (m_format)
+            decoded = decode(m_format->upToDate(reading.document, m_storeName));
+        else
+            decoded = decode(reading.document);
+    } catch (const StoreFormat::NewerVersion& newer) {
+        problem = newer.description();
     } catch (const JsonReader::Failure& failure) {
         problem = failure.description();
     }
     if (!decoded) {
         qCWarning(lcPlatform) << "store file holds what its store cannot decode, kept as it is:" << m_path << problem;
         m_isUnreadable = true;
+        m_lastProblem = problem;
         reportNotSaved(problem);
         return State::unreadable;
     }
     m_isUnreadable = false;
+    m_lastProblem.clear();
     return State::present;
 }
 
@@ -78,6 +93,8 @@ void StoreFile::write(const std::function<void(JsonWriter&)>& encode) const
     // Encoded whole before the file is touched: content that cannot be stored
     // leaves the old file as it was.
     JsonWriter writer;
+    if (m_format)
+        m_format->mark(writer);
     encode(writer);
     FileIO::writeAtomically(m_path, writer.take());
 }

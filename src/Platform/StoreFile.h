@@ -1,10 +1,12 @@
 #pragma once
 
 #include "JsonValue.h"
+#include "StoreFormat.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -20,7 +22,10 @@ class JsonWriter;
 // operator had is still there to repair. Failures are logged and reported to
 // StoreHealth under the store's name (an unreadable file at load, a failed
 // write), so the operator learns that this run's changes will not last; the
-// stores go on without their file. One per store, used on its thread.
+// stores go on without their file. A store whose file is an object carries its
+// format version (StoreFormat): a file of a newer version is unreadable in the
+// same way, with the reason the operator is told; an older one is migrated
+// before the store decodes it. One per store, used on its thread.
 class StoreFile {
 public:
     enum class State { missing, present, unreadable };
@@ -28,14 +33,24 @@ public:
     // `storeName`: the store as the operator knows it, for StoreHealth; the
     // file's name when empty.
     explicit StoreFile(QString path, QString storeName = {});
+    // A store whose file is a JSON object and carries `format`'s version. A
+    // store whose file is a bare array is made without one: an array has no
+    // place for the key, and wrapping it would change a format other readers
+    // of the file know.
+    StoreFile(QString path, QString storeName, StoreFormat format);
 
     const QString& path() const { return m_path; }
     bool isUnreadable() const { return m_isUnreadable; }
+    // Why the last load found the file unreadable (its description for the
+    // operator when the file is of a newer version); empty otherwise.
+    const QString& lastProblem() const { return m_lastProblem; }
 
     // Reads the file and hands its document to `decode`, which answers false
     // (or throws JsonReader::Failure) when the content is not the store's; the
     // file then counts as unreadable. `decode` is not called for a missing or an
-    // unreadable file. Blocks on the file system.
+    // unreadable file. With a format, `decode` gets the document as the current
+    // version has it, without the version key, and a newer version makes the
+    // file unreadable (lastProblem() says why). Blocks on the file system.
     State load(const std::function<bool(const JsonValue&)>& decode);
 
     // Writes the document `encode` writes in place of the file. False when the
@@ -69,7 +84,9 @@ private:
 
     QString m_path;
     QString m_storeName;
+    std::optional<StoreFormat> m_format;
     bool m_isUnreadable = false;
+    QString m_lastProblem;
 };
 
 } // namespace vesperon
