@@ -279,35 +279,142 @@ private slots:
         QVERIFY(stream.endsWith("\r\n\r\n/second"));
     }
 
-    void connectionCap()
+    // Thirty-two places: with every one in the middle of a request there is
+    // none to free, and a newcomer is closed without an answer.
+    void connectionCapWhenAllBusy()
     {
         Echo echo;
+        echo.holds = true;
         RemoteServer server(echo.handler(), loopback());
         const std::optional<quint16> port = listen(server, {0});
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
         for (int i = 0; i < 32; ++i) {
             sockets.push_back(std::make_unique<QTcpSocket>());
-            QVERIFY(connectFrom(*sockets.back(), *port));
+            QVERIFY(connectFrom(*sockets.back(), *port, QStringLiteral("127.0.0.%1").arg(10 + i)));
+            sockets.back()->write("GET /a HTTP/1.1\r\n\r\n");
+            sockets.back()->flush();
         }
-        // Each of the 32 is served.
-        sockets.front()->write("GET /a HTTP/1.1\r\n\r\n");
-        QCOMPARE(readAnswers(*sockets.front(), 1).size(), 1);
+        QTRY_COMPARE(echo.heldCount(), 32);
 
         QTcpSocket extra;
-        QVERIFY(connectFrom(extra, *port));
+        QVERIFY(connectFrom(extra, *port, QStringLiteral("127.0.0.99")));
         extra.write("GET /b HTTP/1.1\r\n\r\n");
         QCOMPARE(readAll(extra), QByteArray());
         QCOMPARE(extra.state(), QAbstractSocket::UnconnectedState);
 
+        echo.holds = false;
+        echo.release();
+        QCOMPARE(readAnswers(*sockets.front(), 1).size(), 1);
         sockets.back()->disconnectFromHost();
         sockets.pop_back();
         QTest::qWait(100);
         QTcpSocket next;
-        QVERIFY(connectFrom(next, *port));
+        QVERIFY(connectFrom(next, *port, QStringLiteral("127.0.0.100")));
         next.write("GET /c HTTP/1.1\r\n\r\n");
         const QList<QByteArray> answers = readAnswers(next, 1);
         QCOMPARE(answers.size(), 1);
         QVERIFY(answers[0].endsWith("GET /c"));
+    }
+
+    // A seventh connection from one address takes the place of that
+    // address's longest idle one; when all six are busy it is refused, and
+    // other addresses are not touched either way.
+    void placesPerAddress()
+    {
+        Echo echo;
+        RemoteServer server(echo.handler(), loopback());
+        const std::optional<quint16> port = listen(server, {0});
+        QTcpSocket other;
+        QVERIFY(connectFrom(other, *port, QStringLiteral("127.0.0.3")));
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < 6; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            QVERIFY(connectFrom(*sockets.back(), *port, QStringLiteral("127.0.0.2")));
+            sockets.back()->write("GET /held HTTP/1.1\r\n\r\n");
+            QCOMPARE(readAnswers(*sockets.back(), 1).size(), 1);
+        }
+        // The first one was used longest ago; the newest of the rest now.
+        sockets[1]->write("GET /again HTTP/1.1\r\n\r\n");
+        QCOMPARE(readAnswers(*sockets[1], 1).size(), 1);
+
+        QTcpSocket seventh;
+        QVERIFY(connectFrom(seventh, *port, QStringLiteral("127.0.0.2")));
+        seventh.write("GET /seventh HTTP/1.1\r\n\r\n");
+        QCOMPARE(readAnswers(seventh, 1).size(), 1);
+        QTRY_COMPARE(sockets[0]->state(), QAbstractSocket::UnconnectedState);
+        for (int i = 1; i < 6; ++i)
+            QCOMPARE(sockets[size_t(i)]->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(other.state(), QAbstractSocket::ConnectedState);
+
+        // Now all six of the address are in the middle of a request.
+        echo.holds = true;
+        sockets[0] = std::make_unique<QTcpSocket>();
+        sockets[0].swap(sockets.back());
+        sockets.pop_back();
+        for (const auto& socket : sockets)
+            socket->write("GET /busy HTTP/1.1\r\n\r\n");
+        seventh.write("GET /busy HTTP/1.1\r\n\r\n");
+        QTRY_COMPARE(echo.heldCount(), 6);
+        QTcpSocket refused;
+        QVERIFY(connectFrom(refused, *port, QStringLiteral("127.0.0.2")));
+        refused.write("GET /no HTTP/1.1\r\n\r\n");
+        QCOMPARE(readAll(refused, 1000), QByteArray());
+        QCOMPARE(refused.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(other.state(), QAbstractSocket::ConnectedState);
+        echo.release();
+    }
+
+    // A full server closes the longest idle connection of the address that
+    // holds the most places for a newcomer; one in the middle of a request
+    // is passed over however long it has waited.
+    void fullServerMakesRoom()
+    {
+        Echo echo;
+        RemoteServer server(echo.handler(), loopback());
+        const std::optional<quint16> port = listen(server, {0});
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        // Eight addresses with four places each, opened in turn, so that the
+        // oldest come first; the very first is busy in the handler.
+        for (int i = 0; i < 32; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            QVERIFY(connectFrom(*sockets.back(), *port, QStringLiteral("127.0.0.%1").arg(10 + i % 8)));
+            if (i == 0) {
+                echo.holds = true;
+                sockets.back()->write("GET /busy HTTP/1.1\r\n\r\n");
+                QTRY_COMPARE(echo.heldCount(), 1);
+                echo.holds = false;
+            }
+            QTest::qWait(5);
+        }
+        // A phone from a new address: the longest idle connection makes room,
+        // the second, not the busy first.
+        QTcpSocket phone;
+        QVERIFY(connectFrom(phone, *port, QStringLiteral("127.0.0.2")));
+        phone.write("GET /phone HTTP/1.1\r\n\r\n");
+        QCOMPARE(readAnswers(phone, 1).size(), 1);
+        QTRY_COMPARE(sockets[1]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(sockets[0]->state(), QAbstractSocket::ConnectedState);
+
+        // Another: 127.0.0.11 now holds three places, the others four, so
+        // the longest idle of those goes.
+        QTcpSocket second;
+        QVERIFY(connectFrom(second, *port, QStringLiteral("127.0.0.3")));
+        second.write("GET /second HTTP/1.1\r\n\r\n");
+        QCOMPARE(readAnswers(second, 1).size(), 1);
+        QTRY_COMPARE(sockets[2]->state(), QAbstractSocket::UnconnectedState);
+
+        // A newcomer from an address that holds as many as any other takes
+        // nobody's place.
+        QTcpSocket greedy;
+        QVERIFY(connectFrom(greedy, *port, QStringLiteral("127.0.0.13")));
+        greedy.write("GET /greedy HTTP/1.1\r\n\r\n");
+        QCOMPARE(readAll(greedy, 1000), QByteArray());
+        for (size_t i = 3; i < sockets.size(); ++i)
+            QCOMPARE(sockets[i]->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(sockets[0]->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(phone.state(), QAbstractSocket::ConnectedState);
+        echo.release();
+        QCOMPARE(readAnswers(*sockets[0], 1).size(), 1);
     }
 
     void idleConnectionsSweptButNotWhileHandled()
