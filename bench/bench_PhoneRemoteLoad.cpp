@@ -152,6 +152,8 @@ void BM_StopWith32Phones(benchmark::State& state)
         std::vector<std::unique_ptr<QTcpSocket>> phones;
         for (int i = 0; i < 32; ++i) {
             phones.push_back(std::make_unique<QTcpSocket>());
+            // Each phone from an address of its own, as on a church's network.
+            phones.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i)));
             phones.back()->connectToHost(QHostAddress::LocalHost, *rig.remote.port());
             phones.back()->waitForConnected(3000);
         }

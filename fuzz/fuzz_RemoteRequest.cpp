@@ -35,6 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (item.key().isEmpty())
                 std::abort();
         }
+        // Names are bare tokens and values hold no line breaks, so no two
+        // readers could see different headers; a length is digits only.
+        for (auto header = request.headers.cbegin(); header != request.headers.cend(); ++header) {
+            if (header.key().isEmpty() || header.key().contains(u' ') || header.key().contains(u'\t') ||
+                header.key().contains(u':') || header.value().contains(u'\r') || header.value().contains(u'\n'))
+                std::abort();
+        }
+        if (const std::optional<QString> length = request.header(QStringLiteral("content-length"))) {
+            if (length->contains(u'+') || length->contains(u'-'))
+                std::abort();
+        }
         const HTTPRequest::ParseResult again = HTTPRequest::parse(bytes.left(result.consumed));
         if (again.kind != HTTPRequest::ParseResult::Kind::request || again.consumed != result.consumed ||
             !(again.request == request))
