@@ -71,6 +71,7 @@
 #include <Vesperon/Playlists/PlaylistOpening.h>
 #include <Vesperon/Settings/AboutSettingsView.h>
 #include <Vesperon/Settings/SettingsView.h>
+#include <Vesperon/Widgets/QtTranslations.h>
 #include <Vesperon/Widgets/ScreenKeeper.h>
 #include <Vesperon/Widgets/WidgetDefaults.h>
 
@@ -866,6 +867,7 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     QApplication::setOrganizationName(QStringLiteral("Vesperon"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QtTranslations::install(qtApp);
     // Before the first Qt Quick window: a software rasteriser gets the software scene graph.
     SceneGraphBackend::chooseAtStartUp();
 
