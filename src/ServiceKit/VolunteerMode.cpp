@@ -2,6 +2,7 @@
 
 #include "LibraryIndex.h"
 #include "LibraryStore.h"
+#include "PinDigest.h"
 #include "ServiceKitLog.h"
 
 #include <LiveKit/LiveController.h>
@@ -48,8 +49,22 @@ VolunteerMode::VolunteerMode(QObject* parent) : QObject(parent)
 {
     m_isOn = Settings::value(kIsOn).toBool();
     const QVariant stored = Settings::value(kPin);
-    if (stored.typeId() == QMetaType::QString && isValidPIN(stored.toString()))
-        m_pin = stored.toString();
+    if (stored.typeId() != QMetaType::QString)
+        return;
+    const QString text = stored.toString();
+    if (PinDigest::looksLikeDigest(text)) {
+        m_pinDigest = text;
+    } else if (isValidPIN(text)) {
+        // Kept in clear by an older version: from now on only its digest is stored.
+        m_pinDigest = PinDigest::make(text);
+        if (!Settings::set(kPin, *m_pinDigest))
+            qCWarning(lcServiceKit) << "volunteer PIN kept in clear: its digest was not stored";
+    }
+}
+
+bool VolunteerMode::isPIN(const QString& entered) const
+{
+    return m_pinDigest && PinDigest::matches(*m_pinDigest, entered);
 }
 
 bool VolunteerMode::isValidPIN(const QString& text)
@@ -82,20 +97,20 @@ bool VolunteerMode::setPIN(const QString& text)
     if (trimmed.isEmpty()) {
         if (!Settings::remove(kPin))
             qCWarning(lcServiceKit) << "volunteer PIN not removed from the settings";
-        if (m_pin) {
-            m_pin.reset();
+        if (m_pinDigest) {
+            m_pinDigest.reset();
             emit changed();
         }
         return true;
     }
     if (!isValidPIN(trimmed))
         return false;
-    if (!Settings::set(kPin, trimmed))
+    if (isPIN(trimmed))
+        return true;
+    m_pinDigest = PinDigest::make(trimmed);
+    if (!Settings::set(kPin, *m_pinDigest))
         qCWarning(lcServiceKit) << "volunteer PIN not stored in the settings";
-    if (m_pin != trimmed) {
-        m_pin = trimmed;
-        emit changed();
-    }
+    emit changed();
     return true;
 }
 
@@ -117,7 +132,7 @@ void VolunteerMode::requestExit()
 {
     if (!m_isOn)
         return;
-    if (m_pin)
+    if (m_pinDigest)
         setIsAskingPIN(true);
     else
         setOn(false);
@@ -127,7 +142,7 @@ bool VolunteerMode::exitWithPIN(const QString& entered)
 {
     if (!m_isOn)
         return true;
-    if (m_pin && entered != *m_pin)
+    if (m_pinDigest && !PinDigest::matches(*m_pinDigest, entered))
         return false;
     setOn(false);
     return true;

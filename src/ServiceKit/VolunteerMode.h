@@ -14,9 +14,12 @@ class LiveController;
 
 // Volunteer mode: the simplified operator screen, and the PIN that guards
 // leaving it. Reads "volunteerMode.isOn" and "volunteerMode.pin" once when
-// made; setOn() writes "volunteerMode.isOn" on every call, setPIN() the PIN
-// (kept in clear: the operator's setup shows it). A stored text that is no PIN
-// is ignored and left as it is.
+// made; setOn() writes "volunteerMode.isOn" on every call, setPIN() the PIN as
+// a salted digest (PinDigest), never the digits: the PIN cannot be read back,
+// only checked. A PIN stored in clear by an older version is rewritten as a
+// digest when read. A digest that has been altered still guards the mode and
+// matches no entry (the owner check remains); any other stored text that is no
+// PIN is ignored and left as it is.
 //
 // Guarantees: a refused PIN changes nothing; an owner check answers only the
 // prompt that asked for it (see promptGeneration()).
@@ -30,7 +33,9 @@ public:
     bool isOn() const { return m_isOn; }
     bool isAskingPIN() const { return m_isAskingPIN; }
     void setIsAskingPIN(bool asking);
-    const std::optional<QString>& pin() const { return m_pin; }
+    bool hasPIN() const { return m_pinDigest.has_value(); }
+    // True when a PIN is set and `entered` is exactly it.
+    bool isPIN(const QString& entered) const;
 
     // Spaces of every kind and tabs are trimmed, line breaks are not. An empty
     // text removes the PIN; anything else must be a valid PIN, or the answer
@@ -70,7 +75,7 @@ private:
 
     bool m_isOn = false;
     bool m_isAskingPIN = false;
-    std::optional<QString> m_pin;
+    std::optional<QString> m_pinDigest;
     quint64 m_promptGeneration = 0;
 };
 

@@ -20,6 +20,7 @@
 #include <QTest>
 
 using namespace vesperon;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -60,6 +61,20 @@ struct EntryFiles {
 
 } // namespace
 
+namespace {
+
+// The fields of the stored form and each field's bytes: the digits must be
+// none of them, in text or as bytes.
+QStringList storedFields(const QString& stored)
+{
+    QStringList fields = stored.split(u'$');
+    for (const QString& field : stored.split(u'$'))
+        fields << QString::fromLatin1(QByteArray::fromBase64(field.toLatin1()));
+    return fields;
+}
+
+} // namespace
+
 class tst_VolunteerMode : public QObject {
     Q_OBJECT
 
@@ -97,12 +112,113 @@ private Q_SLOTS:
         QVERIFY(mode.setPIN(QStringLiteral("1111")));
         QSignalSpy changed(&mode, &VolunteerMode::changed);
         QCOMPARE(mode.setPIN(typed), accepted);
-        QCOMPARE(mode.pin().value_or(QString()), pinAfter);
+        QCOMPARE(mode.hasPIN(), !pinAfter.isEmpty());
+        QCOMPARE(mode.isPIN(pinAfter), !pinAfter.isEmpty());
         QCOMPARE(changed.count(), pinAfter == u"1111" ? 0 : 1);
         QCOMPARE(Settings::contains(QStringLiteral("volunteerMode.pin")), !pinAfter.isEmpty());
-        QCOMPARE(Settings::value(QStringLiteral("volunteerMode.pin")).toString(), pinAfter);
+        // Only a digest is stored, never the digits.
+        const QString stored = Settings::value(QStringLiteral("volunteerMode.pin")).toString();
+        QVERIFY(pinAfter.isEmpty() || !storedFields(stored).contains(pinAfter));
+        QVERIFY(pinAfter.isEmpty() || stored.startsWith(u"pbkdf2-sha256$"));
         // The next start reads what was stored.
-        QCOMPARE(VolunteerMode().pin().value_or(QString()), pinAfter);
+        VolunteerMode next;
+        QCOMPARE(next.hasPIN(), !pinAfter.isEmpty());
+        QCOMPARE(next.isPIN(pinAfter), !pinAfter.isEmpty());
+    }
+
+    // The stored form tells nothing of the digits: salted, so the same PIN
+    // set twice is stored differently, and no run of the digits appears.
+    void theStoredPinIsASaltedDigest_data()
+    {
+        QTest::addColumn<QString>("pin");
+        for (const char* pin : {"0000", "1234", "2580", "9999"})
+            QTest::newRow(pin) << QString::fromLatin1(pin);
+    }
+    void theStoredPinIsASaltedDigest()
+    {
+        QFETCH(QString, pin);
+        VolunteerMode mode;
+        QVERIFY(mode.setPIN(pin));
+        const QString first = Settings::value(QStringLiteral("volunteerMode.pin")).toString();
+        const QStringList parts = first.split(u'$');
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(0), u"pbkdf2-sha256");
+        QVERIFY(parts.at(1).toInt() >= 100000);
+        QCOMPARE(QByteArray::fromBase64(parts.at(2).toLatin1()).size(), 16);
+        QCOMPARE(QByteArray::fromBase64(parts.at(3).toLatin1()).size(), 32);
+        // Scheme and count are the same for every PIN; salt and digest are bytes
+        // derived from it (base64 may happen to hold any run of digits).
+        QVERIFY(!storedFields(first).contains(pin));
+        QVERIFY(!QByteArray::fromBase64(parts.at(2).toLatin1()).contains(pin.toLatin1()));
+        QVERIFY(!QByteArray::fromBase64(parts.at(3).toLatin1()).contains(pin.toLatin1()));
+        QVERIFY(mode.setPIN(QString()));
+        QVERIFY(mode.setPIN(pin));
+        const QString second = Settings::value(QStringLiteral("volunteerMode.pin")).toString();
+        QVERIFY(second != first);
+        QVERIFY(mode.isPIN(pin));
+        QVERIFY(!mode.isPIN(QStringLiteral("1235")));
+    }
+
+    // A PIN an older version kept in clear still opens the mode, and the first
+    // read replaces it with its digest.
+    void aPlainStoredPinIsRewrittenOnce()
+    {
+        Settings::set(QStringLiteral("volunteerMode.pin"), QStringLiteral("4321"));
+        VolunteerMode mode;
+        QVERIFY(mode.hasPIN());
+        const QString rewritten = Settings::value(QStringLiteral("volunteerMode.pin")).toString();
+        QVERIFY(rewritten.startsWith(u"pbkdf2-sha256$"));
+        QVERIFY(!storedFields(rewritten).contains(u"4321"_s));
+        // Read again, the digest stays as it is.
+        VolunteerMode again;
+        QCOMPARE(Settings::value(QStringLiteral("volunteerMode.pin")).toString(), rewritten);
+        again.setOn(true);
+        QVERIFY(!again.exitWithPIN(QStringLiteral("1234")));
+        QVERIFY(again.isOn());
+        QVERIFY(again.exitWithPIN(QStringLiteral("4321")));
+        QVERIFY(!again.isOn());
+    }
+
+    // An altered digest still guards the mode: no number opens it, the right one included.
+    void aTamperedDigestIsRefused_data()
+    {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<QString>("replacement"); // empty: drop the part
+        QTest::newRow("another digest") << 3 << QString::fromLatin1(QByteArray(32, 'x').toBase64());
+        QTest::newRow("another salt") << 2 << QString::fromLatin1(QByteArray(16, 's').toBase64());
+        QTest::newRow("one iteration") << 1 << u"1"_s;
+        QTest::newRow("no iterations") << 1 << u"0"_s;
+        QTest::newRow("iterations not a number") << 1 << u"many"_s;
+        QTest::newRow("endless iterations") << 1 << u"2000000000"_s;
+        QTest::newRow("digest cut short") << 3 << u"AAAA"_s;
+        QTest::newRow("digest not base64") << 3 << u"!!!!"_s;
+        QTest::newRow("digest dropped") << 3 << QString();
+    }
+    void aTamperedDigestIsRefused()
+    {
+        QFETCH(int, part);
+        QFETCH(QString, replacement);
+        {
+            VolunteerMode mode;
+            QVERIFY(mode.setPIN(QStringLiteral("1234")));
+        }
+        QStringList parts = Settings::value(QStringLiteral("volunteerMode.pin")).toString().split(u'$');
+        if (replacement.isEmpty())
+            parts.removeAt(part);
+        else
+            parts[part] = replacement;
+        Settings::set(QStringLiteral("volunteerMode.pin"), parts.join(u'$'));
+        VolunteerMode mode;
+        QVERIFY(mode.hasPIN());
+        QVERIFY(!mode.isPIN(QStringLiteral("1234")));
+        mode.setOn(true);
+        mode.requestExit();
+        QVERIFY(mode.isAskingPIN());
+        QVERIFY(!mode.exitWithPIN(QStringLiteral("1234")));
+        QVERIFY(!mode.exitWithPIN(QString()));
+        QVERIFY(mode.isOn());
+        // The owner check still ends it.
+        QVERIFY(mode.exitForOwner(mode.promptGeneration()));
     }
 
     void exitPaths_data()
@@ -146,7 +262,8 @@ private Q_SLOTS:
             QVERIFY(!mode.isAskingPIN());
         QCOMPARE(Settings::value(QStringLiteral("volunteerMode.isOn")).toBool(), onAfter);
         // The PIN outlives the session.
-        QCOMPARE(mode.pin().value_or(QString()), pin);
+        QCOMPARE(mode.hasPIN(), !pin.isEmpty());
+        QCOMPARE(mode.isPIN(pin), !pin.isEmpty());
     }
 
     void anOwnerCheckAnswersOnlyItsPrompt()
@@ -309,8 +426,13 @@ private Q_SLOTS:
         QCOMPARE(mode.isOn(), asksForPin);
         QCOMPARE(mode.isAskingPIN(), asksForPin);
         QCOMPARE(Settings::value(QStringLiteral("volunteerMode.isOn")).toBool(), asksForPin);
-        // A stored text that is no PIN is left as it was.
-        QCOMPARE(Settings::value(QStringLiteral("volunteerMode.pin")).toString(), storedPin);
+        // A stored text that is no PIN is left as it was; a PIN in clear
+        // becomes its digest.
+        const QString after = Settings::value(QStringLiteral("volunteerMode.pin")).toString();
+        if (asksForPin)
+            QVERIFY(after.startsWith(u"pbkdf2-sha256$") && !storedFields(after).contains(storedPin));
+        else
+            QCOMPARE(after, storedPin);
     }
 };
 

@@ -46,10 +46,19 @@ VolunteerModeButton::VolunteerModeButton(VolunteerMode& volunteer, QWidget* pare
     stack->addWidget(explanation);
     m_pinField = new QLineEdit(m_setup);
     m_pinField->setObjectName(QStringLiteral("volunteerPinField"));
-    m_pinField->setPlaceholderText(QStringLiteral("잠금 번호 4자리 (선택)"));
     m_pinField->setFixedWidth(220);
     connect(m_pinField, &QLineEdit::returnPressed, this, &VolunteerModeButton::start);
-    stack->addWidget(m_pinField);
+    auto* pinRow = new QHBoxLayout;
+    pinRow->addWidget(m_pinField);
+    m_clearPin = new QPushButton(QStringLiteral("번호 지우기"), m_setup);
+    m_clearPin->setObjectName(QStringLiteral("volunteerPinClear"));
+    m_clearPin->setAutoDefault(false);
+    connect(m_clearPin, &QPushButton::clicked, this, [this] {
+        m_volunteer.setPIN(QString());
+        m_pinField->clear();
+    });
+    pinRow->addWidget(m_clearPin);
+    stack->addLayout(pinRow);
     m_error = new QLabel(QStringLiteral("숫자 4자리이거나 비워 두세요"), m_setup);
     m_error->setObjectName(QStringLiteral("volunteerPinError"));
     m_error->setStyleSheet(QStringLiteral("color: #ff3b30;"));
@@ -63,11 +72,23 @@ VolunteerModeButton::VolunteerModeButton(VolunteerMode& volunteer, QWidget* pare
     connect(startButton, &QPushButton::clicked, this, &VolunteerModeButton::start);
     row->addWidget(startButton);
     stack->addLayout(row);
+    connect(&m_volunteer, &VolunteerMode::changed, this, &VolunteerModeButton::showPinState);
+    showPinState();
+}
+
+void VolunteerModeButton::showPinState()
+{
+    const bool set = m_volunteer.hasPIN();
+    m_pinField->setPlaceholderText(set ? QStringLiteral("잠금 번호 설정됨 · 바꾸려면 새 번호 4자리")
+                                       : QStringLiteral("잠금 번호 4자리 (선택)"));
+    m_clearPin->setVisible(set);
 }
 
 void VolunteerModeButton::openSetup()
 {
-    m_pinField->setText(m_volunteer.pin().value_or(QString()));
+    // The number is never read back: the field starts empty and says whether one is set.
+    m_pinField->clear();
+    showPinState();
     m_invalid = false;
     m_error->hide();
     m_setup->adjustSize();
@@ -82,7 +103,9 @@ void VolunteerModeButton::openSetup()
 
 void VolunteerModeButton::start()
 {
-    if (!m_volunteer.setPIN(m_pinField->text())) {
+    // An empty field keeps the number already set; "번호 지우기" removes it.
+    const bool keepsPin = m_volunteer.hasPIN() && m_pinField->text().trimmed().isEmpty();
+    if (!keepsPin && !m_volunteer.setPIN(m_pinField->text())) {
         m_invalid = true;
         m_error->show();
         m_setup->adjustSize();
