@@ -19,6 +19,7 @@
 #include <Platform/StoreHealth.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
+#include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/PlaylistSelection.h>
 #include <ServiceKit/PlaylistStore.h>
@@ -637,10 +638,15 @@ void ControlWindow::chooseSong()
     QStringList patterns;
     for (const QString& ext : SongLoader::songExtensions())
         patterns << QStringLiteral("*.") + ext;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("곡 열기"), QString(),
-                                                      QStringLiteral("곡 (%1)").arg(patterns.join(QLatin1Char(' '))));
-    if (!path.isEmpty())
-        openSong(path);
+    const QList<QUrl> chosen =
+        FileDialogs::choose(this, {FileDialogPurpose::openSong,
+                                   QStringLiteral("곡 열기"),
+                                   {QStringLiteral("곡 (%1)").arg(patterns.join(QLatin1Char(' ')))},
+                                   QFileDialog::ExistingFile,
+                                   {},
+                                   {}});
+    if (!chosen.isEmpty())
+        openSong(chosen.first().toLocalFile());
 }
 
 void ControlWindow::openSong(const QString& path)

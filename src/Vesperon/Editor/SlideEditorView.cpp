@@ -4,6 +4,7 @@
 #include "SlideEditorCanvasView.h"
 #include "SlideListView.h"
 
+#include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/Editor/SlideEditorModel.h>
 #include <ServiceKit/Editor/SlideEditorRules.h>
 
@@ -326,9 +327,12 @@ void SlideEditorView::showState()
 
 void SlideEditorView::chooseImage()
 {
-    const QUrl url = QFileDialog::getOpenFileUrl(this, QStringLiteral("이미지"), QUrl(), imageFilter(), nullptr);
-    if (url.isEmpty())
+    const QList<QUrl> chosen = FileDialogs::choose(
+        this,
+        {FileDialogPurpose::picture, QStringLiteral("이미지"), {imageFilter()}, QFileDialog::ExistingFile, {}, {}});
+    if (chosen.isEmpty())
         return;
+    const QUrl url = chosen.first();
     m_canvas->canvas().addImage(url);
     m_model->bumpRevision();
 }

@@ -2,6 +2,7 @@
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/FileReveal.h>
+#include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/SongImporter.h>
 #include <SongKit/Authoring/SongLoader.h>
@@ -39,27 +40,27 @@ FileSettingsView::FileSettingsView(LibraryStore& library, SongImporter& importer
 {
     setObjectName(QStringLiteral("fileSettings"));
     chooseDeck = [this]() -> std::optional<QUrl> {
-        QFileDialog dialog(this);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters(
-            {QStringLiteral("키노트 · 파워포인트 · PDF (*.key *.pptx *.ppt *.pdf *.KEY *.PPTX *.PPT *.PDF)")});
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("가져오기"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
+        const QList<QUrl> chosen = FileDialogs::choose(
+            this, {FileDialogPurpose::importDeck,
+                   QString(),
+                   {QStringLiteral("키노트 · 파워포인트 · PDF (*.key *.pptx *.ppt *.pdf *.KEY *.PPTX *.PPT *.PDF)")},
+                   QFileDialog::ExistingFile,
+                   QStringLiteral("가져오기"),
+                   {}});
+        if (chosen.isEmpty())
             return std::nullopt;
-        return dialog.selectedUrls().first();
+        return chosen.first();
     };
     chooseSongFiles = [this] {
-        QFileDialog dialog(this);
-        dialog.setFileMode(QFileDialog::ExistingFiles);
         QStringList patterns;
         for (const QString& extension : SongLoader::songExtensions())
             patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
-        dialog.setNameFilters({QStringLiteral("곡 파일 (") + patterns.join(u' ') + u')'});
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("가져오기"));
-        const QString proPresenter = QDir::home().filePath(QStringLiteral("Documents/ProPresenter6"));
-        if (QFileInfo(proPresenter).isDir())
-            dialog.setDirectory(proPresenter);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>{};
+        return FileDialogs::choose(this, {FileDialogPurpose::importSongs,
+                                          QString(),
+                                          {QStringLiteral("곡 파일 (") + patterns.join(u' ') + u')'},
+                                          QFileDialog::ExistingFiles,
+                                          QStringLiteral("가져오기"),
+                                          {}});
     };
     reveal = [](const QString& path) { FileReveal::show(path); };
 

@@ -3,6 +3,7 @@
 #include <LiveKit/LiveController.h>
 #include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
+#include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/SongImporter.h>
 #include <Vesperon/Control/ControlSheets.h>
 
@@ -15,7 +16,8 @@ void attach(SongListView::Actions& actions, SongImporter& importer, ControlSheet
             QWidget* panelParent)
 {
     actions.chooseSongFiles = [&importer, parent = QPointer<QWidget>(panelParent)] {
-        const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(parent, panelMessage());
+        const QList<QUrl> chosen = FileDialogs::choose(
+            parent, {FileDialogPurpose::importSongs, panelMessage(), {}, QFileDialog::ExistingFiles, {}, {}});
         if (!chosen.isEmpty())
             importer.addChosenFiles(chosen);
     };

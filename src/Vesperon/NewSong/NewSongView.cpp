@@ -3,6 +3,7 @@
 #include "PreviewThumbnail.h"
 
 #include <LiveKit/SlideClipboard.h>
+#include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/TemplateStore.h>
 #include <Vesperon/Control/ControlSheets.h>
@@ -77,14 +78,16 @@ NewSongView::NewSongView(QDialog* sheet, LibraryStore& library, TemplateStore& t
     setObjectName(QStringLiteral("newSongView"));
     sheet->setFixedWidth(sheetWidth);
     askForTextFile = [this]() -> std::optional<QString> {
-        QFileDialog dialog(this);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("불러오기"));
-        dialog.setNameFilters({QStringLiteral("텍스트 (*.txt *.text *.rtf *.md)"), QStringLiteral("모든 파일 (*)")});
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const QList<QUrl> chosen = FileDialogs::choose(
+            this, {FileDialogPurpose::lyricsText,
+                   QString(),
+                   {QStringLiteral("텍스트 (*.txt *.text *.rtf *.md)"), QStringLiteral("모든 파일 (*)")},
+                   QFileDialog::ExistingFile,
+                   QStringLiteral("불러오기"),
+                   {}});
+        if (chosen.isEmpty())
             return std::nullopt;
-        return dialog.selectedFiles().first();
+        return chosen.first().toLocalFile();
     };
 
     auto* column = new QVBoxLayout(this);

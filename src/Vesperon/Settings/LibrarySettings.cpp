@@ -6,6 +6,7 @@
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/MediaShelf.h>
 #include <MediaKit/VesperonStore.h>
+#include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/MediaMove.h>
 
@@ -35,11 +36,11 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
     : QWidget(parent), m_library(library), m_media(media), m_mediaMove(mediaMove)
 {
     chooseFolder = [this]() -> std::optional<QUrl> {
-        const QString folder =
-            QFileDialog::getExistingDirectory(this, chooserMessage(), QString(), QFileDialog::ShowDirsOnly);
-        if (folder.isEmpty())
+        const QList<QUrl> chosen = FileDialogs::choose(
+            this, {FileDialogPurpose::songsLocation, chooserMessage(), {}, QFileDialog::Directory, {}, {}});
+        if (chosen.isEmpty())
             return std::nullopt;
-        return QUrl::fromLocalFile(folder);
+        return chosen.first();
     };
     openFolder = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
 

@@ -2,6 +2,7 @@
 
 #include "AppPalette.h"
 
+#include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/UpdateController.h>
 
 #include <QApplication>
@@ -45,12 +46,16 @@ void WidgetDefaults::install(SettingsStore& settings)
 {
     settings.applyTheme = &WidgetDefaults::applyTheme;
     settings.logoChooser = []() -> std::optional<QUrl> {
-        const QString path = QFileDialog::getOpenFileName(
-            nullptr, SettingsStore::logoPanelMessage(), QString(),
-            QStringLiteral("이미지 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.svg *.heic)"));
-        if (path.isEmpty())
+        const QList<QUrl> chosen = FileDialogs::choose(
+            nullptr, {FileDialogPurpose::picture,
+                      SettingsStore::logoPanelMessage(),
+                      {QStringLiteral("이미지 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.svg *.heic)")},
+                      QFileDialog::ExistingFile,
+                      {},
+                      {}});
+        if (chosen.isEmpty())
             return std::nullopt;
-        return QUrl::fromLocalFile(path);
+        return chosen.first();
     };
 }
 
