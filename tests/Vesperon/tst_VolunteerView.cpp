@@ -11,6 +11,7 @@
 #include <ServiceKit/VolunteerMode.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/Control/OutputPane.h>
+#include <Vesperon/Widgets/ProgramIcons.h>
 #include <Vesperon/Volunteer/VolunteerModeButton.h>
 #include <Vesperon/Volunteer/VolunteerOverlay.h>
 #include <Vesperon/Volunteer/VolunteerPINPrompt.h>
@@ -309,7 +310,11 @@ private Q_SLOTS:
         QVERIFY(rig.volunteer.setPIN(QStringLiteral("1234")));
         rig.volunteer.setOn(true);
         QVERIFY(rig.show());
-        QVERIFY(rig.named(QStringLiteral("volunteerExit")).text().startsWith(QStringLiteral("🔒")));
+        // The lock is the program's own picture: the lock character drew as an empty box.
+        const QAbstractButton& exitButton = rig.named(QStringLiteral("volunteerExit"));
+        QCOMPARE(exitButton.text(), QStringLiteral("끝내기"));
+        QCOMPARE(exitButton.icon().pixmap(16, 16).toImage(),
+                 ProgramIcons::icon(QStringLiteral("lock.fill")).pixmap(16, 16).toImage());
         rig.click(QStringLiteral("volunteerExit"));
         QVERIFY(rig.volunteer.isAskingPIN());
         QPointer<VolunteerPINPrompt> prompt = rig.view().pinPrompt();
@@ -386,17 +391,43 @@ private Q_SLOTS:
         QCOMPARE(button->toolTip(), QStringLiteral("쉬운 화면으로 바꾸기 (Super+Ctrl+V)"));
         QVERIFY(rig.volunteer.setPIN(QStringLiteral("4321")));
         button->openSetup();
-        QCOMPARE(button->pinField().text(), QStringLiteral("4321"));
+        // The number set is never read back: the setup only says that one is set.
+        QVERIFY(button->pinField().text().isEmpty());
+        QCOMPARE(button->pinField().placeholderText(), QStringLiteral("잠금 번호 설정됨 · 바꾸려면 새 번호 4자리"));
+        QVERIFY(button->clearPinButton().isVisible());
+        for (const QLineEdit* field : button->setup().findChildren<QLineEdit*>())
+            QVERIFY(!field->text().contains(u"4321"));
+        for (const QLabel* label : button->setup().findChildren<QLabel*>())
+            QVERIFY(!label->text().contains(u"4321"));
         button->pinField().setText(QStringLiteral("123"));
         button->start();
         QVERIFY(button->isInvalid());
         QVERIFY(!rig.volunteer.isOn());
-        QCOMPARE(rig.volunteer.pin(), std::optional<QString>(QStringLiteral("4321")));
+        QVERIFY(rig.volunteer.isPIN(QStringLiteral("4321")));
         QVERIFY(button->setup().isVisible());
+        // A new number replaces the old one.
+        button->pinField().setText(QStringLiteral("5678"));
+        button->start();
+        QVERIFY(rig.volunteer.isOn());
+        QVERIFY(rig.volunteer.isPIN(QStringLiteral("5678")));
+        QVERIFY(!rig.volunteer.isPIN(QStringLiteral("4321")));
+        QVERIFY(rig.volunteer.exitWithPIN(QStringLiteral("5678")));
+        // An empty field keeps the number.
+        button->openSetup();
         button->pinField().setText(QStringLiteral("  "));
         button->start();
         QVERIFY(rig.volunteer.isOn());
-        QVERIFY(!rig.volunteer.pin());
+        QVERIFY(rig.volunteer.isPIN(QStringLiteral("5678")));
+        QVERIFY(rig.volunteer.exitWithPIN(QStringLiteral("5678")));
+        // "번호 지우기" removes it.
+        button->openSetup();
+        QTest::mouseClick(&button->clearPinButton(), Qt::LeftButton);
+        QVERIFY(!rig.volunteer.hasPIN());
+        QVERIFY(!button->clearPinButton().isVisible());
+        QCOMPARE(button->pinField().placeholderText(), QStringLiteral("잠금 번호 4자리 (선택)"));
+        button->start();
+        QVERIFY(rig.volunteer.isOn());
+        QVERIFY(!rig.volunteer.hasPIN());
         QVERIFY(!button->setup().isVisible());
         // Without a number the exit ends the mode at once.
         rig.click(QStringLiteral("volunteerExit"));

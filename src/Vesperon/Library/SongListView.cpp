@@ -6,6 +6,7 @@
 #include <ServiceKit/DroppedURLs.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/PlaylistStore.h>
+#include <Vesperon/Widgets/ProgramIcons.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Widgets/AppPalette.h>
 #include <Vesperon/Widgets/Hairline.h>
@@ -166,6 +167,9 @@ QWidget* SongListView::buildControls()
             m_sheets->setShowsBible(true);
     });
     QToolButton* addFiles = smallButton(QString(), QStringLiteral("document-import"), controls);
+    // The desktop's icon theme may have no import symbol: an empty button says nothing.
+    if (!QIcon::hasThemeIcon(QStringLiteral("document-import")))
+        addFiles->setIcon(ProgramIcons::icon(QStringLiteral("tray.and.arrow.down")));
     addFiles->setObjectName(QStringLiteral("addSongFilesButton"));
     addFiles->setToolTip(QStringLiteral("기존 곡 파일을 라이브러리에 추가"));
     connect(addFiles, &QToolButton::clicked, this, [this] {

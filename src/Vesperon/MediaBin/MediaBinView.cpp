@@ -11,6 +11,8 @@
 #include <MediaKit/VesperonStore.h>
 #include <OutputKit/WindowCapture.h>
 #include <Platform/FileReveal.h>
+#include <Vesperon/Settings/SettingsIcons.h>
+#include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/DroppedURLs.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
 #include <ServiceKit/MediaBin/MediaBinTexts.h>
@@ -445,7 +447,9 @@ QWidget* MediaBinView::buildToolbar()
     row->addWidget(import);
 
     auto* folder = new QToolButton(bar);
-    folder->setText(QStringLiteral("📁"));
+    // The folder picture the program ships: the folder character is in no
+    // face the program installs and drew as an empty box.
+    folder->setIcon(SettingsIcons::icon(QStringLiteral("folder")));
     folder->setAutoRaise(true);
     folder->setPopupMode(QToolButton::InstantPopup);
     auto* folderMenu = new QMenu(folder);
@@ -646,8 +650,12 @@ void MediaBinView::showMenu(QAbstractItemView* view, const QPoint& at)
 
 void MediaBinView::chooseFilesToImport()
 {
-    const QList<QUrl> urls =
-        QFileDialog::getOpenFileUrls(this, QStringLiteral("저장소로 복사할 영상·이미지·음악을 선택하세요"));
+    const QList<QUrl> urls = FileDialogs::choose(this, {FileDialogPurpose::importMedia,
+                                                        QStringLiteral("저장소로 복사할 영상·이미지·음악을 선택하세요"),
+                                                        {},
+                                                        QFileDialog::ExistingFiles,
+                                                        {},
+                                                        {}});
     m_state->importFiles(urls);
 }
 

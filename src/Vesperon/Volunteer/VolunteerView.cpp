@@ -4,6 +4,7 @@
 #include "VolunteerPINPrompt.h"
 #include "VolunteerSlideGrid.h"
 
+#include <Vesperon/Widgets/ProgramIcons.h>
 #include <Vesperon/Control/OutputPane.h>
 
 #include <LiveKit/ClockAndNotice.h>
@@ -335,8 +336,11 @@ void VolunteerView::refresh()
     } else {
         m_badge->hide();
     }
-    const bool locked = m_stores.volunteer->pin().has_value();
-    m_exit->setText(locked ? QStringLiteral("🔒 끝내기") : QStringLiteral("✕ 끝내기"));
+    const bool locked = m_stores.volunteer->hasPIN();
+    // Symbols drawn from the program's own pictures: the lock and cross
+    // characters are missing from the Korean face and drew as empty boxes.
+    m_exit->setText(QStringLiteral("끝내기"));
+    m_exit->setIcon(ProgramIcons::icon(locked ? QStringLiteral("lock.fill") : QStringLiteral("xmark")));
 
     const bool hasSlides = !live.editing().openSlides().isEmpty();
     m_slideScroll->setVisible(hasSlides);

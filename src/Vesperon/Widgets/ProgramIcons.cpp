@@ -39,6 +39,10 @@ QStringList symbols()
         QStringLiteral("exclamationmark.circle.fill"),
         QStringLiteral("exclamationmark.triangle.fill"),
         QStringLiteral("dot.radiowaves.left.and.right"),
+        // Where no icon theme the program installs has one: the volunteer
+        // screen's lock and the song list's file import.
+        QStringLiteral("lock.fill"),
+        QStringLiteral("tray.and.arrow.down"),
     };
 }
 
