@@ -77,6 +77,14 @@ QString nextSlideText(const SlidePtr& next)
     return next ? next->combinedText() : QStringLiteral("—");
 }
 
+bool nextSlideShowsPicture(const SlidePtr& next)
+{
+    if (!next || !next->combinedText().trimmed().isEmpty())
+        return false;
+    const std::optional<MediaCue>& cue = next->backgroundCue();
+    return !next->pictures().isEmpty() || (cue && !cue->url.path().isEmpty());
+}
+
 double aspectRatio(const QSizeF& documentSize)
 {
     if (documentSize.width() > 0 && documentSize.height() > 0)

@@ -43,6 +43,10 @@ int transitionTenthsFromSlider(double value);
 
 // The text of the next-slide panel: the slide's text, or "—" without one.
 QString nextSlideText(const SlidePtr& next);
+// A next slide without words whose content is a picture (a picture element or
+// background media): the next monitor shows the picture, since its text would
+// be an empty box.
+bool nextSlideShowsPicture(const SlidePtr& next);
 
 // Width over height of the picture; 16:9 when either side is not positive.
 double aspectRatio(const QSizeF& documentSize);

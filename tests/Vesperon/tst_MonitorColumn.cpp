@@ -9,6 +9,7 @@
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/SlideOutputView.h>
 #include <Support/InkBounds.h>
+#include <Support/SongFixtures.h>
 #include <Support/OffscreenScreens.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/Control/MediaTransportBar.h>
@@ -20,6 +21,8 @@
 #include <Vesperon/Control/ProgramMonitor.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QQuickWindow>
@@ -75,6 +78,61 @@ class tst_MonitorColumn : public QObject {
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
     void init() { clearSettings(); }
+
+    // A next slide whose content is a picture shows the picture in the "다음"
+    // monitor, not an empty grey box.
+    void theNextMonitorShowsAPictureSlide_data()
+    {
+        QTest::addColumn<bool>("asBackground");
+        QTest::newRow("picture element") << false;
+        QTest::newRow("background picture") << true;
+    }
+    void theNextMonitorShowsAPictureSlide()
+    {
+        QFETCH(bool, asBackground);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // Red on the left half, blue on the right: a picture, not a fill.
+        QImage picture(320, 180, QImage::Format_RGB32);
+        picture.fill(QColor(220, 30, 30));
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = picture.width() / 2; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(30, 30, 220));
+        const QString path = dir.filePath(QStringLiteral("그림.png"));
+        QVERIFY(picture.save(path));
+        const QUrl url = QUrl::fromLocalFile(path);
+
+        const SlidePtr words = slideWith(
+            {SlideElement(textBox({StyledRun{QStringLiteral("가사"), textStyle(QStringLiteral("Noto Sans CJK KR"))}}))},
+            RVColor::black, std::nullopt, QStringLiteral("A"));
+        const SlidePtr pictureSlide =
+            slideWith({}, RVColor::black, asBackground ? std::optional(MediaCue::background(url)) : std::nullopt,
+                      QStringLiteral("B"));
+        if (!asBackground)
+            pictureSlide->addImageElement(url, RVRect3D{0, 0, 0, 1920, 1080});
+        LiveRig rig(-1);
+        rig.live->editing().open(itemFor(songWith({groupWith({words, pictureSlide})})));
+        MonitorColumn column(*rig.live, nullptr);
+        column.resize(320, 600);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        rig.live->goLive(0);
+        QCOMPARE(rig.live->nextSlide(), pictureSlide);
+
+        auto* next = column.findChild<QLabel*>(QStringLiteral("nextSlideText"));
+        QVERIFY(next);
+        QTRY_VERIFY(!next->pixmap().isNull());
+        const QImage shown = next->pixmap().toImage();
+        const QColor left = shown.pixelColor(shown.width() / 4, shown.height() / 2);
+        const QColor right = shown.pixelColor(shown.width() * 3 / 4, shown.height() / 2);
+        QVERIFY2(left.red() > 150 && left.blue() < 90, qPrintable(left.name()));
+        QVERIFY2(right.blue() > 150 && right.red() < 90, qPrintable(right.name()));
+
+        // Back to words: the text again, not the last picture.
+        rig.live->goLive(1);
+        QCOMPARE(next->text(), QStringLiteral("—"));
+        QVERIFY(next->pixmap().isNull());
+    }
 
     void menuStartsTheAudienceOutputAndTheProgramMonitorShowsIt()
     {

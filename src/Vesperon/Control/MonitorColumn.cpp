@@ -4,12 +4,21 @@
 #include "PreviewMonitor.h"
 #include "ProgramMonitor.h"
 
+#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/MediaOnAir.h>
+#include <MediaKit/FutureHandoff.h>
+#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/SlideTheme.h>
 #include <ServiceKit/MonitorRules.h>
+#include <SongKit/Model/Slide.h>
+#include <SongKit/Model/Song.h>
 #include <Vesperon/Widgets/AppPalette.h>
 
 #include <QHBoxLayout>
+#include <QImageReader>
+#include <QPixmap>
+#include <QtConcurrent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -17,9 +26,34 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace vesperon {
 
 using MonitorLabels::Size;
+
+namespace {
+
+// The slide as the outputs would draw it, its background picture included;
+// a video background is left to the outputs. Any thread.
+std::optional<QImage> nextSlidePicture(const Slide& slide, const QSizeF& document, const QSizeF& pixels)
+{
+    std::optional<QImage> background;
+    const std::optional<MediaCue>& cue = slide.backgroundCue();
+    if (cue && cue->url.isLocalFile()) {
+        QImageReader reader(cue->url.toLocalFile());
+        reader.setAutoTransform(true);
+        const QSize full = reader.size();
+        if (full.isValid() && !full.isEmpty())
+            reader.setScaledSize(full.scaled(pixels.toSize(), Qt::KeepAspectRatioByExpanding));
+        const QImage picture = reader.read();
+        if (!picture.isNull())
+            background = picture;
+    }
+    return SlideRenderer::render(slide, document, pixels, SlideTheme::sanctuary(), background);
+}
+
+} // namespace
 
 MonitorColumn::MonitorColumn(LiveController& live, OutputWindowController* outputs, QWidget* parent)
     : QWidget(parent), m_live(live)
@@ -140,14 +174,46 @@ QWidget* MonitorColumn::buildTransitionControl()
     return control;
 }
 
+void MonitorColumn::showNextPicture(const SlidePtr& next)
+{
+    const quint64 generation = ++m_nextPictureGeneration;
+    const SongPtr song = m_live.editing().openDocument();
+    const QSizeF document = song && !song->authoredSize.isEmpty() ? song->authoredSize : QSizeF(1920, 1080);
+    // As high as the box, at the display's pixel density.
+    const double height = 72 - 16;
+    const double scale = devicePixelRatioF();
+    const QSizeF pixels(std::round(height * MonitorRules::aspectRatio(document) * scale), std::round(height * scale));
+    // Drawn off the main thread, like every slide picture during a service.
+    const std::shared_ptr<const Slide> slide = next->snapshot();
+    auto drawing = QtConcurrent::run([slide, document, pixels]() -> QImage {
+        return nextSlidePicture(*slide, document, pixels).value_or(QImage());
+    });
+    whenFinished(this, drawing, [this, generation, scale](const QImage& picture) {
+        if (generation != m_nextPictureGeneration)
+            return;
+        if (picture.isNull()) {
+            m_nextText->setText(MonitorRules::nextSlideText(nullptr));
+            return;
+        }
+        QPixmap shown = QPixmap::fromImage(picture);
+        shown.setDevicePixelRatio(scale);
+        m_nextText->setPixmap(shown);
+    });
+}
+
 void MonitorColumn::refresh()
 {
     const bool previewProgram = m_live.outputMode() == LiveController::OutputMode::previewProgram;
     m_preview->setVisible(previewProgram);
     m_nextPanel->setVisible(!previewProgram);
     const SlidePtr next = m_live.nextSlide();
-    m_nextText->setText(MonitorRules::nextSlideText(next));
-    MonitorLabels::setColor(m_nextText, next ? AppPalette::secondaryText() : MonitorLabels::tertiary());
+    if (MonitorRules::nextSlideShowsPicture(next)) {
+        showNextPicture(next);
+    } else {
+        ++m_nextPictureGeneration;
+        m_nextText->setText(MonitorRules::nextSlideText(next));
+        MonitorLabels::setColor(m_nextText, next ? AppPalette::secondaryText() : MonitorLabels::tertiary());
+    }
 
     const bool video = m_live.media().mediaOnAirIsVideo();
     const bool playing = video && m_hasAudienceView && m_hasAudienceView();

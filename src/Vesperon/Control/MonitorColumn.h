@@ -2,6 +2,8 @@
 
 #include "MediaTransportBar.h"
 
+#include <SongKit/Model/SongTypes.h>
+
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +43,7 @@ private:
     QWidget* buildTransitionControl();
     void refresh();
     void refreshTransition();
+    void showNextPicture(const SlidePtr& next);
 
     LiveController& m_live;
     std::function<bool()> m_hasAudienceView;
@@ -48,6 +51,8 @@ private:
     PreviewMonitor* m_preview = nullptr;
     QWidget* m_nextPanel = nullptr;
     QLabel* m_nextText = nullptr;
+    // Counts the next-slide pictures asked for: only the latest is shown.
+    quint64 m_nextPictureGeneration = 0;
     MediaTransportBar* m_transport = nullptr;
     VideoWaitingRow* m_waiting = nullptr;
     QLabel* m_transitionValue = nullptr;
