@@ -203,6 +203,9 @@ private slots:
         const LibraryItemPtr opened = live.live->editing().openItem();
         QVERIFY(opened);
         QCOMPARE(QFileInfo(opened->info.url.toLocalFile()).absolutePath(), BibleLibrary::goLiveFolder());
+        // The time that keeps the file's name unique stays out of the title.
+        QCOMPARE(opened->info.title, u"요한복음 3장 16-17절"_s);
+        QVERIFY(QFileInfo(opened->info.url.toLocalFile()).completeBaseName().startsWith(u"요한복음 3장 16-17절 "_s));
         QCOMPARE(live.live->liveIndex(), std::optional<int>(0));
         QVERIFY(live.live->state().slide);
         QCOMPARE(live.liveSlideUuid(), live.live->editing().openDocument()->slides().first()->uuid);

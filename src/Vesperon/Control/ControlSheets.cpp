@@ -7,6 +7,8 @@
 #include <LiveKit/RunningOrder.h>
 #include <MediaKit/FutureHandoff.h>
 #include <Platform/ProcessPools.h>
+#include <ServiceKit/BibleLibrary.h>
+#include <ServiceKit/BibleSheet.h>
 #include <ServiceKit/LibraryStore.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <Vesperon/VesperonLog.h>
@@ -33,7 +35,11 @@ std::optional<LibraryItemInfo> indexSongFile(const QUrl& url)
     const QFileInfo file(path);
     if (!file.isFile() || !file.isReadable())
         return std::nullopt;
-    return LibraryItemInfo{path, QUrl::fromLocalFile(path), file.completeBaseName()};
+    // A passage shown at once is named with a time only to keep its file
+    // apart from earlier showings; the operator sees the passage alone.
+    const bool shownAtOnce = QFileInfo(file.absolutePath()) == QFileInfo(BibleLibrary::goLiveFolder());
+    return LibraryItemInfo{path, QUrl::fromLocalFile(path),
+                           shownAtOnce ? BibleSheet::goLiveTitle(path) : file.completeBaseName()};
 }
 
 // Stands where a sheet's view will be until the part of the program that
