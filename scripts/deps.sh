@@ -36,6 +36,9 @@ run_packages=(
   libpaper-utils libpaper1
   # The owner check that ends volunteer mode asks PAM.
   libpam0g-dev
+  # Qt's own dialogs in Korean (qtbase_ko), and the icon theme the control
+  # window's theme icons come from where the desktop has none.
+  qt6-translations-l10n adwaita-icon-theme
 )
 
 # What only the tests, the sanitizer build, the format check and the
