@@ -5,7 +5,9 @@
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
 #include <Platform/JsonValue.h>
+#include <Platform/JsonReader.h>
 #include <Platform/JsonWriter.h>
+#include <Platform/StoreFormat.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +60,16 @@ std::optional<BackupManifest> BackupManifest::fromJson(const QByteArray& bytes)
     const std::optional<JsonValue> parsed = JsonValue::parseObject(bytes);
     if (!parsed)
         return std::nullopt;
-    const JsonValue& document = *parsed;
+    JsonValue document;
+    try {
+        document = StoreFormat().upToDate(*parsed, QStringLiteral("백업 기록"));
+    } catch (const StoreFormat::NewerVersion& newer) {
+        // Unreadable like any other manifest: every file counts as new.
+        qCWarning(lcBackup) << "manifest not read:" << newer.description();
+        return std::nullopt;
+    } catch (const JsonReader::Failure&) {
+        return std::nullopt;
+    }
     const JsonValue* records = document.find("records");
     if (!records || records->type() != JsonValue::Type::object)
         return std::nullopt;
@@ -97,6 +108,7 @@ QByteArray BackupManifest::toJson() const
     // spare room: growing a megabyte-sized buffer copies it into fresh pages,
     // which took a save of 10,000 records from 7 to 22 ms.
     writer.reserve(qsizetype(records.size()) * 160 + 64);
+    StoreFormat().mark(writer);
     writer.beginObject();
     if (lastCompleted) {
         writer.key("lastCompleted");

@@ -65,7 +65,7 @@ AudioDetails::AudioDetails(const std::optional<QUrl>& fileURL, Reader reader, QO
     : QObject(parent)
     , m_fileURL(fileURL ? *fileURL : defaultFileURL())
     , m_reader(reader ? std::move(reader) : Reader(&AudioDetails::readTitleAndArtist))
-    , m_file(m_fileURL.toLocalFile(), QStringLiteral("음악 정보"))
+    , m_file(m_fileURL.toLocalFile(), QStringLiteral("음악 정보"), StoreFormat())
 {
     m_pendingSave.setSingleShot(true);
     m_pendingSave.setInterval(saveDelayMs);

@@ -53,7 +53,7 @@ void encodeEntry(JsonWriter& out, const MediaSettings::Entry& entry)
 MediaSettings::MediaSettings(const std::optional<QUrl>& fileURL, QObject* parent)
     : QObject(parent)
     , m_fileURL(fileURL ? *fileURL : defaultFileURL())
-    , m_file(m_fileURL.toLocalFile(), QStringLiteral("미디어별 설정"))
+    , m_file(m_fileURL.toLocalFile(), QStringLiteral("미디어별 설정"), StoreFormat())
 {
 }
 

@@ -35,6 +35,7 @@ void StoreFile::reportNotSaved(const QString& reason) const
 StoreFile::State StoreFile::load(const std::function<bool(const JsonValue&)>& decode)
 {
     const JsonFile::Reading reading = JsonFile::read(m_path);
+    m_isOfNewerVersion = false;
     switch (reading.status) {
     case JsonFile::Reading::Status::missing:
         m_isUnreadable = false;
@@ -58,6 +59,7 @@ StoreFile::State StoreFile::load(const std::function<bool(const JsonValue&)>& de
             decoded = decode(reading.document);
     } catch (const StoreFormat::NewerVersion& newer) {
         problem = newer.description();
+        m_isOfNewerVersion = true;
     } catch (const JsonReader::Failure& failure) {
         problem = failure.description();
     }

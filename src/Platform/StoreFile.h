@@ -44,6 +44,8 @@ public:
     // Why the last load found the file unreadable (its description for the
     // operator when the file is of a newer version); empty otherwise.
     const QString& lastProblem() const { return m_lastProblem; }
+    // Whether that was because a later release wrote the file.
+    bool isOfNewerVersion() const { return m_isOfNewerVersion; }
 
     // Reads the file and hands its document to `decode`, which answers false
     // (or throws JsonReader::Failure) when the content is not the store's; the
@@ -87,6 +89,7 @@ private:
     std::optional<StoreFormat> m_format;
     bool m_isUnreadable = false;
     QString m_lastProblem;
+    bool m_isOfNewerVersion = false;
 };
 
 } // namespace vesperon

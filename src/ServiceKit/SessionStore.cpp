@@ -7,7 +7,9 @@
 #include <Platform/Error.h>
 #include <Platform/FileIO.h>
 #include <Platform/JsonValue.h>
+#include <Platform/JsonReader.h>
 #include <Platform/JsonWriter.h>
+#include <Platform/StoreFormat.h>
 #include <Platform/StoreHealth.h>
 
 #include <QDir>
@@ -106,6 +108,7 @@ QByteArray SessionStore::encode(const Snapshot& snapshot)
 {
     // Keys in ascending order, as the writer requires and as earlier runs wrote them.
     JsonWriter writer;
+    StoreFormat().mark(writer);
     writer.beginObject();
     if (snapshot.audienceDisplayID) {
         writer.key(kAudienceDisplayID);
@@ -148,7 +151,16 @@ std::optional<SessionStore::Snapshot> SessionStore::decode(const QByteArray& byt
     const std::optional<JsonValue> parsed = JsonValue::parseObject(bytes);
     if (!parsed)
         return std::nullopt;
-    const JsonValue& object = *parsed;
+    JsonValue object;
+    try {
+        object = StoreFormat().upToDate(*parsed, storeName());
+    } catch (const StoreFormat::NewerVersion& newer) {
+        // Unusable like any other snapshot: the next live change writes this run's.
+        qCWarning(lcServiceKit) << "session snapshot not restored:" << newer.description();
+        return std::nullopt;
+    } catch (const JsonReader::Failure&) {
+        return std::nullopt;
+    }
 
     const JsonValue* savedAt = object.find(kSavedAt);
     if (!savedAt || savedAt->type() != JsonValue::Type::number || !std::isfinite(savedAt->number().value))

@@ -84,7 +84,8 @@ private slots:
         QTRY_COMPARE(store->generation(), quint64(1));
 
         const QJsonObject written = fileObject(m_path);
-        QCOMPARE(written.keys(), QStringList{song("intro").id});
+        QCOMPARE(written.keys(), (QStringList{song("intro").id, QStringLiteral("formatVersion")}));
+        QCOMPARE(written.value("formatVersion").toInteger(), 1);
         QCOMPARE(written.value(song("intro").id).toObject(),
                  (QJsonObject{{"title", "Amazing Grace"}, {"artist", "Choir"}, {"note", ""}}));
         QCOMPARE(store->details(song("intro")),
@@ -212,7 +213,8 @@ private slots:
     }
 
     // A file as earlier versions wrote it: read whole, and written again byte for
-    // byte ("/" and U+2028 as they are, control characters escaped).
+    // byte ("/" and U+2028 as they are, control characters escaped), with only
+    // the format version added after the paths.
     void olderFileIsReadAndRewrittenUnchanged()
     {
         const QByteArray old = "{\"/music/a.mp3\":{\"artist\":\"찬양대\",\"note\":\"전주\\n길게 \\\"천천히\\\"\","
@@ -231,7 +233,9 @@ private slots:
 
         store->setNote(QStringLiteral("전주\n길게 \"천천히\""), song("a"));
         store.reset();
-        QCOMPARE(readFile(m_path), old);
+        QByteArray rewritten = old;
+        rewritten.insert(rewritten.size() - 1, ",\"formatVersion\":1");
+        QCOMPARE(readFile(m_path), rewritten);
     }
 
     void unreadableFileIsNeverOverwritten_data()

@@ -35,7 +35,7 @@ private slots:
 
         settings.setFit(MediaCue::Fit::fill, QUrl::fromLocalFile("/media/배경/a.mp4"));
         const QJsonObject written = QJsonDocument::fromJson(test::readFile(path)).object();
-        QCOMPARE(written, QJsonObject({{"/media/배경/a.mp4", QJsonObject({{"fit", "fill"}})}}));
+        QCOMPARE(written, QJsonObject({{"/media/배경/a.mp4", QJsonObject({{"fit", "fill"}})}, {"formatVersion", 1}}));
         // Compact, and nothing left beside it from the atomic write.
         QVERIFY(!test::readFile(path).contains('\n'));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"media-settings.json"}));
@@ -120,7 +120,9 @@ private slots:
         settings.load();
         settings.setFit(MediaCue::Fit::fill, QUrl::fromLocalFile("/m/b.mp4"));
         const QJsonObject written = QJsonDocument::fromJson(test::readFile(path)).object();
-        QCOMPARE(written, QJsonObject({{"/m/a.mp4", QJsonObject()}, {"/m/b.mp4", QJsonObject({{"fit", "fill"}})}}));
+        QCOMPARE(written, QJsonObject({{"/m/a.mp4", QJsonObject()},
+                                       {"/m/b.mp4", QJsonObject({{"fit", "fill"}})},
+                                       {"formatVersion", 1}}));
     }
 
     void undecodableFileIsNeverOverwritten_data()
@@ -186,7 +188,10 @@ private slots:
                  MediaCue::EndBehavior::holdLastFrame);
 
         settings.setMuted(true, quoted);
-        QCOMPARE(test::readFile(path), old);
+        // Only the format version is added, after every path.
+        QByteArray rewritten = old;
+        rewritten.insert(rewritten.size() - 1, ",\"formatVersion\":1");
+        QCOMPARE(test::readFile(path), rewritten);
     }
 
     void writeFailureIsSilent()

@@ -193,11 +193,13 @@ private slots:
             QCOMPARE(state, StoreFile::State::present);
             QCOMPARE(entries, (Entries{{"/a.mp4", 3}, {"/b.mp4", 4}}));
             QVERIFY(file.lastProblem().isEmpty());
+            QVERIFY(!file.isOfNewerVersion());
             QVERIFY(StoreHealth::shared().notSaved().isEmpty());
             return;
         }
         QCOMPARE(state, StoreFile::State::unreadable);
         QVERIFY(file.isUnreadable());
+        QCOMPARE(file.isOfNewerVersion(), !problem.isEmpty());
         if (!problem.isEmpty())
             QCOMPARE(file.lastProblem(), problem);
         else

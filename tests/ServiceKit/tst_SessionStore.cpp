@@ -68,7 +68,8 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains(' '));
         QVERIFY(!bytes.contains('\n'));
         const QJsonObject object = QJsonDocument::fromJson(bytes).object();
-        QCOMPARE(object.keys(), (QStringList{"playlistID", "savedAt", "songPath"}));
+        QCOMPARE(object.keys(), (QStringList{"formatVersion", "playlistID", "savedAt", "songPath"}));
+        QCOMPARE(object.value("formatVersion").toInteger(), 1);
         QCOMPARE(object.value("playlistID").toString(), QStringLiteral("6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B"));
         QCOMPARE(object.value("savedAt").toDouble(), 1.5);
     }
@@ -98,7 +99,7 @@ private Q_SLOTS:
     }
 
     // Files earlier versions wrote (through Qt's JSON writer) read back and
-    // are written again byte for byte.
+    // are written again byte for byte, with only the format version added.
     void readsAndRewritesWhatEarlierVersionsWrote_data()
     {
         QTest::addColumn<QString>("savedAt");
@@ -122,7 +123,11 @@ private Q_SLOTS:
         QCOMPARE(read->songPath, QStringLiteral("/노래/a \"q\"\\b/c.pro6"));
         QCOMPARE(read->liveIndex, std::optional<qint64>(9007199254740991LL));
         QCOMPARE(read->stageDisplayID, std::optional<quint32>(0));
-        QCOMPARE(SessionStore::encode(*read), written);
+        QByteArray rewritten = written;
+        rewritten.insert(rewritten.indexOf("\"liveIndex\""), "\"formatVersion\":1,");
+        QCOMPARE(SessionStore::encode(*read), rewritten);
+        // The file this version writes reads back the same.
+        QVERIFY(SessionStore::decode(rewritten) == read);
     }
 
     void decodes_data()

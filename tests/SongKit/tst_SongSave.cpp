@@ -271,7 +271,9 @@ void TestSongSave::olderIndexIsKeptByteForByte()
 
     QVERIFY(SongBackup::backUp(file, folder).copied);
 
+    // Kept as it was, with the format version added after "files".
     QByteArray expected = old;
+    expected.insert(expected.size() - 1, ",\"formatVersion\":1");
     expected.insert(int(std::strlen("{\"files\":[")), "{\"name\":\"Amazing \\\"Grace\\\".vesperon\",\"source\":\"" +
                                                           source.toUtf8().replace("\"", "\\\"") + "\"},");
     QCOMPARE(test::readFile(QDir(folder).filePath(SongBackup::indexFileName())), expected);

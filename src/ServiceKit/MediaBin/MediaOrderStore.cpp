@@ -14,7 +14,7 @@ namespace vesperon {
 MediaOrderStore::MediaOrderStore(const std::optional<QUrl>& fileURL, QObject* parent)
     : QObject(parent)
     , m_fileURL(fileURL ? *fileURL : defaultFileURL())
-    , m_file(m_fileURL.toLocalFile(), QStringLiteral("미디어 순서"))
+    , m_file(m_fileURL.toLocalFile(), QStringLiteral("미디어 순서"), StoreFormat())
 {
 }
 

@@ -114,12 +114,16 @@ Outcome backUp(const QString& filePath, const QString& backupFolder, Keep keep)
     // Which copy belongs to which file is known only from the index: one that
     // cannot be read would let the copy of another song of the same name pass
     // for this one's, and the song would then be rewritten with no copy of it.
-    StoreFile indexFile(indexPath, QStringLiteral("곡 백업 목록"));
+    StoreFile indexFile(indexPath, QStringLiteral("곡 백업 목록"), StoreFormat());
     Index index;
     if (indexFile.load([&index](const JsonValue& document) { return decodeIndex(document, index); }) ==
-        StoreFile::State::unreadable)
-        throw FileSystemError(FileSystemError::Kind::readFailed, indexPath,
-                              QStringLiteral("백업 목록을 읽을 수 없어 이 곡을 백업하지 않았습니다"));
+        StoreFile::State::unreadable) {
+        QString reason = QStringLiteral("백업 목록을 읽을 수 없어 이 곡을 백업하지 않았습니다");
+        // A list from a later release says which release it needs.
+        if (indexFile.isOfNewerVersion())
+            reason += QStringLiteral(" (") + indexFile.lastProblem() + QLatin1Char(')');
+        throw FileSystemError(FileSystemError::Kind::readFailed, indexPath, reason);
+    }
 
     for (int number = 1;; ++number) {
         const QString name = candidateName(fileName, number);
