@@ -73,6 +73,7 @@
 #include <Vesperon/Settings/SettingsView.h>
 #include <Vesperon/Widgets/QtTranslations.h>
 #include <Vesperon/Widgets/ScreenKeeper.h>
+#include <Vesperon/Widgets/WheelGuard.h>
 #include <Vesperon/Widgets/WidgetDefaults.h>
 
 #include <QAction>
@@ -673,6 +674,7 @@ ControlWindow& Application::controlWindow()
         // On the application, so that it also sees the desktop's quit requests.
         QCoreApplication::instance()->installEventFilter(m_windowGuard.get());
         ScreenKeeper::install(*m_controlWindow);
+        WheelGuard::install(*m_controlWindow);
         installMenus(*m_controlWindow);
     }
     return *m_controlWindow;
