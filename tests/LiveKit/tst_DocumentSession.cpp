@@ -694,6 +694,26 @@ private slots:
         QCOMPARE(rig.live->editing().openSlides().at(0).slide->notes, QString());
     }
 
+    // Whoever hears of a notes edit finds the typed notes on the slide already:
+    // a view that redraws from the song then keeps the character just typed.
+    void notesAreOnTheSlideWhenTheEditIsAnnounced()
+    {
+        EditingRig rig;
+        rig.openNew(QStringLiteral("A.vesperon"));
+        const SlidePtr slide = rig.live->editing().openSlides().at(0).slide;
+        QStringList seen;
+        QObject context;
+        connect(&rig.editing(), &DocumentSession::changed, &context, [&] { seen << slide->notes; });
+        rig.editing().setSlideNotes(QStringLiteral("A"), slide);
+        QVERIFY(!seen.isEmpty());
+        for (const QString& notes : std::as_const(seen))
+            QCOMPARE(notes, QStringLiteral("A"));
+        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
+        QVERIFY(rig.editing().hasUnsavedChanges());
+        rig.editing().undo();
+        QCOMPARE(rig.live->editing().openSlides().at(0).slide->notes, QString());
+    }
+
     // The program is ending: an edit waiting for its autosave is written now.
     void aPendingEditIsWrittenBeforeQuitting()
     {
