@@ -87,6 +87,8 @@ private Q_SLOTS:
         manifest.record(QStringLiteral("설정/x.json"), {0, kWhen.addSecs(-86400 * 365 * 30)}, QStringLiteral("id_2"));
         QVERIFY(manifest.save(path));
         QVERIFY(!test::readFile(path).contains("lastCompleted"));
+        // The format version sits in its sorted place before the records.
+        QVERIFY(test::readFile(path).startsWith("{\"formatVersion\":1,\"records\":{"));
         QCOMPARE(BackupManifest::load(path), manifest);
 
         manifest.lastCompleted = kWhen;
@@ -115,6 +117,19 @@ private Q_SLOTS:
         QTest::newRow("date far beyond any file")
             << QByteArray("{\"records\":{\"곡/a\":{\"size\":3,\"modified\":1e300,\"driveFileID\":\"x\"}}}") << 0
             << false;
+        QTest::newRow("format version 1")
+            << QByteArray("{\"formatVersion\":1,\"records\":{\"곡/a\":{\"size\":3,\"modified\":794050200.25,"
+                          "\"driveFileID\":\"x\"}}}")
+            << 1 << false;
+        // Written by a later release: read as no manifest, so every file counts as new.
+        QTest::newRow("newer format version")
+            << QByteArray("{\"formatVersion\":2,\"records\":{\"곡/a\":{\"size\":3,\"modified\":794050200.25,"
+                          "\"driveFileID\":\"x\"}},\"lastCompleted\":0}")
+            << 0 << false;
+        QTest::newRow("format version as text")
+            << QByteArray("{\"formatVersion\":\"1\",\"records\":{\"곡/a\":{\"size\":3,\"modified\":794050200.25,"
+                          "\"driveFileID\":\"x\"}}}")
+            << 0 << false;
         QTest::newRow("truncated") << QByteArray("{\"records\":{\"곡/a\":{\"size\":3,") << 0 << false;
     }
 
