@@ -4,6 +4,8 @@
 #include "JsonReader.h"
 #include "JsonWriter.h"
 
+#include <algorithm>
+
 namespace vesperon {
 
 StoreFormat::NewerVersion::NewerVersion(QString storeName, qint64 found, qint64 supported)
