@@ -24,8 +24,8 @@ class JsonWriter;
 // write), so the operator learns that this run's changes will not last; the
 // stores go on without their file. A store whose file is an object carries its
 // format version (StoreFormat): a file of a newer version is unreadable in the
-// same way, with the reason the operator is told; an older one is migrated
-// before the store decodes it. One per store, used on its thread.
+// same way, and the report says which version it needs; an older one is
+// migrated before the store decodes it. One per store, used on its thread.
 class StoreFile {
 public:
     enum class State { missing, present, unreadable };
@@ -41,8 +41,9 @@ public:
 
     const QString& path() const { return m_path; }
     bool isUnreadable() const { return m_isUnreadable; }
-    // Why the last load found the file unreadable (its description for the
-    // operator when the file is of a newer version); empty otherwise.
+    // Why the last load found the file unreadable (for a file of a newer
+    // version, the Korean text that names the version it needs); empty
+    // otherwise.
     const QString& lastProblem() const { return m_lastProblem; }
     // Whether that was because a later release wrote the file.
     bool isOfNewerVersion() const { return m_isOfNewerVersion; }
