@@ -8,6 +8,7 @@
 #include <LiveKit/LiveController.h>
 #include <LiveKit/MediaOnAir.h>
 #include <MediaKit/FutureHandoff.h>
+#include <Platform/ProcessPools.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
 #include <ServiceKit/MonitorRules.h>
@@ -185,7 +186,7 @@ void MonitorColumn::showNextPicture(const SlidePtr& next)
     const QSizeF pixels(std::round(height * MonitorRules::aspectRatio(document) * scale), std::round(height * scale));
     // Drawn off the main thread, like every slide picture during a service.
     const std::shared_ptr<const Slide> slide = next->snapshot();
-    auto drawing = QtConcurrent::run([slide, document, pixels]() -> QImage {
+    auto drawing = QtConcurrent::run(&ProcessPools::background(), [slide, document, pixels]() -> QImage {
         return nextSlidePicture(*slide, document, pixels).value_or(QImage());
     });
     whenFinished(this, drawing, [this, generation, scale](const QImage& picture) {
