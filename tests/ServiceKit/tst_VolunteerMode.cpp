@@ -163,7 +163,7 @@ private Q_SLOTS:
     // read replaces it with its digest.
     void aPlainStoredPinIsRewrittenOnce()
     {
-        Settings::set(QStringLiteral("volunteerMode.pin"), QStringLiteral("4321"));
+        QVERIFY(Settings::set(QStringLiteral("volunteerMode.pin"), QStringLiteral("4321")));
         VolunteerMode mode;
         QVERIFY(mode.hasPIN());
         const QString rewritten = Settings::value(QStringLiteral("volunteerMode.pin")).toString();
@@ -207,7 +207,7 @@ private Q_SLOTS:
             parts.removeAt(part);
         else
             parts[part] = replacement;
-        Settings::set(QStringLiteral("volunteerMode.pin"), parts.join(u'$'));
+        QVERIFY(Settings::set(QStringLiteral("volunteerMode.pin"), parts.join(u'$')));
         VolunteerMode mode;
         QVERIFY(mode.hasPIN());
         QVERIFY(!mode.isPIN(QStringLiteral("1234")));
