@@ -100,8 +100,16 @@ closure() {
 }
 mapfile -t listed < <(bash scripts/deps.sh --list)
 mapfile -t run_listed < <(bash scripts/deps.sh --list --run)
-closure "${listed[@]}" >"$work/closure"
-closure "${run_listed[@]}" >"$work/run-closure"
+# Packages a process loads only because they are installed, never because it
+# needs them: Qt Multimedia's device monitor loads the device providers of
+# every GStreamer plugin on the machine, so with the test set's bad plugins
+# installed the program maps them (and, through their Vulkan plugin, the
+# Vulkan layer of Mesa's drivers, which apt installs as recommended). The
+# program runs without them: scripts/clean-root.sh run proves it on a root
+# that has only the run set.
+loaded_when_installed=(gstreamer1.0-plugins-bad mesa-vulkan-drivers)
+closure "${listed[@]}" "${loaded_when_installed[@]}" >"$work/closure"
+closure "${run_listed[@]}" "${loaded_when_installed[@]}" >"$work/run-closure"
 
 # Every used file whose package is outside a closure, with who used it; with
 # a process pattern, only the files those processes used.
