@@ -22,7 +22,8 @@ endif()
 # before it; Platform may be used by all. OutputKit implements the interface
 # through which LiveKit drives the outputs, so it stands above LiveKit. WebKit
 # (the web page process) is built on OutputKit's message protocol and nothing
-# but that process links it. The automation hook of test builds drives the
+# but that process links it. OutputHost runs the outputs in a process of their
+# own (vesperon-output) and gives the program the client that drives it. The automation hook of test builds drives the
 # application, so it comes last. A library that is not in this list is refused,
 # and so is a link to one that stands above it, when the build is configured.
 set(VESPERON_MODULE_ORDER
@@ -34,6 +35,7 @@ set(VESPERON_MODULE_ORDER
   LiveKit
   OutputKit
   WebKit
+  OutputHost
   ServiceKit
   RemoteKit
   Backup
