@@ -81,7 +81,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 // Lines that libraries wrote to standard error themselves, into the log.
 void drain(int fd, std::promise<void> done)
 {
-    QByteArray pending;
+    LineCutter lines([](const QByteArray& line) { state().file->append(stamp() + " stderr: " + line); });
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -89,15 +89,9 @@ void drain(int fd, std::promise<void> done)
             continue;
         if (got <= 0)
             break;
-        pending.append(buffer, got);
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            state().file->append(stamp() + " stderr: " + pending.left(end));
-            pending.remove(0, end + 1);
-        }
+        lines.append(buffer, got);
     }
-    if (!pending.isEmpty())
-        state().file->append(stamp() + " stderr: " + pending);
+    lines.finish();
     ::close(fd);
     done.set_value();
 }
@@ -159,6 +153,33 @@ QString install(Options options)
     if (!s.terminalShowsAll && s.terminal != STDERR_FILENO && !redirectStandardError())
         s.file->append(stamp() + " warning: standard error not redirected into the log");
     return s.file->path();
+}
+
+void LineCutter::append(const char* bytes, qsizetype size)
+{
+    m_pending.append(bytes, size);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = m_pending.indexOf('\n', start);
+        const qsizetype length = (end >= 0 ? end : m_pending.size()) - start;
+        if (length > maxLineBytes) {
+            m_line(m_pending.mid(start, maxLineBytes));
+            start += maxLineBytes;
+            continue;
+        }
+        if (end < 0)
+            break;
+        m_line(m_pending.mid(start, length));
+        start = end + 1;
+    }
+    m_pending.remove(0, start);
+}
+
+void LineCutter::finish()
+{
+    if (!m_pending.isEmpty())
+        m_line(m_pending);
+    m_pending.clear();
 }
 
 } // namespace vesperon::ProgramLog

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace vesperon {
 
@@ -34,6 +37,25 @@ QString defaultFolder();
 // Installs the message handler and the redirection; a second call does nothing.
 // Answers the log file's path.
 QString install(Options options = {});
+
+// Cuts the bytes read from standard error into lines. A library that writes
+// without ever ending its line must not grow the reader without bound: a
+// line longer than maxLineBytes is handed on in pieces of that size.
+class LineCutter {
+public:
+    static constexpr qsizetype maxLineBytes = 64 * 1024;
+
+    explicit LineCutter(std::function<void(const QByteArray& line)> line) : m_line(std::move(line)) {}
+
+    void append(const char* bytes, qsizetype size);
+    // The unfinished last line, when the stream ends.
+    void finish();
+    qsizetype pending() const { return m_pending.size(); }
+
+private:
+    std::function<void(const QByteArray& line)> m_line;
+    QByteArray m_pending;
+};
 
 } // namespace ProgramLog
 

@@ -143,6 +143,44 @@ private slots:
         QCOMPARE(readAll(log.rotatedPath(1)), QByteArray("short\n"));
     }
 
+    // A library that never ends its line cannot grow the reader: the line is
+    // logged in bounded pieces, and nothing is lost or invented at the seams.
+    void standardErrorIsCutIntoBoundedLines_data()
+    {
+        constexpr qsizetype bound = ProgramLog::LineCutter::maxLineBytes;
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("lines split across reads") << QList<QByteArray>{"ALSA li", "b one\ntwo\n", "\nthree"}
+                                                  << QList<QByteArray>{"ALSA lib one", "two", "", "three"};
+        QTest::newRow("exactly the bound, then its newline")
+            << QList<QByteArray>{QByteArray(bound, 'a'), "\n", "next\n"}
+            << QList<QByteArray>{QByteArray(bound, 'a'), "next"};
+        QTest::newRow("megabytes without a newline")
+            << QList<QByteArray>{QByteArray(3 * 1024 * 1024 + 5, 'b'), "\ntail\n"} << [&] {
+                   QList<QByteArray> pieces(48, QByteArray(bound, 'b'));
+                   pieces << QByteArray(5, 'b') << "tail";
+                   return pieces;
+               }();
+    }
+    void standardErrorIsCutIntoBoundedLines()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QList<QByteArray>, lines);
+        QList<QByteArray> logged;
+        qsizetype mostHeld = 0;
+        ProgramLog::LineCutter cutter([&logged](const QByteArray& line) { logged << line; });
+        for (const QByteArray& chunk : chunks) {
+            // The reader hands on what it read in pieces of its buffer's size.
+            for (qsizetype at = 0; at < chunk.size(); at += 4096) {
+                cutter.append(chunk.constData() + at, qMin<qsizetype>(4096, chunk.size() - at));
+                mostHeld = qMax(mostHeld, cutter.pending());
+            }
+        }
+        cutter.finish();
+        QCOMPARE(logged, lines);
+        QVERIFY(mostHeld <= ProgramLog::LineCutter::maxLineBytes);
+    }
+
     // The started program's terminal: critical lines only. Everything else,
     // libraries' own lines included, is in the file.
     void theTerminalSeesOnlyWhatMatters()
