@@ -17,12 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input = fuzz::bytes(data, size);
-    QTemporaryDir dir;
-    fuzz::check(dir.isValid(), "no temporary folder");
-    const QString path = dir.filePath(QStringLiteral("media-order.json"));
-    QFile file(path);
-    fuzz::check(file.open(QIODevice::WriteOnly) && file.write(input) == input.size(), "the store file was not written");
-    file.close();
+    const QString path = fuzz::storeFileWith(input, QStringLiteral("media-order.json"));
     const QUrl url = QUrl::fromLocalFile(path);
 
     MediaOrderStore store(url);

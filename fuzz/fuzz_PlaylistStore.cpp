@@ -18,14 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input = fuzz::bytes(data, size);
-    QTemporaryDir dir;
-    fuzz::check(dir.isValid(), "no temporary folder");
-    const QString path = dir.filePath(QStringLiteral("service-playlists.json"));
-    QFile file(path);
-    fuzz::check(file.open(QIODevice::WriteOnly) && file.write(input) == input.size(), "the store file was not written");
-    file.close();
+    const QString path = fuzz::storeFileWith(input, QStringLiteral("service-playlists.json"));
     const QUrl url = QUrl::fromLocalFile(path);
-    const QUrl songs = QUrl::fromLocalFile(dir.filePath(QStringLiteral("곡")));
+    const QUrl songs = QUrl::fromLocalFile(QFileInfo(path).dir().filePath(QStringLiteral("곡")));
 
     PlaylistStore store(url, songs);
     store.load();
