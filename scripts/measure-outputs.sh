@@ -16,7 +16,17 @@
 #                 the projector (fcad)
 #       memory    resident size over 100 background changes, 1.5 s apart,
 #                 that alternate two videos with a picture, every tenth change
-# (default: all three). BUILD_DIR names the build (default: build; it must be
+#       stall     the same looping background, a 3-s crossfade to the next
+#                 lyric begun, then the control window's GUI thread blocked
+#                 for 2 s (the automation hook's stall): the frames that
+#                 reached the projector during the stall and the longest
+#                 interval without a change around it (fcad)
+#       host      the same looping background: the output host's cores over
+#                 20 s, then the host killed with SIGKILL and the longest
+#                 interval without a change on the projector around it (the
+#                 outage until the restarted host shows the picture again)
+# (default: keys, loop and memory). OUTPUTS=in-process keeps the outputs
+# inside the program (VESPERON_OUTPUTS) for a before/after comparison. BUILD_DIR names the build (default: build; it must be
 # a test build, which carries the automation hook); CORES, when set, pins the
 # program and the X server to those cores (taskset -c, e.g. CORES=0,1); WRAP,
 # when set, runs the program under a wrapper (e.g. WRAP="chrt -f 20").
@@ -71,8 +81,10 @@ for folder in ('home', 'data', 'config', 'cache', 'runtime'):
 os.chmod(os.path.join(home, 'runtime'), 0o700)
 env = dict(os.environ, HOME=home + '/home', XDG_DATA_HOME=home + '/data', XDG_CONFIG_HOME=home + '/config',
            XDG_CACHE_HOME=home + '/cache', XDG_RUNTIME_DIR=home + '/runtime', QT_QPA_PLATFORM='xcb')
-for name in ('QT_QUICK_BACKEND', 'QSG_RENDER_LOOP'):
+for name in ('QT_QUICK_BACKEND', 'QSG_RENDER_LOOP', 'VESPERON_OUTPUTS'):
     env.pop(name, None)
+if os.environ.get('OUTPUTS'):
+    env['VESPERON_OUTPUTS'] = os.environ['OUTPUTS']
 
 listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 address = os.path.join(home, 'automation')
@@ -126,6 +138,49 @@ if 'loop' in what:
     lines = [l for l in stat.splitlines() if l.strip() and not l.startswith('#') and str(process.pid) in l]
     cores = float(lines[-1].split()[7]) / 100 if lines else float('nan')
     print('loop: %.2f cores (whole process, threads included); shown on the projector: %s' % (cores, shown))
+
+def fcad(seconds):
+    return subprocess.Popen([os.path.join(scratch, 'fcad'), '1920', '0', '1920', '1080', str(seconds)],
+                            stdout=subprocess.PIPE, text=True)
+
+def host_pids():
+    found = subprocess.run(['pgrep', '-u', str(os.getuid()), '-x', 'vesperon-output'], capture_output=True,
+                           text=True).stdout.split()
+    return [int(pid) for pid in found]
+
+if 'stall' in what:
+    send('background', path=clip)
+    send('crossfade', tenths=30)
+    send('goLive', index=0)
+    time.sleep(5)
+    around = fcad(5)
+    time.sleep(1)
+    send('goLive', index=1)
+    reply = send('stall', ms=2000)
+    during = fcad(1.9)
+    print('stall: %s; shown during the 2-s stall: %s; around it (5 s): %s'
+          % ('in-process outputs' if not host_pids() else 'output host', during.communicate()[0].strip(),
+             around.communicate()[0].strip()))
+    time.sleep(1)
+
+if 'host' in what:
+    send('background', path=clip)
+    send('goLive', index=0)
+    time.sleep(5)
+    hosts = host_pids()
+    if not hosts:
+        print('host: no output host runs (outputs in the program)')
+    else:
+        stat = subprocess.run(['pidstat', '-h', '-u', '-p', str(hosts[0]), '20', '1'], capture_output=True,
+                              text=True).stdout
+        lines = [l for l in stat.splitlines() if l.strip() and not l.startswith('#') and str(hosts[0]) in l]
+        cores = float(lines[-1].split()[7]) / 100 if lines else float('nan')
+        around = fcad(6)
+        time.sleep(1)
+        os.kill(hosts[0], 9)
+        shown = around.communicate()[0].strip()
+        print('host: %.2f cores in the output host; killed with SIGKILL (pid %d, now %s): %s'
+              % (cores, hosts[0], host_pids(), shown))
 
 if 'memory' in what:
     def resident():

@@ -3,6 +3,7 @@
 #include "AutomationLog.h"
 
 #include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/Crossfade.h>
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/MediaOnAir.h>
@@ -32,7 +33,9 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace vesperon {
 
@@ -129,6 +132,9 @@ OutputWindow* AutomationHook::outputWindow(const QJsonObject& command) const
 namespace {
 
 constexpr qint64 kOpenWaitMs = 10000;
+// Longer than any stall worth measuring, short enough that a mistyped number
+// cannot hang a test run past its own time-out.
+constexpr int kLongestStallMs = 60000;
 
 } // namespace
 
@@ -274,6 +280,23 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         if (!window)
             return failure(QStringLiteral("no output window on that display"));
         return clockRects(QSizeF(window->size()));
+    }
+    if (name == QLatin1String("crossfade")) {
+        // The monitor column's transition slider, in its tenths of a second.
+        live.crossfade().setTenths(command.value(QStringLiteral("tenths")).toInt());
+        return success({{QStringLiteral("tenths"), live.crossfade().tenths()}});
+    }
+    if (name == QLatin1String("stall")) {
+        // The control window busy on its own thread (a large file read, a slow
+        // widget), as when the operator's side hangs in the middle of a
+        // service: whatever the outputs show must not depend on this thread.
+        const qint64 stallMs = command.value(QStringLiteral("ms")).toInteger();
+        if (stallMs <= 0 || stallMs > kLongestStallMs)
+            return failure(QStringLiteral("stall needs ms from 1 to %1").arg(kLongestStallMs));
+        // After the answer has gone out, so that the test watches the outputs
+        // from the moment the thread stops.
+        QTimer::singleShot(0, this, [stallMs] { std::this_thread::sleep_for(std::chrono::milliseconds(stallMs)); });
+        return success({{QStringLiteral("stallMs"), stallMs}});
     }
     if (name == QLatin1String("quit")) {
         auto* action = m_app.controlWindow().findChild<QAction*>(QStringLiteral("quitCommand"));
