@@ -1,0 +1,422 @@
+#pragma once
+
+#include <LiveKit/OutputConfiguration.h>
+#include <LiveKit/OutputTransport.h>
+#include <RenderKit/BroadcastStyle.h>
+#include <RenderKit/NDIError.h>
+#include <RenderKit/OutputState.h>
+#include <RenderKit/PlaybackReading.h>
+#include <RenderKit/SlideTheme.h>
+#include <SongKit/Values/MediaCue.h>
+
+#include <OutputKit/WebPageProtocol.h>
+#include <Platform/Error.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <variant>
+
+namespace vesperon {
+
+// The messages between the program and its output host (vesperon-output),
+// the process that owns every output window, so that a stall or a crash of
+// the control window never reaches the projector. Each message is one frame:
+// a 4-byte big-endian length, then that many bytes: a 1-byte message type and
+// its fields in the compact binary form of OutputWire (big-endian integers,
+// IEEE doubles, length-prefixed UTF-8). Commands go from the program to the
+// host, events come back.
+//
+// Each side treats the other as a peer it does not trust: a frame is read only
+// up to the size its direction allows, only the known messages with exactly
+// their fields are accepted, and every value is range-checked. The first bad
+// frame ends the conversation (decoding throws OutputHostProtocol::Error).
+// Values, any thread.
+namespace OutputHostProtocol {
+
+// Bumped whenever a message or a value changes its form; Hello and Welcome
+// carry it, and a side that hears another version ends the conversation.
+constexpr quint32 version = 1;
+
+// Pictures (the logo, grabbed pictures) are at most 8K UHD.
+constexpr int maxImageWidth = 7680;
+constexpr int maxImageHeight = 4320;
+constexpr qsizetype maxImageBytes = qsizetype(maxImageWidth) * maxImageHeight * 4;
+// One slide in the song codec's stored form.
+constexpr qsizetype maxSlideBytes = 8 * 1024 * 1024;
+// Any other text: captions, notices, names, device ids.
+constexpr qsizetype maxTextBytes = 256 * 1024;
+// Media on disk with long Korean folder names, percent-encoded, stays far below.
+constexpr qsizetype maxURLBytes = 32 * 1024;
+// Lists: displays, widgets of a stage layout, still viewer sizes.
+constexpr qsizetype maxListCount = 4096;
+// Seconds of a medium, a seek or a crossfade beyond this are no service's.
+constexpr double maxSeconds = 1.0e7;
+constexpr double maxCrossfadeSeconds = 60.0;
+constexpr int maxStepMilliseconds = 60000;
+
+// The largest frame (type byte and fields, without the length) of each
+// direction: a picture of the largest size with room for its message's other
+// fields. An ApplyCommand with two slides of the largest size stays below.
+constexpr qsizetype maxCommandFrame = maxImageBytes + 64 * 1024;
+constexpr qsizetype maxEventFrame = maxImageBytes + 64 * 1024;
+static_assert(maxCommandFrame > 2 * maxSlideBytes + 16 * maxTextBytes + 16 * maxURLBytes);
+
+enum class Type : quint8 {
+    // Commands.
+    hello = 1,
+    apply = 2,
+    crossfade = 3,
+    theme = 4,
+    logo = 5,
+    configure = 6,
+    removeOutput = 7,
+    removeAllOutputs = 8,
+    prewarm = 9,
+    refreshFrameSource = 10,
+    transport = 11,
+    seek = 12,
+    muted = 13,
+    volume = 14,
+    fit = 15,
+    pickCaptureWindow = 16,
+    measuresPlayback = 17,
+    audioDevice = 18,
+    shareWindow = 19,
+    broadcastWindow = 20,
+    broadcastStyle = 21,
+    startNDI = 22,
+    stopNDI = 23,
+    webPage = 24,
+    webPageSnapshotting = 25,
+    reloadWebPage = 26,
+    stillViewerSizes = 27,
+    ping = 28,
+    quit = 29,
+    step = 30,
+    grab = 31,
+    // Events.
+    welcome = 128,
+    pong = 129,
+    status = 130,
+    playbackReading = 131,
+    captureEnded = 132,
+    mediaEnded = 133,
+    mediaRefused = 134,
+    mainThreadRecovered = 135,
+    requestStop = 136,
+    windowClosed = 137,
+    screensChanged = 138,
+    shareWindowClosed = 139,
+    broadcastWindowClosed = 140,
+    ndiFailed = 141,
+    ndiStarted = 142,
+    presented = 143,
+    grabbed = 144,
+    sharedFrames = 145,
+};
+
+// ---- Commands (program → host) ----
+
+// The first message of every connection.
+struct HelloCommand {
+    quint32 version = OutputHostProtocol::version;
+    qint64 controllerPid = 0;
+    bool operator==(const HelloCommand&) const = default;
+};
+// The serial comes back in PresentedEvent once every audience window drew the state.
+struct ApplyCommand {
+    quint64 serial = 0;
+    OutputState state;
+    bool animated = false;
+    bool operator==(const ApplyCommand&) const = default;
+};
+struct CrossfadeCommand {
+    double seconds = 0;
+    bool operator==(const CrossfadeCommand&) const = default;
+};
+struct ThemeCommand {
+    SlideTheme theme = SlideTheme::sanctuary();
+    bool operator==(const ThemeCommand&) const = default;
+};
+// None hides the logo.
+struct LogoCommand {
+    std::optional<QImage> image;
+    bool operator==(const LogoCommand&) const = default;
+};
+struct ConfigureCommand {
+    OutputConfiguration configuration;
+    bool operator==(const ConfigureCommand&) const = default;
+};
+struct RemoveOutputCommand {
+    quint32 displayID = 0;
+    bool operator==(const RemoveOutputCommand&) const = default;
+};
+struct RemoveAllOutputsCommand {
+    bool operator==(const RemoveAllOutputsCommand&) const = default;
+};
+struct PrewarmCommand {
+    QUrl url;
+    bool operator==(const PrewarmCommand&) const = default;
+};
+struct RefreshFrameSourceCommand {
+    bool operator==(const RefreshFrameSourceCommand&) const = default;
+};
+struct TransportCommand {
+    enum class Action : quint8 { pause, resume, restart };
+    Action action = Action::pause;
+    bool operator==(const TransportCommand&) const = default;
+};
+struct SeekCommand {
+    double seconds = 0;
+    bool operator==(const SeekCommand&) const = default;
+};
+struct MutedCommand {
+    bool muted = false;
+    bool operator==(const MutedCommand&) const = default;
+};
+// 0 … 1.
+struct VolumeCommand {
+    double volume = 1.0;
+    bool operator==(const VolumeCommand&) const = default;
+};
+struct FitCommand {
+    MediaCue::Fit fit = MediaCue::Fit::fit;
+    bool operator==(const FitCommand&) const = default;
+};
+struct PickCaptureWindowCommand {
+    bool operator==(const PickCaptureWindowCommand&) const = default;
+};
+struct MeasuresPlaybackCommand {
+    bool measures = false;
+    bool operator==(const MeasuresPlaybackCommand&) const = default;
+};
+// None: the system default.
+struct AudioDeviceCommand {
+    std::optional<QString> uid;
+    bool operator==(const AudioDeviceCommand&) const = default;
+};
+// None hides the share window.
+struct ShareWindowCommand {
+    std::optional<SlideTheme> theme;
+    bool operator==(const ShareWindowCommand&) const = default;
+};
+// None hides the broadcast window.
+struct BroadcastWindowCommand {
+    std::optional<BroadcastStyle> style;
+    bool operator==(const BroadcastWindowCommand&) const = default;
+};
+struct BroadcastStyleCommand {
+    BroadcastStyle style;
+    bool operator==(const BroadcastStyleCommand&) const = default;
+};
+// Answered by NDIStartedEvent with the same serial.
+struct StartNDICommand {
+    quint64 serial = 0;
+    BroadcastStyle style;
+    bool operator==(const StartNDICommand&) const = default;
+};
+struct StopNDICommand {
+    bool operator==(const StopNDICommand&) const = default;
+};
+// None unloads the page.
+struct WebPageCommand {
+    std::optional<QUrl> url;
+    bool operator==(const WebPageCommand&) const = default;
+};
+struct WebPageSnapshottingCommand {
+    bool fast = false;
+    bool operator==(const WebPageSnapshottingCommand&) const = default;
+};
+struct ReloadWebPageCommand {
+    bool operator==(const ReloadWebPageCommand&) const = default;
+};
+// The program mirror's still picture sizes (each finite and above 0), for prewarming.
+struct StillViewerSizesCommand {
+    QList<double> pixelSizes;
+    bool operator==(const StillViewerSizesCommand&) const = default;
+};
+// Answered by PongEvent with the same serial once every command before it was applied.
+struct PingCommand {
+    quint32 serial = 0;
+    bool operator==(const PingCommand&) const = default;
+};
+struct QuitCommand {
+    bool operator==(const QuitCommand&) const = default;
+};
+// Test mode only: advance the stepped animation clock (0 … maxStepMilliseconds).
+struct StepCommand {
+    int milliseconds = 0;
+    bool operator==(const StepCommand&) const = default;
+};
+// Test mode only: answered by GrabbedEvent with the composed picture of the display.
+struct GrabCommand {
+    quint64 serial = 0;
+    quint32 displayID = 0;
+    bool operator==(const GrabCommand&) const = default;
+};
+
+using Command =
+    std::variant<HelloCommand, ApplyCommand, CrossfadeCommand, ThemeCommand, LogoCommand, ConfigureCommand,
+                 RemoveOutputCommand, RemoveAllOutputsCommand, PrewarmCommand, RefreshFrameSourceCommand,
+                 TransportCommand, SeekCommand, MutedCommand, VolumeCommand, FitCommand, PickCaptureWindowCommand,
+                 MeasuresPlaybackCommand, AudioDeviceCommand, ShareWindowCommand, BroadcastWindowCommand,
+                 BroadcastStyleCommand, StartNDICommand, StopNDICommand, WebPageCommand, WebPageSnapshottingCommand,
+                 ReloadWebPageCommand, StillViewerSizesCommand, PingCommand, QuitCommand, StepCommand, GrabCommand>;
+
+// ---- Events (host → program) ----
+
+// What the host's transport and displays report; StatusEvent carries it on every change.
+struct HostStatus {
+    std::optional<OutputTransport::PlaybackPosition> position;
+    bool isPlaying = false;
+    bool hasPlaybackTarget = false;
+    bool isMuted = true;
+    double volume = 1.0;
+    MediaCue::Fit fit = MediaCue::Fit::fit;
+    bool isCapturing = false;
+    bool hasOpenOutputs = false;
+    bool hasAudienceView = false;
+    QList<AvailableScreen> screens;
+
+    // Field by field (the position has no comparison of its own).
+    bool operator==(const HostStatus& other) const;
+};
+
+// The answer to Hello. hasPicture: the host still shows a previous controller's picture.
+struct WelcomeEvent {
+    quint32 version = OutputHostProtocol::version;
+    qint64 hostPid = 0;
+    bool hasPicture = false;
+    bool operator==(const WelcomeEvent&) const = default;
+};
+struct PongEvent {
+    quint32 serial = 0;
+    bool operator==(const PongEvent&) const = default;
+};
+struct StatusEvent {
+    HostStatus status;
+    bool operator==(const StatusEvent&) const = default;
+};
+struct PlaybackReadingEvent {
+    std::optional<PlaybackReading> reading;
+    bool operator==(const PlaybackReadingEvent&) const = default;
+};
+struct CaptureEndedEvent {
+    bool operator==(const CaptureEndedEvent&) const = default;
+};
+// The medium on air ended and asks for black.
+struct MediaEndedEvent {
+    bool operator==(const MediaEndedEvent&) const = default;
+};
+struct MediaRefusedEvent {
+    QString message;
+    bool operator==(const MediaRefusedEvent&) const = default;
+};
+struct MainThreadRecoveredEvent {
+    bool operator==(const MainThreadRecoveredEvent&) const = default;
+};
+struct RequestStopEvent {
+    quint32 displayID = 0;
+    bool operator==(const RequestStopEvent&) const = default;
+};
+struct WindowClosedEvent {
+    quint32 displayID = 0;
+    bool operator==(const WindowClosedEvent&) const = default;
+};
+struct ScreensChangedEvent {
+    bool operator==(const ScreensChangedEvent&) const = default;
+};
+struct ShareWindowClosedEvent {
+    bool operator==(const ShareWindowClosedEvent&) const = default;
+};
+struct BroadcastWindowClosedEvent {
+    bool operator==(const BroadcastWindowClosedEvent&) const = default;
+};
+struct NDIFailedEvent {
+    NDIError error = NDIError::senderFailed();
+    bool operator==(const NDIFailedEvent&) const = default;
+};
+// The answer to StartNDICommand: none when sending started or was already running.
+struct NDIStartedEvent {
+    quint64 serial = 0;
+    std::optional<NDIError> error;
+    bool operator==(const NDIStartedEvent&) const = default;
+};
+// The state of the ApplyCommand with that serial was drawn by every open audience window.
+struct PresentedEvent {
+    quint64 serial = 0;
+    bool operator==(const PresentedEvent&) const = default;
+};
+// Test mode: the answer to GrabCommand; a null image when the display has no window.
+struct GrabbedEvent {
+    quint64 serial = 0;
+    QImage image;
+    bool operator==(const GrabbedEvent&) const = default;
+};
+// Where the program mirror reads the audience picture's video frames.
+struct SharedFramesEvent {
+    QString name;
+    quint64 generation = 0;
+    bool operator==(const SharedFramesEvent&) const = default;
+};
+
+using Event = std::variant<WelcomeEvent, PongEvent, StatusEvent, PlaybackReadingEvent, CaptureEndedEvent,
+                           MediaEndedEvent, MediaRefusedEvent, MainThreadRecoveredEvent, RequestStopEvent,
+                           WindowClosedEvent, ScreensChangedEvent, ShareWindowClosedEvent, BroadcastWindowClosedEvent,
+                           NDIFailedEvent, NDIStartedEvent, PresentedEvent, GrabbedEvent, SharedFramesEvent>;
+
+class Error : public vesperon::Error {
+public:
+    // unencodable: a value the sending side cannot put on the wire (encode only).
+    enum class Kind { frameTooLarge, emptyFrame, unknownMessage, wrongLength, badValue, unencodable };
+
+    Error(Kind kind, QString detail) : m_kind(kind), m_detail(std::move(detail)) {}
+    Kind kind() const { return m_kind; }
+    // What was wrong, for the log.
+    const QString& detail() const { return m_detail; }
+    QString description() const override;
+
+private:
+    Kind m_kind;
+    QString m_detail;
+};
+
+// Whole frames, length included. Encoding checks only what it must to write
+// a frame the decoder can read (see OutputWire for the slide rule); it throws
+// Error::Kind::unencodable for a value beyond the wire's bounds.
+QByteArray encode(const Command& command);
+QByteArray encode(const Event& event);
+
+// One frame's type byte and fields (without the length). Throw Error.
+Command decodeCommand(const QByteArray& frame);
+Event decodeEvent(const QByteArray& frame);
+
+// The message type's name, for logs ("apply", "pong").
+const char* name(const Command& command);
+const char* name(const Event& event);
+
+// Cuts a byte stream into frames. Bytes arrive in any pieces; a length above
+// maxFrame (maxCommandFrame on the host, maxEventFrame in the program) throws
+// at once, before its bytes are waited for. The web page protocol's reader,
+// with this protocol's error.
+class FrameReader {
+public:
+    explicit FrameReader(qsizetype maxFrame) : m_reader(maxFrame) {}
+
+    void append(const QByteArray& bytes);
+    // The next whole frame (type byte and fields), none until one has arrived. Throws Error.
+    std::optional<QByteArray> next();
+    // Bytes held that do not yet form a frame.
+    qsizetype pending() const { return m_reader.pending(); }
+
+private:
+    WebPageProtocol::FrameReader m_reader;
+};
+
+} // namespace OutputHostProtocol
+} // namespace vesperon
