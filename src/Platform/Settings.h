@@ -1,9 +1,14 @@
 #pragma once
 
+#include "SettingKey.h"
+
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 class QObject;
 
@@ -49,6 +54,49 @@ void removeDeferred(const QString& key, QObject* context = nullptr, NotStored no
 // and delivers the outcomes that are in. Main thread; blocks: for tests and
 // the program's end (the writer also flushes when the application object goes).
 void flush();
+
+// Typed keys (SettingKey.h): the only way features read and write their own
+// keys. A missing or invalid stored value reads as the key's default.
+template <typename T> T get(const SettingKey<T>& key)
+{
+    return key.read(value(key.name())).value_or(key.defaultValue());
+}
+
+// The stored value when there is a valid one; none when missing or invalid.
+template <typename T> std::optional<T> find(const SettingKey<T>& key)
+{
+    return key.read(value(key.name()));
+}
+
+template <typename T> bool contains(const SettingKey<T>& key)
+{
+    return contains(key.name());
+}
+
+// False when the settings file cannot be written; the key then keeps its old value.
+template <typename T> [[nodiscard]] bool set(const SettingKey<T>& key, const std::type_identity_t<T>& newValue)
+{
+    return set(key.name(), key.toStored(newValue));
+}
+
+// False when the settings file cannot be written; the key then keeps its old value.
+template <typename T> [[nodiscard]] bool remove(const SettingKey<T>& key)
+{
+    return remove(key.name());
+}
+
+template <typename T>
+void setDeferred(const SettingKey<T>& key, const std::type_identity_t<T>& newValue, QObject* context = nullptr,
+                 NotStored notStored = {})
+{
+    setDeferred(key.name(), key.toStored(newValue), context, std::move(notStored));
+}
+
+template <typename T>
+void removeDeferred(const SettingKey<T>& key, QObject* context = nullptr, NotStored notStored = {})
+{
+    removeDeferred(key.name(), context, std::move(notStored));
+}
 
 } // namespace Settings
 } // namespace vesperon
