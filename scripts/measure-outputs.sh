@@ -25,6 +25,9 @@
 #                 20 s, then the host killed with SIGKILL and the longest
 #                 interval without a change on the projector around it (the
 #                 outage until the restarted host shows the picture again)
+#       latency   bench_OutputHostLatency under the same X server: a slide's
+#                 state handed to the output host until the host has drawn it
+#                 and until the projector's pixels change, p50 and p99
 # (default: keys, loop and memory). OUTPUTS=in-process keeps the outputs
 # inside the program (VESPERON_OUTPUTS) for a before/after comparison. BUILD_DIR names the build (default: build; it must be
 # a test build, which carries the automation hook); CORES, when set, pins the
@@ -68,11 +71,17 @@ gst-launch-1.0 -q videotestsrc pattern=ball num-buffers=150 ! \
 picture="$scratch/still.png"
 ffmpeg -hide_banner -loglevel error -f lavfi -i smptebars=size=1920x1080 -frames:v 1 "$picture"
 
+if [[ " ${what[*]} " == *" latency "* ]]; then
+  QT_QPA_PLATFORM=xcb "$build_dir/bench/bench_OutputHostLatency" --benchmark_counters_tabular=true
+fi
+
 python3 - "$program" "$scratch" "$clip" "$other" "$picture" "${what[@]}" <<'PYTHON'
 import json, os, socket, statistics, subprocess, sys, time
 
 program, scratch, clip, other, picture = sys.argv[1:6]
-what = sys.argv[6:]
+what = [w for w in sys.argv[6:] if w != 'latency']
+if not what:
+    sys.exit(0)
 pin = os.environ.get('CORES')
 
 home = os.path.join(scratch, 'home')

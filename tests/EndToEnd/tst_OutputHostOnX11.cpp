@@ -1,0 +1,441 @@
+// The outputs drawn by a process of their own, watched on a real X server
+// from outside both processes, as the congregation sees the projector: a
+// control window that stops answering leaves a crossfade and a looping video
+// running; a control window killed outright leaves the last picture up, and
+// the program started again takes over the same output process without a
+// flash; a killed output process is replaced with the picture back at once;
+// and the program's own quit ends both.
+#include <Support/RunningProgram.h>
+#include <Support/ScreenWatcher.h>
+#include <Support/TestSupport.h>
+
+#include <SongKit/Authoring/SongBuilder.h>
+#include <SongKit/Model/SongCodec.h>
+#include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
+#include <SongKit/Text/LyricSplitter.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using namespace vesperon;
+using namespace vesperon::test;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+// The projector of the three test displays.
+const QRect kProjector(1920, 0, 1920, 1080);
+// Where the lyrics stand on it (the middle, inside the text box's insets).
+const QRect kLyrics(int(1920 * 0.08), int(1080 * 0.3), int(1920 * 0.84), int(1080 * 0.4));
+// Every third pixel each way: plenty to follow a fade, cheap enough to do for every frame.
+constexpr int kSampleStep = 3;
+
+const QString kTitle = QStringLiteral("주 하나님 지으신 모든 세계");
+const QString kSongLyrics = QStringLiteral("1절\n주 하나님 지으신 모든 세계\n내 마음 속에 그리어 볼 때\n\n"
+                                           "2절\n숲속이나 험한 산골짝에서\n지저귀는 저 새 소리들과\n\n"
+                                           "후렴\n내 영혼아 찬양하라\n주님의 높고 위대하심을");
+
+// A process alive (a zombie counts as ended: it draws nothing).
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name > 0 && line.size() > name + 2 && line.at(name + 2) != 'Z' && line.at(name + 2) != 'X';
+}
+
+QString programOf(qint64 pid)
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
+}
+
+bool waitUntil(const std::function<bool()>& done, int waitMs = kWaitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// The lyric area as grey ink, sampled: white text over black is grey at every
+// opacity, while the test clip's blue ball is not, so the fade between two
+// slides can be followed while the clip plays underneath.
+QList<quint8> ink(const QImage& picture)
+{
+    QList<quint8> sample;
+    sample.reserve((kLyrics.width() / kSampleStep + 1) * (kLyrics.height() / kSampleStep + 1));
+    for (int y = kLyrics.top(); y <= kLyrics.bottom(); y += kSampleStep) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = kLyrics.left(); x <= kLyrics.right(); x += kSampleStep) {
+            const QRgb pixel = line[x];
+            const int high = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
+            const int low = qMin(qRed(pixel), qMin(qGreen(pixel), qBlue(pixel)));
+            sample << quint8(high - low <= 24 && high >= 48 ? high : 0);
+        }
+    }
+    return sample;
+}
+
+qint64 inkedPixels(const QImage& picture)
+{
+    const QList<quint8> sample = ink(picture);
+    return std::count_if(sample.begin(), sample.end(), [](quint8 value) { return value > 200; });
+}
+
+qint64 distance(const QList<quint8>& a, const QList<quint8>& b)
+{
+    qint64 sum = 0;
+    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
+        sum += qAbs(int(a.at(i)) - int(b.at(i)));
+    return sum;
+}
+
+// How many of the pixels differ by more than a rounding error.
+double differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 1;
+    qint64 count = 0;
+    for (int y = 0; y < a.height(); y += 2) {
+        const auto* left = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* right = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); x += 2) {
+            count += qAbs(qRed(left[x]) - qRed(right[x])) > 16 || qAbs(qGreen(left[x]) - qGreen(right[x])) > 16 ||
+                     qAbs(qBlue(left[x]) - qBlue(right[x])) > 16;
+        }
+    }
+    return double(count) / (double(a.width() / 2) * double(a.height() / 2));
+}
+
+} // namespace
+
+class tst_OutputHostOnX11 : public QObject {
+    Q_OBJECT
+
+    const QString m_executable = QStringLiteral(VESPERON_EXECUTABLE);
+    QTemporaryDir m_files;
+    QString m_clip;
+    // Every output process a test met, ended by cleanup() if a failure left it running.
+    QList<qint64> m_hosts;
+
+    QString hostProgram() const { return QFileInfo(m_executable).dir().filePath(QStringLiteral("vesperon-output")); }
+
+    // The output process the program speaks to, as its state names it; 0 when none.
+    qint64 hostPid(RunningProgram& program)
+    {
+        const QJsonObject state = program.send(QStringLiteral("state"));
+        const qint64 pid = state.value(QStringLiteral("outputHostPid")).toInteger();
+        if (pid > 0 && !m_hosts.contains(pid))
+            m_hosts << pid;
+        return pid;
+    }
+
+    qint64 connectedHost(RunningProgram& program)
+    {
+        qint64 pid = 0;
+        waitUntil([&] { return (pid = hostPid(program)) > 0; });
+        return pid;
+    }
+
+    // The program with a song open and its audience output on the projector.
+    std::unique_ptr<RunningProgram> startProgram(const ProgramHome& home, const QProcessEnvironment& env)
+    {
+        auto program = std::make_unique<RunningProgram>(home, env);
+        if (!program->start(m_executable)) {
+            qWarning() << "the program did not start:" << program->process.errorString();
+            return nullptr;
+        }
+        const QString songs = program->send(QStringLiteral("paths")).value(QStringLiteral("songs")).toString();
+        const QString songPath = QDir(songs).filePath(kTitle + QStringLiteral(".vesperon"));
+        if (!QFile::exists(songPath)) {
+            const SongPtr song = SongBuilder::makeSong(
+                kTitle, std::nullopt, kSongLyrics, LyricSplitter(2, true), QSizeF(1920, 1080),
+                Pro6DocumentBuilder::Style{QStringLiteral("Noto Sans CJK KR"), 80, RVColor{1, 1, 1, 1},
+                                           TextTemplate::Alignment::center, false},
+                Pro6DocumentBuilder::Layout{0.05, 0.08, VerticalAlignment::middle});
+            SongCodec::write(*song, QUrl::fromLocalFile(songPath));
+        }
+        const QJsonObject opened = program->send(QStringLiteral("open"), {{QStringLiteral("path"), songPath}});
+        if (opened.value(QStringLiteral("slideCount")).toInt() != 3) {
+            qWarning() << "the song did not open:" << describe(opened);
+            return nullptr;
+        }
+        qint64 projector = 0;
+        for (const QJsonValue& screen :
+             program->send(QStringLiteral("screens")).value(QStringLiteral("screens")).toArray()) {
+            if (screen.toObject().value(QStringLiteral("name")).toString() == QLatin1String("DUMMY1"))
+                projector = screen.toObject().value(QStringLiteral("id")).toInteger();
+        }
+        const QJsonObject state =
+            program->send(QStringLiteral("startAudience"), {{QStringLiteral("display"), projector}});
+        if (!projector || state.value(QStringLiteral("audienceDisplay")).toInteger() != projector) {
+            qWarning() << "no audience output on the projector:" << describe(state);
+            return nullptr;
+        }
+        return program;
+    }
+
+    static bool goLive(RunningProgram& program, int index)
+    {
+        const QJsonObject state = program.send(QStringLiteral("goLive"), {{QStringLiteral("index"), index}});
+        return state.value(QStringLiteral("liveIndex")).toInt(-1) == index;
+    }
+
+    // Waits until the projector shows lyrics and stands still; the picture then.
+    static QImage restingLyric(ScreenWatcher& eye)
+    {
+        if (eye.waitFor([](const QImage& now) { return inkedPixels(now) > 500; }, kWaitMs) < 0)
+            return {};
+        if (!eye.waitForRest(500, kWaitMs))
+            return {};
+        return eye.grab();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb") {
+            const QByteArray why = "no real X server to watch: " + qgetenv("VESPERON_REAL_X_UNAVAILABLE");
+            if (runsInCI())
+                QFAIL(why.constData());
+            QSKIP(why.constData());
+        }
+        if (!QFileInfo(hostProgram()).isExecutable())
+            QSKIP(qPrintable(QStringLiteral("the output host is not built beside the program: ") + hostProgram()));
+        QVERIFY(m_files.isValid());
+        // A 1080p clip in which every frame differs: a blue ball moving over black.
+        m_clip = m_files.filePath(QStringLiteral("ball.webm"));
+        QProcess gst;
+        gst.start(QStringLiteral("gst-launch-1.0"),
+                  {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=ball"),
+                   QStringLiteral("foreground-color=0xff2060c0"), QStringLiteral("num-buffers=90"), QStringLiteral("!"),
+                   QStringLiteral("video/x-raw,width=1920,height=1080,framerate=30/1"), QStringLiteral("!"),
+                   QStringLiteral("vp8enc"), QStringLiteral("deadline=1"), QStringLiteral("!"),
+                   QStringLiteral("webmmux"), QStringLiteral("!"), QStringLiteral("filesink"),
+                   QStringLiteral("location=") + m_clip});
+        QVERIFY2(gst.waitForFinished(120000), qPrintable(gst.errorString()));
+        QCOMPARE(gst.exitCode(), 0);
+    }
+
+    void cleanup()
+    {
+        for (qint64 pid : std::as_const(m_hosts)) {
+            if (isAlive(pid) && programOf(pid) == QLatin1String("vesperon-output"))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        m_hosts.clear();
+    }
+
+    void aStalledControlWindowLeavesTheProjectorPlaying()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        const auto program = startProgram(home, home.environment());
+        QVERIFY(program);
+        QVERIFY(connectedHost(*program) > 0);
+        ScreenWatcher eye(kProjector);
+        QVERIFY2(eye.isValid(), qPrintable(eye.error()));
+
+        // The longest crossfade the slider gives, over the clip.
+        QCOMPARE(program->send(QStringLiteral("crossfade"), {{QStringLiteral("tenths"), 30}})
+                     .value(QStringLiteral("tenths"))
+                     .toInt(),
+                 30);
+        QVERIFY(program->send(QStringLiteral("background"), {{QStringLiteral("path"), m_clip}})
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+        QVERIFY(goLive(*program, 0));
+        ScreenWatcher::Cadence baseline;
+        QVERIFY2(waitUntil([&] { return (baseline = eye.watch(1000)).perSecond() >= 10; }),
+                 qPrintable(QStringLiteral("the clip never played: ") + baseline.describe()));
+        // Once the first slide's fade is over, the clip's own rate.
+        QVERIFY(eye.waitFor([](const QImage& now) { return inkedPixels(now) > 500; }, kWaitMs) >= 0);
+        baseline = eye.watch(3000);
+        qInfo().noquote() << "playing:" << baseline.describe();
+        const QList<quint8> first = ink(eye.grab());
+
+        QVERIFY(goLive(*program, 1));
+        const QJsonObject stalled = program->send(QStringLiteral("stall"), {{QStringLiteral("ms"), 2000}});
+        QVERIFY2(stalled.value(QStringLiteral("ok")).toBool(), describe(stalled));
+        QElapsedTimer stallClock;
+        stallClock.start();
+        QList<QList<quint8>> fading;
+        const ScreenWatcher::Cadence during =
+            eye.watch(1900, [&fading](double, const QImage& picture) { fading << ink(picture); });
+        // The control window really stood still: its next answer came after the stall.
+        QVERIFY(program->send(QStringLiteral("state")).value(QStringLiteral("ok")).toBool());
+        QVERIFY2(stallClock.elapsed() >= 1900, qPrintable(QString::number(stallClock.elapsed())));
+        qInfo().noquote() << "during the stall:" << during.describe();
+        // Past the end of the fade, which began just before the stall.
+        const ScreenWatcher::Cadence after = eye.watch(2000);
+        QVERIFY2(after.perSecond() >= 0.6 * baseline.perSecond(), qPrintable(after.describe()));
+        const QList<quint8> second = ink(eye.grab());
+
+        QVERIFY2(during.perSecond() >= 0.6 * baseline.perSecond(),
+                 qPrintable(during.describe() + QStringLiteral(" against ") + baseline.describe()));
+        QVERIFY2(during.longestGapMs <= 300, qPrintable(during.describe()));
+        // The crossfade went on: pictures between the two slides, later ones nearer the second.
+        const qint64 apart = distance(first, second);
+        QVERIFY2(apart > 0, "the two slides look alike");
+        QList<double> progress;
+        for (const QList<quint8>& sample : std::as_const(fading)) {
+            const double fromFirst = double(distance(sample, first));
+            progress << fromFirst / qMax(1.0, fromFirst + double(distance(sample, second)));
+        }
+        QVERIFY(!progress.isEmpty());
+        const bool between =
+            std::any_of(progress.begin(), progress.end(), [](double value) { return value > 0.15 && value < 0.85; });
+        QStringList shown;
+        for (double value : std::as_const(progress))
+            shown << QString::number(value, 'f', 2);
+        QVERIFY2(between && progress.last() - progress.first() > 0.2,
+                 qPrintable(QStringLiteral("crossfade progress during the stall: ") + shown.join(QLatin1Char(' '))));
+
+        QVERIFY(program->send(QStringLiteral("quit")).value(QStringLiteral("ok")).toBool());
+        QVERIFY(program->process.waitForFinished(kWaitMs));
+    }
+
+    void aKilledControlWindowLeavesThePictureAndARestartedOneFindsTheHost()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        QProcessEnvironment env = home.environment();
+        env.insert(QStringLiteral("VESPERON_RESUME_OUTPUT"), QStringLiteral("1"));
+        auto first = startProgram(home, env);
+        QVERIFY(first);
+        const qint64 host = connectedHost(*first);
+        QVERIFY(host > 0);
+        QCOMPARE(programOf(host), QStringLiteral("vesperon-output"));
+        ScreenWatcher eye(kProjector);
+        QVERIFY2(eye.isValid(), qPrintable(eye.error()));
+        QVERIFY(goLive(*first, 0));
+        const QImage before = restingLyric(eye);
+        QVERIFY2(!before.isNull(), "the first slide never came to rest on the projector");
+
+        first->kill();
+        QCOMPARE(first->process.exitStatus(), QProcess::CrashExit);
+        first.reset();
+        const ScreenWatcher::Cadence orphaned = eye.watch(3000);
+        QVERIFY2(orphaned.changes == 0, qPrintable(orphaned.describe()));
+        QVERIFY(isAlive(host));
+
+        // Watched from another thread while the program starts again, which blocks this one.
+        std::atomic<bool> restarted = false;
+        ScreenWatcher::Cadence duringRestart;
+        std::thread watching([&] {
+            ScreenWatcher side(kProjector);
+            duringRestart = side.watch(120000, {}, &restarted);
+        });
+        auto second = std::make_unique<RunningProgram>(home, env);
+        const bool started = second->start(m_executable);
+        qint64 adopted = 0;
+        if (started)
+            waitUntil([&] { return (adopted = hostPid(*second)) > 0; });
+        restarted = true;
+        watching.join();
+        QVERIFY2(started, qPrintable(second->process.errorString()));
+        QCOMPARE(adopted, host);
+        QVERIFY2(duringRestart.changes == 0, qPrintable(duringRestart.describe()));
+        QVERIFY2(differing(eye.grab(), before) < 0.001, "the picture changed as the program came back");
+
+        // The restarted program drives the same projector: its song back in the list, a new slide shows.
+        QVERIFY(waitUntil(
+            [&] { return second->send(QStringLiteral("state")).value(QStringLiteral("listedSlides")).toInt() == 3; }));
+        QVERIFY(goLive(*second, 2));
+        QImage now;
+        QVERIFY2(eye.waitFor([&before](const QImage& picture) { return differing(picture, before) > 0.002; }, kWaitMs,
+                             &now) >= 0,
+                 "the new slide never showed");
+        QVERIFY(eye.waitFor([](const QImage& picture) { return inkedPixels(picture) > 500; }, kWaitMs) >= 0);
+        QCOMPARE(hostPid(*second), host);
+
+        QVERIFY(second->send(QStringLiteral("quit")).value(QStringLiteral("ok")).toBool());
+        QVERIFY(second->process.waitForFinished(kWaitMs));
+    }
+
+    void aKilledHostIsReplacedWithThePictureBack()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        const auto program = startProgram(home, home.environment());
+        QVERIFY(program);
+        const qint64 host = connectedHost(*program);
+        QVERIFY(host > 0);
+        ScreenWatcher eye(kProjector);
+        QVERIFY2(eye.isValid(), qPrintable(eye.error()));
+        QVERIFY(goLive(*program, 1));
+        const QImage before = restingLyric(eye);
+        QVERIFY2(!before.isNull(), "the slide never came to rest on the projector");
+
+        QElapsedTimer outage;
+        outage.start();
+        QCOMPARE(::kill(pid_t(host), SIGKILL), 0);
+        // The window goes with its process; the root window shows through.
+        const qint64 gone = eye.waitFor([&before](const QImage& now) { return differing(now, before) > 0.002; }, 5000);
+        QVERIFY2(gone >= 0, "the projector never lost the killed host's window");
+        const qint64 back = eye.waitFor([&before](const QImage& now) { return differing(now, before) < 0.001; }, 10000);
+        const qint64 outageMs = outage.elapsed();
+        QVERIFY2(back >= 0, "the picture never came back");
+        qInfo() << "picture gone after" << gone << "ms, back" << outageMs << "ms after the kill";
+        // A restart at once, not after the watchdog's silent-host wait.
+        QVERIFY2(outageMs < 3000, qPrintable(QString::number(outageMs)));
+        qint64 replacement = 0;
+        QVERIFY(waitUntil([&] { return (replacement = hostPid(*program)) > 0 && replacement != host; }));
+        QVERIFY(isAlive(replacement));
+        QVERIFY(!isAlive(host));
+
+        QVERIFY(program->send(QStringLiteral("quit")).value(QStringLiteral("ok")).toBool());
+        QVERIFY(program->process.waitForFinished(kWaitMs));
+    }
+
+    void quitEndsBothProcesses()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        const auto program = startProgram(home, home.environment());
+        QVERIFY(program);
+        const qint64 host = connectedHost(*program);
+        QVERIFY(host > 0);
+        ScreenWatcher eye(kProjector);
+        QVERIFY2(eye.isValid(), qPrintable(eye.error()));
+        QVERIFY(goLive(*program, 0));
+        QVERIFY(!restingLyric(eye).isNull());
+
+        QVERIFY(program->send(QStringLiteral("quit")).value(QStringLiteral("ok")).toBool());
+        QVERIFY(program->process.waitForFinished(kWaitMs));
+        program->collectLog();
+        QVERIFY2(program->process.exitStatus() == QProcess::NormalExit && program->process.exitCode() == 0,
+                 program->log.constData());
+        QVERIFY2(waitUntil([host] { return !isAlive(host); }, 10000), "the output host outlived the program's quit");
+        // Its window went with it.
+        QVERIFY(eye.waitFor([](const QImage& now) { return inkedPixels(now) == 0; }, 5000) >= 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_OutputHostOnX11)
+#include "tst_OutputHostOnX11.moc"
