@@ -7,7 +7,7 @@
 namespace vesperon {
 
 // The crossfade between pictures on the outputs, in tenths of a second,
-// 0…30, stored under "transitionTenths". A stored whole number is taken
+// 0…30, stored under LiveKeys::transitionTenths. A stored whole number is taken
 // (clamped, and written back) when it is made; anything else leaves 4.
 // Every assignment reaches the outputs and the store; observers hear of a
 // different length only. A part of the live controller, on the main thread.

@@ -8,7 +8,7 @@
 namespace vesperon::LiveSettings {
 
 // The live controller's user defaults, kept in the program's one QSettings
-// under the keys "outputMode", "transitionTenths" and "broadcastStyle". Main thread.
+// under the keys of LiveSettingKeys.h. Main thread.
 // A change reads back at once and is written off the main thread (a slider
 // sets the crossfade many times a second); one that cannot be stored is
 // logged and read as before, while this run keeps what was chosen.
@@ -17,8 +17,8 @@ namespace vesperon::LiveSettings {
 std::optional<QString> outputMode();
 void setOutputMode(const QString& raw);
 
-// The stored crossfade length when it is a whole number; none when missing or
-// of another kind.
+// The stored crossfade length when it is a whole number, taken into the
+// slider's range; none when missing or of another kind.
 std::optional<int> transitionTenths();
 void setTransitionTenths(int tenths);
 

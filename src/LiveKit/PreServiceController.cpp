@@ -6,12 +6,12 @@
 #include "LiveController.h"
 #include "LiveKitLog.h"
 #include "MediaOnAir.h"
+#include "PreServiceKeys.h"
 
 #include <Platform/Settings.h>
 #include <RenderKit/ClockState.h>
 
 #include <QTimer>
-#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -24,61 +24,14 @@ const QString PreServiceController::serviceStartReason = QStringLiteral("예배 
 
 namespace {
 
-const QString kLoopInterval = QStringLiteral("preService.loopInterval");
-const QString kCountdownMode = QStringLiteral("preService.countdownMode");
-const QString kTargetHour = QStringLiteral("preService.targetHour");
-const QString kTargetMinute = QStringLiteral("preService.targetMinute");
-const QString kDurationMinutes = QStringLiteral("preService.durationMinutes");
-const QString kStopsLoopAtZero = QStringLiteral("preService.stopsLoopAtZero");
-
 constexpr int kTickMs = 250;
 
-// The settings file keeps every value as text, so a whole number written as
-// text is the integer it was; "8.5", "abc" or a list are of another type.
-std::optional<int> storedInteger(const QString& key)
-{
-    const QVariant stored = Settings::value(key);
-    bool ok = false;
-    qlonglong value = 0;
-    switch (stored.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        value = stored.toLongLong(&ok);
-        break;
-    case QMetaType::QString:
-        value = stored.toString().trimmed().toLongLong(&ok);
-        break;
-    default:
-        return std::nullopt;
-    }
-    if (!ok)
-        return std::nullopt;
-    // Far outside any sensible setting either way; keeps the sign without overflow.
-    return int(std::clamp<qlonglong>(value, -1000000, 1000000));
-}
-
-std::optional<bool> storedBoolean(const QString& key)
-{
-    const QVariant stored = Settings::value(key);
-    if (stored.typeId() == QMetaType::Bool)
-        return stored.toBool();
-    if (stored.typeId() == QMetaType::QString) {
-        const QString text = stored.toString();
-        if (text == u"true")
-            return true;
-        if (text == u"false")
-            return false;
-    }
-    return std::nullopt;
-}
-
-void store(const QString& key, const QVariant& value)
+template <typename T> void store(const SettingKey<T>& key, const T& value)
 {
     // The value holds for this run; only the next start forgets it.
-    Settings::setDeferred(key, value, nullptr,
-                          [key, value] { qCWarning(lcLiveKit) << "pre-service setting not stored:" << key << value; });
+    Settings::setDeferred(key, value, nullptr, [name = key.name(), stored = key.toStored(value)] {
+        qCWarning(lcLiveKit) << "pre-service setting not stored:" << name << stored;
+    });
 }
 
 // Seconds rounded up, never below 0.
@@ -96,14 +49,12 @@ PreServiceController::PreServiceController(LiveController& live, QObject* parent
         return guard ? guard->now() : QDateTime::currentDateTimeUtc();
     })
 {
-    m_loopInterval = std::clamp(storedInteger(kLoopInterval).value_or(8), 5, 60);
-    const QVariant mode = Settings::value(kCountdownMode);
-    m_countdownMode = mode.typeId() == QMetaType::QString && mode.toString() == u"duration" ? CountdownMode::duration
-                                                                                            : CountdownMode::time;
-    m_targetHour = storedInteger(kTargetHour).value_or(11);
-    m_targetMinute = storedInteger(kTargetMinute).value_or(0);
-    m_durationMinutes = storedInteger(kDurationMinutes).value_or(5);
-    m_stopsLoopAtZero = storedBoolean(kStopsLoopAtZero).value_or(true);
+    m_loopInterval = Settings::get(PreServiceKeys::loopInterval);
+    m_countdownMode = Settings::get(PreServiceKeys::countdownMode);
+    m_targetHour = Settings::get(PreServiceKeys::targetHour);
+    m_targetMinute = Settings::get(PreServiceKeys::targetMinute);
+    m_durationMinutes = Settings::get(PreServiceKeys::durationMinutes);
+    m_stopsLoopAtZero = Settings::get(PreServiceKeys::stopsLoopAtZero);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kTickMs);
@@ -118,7 +69,7 @@ PreServiceController::~PreServiceController() = default;
 void PreServiceController::setLoopInterval(int seconds)
 {
     publish(m_loopInterval, seconds);
-    store(kLoopInterval, seconds);
+    store(PreServiceKeys::loopInterval, seconds);
     if (m_isLooping && m_lastAdvance) {
         m_nextAdvance = m_lastAdvance->addSecs(seconds);
         refresh(m_now());
@@ -128,31 +79,31 @@ void PreServiceController::setLoopInterval(int seconds)
 void PreServiceController::setCountdownMode(CountdownMode mode)
 {
     publish(m_countdownMode, mode);
-    store(kCountdownMode, CountdownModes::table.word(mode));
+    store(PreServiceKeys::countdownMode, mode);
 }
 
 void PreServiceController::setTargetHour(int hour)
 {
     publish(m_targetHour, hour);
-    store(kTargetHour, hour);
+    store(PreServiceKeys::targetHour, hour);
 }
 
 void PreServiceController::setTargetMinute(int minute)
 {
     publish(m_targetMinute, minute);
-    store(kTargetMinute, minute);
+    store(PreServiceKeys::targetMinute, minute);
 }
 
 void PreServiceController::setDurationMinutes(int minutes)
 {
     publish(m_durationMinutes, minutes);
-    store(kDurationMinutes, minutes);
+    store(PreServiceKeys::durationMinutes, minutes);
 }
 
 void PreServiceController::setStopsLoopAtZero(bool stops)
 {
     publish(m_stopsLoopAtZero, stops);
-    store(kStopsLoopAtZero, stops);
+    store(PreServiceKeys::stopsLoopAtZero, stops);
 }
 
 // MARK: queries
