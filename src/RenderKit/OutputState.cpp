@@ -1,7 +1,6 @@
 #include "OutputState.h"
 
 #include <SongKit/Model/Slide.h>
-#include <SongKit/Model/SongCodec.h>
 
 namespace vesperon {
 
@@ -45,9 +44,12 @@ bool OutputState::showsSameSlide(const OutputState& previous) const
         return !previous.drawsSlideText();
     if (!previous.drawsSlideText())
         return false;
+    // Records published without a new slide share the copy that is on air.
+    if (slide == previous.slide)
+        return true;
     if (slide->uuid != previous.slide->uuid)
         return false;
-    return SongCodec::sameContent(*slide, *previous.slide);
+    return *slide == *previous.slide;
 }
 
 bool OutputState::hasSameBackground(const OutputState& previous) const

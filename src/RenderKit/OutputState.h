@@ -74,7 +74,8 @@ struct OutputState {
     void setBackgroundURL(const std::optional<QUrl>& url);
 
     // Each is called on the new record with the previous one.
-    // Neither draws slide text, or both draw slides of the same uuid and content.
+    // Neither draws slide text, or both draw slides of the same uuid and
+    // content, compared field by field.
     bool showsSameSlide(const OutputState& previous) const;
     bool hasSameBackground(const OutputState& previous) const;
     bool hasSameForeground(const OutputState& previous) const;

@@ -1,7 +1,7 @@
 #include "ProgramRenderer.h"
 #include "SlideRenderer.h"
 
-#include <SongKit/Model/SongCodec.h>
+#include <SongKit/Model/Slide.h>
 
 #include <QColor>
 #include <QColorSpace>
@@ -34,7 +34,7 @@ bool SlidePictureKey::operator==(const SlidePictureKey& other) const
         devicePixelRatio != other.devicePixelRatio)
         return false;
     if (slide != other.slide) {
-        if (!slide || !other.slide || slide->uuid != other.slide->uuid || !SongCodec::sameContent(*slide, *other.slide))
+        if (!slide || !other.slide || slide->uuid != other.slide->uuid || *slide != *other.slide)
             return false;
     }
     return slide ? drawAlike(*slide, theme, other.theme) : theme == other.theme;

@@ -1,8 +1,12 @@
 #include "RenderFixtures.h"
 
 #include <RenderKit/OutputState.h>
+#include <SongKit/Model/Picture.h>
 
 #include <QTest>
+
+#include <functional>
+#include <limits>
 
 using namespace vesperon;
 using namespace vesperon::test;
@@ -41,7 +45,26 @@ OutputState stateFrom(const QString& flags)
     return state;
 }
 
+// A slide with every kind of element over background media.
+SlidePtr fullSlide()
+{
+    TextElementPtr text = textElement(QStringLiteral("주의 사랑"), RVRect3D{100, 100, 0, 1720, 880});
+    text->runs << StyledRun{QStringLiteral(" 온 땅 위에"), lyricStyle(QStringLiteral("Noto Serif CJK KR"), 80)};
+    text->setDrawsShadow(true);
+    text->setDrawsStroke(true);
+    auto band = std::make_shared<Shape>(QStringLiteral("SH"), RVRect3D{0, 800, 0, 1920, 280}, RVColor{0, 0, 0, 0.5}, 1);
+    auto logo =
+        std::make_shared<Picture>(QStringLiteral("P"), RVRect3D{1700, 40, 0, 180, 90},
+                                  QUrl::fromLocalFile(QStringLiteral("/media/로고.png")), MediaCue::Fit::fit, 1);
+    return slideWith({SlideElement(band), SlideElement(text), SlideElement(logo)}, stageBlue,
+                     MediaCue::background(QUrl::fromLocalFile(QStringLiteral("/media/배경/loop.mp4"))));
+}
+
+using SlideEdit = std::function<void(Slide&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(SlideEdit)
 
 class TestOutputState : public QObject {
     Q_OBJECT
@@ -205,6 +228,118 @@ private slots:
         copy.clock.showsSeconds = true;
         QVERIFY(copy.showsSameSlide(first));
         QCOMPARE(copy.slide.get(), first.slide.get());
+    }
+
+    // The slide on air against an equal copy edited one way: every change a
+    // viewer could see makes the outputs draw again.
+    void showsSameSlideComparesContent_data()
+    {
+        QTest::addColumn<SlideEdit>("edit");
+        QTest::addColumn<bool>("same");
+        const auto text = [](Slide& s) { return s.textElements().first(); };
+        const auto band = [](Slide& s) { return s.elements.first().shape(); };
+        const auto logo = [](Slide& s) { return s.pictures().first(); };
+        const auto row = [](const char* name, SlideEdit edit, bool same) { QTest::newRow(name) << edit << same; };
+
+        row(
+            "untouched copy", [](Slide&) {}, true);
+        row(
+            "element objects made anew", [](Slide& s) { s.elements = s.snapshot()->elements; }, true);
+        row(
+            "words", [=](Slide& s) { text(s)->runs[1].text = QStringLiteral(" 온 땅에"); }, false);
+        row(
+            "words of one box in another",
+            [=](Slide& s) { text(s)->setPlainText(QStringLiteral("주의 사랑 온 땅 위에")); }, false);
+        row(
+            "font of a run", [=](Slide& s) { text(s)->runs[1].style.fontName = QStringLiteral("Noto Sans CJK KR"); },
+            false);
+        row(
+            "text size", [=](Slide& s) { text(s)->setPointSize(70); }, false);
+        row(
+            "text colour",
+            [=](Slide& s) {
+                text(s)->setTextColor(RVColor{1, 1, 0, 1});
+            },
+            false);
+        row(
+            "alignment", [=](Slide& s) { text(s)->setAlignment(TextAlignment::left); }, false);
+        row(
+            "line height", [=](Slide& s) { text(s)->setLineHeightMultiple(1.3); }, false);
+        row(
+            "tracking", [=](Slide& s) { text(s)->setTracking(2); }, false);
+        row(
+            "box frame", [=](Slide& s) { text(s)->frame.y = 120; }, false);
+        row(
+            "vertical alignment", [=](Slide& s) { text(s)->verticalAlignment = VerticalAlignment::top; }, false);
+        row(
+            "box opacity", [=](Slide& s) { text(s)->opacity = 0.5; }, false);
+        row(
+            "all caps", [=](Slide& s) { text(s)->useAllCaps = true; }, false);
+        row(
+            "shadow", [=](Slide& s) { text(s)->shadow->radius = 12; }, false);
+        row(
+            "outline", [=](Slide& s) { text(s)->setStrokeWidth(6); }, false);
+        row(
+            "caption scale", [=](Slide& s) { text(s)->captionScale = 0.8; }, false);
+        row(
+            "band fill", [=](Slide& s) { band(s)->fillColor.alpha = 0.8; }, false);
+        row(
+            "band frame", [=](Slide& s) { band(s)->frame.height = 300; }, false);
+        row(
+            "band opacity", [=](Slide& s) { band(s)->opacity = 0.2; }, false);
+        row(
+            "picture file", [=](Slide& s) { logo(s)->url = QUrl::fromLocalFile(QStringLiteral("/media/다른.png")); },
+            false);
+        row(
+            "picture fit", [=](Slide& s) { logo(s)->fit = MediaCue::Fit::fill; }, false);
+        row(
+            "picture opacity", [=](Slide& s) { logo(s)->opacity = 0.4; }, false);
+        row(
+            "stacking order", [](Slide& s) { s.elements.move(0, 2); }, false);
+        row(
+            "element removed", [](Slide& s) { s.elements.removeLast(); }, false);
+        row(
+            "background colour", [](Slide& s) { s.backgroundColor = RVColor::black; }, false);
+        row(
+            "background media", [](Slide& s) { s.setBackground(std::nullopt); }, false);
+        row(
+            "background media fit", [](Slide& s) { s.background->fit = MediaCue::Fit::fill; }, false);
+        row(
+            "element uuid", [=](Slide& s) { logo(s)->uuid = QStringLiteral("P2"); }, false);
+    }
+
+    void showsSameSlideComparesContent()
+    {
+        QFETCH(SlideEdit, edit);
+        QFETCH(bool, same);
+        OutputState onAir;
+        onAir.slide = fullSlide();
+        const SlidePtr edited = fullSlide();
+        edit(*edited);
+        OutputState next = onAir;
+        next.slide = edited;
+        QVERIFY(next.slide != onAir.slide);
+        QCOMPARE(next.showsSameSlide(onAir), same);
+        QCOMPARE(onAir.showsSameSlide(next), same);
+    }
+
+    // A slide the song file cannot store is still told apart from an edit of
+    // it, and the record that keeps it on air still shows the same slide.
+    void showsSameSlideWithoutAStorableForm()
+    {
+        const SlidePtr slide = fullSlide();
+        slide->textElements().first()->opacity = std::numeric_limits<double>::infinity();
+        OutputState onAir;
+        onAir.slide = slide->snapshot();
+        OutputState again = onAir;
+        again.clock.showsClock = true;
+        QVERIFY(again.showsSameSlide(onAir));
+
+        OutputState edited;
+        const SlidePtr changed = slide->snapshot();
+        changed->textElements().first()->setPlainText(QStringLiteral("다른 가사"));
+        edited.slide = changed;
+        QVERIFY(!edited.showsSameSlide(onAir));
     }
 
     void sameMedia()

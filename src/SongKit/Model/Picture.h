@@ -9,7 +9,8 @@
 
 namespace vesperon {
 
-// An image on a slide. Shared object: found by identity.
+// An image on a slide, named by its URL; the image data is read where it is
+// drawn. Shared object: found by identity.
 class Picture {
 public:
     Picture(QString uuid, RVRect3D frame, QUrl url, MediaCue::Fit fit, double opacity)
@@ -25,6 +26,9 @@ public:
     QUrl url;
     MediaCue::Fit fit = MediaCue::Fit::fill;
     double opacity = 1;
+
+    // Every field, uuid included.
+    bool operator==(const Picture&) const = default;
 };
 
 } // namespace vesperon

@@ -20,6 +20,9 @@ public:
     RVRect3D frame;
     RVColor fillColor;
     double opacity = 1;
+
+    // Every field, uuid included.
+    bool operator==(const Shape&) const = default;
 };
 
 } // namespace vesperon

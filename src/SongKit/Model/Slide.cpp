@@ -3,11 +3,9 @@
 #include "Picture.h"
 #include "Shape.h"
 #include "SongCodec.h"
-#include <SongKit/Values/SongKitLog.h>
 #include "TextElement.h"
 #include <SongKit/Text/TextUtil.h>
 
-#include <Platform/Assert.h>
 #include <Platform/Uuid.h>
 
 namespace vesperon {
@@ -82,21 +80,25 @@ bool Slide::isBlank() const
 
 SlidePtr Slide::snapshot() const
 {
-    try {
-        return SongCodec::copy(*this);
-    } catch (const vesperon::Error& error) {
-        // A slide that cannot be stored (a number that is not finite) is handed on as it is.
-        qCDebug(lcSongKit) << "slide" << uuid << "handed on uncopied:" << error.description();
-    }
-    if (SlidePtr self = std::const_pointer_cast<Slide>(weak_from_this().lock()))
-        return self;
-    VESPERON_ASSERT(!"Slide::snapshot on a slide not held by a SlidePtr");
-    return std::make_shared<Slide>(*this);
+    // The strings, lists and URLs inside are Qt's implicitly shared values:
+    // the copy shares their data until either side writes, and a write
+    // detaches only the writer's, so the copy may be read on another thread
+    // while the slide is edited here.
+    QList<SlideElement> copied;
+    copied.reserve(elements.size());
+    for (const SlideElement& element : elements)
+        copied.append(element.copy());
+    return std::make_shared<Slide>(uuid, label, notes, hotKey, isEnabled, backgroundColor, background,
+                                   std::move(copied));
 }
 
-bool Slide::hasSameContent(const Slide& other) const
+bool Slide::operator==(const Slide& other) const
 {
-    return uuid == other.uuid && SongCodec::sameContent(*this, other);
+    if (this == &other)
+        return true;
+    return uuid == other.uuid && label == other.label && notes == other.notes && hotKey == other.hotKey &&
+           isEnabled == other.isEnabled && backgroundColor == other.backgroundColor && background == other.background &&
+           elements == other.elements;
 }
 
 void Slide::assignNewIdentity()

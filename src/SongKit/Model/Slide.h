@@ -18,7 +18,8 @@ namespace vesperon {
 
 // One slide: its elements in stacking order (first at the back), background
 // colour and optional background media. Shared object, always held by SlidePtr;
-// a slide handed to another thread is a snapshot().
+// a slide handed to another thread is a snapshot(). The copy constructor
+// shares the element objects; only snapshot() copies them.
 class Slide : public std::enable_shared_from_this<Slide> {
 public:
     Slide(QString uuid, QString label, QString notes, QString hotKey, bool isEnabled, RVColor backgroundColor,
@@ -32,11 +33,19 @@ public:
     // No text, no picture and no background media.
     bool isBlank() const;
 
-    // An independent copy through the stored form (frames lose z); the slide
-    // itself when it cannot be stored. Any thread may own the copy.
+    // A new slide over new element objects with the same field values and
+    // uuids: later edits of either side never reach the other. Made from the
+    // fields, so every slide can be copied, one the song file cannot store
+    // included. Nobody else holds the copy: the caller may hand it to any
+    // thread, as std::shared_ptr<const Slide> once it is shared.
     SlidePtr snapshot() const;
-    // Same uuid and the same stored form.
-    bool hasSameContent(const Slide& other) const;
+    // Same uuid and the same content: the slide compares equal.
+    bool hasSameContent(const Slide& other) const { return *this == other; }
+
+    // Every field and every element in order, compared by value (uuids
+    // included); the very same slide is equal at once. A number that is not
+    // finite equals nothing but the slide that holds it.
+    bool operator==(const Slide& other) const;
 
     // Fresh identifiers for the slide and each of its elements.
     void assignNewIdentity();

@@ -4,6 +4,8 @@
 #include "Shape.h"
 #include "TextElement.h"
 
+#include <type_traits>
+
 namespace vesperon {
 
 TextElementPtr SlideElement::text() const
@@ -22,6 +24,30 @@ PicturePtr SlideElement::image() const
 {
     const auto* p = std::get_if<PicturePtr>(&m_value);
     return p ? *p : nullptr;
+}
+
+SlideElement SlideElement::copy() const
+{
+    return std::visit(
+        [](const auto& element) {
+            using Element = typename std::decay_t<decltype(element)>::element_type;
+            return SlideElement(element ? std::make_shared<Element>(*element) : nullptr);
+        },
+        m_value);
+}
+
+bool SlideElement::operator==(const SlideElement& other) const
+{
+    if (m_value.index() != other.m_value.index())
+        return false;
+    return std::visit(
+        [&other](const auto& element) {
+            const auto& theirs = std::get<std::decay_t<decltype(element)>>(other.m_value);
+            if (element == theirs)
+                return true;
+            return element && theirs && *element == *theirs;
+        },
+        m_value);
 }
 
 const QString& SlideElement::uuid() const

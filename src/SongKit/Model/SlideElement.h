@@ -10,7 +10,8 @@
 namespace vesperon {
 
 // One element of a slide: a text box, a rectangle or an image. A tagged value
-// that holds a reference to the shared element object.
+// that holds a reference to the shared element object; copying it shares the
+// object, copy() makes a new one.
 class SlideElement {
 public:
     enum class Kind { text, shape, image };
@@ -31,8 +32,13 @@ public:
     const QString& uuid() const;
     void setUuid(const QString& uuid) const;
 
-    // Same kind and the very same element object.
-    bool operator==(const SlideElement&) const = default;
+    // A new element object of the same kind with the same field values, uuid
+    // included; pictures keep their URL, not the image data.
+    SlideElement copy() const;
+
+    // Same kind and equal field values: the very same object, or a copy of it
+    // that has not been changed since.
+    bool operator==(const SlideElement& other) const;
 
     static QString kindWord(Kind kind);
     static std::optional<Kind> kindFromWord(const QString& word);

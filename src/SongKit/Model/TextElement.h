@@ -62,6 +62,10 @@ public:
     std::optional<bool> placedByHand;
     std::optional<double> captionScale;
 
+    // Every field, uuid included; the frame's z too, though the song file
+    // does not keep it.
+    bool operator==(const TextElement&) const = default;
+
     // ---- Styling: shadow and outline switches, whole-box style setters, the
     // text as attributed string and the font queries. Each setter writes the
     // same value into the style of every run; a box without runs gets none.
