@@ -5,7 +5,7 @@
 #include <MediaKit/PlayerSource.h>
 #include <MediaKit/VideoFrameGrabber.h>
 
-#include <Support/FakeHttpServer.h>
+#include <Support/StreamDescriptions.h>
 
 #include <QAudioOutput>
 #include <QElapsedTimer>
@@ -20,31 +20,6 @@ using namespace vesperon::test;
 namespace {
 
 constexpr int mediaTimeoutMs = 15000;
-// How long a player is given to reach out after it was told to play: a
-// streaming demuxer asks for its playlist's first segment well within this.
-constexpr int quietMs = 3000;
-
-// Files that are text, not video, whatever their name says: each points a
-// player that follows it at the test's own server.
-QByteArray streamDescription(const QString& kind, const FakeHttpServer& server)
-{
-    const QByteArray base = server.url(QStringLiteral("/")).toEncoded();
-    if (kind == QLatin1String("hls"))
-        return "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:10.0,\n" + base +
-               "segment0.ts\n#EXT-X-ENDLIST\n";
-    if (kind == QLatin1String("hls variants"))
-        return "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1280000,RESOLUTION=640x360\n" + base +
-               "low/index.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=2560000,RESOLUTION=1280x720\n" + base + "high/index.m3u8\n";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" mediaPresentationDuration=\"PT10S\" "
-           "minBufferTime=\"PT2S\" profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">\n"
-           "<BaseURL>" +
-           base +
-           "</BaseURL>\n<Period><AdaptationSet mimeType=\"video/mp4\" segmentAlignment=\"true\">"
-           "<Representation id=\"v\" bandwidth=\"1000000\" width=\"640\" height=\"360\" codecs=\"avc1.42c01e\">"
-           "<BaseURL>video.mp4</BaseURL><SegmentBase indexRange=\"0-999\"><Initialization range=\"0-499\"/>"
-           "</SegmentBase></Representation></AdaptationSet></Period>\n</MPD>\n";
-}
 
 // An output's player: sound and picture attached before the source, as the outputs do.
 struct Player {
@@ -70,15 +45,6 @@ struct Player {
         });
     }
 };
-
-// Waits quietMs, or less when the server was reached earlier.
-void waitForQuiet(const FakeHttpServer& server)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < quietMs && server.requests.isEmpty())
-        QTest::qWait(50);
-}
 
 } // namespace
 
@@ -131,7 +97,7 @@ private slots:
         if (background) {
             const QFuture<QImage> grabbed = VideoFrameGrabber::grab(url, 160);
             waitForQuiet(server);
-            QVERIFY2(server.requests.isEmpty(), qPrintable(server.trace().join(QLatin1Char(','))));
+            QVERIFY2(server.requests.isEmpty(), qPrintable(requestTrace(server)));
             QTRY_VERIFY_WITH_TIMEOUT(grabbed.isFinished(), mediaTimeoutMs);
             QVERIFY(grabbed.result().isNull());
         } else {
@@ -139,11 +105,11 @@ private slots:
             PlayerSource::set(p.player, url);
             p.player.play();
             waitForQuiet(server);
-            QVERIFY2(server.requests.isEmpty(), qPrintable(server.trace().join(QLatin1Char(','))));
+            QVERIFY2(server.requests.isEmpty(), qPrintable(requestTrace(server)));
             QTRY_VERIFY_WITH_TIMEOUT(p.failed, mediaTimeoutMs);
             QCOMPARE(p.frames, 0);
         }
-        QVERIFY2(server.requests.isEmpty(), qPrintable(server.trace().join(QLatin1Char(','))));
+        QVERIFY2(server.requests.isEmpty(), qPrintable(requestTrace(server)));
     }
 
     // An address is never handed to a player, not even one on this machine.
@@ -156,7 +122,7 @@ private slots:
         p.player.play();
         QVERIFY(p.player.source().isEmpty());
         waitForQuiet(server);
-        QVERIFY2(server.requests.isEmpty(), qPrintable(server.trace().join(QLatin1Char(','))));
+        QVERIFY2(server.requests.isEmpty(), qPrintable(requestTrace(server)));
         QCOMPARE(p.frames, 0);
     }
 

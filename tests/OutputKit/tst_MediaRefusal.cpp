@@ -5,7 +5,7 @@
 #include <OutputKit/PosterFrame.h>
 #include <OutputKit/SlideOutputView.h>
 
-#include <Support/FakeHttpServer.h>
+#include <Support/StreamDescriptions.h>
 #include <Support/TestFiles.h>
 
 #include <QElapsedTimer>
@@ -20,37 +20,6 @@ using namespace vesperon::test;
 namespace {
 
 constexpr int mediaTimeoutMs = 30000;
-// How long a player is given to reach out: a streaming demuxer asks for its
-// playlist's first segment well within this.
-constexpr int quietMs = 3000;
-
-// A text file that describes a network stream; the name makes it look like a video.
-QByteArray streamDescription(const QString& kind, const FakeHttpServer& server)
-{
-    const QByteArray base = server.url(QStringLiteral("/")).toEncoded();
-    if (kind == QLatin1String("hls"))
-        return "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + base + "segment0.ts\n#EXT-X-ENDLIST\n";
-    return "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
-           "mediaPresentationDuration=\"PT10S\" minBufferTime=\"PT2S\" "
-           "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><BaseURL>" +
-           base +
-           "</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"v\" bandwidth=\"1000000\" "
-           "width=\"640\" height=\"360\" codecs=\"avc1.42c01e\"><BaseURL>video.mp4</BaseURL>"
-           "<SegmentBase indexRange=\"0-999\"/></Representation></AdaptationSet></Period></MPD>\n";
-}
-
-void waitForQuiet(const FakeHttpServer& server)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < quietMs && server.requests.isEmpty())
-        QTest::qWait(50);
-}
-
-QString trace(const FakeHttpServer& server)
-{
-    return server.trace().join(QLatin1Char(','));
-}
 
 } // namespace
 
@@ -112,7 +81,7 @@ private slots:
         QCOMPARE(refusals.first(), MediaPlayback::refusalText(cue.url));
         QVERIFY2(refusals.first().contains(name), qPrintable(refusals.first()));
         waitForQuiet(server);
-        QVERIFY2(server.requests.isEmpty(), qPrintable(trace(server)));
+        QVERIFY2(server.requests.isEmpty(), qPrintable(requestTrace(server)));
         QVERIFY(!view.isMediaPlaying());
         // No player was given the file.
         if (QMediaPlayer* player = view.frameSourcePlayer())
@@ -150,11 +119,11 @@ private slots:
         PosterFrame::load(QUrl::fromLocalFile(path), &context,
                           [&delivered](const QImage& picture) { delivered = picture; });
         waitForQuiet(server);
-        QVERIFY2(server.requests.isEmpty(), qPrintable(trace(server)));
+        QVERIFY2(server.requests.isEmpty(), qPrintable(requestTrace(server)));
         // The poster's player gives up and goes, delivering nothing.
         QTRY_VERIFY_WITH_TIMEOUT(context.children().isEmpty(), PosterFrame::timeoutMs + 5000);
         QVERIFY(!delivered);
-        QVERIFY2(server.requests.isEmpty(), qPrintable(trace(server)));
+        QVERIFY2(server.requests.isEmpty(), qPrintable(requestTrace(server)));
     }
 
 private:
