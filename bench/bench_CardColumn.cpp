@@ -50,7 +50,7 @@ struct Column {
         }
         live = std::make_unique<LiveController>(LiveOutputs::of(std::make_unique<bench::CountingOutputs>()));
         audio = std::make_unique<AudioEngine>();
-        live->outputOptions().setMusicPlayer(audio.get());
+        live->setMusicPlayer(audio.get());
         settings = std::make_unique<SettingsStore>();
         column = std::make_unique<RightCardColumn>(*live, settings.get());
         column->resize(380, 2400);
@@ -67,7 +67,7 @@ struct Column {
         ClockState clock;
         clock.showsClock = clock.showsSeconds = clock.showsCountdown = true;
         clock.countdownTarget = QDateTime::currentDateTimeUtc().addSecs(600);
-        live->clockAndNotice().setClock(clock);
+        live->setClock(clock);
         settle();
     }
 
@@ -123,7 +123,7 @@ BENCHMARK(BM_ClockTick)->Unit(benchmark::kMicrosecond);
 void BM_StatusReading(benchmark::State& state)
 {
     Column& column = shown();
-    SystemLoad load = column.live->outputOptions().systemLoad();
+    SystemLoad load = column.live->systemLoad();
     column.resetCounts();
     int step = 0;
     for (auto _ : state) {
@@ -132,7 +132,7 @@ void BM_StatusReading(benchmark::State& state)
         load.memoryBytes = std::uint64_t(400 + step % 97) << 20;
         load.physicalBytes = std::uint64_t(16) << 30;
         ++step;
-        column.live->outputOptions().receiveSystemLoad(load);
+        column.live->receiveSystemLoad(load);
         QCoreApplication::processEvents();
     }
     column.report(state, PanelCard::status);

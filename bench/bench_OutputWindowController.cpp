@@ -47,11 +47,11 @@ void BM_CommandToAudienceFrame1080(benchmark::State& run)
                                                           std::make_unique<NoSleepBlocker>(), watchdog, concealer);
     OutputWindowController* outputs = owned.get();
     LiveController live(LiveOutputs::of(std::move(owned)));
-    live.crossfade().setTenths(0);
+    live.setCrossfadeTenths(0);
     const int slideCount = 8;
     live.open(songOfLyrics(slideCount));
     const quint32 display = outputs->availableScreens().first().id;
-    live.roles().startAudienceOutput(display);
+    live.startAudienceOutput(display);
     OutputWindow* window = outputs->window(display);
     if (!window) {
         run.SkipWithError("no audience window");
@@ -81,7 +81,7 @@ void BM_CommandToAudienceFrame1080(benchmark::State& run)
     }
     run.counters["median_ms"] = percentile(samples, 0.5);
     run.counters["p99_ms"] = percentile(samples, 0.99);
-    live.roles().stopAllOutputs();
+    live.stopAllOutputs();
 }
 BENCHMARK(BM_CommandToAudienceFrame1080)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -23,14 +23,13 @@ struct Rig {
         live = std::make_unique<LiveController>(LiveOutputs::of(std::move(counting)));
         live->setTimeSource([this] { return now; });
         live->open(bench::longSongItem(300));
-        PreServiceController& pre = live->preService();
-        pre.setRunsTimer(false);
-        pre.setCountdownMode(PreServiceController::CountdownMode::duration);
-        pre.setDurationMinutes(120);
-        pre.setLoopInterval(5);
-        pre.setStopsLoopAtZero(false);
-        pre.startLoop();
-        pre.startCountdown();
+        live->setPreServiceRunsTimer(false);
+        live->setPreServiceCountdownMode(PreServiceController::CountdownMode::duration);
+        live->setPreServiceDurationMinutes(120);
+        live->setAnnouncementLoopInterval(5);
+        live->setStopsAnnouncementLoopAtZero(false);
+        live->startAnnouncementLoop();
+        live->startPreServiceCountdown();
     }
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
     std::unique_ptr<LiveController> live;
@@ -39,12 +38,11 @@ struct Rig {
 void BM_IdleTick(benchmark::State& state)
 {
     Rig rig;
-    PreServiceController& pre = rig.live->preService();
     for (auto _ : state) {
-        pre.tick();
-        benchmark::DoNotOptimize(pre.secondsToNext());
+        rig.live->tickPreService();
+        benchmark::DoNotOptimize(rig.live->secondsToNextAnnouncement());
     }
-    if (!pre.isLooping() || !pre.isCountdownRunning())
+    if (!rig.live->isAnnouncementLooping() || !rig.live->isPreServiceCountdownRunning())
         state.SkipWithError("the loop or the countdown is not running");
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
@@ -52,18 +50,17 @@ BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 void BM_SteppingTick(benchmark::State& state)
 {
     Rig rig;
-    PreServiceController& pre = rig.live->preService();
     for (auto _ : state) {
         // Every tick is due: the clock moves one interval each time.
         rig.now = rig.now.addSecs(5);
-        pre.tick();
-        if (!pre.isCountdownRunning()) {
+        rig.live->tickPreService();
+        if (!rig.live->isPreServiceCountdownRunning()) {
             state.PauseTiming();
-            pre.startCountdown();
+            rig.live->startPreServiceCountdown();
             state.ResumeTiming();
         }
     }
-    if (!pre.isLooping())
+    if (!rig.live->isAnnouncementLooping())
         state.SkipWithError("the loop stopped");
 }
 BENCHMARK(BM_SteppingTick)->Unit(benchmark::kMicrosecond);

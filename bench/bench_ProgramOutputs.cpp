@@ -102,12 +102,12 @@ void BM_AdvanceWithThreeOutputs(benchmark::State& run)
                                                           std::make_unique<NoSleepBlocker>(), watchdog, concealer);
     OutputWindowController* outputs = owned.get();
     LiveController live(LiveOutputs::of(std::move(owned)));
-    live.crossfade().setTenths(0);
+    live.setCrossfadeTenths(0);
     const int slideCount = 8;
     live.open(songOfLyrics(slideCount));
     const auto screens = outputs->availableScreens();
     const quint32 audience = screens.first().id;
-    live.roles().startAudienceOutput(audience);
+    live.startAudienceOutput(audience);
     OutputWindow* window = outputs->window(audience);
     SlideOutputView* view = window ? slideViewIn(window->contentItem()) : nullptr;
     if (!view) {
@@ -115,7 +115,7 @@ void BM_AdvanceWithThreeOutputs(benchmark::State& run)
         return;
     }
     if (screens.size() > 1)
-        live.roles().startStageOutput(screens.at(1).id);
+        live.startStageOutput(screens.at(1).id);
     run.counters["stage_on_own_screen"] = screens.size() > 1 ? 1 : 0;
 
     // The control window's program mirror, a widget window of its own.
@@ -125,8 +125,8 @@ void BM_AdvanceWithThreeOutputs(benchmark::State& run)
     mirror.setMediaSource(false, outputs->frameRelay());
     // As the program monitor has it: the audience's own picture, scaled.
     mirror.view().setShowsAudiencePicture(true);
-    mirror.apply(*live.publisher().published(), false);
-    live.publisher().subscribe(&mirror, [&mirror](const std::shared_ptr<const OutputState>& state, bool animated) {
+    mirror.apply(*live.published(), false);
+    live.subscribe(&mirror, [&mirror](const std::shared_ptr<const OutputState>& state, bool animated) {
         mirror.apply(*state, animated);
     });
 
@@ -219,7 +219,7 @@ void BM_AdvanceWithThreeOutputs(benchmark::State& run)
     run.counters["drawn_at_command_per_advance"] = double(drawnAtCommand) / std::max(advances, 1);
     run.counters["drawn_on_main_thread_per_advance"] =
         double(after.onMainThread - before.onMainThread) / std::max(advances, 1);
-    live.roles().stopAllOutputs();
+    live.stopAllOutputs();
 }
 BENCHMARK(BM_AdvanceWithThreeOutputs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 

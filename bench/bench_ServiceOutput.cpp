@@ -98,12 +98,12 @@ struct Service {
         std::unique_ptr<OutputWindowController> controller = OutputWindowController::make();
         outputs = controller.get();
         live = std::make_unique<LiveController>(LiveOutputs::of(std::move(controller)));
-        live->crossfade().setTenths(0);
+        live->setCrossfadeTenths(0);
         live->open(serviceSong());
         const QList<AvailableScreen> screens = outputs->availableScreens();
         if (screens.size() < 2)
             return false;
-        live->roles().startAudienceOutput(screens.at(1).id);
+        live->startAudienceOutput(screens.at(1).id);
         window = outputs->window(screens.at(1).id);
         if (!window)
             return false;
@@ -145,7 +145,7 @@ void BM_CommandToFrame(benchmark::State& run)
     std::vector<double> samplesMs;
     int index = 0;
     for (auto _ : run) {
-        index = (index + 1) % service.live->editing().openSlides().size();
+        index = (index + 1) % service.live->openSlides().size();
         QElapsedTimer clock;
         clock.start();
         service.live->goLive(index);
@@ -174,7 +174,7 @@ bool startLoop(Service& service, const QString& clip)
     const std::optional<MediaItem> item = MediaItem::make(QUrl::fromLocalFile(clip));
     if (!item)
         return false;
-    service.live->media().setBackground(*item);
+    service.live->setBackground(*item);
     // Counted from the clip's first frames on.
     QElapsedTimer waited;
     waited.start();

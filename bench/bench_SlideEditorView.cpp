@@ -35,8 +35,8 @@ const bool setUp = bench::use(bench::ApplicationKind::widgets);
 std::unique_ptr<LiveController> liveWithSong(int slides)
 {
     auto live = std::make_unique<LiveController>(LiveOutputs::of(std::make_unique<bench::CountingOutputs>()));
-    live->editing().open(bench::longSongItem(slides));
-    live->editingSlide().setIndex(0);
+    live->openNow(bench::longSongItem(slides));
+    live->setEditingSlideIndex(0);
     return live;
 }
 
@@ -50,7 +50,7 @@ void listFills200Thumbnails(benchmark::State& state)
         view.resize(1392, 852);
         view.show();
         QCoreApplication::processEvents();
-        const auto& slides = live->editing().openSlides();
+        const auto& slides = live->openSlides();
         const auto allDrawn = [&] {
             for (const DocumentSession::OpenSlide& entry : slides) {
                 if (view.model().thumbnails().version(entry.slide->uuid) == 0)
@@ -91,7 +91,7 @@ void sliderMovement(benchmark::State& state)
     view.show();
     QCoreApplication::processEvents();
     SlideEditorModel& model = view.model();
-    model.setSelection(live->editing().openSlides().at(0).slide->textElements().first());
+    model.setSelection(live->openSlides().at(0).slide->textElements().first());
     SlideEditorCanvasView* canvas = view.canvasView();
     QPixmap frame(canvas->size());
     model.beginSliderDrag();

@@ -121,7 +121,7 @@ void BM_GroupDragFrame(benchmark::State& state)
     double now = 0;
     grid.motion().setClock([&now] { return now; });
     // The first block: only blocks on screen have frames to drag.
-    const SlideGroupPtr dragged = s.live->editing().openDocument()->groups.at(0);
+    const SlideGroupPtr dragged = s.live->openDocument()->groups.at(0);
     std::vector<double> frames;
     int step = 0;
     controller.groupPointerY = 0;

@@ -44,8 +44,8 @@ void BM_QuickEditWithUndoSnapshot(benchmark::State& state)
     Rig rig;
     int n = 0;
     for (auto _ : state) {
-        rig.live->edits().setSlideLyrics(QStringLiteral("고친 가사 %1").arg(n++), 150);
-        benchmark::DoNotOptimize(rig.live->editing().canUndo());
+        rig.live->setSlideLyrics(QStringLiteral("고친 가사 %1").arg(n++), 150);
+        benchmark::DoNotOptimize(rig.live->canUndo());
     }
 }
 BENCHMARK(BM_QuickEditWithUndoSnapshot)->Unit(benchmark::kMicrosecond);
@@ -56,9 +56,9 @@ void BM_UndoEdit(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        rig.live->edits().setSlideLyrics(QStringLiteral("고친 가사 %1").arg(n++), 150);
+        rig.live->setSlideLyrics(QStringLiteral("고친 가사 %1").arg(n++), 150);
         state.ResumeTiming();
-        rig.live->editing().undo();
+        rig.live->undo();
     }
 }
 BENCHMARK(BM_UndoEdit)->Unit(benchmark::kMicrosecond);

@@ -155,8 +155,8 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         // The song is read off the GUI thread: the answer waits until it is open
         // (or could not be read), as the operator waits for the list to fill.
         const auto opened = [&live, &path] {
-            const LibraryItemPtr item = live.editing().openItem();
-            return item && live.editing().openDocument() && QFileInfo(item->info.url.toLocalFile()) == QFileInfo(path);
+            const LibraryItemPtr item = live.openItem();
+            return item && live.openDocument() && QFileInfo(item->info.url.toLocalFile()) == QFileInfo(path);
         };
         QElapsedTimer waited;
         waited.start();
@@ -168,7 +168,7 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
     }
     if (name == QLatin1String("screens")) {
         QJsonArray screens;
-        for (const AvailableScreen& screen : live.roles().availableScreens())
+        for (const AvailableScreen& screen : live.availableScreens())
             screens.append(QJsonObject{{QStringLiteral("id"), qint64(screen.id)},
                                        {QStringLiteral("name"), screen.name},
                                        {QStringLiteral("width"), screen.size.width()},
@@ -176,13 +176,13 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         return success({{QStringLiteral("screens"), screens}});
     }
     if (name == QLatin1String("startAudience")) {
-        live.roles().startAudienceOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
+        live.startAudienceOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
         return describeState();
     }
     if (name == QLatin1String("paths"))
         return success({{QStringLiteral("songs"), VesperonStore::songs().toLocalFile()}});
     if (name == QLatin1String("startStage")) {
-        live.roles().startStageOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
+        live.startStageOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
         return describeState();
     }
     if (name == QLatin1String("stageLayout")) {
@@ -190,7 +190,7 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         const QString wanted = command.value(QStringLiteral("name")).toString();
         for (const StageLayout& layout : StageLayout::presets()) {
             if (layout.name == wanted) {
-                live.roles().setStageLayout(layout);
+                live.setStageLayout(layout);
                 return describeState();
             }
         }
@@ -233,26 +233,26 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
             MediaItem::make(QUrl::fromLocalFile(command.value(QStringLiteral("path")).toString()));
         if (!item)
             return failure(QStringLiteral("not a media file"));
-        live.media().setBackground(*item);
+        live.setBackground(*item);
         return describeState();
     }
     if (name == QLatin1String("notice")) {
-        MessageState message = live.clockAndNotice().message();
+        MessageState message = live.message();
         message.text = command.value(QStringLiteral("text")).toString();
-        live.clockAndNotice().setMessage(message);
-        live.clockAndNotice().showMessage();
+        live.setMessage(message);
+        live.showMessage();
         return describeState();
     }
     if (name == QLatin1String("hideNotice")) {
-        live.clockAndNotice().hideMessage();
+        live.hideMessage();
         return describeState();
     }
     if (name == QLatin1String("countdown")) {
-        live.clockAndNotice().startCountdown(command.value(QStringLiteral("minutes")).toInt());
+        live.startCountdown(command.value(QStringLiteral("minutes")).toInt());
         return describeState();
     }
     if (name == QLatin1String("stopCountdown")) {
-        live.clockAndNotice().stopCountdown();
+        live.stopCountdown();
         return describeState();
     }
     if (name == QLatin1String("black")) {
@@ -260,17 +260,16 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         return describeState();
     }
     if (name == QLatin1String("stopAll")) {
-        live.roles().stopAllOutputs();
+        live.stopAllOutputs();
         return describeState();
     }
     if (name == QLatin1String("notes")) {
         // The notes field's path: an edit that waits for its autosave.
         const int index = command.value(QStringLiteral("index")).toInt();
-        if (index < 0 || index >= live.editing().openSlides().size())
+        if (index < 0 || index >= live.openSlides().size())
             return failure(QStringLiteral("no such slide"));
-        live.editing().setSlideNotes(command.value(QStringLiteral("text")).toString(),
-                                     live.editing().openSlides().at(index).slide);
-        return success({{QStringLiteral("autosavePending"), live.editing().autosavePending()}});
+        live.setSlideNotes(command.value(QStringLiteral("text")).toString(), live.openSlides().at(index).slide);
+        return success({{QStringLiteral("autosavePending"), live.autosavePending()}});
     }
     if (name == QLatin1String("grab"))
         return grab(command);
@@ -283,8 +282,8 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
     }
     if (name == QLatin1String("crossfade")) {
         // The monitor column's transition slider, in its tenths of a second.
-        live.crossfade().setTenths(command.value(QStringLiteral("tenths")).toInt());
-        return success({{QStringLiteral("tenths"), live.crossfade().tenths()}});
+        live.setCrossfadeTenths(command.value(QStringLiteral("tenths")).toInt());
+        return success({{QStringLiteral("tenths"), live.crossfadeTenths()}});
     }
     if (name == QLatin1String("stall")) {
         // The control window busy on its own thread (a large file read, a slow
@@ -363,23 +362,22 @@ QJsonObject AutomationHook::describeState()
 {
     const LiveController& live = m_app.live();
     QJsonObject state;
-    state.insert(QStringLiteral("slideCount"), int(live.editing().openSlides().size()));
-    state.insert(QStringLiteral("title"),
-                 live.editing().openDocument() ? live.editing().openDocument()->title() : QString());
+    state.insert(QStringLiteral("slideCount"), int(live.openSlides().size()));
+    state.insert(QStringLiteral("title"), live.openDocument() ? live.openDocument()->title() : QString());
     state.insert(QStringLiteral("liveIndex"), live.liveIndex() ? QJsonValue(*live.liveIndex()) : QJsonValue());
     state.insert(QStringLiteral("black"), live.isBlack());
     state.insert(QStringLiteral("cleared"), live.isCleared());
-    state.insert(QStringLiteral("hasLiveOutput"), live.roles().hasLiveOutput());
-    const std::optional<quint32> audience = live.roles().activeScreenID();
+    state.insert(QStringLiteral("hasLiveOutput"), live.hasLiveOutput());
+    const std::optional<quint32> audience = live.activeScreenID();
     state.insert(QStringLiteral("audienceDisplay"), audience ? QJsonValue(qint64(*audience)) : QJsonValue());
     state.insert(QStringLiteral("background"),
-                 live.media().backgroundMedia() ? live.media().backgroundMedia()->url.toLocalFile() : QString());
-    state.insert(QStringLiteral("noticeShowing"), live.clockAndNotice().message().isShowing());
-    state.insert(QStringLiteral("countdownShowing"), live.clockAndNotice().clock().showsCountdown);
-    const std::optional<quint32> stage = live.roles().stageScreenID();
+                 live.backgroundMedia() ? live.backgroundMedia()->url.toLocalFile() : QString());
+    state.insert(QStringLiteral("noticeShowing"), live.message().isShowing());
+    state.insert(QStringLiteral("countdownShowing"), live.clock().showsCountdown);
+    const std::optional<quint32> stage = live.stageScreenID();
     state.insert(QStringLiteral("stageDisplay"), stage ? QJsonValue(qint64(*stage)) : QJsonValue());
     state.insert(QStringLiteral("previewIndex"), live.previewIndex() ? QJsonValue(*live.previewIndex()) : QJsonValue());
-    state.insert(QStringLiteral("failure"), live.editing().saveFailure().value_or(QString()));
+    state.insert(QStringLiteral("failure"), live.saveFailure().value_or(QString()));
     // What the control window shows: its slide list and the output bar.
     const ControlWindow& window = m_app.controlWindow();
     int listed = 0;

@@ -133,7 +133,7 @@ std::optional<QJsonObject> OperatorCommands::perform(const QString& name, const 
     if (name == QLatin1String("menu"))
         return menuCommand(command);
     if (name == QLatin1String("startBroadcast")) {
-        m_app.live().roles().startBroadcastOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
+        m_app.live().startBroadcastOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
         return done();
     }
     return std::nullopt;
@@ -200,8 +200,8 @@ QJsonObject OperatorCommands::clickSlide(const QJsonObject& command)
     // With the running order shown every song of the playlist has its cells:
     // the one clicked is in the song named, the open song unless told.
     QString song = command.value(QStringLiteral("song")).toString();
-    if (song.isEmpty() && m_app.live().editing().openDocument())
-        song = m_app.live().editing().openDocument()->title();
+    if (song.isEmpty() && m_app.live().openDocument())
+        song = m_app.live().openDocument()->title();
     for (const SlideGridView::Cell& cell : grid->cells()) {
         const std::optional<QString>& title = grid->sections().at(cell.section).songTitle;
         if (cell.key.slide != index || (title && *title != song))
@@ -330,7 +330,7 @@ void OperatorCommands::describe(QJsonObject& state) const
     state.insert(QStringLiteral("library"), titles);
     state.insert(QStringLiteral("importsRunning"), m_app.songImporter().runningConversions());
     state.insert(QStringLiteral("importFailure"), m_app.songImporter().importFailure().value_or(QString()));
-    const LibraryItemPtr open = live.editing().openItem();
+    const LibraryItemPtr open = live.openItem();
     state.insert(QStringLiteral("openPath"), open ? open->info.url.toLocalFile() : QString());
 
     QJsonArray entries;
@@ -353,8 +353,8 @@ void OperatorCommands::describe(QJsonObject& state) const
     state.insert(QStringLiteral("remotePort"), remote.port() ? QJsonValue(int(*remote.port())) : QJsonValue());
     state.insert(QStringLiteral("remotePIN"), remote.pin());
     state.insert(QStringLiteral("remoteStartFailed"), remote.startFailed());
-    state.insert(QStringLiteral("captionsActive"), live.captions().phase().isActive());
-    const std::optional<quint32> broadcast = live.roles().broadcastScreenID();
+    state.insert(QStringLiteral("captionsActive"), live.captionPhase().isActive());
+    const std::optional<quint32> broadcast = live.broadcastScreenID();
     state.insert(QStringLiteral("broadcastDisplay"), broadcast ? QJsonValue(qint64(*broadcast)) : QJsonValue());
 
     // Every window of the control side that is up, and the display it is on:

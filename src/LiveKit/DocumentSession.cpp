@@ -1,6 +1,7 @@
 #include "DocumentSession.h"
 
 #include "LiveController.h"
+#include "LiveParts.h"
 #include "LiveKitLog.h"
 #include "RunningOrder.h"
 #include "SlideSections.h"
@@ -88,7 +89,7 @@ void DocumentSession::setOpenItem(const LibraryItemPtr& item)
         m_openItem = item;
         m_live.noteOpenSongChanged();
     }
-    m_live.runningOrder().syncRunningOrderPosition();
+    LiveParts(m_live).runningOrder().syncRunningOrderPosition();
 }
 
 void DocumentSession::setOpenDocument(const SongPtr& document)
@@ -201,7 +202,7 @@ void DocumentSession::finishOpening(const LibraryItemPtr& item, const std::optio
         emit changed();
         m_live.relocateLiveIndex(std::nullopt);
         m_live.setPreviewIndex(std::nullopt);
-        m_live.runningOrder().refreshRunningOrderSong();
+        LiveParts(m_live).runningOrder().refreshRunningOrderSong();
         if (m_live.onLivePositionChanged)
             m_live.onLivePositionChanged();
         return;
@@ -279,7 +280,7 @@ void DocumentSession::reloadOpenSong(OpenDone done)
                                }
                                item->loaded.reset();
                                load(item, {}, [this, done](OpenOutcome outcome, const QString& description) {
-                                   m_live.thumbnails().invalidate();
+                                   LiveParts(m_live).thumbnails().invalidate();
                                    if (done)
                                        done(outcome, description);
                                });
@@ -500,7 +501,7 @@ void DocumentSession::rebuildSlideSections()
         m_slideSections = sections;
         emit changed();
     }
-    m_live.runningOrder().refreshRunningOrderSong();
+    LiveParts(m_live).runningOrder().refreshRunningOrderSong();
 }
 
 void DocumentSession::selectArrangement(const std::optional<SongArrangement>& arrangement)

@@ -13,6 +13,7 @@
 #include "RunningOrder.h"
 #include "SlideClipboard.h"
 #include "SongEdits.h"
+#include "WebPageStore.h"
 
 #include <CaptionKit/SermonCaptionController.h>
 #include <Platform/Assert.h>
@@ -55,13 +56,23 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     // The roles' notices (the pointer given back after a stall) reach the
     // operator where the control window shows a failed save.
     connect(m_roles.get(), &LiveOutputRoles::noticeRaised, m_editing.get(), &DocumentSession::showNotice);
+
+    connect(m_roles.get(), &LiveOutputRoles::rolesChanged, this, &LiveController::rolesChanged);
+    connect(m_editing.get(), &DocumentSession::changed, this, &LiveController::editingChanged);
+    connect(m_runningOrder.get(), &RunningOrder::changed, this, &LiveController::runningOrderChanged);
+    connect(&m_captureAndPage->webPages(), &WebPageStore::pagesChanged, this, &LiveController::webPagesChanged);
+    connect(&m_captureAndPage->webPages(), &WebPageStore::currentIDChanged, this,
+            &LiveController::currentWebPageChanged);
 }
 
-SermonCaptionController& LiveController::captions() const
+SermonCaptionController& LiveController::captionController() const
 {
     if (!m_captions) {
         m_captions = std::make_unique<SermonCaptionController>();
         m_captions->setSink(m_captionSink.get());
+        auto* self = const_cast<LiveController*>(this);
+        connect(m_captions.get(), &SermonCaptionController::changed, self, &LiveController::captionsChanged);
+        connect(m_captions.get(), &SermonCaptionController::levelChanged, self, &LiveController::captionLevelChanged);
     }
     return *m_captions;
 }
@@ -91,10 +102,14 @@ void LiveController::installOutputRoles()
     m_roles = std::make_unique<LiveOutputRoles>(*m_outputs.displays, std::move(hooks));
 }
 
-PreServiceController& LiveController::preService()
+PreServiceController& LiveController::preServiceController() const
 {
-    if (!m_preService)
-        m_preService = std::make_unique<PreServiceController>(*this);
+    if (!m_preService) {
+        // Made on a first reading too; the controller itself is never a const object.
+        auto* self = const_cast<LiveController*>(this);
+        m_preService = std::make_unique<PreServiceController>(*self);
+        connect(m_preService.get(), &PreServiceController::changed, self, &LiveController::preServiceChanged);
+    }
     return *m_preService;
 }
 

@@ -4,6 +4,7 @@
 #include "ClockAndNotice.h"
 #include "DocumentSession.h"
 #include "LiveController.h"
+#include "LiveParts.h"
 #include "LiveKitLog.h"
 #include "MediaOnAir.h"
 #include "PreServiceKeys.h"
@@ -110,27 +111,26 @@ void PreServiceController::setStopsLoopAtZero(bool stops)
 
 bool PreServiceController::canLoop() const
 {
-    return m_live && !m_live->editing().openSlides().isEmpty();
+    return m_live && !m_live->openSlides().isEmpty();
 }
 
 bool PreServiceController::isCountdownRunning() const
 {
     if (!m_live)
         return false;
-    const ClockState& clock = m_live->clockAndNotice().clock();
+    const ClockState& clock = m_live->clock();
     return clock.showsCountdown && clock.countdownTarget && clock.countdownLabel == countdownTitle;
 }
 
 PreServiceController::LiveMark PreServiceController::currentMark(const LiveController& live)
 {
     LiveMark mark;
-    if (const LibraryItemPtr item = live.editing().openItem())
+    if (const LibraryItemPtr item = live.openItem())
         mark.documentID = item->info.id;
     mark.liveIndex = live.liveIndex();
     mark.isBlack = live.isBlack();
     mark.isCleared = live.isCleared();
-    mark.showsOther = live.captureAndPage().captureLive() || live.captureAndPage().webPageLive() ||
-                      live.media().foregroundMedia().has_value();
+    mark.showsOther = live.captureLive() || live.webPageLive() || live.foregroundMedia().has_value();
     return mark;
 }
 
@@ -153,7 +153,7 @@ void PreServiceController::startLoop()
         live.jumpToSlide(0);
         return;
     }
-    const int count = int(live.editing().openSlides().size());
+    const int count = int(live.openSlides().size());
     const std::optional<int> onAir = live.liveIndex();
     live.jumpToSlide(onAir && *onAir >= 0 && *onAir < count ? *onAir : 0);
     const QDateTime now = m_now();
@@ -184,7 +184,7 @@ bool PreServiceController::startCountdown()
     const std::optional<QDateTime> target = countdownTarget(m_now());
     if (!target)
         return false;
-    m_live->clockAndNotice().startCountdownUntil(*target, countdownTitle);
+    LiveParts(*m_live).clockAndNotice().startCountdownUntil(*target, countdownTitle);
     refresh(m_now());
     ensureTimer();
     return isCountdownRunning();
@@ -194,7 +194,7 @@ void PreServiceController::stopCountdown()
 {
     if (!isCountdownRunning())
         return;
-    m_live->clockAndNotice().stopCountdown();
+    m_live->stopCountdown();
     publish(m_countdownSeconds, std::optional<int>());
     ensureTimer();
 }
@@ -208,7 +208,7 @@ void PreServiceController::tick()
     LiveController& live = *m_live;
     const QDateTime now = m_now();
     if (m_isLooping) {
-        const int count = int(live.editing().openSlides().size());
+        const int count = int(live.openSlides().size());
         if (!m_sentMark || *m_sentMark != currentMark(live)) {
             stopLoop(changedScreenReason);
         } else if (count == 0) {
@@ -226,7 +226,7 @@ void PreServiceController::tick()
     if (isCountdownRunning()) {
         if (const std::optional<double> left = countdownRemaining(now); left && *left <= 0) {
             // Whatever the clock's zero behaviour, the pre-service countdown leaves the screens.
-            live.clockAndNotice().stopCountdown();
+            live.stopCountdown();
             if (m_stopsLoopAtZero && m_isLooping)
                 stopLoop(serviceStartReason);
         }
@@ -237,7 +237,7 @@ void PreServiceController::tick()
 
 std::optional<double> PreServiceController::countdownRemaining(const QDateTime& now) const
 {
-    const ClockState& clock = m_live->clockAndNotice().clock();
+    const ClockState& clock = m_live->clock();
     if (clock.pausedRemaining)
         return clock.pausedRemaining;
     if (clock.countdownTarget)

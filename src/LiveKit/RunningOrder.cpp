@@ -98,7 +98,7 @@ QStringList RunningOrder::runningOrderKeys(const QList<Entry>& songs)
 
 QString RunningOrder::openPath() const
 {
-    const LibraryItemPtr item = m_live.editing().openItem();
+    const LibraryItemPtr item = m_live.openItem();
     return item ? standardizedPath(item->info.url) : QString();
 }
 
@@ -211,8 +211,8 @@ void RunningOrder::syncRunningOrderPosition(const QList<Entry>& songs)
 SongPtr RunningOrder::runningOrderSong(const QUrl& url)
 {
     const QString path = standardizedPath(url);
-    if (path == openPath() && m_live.editing().openDocument())
-        return m_live.editing().openDocument();
+    if (path == openPath() && m_live.openDocument())
+        return m_live.openDocument();
     const double modified = modifiedSeconds(path);
     const auto cached = m_parsedSongs.constFind(path);
     if (cached != m_parsedSongs.cend() && cached->modified == modified)
@@ -253,7 +253,7 @@ void RunningOrder::buildRunningOrder(const QList<Entry>& songs, const QStringLis
 
 void RunningOrder::refreshRunningOrderSong()
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     if (!m_browseSongIndex || m_browseSections.isEmpty() || !song)
         return;
     const int s = *m_browseSongIndex;
@@ -271,7 +271,7 @@ void RunningOrder::refreshRunningOrderSong()
 
     QList<BrowseSection> fresh;
     int runs = 0;
-    const QList<DocumentSession::OpenSlide>& slides = m_live.editing().openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_live.openSlides();
     for (qsizetype p = 0; p < slides.size(); ++p)
         place(fresh, s, title, key, song->authoredSize, slides.at(p).group, int(p), slides.at(p).slide, runs);
     for (qsizetype g = 0; g < song->groups.size(); ++g) {

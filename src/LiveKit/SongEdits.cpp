@@ -2,6 +2,7 @@
 
 #include "DocumentSession.h"
 #include "LiveController.h"
+#include "LiveParts.h"
 #include "MediaOnAir.h"
 #include "SlideClipboard.h"
 #include "SlidePlacement.h"
@@ -28,7 +29,7 @@ SongEdits::SongEdits(LiveController& live, DocumentSession& editor, SlideClipboa
 
 SlidePtr SongEdits::slideAt(int index) const
 {
-    const QList<DocumentSession::OpenSlide>& slides = m_live.editing().openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_live.openSlides();
     return index >= 0 && index < slides.size() ? slides.at(index).slide : nullptr;
 }
 
@@ -51,7 +52,7 @@ QList<SlidePtr> SongEdits::collected(const QList<int>& indices) const
 
 void SongEdits::moveSlides(const QList<int>& indices, int gap, const SlideGroupPtr& group)
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     if (!song || indices.isEmpty())
         return;
     const QList<SlidePtr> moving = collected(indices);
@@ -64,7 +65,7 @@ void SongEdits::moveSlides(const QList<int>& indices, int gap, const SlideGroupP
     // The placement rule works on numbers: a slide's first position in
     // openSlides, and numbers past every position for slides the arrangement
     // leaves out, so they never count as before the gap.
-    const QList<DocumentSession::OpenSlide>& slides = m_live.editing().openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_live.openSlides();
     QHash<const Slide*, int> number;
     for (qsizetype i = 0; i < slides.size(); ++i) {
         if (!number.contains(slides.at(i).slide.get()))
@@ -122,7 +123,7 @@ void SongEdits::moveSlides(const QList<int>& indices, int gap, const SlideGroupP
 
 void SongEdits::moveSlidesToGroup(const QList<int>& indices, const SlideGroupPtr& group)
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     // A group of another song would take the slides out of the open song.
     if (!song || indices.isEmpty() || !group || !song->indexOf(group))
         return;
@@ -140,7 +141,7 @@ void SongEdits::moveSlidesToGroup(const QList<int>& indices, const SlideGroupPtr
 
 void SongEdits::groupSlidesAsNewGroup(const QList<int>& indices, const GroupPreset& preset)
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     if (!song || indices.isEmpty())
         return;
     const QList<SlidePtr> moving = collected(indices);
@@ -158,7 +159,7 @@ void SongEdits::groupSlidesAsNewGroup(const QList<int>& indices, const GroupPres
 
 void SongEdits::startGroupAtSlide(int index, const GroupPreset& preset)
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     const SlidePtr slide = slideAt(index);
     if (!song || !slide)
         return;
@@ -172,7 +173,7 @@ void SongEdits::startGroupAtSlide(int index, const GroupPreset& preset)
 
 void SongEdits::moveSlideToGroup(int index, const SlideGroupPtr& group)
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     const SlidePtr slide = slideAt(index);
     if (!song || !slide || !group || !song->indexOf(group))
         return;
@@ -186,7 +187,7 @@ void SongEdits::moveSlideToGroup(int index, const SlideGroupPtr& group)
 
 bool SongEdits::renameGroup(const SlideGroupPtr& group, const QString& name)
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     // A group of another song is not this song's to change: renaming it would
     // record an undo step and a save of a song that did not change.
     if (!song || !group || !song->indexOf(group))
@@ -201,7 +202,7 @@ bool SongEdits::renameGroup(const SlideGroupPtr& group, const QString& name)
 
 void SongEdits::deleteSlides(const QList<int>& indices)
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     if (!song || indices.isEmpty())
         return;
     const QList<SlidePtr> doomed = collected(indices);
@@ -218,10 +219,10 @@ void SongEdits::deleteSlides(const QList<int>& indices)
 
 void SongEdits::addSlideAfter(int index, ClearText clearsText)
 {
-    const SongPtr song = m_live.editing().openDocument();
-    if (!song || index < 0 || index >= m_live.editing().openSlides().size())
+    const SongPtr song = m_live.openDocument();
+    if (!song || index < 0 || index >= m_live.openSlides().size())
         return;
-    const DocumentSession::OpenSlide& entry = m_live.editing().openSlides().at(index);
+    const DocumentSession::OpenSlide entry = m_live.openSlides().at(index);
     const auto group = std::find_if(song->groups.cbegin(), song->groups.cend(),
                                     [&entry](const SlideGroupPtr& each) { return each->uuid == entry.group->uuid; });
     if (group == song->groups.cend())
@@ -284,7 +285,7 @@ void SongEdits::setSlideBackground(const MediaItem& item, int index)
     if (item.kind == MediaCue::Kind::audio || !slide)
         return;
     const LiveController::Batch batch(m_live);
-    const MediaCue cue = m_live.media().backgroundCue(item);
+    const MediaCue cue = LiveParts(m_live).media().backgroundCue(item);
     m_editor.request(
         [&](Song&) {
             slide->setBackground(cue);
@@ -296,10 +297,10 @@ void SongEdits::setSlideBackground(const MediaItem& item, int index)
     // lock keeps it, and preview/program waits for TAKE.
     if (m_live.outputMode() == LiveController::OutputMode::previewProgram) {
         if (!m_live.refusedByLock())
-            m_live.media().stageBackground(item);
+            m_live.stageBackground(item);
         return;
     }
-    m_live.media().setBackground(item);
+    m_live.setBackground(item);
 }
 
 void SongEdits::noteSlideContentChanged(std::optional<int> index)
@@ -354,13 +355,13 @@ int SongEdits::copySlides(const QList<int>& indices)
 
 int SongEdits::pasteSlides(std::optional<int> anchor)
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     if (!song)
         return 0;
     const std::optional<QByteArray> payload = m_clipboard.read();
     if (!payload)
         return 0;
-    const QList<DocumentSession::OpenSlide>& slides = m_live.editing().openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_live.openSlides();
     if (slides.isEmpty())
         return 0;
     const DocumentSession::OpenSlide entry =

@@ -147,7 +147,7 @@ void PhoneRemote::start(LiveController& live, const QList<quint16>& ports)
     emit changed();
 
     QPointer<PhoneRemote> self(this);
-    live.editing().setSlideContentObserver(this, [self](const QString& slideID) {
+    live.setSlideContentObserver(this, [self](const QString& slideID) {
         if (self)
             self->noteSlideEdited(slideID);
     });
@@ -198,7 +198,7 @@ void PhoneRemote::stop()
         m_server.reset();
     }
     if (m_live)
-        m_live->editing().removeSlideContentObserver(this);
+        m_live->removeSlideContentObserver(this);
     m_stageImages.clear();
     m_presence.stop();
     m_access = RemoteAccess::fresh();
@@ -427,7 +427,7 @@ HTTPResponse PhoneRemote::route(const HTTPRequest& request, const QString& clien
                 request.query.contains(QStringLiteral("index"))
                     ? HTTPRequest::parseInteger(request.query.value(QStringLiteral("index")))
                     : std::nullopt;
-            if (!index || *index < 0 || *index >= live.editing().openSlides().size())
+            if (!index || *index < 0 || *index >= live.openSlides().size())
                 return HTTPResponse::error(noSlide, 400);
             live.jumpToSlide(int(*index));
             return stateAnswer();
@@ -443,7 +443,7 @@ HTTPResponse PhoneRemote::route(const HTTPRequest& request, const QString& clien
 SlideTheme PhoneRemote::pictureTheme() const
 {
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_live->slideTemplate().textTemplate();
+    theme.textTemplate = m_live->textTemplate();
     return theme;
 }
 
@@ -458,7 +458,7 @@ void PhoneRemote::servePicture(const HTTPRequest& request, const QDateTime& now,
         return;
     }
     LiveController& live = *m_live;
-    m_pictures->list().setTheme(pictureTheme(), int(live.thumbnails().generation()));
+    m_pictures->list().setTheme(pictureTheme(), int(live.thumbnailGeneration()));
     const QString name = request.path.mid(5, request.path.size() - 9);
     const QStringList pieces = name.split(u'/');
     if (pieces.size() != 2) {
@@ -469,18 +469,18 @@ void PhoneRemote::servePicture(const HTTPRequest& request, const QDateTime& now,
     const QString& which = pieces[1];
     if (kind == QLatin1String("slide")) {
         const std::optional<qint64> index = which.isEmpty() ? std::nullopt : HTTPRequest::parseInteger(which);
-        const SongPtr song = live.editing().openDocument();
-        const QList<DocumentSession::OpenSlide>& slides = live.editing().openSlides();
+        const SongPtr song = live.openDocument();
+        const QList<DocumentSession::OpenSlide>& slides = live.openSlides();
         if (!index || *index < 0 || *index >= slides.size() || !song) {
             reply(HTTPResponse::error(noSlide, 404));
             return;
         }
         const SlidePtr slide = slides[int(*index)].slide;
-        const LibraryItemPtr item = live.editing().openItem();
+        const LibraryItemPtr item = live.openItem();
         const QString itemPath = item ? item->info.url.toLocalFile() : QString();
         const QSizeF documentSize = song->authoredSize;
         const QString token =
-            RemoteState::slideRevision(*slide, itemPath, live.thumbnails().generation(), m_edits, documentSize);
+            RemoteState::slideRevision(*slide, itemPath, live.thumbnailGeneration(), m_edits, documentSize);
         const std::optional<QString> scope = item ? std::optional(itemPath) : std::nullopt;
         QPointer<RemotePictures> pictures(m_pictures.get());
         answerPicture(
@@ -532,7 +532,7 @@ void PhoneRemote::servePicture(const HTTPRequest& request, const QDateTime& now,
 
 void PhoneRemote::serveScreen(const HTTPRequest& request, const OutputState& state, const Reply& reply)
 {
-    const QString token = RemoteState::screenRevision(state, m_live->thumbnails().generation(), m_edits);
+    const QString token = RemoteState::screenRevision(state, m_live->thumbnailGeneration(), m_edits);
     QPointer<RemotePictures> pictures(m_pictures.get());
     const SlideTheme theme = pictureTheme();
     answerPicture(
@@ -610,8 +610,8 @@ RemoteStage::Panel PhoneRemote::stagePanel(const StageFeed::Panel& panel, const 
 RemoteStage PhoneRemote::stageJSON(const QDateTime& now)
 {
     LiveController& live = *m_live;
-    const StageFeed feed = m_stageFeed ? m_stageFeed(live.roles().stageLayout(), live.roles().stagePictureLayout())
-                                       : StageFeed{live.roles().stageLayout(), {}, {}, {}, {}, {}, {}, false};
+    const StageFeed feed = m_stageFeed ? m_stageFeed(live.stageLayout(), live.stagePictureLayout())
+                                       : StageFeed{live.stageLayout(), {}, {}, {}, {}, {}, {}, false};
     RemoteStage stage;
     stage.layout = feed.layout.name;
     for (const StageLayout::Widget& widget : feed.layout.widgets) {

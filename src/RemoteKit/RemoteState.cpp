@@ -110,7 +110,7 @@ std::optional<OutputState> RemoteState::previewOutput(const LiveController& live
         return state;
     }
     OutputState state = live.previewState();
-    if (const std::optional<ClockState>& staged = live.clockAndNotice().stagedClock()) {
+    if (const std::optional<ClockState>& staged = live.stagedClock()) {
         state.clock = *staged;
         if (staged->showsCountdown) {
             state.slide = nullptr;
@@ -123,17 +123,16 @@ std::optional<OutputState> RemoteState::previewOutput(const LiveController& live
 RemoteState RemoteState::make(const LiveController& live, const SlideEdits& edits)
 {
     RemoteState remote;
-    const DocumentSession& session = live.editing();
-    const LibraryItemPtr item = session.openItem();
+    const LibraryItemPtr item = live.openItem();
     QString itemPath;
     if (item) {
         remote.title = item->info.title;
         itemPath = item->info.url.toLocalFile();
     }
-    const SongPtr song = session.openDocument();
+    const SongPtr song = live.openDocument();
     const QSizeF documentSize = song ? song->authoredSize : defaultDocumentSize;
-    const quint64 generation = live.thumbnails().generation();
-    const QList<DocumentSession::OpenSlide>& slides = session.openSlides();
+    const quint64 generation = live.thumbnailGeneration();
+    const QList<DocumentSession::OpenSlide>& slides = live.openSlides();
     remote.slides.reserve(slides.size());
     for (int index = 0; index < slides.size(); ++index) {
         const DocumentSession::OpenSlide& entry = slides[index];

@@ -10,7 +10,7 @@ namespace vesperon {
 
 LibraryItemPtr LiveSession::openItem() const
 {
-    return m_live.editing().openItem();
+    return m_live.openItem();
 }
 
 std::optional<int> LiveSession::liveIndex() const
@@ -20,7 +20,7 @@ std::optional<int> LiveSession::liveIndex() const
 
 std::optional<QString> LiveSession::backgroundPath() const
 {
-    const std::optional<MediaCue>& cue = m_live.media().backgroundMedia();
+    const std::optional<MediaCue>& cue = m_live.backgroundMedia();
     if (!cue)
         return std::nullopt;
     return cue->url.toLocalFile();
@@ -28,29 +28,29 @@ std::optional<QString> LiveSession::backgroundPath() const
 
 std::optional<quint32> LiveSession::audienceDisplayID() const
 {
-    return m_live.roles().activeScreenID();
+    return m_live.activeScreenID();
 }
 
 std::optional<quint32> LiveSession::stageDisplayID() const
 {
-    return m_live.roles().stageScreenID();
+    return m_live.stageScreenID();
 }
 
 void LiveSession::setShowsRunningOrder(bool shows)
 {
-    m_live.runningOrder().setShowsRunningOrder(shows);
+    m_live.setShowsRunningOrder(shows);
 }
 
 void LiveSession::setBackground(const MediaItem& item)
 {
-    m_live.media().setBackground(item);
+    m_live.setBackground(item);
 }
 
 void LiveSession::open(const LibraryItemPtr& item, std::function<void(bool opened)> done)
 {
     // Read off the main thread, so the first paint is not held up; the
     // restored position is staged once the song is back.
-    m_live.editing().load(item, {}, [done = std::move(done)](DocumentSession::OpenOutcome outcome, const QString&) {
+    m_live.loadSong(item, {}, [done = std::move(done)](DocumentSession::OpenOutcome outcome, const QString&) {
         if (done)
             done(outcome == DocumentSession::OpenOutcome::opened);
     });
@@ -58,7 +58,7 @@ void LiveSession::open(const LibraryItemPtr& item, std::function<void(bool opene
 
 int LiveSession::openSlideCount() const
 {
-    return int(m_live.editing().openSlides().size());
+    return int(m_live.openSlides().size());
 }
 
 void LiveSession::stageSlide(int index)
@@ -69,19 +69,19 @@ void LiveSession::stageSlide(int index)
 QList<quint32> LiveSession::connectedDisplays() const
 {
     QList<quint32> ids;
-    for (const AvailableScreen& screen : m_live.roles().availableScreens())
+    for (const AvailableScreen& screen : m_live.availableScreens())
         ids.append(screen.id);
     return ids;
 }
 
 void LiveSession::startAudienceOutput(quint32 displayID)
 {
-    m_live.roles().startAudienceOutput(displayID);
+    m_live.startAudienceOutput(displayID);
 }
 
 void LiveSession::startStageOutput(quint32 displayID)
 {
-    m_live.roles().startStageOutput(displayID);
+    m_live.startStageOutput(displayID);
 }
 
 } // namespace vesperon

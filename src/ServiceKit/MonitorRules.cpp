@@ -21,7 +21,7 @@ OutputState previewPicture(OutputState preview, const std::optional<ClockState>&
 
 OutputState previewPicture(const LiveController& live)
 {
-    return previewPicture(live.previewState(), live.clockAndNotice().stagedClock());
+    return previewPicture(live.previewState(), live.stagedClock());
 }
 
 QString programTitle(LiveController::OutputMode mode)

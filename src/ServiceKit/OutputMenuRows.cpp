@@ -1,6 +1,6 @@
 #include "OutputMenuRows.h"
 
-#include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/LiveController.h>
 
 #include <cmath>
 
@@ -81,17 +81,17 @@ QList<RoleRow> roleRows(OutputRole role, const QList<AvailableScreen>& screens, 
     return rows;
 }
 
-void perform(const RoleRow& row, LiveOutputRoles& roles)
+void perform(const RoleRow& row, LiveController& live)
 {
     switch (row.role) {
     case OutputRole::audience:
-        row.action == Action::stop ? roles.stopAudienceOutput() : roles.startAudienceOutput(row.displayID);
+        row.action == Action::stop ? live.stopAudienceOutput() : live.startAudienceOutput(row.displayID);
         return;
     case OutputRole::stage:
-        row.action == Action::stop ? roles.stopStageOutput() : roles.startStageOutput(row.displayID);
+        row.action == Action::stop ? live.stopStageOutput() : live.startStageOutput(row.displayID);
         return;
     case OutputRole::broadcast:
-        row.action == Action::stop ? roles.stopBroadcastOutput() : roles.startBroadcastOutput(row.displayID);
+        row.action == Action::stop ? live.stopBroadcastOutput() : live.startBroadcastOutput(row.displayID);
         return;
     }
 }

@@ -10,7 +10,7 @@
 
 namespace vesperon {
 
-class LiveOutputRoles;
+class LiveController;
 
 // The rows of the output menu, built from the display list and the role
 // assignments: which display carries the checkmark under each role, which rows
@@ -46,7 +46,7 @@ QString sectionTitle(OutputRole role);
 QList<RoleRow> roleRows(OutputRole role, const QList<AvailableScreen>& screens, const Assignments& assignments);
 
 // Runs the row: stops the role, or starts it on the row's display.
-void perform(const RoleRow& row, LiveOutputRoles& roles);
+void perform(const RoleRow& row, LiveController& live);
 
 } // namespace OutputMenuRows
 } // namespace vesperon

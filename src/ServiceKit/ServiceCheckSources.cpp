@@ -15,7 +15,7 @@ namespace vesperon::ServiceCheckSources {
 DisplayReading readDisplays(const LiveController& live)
 {
     // Asked of the outputs themselves: the windows open now, not the last role change.
-    return {int(live.roles().availableScreens().size()), live.roles().hasOpenOutputs()};
+    return {int(live.availableScreens().size()), live.hasOpenOutputs()};
 }
 
 bool DiskMediaStorage::mediaRootIsMissing() const

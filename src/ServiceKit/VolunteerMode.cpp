@@ -164,14 +164,14 @@ void VolunteerMode::openEntry(const PlaylistStore::Item& item, LiveController& l
         if (!media)
             return;
         if (media->kind == MediaCue::Kind::audio) {
-            AudioEngine* player = live.outputOptions().audio();
+            AudioEngine* player = live.musicPlayer();
             if (!player)
                 return;
             player->setQueue({*media}, 0);
             player->play(true);
             return;
         }
-        live.media().setBackground(*media);
+        live.setBackground(*media);
         return;
     }
     LibraryItemPtr found;
@@ -189,7 +189,7 @@ void VolunteerMode::openEntry(const PlaylistStore::Item& item, LiveController& l
             return;
         found = std::make_shared<LibraryItem>(*info);
     }
-    live.runningOrder().setShowsRunningOrder(true);
+    live.setShowsRunningOrder(true);
     live.open(found);
 }
 

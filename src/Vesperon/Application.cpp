@@ -8,7 +8,6 @@
 
 #include <Backup/BackupService.h>
 #include <Backup/GoogleBackup.h>
-#include <CaptionKit/QueuedTranslationPort.h>
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputRoles.h>
@@ -249,11 +248,8 @@ public:
                 });
         });
     }
-    void handStageLayout() override { m_app.live().roles().setStageLayout(m_app.stageLayouts().selected()); }
-    void handStagePictureLayout() override
-    {
-        m_app.live().roles().setStagePictureLayout(m_app.stageLayouts().pictureLayout());
-    }
+    void handStageLayout() override { m_app.live().setStageLayout(m_app.stageLayouts().selected()); }
+    void handStagePictureLayout() override { m_app.live().setStagePictureLayout(m_app.stageLayouts().pictureLayout()); }
     void ensureFolders() override
     {
         if (!VesperonStore::ensureExists())
@@ -272,7 +268,7 @@ public:
         QPointer<LiveController> live(&m_app.live());
         meter.onReading = [live](const SystemLoad& load) {
             if (live)
-                live->outputOptions().receiveSystemLoad(load);
+                live->receiveSystemLoad(load);
         };
         meter.start();
     }
@@ -284,13 +280,10 @@ public:
     void loadMediaSettings() override { m_app.mediaSettings().load(); }
     void loadMediaPlaylists() override { m_app.mediaPlaylists().load(); }
     void loadPlaylists() override { m_app.playlists().load(); }
-    void handMediaSettings() override { m_app.live().media().setMediaSettings(&m_app.mediaSettings()); }
-    void handAudioDevice() override
-    {
-        m_app.live().outputOptions().setAudioOutputDeviceUID(m_app.settings().audioOutputDeviceUID());
-    }
+    void handMediaSettings() override { m_app.live().setMediaSettings(&m_app.mediaSettings()); }
+    void handAudioDevice() override { m_app.live().setAudioOutputDeviceUID(m_app.settings().audioOutputDeviceUID()); }
     void handLogo() override { m_app.live().setLogo(m_app.settings().logoImage()); }
-    void handTemplate() override { m_app.live().slideTemplate().setTemplate(m_app.templates().active()); }
+    void handTemplate() override { m_app.live().setTextTemplate(m_app.templates().active()); }
     void scheduleMainWindowSetup() override
     {
         // In turns, so that input is answered between them, after the steps.
@@ -330,7 +323,7 @@ public:
         quit.setSession(&m_app.session());
         quit.savePendingEdits = [app = QPointer<Application>(&m_app)] {
             if (app)
-                app->live().editing().saveBeforeQuit(Application::kQuitSaveLimitMs);
+                app->live().saveBeforeQuit(Application::kQuitSaveLimitMs);
         };
         BackupService* backup = &m_app.backup();
         quit.setBackup({[backup] {
@@ -347,12 +340,12 @@ public:
         // manager), but the manual check still answers, and refuses while live.
         const QPointer<Application> app(&m_app);
         UpdateGate gate;
-        gate.hasLiveOutput = [app] { return app && app->live().roles().hasLiveOutput(); };
+        gate.hasLiveOutput = [app] { return app && app->live().hasLiveOutput(); };
         gate.isVolunteerMode = [app] { return app && app->volunteer().isOn(); };
         WidgetDefaults::install(UpdateController::shared());
         UpdateController::shared().start(gate, [app](std::function<void()> retry) {
             if (app)
-                app->live().roles().onLiveOutputEnded = std::move(retry);
+                app->live().setOnLiveOutputEnded(std::move(retry));
         });
     }
     void restoreSession() override
@@ -408,8 +401,8 @@ LiveController& Application::live()
 {
     return lazily(m_live, [this] {
         auto controller = std::make_unique<LiveController>(makeOutputs());
-        controller->outputOptions().setMusicPlayer(&music());
-        QueuedTranslationPort::installWithKeyring(controller->captions());
+        controller->setMusicPlayer(&music());
+        controller->installCaptionTranslationWithKeyring();
         return controller;
     });
 }
@@ -574,16 +567,14 @@ void Application::attachControlWindow(AttachStep step)
     }
     ControlWindow::EditActions actions;
     actions.deleteSlides = [&liveController](const std::set<int>& indices) {
-        liveController.edits().deleteSlides(QList<int>(indices.begin(), indices.end()));
+        liveController.deleteSlides(QList<int>(indices.begin(), indices.end()));
     };
     actions.copySlides = [&liveController](const std::set<int>& indices) {
-        liveController.edits().copySlides(QList<int>(indices.begin(), indices.end()));
+        liveController.copySlides(QList<int>(indices.begin(), indices.end()));
     };
-    actions.canPasteSlides = [&liveController] { return liveController.edits().canPasteSlides(); };
-    actions.pasteSlides = [&liveController](std::optional<int> after) { liveController.edits().pasteSlides(after); };
-    actions.deleteSong = [&liveController](const LibraryItemPtr& item) {
-        return liveController.editing().deleteSong(item);
-    };
+    actions.canPasteSlides = [&liveController] { return liveController.canPasteSlides(); };
+    actions.pasteSlides = [&liveController](std::optional<int> after) { liveController.pasteSlides(after); };
+    actions.deleteSong = [&liveController](const LibraryItemPtr& item) { return liveController.deleteSong(item); };
     window.setEditActions(std::move(actions));
     if (SlideArea* area = window.slideArea()) {
         area->setStores({&library(), &groupPresets(), &templates(), &playlists()});
@@ -635,12 +626,10 @@ void Application::attachSongLibrary(ControlWindow& window, LiveController& liveC
         // An inline edit belongs to the song it was typed in: written before the switch.
         if (SlideArea* area = window.slideArea())
             area->controller().commitPendingEdits();
-        liveController.runningOrder().setShowsRunningOrder(false);
+        liveController.setShowsRunningOrder(false);
         liveController.open(item);
     };
-    actions.deleteSong = [&liveController](const LibraryItemPtr& item) {
-        return liveController.editing().deleteSong(item);
-    };
+    actions.deleteSong = [&liveController](const LibraryItemPtr& item) { return liveController.deleteSong(item); };
     actions.clearSlideSelection = [&window] { window.clearSlideSelection(); };
     actions.addToPlaylist = [this](const LibraryItemPtr& item, const QUuid& playlist) {
         playlists().append(PlaylistOpening::songEntry(*item), playlist);
@@ -649,7 +638,7 @@ void Application::attachSongLibrary(ControlWindow& window, LiveController& liveC
     SongImportHooks::attach(actions, songImporter(), window.sheets(), liveController, &window);
     m_songList->setActions(std::move(actions));
     const auto markOpen = [this, &liveController] {
-        const LibraryItemPtr open = liveController.editing().openItem();
+        const LibraryItemPtr open = liveController.openItem();
         m_songList->setOpenID(open ? std::optional<QString>(open->info.id) : std::nullopt);
     };
     connect(&liveController, &LiveController::openSongChanged, m_songList, markOpen);
@@ -765,8 +754,7 @@ MediaMove& Application::mediaMove()
     if (!m_mediaMove) {
         checkMainThread();
         const QPointer<Application> app(this);
-        m_mediaMove =
-            std::make_unique<MediaMove>(&media(), [app] { return app && app->live().roles().hasLiveOutput(); });
+        m_mediaMove = std::make_unique<MediaMove>(&media(), [app] { return app && app->live().hasLiveOutput(); });
         m_mediaMove->addReferences(mediaSettings(), mediaPlaylists(), audioDetails());
         SessionStore* sessionStore = &session();
         m_mediaMove->addReference({QStringLiteral("세션 기록"),
@@ -774,7 +762,7 @@ MediaMove& Application::mediaMove()
         // The live controller's own cues too, or the next snapshot would record the old paths again.
         LiveController* liveController = &live();
         m_mediaMove->addReference({QStringLiteral("송출 미디어"), [liveController](const MediaRelocation& r) {
-                                       return liveController->media().relocate(r);
+                                       return liveController->relocateMedia(r);
                                    }});
     }
     return *m_mediaMove;

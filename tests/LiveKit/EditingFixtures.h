@@ -34,7 +34,7 @@ inline QString layoutOf(const Song& song)
 inline QString openOrder(const LiveController& live)
 {
     QStringList ids;
-    for (const DocumentSession::OpenSlide& pair : live.editing().openSlides())
+    for (const DocumentSession::OpenSlide& pair : live.openSlides())
         ids << pair.slide->uuid;
     return ids.join(u',');
 }
@@ -64,15 +64,15 @@ struct EditingRig {
     QString path(const QString& name) const { return dir.filePath(name); }
     // Waits until the song writes asked for so far are on disk and answered.
     static bool settled() { return BackgroundWriter::shared().flush(10000); }
-    DocumentSession& editing() const { return live->editing(); }
-    SongEdits& edits() const { return live->edits(); }
-    RunningOrder& runningOrder() const { return live->runningOrder(); }
+    DocumentSession& editing() const { return LiveParts(*live).editing(); }
+    SongEdits& edits() const { return LiveParts(*live).edits(); }
+    RunningOrder& runningOrder() const { return LiveParts(*live).runningOrder(); }
 
     // Writes a song of `count` slides as `name` and opens it.
     LibraryItemPtr openNew(const QString& name, int count = 4)
     {
         const LibraryItemPtr item = writtenItem(path(name), songOfSlides(count));
-        live->editing().open(item);
+        live->openNow(item);
         return item;
     }
 

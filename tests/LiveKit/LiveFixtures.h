@@ -6,6 +6,7 @@
 #include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
+#include <LiveKit/LiveParts.h>
 #include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <SongKit/Values/CCLIInfo.h>
@@ -78,7 +79,7 @@ struct LiveRig {
         live->setOutputMode(mode);
         if (slideCount >= 0) {
             song = songOfSlides(slideCount);
-            live->editing().open(itemFor(song));
+            live->openNow(itemFor(song));
         }
         outputs->applied.clear();
     }
@@ -140,61 +141,62 @@ inline bool runScript(LiveRig& rig, const QString& script, QString* unknown = nu
         else if (op == u"logo")
             live.setShowsLogo(!live.showsLogo());
         else if (op == u"media")
-            live.media().stageMedia(mediaItem(arg), MediaCue::EndBehavior::holdLastFrame);
+            live.stageMedia(mediaItem(arg), MediaCue::EndBehavior::holdLastFrame);
         else if (op == u"bg")
-            live.media().stageBackground(mediaItem(arg));
+            live.stageBackground(mediaItem(arg));
         else if (op == u"setbg")
-            live.media().setBackground(mediaItem(arg));
+            live.setBackground(mediaItem(arg));
         else if (op == u"show")
-            live.media().showMedia(mediaItem(arg), MediaCue::EndBehavior::black);
+            live.showMedia(mediaItem(arg), MediaCue::EndBehavior::black);
         else if (op == u"ended")
-            live.media().handleMediaEndedBlack();
+            LiveParts(live).media().handleMediaEndedBlack();
         else if (op == u"capture")
-            live.captureAndPage().showCaptureLive();
+            LiveParts(live).captureAndPage().showCaptureLive();
         else if (op == u"stagecapture")
-            live.captureAndPage().stageCapture();
+            LiveParts(live).captureAndPage().stageCapture();
         else if (op == u"stopcapture")
-            live.captureAndPage().stopCapture();
+            live.stopCapture();
         else if (op == u"web")
-            live.captureAndPage().showWebPageLive();
+            LiveParts(live).captureAndPage().showWebPageLive();
         else if (op == u"stageweb")
-            live.captureAndPage().stageWebPage();
+            LiveParts(live).captureAndPage().stageWebPage();
         else if (op == u"clockon")
-            live.clockAndNotice().setShowsClock(true);
+            live.setShowsClock(true);
         else if (op == u"clockoff")
-            live.clockAndNotice().setShowsClock(false);
+            live.setShowsClock(false);
         else if (op == u"counton")
-            live.clockAndNotice().setShowsCountdown(true);
+            live.setShowsCountdown(true);
         else if (op == u"countoff")
-            live.clockAndNotice().setShowsCountdown(false);
+            live.setShowsCountdown(false);
         else if (op == u"count")
-            live.clockAndNotice().startCountdown(arg.toInt());
+            live.startCountdown(arg.toInt());
         else if (op == u"until")
-            live.clockAndNotice().startCountdownUntil(rig.clock.addSecs(600), QStringLiteral("예배 시작까지"));
+            LiveParts(live).clockAndNotice().startCountdownUntil(rig.clock.addSecs(600),
+                                                                 QStringLiteral("예배 시작까지"));
         else if (op == u"pause")
-            live.clockAndNotice().pauseCountdown();
+            live.pauseCountdown();
         else if (op == u"resume")
-            live.clockAndNotice().resumeCountdown();
+            live.resumeCountdown();
         else if (op == u"stop")
-            live.clockAndNotice().stopCountdown();
+            live.stopCountdown();
         else if (op == u"zero")
-            live.clockAndNotice().setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
+            live.setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
         else if (op == u"edit")
-            live.clockAndNotice().editClock([](ClockState& clock) { clock.uses24Hour = !clock.uses24Hour; });
+            live.editClock([](ClockState& clock) { clock.uses24Hour = !clock.uses24Hour; });
         else if (op == u"note") {
-            MessageState message = live.clockAndNotice().message();
+            MessageState message = live.message();
             message.text = arg;
-            live.clockAndNotice().setMessage(message);
+            live.setMessage(message);
         } else if (op == u"dest") {
-            MessageState message = live.clockAndNotice().message();
+            MessageState message = live.message();
             message.destination = arg == u"stage"  ? MessageState::Destination::stage
                                   : arg == u"both" ? MessageState::Destination::both
                                                    : MessageState::Destination::audience;
-            live.clockAndNotice().setMessage(message);
+            live.setMessage(message);
         } else if (op == u"msg")
-            live.clockAndNotice().showMessage();
+            live.showMessage();
         else if (op == u"hide")
-            live.clockAndNotice().hideMessage();
+            live.hideMessage();
         else {
             if (unknown)
                 *unknown = word;
@@ -235,17 +237,16 @@ inline QString fingerprint(const LiveController& live)
         "black=" + flag(live.isBlack()),
         "cleared=" + flag(live.isCleared()),
         "logo=" + flag(live.showsLogo()),
-        "bg=" + cue(live.media().backgroundMedia()),
-        "fg=" + cue(live.media().foregroundMedia()),
-        "stagedbg=" + cue(live.media().stagedBackground()),
-        "stagedfg=" + cue(live.media().stagedMedia()),
-        "capture=" + flag(live.captureAndPage().captureLive()) + flag(live.captureAndPage().stagedCapture()),
-        "web=" + flag(live.captureAndPage().webPageLive()) + flag(live.captureAndPage().stagedWebPage()),
-        "clock=" + clockText(live.clockAndNotice().clock()),
-        "stagedclock=" + (live.clockAndNotice().stagedClock() ? clockText(*live.clockAndNotice().stagedClock())
-                                                              : QStringLiteral("-")),
-        "message=" + live.clockAndNotice().message().text + flag(live.clockAndNotice().message().isVisible) +
-            QString::number(int(live.clockAndNotice().message().destination)),
+        "bg=" + cue(live.backgroundMedia()),
+        "fg=" + cue(live.foregroundMedia()),
+        "stagedbg=" + cue(live.stagedBackground()),
+        "stagedfg=" + cue(live.stagedMedia()),
+        "capture=" + flag(live.captureLive()) + flag(live.stagedCapture()),
+        "web=" + flag(live.webPageLive()) + flag(live.stagedWebPage()),
+        "clock=" + clockText(live.clock()),
+        "stagedclock=" + (live.stagedClock() ? clockText(*live.stagedClock()) : QStringLiteral("-")),
+        "message=" + live.message().text + flag(live.message().isVisible) +
+            QString::number(int(live.message().destination)),
         "slide=" + (state.slide ? state.slide->uuid : QStringLiteral("-")),
     }
         .join(u' ');

@@ -109,7 +109,7 @@ private slots:
         EditingRig rig;
         const LibraryItemPtr item =
             writtenItem(rig.path(QStringLiteral("A.vesperon")), songOfSlides(2, QSizeF(1024, 768)));
-        rig.live->editing().open(item);
+        rig.live->openNow(item);
         rig.edits().setSlideLyrics(QStringLiteral("저장 전 편집"), 0);
         QVERIFY(rig.editing().autosavePending());
 
@@ -118,7 +118,7 @@ private slots:
                                  [&result](const BulkResizeResult& done) { result = done; });
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWaitMs);
         QCOMPARE(result->changed, QList<QString>{QStringLiteral("A.vesperon")});
-        QCOMPARE(rig.live->editing().openDocument()->authoredSize, QSizeF(1920, 1080));
+        QCOMPARE(rig.live->openDocument()->authoredSize, QSizeF(1920, 1080));
         QCOMPARE(rig.editing().openSongSize(), QSize(1920, 1080));
 
         // The next autosave writes the edit at the new size.
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(onDisk->slides().first()->lyricText(), QStringLiteral("저장 전 편집"));
         // The resize of the open song is one undo step of its own.
         QVERIFY(rig.editing().undo());
-        QCOMPARE(rig.live->editing().openDocument()->authoredSize, QSizeF(1024, 768));
+        QCOMPARE(rig.live->openDocument()->authoredSize, QSizeF(1024, 768));
     }
 
     // The resize runs on the song files' writer, in turn with their saves:

@@ -189,15 +189,15 @@ private slots:
         auto picture = std::make_shared<RecordingStateSink>();
         LiveController live(LiveOutputs{picture, std::make_shared<RecordingDisplays>(),
                                         std::make_shared<RecordingTransport>(), std::make_shared<RecordingFeeds>()});
-        live.editing().open(itemFor(songOfSlides(2)));
+        live.openNow(itemFor(songOfSlides(2)));
         live.goLive(0);
         int stateChanges = 0;
         connect(&live, &LiveController::stateChanged, &live, [&stateChanges] { ++stateChanges; });
         picture->applied.clear();
 
-        live.caption().setLiveCaption(QStringLiteral("오늘 말씀은"));
-        live.caption().setCaptionPriority(CaptionPriority::caption);
-        live.caption().setCaptionsOnAudience(true);
+        live.setLiveCaption(QStringLiteral("오늘 말씀은"));
+        live.setCaptionPriority(CaptionPriority::caption);
+        live.setCaptionsOnAudience(true);
         QCOMPARE(picture->applied.size(), 3);
         QCOMPARE(stateChanges, 3);
         const OutputState& last = picture->last();
@@ -205,17 +205,17 @@ private slots:
         QCOMPARE(last.captionPriority, CaptionPriority::caption);
         QVERIFY(last.captionsOnAudience);
         QCOMPARE(last.slide->uuid, QStringLiteral("s0"));
-        QCOMPARE(live.publisher().published()->liveCaption, last.liveCaption);
+        QCOMPARE(live.published()->liveCaption, last.liveCaption);
 
-        live.caption().setLiveCaption(QStringLiteral("오늘 말씀은"));
-        live.caption().setCaptionPriority(CaptionPriority::caption);
-        live.caption().setCaptionsOnAudience(true);
+        live.setLiveCaption(QStringLiteral("오늘 말씀은"));
+        live.setCaptionPriority(CaptionPriority::caption);
+        live.setCaptionsOnAudience(true);
         QCOMPARE(picture->applied.size(), 3);
         QCOMPARE(stateChanges, 3);
 
         // Captions follow the speaker while the slides are locked.
         live.toggleOutputLock();
-        live.caption().setLiveCaption(QStringLiteral("요한복음 3장"));
+        live.setLiveCaption(QStringLiteral("요한복음 3장"));
         QCOMPARE(picture->last().liveCaption, QStringLiteral("요한복음 3장"));
         // The next slide keeps the caption.
         live.toggleOutputLock();
@@ -229,7 +229,7 @@ private slots:
         auto picture = std::make_shared<RecordingStateSink>();
         LiveController live(LiveOutputs{picture, std::make_shared<RecordingDisplays>(),
                                         std::make_shared<RecordingTransport>(), std::make_shared<RecordingFeeds>()});
-        const quint64 before = live.publisher().published()->logoGeneration;
+        const quint64 before = live.published()->logoGeneration;
         QImage logo(4, 4, QImage::Format_RGB32);
         logo.fill(Qt::red);
         live.setLogo(logo);
@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(picture->last().logoGeneration, before + 1);
         live.setLogo(std::nullopt);
         QCOMPARE(picture->last().logoGeneration, before + 2);
-        QCOMPARE(live.publisher().published()->logoGeneration, before + 2);
+        QCOMPARE(live.published()->logoGeneration, before + 2);
     }
 };
 

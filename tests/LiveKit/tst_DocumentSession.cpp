@@ -42,7 +42,7 @@ QString lyricOnDisk(const QString& path, int slide)
 void runEdit(EditingRig& rig, const QString& name)
 {
     SongEdits& edits = rig.edits();
-    const SongPtr song = rig.live->editing().openDocument();
+    const SongPtr song = rig.live->openDocument();
     if (name == u"lyric")
         edits.setSlideLyrics(QStringLiteral("고친 가사"), 1);
     else if (name == u"delete")
@@ -64,7 +64,7 @@ void runEdit(EditingRig& rig, const QString& name)
     else if (name == u"paste")
         QCOMPARE(edits.copySlides({0, 1}) == 2 ? edits.pasteSlides(3) : -1, 2);
     else if (name == u"notes")
-        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->editing().openSlides().at(2).slide);
+        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->openSlides().at(2).slide);
     else if (name == u"resize")
         rig.editing().request([](Song& each) { return each.resize(SlideResolution{1280, 720}); }, SaveTiming::now);
     else
@@ -73,8 +73,7 @@ void runEdit(EditingRig& rig, const QString& name)
 
 QString lyricInMemory(const LiveController& live, int slide)
 {
-    return live.editing().openSlides().value(slide).slide ? live.editing().openSlides().at(slide).slide->lyricText()
-                                                          : QString();
+    return live.openSlides().value(slide).slide ? live.openSlides().at(slide).slide->lyricText() : QString();
 }
 
 } // namespace
@@ -126,7 +125,7 @@ private slots:
         QVERIFY(rig.editing().save());
         QVERIFY(rig.settled());
         QCOMPARE(readFile(path), original);
-        QCOMPARE(rig.live->editing().openDocument()->encoded(), original);
+        QCOMPARE(rig.live->openDocument()->encoded(), original);
         QVERIFY(!rig.editing().saveFailure());
     }
 
@@ -154,7 +153,7 @@ private slots:
         rig.openNew(QStringLiteral("A.vesperon"), 4);
         const QString path = rig.path(QStringLiteral("A.vesperon"));
         const QByteArray original = readFile(path);
-        const QString layout = layoutOf(*rig.live->editing().openDocument());
+        const QString layout = layoutOf(*rig.live->openDocument());
         const QString order = openOrder(*rig.live);
         const SlideGroupPtr foreign = std::make_shared<SlideGroup>(QStringLiteral("x"), QStringLiteral("다른 곡"),
                                                                    RVColor::clear, QList<SlidePtr>{});
@@ -192,8 +191,8 @@ private slots:
         QVERIFY(!rig.editing().canUndo());
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QVERIFY(!rig.editing().autosavePending());
-        QCOMPARE(layoutOf(*rig.live->editing().openDocument()), layout);
-        QCOMPARE(rig.live->editing().openDocument()->groups.last()->name, QStringLiteral("후렴"));
+        QCOMPARE(layoutOf(*rig.live->openDocument()), layout);
+        QCOMPARE(rig.live->openDocument()->groups.last()->name, QStringLiteral("후렴"));
         QCOMPARE(openOrder(*rig.live), order);
         QVERIFY(rig.settled());
         QCOMPARE(readFile(path), original);
@@ -218,10 +217,10 @@ private slots:
         QVERIFY(!rig.editing().saveFailure());
 
         item->loaded.reset();
-        rig.live->editing().open(item);
-        QVERIFY(rig.live->editing().openDocument());
+        rig.live->openNow(item);
+        QVERIFY(rig.live->openDocument());
         QCOMPARE(lyricInMemory(*rig.live, 1), QStringLiteral("고친 가사"));
-        QCOMPARE(rig.live->editing().openDocument()->encoded(), saved);
+        QCOMPARE(rig.live->openDocument()->encoded(), saved);
         // Opening saves nothing when nothing changed.
         QVERIFY(!rig.editing().save());
         QCOMPARE(readFile(rig.path(QStringLiteral("곡.vesperon"))), saved);
@@ -322,8 +321,8 @@ private slots:
         QVERIFY(writeFile(document, xml));
         const auto item = std::make_shared<LibraryItem>(
             LibraryItemInfo{QStringLiteral("pro6"), QUrl::fromLocalFile(document), QStringLiteral("Song")});
-        rig.live->editing().open(item);
-        QCOMPARE(rig.live->editing().openSlides().size(), 1);
+        rig.live->openNow(item);
+        QCOMPARE(rig.live->openSlides().size(), 1);
 
         rig.edits().setSlideLyrics(QStringLiteral("아멘"), 0);
         QVERIFY(rig.editing().save());
@@ -357,14 +356,14 @@ private slots:
             QVERIFY(rig.settled());
             QVERIFY(rig.editing().saveFailure());
             QVERIFY(rig.editing().hasUnsavedChanges());
-            rig.live->editing().open(second);
+            rig.live->openNow(second);
             QVERIFY(rig.settled());
         }
         // The new song has nothing unsaved of its own.
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
 
-        rig.live->editing().open(first);
+        rig.live->openNow(first);
         QVERIFY(rig.editing().hasUnsavedChanges());
         QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("꼭 남을 편집"));
         QVERIFY(rig.editing().save());
@@ -402,7 +401,7 @@ private slots:
         {
             FileSizeLimit limit(64);
             QVERIFY(limit.isActive());
-            rig.live->editing().open(second);
+            rig.live->openNow(second);
             QVERIFY(!rig.editing().hasUnsavedChanges());
             QVERIFY(rig.settled());
         }
@@ -410,7 +409,7 @@ private slots:
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QCOMPARE(lyricOnDisk(rig.path(QStringLiteral("A.vesperon")), 0), QStringLiteral("가사 0"));
 
-        rig.live->editing().open(first);
+        rig.live->openNow(first);
         QVERIFY(rig.editing().hasUnsavedChanges());
         QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("늦게 실패할 편집"));
         QVERIFY(rig.editing().save());
@@ -426,10 +425,10 @@ private slots:
         rig.edits().setSlideLyrics(QStringLiteral("되돌릴 편집"), 0);
         QVERIFY(rig.editing().undo());
         QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("가사 0"));
-        QCOMPARE(first->loaded, rig.live->editing().openDocument());
+        QCOMPARE(first->loaded, rig.live->openDocument());
 
-        rig.live->editing().open(second);
-        rig.live->editing().open(first);
+        rig.live->openNow(second);
+        rig.live->openNow(first);
         QCOMPARE(lyricInMemory(*rig.live, 0), QStringLiteral("가사 0"));
         // The next edit of another slide writes the undone state, not the undone edit.
         rig.edits().setSlideLyrics(QStringLiteral("다른 편집"), 1);
@@ -545,7 +544,7 @@ private slots:
         QVERIFY(rig.editing().save());
         HeldReads reads;
         rig.editing().setSongReader(reads.reader());
-        const quint64 generation = rig.live->thumbnails().generation();
+        const quint64 generation = rig.live->thumbnailGeneration();
         rig.editing().reloadOpenSong(tell);
         QVERIFY(told.isEmpty());
         QTRY_VERIFY(reads.pending.contains(QStringLiteral("A.vesperon")));
@@ -554,7 +553,7 @@ private slots:
         QCOMPARE(told, QList<DocumentSession::OpenOutcome>{DocumentSession::OpenOutcome::opened});
         QCOMPARE(rig.editing().openItem(), item);
         QCOMPARE(rig.editing().openSlides().size(), 3);
-        QVERIFY(rig.live->thumbnails().generation() > generation);
+        QVERIFY(rig.live->thumbnailGeneration() > generation);
 
         told.clear();
         rig.editing().reloadOpenSong(tell);
@@ -637,9 +636,9 @@ private slots:
         const auto broken = std::make_shared<LibraryItem>(
             LibraryItemInfo{QStringLiteral("broken"), QUrl::fromLocalFile(rig.path(QStringLiteral("깨진 곡.vesperon"))),
                             QStringLiteral("깨진 곡")});
-        rig.live->editing().open(broken);
-        QVERIFY(!rig.live->editing().openDocument());
-        QVERIFY(rig.live->editing().openSlides().isEmpty());
+        rig.live->openNow(broken);
+        QVERIFY(!rig.live->openDocument());
+        QVERIFY(rig.live->openSlides().isEmpty());
         QCOMPARE(rig.live->liveIndex(), std::nullopt);
         QCOMPARE(rig.live->previewIndex(), std::nullopt);
         QVERIFY(rig.editing().slideSections().isEmpty());
@@ -657,41 +656,41 @@ private slots:
     {
         EditingRig rig;
         rig.openNew(QStringLiteral("A.vesperon"));
-        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->editing().openSlides().at(0).slide);
+        rig.editing().setSlideNotes(QStringLiteral("메모"), rig.live->openSlides().at(0).slide);
         QVERIFY(rig.editing().canUndo());
         const LibraryItemPtr second = writtenItem(rig.path(QStringLiteral("B.vesperon")), songOfSlides(3));
-        rig.live->editing().open(second);
+        rig.live->openNow(second);
         QVERIFY(!rig.editing().canUndo());
 
-        rig.editing().setSlideNotes(QStringLiteral("둘째 곡 메모"), rig.live->editing().openSlides().at(0).slide);
+        rig.editing().setSlideNotes(QStringLiteral("둘째 곡 메모"), rig.live->openSlides().at(0).slide);
         QVERIFY(rig.editing().canUndo());
         QVERIFY(rig.editing().hasUnsavedChanges());
         QVERIFY(rig.settled());
         QVERIFY(QFile::exists(rig.path(QStringLiteral("backups/B.vesperon"))));
         QVERIFY(rig.editing().undo());
-        QCOMPARE(rig.live->editing().openSlides().at(0).slide->notes, QString());
+        QCOMPARE(rig.live->openSlides().at(0).slide->notes, QString());
     }
 
     void notesBurstIsOneUndoStep()
     {
         EditingRig rig;
         rig.openNew(QStringLiteral("A.vesperon"));
-        const SlidePtr slide = rig.live->editing().openSlides().at(0).slide;
+        const SlidePtr slide = rig.live->openSlides().at(0).slide;
         rig.editing().setSlideNotes(QStringLiteral("ㄱ"), slide);
         rig.editing().setSlideNotes(QStringLiteral("가"), slide);
         rig.editing().setSlideNotes(QStringLiteral("가나"), slide);
         QCOMPARE(rig.editing().undoManager().undoCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.editing().notesBurstOpen(), kAutosaveWaitMs);
-        rig.editing().setSlideNotes(QStringLiteral("가나다"), rig.live->editing().openSlides().at(0).slide);
+        rig.editing().setSlideNotes(QStringLiteral("가나다"), rig.live->openSlides().at(0).slide);
         QCOMPARE(rig.editing().undoManager().undoCount(), 2);
         // The same text again is no edit at all.
-        rig.editing().setSlideNotes(QStringLiteral("가나다"), rig.live->editing().openSlides().at(0).slide);
+        rig.editing().setSlideNotes(QStringLiteral("가나다"), rig.live->openSlides().at(0).slide);
         QCOMPARE(rig.editing().undoManager().undoCount(), 2);
 
         rig.editing().undo();
-        QCOMPARE(rig.live->editing().openSlides().at(0).slide->notes, QStringLiteral("가나"));
+        QCOMPARE(rig.live->openSlides().at(0).slide->notes, QStringLiteral("가나"));
         rig.editing().undo();
-        QCOMPARE(rig.live->editing().openSlides().at(0).slide->notes, QString());
+        QCOMPARE(rig.live->openSlides().at(0).slide->notes, QString());
     }
 
     // Whoever hears of a notes edit finds the typed notes on the slide already:
@@ -700,7 +699,7 @@ private slots:
     {
         EditingRig rig;
         rig.openNew(QStringLiteral("A.vesperon"));
-        const SlidePtr slide = rig.live->editing().openSlides().at(0).slide;
+        const SlidePtr slide = rig.live->openSlides().at(0).slide;
         QStringList seen;
         QObject context;
         connect(&rig.editing(), &DocumentSession::changed, &context, [&] { seen << slide->notes; });
@@ -711,7 +710,7 @@ private slots:
         QCOMPARE(rig.editing().undoManager().undoCount(), 1);
         QVERIFY(rig.editing().hasUnsavedChanges());
         rig.editing().undo();
-        QCOMPARE(rig.live->editing().openSlides().at(0).slide->notes, QString());
+        QCOMPARE(rig.live->openSlides().at(0).slide->notes, QString());
     }
 
     // The program is ending: an edit waiting for its autosave is written now.
@@ -807,7 +806,7 @@ private slots:
         song->groups.prepend(std::make_shared<SlideGroup>(QStringLiteral("g0"), QStringLiteral("도입"), RVColor::clear,
                                                           QList<SlidePtr>{}));
         const LibraryItemPtr item = writtenItem(rig.path(QStringLiteral("A.vesperon")), song);
-        rig.live->editing().open(item);
+        rig.live->openNow(item);
         QStringList ids;
         for (const SlideSection& section : rig.editing().slideSections())
             ids << section.id;
@@ -852,7 +851,7 @@ private slots:
         const QByteArray bytes = readFile(rig.path(QStringLiteral("지울 곡.vesperon")));
 
         QVERIFY(rig.editing().deleteSong(item));
-        QVERIFY(!rig.live->editing().openItem());
+        QVERIFY(!rig.live->openItem());
         QVERIFY(!rig.editing().hasUnsavedChanges());
         QVERIFY(!QFile::exists(rig.path(QStringLiteral("지울 곡.vesperon"))));
         const QString trashed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -930,7 +929,7 @@ private slots:
         const LibraryItemPtr item = rig.openNew(QStringLiteral("A.vesperon"));
         rig.live->goLive(1);
         rig.edits().setSlideLyrics(QStringLiteral("편집"), 0);
-        rig.live->editing().open(item);
+        rig.live->openNow(item);
         QVERIFY(!rig.editing().canUndo());
         QCOMPARE(rig.live->liveIndex(), std::nullopt);
         QVERIFY(!rig.editing().hasUnsavedChanges());

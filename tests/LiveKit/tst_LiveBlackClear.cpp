@@ -66,9 +66,9 @@ private slots:
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "take take black logo setbg:loop.mp4 show:clip.mp4 note:공지 dest:both msg");
         RUN_SCRIPT(rig, "stage:3 media:next.mp4 bg:next-bg.mp4 count:5 clockon");
-        rig.live->captureAndPage().setWebPageURL(QUrl("https://example.org/"));
+        LiveParts(*rig.live).captureAndPage().setWebPageURL(QUrl("https://example.org/"));
         rig.live->toggleOutputLock();
-        const ClockState clock = rig.live->clockAndNotice().clock();
+        const ClockState clock = rig.live->clock();
         rig.outputs->applied.clear();
 
         rig.live->clearAll();
@@ -92,10 +92,10 @@ private slots:
         QCOMPARE(out.clock, clock);
         QCOMPARE(out.message.text, QStringLiteral("공지"));
         QCOMPARE(out.message.destination, MessageState::Destination::both);
-        QCOMPARE(rig.live->media().stagedMedia()->url.fileName(), QStringLiteral("next.mp4"));
-        QCOMPARE(rig.live->media().stagedBackground()->url.fileName(), QStringLiteral("next-bg.mp4"));
-        QVERIFY(rig.live->clockAndNotice().stagedClock());
-        QCOMPARE(rig.live->captureAndPage().webPageURL(), std::optional<QUrl>(QUrl("https://example.org/")));
+        QCOMPARE(rig.live->stagedMedia()->url.fileName(), QStringLiteral("next.mp4"));
+        QCOMPARE(rig.live->stagedBackground()->url.fileName(), QStringLiteral("next-bg.mp4"));
+        QVERIFY(rig.live->stagedClock());
+        QCOMPARE(rig.live->webPageURL(), std::optional<QUrl>(QUrl("https://example.org/")));
         QVERIFY(rig.live->isOutputLocked());
         QVERIFY(!rig.live->lockRefusedAt());
     }

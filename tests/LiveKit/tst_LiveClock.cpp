@@ -23,10 +23,10 @@ private slots:
     {
         LiveRig rig(5);
         RUN_SCRIPT(rig, "go:1 until");
-        QVERIFY(rig.live->clockAndNotice().clock().countdownLabel);
+        QVERIFY(rig.live->clock().countdownLabel);
         rig.outputs->applied.clear();
 
-        rig.live->clockAndNotice().startCountdown(10);
+        rig.live->startCountdown(10);
         QCOMPARE(rig.pushes(), 1);
         QVERIFY(rig.outputs->applied.last().animated);
         const OutputState& out = rig.outputs->last();
@@ -43,27 +43,27 @@ private slots:
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "take clockon take");
-        QVERIFY(rig.live->clockAndNotice().clock().showsClock);
-        const ClockState live = rig.live->clockAndNotice().clock();
+        QVERIFY(rig.live->clock().showsClock);
+        const ClockState live = rig.live->clock();
         rig.outputs->applied.clear();
 
-        rig.live->clockAndNotice().startCountdown(5);
+        rig.live->startCountdown(5);
         QCOMPARE(rig.pushes(), 0);
-        QCOMPARE(rig.live->clockAndNotice().clock(), live);
+        QCOMPARE(rig.live->clock(), live);
         ClockState expected = live;
         expected.showsCountdown = true;
         expected.pausedRemaining = 300;
-        QCOMPARE(rig.live->clockAndNotice().stagedClock(), std::optional<ClockState>(expected));
+        QCOMPARE(rig.live->stagedClock(), std::optional<ClockState>(expected));
         QVERIFY(rig.live->hasStaged());
 
         // Edits reach the staged clock while there is one, the live clock after.
-        rig.live->clockAndNotice().setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
-        QCOMPARE(rig.live->clockAndNotice().stagedClock()->zeroBehavior, ClockState::ZeroBehavior::countUp);
-        QCOMPARE(rig.live->clockAndNotice().clock().zeroBehavior, ClockState::ZeroBehavior::hold);
+        rig.live->setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
+        QCOMPARE(rig.live->stagedClock()->zeroBehavior, ClockState::ZeroBehavior::countUp);
+        QCOMPARE(rig.live->clock().zeroBehavior, ClockState::ZeroBehavior::hold);
         QCOMPARE(rig.pushes(), 0);
-        rig.live->clockAndNotice().setStagedClock(std::nullopt);
-        rig.live->clockAndNotice().setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
-        QCOMPARE(rig.live->clockAndNotice().clock().zeroBehavior, ClockState::ZeroBehavior::countUp);
+        rig.live->setStagedClock(std::nullopt);
+        rig.live->setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
+        QCOMPARE(rig.live->clock().zeroBehavior, ClockState::ZeroBehavior::countUp);
         QCOMPARE(rig.pushes(), 1);
         QVERIFY(!rig.outputs->applied.last().animated);
     }
@@ -72,27 +72,27 @@ private slots:
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "until count:5");
-        rig.live->clockAndNotice().stopCountdown();
-        QVERIFY(!rig.live->clockAndNotice().clock().showsCountdown);
-        QVERIFY(!rig.live->clockAndNotice().clock().countdownTarget);
-        QVERIFY(!rig.live->clockAndNotice().clock().countdownLabel);
-        QCOMPARE(rig.live->clockAndNotice().stagedClock()->pausedRemaining, std::optional<double>(300));
+        rig.live->stopCountdown();
+        QVERIFY(!rig.live->clock().showsCountdown);
+        QVERIFY(!rig.live->clock().countdownTarget);
+        QVERIFY(!rig.live->clock().countdownLabel);
+        QCOMPARE(rig.live->stagedClock()->pausedRemaining, std::optional<double>(300));
     }
 
     void startCountdownUntilReachesTheLiveClock()
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "take count:3");
-        const auto staged = rig.live->clockAndNotice().stagedClock();
+        const auto staged = rig.live->stagedClock();
         rig.outputs->applied.clear();
-        rig.live->clockAndNotice().startCountdownUntil(fixedNow().addSecs(900), QStringLiteral("예배 시작까지"));
+        LiveParts(*rig.live).clockAndNotice().startCountdownUntil(fixedNow().addSecs(900),
+                                                                  QStringLiteral("예배 시작까지"));
         QCOMPARE(rig.pushes(), 1);
         QVERIFY(!rig.outputs->applied.last().animated);
-        QCOMPARE(rig.live->clockAndNotice().clock().countdownTarget, std::optional<QDateTime>(fixedNow().addSecs(900)));
-        QCOMPARE(rig.live->clockAndNotice().clock().countdownLabel,
-                 std::optional<QString>(QStringLiteral("예배 시작까지")));
+        QCOMPARE(rig.live->clock().countdownTarget, std::optional<QDateTime>(fixedNow().addSecs(900)));
+        QCOMPARE(rig.live->clock().countdownLabel, std::optional<QString>(QStringLiteral("예배 시작까지")));
         QVERIFY(!rig.outputs->last().isCleared);
-        QCOMPARE(rig.live->clockAndNotice().stagedClock(), staged);
+        QCOMPARE(rig.live->stagedClock(), staged);
     }
 
     // pause/resume as the clock panel's play button drives them: seconds
@@ -100,32 +100,32 @@ private slots:
     void pauseAndResume()
     {
         LiveRig rig(5);
-        rig.live->clockAndNotice().startCountdown(2); // target now + 120
+        rig.live->startCountdown(2); // target now + 120
         rig.clock = fixedNow().addSecs(20);
-        rig.live->clockAndNotice().pauseCountdown();
-        QCOMPARE(rig.live->clockAndNotice().clock().pausedRemaining, std::optional<double>(100));
+        rig.live->pauseCountdown();
+        QCOMPARE(rig.live->clock().pausedRemaining, std::optional<double>(100));
         rig.clock = fixedNow().addSecs(50);
-        rig.live->clockAndNotice().pauseCountdown();
-        QCOMPARE(rig.live->clockAndNotice().clock().pausedRemaining, std::optional<double>(100));
-        rig.live->clockAndNotice().resumeCountdown();
-        QVERIFY(!rig.live->clockAndNotice().clock().pausedRemaining);
-        QCOMPARE(rig.live->clockAndNotice().clock().countdownTarget, std::optional<QDateTime>(rig.clock.addSecs(100)));
+        rig.live->pauseCountdown();
+        QCOMPARE(rig.live->clock().pausedRemaining, std::optional<double>(100));
+        rig.live->resumeCountdown();
+        QVERIFY(!rig.live->clock().pausedRemaining);
+        QCOMPARE(rig.live->clock().countdownTarget, std::optional<QDateTime>(rig.clock.addSecs(100)));
 
         // Twenty seconds past the target, pausing keeps the overrun.
         rig.clock = rig.clock.addSecs(120);
-        rig.live->clockAndNotice().pauseCountdown();
-        QCOMPARE(rig.live->clockAndNotice().clock().pausedRemaining, std::optional<double>(-20));
-        rig.live->clockAndNotice().resumeCountdown();
-        QCOMPARE(rig.live->clockAndNotice().clock().countdownTarget, std::optional<QDateTime>(rig.clock.addSecs(-20)));
+        rig.live->pauseCountdown();
+        QCOMPARE(rig.live->clock().pausedRemaining, std::optional<double>(-20));
+        rig.live->resumeCountdown();
+        QCOMPARE(rig.live->clock().countdownTarget, std::optional<QDateTime>(rig.clock.addSecs(-20)));
     }
 
     void pauseAndResumeWithoutACountdownDoNothing()
     {
         LiveRig rig(5);
-        rig.live->clockAndNotice().pauseCountdown();
-        rig.live->clockAndNotice().resumeCountdown();
+        rig.live->pauseCountdown();
+        rig.live->resumeCountdown();
         QCOMPARE(rig.pushes(), 0);
-        QCOMPARE(rig.live->clockAndNotice().clock(), ClockState());
+        QCOMPARE(rig.live->clock(), ClockState());
     }
 
     // setShowsCountdown(false) with a staged clock: the staged clock stays
@@ -148,21 +148,21 @@ private slots:
 
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, setup);
-        QVERIFY(rig.live->clockAndNotice().clock().showsCountdown);
-        rig.live->clockAndNotice().setShowsCountdown(false);
-        QCOMPARE(bool(rig.live->clockAndNotice().stagedClock()), stagedRemains);
-        QCOMPARE(rig.live->clockAndNotice().clock().showsCountdown, liveCountdown);
+        QVERIFY(rig.live->clock().showsCountdown);
+        rig.live->setShowsCountdown(false);
+        QCOMPARE(bool(rig.live->stagedClock()), stagedRemains);
+        QCOMPARE(rig.live->clock().showsCountdown, liveCountdown);
         if (stagedRemains)
-            QVERIFY(!rig.live->clockAndNotice().stagedClock()->showsCountdown);
+            QVERIFY(!rig.live->stagedClock()->showsCountdown);
     }
 
     void directModeClockSwitches()
     {
         LiveRig rig(5);
-        rig.live->clockAndNotice().setShowsClock(true);
+        rig.live->setShowsClock(true);
         QVERIFY(rig.outputs->last().clock.showsClock);
         QVERIFY(!rig.outputs->applied.last().animated);
-        rig.live->clockAndNotice().setShowsClock(false);
+        rig.live->setShowsClock(false);
         QVERIFY(!rig.outputs->last().clock.showsClock);
         QCOMPARE(rig.pushes(), 2);
     }
@@ -199,12 +199,12 @@ private slots:
         LiveRig rig(5);
         MessageState message;
         message.text = QStringLiteral("  \n ");
-        rig.live->clockAndNotice().setMessage(message);
+        rig.live->setMessage(message);
         rig.outputs->applied.clear();
         QSignalSpy changed(rig.live.get(), &LiveController::messageChanged);
-        rig.live->clockAndNotice().showMessage();
+        rig.live->showMessage();
         QCOMPARE(rig.pushes(), 0);
-        QVERIFY(!rig.live->clockAndNotice().message().isVisible);
+        QVERIFY(!rig.live->message().isVisible);
         QCOMPARE(changed.count(), 0);
     }
 

@@ -27,16 +27,16 @@ private slots:
         LiveController live(LiveOutputs::of(std::move(recording)));
 
         QCOMPARE(live.outputMode(), Mode::direct);
-        QCOMPARE(live.crossfade().tenths(), 4);
+        QCOMPARE(live.crossfadeTenths(), 4);
         QCOMPARE(outputs->crossfadeSeconds, QList<double>{0.4});
         QVERIFY(outputs->applied.isEmpty());
         QVERIFY(!live.isOutputLocked());
-        QVERIFY(!live.clockAndNotice().clock().showsClock);
-        QCOMPARE(live.clockAndNotice().clock().clockCorner, ClockState::Corner::topRight);
-        QCOMPARE(live.clockAndNotice().clock().countdownCorner, ClockState::Corner::center);
-        QCOMPARE(live.clockAndNotice().clock().scale, 0.12);
-        QVERIFY(live.clockAndNotice().clock().drawsShadow);
-        QCOMPARE(live.clockAndNotice().message(), MessageState());
+        QVERIFY(!live.clock().showsClock);
+        QCOMPARE(live.clock().clockCorner, ClockState::Corner::topRight);
+        QCOMPARE(live.clock().countdownCorner, ClockState::Corner::center);
+        QCOMPARE(live.clock().scale, 0.12);
+        QVERIFY(live.clock().drawsShadow);
+        QCOMPARE(live.message(), MessageState());
         QCOMPARE(live.state().documentSize, QSizeF(1920, 1080));
         // Nothing is written at construction.
         Settings::flush();
@@ -96,7 +96,7 @@ private slots:
         LiveController live(LiveOutputs::of(std::move(recording)));
 
         QCOMPARE(live.outputMode(), mode);
-        QCOMPARE(live.crossfade().tenths(), tenths);
+        QCOMPARE(live.crossfadeTenths(), tenths);
         QCOMPARE(outputs->crossfadeSeconds.last(), tenths / 10.0);
         QVERIFY(!live.previewIndex());
         Settings::flush();
@@ -138,8 +138,8 @@ private slots:
         QFETCH(int, assigned);
         QFETCH(int, kept);
         LiveRig rig(0);
-        rig.live->crossfade().setTenths(assigned);
-        QCOMPARE(rig.live->crossfade().tenths(), kept);
+        rig.live->setCrossfadeTenths(assigned);
+        QCOMPARE(rig.live->crossfadeTenths(), kept);
         QCOMPARE(rig.outputs->crossfadeSeconds.last(), kept / 10.0);
         Settings::flush();
         QCOMPARE(QSettings().value("transitionTenths").toInt(), kept);
@@ -371,9 +371,9 @@ private slots:
         rig.outputs->applied.clear();
 
         auto other = songOfSlides(3);
-        rig.live->editing().open(itemFor(other));
-        QCOMPARE(rig.live->editing().openSlides().size(), 3);
-        QCOMPARE(rig.live->editing().openSlides().at(2).group, other->groups.at(1));
+        rig.live->openNow(itemFor(other));
+        QCOMPARE(rig.live->openSlides().size(), 3);
+        QCOMPARE(rig.live->openSlides().at(2).group, other->groups.at(1));
         QVERIFY(!rig.live->liveIndex());
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(0));
         // What is on air stays on air.
@@ -393,13 +393,13 @@ private slots:
         LiveRig rig(5);
         rig.live->goLive(2);
         auto item = std::make_shared<LibraryItem>(LibraryItemInfo{"x", QUrl::fromLocalFile(path), "깨진"});
-        rig.live->editing().open(item);
-        QVERIFY(!rig.live->editing().openDocument());
-        QVERIFY(rig.live->editing().openSlides().isEmpty());
+        rig.live->openNow(item);
+        QVERIFY(!rig.live->openDocument());
+        QVERIFY(rig.live->openSlides().isEmpty());
         QVERIFY(!item->loaded);
         // No position points into the empty list; what is on air stays on air.
         QCOMPARE(rig.live->liveIndex(), std::nullopt);
-        QCOMPARE(rig.live->editing().openItem(), item);
+        QCOMPARE(rig.live->openItem(), item);
         QVERIFY(rig.live->state().slide);
         // Only the slide that went live was pushed; advancing finds nothing to show.
         rig.live->advance();
@@ -417,13 +417,13 @@ private slots:
         QSignalSpy thumbnailChanges(&live, &LiveController::thumbnailGenerationChanged);
 
         const TextTemplate large = TextTemplate::empty(QStringLiteral("큰 글씨"));
-        live.slideTemplate().setTemplate(large);
-        live.slideTemplate().setTemplate(large);
-        live.slideTemplate().setTemplate(std::nullopt);
-        live.slideTemplate().setTemplate(std::nullopt);
+        live.setTextTemplate(large);
+        live.setTextTemplate(large);
+        live.setTextTemplate(std::nullopt);
+        live.setTextTemplate(std::nullopt);
 
         QCOMPARE(templateChanges.size(), 2);
-        QCOMPARE(live.thumbnails().generation(), quint64(4));
+        QCOMPARE(live.thumbnailGeneration(), quint64(4));
         QCOMPARE(thumbnailChanges.size(), 4);
         QCOMPARE(outputs->themes.size(), 4);
         QCOMPARE(outputs->themes.at(1).textTemplate, std::optional(large));
@@ -444,9 +444,9 @@ private slots:
                             AvailableScreen{2, QStringLiteral("본당"), QSizeF(1920, 1080)}};
         LiveController live(LiveOutputs::of(std::move(recording)));
         const TextTemplate large = TextTemplate::empty(QStringLiteral("큰 글씨"));
-        live.slideTemplate().setTemplate(large);
+        live.setTextTemplate(large);
 
-        live.roles().startAudienceOutput(2);
+        live.startAudienceOutput(2);
         QCOMPARE(outputs->configured.size(), 1);
         SlideTheme expected = SlideTheme::sanctuary();
         expected.textTemplate = large;

@@ -73,9 +73,9 @@ private slots:
         }
         QCOMPARE(kept.join(u' '), expected);
         // The outputs show the same.
-        QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->media().backgroundMedia());
-        QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->media().foregroundMedia());
-        QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureAndPage().captureLive());
+        QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->backgroundMedia());
+        QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->foregroundMedia());
+        QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureLive());
     }
 
     void storedSettingsShapeTheCues()
@@ -88,18 +88,18 @@ private slots:
         settings.setEndBehavior(MediaCue::EndBehavior::black, loop.url);
 
         LiveRig rig(5, Mode::previewProgram);
-        rig.live->media().setMediaSettings(&settings);
-        rig.live->media().stageBackground(loop);
-        rig.live->media().stageMedia(loop, MediaCue::EndBehavior::loop);
+        rig.live->setMediaSettings(&settings);
+        rig.live->stageBackground(loop);
+        rig.live->stageMedia(loop, MediaCue::EndBehavior::loop);
 
         // A background always loops; the stored fit and mute apply.
-        const MediaCue background = *rig.live->media().stagedBackground();
+        const MediaCue background = *rig.live->stagedBackground();
         QCOMPARE(background.fit, MediaCue::Fit::fill);
         QVERIFY(!background.isMuted);
         QCOMPARE(background.endBehavior, MediaCue::EndBehavior::loop);
         // A foreground medium: the stored end behaviour wins over the caller's.
-        QCOMPARE(rig.live->media().stagedMedia()->endBehavior, MediaCue::EndBehavior::black);
-        QCOMPARE(rig.live->media().stagedMedia()->fit, MediaCue::Fit::fill);
+        QCOMPARE(rig.live->stagedMedia()->endBehavior, MediaCue::EndBehavior::black);
+        QCOMPARE(rig.live->stagedMedia()->fit, MediaCue::Fit::fill);
         QCOMPARE(rig.outputs->prewarmed, (QList<QUrl>{loop.url, loop.url}));
     }
 
@@ -125,9 +125,9 @@ private slots:
         const MediaItem item = mediaItem(file);
         if (locked)
             rig.live->toggleOutputLock();
-        rig.live->media().setBackground(item);
+        rig.live->setBackground(item);
         QCOMPARE(rig.outputs->prewarmed, prewarmed ? QList<QUrl>{item.url} : QList<QUrl>{});
-        QCOMPARE(rig.live->media().backgroundMedia().has_value(), prewarmed);
+        QCOMPARE(rig.live->backgroundMedia().has_value(), prewarmed);
     }
 
     // After the media folder moved, the cues follow the files that moved; a
@@ -135,33 +135,32 @@ private slots:
     void cuesFollowAMovedMediaFolder()
     {
         LiveRig rig(5, Mode::previewProgram);
-        rig.live->media().setBackground(mediaItem("loop.mp4"));
-        rig.live->media().stageMedia(MediaItem{QStringLiteral("/elsewhere/clip.mp4"),
-                                               QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")),
-                                               QStringLiteral("clip.mp4"),
-                                               MediaCue::Kind::video,
-                                               0,
-                                               {}},
-                                     MediaCue::EndBehavior::holdLastFrame);
-        rig.live->media().stageBackground(mediaItem("still.png"));
-        const MediaCue backgroundBefore = *rig.live->media().backgroundMedia();
+        rig.live->setBackground(mediaItem("loop.mp4"));
+        rig.live->stageMedia(MediaItem{QStringLiteral("/elsewhere/clip.mp4"),
+                                       QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")),
+                                       QStringLiteral("clip.mp4"),
+                                       MediaCue::Kind::video,
+                                       0,
+                                       {}},
+                             MediaCue::EndBehavior::holdLastFrame);
+        rig.live->stageBackground(mediaItem("still.png"));
+        const MediaCue backgroundBefore = *rig.live->backgroundMedia();
 
         const MediaRelocation relocation = [](const QString& path) -> std::optional<QString> {
             if (!path.startsWith(QStringLiteral("/media/")))
                 return std::nullopt;
             return QStringLiteral("/disk/media/") + path.mid(7);
         };
-        QVERIFY(rig.live->media().relocate(relocation));
+        QVERIFY(rig.live->relocateMedia(relocation));
 
-        QCOMPARE(rig.live->media().backgroundMedia()->url, QUrl::fromLocalFile(QStringLiteral("/disk/media/loop.mp4")));
+        QCOMPARE(rig.live->backgroundMedia()->url, QUrl::fromLocalFile(QStringLiteral("/disk/media/loop.mp4")));
         // Only the address changes: fit, mute and end behaviour stay.
         MediaCue expected = backgroundBefore;
         expected.url = QUrl::fromLocalFile(QStringLiteral("/disk/media/loop.mp4"));
-        QCOMPARE(*rig.live->media().backgroundMedia(), expected);
-        QCOMPARE(rig.live->media().stagedBackground()->url,
-                 QUrl::fromLocalFile(QStringLiteral("/disk/media/still.png")));
-        QCOMPARE(rig.live->media().stagedMedia()->url, QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")));
-        QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->media().backgroundMedia());
+        QCOMPARE(*rig.live->backgroundMedia(), expected);
+        QCOMPARE(rig.live->stagedBackground()->url, QUrl::fromLocalFile(QStringLiteral("/disk/media/still.png")));
+        QCOMPARE(rig.live->stagedMedia()->url, QUrl::fromLocalFile(QStringLiteral("/elsewhere/clip.mp4")));
+        QCOMPARE(rig.outputs->last().backgroundMedia, rig.live->backgroundMedia());
     }
 
     void transportPollingFollowsTheVideoOnAir()
@@ -171,28 +170,28 @@ private slots:
         rig.outputs->position = LiveOutputs::PlaybackPosition{12.5, 60};
         rig.outputs->playing = true;
 
-        rig.live->media().setBackground(mediaItem("still.png"));
-        QVERIFY(!rig.live->media().isTransportPolling());
-        rig.live->media().showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
-        QVERIFY(rig.live->media().isTransportPolling());
-        QTRY_COMPARE(rig.live->media().mediaCurrentTime(), 12.5);
-        QCOMPARE(rig.live->media().mediaDuration(), 60.0);
-        QVERIFY(rig.live->media().isMediaPlaying());
+        rig.live->setBackground(mediaItem("still.png"));
+        QVERIFY(!LiveParts(*rig.live).media().isTransportPolling());
+        rig.live->showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
+        QVERIFY(LiveParts(*rig.live).media().isTransportPolling());
+        QTRY_COMPARE(rig.live->mediaCurrentTime(), 12.5);
+        QCOMPARE(rig.live->mediaDuration(), 60.0);
+        QVERIFY(rig.live->isMediaPlaying());
         QVERIFY(rig.outputs->frameSourceRefreshes > 0);
 
         // The foreground medium ends: the still background is left, polling stops and resets.
-        rig.live->media().handleMediaEndedBlack();
-        QVERIFY(!rig.live->media().isTransportPolling());
-        QCOMPARE(rig.live->media().mediaCurrentTime(), 0.0);
-        QCOMPARE(rig.live->media().mediaDuration(), 0.0);
-        QVERIFY(!rig.live->media().isMediaPlaying());
+        LiveParts(*rig.live).media().handleMediaEndedBlack();
+        QVERIFY(!LiveParts(*rig.live).media().isTransportPolling());
+        QCOMPARE(rig.live->mediaCurrentTime(), 0.0);
+        QCOMPARE(rig.live->mediaDuration(), 0.0);
+        QVERIFY(!rig.live->isMediaPlaying());
         QVERIFY(transport.count() >= 2);
     }
 
     void mediaEndedCallbackFromTheOutputs()
     {
         LiveRig rig(5);
-        rig.live->media().showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
+        rig.live->showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
         QVERIFY(rig.outputs->onMediaEndedRequestingBlack);
         rig.outputs->onMediaEndedRequestingBlack();
         QVERIFY(!rig.outputs->last().foregroundMedia);
@@ -205,43 +204,43 @@ private slots:
     {
         LiveRig rig(5);
         QSignalSpy transport(rig.live.get(), &LiveController::transportChanged);
-        rig.live->media().setBackground(mediaItem("stream.mp4"));
-        QVERIFY(rig.live->media().mediaRefusal().isEmpty());
+        rig.live->setBackground(mediaItem("stream.mp4"));
+        QVERIFY(rig.live->mediaRefusal().isEmpty());
         QVERIFY(rig.outputs->onMediaRefused);
         const QString message = QStringLiteral("“stream.mp4” 파일은 송출하지 않았습니다.");
         const int before = transport.count();
         rig.outputs->onMediaRefused(message);
-        QCOMPARE(rig.live->media().mediaRefusal(), message);
+        QCOMPARE(rig.live->mediaRefusal(), message);
         QCOMPARE(transport.count(), before + 1);
         // A second audience view says the same: nothing new to hear.
         rig.outputs->onMediaRefused(message);
         QCOMPARE(transport.count(), before + 1);
 
-        rig.live->media().toggleMute();
-        rig.live->media().setMediaFit(MediaCue::Fit::fill);
-        QCOMPARE(rig.live->media().mediaRefusal(), message);
+        rig.live->toggleMute();
+        rig.live->setMediaFit(MediaCue::Fit::fill);
+        QCOMPARE(rig.live->mediaRefusal(), message);
 
-        rig.live->media().showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
-        QVERIFY(rig.live->media().mediaRefusal().isEmpty());
+        rig.live->showMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::holdLastFrame);
+        QVERIFY(rig.live->mediaRefusal().isEmpty());
     }
 
     void webPageAddress()
     {
         LiveRig rig(5, Mode::previewProgram);
         const QUrl page("https://example.org/order");
-        rig.live->captureAndPage().setWebPageURL(page);
-        rig.live->captureAndPage().setWebPageURL(page);
+        LiveParts(*rig.live).captureAndPage().setWebPageURL(page);
+        LiveParts(*rig.live).captureAndPage().setWebPageURL(page);
         QCOMPARE(rig.outputs->webPages, (QList<std::optional<QUrl>>{page}));
 
-        rig.live->captureAndPage().stageWebPage();
+        LiveParts(*rig.live).captureAndPage().stageWebPage();
         QCOMPARE(rig.outputs->snapshotting, QList<bool>{true});
         rig.live->take();
         QVERIFY(rig.outputs->last().showsWebPage);
-        QVERIFY(!rig.live->captureAndPage().stagedWebPage());
+        QVERIFY(!rig.live->stagedWebPage());
         rig.outputs->applied.clear();
 
         // Removing the address takes the page off air in one update.
-        rig.live->captureAndPage().setWebPageURL(std::nullopt);
+        LiveParts(*rig.live).captureAndPage().setWebPageURL(std::nullopt);
         QCOMPARE(rig.pushes(), 1);
         QVERIFY(!rig.outputs->last().showsWebPage);
         QCOMPARE(rig.outputs->webPages.last(), std::optional<QUrl>());

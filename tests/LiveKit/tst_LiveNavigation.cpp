@@ -289,7 +289,7 @@ private slots:
     {
         LiveRig rig(-1);
         auto song = songOfSlides(2, QSizeF(1024, 768));
-        rig.live->editing().open(itemFor(song));
+        rig.live->openNow(itemFor(song));
         QCOMPARE(rig.live->state().documentSize, QSizeF(1920, 1080));
         rig.live->goLive(0);
         QCOMPARE(rig.outputs->last().documentSize, QSizeF(1024, 768));
@@ -344,10 +344,10 @@ private slots:
         rig.live->setOutputMode(Mode::previewProgram);
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(3));
         QVERIFY(rig.live->hasStaged());
-        rig.live->media().stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::loop);
+        rig.live->stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::loop);
         rig.live->setOutputMode(Mode::direct);
         QVERIFY(!rig.live->previewIndex());
-        QVERIFY(rig.live->media().stagedMedia());
+        QVERIFY(rig.live->stagedMedia());
         // Direct mode never has anything staged, even with an index left over.
         rig.live->stageSlide(2);
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(2));
@@ -359,28 +359,28 @@ private slots:
     void stagingASlideDropsBlankCaptureAndWebPage()
     {
         LiveRig rig(5, Mode::previewProgram);
-        rig.live->media().stageBackground(mediaItem("loop.mp4"));
+        rig.live->stageBackground(mediaItem("loop.mp4"));
         rig.live->stageBlank();
         QVERIFY(rig.live->stagedBlank());
         QVERIFY(!rig.live->previewIndex());
         rig.live->stageSlide(2);
         QVERIFY(!rig.live->stagedBlank());
-        QVERIFY(rig.live->media().stagedBackground());
+        QVERIFY(rig.live->stagedBackground());
 
-        rig.live->captureAndPage().stageWebPage();
-        QVERIFY(rig.live->captureAndPage().stagedWebPage());
+        LiveParts(*rig.live).captureAndPage().stageWebPage();
+        QVERIFY(rig.live->stagedWebPage());
         rig.live->setPreviewIndex(1);
-        QVERIFY(!rig.live->captureAndPage().stagedWebPage());
-        rig.live->captureAndPage().stageCapture();
+        QVERIFY(!rig.live->stagedWebPage());
+        LiveParts(*rig.live).captureAndPage().stageCapture();
         rig.live->setPreviewIndex(std::nullopt);
-        QVERIFY(rig.live->captureAndPage().stagedCapture());
+        QVERIFY(rig.live->stagedCapture());
     }
 
     void takeOfStagedMedia()
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:2 stage:3");
-        rig.live->media().stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
+        rig.live->stageMedia(mediaItem("clip.mp4"), MediaCue::EndBehavior::black);
         QCOMPARE(rig.live->previewState().foregroundMedia->url, mediaItem("clip.mp4").url);
         QVERIFY(!rig.live->previewState().slide);
         rig.outputs->applied.clear();
@@ -394,14 +394,14 @@ private slots:
         QVERIFY(!out.slide);
         QVERIFY(!rig.live->liveIndex());
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(4));
-        QVERIFY(!rig.live->media().stagedMedia());
+        QVERIFY(!rig.live->stagedMedia());
     }
 
     void takeOfStagedCountdown()
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:2 stage:3 count:5");
-        QCOMPARE(rig.live->clockAndNotice().clock().showsCountdown, false);
+        QCOMPARE(rig.live->clock().showsCountdown, false);
         rig.outputs->applied.clear();
         rig.clock = fixedNow().addSecs(60);
         rig.live->take();
@@ -413,7 +413,7 @@ private slots:
         QVERIFY(!clock.pausedRemaining);
         QVERIFY(rig.outputs->last().isCleared);
         QVERIFY(!rig.outputs->last().slide);
-        QVERIFY(!rig.live->clockAndNotice().stagedClock());
+        QVERIFY(!rig.live->stagedClock());
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(4));
     }
 
@@ -422,7 +422,7 @@ private slots:
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:1 blank count:2 take");
         QVERIFY(rig.live->stagedBlank());
-        QVERIFY(rig.live->clockAndNotice().clock().countdownTarget);
+        QVERIFY(rig.live->clock().countdownTarget);
         RUN_SCRIPT(rig, "take");
         QVERIFY(!rig.live->stagedBlank());
     }
@@ -431,12 +431,12 @@ private slots:
     {
         LiveRig rig(5, Mode::direct);
         rig.live->goLive(1);
-        rig.live->media().showMedia(mediaItem("intro.mp4"), MediaCue::EndBehavior::holdLastFrame);
+        rig.live->showMedia(mediaItem("intro.mp4"), MediaCue::EndBehavior::holdLastFrame);
         rig.live->goLive(1);
-        QVERIFY(rig.live->media().foregroundMedia());
+        QVERIFY(rig.live->foregroundMedia());
         rig.live->setOutputMode(Mode::previewProgram);
         rig.live->setPreviewIndex(std::nullopt);
-        rig.live->media().stageBackground(mediaItem("loop.mov"));
+        rig.live->stageBackground(mediaItem("loop.mov"));
         rig.outputs->applied.clear();
 
         rig.live->take();
@@ -451,21 +451,21 @@ private slots:
     {
         LiveRig rig(5, Mode::previewProgram);
         RUN_SCRIPT(rig, "go:1");
-        rig.live->media().setBackground(mediaItem("loop.mp4"));
+        rig.live->setBackground(mediaItem("loop.mp4"));
 
         // Nothing staged (the staged slide dropped): the live picture without its slide.
         rig.live->setPreviewIndex(std::nullopt);
         OutputState preview = rig.live->previewState();
         QVERIFY(!preview.slide);
         QVERIFY(preview.nextSlide);
-        QCOMPARE(preview.backgroundMedia, rig.live->media().backgroundMedia());
+        QCOMPARE(preview.backgroundMedia, rig.live->backgroundMedia());
 
         // A staged blank: text cleared over the live background.
         rig.live->stageBlank();
         preview = rig.live->previewState();
         QVERIFY(preview.isCleared);
         QVERIFY(!preview.slide);
-        QCOMPARE(preview.backgroundMedia, rig.live->media().backgroundMedia());
+        QCOMPARE(preview.backgroundMedia, rig.live->backgroundMedia());
 
         // A staged slide: a cached copy of it, even over a black picture.
         rig.live->toggleBlack();
@@ -480,16 +480,16 @@ private slots:
         QVERIFY(rig.live->previewState().slide != preview.slide);
 
         // A staged background replaces the live one and hides the foreground medium.
-        rig.live->media().stageBackground(mediaItem("other.mp4"));
+        rig.live->stageBackground(mediaItem("other.mp4"));
         QCOMPARE(rig.live->previewState().backgroundMedia->url, mediaItem("other.mp4").url);
 
         // A staged web page or capture takes the slide's place; staging one drops the other.
-        rig.live->captureAndPage().stageWebPage();
+        LiveParts(*rig.live).captureAndPage().stageWebPage();
         preview = rig.live->previewState();
         QVERIFY(preview.showsWebPage);
         QVERIFY(!preview.showsCapture);
         QVERIFY(!preview.slide);
-        rig.live->captureAndPage().stageCapture();
+        LiveParts(*rig.live).captureAndPage().stageCapture();
         preview = rig.live->previewState();
         QVERIFY(preview.showsCapture);
         QVERIFY(!preview.showsWebPage);

@@ -100,9 +100,9 @@ private slots:
         QCOMPARE(fields(*rig.live, {"live", "black", "cleared", "bg", "fg", "capture", "web"}), expected);
         QCOMPARE(rig.pushes(), pushes);
         if (pushes > 0) {
-            QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureAndPage().captureLive());
-            QCOMPARE(rig.outputs->last().showsWebPage, rig.live->captureAndPage().webPageLive());
-            QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->media().foregroundMedia());
+            QCOMPARE(rig.outputs->last().showsCapture, rig.live->captureLive());
+            QCOMPARE(rig.outputs->last().showsWebPage, rig.live->webPageLive());
+            QCOMPARE(rig.outputs->last().foregroundMedia, rig.live->foregroundMedia());
         }
     }
 
@@ -157,7 +157,7 @@ private slots:
     void fastSnapshotsFollowTheLiveOrStagedPage()
     {
         LiveRig rig(4, Mode::previewProgram);
-        rig.live->captureAndPage().setWebPageURL(QUrl(QStringLiteral("https://example.org/live")));
+        LiveParts(*rig.live).captureAndPage().setWebPageURL(QUrl(QStringLiteral("https://example.org/live")));
         RUN_SCRIPT(rig, "stageweb");
         QCOMPARE(rig.outputs->snapshotting, QList<bool>{true});
         RUN_SCRIPT(rig, "media:clip.mp4");
@@ -208,25 +208,24 @@ private slots:
         LiveRig rig(4);
         RUN_SCRIPT(rig, setup);
         // The outputs answer from the cue in front, as the real views do.
-        const MediaCue front = *rig.live->media().mediaOnAir();
+        const MediaCue front = *rig.live->mediaOnAir();
         rig.outputs->mutedFlag = front.isMuted;
         const std::optional<MediaCue> otherBefore =
-            changedCue == "fg" ? rig.live->media().backgroundMedia() : rig.live->media().foregroundMedia();
+            changedCue == "fg" ? rig.live->backgroundMedia() : rig.live->foregroundMedia();
         rig.outputs->applied.clear();
 
         if (adjustment == "mute")
-            rig.live->media().toggleMute();
+            rig.live->toggleMute();
         else if (adjustment == "volume")
-            rig.live->media().setMediaVolume(0.3);
+            rig.live->setMediaVolume(0.3);
         else
-            rig.live->media().setMediaFit(MediaCue::Fit::stretch);
+            rig.live->setMediaFit(MediaCue::Fit::stretch);
 
         QCOMPARE(rig.outputs->transport, QStringList{transport});
         QCOMPARE(rig.pushes(), 0);
-        const MediaCue changed =
-            changedCue == "fg" ? *rig.live->media().foregroundMedia() : *rig.live->media().backgroundMedia();
+        const MediaCue changed = changedCue == "fg" ? *rig.live->foregroundMedia() : *rig.live->backgroundMedia();
         const std::optional<MediaCue> other =
-            changedCue == "fg" ? rig.live->media().backgroundMedia() : rig.live->media().foregroundMedia();
+            changedCue == "fg" ? rig.live->backgroundMedia() : rig.live->foregroundMedia();
         QCOMPARE(other, otherBefore);
         if (adjustment == "mute")
             QCOMPARE(changed.isMuted, !front.isMuted);
@@ -247,12 +246,12 @@ private slots:
         LiveRig rig(4);
         RUN_SCRIPT(rig, "setbg:bg.mp4 show:clip.mp4");
         rig.outputs->mutedFlag = false;
-        rig.live->media().toggleMute();
-        rig.live->media().toggleMute();
-        rig.live->media().toggleMute();
+        rig.live->toggleMute();
+        rig.live->toggleMute();
+        rig.live->toggleMute();
         QCOMPARE(rig.outputs->transport, (QStringList{"mute", "unmute", "mute"}));
-        QVERIFY(rig.live->media().foregroundMedia()->isMuted);
-        QVERIFY(rig.live->media().backgroundMedia()->isMuted);
+        QVERIFY(rig.live->foregroundMedia()->isMuted);
+        QVERIFY(rig.live->backgroundMedia()->isMuted);
     }
 
     void muteWithNothingOnAirStoresNothing()
@@ -260,10 +259,10 @@ private slots:
         QTemporaryDir dir;
         MediaSettings settings(QUrl::fromLocalFile(dir.filePath(QStringLiteral("media-settings.json"))));
         LiveRig rig(4);
-        rig.live->media().setMediaSettings(&settings);
-        rig.live->media().toggleMute();
+        rig.live->setMediaSettings(&settings);
+        rig.live->toggleMute();
         QCOMPARE(rig.outputs->transport, QStringList{"unmute"});
-        QVERIFY(!rig.live->media().mediaOnAir());
+        QVERIFY(!rig.live->mediaOnAir());
         QVERIFY(!settings.entry(mediaItem("clip.mp4").url));
     }
 
@@ -272,12 +271,12 @@ private slots:
         QTemporaryDir dir;
         MediaSettings settings(QUrl::fromLocalFile(dir.filePath(QStringLiteral("media-settings.json"))));
         LiveRig rig(4);
-        rig.live->media().setMediaSettings(&settings);
+        rig.live->setMediaSettings(&settings);
         RUN_SCRIPT(rig, "show:clip.mp4");
         rig.outputs->mutedFlag = false;
-        rig.live->media().toggleMute();
-        rig.live->media().setMediaFit(MediaCue::Fit::fill);
-        rig.live->media().setMediaVolume(0.2);
+        rig.live->toggleMute();
+        rig.live->setMediaFit(MediaCue::Fit::fill);
+        rig.live->setMediaVolume(0.2);
 
         const std::optional<MediaSettings::Entry> entry = settings.entry(mediaItem("clip.mp4").url);
         QVERIFY(entry);
@@ -285,9 +284,9 @@ private slots:
         QCOMPARE(entry->fit, std::optional<MediaCue::Fit>(MediaCue::Fit::fill));
         // Shown again: the remembered mute and fit, full volume.
         RUN_SCRIPT(rig, "go:1 show:clip.mp4");
-        QVERIFY(rig.live->media().foregroundMedia()->isMuted);
-        QCOMPARE(rig.live->media().foregroundMedia()->fit, MediaCue::Fit::fill);
-        QCOMPARE(rig.live->media().foregroundMedia()->volume, 1.0);
+        QVERIFY(rig.live->foregroundMedia()->isMuted);
+        QCOMPARE(rig.live->foregroundMedia()->fit, MediaCue::Fit::fill);
+        QCOMPARE(rig.live->foregroundMedia()->volume, 1.0);
     }
 
     void foregroundEndBehaviour_data()
@@ -307,12 +306,12 @@ private slots:
 
         LiveRig rig(4);
         RUN_SCRIPT(rig, setup);
-        const std::optional<MediaCue> background = rig.live->media().backgroundMedia();
+        const std::optional<MediaCue> background = rig.live->backgroundMedia();
         rig.outputs->applied.clear();
-        rig.live->media().setForegroundEndBehavior(MediaCue::EndBehavior::loop);
+        rig.live->setForegroundEndBehavior(MediaCue::EndBehavior::loop);
         QCOMPARE(rig.pushes(), pushes);
-        QCOMPARE(rig.live->media().backgroundMedia(), background);
-        const std::optional<MediaCue> foreground = rig.live->media().foregroundMedia();
+        QCOMPARE(rig.live->backgroundMedia(), background);
+        const std::optional<MediaCue> foreground = rig.live->foregroundMedia();
         QCOMPARE(foreground ? EndBehaviors::toString(foreground->endBehavior) : QStringLiteral("-"), expected);
     }
 
@@ -336,12 +335,12 @@ private slots:
         rig.outputs->position = LiveOutputs::PlaybackPosition{1, 10};
         rig.outputs->playing = playingBefore;
         RUN_SCRIPT(rig, "show:clip.mp4");
-        QTRY_COMPARE(rig.live->media().isMediaPlaying(), playingBefore);
+        QTRY_COMPARE(rig.live->isMediaPlaying(), playingBefore);
         rig.outputs->playing = outputsPlayAfter;
-        rig.live->media().togglePlayPause();
+        rig.live->togglePlayPause();
         QCOMPARE(rig.outputs->transport, QStringList{command});
         // Read back at once, not at the next poll.
-        QCOMPARE(rig.live->media().isMediaPlaying(), outputsPlayAfter);
+        QCOMPARE(rig.live->isMediaPlaying(), outputsPlayAfter);
     }
 
     void videoOnAirNeedsAView_data()
@@ -364,7 +363,7 @@ private slots:
         LiveRig rig(4);
         rig.outputs->playbackTarget = target;
         RUN_SCRIPT(rig, setup);
-        QCOMPARE(rig.live->media().isVideoOnAir(), expected);
+        QCOMPARE(LiveParts(*rig.live).media().isVideoOnAir(), expected);
     }
 
     void showCapturePicksWhenNothingIsCaptured_data()
@@ -387,7 +386,7 @@ private slots:
 
         LiveRig rig(4, mode);
         rig.outputs->capturing = capturing;
-        rig.live->captureAndPage().showCapture();
+        rig.live->showCapture();
         QCOMPARE(rig.outputs->picks, picks);
         QCOMPARE(fields(*rig.live, {"capture"}), expected);
     }
@@ -422,8 +421,8 @@ private slots:
 
         LiveRig rig(4, mode);
         if (hasAddress)
-            rig.live->captureAndPage().setWebPageURL(QUrl(QStringLiteral("https://example.org/countdown")));
-        rig.live->captureAndPage().showWebPage();
+            LiveParts(*rig.live).captureAndPage().setWebPageURL(QUrl(QStringLiteral("https://example.org/countdown")));
+        LiveParts(*rig.live).captureAndPage().showWebPage();
         QCOMPARE(fields(*rig.live, {"web"}), expected);
     }
 };

@@ -23,15 +23,14 @@ namespace {
 void setShows(LiveController& live, Window window, bool shows)
 {
     if (window == Window::share)
-        live.outputOptions().setShowsShareWindow(shows);
+        live.setShowsShareWindow(shows);
     else
-        live.outputOptions().setShowsBroadcastWindow(shows);
+        live.setShowsBroadcastWindow(shows);
 }
 
 bool shows(const LiveController& live, Window window)
 {
-    return window == Window::share ? live.outputOptions().showsShareWindow()
-                                   : live.outputOptions().showsBroadcastWindow();
+    return window == Window::share ? live.showsShareWindow() : live.showsBroadcastWindow();
 }
 
 void closeByUser(RecordingOutputs& outputs, Window window)
@@ -59,16 +58,16 @@ private slots:
     void freshOptions()
     {
         LiveRig rig;
-        QVERIFY(!rig.live->outputOptions().showsShareWindow());
-        QVERIFY(!rig.live->outputOptions().showsBroadcastWindow());
-        QVERIFY(!rig.live->outputOptions().sendsNDI());
-        QVERIFY(!rig.live->outputOptions().ndiProblem());
-        QCOMPARE(rig.live->outputOptions().broadcastStyle(),
+        QVERIFY(!rig.live->showsShareWindow());
+        QVERIFY(!rig.live->showsBroadcastWindow());
+        QVERIFY(!rig.live->sendsNDI());
+        QVERIFY(!rig.live->ndiProblem());
+        QCOMPARE(rig.live->broadcastStyle(),
                  style(BroadcastStyle::Key::green, BroadcastStyle::Position::bottom, BroadcastStyle::Size::medium));
-        QVERIFY(!rig.live->outputOptions().measuresPlayback());
-        QVERIFY(!rig.live->outputOptions().playbackReading());
-        QCOMPARE(rig.live->outputOptions().systemLoad(), SystemLoad{});
-        QVERIFY(!rig.live->outputOptions().audioOutputDeviceUID());
+        QVERIFY(!rig.live->measuresPlayback());
+        QVERIFY(!rig.live->playbackReading());
+        QCOMPARE(rig.live->systemLoad(), SystemLoad{});
+        QVERIFY(!rig.live->audioOutputDeviceUID());
         QVERIFY(rig.outputs->calls.isEmpty());
         Settings::flush();
         QVERIFY(!QSettings().contains(QStringLiteral("broadcastStyle")));
@@ -113,8 +112,8 @@ private slots:
         LiveRig rig;
         TextTemplate textTemplate;
         textTemplate.name = QStringLiteral("큰 글씨");
-        rig.live->slideTemplate().setTemplate(textTemplate);
-        rig.live->outputOptions().setShowsShareWindow(true);
+        rig.live->setTextTemplate(textTemplate);
+        rig.live->setShowsShareWindow(true);
         QCOMPARE(rig.outputs->shareThemes.size(), 1);
         SlideTheme expected = SlideTheme::sanctuary();
         expected.textTemplate = textTemplate;
@@ -154,13 +153,13 @@ private slots:
     void broadcastWindowReopensWithTheCurrentStyle()
     {
         LiveRig rig;
-        rig.live->outputOptions().setShowsBroadcastWindow(true);
+        rig.live->setShowsBroadcastWindow(true);
         rig.outputs->onBroadcastWindowClosed();
         const BroadcastStyle large =
             style(BroadcastStyle::Key::black, BroadcastStyle::Position::center, BroadcastStyle::Size::large);
-        rig.live->outputOptions().setBroadcastStyle(large);
-        rig.live->outputOptions().setShowsBroadcastWindow(true);
-        QVERIFY(rig.live->outputOptions().showsBroadcastWindow());
+        rig.live->setBroadcastStyle(large);
+        rig.live->setShowsBroadcastWindow(true);
+        QVERIFY(rig.live->showsBroadcastWindow());
         QCOMPARE(rig.outputs->calls.last(), QStringLiteral("showBroadcastWindow"));
         QCOMPARE(rig.outputs->styles.last(), large);
     }
@@ -189,60 +188,57 @@ private slots:
         LiveRig rig;
         const BroadcastStyle current =
             style(BroadcastStyle::Key::transparent, BroadcastStyle::Position::center, BroadcastStyle::Size::small);
-        rig.live->outputOptions().setBroadcastStyle(current);
+        rig.live->setBroadcastStyle(current);
         rig.outputs->calls.clear();
         rig.outputs->styles.clear();
         rig.outputs->ndiStartResult = startResult;
 
-        rig.live->outputOptions().toggleNDI();
+        rig.live->toggleNDI();
         QCOMPARE(rig.outputs->calls, QStringList{"startNDI"});
         QCOMPARE(rig.outputs->styles, QList<BroadcastStyle>{current});
-        QCOMPARE(rig.live->outputOptions().sendsNDI(), sends);
-        QCOMPARE(rig.live->outputOptions().ndiProblem(), startResult);
-        QCOMPARE(rig.live->outputOptions().ndiProblem() ? rig.live->outputOptions().ndiProblem()->description()
-                                                        : QString(),
-                 problemText);
+        QCOMPARE(rig.live->sendsNDI(), sends);
+        QCOMPARE(rig.live->ndiProblem(), startResult);
+        QCOMPARE(rig.live->ndiProblem() ? rig.live->ndiProblem()->description() : QString(), problemText);
     }
 
     void secondToggleTriesAgainAndKeepsTheProblem()
     {
         LiveRig rig;
         rig.outputs->ndiStartResult = NDIError::runtimeMissing();
-        rig.live->outputOptions().toggleNDI();
-        rig.live->outputOptions().toggleNDI();
+        rig.live->toggleNDI();
+        rig.live->toggleNDI();
         QCOMPARE(rig.outputs->calls, (QStringList{"startNDI", "startNDI"}));
 
         rig.outputs->ndiStartResult.reset();
-        rig.live->outputOptions().toggleNDI();
-        QVERIFY(rig.live->outputOptions().sendsNDI());
-        QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional(NDIError::runtimeMissing()));
+        rig.live->toggleNDI();
+        QVERIFY(rig.live->sendsNDI());
+        QCOMPARE(rig.live->ndiProblem(), std::optional(NDIError::runtimeMissing()));
 
-        rig.live->outputOptions().toggleNDI();
-        QVERIFY(!rig.live->outputOptions().sendsNDI());
+        rig.live->toggleNDI();
+        QVERIFY(!rig.live->sendsNDI());
         QCOMPARE(rig.outputs->calls.last(), QStringLiteral("stopNDI"));
-        QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional(NDIError::runtimeMissing()));
+        QCOMPARE(rig.live->ndiProblem(), std::optional(NDIError::runtimeMissing()));
     }
 
     void runningSenderFails()
     {
         LiveRig rig;
-        rig.live->outputOptions().toggleNDI();
-        QVERIFY(rig.live->outputOptions().sendsNDI());
+        rig.live->toggleNDI();
+        QVERIFY(rig.live->sendsNDI());
         QSignalSpy changed(rig.live.get(), &LiveController::outputOptionsChanged);
 
         rig.outputs->onNDIFailed(NDIError::senderFailed());
-        QVERIFY(!rig.live->outputOptions().sendsNDI());
-        QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional(NDIError::senderFailed()));
-        QCOMPARE(rig.live->outputOptions().ndiProblem()->description(),
-                 QStringLiteral("NDI 송출을 시작하지 못했습니다."));
+        QVERIFY(!rig.live->sendsNDI());
+        QCOMPARE(rig.live->ndiProblem(), std::optional(NDIError::senderFailed()));
+        QCOMPARE(rig.live->ndiProblem()->description(), QStringLiteral("NDI 송출을 시작하지 못했습니다."));
         // The outputs dropped the sender themselves.
         QCOMPARE(rig.outputs->calls, QStringList{"startNDI"});
         QCOMPARE(changed.size(), 1);
 
         // The operator dismisses it; the same value again announces nothing.
-        rig.live->outputOptions().setNDIProblem(std::nullopt);
+        rig.live->setNDIProblem(std::nullopt);
         QCOMPARE(changed.size(), 2);
-        rig.live->outputOptions().setNDIProblem(std::nullopt);
+        rig.live->setNDIProblem(std::nullopt);
         QCOMPARE(changed.size(), 2);
     }
 
@@ -268,8 +264,8 @@ private slots:
         QFETCH(QByteArray, stored);
 
         LiveRig rig;
-        rig.live->outputOptions().setBroadcastStyle(next);
-        QCOMPARE(rig.live->outputOptions().broadcastStyle(), next);
+        rig.live->setBroadcastStyle(next);
+        QCOMPARE(rig.live->broadcastStyle(), next);
         Settings::flush();
         if (stored.isEmpty()) {
             QVERIFY(!QSettings().contains(QStringLiteral("broadcastStyle")));
@@ -283,7 +279,7 @@ private slots:
         QCOMPARE(rig.outputs->styles, QList<BroadcastStyle>{next});
 
         QSettings().remove(QStringLiteral("broadcastStyle"));
-        rig.live->outputOptions().setBroadcastStyle(next);
+        rig.live->setBroadcastStyle(next);
         Settings::flush();
         QVERIFY(!QSettings().contains(QStringLiteral("broadcastStyle")));
         QCOMPARE(rig.outputs->calls.size(), 1);
@@ -324,7 +320,7 @@ private slots:
         auto recording = std::make_unique<RecordingOutputs>();
         RecordingOutputs* outputs = recording.get();
         LiveController live(LiveOutputs::of(std::move(recording)));
-        QCOMPARE(live.outputOptions().broadcastStyle(), expected);
+        QCOMPARE(live.broadcastStyle(), expected);
         QCOMPARE(outputs->calls.contains(QStringLiteral("setBroadcastStyle")), restyled);
     }
 
@@ -333,8 +329,8 @@ private slots:
         LiveRig rig;
         const BroadcastStyle current =
             style(BroadcastStyle::Key::black, BroadcastStyle::Position::bottom, BroadcastStyle::Size::large);
-        rig.live->outputOptions().setBroadcastStyle(current);
-        rig.live->roles().startBroadcastOutput(7);
+        rig.live->setBroadcastStyle(current);
+        rig.live->startBroadcastOutput(7);
         QCOMPARE(rig.outputs->configured.size(), 1);
         QCOMPARE(rig.outputs->configured.first().role, OutputRole::broadcast);
         QCOMPARE(rig.outputs->configured.first().broadcastStyle, current);
@@ -345,19 +341,19 @@ private slots:
     {
         LiveRig rig;
         rig.outputs->openOutputs = true;
-        rig.live->roles().startAudienceOutput(3);
+        rig.live->startAudienceOutput(3);
         // The outputs report every change of their windows, as after opening one.
         rig.outputs->onScreensChanged();
-        QVERIFY(rig.live->outputOptions().measuresPlayback());
+        QVERIFY(rig.live->measuresPlayback());
         QCOMPARE(rig.outputs->measuring, QList<bool>{true});
 
         rig.outputs->onPlaybackReading(PlaybackReading{29.9, 60, 30});
-        QVERIFY(rig.live->outputOptions().playbackReading());
+        QVERIFY(rig.live->playbackReading());
 
         rig.outputs->openOutputs = false;
-        rig.live->roles().stopAudienceOutput();
-        QVERIFY(!rig.live->outputOptions().measuresPlayback());
-        QVERIFY(!rig.live->outputOptions().playbackReading());
+        rig.live->stopAudienceOutput();
+        QVERIFY(!rig.live->measuresPlayback());
+        QVERIFY(!rig.live->playbackReading());
         QCOMPARE(rig.outputs->measuring, (QList<bool>{true, false}));
     }
 
@@ -381,25 +377,25 @@ private slots:
         QFETCH(int, announced);
 
         LiveRig rig;
-        rig.live->outputOptions().setMeasuresPlayback(true);
+        rig.live->setMeasuresPlayback(true);
         QSignalSpy changed(rig.live.get(), &LiveController::metersChanged);
         for (const PlaybackReading& reading : readings)
             rig.outputs->onPlaybackReading(reading);
         QCOMPARE(changed.size(), announced);
-        QVERIFY(rig.live->outputOptions().playbackReading());
-        QCOMPARE(rig.live->outputOptions().playbackReading()->displayPerSecond, readings.last().displayPerSecond);
+        QVERIFY(rig.live->playbackReading());
+        QCOMPARE(rig.live->playbackReading()->displayPerSecond, readings.last().displayPerSecond);
     }
 
     void meterRulesWhileOff()
     {
         LiveRig rig;
         // Every assignment reaches the outputs, also an unchanged one.
-        rig.live->outputOptions().setMeasuresPlayback(false);
-        rig.live->outputOptions().setMeasuresPlayback(false);
+        rig.live->setMeasuresPlayback(false);
+        rig.live->setMeasuresPlayback(false);
         QCOMPARE(rig.outputs->measuring, (QList<bool>{false, false}));
         // A reading that arrives after the meter stopped is not kept.
         rig.outputs->onPlaybackReading(PlaybackReading{30, 60, 30});
-        QVERIFY(!rig.live->outputOptions().playbackReading());
+        QVERIFY(!rig.live->playbackReading());
     }
 
     void systemLoadReadings_data()
@@ -430,9 +426,9 @@ private slots:
         LiveRig rig;
         QSignalSpy changed(rig.live.get(), &LiveController::metersChanged);
         for (const SystemLoad& load : readings)
-            rig.live->outputOptions().receiveSystemLoad(load);
+            rig.live->receiveSystemLoad(load);
         QCOMPARE(changed.size(), announced);
-        QCOMPARE(rig.live->outputOptions().systemLoad(), readings.last());
+        QCOMPARE(rig.live->systemLoad(), readings.last());
     }
 
     void audioDeviceRoutesMusicAndVideo()
@@ -441,21 +437,21 @@ private slots:
         world->availableDevices.insert(QStringLiteral("usb-mixer"));
         AudioEngine music(std::make_unique<FakeAudioBackend>(world));
         LiveRig rig;
-        rig.live->outputOptions().setMusicPlayer(&music);
+        rig.live->setMusicPlayer(&music);
         QSignalSpy changed(rig.live.get(), &LiveController::outputOptionsChanged);
 
-        rig.live->outputOptions().setAudioOutputDeviceUID(QStringLiteral("usb-mixer"));
-        QCOMPARE(rig.live->outputOptions().audioOutputDeviceUID(), std::optional(QStringLiteral("usb-mixer")));
+        rig.live->setAudioOutputDeviceUID(QStringLiteral("usb-mixer"));
+        QCOMPARE(rig.live->audioOutputDeviceUID(), std::optional(QStringLiteral("usb-mixer")));
         QCOMPARE(music.outputDeviceUID(), std::optional(QStringLiteral("usb-mixer")));
         QCOMPARE(rig.outputs->audioDevices, QList<std::optional<QString>>{QStringLiteral("usb-mixer")});
         QCOMPARE(changed.size(), 1);
 
         // The same device again is routed again (it may have been plugged back in), unannounced.
-        rig.live->outputOptions().setAudioOutputDeviceUID(QStringLiteral("usb-mixer"));
+        rig.live->setAudioOutputDeviceUID(QStringLiteral("usb-mixer"));
         QCOMPARE(rig.outputs->audioDevices.size(), 2);
         QCOMPARE(changed.size(), 1);
 
-        rig.live->outputOptions().setAudioOutputDeviceUID(std::nullopt);
+        rig.live->setAudioOutputDeviceUID(std::nullopt);
         QVERIFY(!music.outputDeviceUID());
         QCOMPARE(rig.outputs->audioDevices.last(), std::optional<QString>());
     }

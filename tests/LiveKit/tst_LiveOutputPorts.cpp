@@ -19,7 +19,7 @@ struct PortRig {
     {
         live = std::make_unique<LiveController>(LiveOutputs{picture, displays, transport, feeds});
         live->setTimeSource([] { return fixedNow(); });
-        live->editing().open(itemFor(songOfSlides(4)));
+        live->openNow(itemFor(songOfSlides(4)));
         picture->applied.clear();
     }
 
@@ -54,7 +54,7 @@ private slots:
         QVERIFY(!rig.picture->applied.at(0).state.isBlack);
         QVERIFY(rig.picture->last().isBlack);
 
-        rig.live->crossfade().setTenths(7);
+        rig.live->setCrossfadeTenths(7);
         QCOMPARE(rig.picture->crossfadeSeconds.last(), 0.7);
         QImage logo(4, 4, QImage::Format_RGB32);
         logo.fill(Qt::red);
@@ -74,23 +74,23 @@ private slots:
     {
         PortRig rig;
         rig.displays->screens = {screen(1), screen(2)};
-        QCOMPARE(rig.live->roles().availableScreens().size(), 2);
+        QCOMPARE(rig.live->availableScreens().size(), 2);
 
-        rig.live->roles().startAudienceOutput(2);
+        rig.live->startAudienceOutput(2);
         QCOMPARE(rig.displays->configured.size(), 1);
         QCOMPARE(rig.displays->configured.last().displayID, 2u);
         QCOMPARE(rig.displays->configured.last().role, OutputRole::audience);
 
         // The window manager closed the window: the role ends and its output goes.
         rig.displays->onWindowClosed(2);
-        QCOMPARE(rig.live->roles().activeScreenID(), std::nullopt);
+        QCOMPARE(rig.live->activeScreenID(), std::nullopt);
         QCOMPARE(rig.displays->removed, QList<quint32>{2});
 
         // The stage display's stop button ends the stage alone; the audience
         // display's (or any other) is the emergency stop of every output.
-        rig.live->roles().startStageOutput(1);
+        rig.live->startStageOutput(1);
         rig.displays->onRequestStop(1);
-        QCOMPARE(rig.live->roles().stageScreenID(), std::nullopt);
+        QCOMPARE(rig.live->stageScreenID(), std::nullopt);
         QCOMPARE(rig.displays->removed, (QList<quint32>{2, 1}));
         QCOMPARE(rig.displays->removeAllCount, 0);
         rig.displays->onRequestStop(2);
@@ -101,57 +101,57 @@ private slots:
     {
         PortRig rig;
         // A background set on air is prewarmed as a staged one is.
-        rig.live->media().setBackground(mediaItem(QStringLiteral("loop.mp4")));
+        rig.live->setBackground(mediaItem(QStringLiteral("loop.mp4")));
         QCOMPARE(rig.transport->prewarmed.size(), 1);
         QCOMPARE(rig.transport->prewarmed.last().fileName(), QStringLiteral("loop.mp4"));
-        rig.live->media().stageBackground(mediaItem(QStringLiteral("next.mp4")));
+        rig.live->stageBackground(mediaItem(QStringLiteral("next.mp4")));
         QCOMPARE(rig.transport->prewarmed.size(), 2);
         QCOMPARE(rig.transport->prewarmed.last().fileName(), QStringLiteral("next.mp4"));
 
-        rig.live->media().seekMedia(12.5);
-        rig.live->media().restartMedia();
-        rig.live->media().toggleMute();
-        rig.live->media().setMediaVolume(0.5);
+        rig.live->seekMedia(12.5);
+        rig.live->restartMedia();
+        rig.live->toggleMute();
+        rig.live->setMediaVolume(0.5);
         QCOMPARE(rig.transport->transport, (QStringList{QStringLiteral("seek 12.5"), QStringLiteral("restart"),
                                                         QStringLiteral("unmute"), QStringLiteral("volume 0.5")}));
-        QVERIFY(!rig.live->media().mediaIsMuted());
-        QCOMPARE(rig.live->media().mediaVolume(), 0.5);
+        QVERIFY(!rig.live->mediaIsMuted());
+        QCOMPARE(rig.live->mediaVolume(), 0.5);
 
         // Without a running capture the capture card asks for a window.
-        rig.live->captureAndPage().showCapture();
+        rig.live->showCapture();
         QCOMPARE(rig.transport->picks, 1);
         rig.transport->capturing = true;
-        rig.live->captureAndPage().showCapture();
-        QVERIFY(rig.live->captureAndPage().captureLive());
+        rig.live->showCapture();
+        QVERIFY(rig.live->captureLive());
         rig.transport->onCaptureEnded();
-        QVERIFY(!rig.live->captureAndPage().captureLive());
+        QVERIFY(!rig.live->captureLive());
 
-        rig.live->media().showMedia(mediaItem(QStringLiteral("clip.mp4")), MediaCue::EndBehavior::black);
-        QVERIFY(rig.live->media().foregroundMedia());
+        rig.live->showMedia(mediaItem(QStringLiteral("clip.mp4")), MediaCue::EndBehavior::black);
+        QVERIFY(rig.live->foregroundMedia());
         rig.transport->onMediaEndedRequestingBlack();
-        QVERIFY(!rig.live->media().foregroundMedia());
+        QVERIFY(!rig.live->foregroundMedia());
         QVERIFY(rig.feeds->calls.isEmpty());
     }
 
     void feedsOpenWindowsNDIAndThePage()
     {
         PortRig rig;
-        rig.live->outputOptions().setShowsShareWindow(true);
-        rig.live->outputOptions().setShowsBroadcastWindow(true);
+        rig.live->setShowsShareWindow(true);
+        rig.live->setShowsBroadcastWindow(true);
         QCOMPARE(rig.feeds->calls,
                  (QStringList{QStringLiteral("showShareWindow"), QStringLiteral("showBroadcastWindow")}));
         rig.feeds->onShareWindowClosed();
-        QVERIFY(!rig.live->outputOptions().showsShareWindow());
-        QVERIFY(rig.live->outputOptions().showsBroadcastWindow());
+        QVERIFY(!rig.live->showsShareWindow());
+        QVERIFY(rig.live->showsBroadcastWindow());
 
         rig.feeds->ndiStartResult = NDIError::runtimeMissing();
-        rig.live->outputOptions().toggleNDI();
-        QVERIFY(!rig.live->outputOptions().sendsNDI());
-        QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional<NDIError>(NDIError::runtimeMissing()));
+        rig.live->toggleNDI();
+        QVERIFY(!rig.live->sendsNDI());
+        QCOMPARE(rig.live->ndiProblem(), std::optional<NDIError>(NDIError::runtimeMissing()));
 
         const QUrl page(QStringLiteral("https://example.org/"));
-        rig.live->captureAndPage().setWebPageURL(page);
-        rig.live->captureAndPage().setWebPageURL(page);
+        LiveParts(*rig.live).captureAndPage().setWebPageURL(page);
+        LiveParts(*rig.live).captureAndPage().setWebPageURL(page);
         QCOMPARE(rig.feeds->webPages, (QList<std::optional<QUrl>>{page}));
         QVERIFY(rig.displays->configured.isEmpty());
     }
@@ -166,19 +166,19 @@ private slots:
         QList<std::shared_ptr<const OutputState>> toFirst;
         QList<std::shared_ptr<const OutputState>> toSecond;
         QList<bool> animations;
-        rig.live->publisher().subscribe(&first, [&](const std::shared_ptr<const OutputState>& state, bool animated) {
+        rig.live->subscribe(&first, [&](const std::shared_ptr<const OutputState>& state, bool animated) {
             toFirst.append(state);
             animations.append(animated);
         });
-        rig.live->publisher().subscribe(
-            &second, [&](const std::shared_ptr<const OutputState>& state, bool) { toSecond.append(state); });
+        rig.live->subscribe(&second,
+                            [&](const std::shared_ptr<const OutputState>& state, bool) { toSecond.append(state); });
 
         rig.live->goLive(1);
         rig.live->goLive(2);
-        rig.live->clockAndNotice().setClock(rig.live->clockAndNotice().clock());
+        rig.live->setClock(rig.live->clock());
         QCOMPARE(toFirst.size(), 3);
         QCOMPARE(toFirst, toSecond);
-        QCOMPARE(toFirst.last(), rig.live->publisher().published());
+        QCOMPARE(toFirst.last(), rig.live->published());
         QCOMPARE(animations, (QList<bool>{true, true, false}));
         QVERIFY(toFirst.at(0) != toFirst.at(1));
         // The same picture pushed again is still a record of its own.
@@ -200,12 +200,12 @@ private slots:
         PortRig rig;
         QList<std::shared_ptr<const OutputState>> published;
         QObject context;
-        rig.live->publisher().subscribe(
-            &context, [&](const std::shared_ptr<const OutputState>& state, bool) { published.append(state); });
+        rig.live->subscribe(&context,
+                            [&](const std::shared_ptr<const OutputState>& state, bool) { published.append(state); });
 
         rig.live->goLive(1);
-        rig.live->clockAndNotice().setShowsClock(true);
-        rig.live->caption().setLiveCaption(QStringLiteral("말씀"));
+        rig.live->setShowsClock(true);
+        rig.live->setLiveCaption(QStringLiteral("말씀"));
         rig.live->toggleBlack();
         QCOMPARE(published.size(), 4);
         const std::shared_ptr<const Slide> onAir = published.first()->slide;
@@ -215,7 +215,7 @@ private slots:
             QCOMPARE(state->slide.get(), onAir.get());
             QCOMPARE(state->nextSlide.get(), next.get());
         }
-        const SlidePtr open = rig.live->editing().openSlides().at(1).slide;
+        const SlidePtr open = rig.live->openSlides().at(1).slide;
         QVERIFY(onAir.get() != open.get());
 
         QVERIFY(open->setLyricText(QStringLiteral("고친 가사")));
@@ -227,8 +227,7 @@ private slots:
         PortRig rig;
         int told = 0;
         auto context = std::make_unique<QObject>();
-        rig.live->publisher().subscribe(context.get(),
-                                        [&](const std::shared_ptr<const OutputState>&, bool) { ++told; });
+        rig.live->subscribe(context.get(), [&](const std::shared_ptr<const OutputState>&, bool) { ++told; });
         rig.live->goLive(1);
         context.reset();
         rig.live->goLive(2);
@@ -238,7 +237,7 @@ private slots:
         auto self = std::make_unique<QObject>();
         QObject* selfContext = self.get();
         int selfTold = 0;
-        rig.live->publisher().subscribe(selfContext, [&](const std::shared_ptr<const OutputState>&, bool) {
+        rig.live->subscribe(selfContext, [&](const std::shared_ptr<const OutputState>&, bool) {
             ++selfTold;
             self.reset();
         });

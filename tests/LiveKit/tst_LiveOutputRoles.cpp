@@ -140,8 +140,8 @@ private slots:
         QFETCH(QList<quint32>, removed);
 
         LiveRig rig(3);
-        runRoles(rig.live->roles(), script);
-        QCOMPARE(::fields(rig.live->roles()), fields);
+        runRoles(LiveParts(*rig.live).roles(), script);
+        QCOMPARE(::fields(LiveParts(*rig.live).roles()), fields);
         QCOMPARE(::configured(*rig.outputs), configured);
         QCOMPARE(rig.outputs->removed, removed);
     }
@@ -151,7 +151,7 @@ private slots:
         // Stage on 1, then audience on 1: re-configuring the stage display
         // (as a stage layout change does) must leave display 1 alone.
         LiveRig rig(3);
-        LiveOutputRoles& roles = rig.live->roles();
+        LiveOutputRoles& roles = LiveParts(*rig.live).roles();
         roles.startStageOutput(1);
         roles.startAudienceOutput(1);
         QVERIFY(!roles.stageScreenID());
@@ -161,7 +161,7 @@ private slots:
     void stageLayoutsFollowTheStageDisplay()
     {
         LiveRig rig(3);
-        LiveOutputRoles& roles = rig.live->roles();
+        LiveOutputRoles& roles = LiveParts(*rig.live).roles();
         QSignalSpy changes(&roles, &LiveOutputRoles::stageLayoutsChanged);
         const StageLayout deck = StageLayout::deck();
         // No stage display: the layout is kept and nothing is configured.
@@ -195,7 +195,7 @@ private slots:
         LiveRig rig(3);
         rig.live->goLive(1);
         rig.outputs->applied.clear();
-        rig.live->roles().startAudienceOutput(4);
+        rig.live->startAudienceOutput(4);
         QCOMPARE(rig.pushes(), 1);
         QVERIFY(!rig.outputs->applied.last().animated);
         QCOMPARE(rig.outputs->configured.last().theme, SlideTheme::sanctuary());
@@ -207,14 +207,14 @@ private slots:
         LiveRig rig(3);
         int positionCalls = 0;
         rig.live->onLivePositionChanged = [&positionCalls] { ++positionCalls; };
-        rig.live->roles().startAudienceOutput(1);
+        rig.live->startAudienceOutput(1);
         rig.live->toggleOutputLock();
         rig.live->goLive(2);
         const std::optional<QDateTime> refused = rig.live->lockRefusedAt();
         QVERIFY(refused);
         positionCalls = 0;
 
-        rig.live->roles().handleOutputStopRequest(7);
+        LiveParts(*rig.live).roles().handleOutputStopRequest(7);
         QVERIFY(!rig.live->isOutputLocked());
         QCOMPARE(rig.live->lockRefusedAt(), refused);
         QCOMPARE(rig.outputs->removeAllCount, 1);
@@ -225,15 +225,15 @@ private slots:
     {
         LiveRig rig(3);
         int ended = 0;
-        rig.live->roles().onLiveOutputEnded = [&ended] { ++ended; };
+        LiveParts(*rig.live).roles().onLiveOutputEnded = [&ended] { ++ended; };
         rig.outputs->openOutputs = true;
         rig.outputs->onScreensChanged();
-        QVERIFY(rig.live->roles().hasLiveOutput());
+        QVERIFY(rig.live->hasLiveOutput());
         rig.outputs->onScreensChanged();
         rig.outputs->openOutputs = false;
         rig.outputs->onScreensChanged();
-        rig.live->roles().refreshLiveOutput();
-        QVERIFY(!rig.live->roles().hasLiveOutput());
+        LiveParts(*rig.live).roles().refreshLiveOutput();
+        QVERIFY(!rig.live->hasLiveOutput());
         QCOMPARE(ended, 1);
     }
 
@@ -270,7 +270,7 @@ private slots:
         LiveRig rig(3);
         rig.outputs->screens = {{11, QStringLiteral("left"), QSizeF(1920, 1080)},
                                 {12, QStringLiteral("right"), QSizeF(1280, 720)}};
-        rig.live->roles().resumeOutputs({audience, stage});
+        LiveParts(*rig.live).roles().resumeOutputs({audience, stage});
         qunsetenv("VESPERON_RESUME_OUTPUT");
         QCOMPARE(::configured(*rig.outputs), configured);
     }
@@ -278,14 +278,14 @@ private slots:
     void recoveryRaisesTheNotice()
     {
         LiveRig rig(3);
-        QSignalSpy notices(&rig.live->roles(), &LiveOutputRoles::noticeRaised);
+        QSignalSpy notices(&LiveParts(*rig.live).roles(), &LiveOutputRoles::noticeRaised);
         rig.outputs->onMainThreadRecovered();
         const QString notice =
             QStringLiteral("앱이 잠시 멈춰 커서를 되돌렸습니다 — 큰 파일을 넣는 중이었다면 끝날 때까지 기다려 주세요");
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(), notice);
         // It shows where a failed save shows, and a good save clears it.
-        QCOMPARE(rig.live->editing().saveFailure(), std::optional<QString>(notice));
+        QCOMPARE(rig.live->saveFailure(), std::optional<QString>(notice));
     }
 
     void aWindowTheWindowManagerClosedEndsItsRole()
@@ -294,15 +294,15 @@ private slots:
         int positionChanges = 0;
         rig.live->onLivePositionChanged = [&positionChanges] { ++positionChanges; };
         rig.outputs->openOutputs = true;
-        rig.live->roles().startAudienceOutput(2);
-        rig.live->roles().refreshLiveOutput();
-        QVERIFY(rig.live->roles().hasLiveOutput());
+        rig.live->startAudienceOutput(2);
+        LiveParts(*rig.live).roles().refreshLiveOutput();
+        QVERIFY(rig.live->hasLiveOutput());
         positionChanges = 0;
 
         rig.outputs->openOutputs = false;
         rig.outputs->onWindowClosed(2);
-        QCOMPARE(rig.live->roles().activeScreenID(), std::nullopt);
-        QVERIFY(!rig.live->roles().hasLiveOutput());
+        QCOMPARE(rig.live->activeScreenID(), std::nullopt);
+        QVERIFY(!rig.live->hasLiveOutput());
         QCOMPARE(rig.outputs->removed, QList<quint32>{2});
         // The session no longer names the display.
         QVERIFY(positionChanges > 0);

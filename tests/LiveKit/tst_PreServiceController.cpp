@@ -18,7 +18,7 @@ namespace {
 
 PreServiceController& loopOf(LiveRig& rig)
 {
-    PreServiceController& pre = rig.live->preService();
+    PreServiceController& pre = LiveParts(*rig.live).preService();
     pre.setRunsTimer(false);
     return pre;
 }
@@ -26,7 +26,7 @@ PreServiceController& loopOf(LiveRig& rig)
 void tickAt(LiveRig& rig, int secondsFromStart)
 {
     rig.clock = fixedNow().addSecs(secondsFromStart);
-    rig.live->preService().tick();
+    rig.live->tickPreService();
 }
 
 } // namespace
@@ -48,8 +48,8 @@ private slots:
     void madeOnceByTheLiveController()
     {
         LiveRig rig(3);
-        PreServiceController& first = rig.live->preService();
-        QCOMPARE(&rig.live->preService(), &first);
+        PreServiceController& first = LiveParts(*rig.live).preService();
+        QCOMPARE(&LiveParts(*rig.live).preService(), &first);
         QVERIFY(!first.isLooping());
         QVERIFY(!first.hasTimer());
         QVERIFY(!first.stopReason());
@@ -99,7 +99,7 @@ private slots:
         QFETCH(QString, expected);
         QVERIFY(Settings::set(QStringLiteral("preService.") + key, stored));
         LiveRig rig(3);
-        const PreServiceController& pre = rig.live->preService();
+        const PreServiceController& pre = LiveParts(*rig.live).preService();
         const QHash<QString, QString> fields{
             {"loopInterval", QString::number(pre.loopInterval())},
             {"countdownMode", CountdownModes::table.word(pre.countdownMode())},
@@ -126,7 +126,7 @@ private slots:
             QCOMPARE(pre.durationMinutes(), 200);
         }
         LiveRig again(3);
-        const PreServiceController& pre = again.live->preService();
+        const PreServiceController& pre = LiveParts(*again.live).preService();
         QCOMPARE(pre.loopInterval(), 60);
         QCOMPARE(pre.countdownMode(), Mode::duration);
         QCOMPARE(pre.durationMinutes(), 200);
@@ -170,7 +170,7 @@ private slots:
         if (looping) {
             QVERIFY(!rig.live->isBlack());
             QVERIFY(!rig.live->isCleared());
-            QVERIFY(!rig.live->captureAndPage().webPageLive());
+            QVERIFY(!rig.live->webPageLive());
         }
     }
 
@@ -236,7 +236,7 @@ private slots:
             auto other = std::make_shared<LibraryItem>(LibraryItemInfo{
                 QStringLiteral("other"), QUrl::fromLocalFile(QStringLiteral("/songs/다른.vesperon")), "다른"});
             other->loaded = songOfSlides(5);
-            rig.live->editing().open(other);
+            rig.live->openNow(other);
             rig.live->jumpToSlide(1);
         } else {
             RUN_SCRIPT(rig, change);
@@ -322,7 +322,7 @@ private slots:
         const bool started = pre.startCountdown();
         QCOMPARE(started, expectedSeconds >= 0);
         QCOMPARE(pre.isCountdownRunning(), started);
-        const ClockState& clock = rig.live->clockAndNotice().clock();
+        const ClockState& clock = rig.live->clock();
         if (!started) {
             QCOMPARE(rig.pushes(), pushes);
             QVERIFY(!clock.showsCountdown);
@@ -342,7 +342,7 @@ private slots:
         rig.live->toggleOutputLock();
         QVERIFY(!pre.startCountdown());
         QVERIFY(rig.live->lockRefusedAt());
-        QVERIFY(!rig.live->clockAndNotice().clock().showsCountdown);
+        QVERIFY(!rig.live->clock().showsCountdown);
     }
 
     void zeroEndsTheCountdown_data()
@@ -366,7 +366,7 @@ private slots:
         pre.setDurationMinutes(1);
         pre.setLoopInterval(60);
         pre.setStopsLoopAtZero(stopsLoopAtZero);
-        rig.live->clockAndNotice().setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
+        rig.live->setCountdownZeroBehavior(ClockState::ZeroBehavior::countUp);
         if (looping)
             pre.startLoop();
         QVERIFY(pre.startCountdown());
@@ -376,7 +376,7 @@ private slots:
         tickAt(rig, 60);
         QVERIFY(!pre.isCountdownRunning());
         QVERIFY(!pre.countdownSeconds());
-        QVERIFY(!rig.live->clockAndNotice().clock().showsCountdown);
+        QVERIFY(!rig.live->clock().showsCountdown);
         QCOMPARE(pre.isLooping(), loopingAfter);
         QCOMPARE(pre.stopReason(), looping && !loopingAfter
                                        ? std::optional<QString>(QStringLiteral("예배 시작 시간이 되어 멈췄습니다"))
@@ -391,7 +391,7 @@ private slots:
         pre.setDurationMinutes(2);
         QVERIFY(pre.startCountdown());
         rig.clock = fixedNow().addSecs(30);
-        rig.live->clockAndNotice().pauseCountdown();
+        rig.live->pauseCountdown();
         QVERIFY(pre.isCountdownRunning());
         tickAt(rig, 500);
         QVERIFY(pre.isCountdownRunning());
@@ -401,22 +401,22 @@ private slots:
     void anotherCountdownReplacesIt()
     {
         LiveRig rig(3);
-        PreServiceController& pre = rig.live->preService();
+        PreServiceController& pre = LiveParts(*rig.live).preService();
         pre.setCountdownMode(Mode::duration);
         pre.setStopsLoopAtZero(true);
         pre.startLoop();
         QVERIFY(pre.startCountdown());
         QVERIFY(pre.hasTimer());
-        rig.live->clockAndNotice().startCountdownUntil(fixedNow().addSecs(60), QStringLiteral("설교"));
+        LiveParts(*rig.live).clockAndNotice().startCountdownUntil(fixedNow().addSecs(60), QStringLiteral("설교"));
         QVERIFY(!pre.isCountdownRunning());
         tickAt(rig, 1);
         QVERIFY(!pre.countdownSeconds());
         // Stopping leaves a countdown of another title alone.
         pre.stopCountdown();
-        QVERIFY(rig.live->clockAndNotice().clock().showsCountdown);
+        QVERIFY(rig.live->clock().showsCountdown);
         // Its zero does not stop the loop.
         tickAt(rig, 61);
-        QVERIFY(rig.live->clockAndNotice().clock().showsCountdown);
+        QVERIFY(rig.live->clock().showsCountdown);
         pre.stopLoop(std::nullopt);
         QVERIFY(!pre.hasTimer());
     }
@@ -424,7 +424,7 @@ private slots:
     void timerOnlyWhileRunning()
     {
         LiveRig rig(3);
-        PreServiceController& pre = rig.live->preService();
+        PreServiceController& pre = LiveParts(*rig.live).preService();
         pre.setCountdownMode(Mode::duration);
         pre.startLoop();
         QVERIFY(pre.hasTimer());
@@ -433,10 +433,10 @@ private slots:
         QVERIFY(pre.hasTimer());
         pre.stopCountdown();
         QVERIFY(!pre.hasTimer());
-        QVERIFY(!rig.live->clockAndNotice().clock().showsCountdown);
+        QVERIFY(!rig.live->clock().showsCountdown);
         // A countdown that leaves the air from elsewhere drops the timer at the next tick.
         QVERIFY(pre.startCountdown());
-        rig.live->clockAndNotice().stopCountdown();
+        rig.live->stopCountdown();
         pre.tick();
         QVERIFY(!pre.hasTimer());
         pre.setRunsTimer(false);
@@ -447,7 +447,7 @@ private slots:
     void theTimerTicks()
     {
         LiveRig rig(3);
-        PreServiceController& pre = rig.live->preService();
+        PreServiceController& pre = LiveParts(*rig.live).preService();
         pre.setLoopInterval(5);
         pre.startLoop();
         rig.clock = fixedNow().addSecs(5);

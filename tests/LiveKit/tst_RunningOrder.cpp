@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(order.browseBuildsForTesting(), 1);
         QCOMPARE(order.browseSongIndex(), std::nullopt);
 
-        rig.live->editing().open(std::make_shared<LibraryItem>(LibraryItemInfo{"b", songs.at(1).url, "B"}));
+        rig.live->openNow(std::make_shared<LibraryItem>(LibraryItemInfo{"b", songs.at(1).url, "B"}));
         QCOMPARE(order.browseSongIndex(), 1);
         order.loadRunningOrder(songs);
         finishParses();
@@ -172,7 +172,7 @@ private slots:
         withEmpty->groups.append(std::make_shared<SlideGroup>(QStringLiteral("g9"), QStringLiteral("끝"),
                                                               RVColor::clear, QList<SlidePtr>{}));
         const LibraryItemPtr item = writtenItem(rig.path(QStringLiteral("B.vesperon")), withEmpty);
-        rig.live->editing().open(item);
+        rig.live->openNow(item);
         RunningOrder& order = rig.runningOrder();
         order.loadRunningOrder(songs);
         QTRY_VERIFY_WITH_TIMEOUT(!order.browseSections().isEmpty(), kParseWaitMs);
@@ -182,7 +182,7 @@ private slots:
         rig.edits().setSlideLyrics(QStringLiteral("저장 안 된 가사"), 0);
         QCOMPARE(sectionsOf(order), QStringList({"0:s0", "0:s1", "1:s1", "1:s2", "1:", "2:s0"}));
         const BrowseSection& edited = order.browseSections().at(2);
-        QCOMPARE(edited.entries.first().slide, rig.live->editing().openDocument()->slides().first());
+        QCOMPARE(edited.entries.first().slide, rig.live->openDocument()->slides().first());
         QCOMPARE(edited.entries.first().slide->lyricText(), QStringLiteral("저장 안 된 가사"));
         QCOMPARE(order.browseSections().at(4).id, QStringLiteral("1-g9-empty-2"));
         QVERIFY(order.browseSections().at(2).startsSong);

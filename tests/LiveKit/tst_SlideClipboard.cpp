@@ -48,14 +48,14 @@ private slots:
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data);
         QCOMPARE(data->formats(), QStringList{SlideClipboard::mimeType()});
-        const QList<QByteArray> expected{slideJSON(rig.live->editing().openSlides().at(2).slide),
-                                         slideJSON(rig.live->editing().openSlides().at(3).slide),
-                                         slideJSON(rig.live->editing().openSlides().at(5).slide)};
+        const QList<QByteArray> expected{slideJSON(rig.live->openSlides().at(2).slide),
+                                         slideJSON(rig.live->openSlides().at(3).slide),
+                                         slideJSON(rig.live->openSlides().at(5).slide)};
         QCOMPARE(data->data(SlideClipboard::mimeType()), expected.join(QByteArray("\x1dVESPERON-SLIDE\x1d")));
 
         QCOMPARE(rig.edits().copySlides({1}), 1);
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(SlideClipboard::mimeType()),
-                 slideJSON(rig.live->editing().openSlides().at(1).slide));
+                 slideJSON(rig.live->openSlides().at(1).slide));
     }
 
     void copyOfNothingLeavesTheClipboard()
@@ -77,12 +77,12 @@ private slots:
         const SongPtr target = songOfSlides(4);
         for (const SlidePtr& slide : target->slides())
             slide->setLyricText(QStringLiteral("둘째 ") + slide->lyricText());
-        rig.live->editing().open(writtenItem(rig.path(QStringLiteral("B.vesperon")), target));
+        rig.live->openNow(writtenItem(rig.path(QStringLiteral("B.vesperon")), target));
         QVERIFY(rig.edits().canPasteSlides());
         // After slide 0 of group g1 ("s0", "s1").
         QCOMPARE(rig.edits().pasteSlides(0), 3);
 
-        const SongPtr song = rig.live->editing().openDocument();
+        const SongPtr song = rig.live->openDocument();
         QStringList texts;
         for (const SlidePtr& slide : song->groups.first()->slides)
             texts << slide->lyricText();
@@ -108,13 +108,13 @@ private slots:
         // Pasting the same payload again gives new identities again.
         QCOMPARE(rig.edits().pasteSlides(std::nullopt), 3);
         QSet<QString> again;
-        for (const SlidePtr& slide : rig.live->editing().openDocument()->slides())
+        for (const SlidePtr& slide : rig.live->openDocument()->slides())
             again.insert(slide->uuid);
         QCOMPARE(again.size(), 10);
 
         QVERIFY(rig.editing().undo());
         QVERIFY(rig.editing().undo());
-        QCOMPARE(layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g1:s0,s1 g2:s2,s3"));
+        QCOMPARE(layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s0,s1 g2:s2,s3"));
     }
 
     // Payloads that paste nothing, or only their readable parts, after slide 0.
@@ -163,13 +163,13 @@ private slots:
         QCOMPARE(rig.edits().pasteSlides(0), parts);
         if (pasted.isEmpty()) {
             // Nothing readable is no edit: no step, no write, no change.
-            QCOMPARE(layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g1:s0 g2:s1"));
+            QCOMPARE(layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s0 g2:s1"));
             QVERIFY(!rig.editing().canUndo());
             QCOMPARE(readFile(rig.path(QStringLiteral("A.vesperon"))), bytes);
             return;
         }
         QStringList texts;
-        for (const SlidePtr& slide : rig.live->editing().openDocument()->groups.first()->slides.mid(1))
+        for (const SlidePtr& slide : rig.live->openDocument()->groups.first()->slides.mid(1))
             texts << slide->lyricText();
         QCOMPARE(texts, pasted);
     }

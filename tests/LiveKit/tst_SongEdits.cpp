@@ -70,29 +70,29 @@ private slots:
 
         EditingRig rig;
         const SongPtr song = threeGroups(named ? QStringLiteral("후렴") : QString());
-        rig.live->editing().open(writtenItem(rig.path(QStringLiteral("A.vesperon")), song));
+        rig.live->openNow(writtenItem(rig.path(QStringLiteral("A.vesperon")), song));
         const QString before = layoutOf(*song);
         const QByteArray bytes = readFile(rig.path(QStringLiteral("A.vesperon")));
 
         rig.edits().moveSlides(indices, gap);
         if (after.isEmpty()) {
-            QCOMPARE(layoutOf(*rig.live->editing().openDocument()), before);
+            QCOMPARE(layoutOf(*rig.live->openDocument()), before);
             QVERIFY(!rig.editing().canUndo());
             QVERIFY(!rig.editing().hasUnsavedChanges());
             QCOMPARE(readFile(rig.path(QStringLiteral("A.vesperon"))), bytes);
             return;
         }
-        QCOMPARE(layoutOf(*rig.live->editing().openDocument()), after);
+        QCOMPARE(layoutOf(*rig.live->openDocument()), after);
         QVERIFY(rig.settled());
         QCOMPARE(layoutOf(*SongCodec::read(QUrl::fromLocalFile(rig.path(QStringLiteral("A.vesperon"))))), after);
         QVERIFY(rig.editing().undo());
-        QCOMPARE(layoutOf(*rig.live->editing().openDocument()), before);
+        QCOMPARE(layoutOf(*rig.live->openDocument()), before);
     }
 
     void movingARepeatedSlidePutsItIntoOneGroupOnce()
     {
         EditingRig rig;
-        rig.live->editing().open(writtenItem(rig.path(QStringLiteral("A.vesperon")), threeGroups()));
+        rig.live->openNow(writtenItem(rig.path(QStringLiteral("A.vesperon")), threeGroups()));
         rig.editing().selectArrangement(
             SongArrangement{QStringLiteral("반복"),
                             QStringLiteral("A"),
@@ -101,15 +101,15 @@ private slots:
 
         // s0 is selected at both of its positions and dropped before s5.
         rig.edits().moveSlides({0, 4}, 7);
-        QCOMPARE(layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g1:s1 g2:s2,s3 g3:s4,s0,s5"));
+        QCOMPARE(layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s1 g2:s2,s3 g3:s4,s0,s5"));
         QCOMPARE(openOrder(*rig.live), QStringLiteral("s1,s2,s3,s4,s0,s5"));
     }
 
     void groupOperations()
     {
         EditingRig rig;
-        rig.live->editing().open(writtenItem(rig.path(QStringLiteral("A.vesperon")), threeGroups()));
-        const SongPtr song = rig.live->editing().openDocument();
+        rig.live->openNow(writtenItem(rig.path(QStringLiteral("A.vesperon")), threeGroups()));
+        const SongPtr song = rig.live->openDocument();
 
         // A group of another song is refused: the slides would leave the open song.
         const SongPtr other = threeGroups();
@@ -138,7 +138,7 @@ private slots:
         QVERIFY(!rig.editing().canUndo());
         QVERIFY(!rig.editing().hasUnsavedChanges());
 
-        const SlideGroupPtr own = rig.live->editing().openDocument()->groups.first();
+        const SlideGroupPtr own = rig.live->openDocument()->groups.first();
         QVERIFY(rig.edits().renameGroup(own, own->name));
         // The present name again still counts as a step.
         QVERIFY(rig.editing().canUndo());
@@ -169,15 +169,15 @@ private slots:
 
         EditingRig rig;
         rig.openNew(QStringLiteral("A.vesperon"), 4);
-        const SlidePtr source = rig.live->editing().openSlides().at(index).slide;
+        const SlidePtr source = rig.live->openSlides().at(index).slide;
         rig.edits().addSlideAfter(index, clears ? SongEdits::ClearText::yes : SongEdits::ClearText::no);
-        const SlidePtr added = rig.live->editing().openDocument()->groups.at(group)->slides.at(position);
+        const SlidePtr added = rig.live->openDocument()->groups.at(group)->slides.at(position);
         QCOMPARE(added->lyricText(), text);
         QVERIFY(added->uuid != source->uuid);
         QCOMPARE(added->textElements().size(), source->textElements().size());
         QVERIFY(added->textElements().first()->uuid != source->textElements().first()->uuid);
         QCOMPARE(added->textElements().first()->frame, source->textElements().first()->frame);
-        QCOMPARE(rig.live->editing().openSlides().size(), 5);
+        QCOMPARE(rig.live->openSlides().size(), 5);
         QVERIFY(!rig.editing().hasUnsavedChanges());
     }
 
@@ -191,15 +191,14 @@ private slots:
         rig.edits().setSlideLyrics(QStringLiteral("가사 0"), 0);
         QVERIFY(!rig.editing().canUndo());
 
-        const SlidePtr slide = rig.live->editing().openSlides().at(1).slide;
+        const SlidePtr slide = rig.live->openSlides().at(1).slide;
         slide->addTextElement(QStringLiteral("둘째 상자"), RVRect3D{0, 0, 0, 10, 10});
         rig.edits().setSlideLyrics(QStringLiteral("바뀌지 않음"), 1);
         QVERIFY(!rig.editing().canUndo());
 
         rig.edits().clearSlideBackground(0);
         QVERIFY(!rig.editing().canUndo());
-        rig.live->editing().openSlides().at(0).slide->setBackground(
-            MediaCue::background(QUrl::fromLocalFile("/media/a.png")));
+        rig.live->openSlides().at(0).slide->setBackground(MediaCue::background(QUrl::fromLocalFile("/media/a.png")));
         QStringList told;
         int key = 0;
         rig.editing().setSlideContentObserver(&key, [&told](const QString& id) { told << id; });
@@ -215,7 +214,7 @@ private slots:
         QVERIFY(!rig.edits().showsGroupHeaders());
         const SongPtr single = songOfSlides(1);
         single->groups.first()->name.clear();
-        rig.live->editing().open(writtenItem(rig.path(QStringLiteral("A.vesperon")), single));
+        rig.live->openNow(writtenItem(rig.path(QStringLiteral("A.vesperon")), single));
         QVERIFY(!rig.edits().showsGroupHeaders());
         rig.openNew(QStringLiteral("B.vesperon"), 4);
         QVERIFY(rig.edits().showsGroupHeaders());
@@ -252,18 +251,18 @@ private slots:
         if (locked)
             rig.live->toggleOutputLock();
         rig.outputs->applied.clear();
-        rig.live->edits().setSlideBackground(mediaItem("bg.mp4"), 2);
-        QVERIFY(rig.live->editing().openSlides().at(2).slide->background);
-        QCOMPARE(rig.live->editing().openSlides().at(2).slide->background->url.fileName(), QStringLiteral("bg.mp4"));
-        QVERIFY(rig.live->editing().canUndo());
-        const auto& air = rig.live->media().backgroundMedia();
+        rig.live->setSlideBackground(mediaItem("bg.mp4"), 2);
+        QVERIFY(rig.live->openSlides().at(2).slide->background);
+        QCOMPARE(rig.live->openSlides().at(2).slide->background->url.fileName(), QStringLiteral("bg.mp4"));
+        QVERIFY(rig.live->canUndo());
+        const auto& air = rig.live->backgroundMedia();
         QCOMPARE(air ? air->url.fileName() : QString(), onAir);
-        const auto& waiting = rig.live->media().stagedBackground();
+        const auto& waiting = rig.live->stagedBackground();
         QCOMPARE(waiting ? waiting->url.fileName() : QString(), staged);
         QCOMPARE(rig.pushes(), onAir.isEmpty() ? 0 : 1);
         QCOMPARE(rig.live->lockRefusedAt().has_value(), refused);
         if (!onAir.isEmpty())
-            QVERIFY(rig.live->media().backgroundMedia()->isMuted);
+            QVERIFY(rig.live->backgroundMedia()->isMuted);
     }
 
     void slideBackgroundRefusals_data()
@@ -282,10 +281,10 @@ private slots:
 
         LiveRig rig(4);
         const QString before = fingerprint(*rig.live);
-        rig.live->edits().setSlideBackground(mediaItem(file), index);
+        rig.live->setSlideBackground(mediaItem(file), index);
         QCOMPARE(fingerprint(*rig.live), before);
         QCOMPARE(rig.pushes(), 0);
-        for (const DocumentSession::OpenSlide& open : rig.live->editing().openSlides())
+        for (const DocumentSession::OpenSlide& open : rig.live->openSlides())
             QVERIFY(!open.slide->background);
     }
 };

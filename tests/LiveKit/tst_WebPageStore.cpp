@@ -292,9 +292,9 @@ private slots:
             store.select(id);
         }
         LiveRig rig(3);
-        QCOMPARE(rig.live->captureAndPage().webPages().currentID(), id);
-        QCOMPARE(rig.live->captureAndPage().webPageURL(), QUrl(QStringLiteral("https://start.example.org")));
-        QVERIFY(!rig.live->captureAndPage().webPageLive());
+        QCOMPARE(rig.live->currentWebPageID(), id);
+        QCOMPARE(rig.live->webPageURL(), QUrl(QStringLiteral("https://start.example.org")));
+        QVERIFY(!rig.live->webPageLive());
     }
 
     void marksFollowTheControllerInBothModes_data()
@@ -331,30 +331,28 @@ private slots:
         QFETCH(QString, marks);
         LiveRig rig(3, LiveController::OutputMode(mode));
         LiveController& live = *rig.live;
-        const QUuid a = added(live.captureAndPage().webPages(), QStringLiteral("a.example.org")).id;
-        const QUuid b = added(live.captureAndPage().webPages(), QStringLiteral("b.example.org")).id;
+        const QUuid a = added(LiveParts(live).captureAndPage().webPages(), QStringLiteral("a.example.org")).id;
+        const QUuid b = added(LiveParts(live).captureAndPage().webPages(), QStringLiteral("b.example.org")).id;
         for (const QString& word : script.split(u' ')) {
             if (word == u"A")
-                live.captureAndPage().showWebPageByID(a);
+                live.showWebPageByID(a);
             else if (word == u"B")
-                live.captureAndPage().showWebPageByID(b);
+                live.showWebPageByID(b);
             else
                 QVERIFY2(runScript(rig, word), qPrintable(word));
         }
         QString shown;
         for (const QUuid& id : {a, b})
-            shown += live.captureAndPage().isWebPageOnAir(id)    ? u'o'
-                     : live.captureAndPage().isWebPageStaged(id) ? u's'
-                                                                 : u'-';
+            shown += live.isWebPageOnAir(id) ? u'o' : live.isWebPageStaged(id) ? u's' : u'-';
         QCOMPARE(shown, marks);
     }
 
     void sendingOutAnUnknownPageChangesNothing()
     {
         LiveRig rig(3);
-        rig.live->captureAndPage().showWebPageByID(QUuid::createUuid());
-        QVERIFY(!rig.live->captureAndPage().webPages().currentID());
-        QVERIFY(!rig.live->captureAndPage().webPageURL());
+        rig.live->showWebPageByID(QUuid::createUuid());
+        QVERIFY(!rig.live->currentWebPageID());
+        QVERIFY(!rig.live->webPageURL());
         QCOMPARE(rig.pushes(), 0);
     }
 
@@ -362,17 +360,17 @@ private slots:
     {
         LiveRig rig(3);
         LiveController& live = *rig.live;
-        const QUuid a = added(live.captureAndPage().webPages(), QStringLiteral("a.example.org")).id;
-        const QUuid b = added(live.captureAndPage().webPages(), QStringLiteral("b.example.org")).id;
-        live.captureAndPage().showWebPageByID(a);
-        QVERIFY(live.captureAndPage().webPageLive());
-        live.captureAndPage().removeWebPage(b);
-        QVERIFY(live.captureAndPage().webPageLive());
-        QVERIFY(live.captureAndPage().webPageURL());
-        live.captureAndPage().removeWebPage(a);
-        QVERIFY(!live.captureAndPage().webPageLive());
-        QVERIFY(!live.captureAndPage().webPageURL());
-        QVERIFY(!live.captureAndPage().webPages().currentID());
+        const QUuid a = added(LiveParts(live).captureAndPage().webPages(), QStringLiteral("a.example.org")).id;
+        const QUuid b = added(LiveParts(live).captureAndPage().webPages(), QStringLiteral("b.example.org")).id;
+        live.showWebPageByID(a);
+        QVERIFY(live.webPageLive());
+        live.removeWebPage(b);
+        QVERIFY(live.webPageLive());
+        QVERIFY(live.webPageURL());
+        live.removeWebPage(a);
+        QVERIFY(!live.webPageLive());
+        QVERIFY(!live.webPageURL());
+        QVERIFY(!live.currentWebPageID());
     }
 };
 

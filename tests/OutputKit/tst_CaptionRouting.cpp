@@ -423,33 +423,33 @@ private slots:
         OutputWindowController* outputs = rig.outputs.get();
         LiveController live(LiveOutputs::of(std::move(rig.outputs)));
 
-        live.outputOptions().setShowsBroadcastWindow(true);
+        live.setShowsBroadcastWindow(true);
         QVERIFY(outputs->isBroadcastWindowOpen());
         outputs->captions().broadcastWindow()->close();
-        QVERIFY(!live.outputOptions().showsBroadcastWindow());
+        QVERIFY(!live.showsBroadcastWindow());
         QVERIFY(!outputs->isBroadcastWindowOpen());
 
         const BroadcastStyle large{BroadcastStyle::Key::black, BroadcastStyle::Position::center,
                                    BroadcastStyle::Size::large};
-        live.outputOptions().setBroadcastStyle(large);
-        live.outputOptions().setShowsBroadcastWindow(true);
+        live.setBroadcastStyle(large);
+        live.setShowsBroadcastWindow(true);
         QCOMPARE(outputs->captions().broadcastView()->style(), large);
         // The caption typed live reaches the window through the state on air.
-        live.caption().setCaptionPriority(CaptionPriority::caption);
-        live.caption().setLiveCaption(QStringLiteral("오늘 말씀"));
+        live.setCaptionPriority(CaptionPriority::caption);
+        live.setLiveCaption(QStringLiteral("오늘 말씀"));
         QCOMPARE(outputs->captions().broadcastView()->text(), QStringLiteral("오늘 말씀"));
         QCOMPARE(outputs->captions().ndi().text(), QStringLiteral("오늘 말씀"));
 
-        live.outputOptions().toggleNDI();
-        QVERIFY(live.outputOptions().sendsNDI());
+        live.toggleNDI();
+        QVERIFY(live.sendsNDI());
         QVERIFY(outputs->isNDIRunning());
         QCOMPARE(outputs->captions().ndiStyle(), large);
-        live.outputOptions().toggleNDI();
-        QVERIFY(!live.outputOptions().sendsNDI());
+        live.toggleNDI();
+        QVERIFY(!live.sendsNDI());
         QVERIFY(!outputs->isNDIRunning());
         QTRY_COMPARE_WITH_TIMEOUT(m_fake.snapshot().sendDestroyCalls, m_fake.snapshot().sendCreateCalls, 20000);
-        QVERIFY(!live.outputOptions().ndiProblem());
-        live.outputOptions().setShowsBroadcastWindow(false);
+        QVERIFY(!live.ndiProblem());
+        live.setShowsBroadcastWindow(false);
         QVERIFY(!outputs->isBroadcastWindowOpen());
     }
 

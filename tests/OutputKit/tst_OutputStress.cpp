@@ -96,7 +96,7 @@ struct Rig {
         outputs = owned.get();
         live = std::make_unique<LiveController>(LiveOutputs::of(std::move(owned)));
     }
-    ~Rig() { live->roles().stopAllOutputs(); }
+    ~Rig() { live->stopAllOutputs(); }
 };
 
 std::uint64_t residentBytes()
@@ -135,10 +135,10 @@ private slots:
         Rig rig;
         const QList<AvailableScreen> screens = rig.outputs->availableScreens();
         QCOMPARE(screens.size(), 2);
-        rig.live->crossfade().setTenths(2);
+        rig.live->setCrossfadeTenths(2);
         rig.live->open(songItem(12));
-        rig.live->roles().startAudienceOutput(screens.at(1).id);
-        rig.live->roles().startStageOutput(screens.at(0).id);
+        rig.live->startAudienceOutput(screens.at(1).id);
+        rig.live->startStageOutput(screens.at(0).id);
         QTRY_VERIFY(rig.outputs->window(screens.at(1).id) && rig.outputs->window(screens.at(0).id));
 
         QRandomGenerator random(55);
@@ -169,22 +169,22 @@ private slots:
                 rig.live->clearAll();
                 break;
             case 7:
-                rig.live->media().setBackground(still);
+                rig.live->setBackground(still);
                 break;
             case 8:
-                rig.live->media().showMedia(still, MediaCue::EndBehavior::holdLastFrame);
+                rig.live->showMedia(still, MediaCue::EndBehavior::holdLastFrame);
                 break;
             case 9:
-                rig.live->media().clearMediaUnlessLocked(MediaOnAir::Layer::background);
+                rig.live->clearMediaUnlessLocked(MediaOnAir::Layer::background);
                 break;
             case 10:
-                rig.live->media().clearMediaUnlessLocked(MediaOnAir::Layer::foreground);
+                rig.live->clearMediaUnlessLocked(MediaOnAir::Layer::foreground);
                 break;
             case 11:
-                rig.live->media().setMediaFit(random.bounded(2) ? MediaCue::Fit::fill : MediaCue::Fit::fit);
+                rig.live->setMediaFit(random.bounded(2) ? MediaCue::Fit::fill : MediaCue::Fit::fit);
                 break;
             case 12:
-                rig.live->media().togglePlayPause();
+                rig.live->togglePlayPause();
                 break;
             default:
                 rig.live->setShowsLogo(!rig.live->showsLogo());

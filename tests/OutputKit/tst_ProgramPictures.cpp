@@ -86,7 +86,7 @@ struct Rig {
         mirrorWindow.resize(320, 180);
         mirrorWindow.show();
     }
-    ~Rig() { live->roles().stopAllOutputs(); }
+    ~Rig() { live->stopAllOutputs(); }
 
     // What the program monitor does: the mirror follows the published state
     // and shows the audience's own picture.
@@ -95,9 +95,10 @@ struct Rig {
         mirror.setFrameRelay(outputs->frameRelay());
         mirror.setShowsAudiencePicture(true);
         outputs->addStillViewer(&mirrorLifetime, [this] { return mirror.stillPixelSize(); });
-        mirror.apply(*live->publisher().published(), false);
-        live->publisher().subscribe(&mirrorLifetime, [this](const std::shared_ptr<const OutputState>& state,
-                                                            bool animated) { mirror.apply(*state, animated); });
+        mirror.apply(*live->published(), false);
+        live->subscribe(&mirrorLifetime, [this](const std::shared_ptr<const OutputState>& state, bool animated) {
+            mirror.apply(*state, animated);
+        });
     }
 };
 
@@ -146,9 +147,9 @@ private slots:
         const QList<AvailableScreen> screens = rig.outputs->availableScreens();
         QCOMPARE(screens.size(), 2);
         constexpr int slideCount = 8;
-        rig.live->editing().open(songItem(slideCount, pictures, QUrl::fromLocalFile(path)));
-        rig.live->roles().startAudienceOutput(screens.at(1).id);
-        rig.live->roles().startStageOutput(screens.at(0).id);
+        rig.live->openNow(songItem(slideCount, pictures, QUrl::fromLocalFile(path)));
+        rig.live->startAudienceOutput(screens.at(1).id);
+        rig.live->startStageOutput(screens.at(0).id);
         rig.outputs->showShareWindow(SlideTheme::sanctuary());
         rig.followWithMirror();
         QTRY_VERIFY(rig.outputs->audienceView(screens.at(1).id) && rig.outputs->stageView(screens.at(0).id) &&

@@ -103,13 +103,13 @@ private slots:
     {
         Rig rig;
         const quint32 middle = rig.screen(QStringLiteral("middle"));
-        rig.live->roles().startAudienceOutput(middle);
+        rig.live->startAudienceOutput(middle);
         OutputWindow* window = rig.outputs->window(middle);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
         // The slide crossfades in (0.4 s); the end state is what counts.
-        rig.live->editing().open(lyricSongItem());
+        rig.live->openNow(lyricSongItem());
         rig.live->goLive(0);
 
         auto* adapter = static_cast<SlideOutputViewAdapter*>(rig.outputs->audienceView(middle));
@@ -135,11 +135,10 @@ private slots:
         const quint32 middle = rig.screen(QStringLiteral("middle"));
         const quint32 right = rig.screen(QStringLiteral("right"));
         QCOMPARE(middle, Displays::identifier(QStringLiteral("middle"), {}, {}, {}));
-        LiveOutputRoles& roles = rig.live->roles();
 
-        roles.startAudienceOutput(middle);
-        roles.startStageOutput(right);
-        QVERIFY(roles.hasLiveOutput());
+        rig.live->startAudienceOutput(middle);
+        rig.live->startStageOutput(right);
+        QVERIFY(rig.live->hasLiveOutput());
         QCOMPARE(rig.outputs->windowRole(middle), OutputRole::audience);
         QCOMPARE(rig.outputs->windowRole(right), OutputRole::stage);
         QVERIFY(!rig.outputs->window(left));
@@ -147,23 +146,23 @@ private slots:
         QVERIFY(rig.outputs->audienceView(middle)->isAudioOutput());
         QCOMPARE(rig.sleep.holds, 1);
         // The session records both displays by their stable identifiers.
-        QCOMPARE(roles.sessionDisplays(), (LiveOutputRoles::SessionDisplays{middle, right}));
+        QCOMPARE(rig.live->sessionDisplays(), (LiveOutputRoles::SessionDisplays{middle, right}));
 
-        roles.stopStageOutput();
+        rig.live->stopStageOutput();
         QVERIFY(!rig.outputs->window(right));
         QVERIFY(rig.outputs->window(middle));
-        QCOMPARE(roles.sessionDisplays(), (LiveOutputRoles::SessionDisplays{middle, std::nullopt}));
+        QCOMPARE(rig.live->sessionDisplays(), (LiveOutputRoles::SessionDisplays{middle, std::nullopt}));
 
         // The audience moves to the primary display and leaves no window behind;
         // the stop button there stops all.
-        roles.startAudienceOutput(left);
+        rig.live->startAudienceOutput(left);
         QVERIFY(rig.outputs->window(left) && !rig.outputs->window(middle));
         QVERIFY(static_cast<SlideOutputViewAdapter*>(rig.outputs->audienceView(left))->view().showsEscapeControl());
         int ended = 0;
-        roles.onLiveOutputEnded = [&ended] { ++ended; };
+        rig.live->setOnLiveOutputEnded([&ended] { ++ended; });
         rig.outputs->audienceView(left)->onRequestStop();
         QVERIFY(!rig.outputs->hasLiveOutput());
-        QVERIFY(!roles.hasLiveOutput());
+        QVERIFY(!rig.live->hasLiveOutput());
         QCOMPARE(ended, 1);
         QCOMPARE(rig.sleep.releases, 1);
         QVERIFY(!rig.watchdog.isRunning());

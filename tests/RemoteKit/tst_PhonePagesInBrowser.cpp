@@ -95,7 +95,7 @@ private slots:
         QVERIFY(!clip.isEmpty());
 
         LiveRig rig(-1);
-        rig.live->editing().open(itemFor(songWithMarkup()));
+        rig.live->openNow(itemFor(songWithMarkup()));
         PhoneRemote remote;
         RemoteServerOptions options;
         options.address = QHostAddress::LocalHost;
@@ -138,8 +138,7 @@ private slots:
                     } else if (rest.startsWith(u"record ")) {
                         recorded.insert(rest.section(u' ', 1), rig.live->liveIndex());
                     } else if (rest == u"video") {
-                        rig.live->media().showMedia(*MediaItem::make(QUrl::fromLocalFile(clip)),
-                                                    MediaCue::EndBehavior::black);
+                        rig.live->showMedia(*MediaItem::make(QUrl::fromLocalFile(clip)), MediaCue::EndBehavior::black);
                     } else if (rest == u"stop") {
                         remote.stop();
                     } else if (rest == u"restart") {

@@ -518,7 +518,7 @@ private slots:
 
         const QString before = state.slides[1].image;
         const QString other = state.slides[2].image;
-        rig.rig.live->editing().notifySlideContentObservers(QStringLiteral("s1"));
+        rig.rig.live->notifySlideContentObservers(QStringLiteral("s1"));
         state = RemoteState::make(*rig.rig.live, rig.remote.edits());
         QVERIFY(state.slides[1].image != before);
         QCOMPARE(state.slides[2].image, other);

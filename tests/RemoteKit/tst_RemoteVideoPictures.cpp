@@ -141,7 +141,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&remote] { return remote.isOn(); }, 5000));
 
         StageFeed feed;
-        feed.layout = rig.live->roles().stageLayout();
+        feed.layout = rig.live->stageLayout();
         feed.videoOnAir = clipCue(clip);
         feed.next = StagePanel::makeText(QStringLiteral("다음 가사"));
         remote.setStageFeedSource([&feed](const StageLayout&, const std::optional<StageLayout>&) { return feed; });

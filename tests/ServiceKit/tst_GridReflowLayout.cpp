@@ -272,9 +272,9 @@ private Q_SLOTS:
                                                      std::nullopt, QSizeF(1920, 1080), CCLIInfo{}, songGroups,
                                                      QList<SongArrangement>{}, std::nullopt);
             EditingRig rig;
-            rig.live->editing().open(writtenItem(rig.path(QStringLiteral("A.vesperon")), song));
-            rig.edits().moveSlides(
-                picked, gap, joiningIndex < 0 ? nullptr : rig.live->editing().openDocument()->groups.at(joiningIndex));
+            rig.live->openNow(writtenItem(rig.path(QStringLiteral("A.vesperon")), song));
+            rig.live->moveSlides(picked, gap,
+                                 joiningIndex < 0 ? nullptr : rig.live->openDocument()->groups.at(joiningIndex));
             QVERIFY(rig.settled());
 
             Groups moved = GridReflowLayout::apply(plan, picked, gap, joining);
@@ -285,13 +285,13 @@ private Q_SLOTS:
                     slides << QString::number(slide);
                 expected << group.id + u':' + slides.join(u',');
             }
-            QVERIFY2(layoutOf(*rig.live->editing().openDocument()) == expected.join(u' '),
+            QVERIFY2(layoutOf(*rig.live->openDocument()) == expected.join(u' '),
                      qPrintable(QStringLiteral("round %1: %2 picked %3 gap %4 → live %5, preview %6")
                                     .arg(round)
                                     .arg(layout(plan))
                                     .arg(QString::number(picked.size()))
                                     .arg(gap)
-                                    .arg(layoutOf(*rig.live->editing().openDocument()), expected.join(u' '))));
+                                    .arg(layoutOf(*rig.live->openDocument()), expected.join(u' '))));
         }
     }
 };

@@ -40,11 +40,11 @@ private Q_SLOTS:
 
         session.startAudienceOutput(12);
         session.startStageOutput(13);
-        QCOMPARE(rig.live->roles().activeScreenID(), std::optional<quint32>(12));
+        QCOMPARE(rig.live->activeScreenID(), std::optional<quint32>(12));
         QCOMPARE(session.audienceDisplayID(), std::optional<quint32>(12));
         QCOMPARE(session.stageDisplayID(), std::optional<quint32>(13));
 
-        rig.live->roles().stopStageOutput();
+        rig.live->stopStageOutput();
         QCOMPARE(session.stageDisplayID(), std::nullopt);
     }
 
@@ -53,7 +53,7 @@ private Q_SLOTS:
         test::LiveRig rig(-1);
         LiveSession session(*rig.live);
         session.setShowsRunningOrder(true);
-        QVERIFY(rig.live->runningOrder().showsRunningOrder());
+        QVERIFY(rig.live->showsRunningOrder());
 
         const LibraryItemPtr item = test::itemFor(test::songOfSlides(4));
         std::optional<bool> opened;

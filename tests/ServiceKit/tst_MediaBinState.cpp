@@ -308,12 +308,12 @@ private Q_SLOTS:
         const auto name = [](const std::optional<MediaCue>& cue) {
             return cue ? QFileInfo(cue->url.toLocalFile()).completeBaseName() : QString();
         };
-        QCOMPARE(name(live.media().backgroundMedia()), background);
-        QCOMPARE(name(live.media().foregroundMedia()), foreground);
-        QCOMPARE(name(live.media().stagedBackground()), stagedBackground);
-        QCOMPARE(name(live.media().stagedMedia()), stagedMedia);
+        QCOMPARE(name(live.backgroundMedia()), background);
+        QCOMPARE(name(live.foregroundMedia()), foreground);
+        QCOMPARE(name(live.stagedBackground()), stagedBackground);
+        QCOMPARE(name(live.stagedMedia()), stagedMedia);
         if (!foreground.isEmpty() || !stagedMedia.isEmpty()) {
-            const auto& cue = foreground.isEmpty() ? live.media().stagedMedia() : live.media().foregroundMedia();
+            const auto& cue = foreground.isEmpty() ? live.stagedMedia() : live.foregroundMedia();
             QCOMPARE(cue->endBehavior, MediaCue::EndBehavior::holdLastFrame);
         }
         QCOMPARE(rig.state->selection(), std::optional(rig.item(item))); // selected even when refused

@@ -182,21 +182,21 @@ private slots:
         for (const QString& choice : choices.split(QLatin1Char(' '))) {
             const OutputRole role = choice.startsWith(u'a') ? OutputRole::audience : OutputRole::stage;
             const quint32 display = choice.mid(1).toUInt();
-            const LiveOutputRoles& roles = rig.live->roles();
             const QList<OutputMenuRows::RoleRow> rows = OutputMenuRows::roleRows(
-                role, rig.outputs->screens, {roles.activeScreenID(), roles.stageScreenID(), roles.broadcastScreenID()});
+                role, rig.outputs->screens,
+                {rig.live->activeScreenID(), rig.live->stageScreenID(), rig.live->broadcastScreenID()});
             const auto row = std::find_if(rows.begin(), rows.end(), [display](const OutputMenuRows::RoleRow& each) {
                 return each.displayID == display;
             });
             QVERIFY(row != rows.end());
             QVERIFY(row->isEnabled);
-            OutputMenuRows::perform(*row, rig.live->roles());
+            OutputMenuRows::perform(*row, *rig.live);
         }
         QFETCH(QString, audience);
         QFETCH(QString, stage);
         QFETCH(QList<quint32>, removed);
-        QCOMPARE(rig.live->roles().activeScreenID(), parse(audience));
-        QCOMPARE(rig.live->roles().stageScreenID(), parse(stage));
+        QCOMPARE(rig.live->activeScreenID(), parse(audience));
+        QCOMPARE(rig.live->stageScreenID(), parse(stage));
         QCOMPARE(rig.outputs->removed, removed);
     }
 };

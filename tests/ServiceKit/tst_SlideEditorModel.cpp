@@ -58,21 +58,21 @@ private Q_SLOTS:
         EditingRig rig;
         rig.openNew(QStringLiteral("곡.vesperon"), 4);
         SlideEditorModel model(*rig.live);
-        model.setSelection(rig.editing().openSlides().at(0).slide->textElements().first());
+        model.setSelection(rig.live->openSlides().at(0).slide->textElements().first());
 
         model.addSlideAfterCurrent();
-        QCOMPARE(rig.editing().openSlides().size(), 5);
-        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(1));
-        QCOMPARE(rig.editing().openSlides().at(1).slide->textElements().first()->plainText(), QStringLiteral(" "));
+        QCOMPARE(rig.live->openSlides().size(), 5);
+        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(1));
+        QCOMPARE(rig.live->openSlides().at(1).slide->textElements().first()->plainText(), QStringLiteral(" "));
         QCOMPARE(model.selection(), TextElementPtr());
         QCOMPARE(model.revision(), 1);
-        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
-        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QCOMPARE(rig.live->undoCount(), 1);
+        QVERIFY(!rig.live->hasUnsavedChanges());
 
         // After the last slide the new last slide is edited.
-        rig.live->editingSlide().setIndex(4);
+        rig.live->setEditingSlideIndex(4);
         model.addSlideAfterCurrent();
-        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(5));
+        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(5));
     }
 
     void nothingIsAddedToASongWithoutSlides()
@@ -81,7 +81,7 @@ private Q_SLOTS:
         SlideEditorModel model(*rig.live);
         model.addSlideAfterCurrent();
         QCOMPARE(model.revision(), 0);
-        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>());
+        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>());
     }
 
     // "복제" keeps the highlighted rows and the selection; "삭제" clears the selection.
@@ -91,22 +91,22 @@ private Q_SLOTS:
         rig.openNew(QStringLiteral("곡.vesperon"), 4);
         SlideEditorModel model(*rig.live);
         model.filmstripClick(3, false, false);
-        const TextElementPtr selected = rig.editing().openSlides().at(3).slide->textElements().first();
+        const TextElementPtr selected = rig.live->openSlides().at(3).slide->textElements().first();
         model.setSelection(selected);
 
         model.duplicateSlide(3);
         QCOMPARE(openOrder(*rig.live).count(u','), 4);
-        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(4));
+        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(4));
         QCOMPARE(model.filmstripSelection(), QSet<int>{3});
         QCOMPARE(model.selection(), selected);
         // The copy's boxes are boxes of their own: the inspector has nothing to edit on it.
         QCOMPARE(model.inspectedElement(), TextElementPtr());
 
         model.deleteSlide(4);
-        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(3));
+        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(3));
         QCOMPARE(model.selection(), TextElementPtr());
         QCOMPARE(model.filmstripSelection(), QSet<int>{3});
-        QCOMPARE(rig.editing().undoManager().undoCount(), 2);
+        QCOMPARE(rig.live->undoCount(), 2);
     }
 
     // A group started at the edited slide's predecessor moves nothing, and
@@ -118,17 +118,17 @@ private Q_SLOTS:
         SlideEditorModel model(*rig.live);
         model.filmstripClick(2, false, false);
         model.filmstripClick(3, true, false);
-        const QString edited = rig.editing().openSlides().at(3).slide->uuid;
+        const QString edited = rig.live->openSlides().at(3).slide->uuid;
 
-        model.moveSlideToGroup(3, rig.editing().openSlides().at(0).group);
+        model.moveSlideToGroup(3, rig.live->openSlides().at(0).group);
         QCOMPARE(openOrder(*rig.live), QStringLiteral("s0,s1,s3,s2"));
-        QCOMPARE(rig.editing().openSlides().at(*rig.live->editingSlide().index()).slide->uuid, edited);
+        QCOMPARE(rig.live->openSlides().at(*rig.live->editingSlideIndex()).slide->uuid, edited);
         QCOMPARE(model.filmstripSelection(), QSet<int>());
         QCOMPARE(model.revision(), 3);
 
         model.startGroupAtSlide(1, GroupPreset::standard().first());
-        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(2));
-        QCOMPARE(rig.editing().openSlides().at(1).group->name, GroupPreset::standard().first().name);
+        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(2));
+        QCOMPARE(rig.live->openSlides().at(1).group->name, GroupPreset::standard().first().name);
     }
 
     // After undo the song holds new objects: the inspector finds the box again
@@ -138,8 +138,8 @@ private Q_SLOTS:
         EditingRig rig;
         const LibraryItemPtr item = rig.openNew(QStringLiteral("곡.vesperon"), 4);
         SlideEditorModel model(*rig.live);
-        rig.live->editingSlide().setIndex(1);
-        const TextElementPtr before = rig.editing().openSlides().at(1).slide->textElements().first();
+        rig.live->setEditingSlideIndex(1);
+        const TextElementPtr before = rig.live->openSlides().at(1).slide->textElements().first();
         model.setSelection(before);
         const auto setX = [](double x) {
             return [x](TextElement& element) {
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(model.revision(), 1);
         model.undo();
         QCOMPARE(model.revision(), 2);
-        const TextElementPtr now = rig.editing().openSlides().at(1).slide->textElements().first();
+        const TextElementPtr now = rig.live->openSlides().at(1).slide->textElements().first();
         QVERIFY(now != before);
         QCOMPARE(model.inspectedElement(), now);
 
@@ -160,7 +160,7 @@ private Q_SLOTS:
         // X -20 of a box 1000 wide: 460 − 20 from the left edge.
         QCOMPARE(now->frame.x, 440.0);
         QCOMPARE(savedX(item, 1), 440.0);
-        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
+        QCOMPARE(rig.live->undoCount(), 1);
         QVERIFY(now->isPlacedByHand());
     }
 
@@ -170,13 +170,13 @@ private Q_SLOTS:
         EditingRig rig;
         rig.openNew(QStringLiteral("곡.vesperon"), 4);
         SlideEditorModel model(*rig.live);
-        rig.live->editingSlide().setIndex(1);
-        model.setSelection(rig.editing().openSlides().at(1).slide->textElements().first());
-        rig.live->editingSlide().setIndex(2);
+        rig.live->setEditingSlideIndex(1);
+        model.setSelection(rig.live->openSlides().at(1).slide->textElements().first());
+        rig.live->setEditingSlideIndex(2);
         model.inspectorEdit([](TextElement& element) { element.useAllCaps = true; });
-        QCOMPARE(rig.editing().undoManager().undoCount(), 0);
+        QCOMPARE(rig.live->undoCount(), 0);
         QCOMPARE(model.revision(), 0);
-        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QVERIFY(!rig.live->hasUnsavedChanges());
     }
 
     // A slider drag changes the box with every movement but is one undo step
@@ -190,9 +190,9 @@ private Q_SLOTS:
         model.redrawCanvas = [&redraws] { ++redraws; };
         QStringList announced;
         int observer = 0;
-        rig.editing().setSlideContentObserver(&observer, [&announced](const QString& id) { announced << id; });
-        rig.live->editingSlide().setIndex(0);
-        const TextElementPtr element = rig.editing().openSlides().at(0).slide->textElements().first();
+        rig.live->setSlideContentObserver(&observer, [&announced](const QString& id) { announced << id; });
+        rig.live->setEditingSlideIndex(0);
+        const TextElementPtr element = rig.live->openSlides().at(0).slide->textElements().first();
         model.setSelection(element);
 
         model.beginSliderDrag();
@@ -204,18 +204,18 @@ private Q_SLOTS:
         QCOMPARE(redraws, 3);
         QCOMPARE(model.revision(), 0);
         // Nothing is recorded or written while dragging: the edit is asked for at the release.
-        QCOMPARE(rig.editing().undoManager().undoCount(), 0);
+        QCOMPARE(rig.live->undoCount(), 0);
         QVERIFY(EditingRig::settled());
         QCOMPARE(savedX(item, 0), 100.0);
 
         model.endSliderDrag();
         QVERIFY(EditingRig::settled());
-        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
+        QCOMPARE(rig.live->undoCount(), 1);
         QCOMPARE(model.revision(), 1);
         QCOMPARE(announced, QStringList{QStringLiteral("s0")});
         QCOMPARE(savedX(item, 0), 710.0);
-        QVERIFY(!rig.editing().hasUnsavedChanges());
-        rig.editing().removeSlideContentObserver(&observer);
+        QVERIFY(!rig.live->hasUnsavedChanges());
+        rig.live->removeSlideContentObserver(&observer);
     }
 
     void aNotesBurstIsOneUndoStep()
@@ -223,18 +223,18 @@ private Q_SLOTS:
         EditingRig rig;
         rig.openNew(QStringLiteral("곡.vesperon"), 4);
         SlideEditorModel model(*rig.live);
-        rig.live->editingSlide().setIndex(2);
+        rig.live->setEditingSlideIndex(2);
         for (const QString& typed : {QStringLiteral("후"), QStringLiteral("후렴"), QStringLiteral("후렴 반복")})
             model.setNotes(typed);
-        QCOMPARE(rig.editing().openSlides().at(2).slide->notes, QStringLiteral("후렴 반복"));
-        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
-        QVERIFY(rig.editing().autosavePending());
+        QCOMPARE(rig.live->openSlides().at(2).slide->notes, QStringLiteral("후렴 반복"));
+        QCOMPARE(rig.live->undoCount(), 1);
+        QVERIFY(rig.live->autosavePending());
         QCOMPARE(model.revision(), 0);
 
         // Without an edited slide the typing is dropped.
-        rig.live->editingSlide().setIndex(std::nullopt);
+        rig.live->setEditingSlideIndex(std::nullopt);
         model.setNotes(QStringLiteral("버림"));
-        QCOMPARE(rig.editing().openSlides().at(2).slide->notes, QStringLiteral("후렴 반복"));
+        QCOMPARE(rig.live->openSlides().at(2).slide->notes, QStringLiteral("후렴 반복"));
     }
 
     // Rows "s0 s1 | s2 s3" (two groups): the drop is one moveSlides, the
@@ -251,9 +251,9 @@ private Q_SLOTS:
         // The lower half of row 2: gap 3, into s2's group.
         drag(model, 0, QPointF(100, 260));
         QCOMPARE(openOrder(*rig.live), QStringLiteral("s1,s2,s0,s3"));
-        QCOMPARE(layoutOf(*rig.editing().openDocument()), QStringLiteral("g1:s1 g2:s2,s0,s3"));
-        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
-        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(2));
+        QCOMPARE(layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s1 g2:s2,s0,s3"));
+        QCOMPARE(rig.live->undoCount(), 1);
+        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(2));
         QCOMPARE(model.filmstripSelection(), QSet<int>());
         QCOMPARE(model.revision(), 2);
         QCOMPARE(model.reflow().landed(), QSet<int>{2});
@@ -286,15 +286,15 @@ private Q_SLOTS:
         if (framesKnown)
             reportRows(model, 4);
         if (arrangement)
-            rig.editing().selectArrangement(SongArrangement{
+            rig.live->selectArrangement(SongArrangement{
                 QStringLiteral("순서"), QStringLiteral("a1"), {QStringLiteral("g1"), QStringLiteral("g2")}});
         model.filmstripClick(0, false, false);
         const QString order = openOrder(*rig.live);
-        const int undoSteps = rig.editing().undoManager().undoCount();
+        const int undoSteps = rig.live->undoCount();
 
         drag(model, 0, to);
         QCOMPARE(openOrder(*rig.live), order);
-        QCOMPARE(rig.editing().undoManager().undoCount(), undoSteps);
+        QCOMPARE(rig.live->undoCount(), undoSteps);
         QCOMPARE(model.filmstripSelection(), QSet<int>{0});
         QCOMPARE(model.revision(), 1);
         QVERIFY(model.reflow().hidden().isEmpty());
@@ -312,9 +312,9 @@ private Q_SLOTS:
         model.finish([&answer](bool saved) { answer = saved; });
         QCOMPARE(answer, std::optional<bool>(true));
 
-        rig.live->editingSlide().setIndex(0);
+        rig.live->setEditingSlideIndex(0);
         model.setNotes(QStringLiteral("메모"));
-        QVERIFY(rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.live->hasUnsavedChanges());
         answer.reset();
         {
             FileSizeLimit limit(16);
@@ -324,16 +324,16 @@ private Q_SLOTS:
             QTRY_VERIFY(answer.has_value());
         }
         QCOMPARE(answer, std::optional<bool>(false));
-        QVERIFY(rig.editing().saveFailure().has_value());
-        QVERIFY(rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.live->saveFailure().has_value());
+        QVERIFY(rig.live->hasUnsavedChanges());
         QVERIFY(!model.isFinishing());
 
         answer.reset();
         model.finish([&answer](bool saved) { answer = saved; });
         QVERIFY(EditingRig::settled());
         QTRY_COMPARE(answer, std::optional<bool>(true));
-        QVERIFY(!rig.editing().hasUnsavedChanges());
-        QCOMPARE(SongCodec::read(rig.editing().openItem()->info.url)->groups.first()->slides.first()->notes,
+        QVERIFY(!rig.live->hasUnsavedChanges());
+        QCOMPARE(SongCodec::read(rig.live->openItem()->info.url)->groups.first()->slides.first()->notes,
                  QStringLiteral("메모"));
     }
 
@@ -345,15 +345,15 @@ private Q_SLOTS:
         {
             SlideEditorModel model(*rig.live);
             QSignalSpy changed(&model.thumbnails(), &SlideThumbnailCache::thumbnailChanged);
-            const SlidePtr slide = rig.editing().openSlides().at(1).slide;
+            const SlidePtr slide = rig.live->openSlides().at(1).slide;
             model.thumbnails().thumbnail(*slide, slide->uuid, QSizeF(1920, 1080));
             QTRY_VERIFY(model.thumbnails().version(slide->uuid) > 0);
             const quint64 version = model.thumbnails().version(slide->uuid);
-            rig.edits().noteSlideContentChanged(1);
+            rig.live->noteSlideContentChanged(1);
             QVERIFY(model.thumbnails().version(slide->uuid) > version);
         }
-        rig.edits().noteSlideContentChanged(1);
-        QCOMPARE(rig.editing().openSlides().size(), 4);
+        rig.live->noteSlideContentChanged(1);
+        QCOMPARE(rig.live->openSlides().size(), 4);
     }
 };
 

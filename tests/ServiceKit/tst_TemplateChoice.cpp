@@ -31,19 +31,19 @@ private Q_SLOTS:
 
         TemplateChoice::choose(templates, *rig.live, second.id);
         QCOMPARE(templates.activeID(), std::optional<QUuid>(second.id));
-        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::optional<TextTemplate>(second));
+        QCOMPARE(rig.live->textTemplate(), std::optional<TextTemplate>(second));
 
         // An id the store does not hold leaves no template on the outputs.
         TemplateChoice::choose(templates, *rig.live, QUuid::createUuid());
         QCOMPARE(templates.active(), std::nullopt);
-        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::nullopt);
+        QCOMPARE(rig.live->textTemplate(), std::nullopt);
 
         TemplateChoice::choose(templates, *rig.live, second.id);
         TemplateChoice::choose(templates, *rig.live, std::nullopt);
         QCOMPARE(templates.activeID(), std::nullopt);
         Settings::flush();
         QVERIFY(!QSettings().contains(QStringLiteral("activeTemplateID")));
-        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::nullopt);
+        QCOMPARE(rig.live->textTemplate(), std::nullopt);
     }
 };
 

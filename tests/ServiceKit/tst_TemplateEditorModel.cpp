@@ -290,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(model.defaultBox(), (TextTemplate::Box{0, 0, 1728, 908}));
         QCOMPARE(model.previewSlide(), nullptr);
 
-        rig.live->editing().open(itemFor(songWithBlankTitle(RVRect3D{0, 0, 0, 960, 540})));
+        rig.live->openNow(itemFor(songWithBlankTitle(RVRect3D{0, 0, 0, 960, 540})));
         QCOMPARE(model.previewSlide()->uuid, QStringLiteral("l"));
         model.setDraft(TextTemplate::empty(QStringLiteral("초안")));
         model.setSection(Section::box, true);
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(model.draft().name, QStringLiteral("새 템플릿 4"));
         QCOMPARE(store->activeID(), std::optional<QUuid>(model.draft().id));
         QCOMPARE(model.footer(), QStringLiteral("적용 중: 새 템플릿 4"));
-        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::nullopt);
+        QCOMPARE(rig.live->textTemplate(), std::nullopt);
 
         // Renaming the draft's template keeps its unsaved changes and reaches
         // the outputs because it is active.
@@ -333,8 +333,8 @@ private Q_SLOTS:
         QCOMPARE(model.renamingID(), std::nullopt);
         QCOMPARE(model.draft().name, QStringLiteral("저녁 예배"));
         QCOMPARE(model.draft().fontSize, std::optional<double>(120));
-        QCOMPARE(rig.live->slideTemplate().textTemplate()->name, QStringLiteral("저녁 예배"));
-        QCOMPARE(rig.live->slideTemplate().textTemplate()->fontSize, std::nullopt);
+        QCOMPARE(rig.live->textTemplate()->name, QStringLiteral("저녁 예배"));
+        QCOMPARE(rig.live->textTemplate()->fontSize, std::nullopt);
 
         // Escape leaves the store alone.
         model.startRename(store->templates().first().id);
@@ -361,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(model.deleteTitle(), QStringLiteral("‘저녁 예배’ 템플릿을 삭제할까요?"));
         model.confirmDelete();
         QCOMPARE(store->activeID(), std::nullopt);
-        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::nullopt);
+        QCOMPARE(rig.live->textTemplate(), std::nullopt);
         QCOMPARE(model.draft(), store->templates().first());
         QCOMPARE(model.footer(), QStringLiteral("적용 중: 원본 스타일"));
     }
@@ -375,17 +375,17 @@ private Q_SLOTS:
         model.setFontSizeTyped(150);
         model.save();
         QCOMPARE(store->templates().first().fontSize, std::optional<double>(150));
-        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::nullopt);
+        QCOMPARE(rig.live->textTemplate(), std::nullopt);
         model.saveAndApply();
         QCOMPARE(store->activeID(), std::optional<QUuid>(model.draft().id));
-        QCOMPARE(rig.live->slideTemplate().textTemplate(), std::optional<TextTemplate>(model.draft()));
+        QCOMPARE(rig.live->textTemplate(), std::optional<TextTemplate>(model.draft()));
 
         // A draft the store does not hold (deleted meanwhile) is not made active.
         const QUuid before = *store->activeID();
         model.setDraft(TextTemplate::empty(QStringLiteral("떠돌이")));
         model.saveAndApply();
         QCOMPARE(store->activeID(), std::optional<QUuid>(before));
-        QCOMPARE(rig.live->slideTemplate().textTemplate()->id, before);
+        QCOMPARE(rig.live->textTemplate()->id, before);
     }
 
     void deleteNeedsTwoTemplates()
@@ -408,7 +408,7 @@ private Q_SLOTS:
         model.show();
         QCOMPARE(model.bakeTargets(), QList<QUrl>{});
         QVERIFY(!model.canBake());
-        rig.live->editing().open(itemFor(songOfSlides(2)));
+        rig.live->openNow(itemFor(songOfSlides(2)));
         QCOMPARE(model.bakeTargets(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/songs/곡.vesperon"))});
         QVERIFY(model.canBake());
         model.setDraft(TextTemplate::empty(QStringLiteral("빈")));
@@ -435,9 +435,9 @@ private Q_SLOTS:
         QVERIFY(published.wait(10000));
         QCOMPARE(library.filteredItems().size(), 5);
         LiveRig rig(-1);
-        rig.live->editing().open(library.filteredItems().first());
-        QTRY_VERIFY(rig.live->editing().openDocument());
-        const SongPtr opened = rig.live->editing().openDocument();
+        rig.live->openNow(library.filteredItems().first());
+        QTRY_VERIFY(rig.live->openDocument());
+        const SongPtr opened = rig.live->openDocument();
 
         TextTemplate red = TextTemplate::empty(QStringLiteral("빨강"));
         red.textColor = RVColor{1, 0, 0, 1};
@@ -464,8 +464,8 @@ private Q_SLOTS:
         QVERIFY(otherSheet.canBake());
 
         // The open song is read again from its restyled file, and the library rescanned.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.live->editing().openDocument() != opened, 10000);
-        const SongPtr reread = rig.live->editing().openDocument();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.live->openDocument() != opened, 10000);
+        const SongPtr reread = rig.live->openDocument();
         QCOMPARE(reread->slides().first()->textElements().first()->runs.first().style.color, (RVColor{1, 0, 0, 1}));
         QTRY_VERIFY_WITH_TIMEOUT(!published.isEmpty(), 10000);
         QCOMPARE(QDir(songs.filePath(QStringLiteral("Vesperon 백업"))).entryList(QDir::Files).size(), 5);

@@ -344,7 +344,7 @@ private Q_SLOTS:
 
         test::LiveRig rig(-1);
         AudioEngine player(std::make_unique<test::FakeAudioBackend>(std::make_shared<test::FakeAudioWorld>()));
-        rig.live->outputOptions().setMusicPlayer(&player);
+        rig.live->setMusicPlayer(&player);
         const QString before = test::fingerprint(*rig.live);
 
         const QHash<QString, QString> paths{
@@ -361,14 +361,14 @@ private Q_SLOTS:
         VolunteerMode::openEntry(item, *rig.live, &library);
 
         if (expected == u"library item" || expected == u"indexed") {
-            QTRY_VERIFY(rig.live->editing().openDocument());
-            QVERIFY(rig.live->runningOrder().showsRunningOrder());
-            const LibraryItemPtr open = rig.live->editing().openItem();
+            QTRY_VERIFY(rig.live->openDocument());
+            QVERIFY(rig.live->showsRunningOrder());
+            const LibraryItemPtr open = rig.live->openItem();
             QCOMPARE(open == library.items().first(), expected == u"library item");
             QCOMPARE(open->info.url.toLocalFile().normalized(QString::NormalizationForm_C),
                      item.path.normalized(QString::NormalizationForm_C));
         } else if (expected == u"background") {
-            QCOMPARE(rig.live->media().backgroundMedia()->url, QUrl::fromLocalFile(files.picture));
+            QCOMPARE(rig.live->backgroundMedia()->url, QUrl::fromLocalFile(files.picture));
         } else if (expected == u"queue") {
             QCOMPARE(player.queue().size(), 1);
             QCOMPARE(player.queue().first().url, QUrl::fromLocalFile(files.music));
@@ -377,8 +377,8 @@ private Q_SLOTS:
         } else {
             QTest::qWait(50);
             QCOMPARE(test::fingerprint(*rig.live), before);
-            QVERIFY(!rig.live->editing().openItem());
-            QVERIFY(!rig.live->runningOrder().showsRunningOrder());
+            QVERIFY(!rig.live->openItem());
+            QVERIFY(!rig.live->showsRunningOrder());
             QVERIFY(player.queue().isEmpty());
         }
     }

@@ -93,7 +93,7 @@ private slots:
         RUN_SCRIPT(rig, "stage:1 take stage:2");
         QVERIFY(VolunteerScreen::nextState(*rig.live).slide);
         RUN_SCRIPT(rig, "count:5");
-        QVERIFY(rig.live->clockAndNotice().stagedClock());
+        QVERIFY(rig.live->stagedClock());
         const OutputState next = VolunteerScreen::nextState(*rig.live);
         QVERIFY(!next.slide);
         QVERIFY(!next.nextSlide);
@@ -142,7 +142,7 @@ private slots:
         const QList<StyledRun> fiveLines{StyledRun{QStringLiteral("1\n2\n3\n4\n5"), textStyle(QStringLiteral("A"))}};
         SongPtr song = songWith({groupWith({slideWith({textBox(fiveLines)}), slideWith({})}, QString())});
         LiveRig rig(-1);
-        rig.live->editing().open(itemFor(song));
+        rig.live->openNow(itemFor(song));
         const QList<VolunteerScreen::SlideCard> cards = VolunteerScreen::cards(*rig.live);
         QCOMPARE(cards.size(), 2);
         QCOMPARE(cards.at(0).text, QStringLiteral("1\n2\n3\n4"));
@@ -155,7 +155,7 @@ private slots:
     void entryRows()
     {
         LiveRig rig(3);
-        const QString open = rig.live->editing().openItem()->info.url.toLocalFile();
+        const QString open = rig.live->openItem()->info.url.toLocalFile();
         const auto item = [](PlaylistStore::Item::Kind kind, const QString& path) {
             PlaylistStore::Item entry;
             entry.id = QUuid::createUuid();

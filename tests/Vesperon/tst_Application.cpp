@@ -357,7 +357,7 @@ private Q_SLOTS:
     void theMusicPlayerIsMadeOnceAndHandedToTheLiveController()
     {
         Application app;
-        QCOMPARE(app.live().outputOptions().audio(), &app.music());
+        QCOMPARE(app.live().musicPlayer(), &app.music());
         QCOMPARE(&app.music(), &app.music());
 
         // The output bar's music button plays what the media bin queues there.
@@ -377,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(!music->isEnabled());
         const std::optional<MediaItem> item = MediaItem::make(QUrl::fromLocalFile(path));
         QVERIFY(item);
-        app.live().outputOptions().audio()->setQueue({*item}, 0);
+        app.live().musicPlayer()->setQueue({*item}, 0);
         QTRY_VERIFY(music->isEnabled());
         QCOMPARE(music->toolTip(), QStringLiteral("음악: ") + item->name);
     }
@@ -415,8 +415,8 @@ private Q_SLOTS:
         QSignalSpy restored(&app.sessionKeeper(), &SessionKeeper::restored);
         app.controlWindow().show();
         QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 20000);
-        QVERIFY(app.live().editing().openItem());
-        QCOMPARE(app.live().editing().openItem()->info.url.toLocalFile(), song);
+        QVERIFY(app.live().openItem());
+        QCOMPARE(app.live().openItem()->info.url.toLocalFile(), song);
         QCOMPARE(app.live().previewIndex(), std::optional<int>(1));
         QVERIFY(!app.live().liveIndex());
 
@@ -446,7 +446,7 @@ private Q_SLOTS:
         Application app;
         app.controlWindow().show();
         QTRY_VERIFY(app.hasStartedUp());
-        QVERIFY(!app.live().media().backgroundMedia());
+        QVERIFY(!app.live().backgroundMedia());
         QVERIFY(!app.session().recovered());
     }
 

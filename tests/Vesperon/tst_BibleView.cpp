@@ -200,7 +200,7 @@ private slots:
 
         // The passage is read off the main thread; the sheet waits for it.
         QTRY_VERIFY(!sheet.isVisible());
-        const LibraryItemPtr opened = live.live->editing().openItem();
+        const LibraryItemPtr opened = live.live->openItem();
         QVERIFY(opened);
         QCOMPARE(QFileInfo(opened->info.url.toLocalFile()).absolutePath(), BibleLibrary::goLiveFolder());
         // The time that keeps the file's name unique stays out of the title.
@@ -208,7 +208,7 @@ private slots:
         QVERIFY(QFileInfo(opened->info.url.toLocalFile()).completeBaseName().startsWith(u"요한복음 3장 16-17절 "_s));
         QCOMPARE(live.live->liveIndex(), std::optional<int>(0));
         QVERIFY(live.live->state().slide);
-        QCOMPARE(live.liveSlideUuid(), live.live->editing().openDocument()->slides().first()->uuid);
+        QCOMPARE(live.liveSlideUuid(), live.live->openDocument()->slides().first()->uuid);
         QVERIFY(!sheet.isVisible());
     }
 

@@ -46,12 +46,12 @@ private slots:
         auto world = std::make_shared<FakeAudioWorld>();
         AudioEngine audio(std::make_unique<FakeAudioBackend>(world));
         audio.setQueue({mediaItem(QStringLiteral("전주.mp3")), mediaItem(QStringLiteral("후주.mp3"))}, 0);
-        rig.live->outputOptions().setMusicPlayer(&audio);
+        rig.live->setMusicPlayer(&audio);
         SettingsStore settings;
         MessageState notice;
         notice.text = QStringLiteral("예배 후 점심 식사가 있습니다");
-        rig.live->clockAndNotice().setMessage(notice);
-        rig.live->clockAndNotice().showMessage();
+        rig.live->setMessage(notice);
+        rig.live->showMessage();
 
         QScrollArea scroll;
         scroll.setWidgetResizable(true);

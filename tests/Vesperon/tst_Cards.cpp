@@ -83,10 +83,10 @@ QString ids(const QList<PanelCard>& cards)
 // A countdown on air with `seconds` left at the rig's time.
 void runCountdown(LiveRig& rig, double seconds)
 {
-    ClockState clock = rig.live->clockAndNotice().clock();
+    ClockState clock = rig.live->clock();
     clock.showsCountdown = true;
     clock.countdownTarget = rig.clock.addMSecs(qint64(seconds * 1000));
-    rig.live->clockAndNotice().setClock(clock);
+    rig.live->setClock(clock);
 }
 
 } // namespace
@@ -107,29 +107,29 @@ private slots:
         QCOMPARE(ids(column.shownCards()), QStringLiteral("music"));
         QVERIFY(column.card(PanelCard::music)->isExpanded());
 
-        rig.live->clockAndNotice().startCountdown(5);
+        rig.live->startCountdown(5);
         QCOMPARE(ids(column.shownCards()), QStringLiteral("music,clock"));
         QVERIFY(column.card(PanelCard::clock)->isExpanded());
 
         MessageState message;
         message.text = QStringLiteral("주차 안내");
-        rig.live->clockAndNotice().setMessage(message);
-        rig.live->clockAndNotice().showMessage();
+        rig.live->setMessage(message);
+        rig.live->showMessage();
         QCOMPARE(ids(column.shownCards()), QStringLiteral("music,clock,message"));
         QVERIFY(!column.card(PanelCard::message)->isExpanded());
         QVERIFY(column.findChild<QWidget*>(QStringLiteral("messageDot"))->isVisibleTo(column.card(PanelCard::message)));
 
-        rig.live->outputOptions().setMeasuresPlayback(true);
+        rig.live->setMeasuresPlayback(true);
         PlaybackReading slow;
         slow.framesPerSecond = 10;
         slow.nominalFrameRate = 30;
         slow.isPlaying = true;
-        rig.live->outputOptions().receivePlaybackReading(slow);
+        rig.live->receivePlaybackReading(slow);
         QCOMPARE(ids(column.shownCards()), QStringLiteral("music,clock,status,message"));
         QCOMPARE(column.findChild<StatusBadge*>()->text(), QStringLiteral("문제"));
 
-        rig.live->clockAndNotice().stopCountdown();
-        rig.live->clockAndNotice().hideMessage();
+        rig.live->stopCountdown();
+        rig.live->hideMessage();
         QCOMPARE(ids(column.shownCards()), QStringLiteral("music,status"));
         QVERIFY(
             !column.findChild<QWidget*>(QStringLiteral("messageDot"))->isVisibleTo(column.card(PanelCard::message)));
@@ -166,11 +166,11 @@ private slots:
         QVERIFY(!menu->actions().at(2)->property("pinned").toBool());
 
         // Unpinned, the clock stays while its feature is active.
-        rig.live->clockAndNotice().setShowsClock(true);
+        rig.live->setShowsClock(true);
         emit menu->aboutToShow();
         menu->actions().at(0)->trigger();
         QCOMPARE(ids(column.shownCards()), QStringLiteral("status,music,clock"));
-        rig.live->clockAndNotice().setShowsClock(false);
+        rig.live->setShowsClock(false);
         QCOMPARE(ids(column.shownCards()), QStringLiteral("status,music"));
     }
 
@@ -259,9 +259,8 @@ private slots:
             rig.live->toggleOutputLock();
         ClockPanelView card(*rig.live);
         QTest::mouseClick(child<QPushButton>(card, QStringLiteral("preset5")), Qt::LeftButton);
-        const ClockAndNotice& clocks = rig.live->clockAndNotice();
-        QCOMPARE(clocks.clock().countdownTarget.has_value(), running);
-        QCOMPARE(clocks.stagedClock().has_value(), staged);
+        QCOMPARE(rig.live->clock().countdownTarget.has_value(), running);
+        QCOMPARE(rig.live->stagedClock().has_value(), staged);
         QCOMPARE(shown(card, QStringLiteral("preset5")), remaining.isEmpty());
         QCOMPARE(shown(card, QStringLiteral("remaining")), !remaining.isEmpty());
         if (!remaining.isEmpty())
@@ -277,9 +276,9 @@ private slots:
             card.tick(rig.clock);
             QCOMPARE(child<QLabel>(card, QStringLiteral("remaining"))->text(), QStringLiteral("5:00"));
             QTest::mouseClick(child<QPushButton>(card, QStringLiteral("cancelStaged")), Qt::LeftButton);
-            QVERIFY(!clocks.stagedClock());
+            QVERIFY(!rig.live->stagedClock());
             QVERIFY(shown(card, QStringLiteral("preset5")));
-            QVERIFY(!clocks.clock().showsCountdown);
+            QVERIFY(!rig.live->clock().showsCountdown);
         }
     }
 
@@ -289,7 +288,7 @@ private slots:
         ClockPanelView card(*rig.live);
         QTest::mouseClick(child<QPushButton>(card, QStringLiteral("preset3")), Qt::LeftButton);
         rig.live->take();
-        QCOMPARE(rig.live->clockAndNotice().clock().countdownTarget, rig.clock.addSecs(180));
+        QCOMPARE(rig.live->clock().countdownTarget, rig.clock.addSecs(180));
         QVERIFY(!shown(card, QStringLiteral("countdownBadge")));
         QVERIFY(shown(card, QStringLiteral("stopCountdown")));
         rig.clock = rig.clock.addSecs(61);
@@ -331,18 +330,18 @@ private slots:
     {
         LiveRig rig(3);
         ClockPanelView card(*rig.live);
-        rig.live->clockAndNotice().setShowsClock(true);
+        rig.live->setShowsClock(true);
         runCountdown(rig, 300);
         rig.live->toggleOutputLock();
         QCheckBox* showsClock = child<QCheckBox>(card, QStringLiteral("showsClock"));
         QVERIFY(showsClock->isChecked());
         showsClock->click();
-        QVERIFY(rig.live->clockAndNotice().clock().showsClock);
+        QVERIFY(rig.live->clock().showsClock);
         QVERIFY(showsClock->isChecked());
         QVERIFY(rig.live->lockRefusedAt());
         // Stopping is never refused.
         QTest::mouseClick(child<QPushButton>(card, QStringLiteral("stopCountdown")), Qt::LeftButton);
-        QVERIFY(!rig.live->clockAndNotice().clock().showsCountdown);
+        QVERIFY(!rig.live->clock().showsCountdown);
         QVERIFY(shown(card, QStringLiteral("preset5")));
     }
 
@@ -351,13 +350,13 @@ private slots:
         LiveRig rig(3, Mode::previewProgram);
         ClockPanelView card(*rig.live);
         child<QCheckBox>(card, QStringLiteral("showsClock"))->click();
-        QVERIFY(rig.live->clockAndNotice().stagedClock());
-        QVERIFY(!rig.live->clockAndNotice().clock().showsClock);
+        QVERIFY(rig.live->stagedClock());
+        QVERIFY(!rig.live->clock().showsClock);
         QVERIFY(shown(card, QStringLiteral("clockBadge")));
         QVERIFY(!shown(card, QStringLiteral("countdownBadge")));
         child<QCheckBox>(card, QStringLiteral("uses24Hour"))->click();
-        QVERIFY(rig.live->clockAndNotice().stagedClock()->uses24Hour);
-        QVERIFY(!rig.live->clockAndNotice().clock().uses24Hour);
+        QVERIFY(rig.live->stagedClock()->uses24Hour);
+        QVERIFY(!rig.live->clock().uses24Hour);
         QCOMPARE(child<QComboBox>(card, QStringLiteral("clockCorner"))->count(), 9);
         QCOMPARE(child<QLabel>(card, QStringLiteral("scaleText"))->text(), QStringLiteral("12%"));
         QCOMPARE(child<QCheckBox>(card, QStringLiteral("countdownSwitch"))->toolTip(),
@@ -379,11 +378,11 @@ private slots:
         QFETCH(bool, uses24Hour);
         QFETCH(QString, text);
         LiveRig rig(3);
-        ClockState clock = rig.live->clockAndNotice().clock();
+        ClockState clock = rig.live->clock();
         clock.showsClock = showsClock;
         clock.uses24Hour = uses24Hour;
         clock.showsSeconds = false;
-        rig.live->clockAndNotice().setClock(clock);
+        rig.live->setClock(clock);
         ClockPanelView card(*rig.live);
         card.tick(QDateTime(QDate(2026, 12, 13), QTime(15, 7, 42)).toUTC());
         QCOMPARE(child<QLabel>(card, QStringLiteral("clockTime"))->text(), text);
@@ -406,7 +405,7 @@ private slots:
         LiveRig rig(3);
         MessagePanelView card(*rig.live);
         child<QPlainTextEdit>(card, QStringLiteral("noticeText"))->setPlainText(text);
-        QCOMPARE(rig.live->clockAndNotice().message().text, text);
+        QCOMPARE(rig.live->message().text, text);
         QPushButton* show = child<QPushButton>(card, QStringLiteral("showNotice"));
         QPushButton* hide = child<QPushButton>(card, QStringLiteral("hideNotice"));
         QCOMPARE(show->isEnabled(), canShow);
@@ -415,7 +414,7 @@ private slots:
         if (!canShow)
             return;
         show->click();
-        QVERIFY(rig.live->clockAndNotice().message().isVisible);
+        QVERIFY(rig.live->message().isVisible);
         QVERIFY(!show->isEnabled());
         QVERIFY(hide->isEnabled());
         QVERIFY(shown(card, QStringLiteral("noticeOnAir")));
@@ -423,7 +422,7 @@ private slots:
         // Under the lock hiding is refused and the card shows the notice still up.
         rig.live->toggleOutputLock();
         hide->click();
-        QVERIFY(rig.live->clockAndNotice().message().isVisible);
+        QVERIFY(rig.live->message().isVisible);
         QVERIFY(hide->isEnabled());
     }
 
@@ -437,10 +436,10 @@ private slots:
                  QStringLiteral("화면 가운데 카드. 가사를 덮습니다"));
         auto buttons = child<QWidget>(card, QStringLiteral("destination"))->findChildren<QPushButton*>();
         buttons.at(1)->click();
-        QCOMPARE(rig.live->clockAndNotice().message().destination, MessageState::Destination::stage);
+        QCOMPARE(rig.live->message().destination, MessageState::Destination::stage);
         QVERIFY(!shown(card, QStringLiteral("style")));
         QVERIFY(shown(card, QStringLiteral("stageNote")));
-        QVERIFY(!rig.live->clockAndNotice().message().isVisible);
+        QVERIFY(!rig.live->message().isVisible);
     }
 
     // MARK: status card
@@ -452,16 +451,16 @@ private slots:
         QCOMPARE(child<QLabel>(card, QStringLiteral("frames"))->text(), QStringLiteral("—"));
         QCOMPARE(child<QLabel>(card, QStringLiteral("frameRateNote"))->text(),
                  QStringLiteral("송출을 시작하면 프레임을 잽니다"));
-        rig.live->outputOptions().setMeasuresPlayback(true);
+        rig.live->setMeasuresPlayback(true);
         PlaybackReading reading;
         reading.framesPerSecond = 20;
         reading.nominalFrameRate = 29.97;
         reading.displayPerSecond = 60;
-        rig.live->outputOptions().receivePlaybackReading(reading);
+        rig.live->receivePlaybackReading(reading);
         SystemLoad load;
         load.cpuFraction = 0.7;
         load.thermal = ThermalState(7);
-        rig.live->outputOptions().receiveSystemLoad(load);
+        rig.live->receiveSystemLoad(load);
         QLabel* frames = child<QLabel>(card, QStringLiteral("frames"));
         QCOMPARE(frames->text(), QStringLiteral("20"));
         QCOMPARE(colourOf(frames), QColor(255, 59, 48));
@@ -477,7 +476,7 @@ private slots:
         LiveRig rig(3);
         auto world = std::make_shared<FakeAudioWorld>();
         AudioEngine audio(std::make_unique<FakeAudioBackend>(world));
-        rig.live->outputOptions().setMusicPlayer(&audio);
+        rig.live->setMusicPlayer(&audio);
         SettingsStore settings;
         AudioPanelView card(audio, *rig.live, settings);
         card.setDeviceSource([] {
@@ -516,11 +515,11 @@ private slots:
         device->setCurrentIndex(2);
         emit device->activated(2);
         QCOMPARE(QSettings().value(QStringLiteral("audioOutputDeviceUID")).toString(), QStringLiteral("sink-b"));
-        QCOMPARE(rig.live->outputOptions().audioOutputDeviceUID(), QStringLiteral("sink-b"));
+        QCOMPARE(rig.live->audioOutputDeviceUID(), QStringLiteral("sink-b"));
         QCOMPARE(audio.outputDeviceUID(), QStringLiteral("sink-b"));
         emit device->activated(0);
         QVERIFY(!QSettings().contains(QStringLiteral("audioOutputDeviceUID")));
-        QCOMPARE(rig.live->outputOptions().audioOutputDeviceUID(), std::nullopt);
+        QCOMPARE(rig.live->audioOutputDeviceUID(), std::nullopt);
 
         QTest::mouseClick(child<QPushButton>(card, QStringLiteral("clearQueue")), Qt::LeftButton);
         QVERIFY(!shown(card, QStringLiteral("queue")));
@@ -597,7 +596,7 @@ private slots:
         QCOMPARE(tile.list()->count(), 1);
         QVERIFY(shown(tile, QStringLiteral("noAudienceWarning")));
 
-        const QUuid id = rig.live->captureAndPage().webPages().pages().first().id;
+        const QUuid id = rig.live->webPages().first().id;
         QCOMPARE(tile.mark(id), WebPageCell::Mark::none);
         QVERIFY(!child<QPushButton>(tile, QStringLiteral("reloadPage"))->isEnabled());
         QTest::mouseClick(child<QPushButton>(tile, QStringLiteral("sendPage")), Qt::LeftButton);
@@ -616,7 +615,7 @@ private slots:
         rename->setText(QStringLiteral(" 주일 광고 "));
         QTest::keyClick(rename, Qt::Key_Return);
         QVERIFY(!tile.renamingID());
-        QCOMPARE(rig.live->captureAndPage().webPages().page(id)->name, QStringLiteral("주일 광고"));
+        QCOMPARE(rig.live->webPage(id)->name, QStringLiteral("주일 광고"));
         QCOMPARE(child<QLabel>(tile, QStringLiteral("pageName"))->text(), QStringLiteral("주일 광고"));
 
         // Escape drops what was typed.
@@ -624,11 +623,11 @@ private slots:
         child<QLineEdit>(tile, QStringLiteral("renameField"))->setText(QStringLiteral("버림"));
         QTest::keyClick(child<QLineEdit>(tile, QStringLiteral("renameField")), Qt::Key_Escape);
         QTRY_VERIFY(!tile.renamingID());
-        QCOMPARE(rig.live->captureAndPage().webPages().page(id)->name, QStringLiteral("주일 광고"));
+        QCOMPARE(rig.live->webPage(id)->name, QStringLiteral("주일 광고"));
 
         tile.remove(id);
         QVERIFY(shown(tile, QStringLiteral("emptyList")));
-        QVERIFY(!rig.live->captureAndPage().webPageURL());
+        QVERIFY(!rig.live->webPageURL());
         QVERIFY(!child<QPushButton>(tile, QStringLiteral("reloadPage"))->isEnabled());
     }
 
@@ -644,10 +643,9 @@ private slots:
     void pageRowsAreDraggedToANewPlace()
     {
         LiveRig rig(3);
-        WebPageStore& store = rig.live->captureAndPage().webPages();
         for (const QString& host :
              {QStringLiteral("a.example.org"), QStringLiteral("b.example.org"), QStringLiteral("c.example.org")})
-            QVERIFY(std::holds_alternative<WebPageStore::Page>(store.add(host, QString())));
+            QVERIFY(std::holds_alternative<WebPageStore::Page>(rig.live->addWebPage(host, QString())));
         QWidget window;
         auto* tile = new WebPageCell(*rig.live, nullptr, &window);
         window.resize(480, 420);
@@ -670,7 +668,7 @@ private slots:
         // The drop moves the list's own row; the store takes the order from it
         // and keeps it over a restart.
         QVERIFY(list->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
-        QTRY_COMPARE(store.pages().first().address, QStringLiteral("https://c.example.org"));
+        QTRY_COMPARE(rig.live->webPages().first().address, QStringLiteral("https://c.example.org"));
         WebPageStore again;
         QStringList order;
         for (const WebPageStore::Page& page : again.pages())
@@ -740,7 +738,7 @@ private slots:
         QTest::mouseClick(child<QWidget>(tile, QStringLiteral("captureThumbnail")), Qt::LeftButton);
         QCOMPARE(rig.outputs->picks, 1);
         QCOMPARE(rig.pushes(), 0);
-        QVERIFY(!rig.live->captureAndPage().captureLive());
+        QVERIFY(!rig.live->captureLive());
     }
 
     void endSharingTakesTheCaptureOffEverywhere()
@@ -751,11 +749,11 @@ private slots:
         rig.outputs->capturing = true;
         CaptureCell tile(*rig.live, *capture.capture);
         tile.thumbnailClicked();
-        QVERIFY(rig.live->captureAndPage().captureLive());
+        QVERIFY(rig.live->captureLive());
         QTest::mouseClick(child<QPushButton>(tile, QStringLiteral("endSharing")), Qt::LeftButton);
         QVERIFY(!capture.capture->isCapturing());
-        QVERIFY(!rig.live->captureAndPage().captureLive());
-        QVERIFY(!rig.live->captureAndPage().stagedCapture());
+        QVERIFY(!rig.live->captureLive());
+        QVERIFY(!rig.live->stagedCapture());
         QCOMPARE(child<QLabel>(tile, QStringLiteral("captureStatus"))->text(),
                  QStringLiteral("다른 앱의 창을 그대로 송출합니다. 소리는 나가지 않습니다."));
         QVERIFY(shown(tile, QStringLiteral("pickWindow")));

@@ -293,8 +293,8 @@ void ControlSheetsTest::openSongFile()
     note.close();
 
     LiveRig rig;
-    const LibraryItemPtr before = rig.live->editing().openItem();
-    rig.live->runningOrder().setShowsRunningOrder(true);
+    const LibraryItemPtr before = rig.live->openItem();
+    rig.live->setShowsRunningOrder(true);
     QWidget window;
     ControlSheets sheets(&window);
     sheets.setLiveController(rig.live.get());
@@ -306,20 +306,20 @@ void ControlSheetsTest::openSongFile()
 
     if (expected == u"none") {
         QCOMPARE(told, std::optional<bool>(false));
-        QCOMPARE(rig.live->editing().openItem(), before);
+        QCOMPARE(rig.live->openItem(), before);
         return;
     }
     QTRY_COMPARE(told, std::optional<bool>(true));
-    const LibraryItemPtr opened = rig.live->editing().openItem();
-    QVERIFY(!rig.live->runningOrder().showsRunningOrder());
+    const LibraryItemPtr opened = rig.live->openItem();
+    QVERIFY(!rig.live->showsRunningOrder());
     QCOMPARE(LibraryStore::standardizedPath(opened->info.url), LibraryStore::standardizedPath(url));
-    QVERIFY(rig.live->editing().openDocument());
+    QVERIFY(rig.live->openDocument());
     if (expected == u"library") {
         QCOMPARE(opened, library.items().first());
     } else {
         QCOMPARE(opened->info.title, QStringLiteral("새 곡"));
         QCOMPARE(library.items().size(), 1);
-        QCOMPARE(rig.live->editing().openDocument()->slides().size(), 2);
+        QCOMPARE(rig.live->openDocument()->slides().size(), 2);
     }
 }
 
@@ -353,7 +353,7 @@ void ControlSheetsTest::openSongFileLive()
     LiveRig rig(5, previewProgram ? LiveController::OutputMode::previewProgram : LiveController::OutputMode::direct);
     if (locked)
         rig.live->toggleOutputLock();
-    const LibraryItemPtr before = rig.live->editing().openItem();
+    const LibraryItemPtr before = rig.live->openItem();
     QWidget window;
     ControlSheets sheets(&window);
     sheets.setLiveController(rig.live.get());
@@ -362,7 +362,7 @@ void ControlSheetsTest::openSongFileLive()
     sheets.openSongFileLive(QUrl::fromLocalFile(path), [&told](bool opened) { told = opened; });
 
     QTRY_COMPARE(told, std::optional<bool>(indexable));
-    QCOMPARE(rig.live->editing().openItem() != before, indexable);
+    QCOMPARE(rig.live->openItem() != before, indexable);
     QCOMPARE(rig.liveSlideUuid(), onAir ? QStringLiteral("passage-s0") : QString());
     QCOMPARE(rig.live->liveIndex(), onAir ? std::optional<int>(0) : std::nullopt);
 }
@@ -414,7 +414,7 @@ void ControlSheetsTest::handedBackSongsAreReadOffTheMainThread()
 
     LiveRig rig;
     HeldReads reads;
-    rig.live->editing().setSongReader(reads.reader());
+    rig.live->setSongReader(reads.reader());
     QWidget window;
     ControlSheets sheets(&window);
     sheets.setLiveController(rig.live.get());
@@ -432,7 +432,7 @@ void ControlSheetsTest::handedBackSongsAreReadOffTheMainThread()
                                    : DocumentSession::SongRead{nullptr, QStringLiteral("읽지 못했습니다"), {}});
             continue;
         }
-        const LibraryItemPtr openBefore = rig.live->editing().openItem();
+        const LibraryItemPtr openBefore = rig.live->openItem();
         const int askedBefore = reads.asked;
         const auto report = [&reports, name](bool opened) {
             reports << name + (opened ? QStringLiteral(":yes") : QStringLiteral(":no"));
@@ -444,11 +444,11 @@ void ControlSheetsTest::handedBackSongsAreReadOffTheMainThread()
         // Asked of the reader, and nothing read here: the open song stays until the read ends.
         QCOMPARE(reads.asked, askedBefore + 1);
         QVERIFY(reads.pending.contains(file));
-        QCOMPARE(rig.live->editing().openItem(), openBefore);
+        QCOMPARE(rig.live->openItem(), openBefore);
     }
     QCOMPARE(reports.join(u' '), told);
-    const LibraryItemPtr open = rig.live->editing().openItem();
-    QCOMPARE(open && rig.live->editing().openDocument() ? open->info.title : QStringLiteral("-"), openAfter);
+    const LibraryItemPtr open = rig.live->openItem();
+    QCOMPARE(open && rig.live->openDocument() ? open->info.title : QStringLiteral("-"), openAfter);
     QCOMPARE(rig.liveSlideUuid(), onAir);
     QCOMPARE(rig.live->liveIndex(), onAir.isEmpty() ? std::nullopt : std::optional<int>(0));
 }

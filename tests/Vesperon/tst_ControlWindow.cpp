@@ -228,7 +228,7 @@ private Q_SLOTS:
         QTest::keyClick(window.windowHandle(), Qt::Key_Delete);
         QCOMPARE(deleted, (std::set<int>{1, 3}));
         QTest::keyClick(window.windowHandle(), Qt::Key_Backspace, Qt::ControlModifier);
-        QCOMPARE(trashed, rig.live->editing().openItem());
+        QCOMPARE(trashed, rig.live->openItem());
         QVERIFY(window.slideSelection().empty());
 
         // With nothing selected, paste goes after the slide on air.
@@ -252,26 +252,25 @@ private Q_SLOTS:
         window.openSong(path);
 
         // Read off the GUI thread; the controller opens it when it is read.
-        QTRY_COMPARE(rig.live->editing().openItem()->info.url, QUrl::fromLocalFile(path));
-        QVERIFY(rig.live->editing().openDocument());
-        QCOMPARE(rig.live->editing().openDocument()->title(), QStringLiteral("Amazing Grace"));
-        QCOMPARE(rig.live->editing().openItem()->info.url, QUrl::fromLocalFile(path));
-        QCOMPARE(rig.live->editing().openSlides().size(), rig.live->editing().openDocument()->slides().size());
+        QTRY_COMPARE(rig.live->openItem()->info.url, QUrl::fromLocalFile(path));
+        QVERIFY(rig.live->openDocument());
+        QCOMPARE(rig.live->openDocument()->title(), QStringLiteral("Amazing Grace"));
+        QCOMPARE(rig.live->openItem()->info.url, QUrl::fromLocalFile(path));
+        QCOMPARE(rig.live->openSlides().size(), rig.live->openDocument()->slides().size());
         QTest::keyClick(window.windowHandle(), Qt::Key_Space);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
         QVERIFY(rig.live->state().slide);
-        QCOMPARE(rig.live->state().slide->combinedText(),
-                 rig.live->editing().openDocument()->slides().first()->combinedText());
+        QCOMPARE(rig.live->state().slide->combinedText(), rig.live->openDocument()->slides().first()->combinedText());
 
         // A file that cannot be opened leaves the live controller's song as it was.
-        const LibraryItemPtr before = rig.live->editing().openItem();
+        const LibraryItemPtr before = rig.live->openItem();
         const auto says = [&window](const QString& text) {
             const QList<QLabel*> labels = window.statusBar()->findChildren<QLabel*>();
             return std::any_of(labels.begin(), labels.end(), [&text](QLabel* label) { return label->text() == text; });
         };
         window.openSong(QStringLiteral("/nowhere/hymn.txt"));
         QTRY_VERIFY(says(QStringLiteral("hymn.txt: 열 수 있는 형식이 아닙니다")));
-        QCOMPARE(rig.live->editing().openItem(), before);
+        QCOMPARE(rig.live->openItem(), before);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(0));
     }
 
@@ -317,7 +316,7 @@ private Q_SLOTS:
 
         rig.live->open(test::itemFor(test::songOfSlides(6)));
         QCOMPARE(listedSlides(window), 6);
-        QCOMPARE(window.windowTitle(), rig.live->editing().openDocument()->title() + QStringLiteral(" — Vesperon"));
+        QCOMPARE(window.windowTitle(), rig.live->openDocument()->title() + QStringLiteral(" — Vesperon"));
     }
 
     // Start-up builds the live views one group per turn of the event loop:
@@ -413,7 +412,7 @@ private Q_SLOTS:
         window.setLiveController(rig.live.get());
         window.setShortcutStore(&shortcuts);
         QVERIFY(showWindow(window));
-        rig.live->crossfade().setTenths(4);
+        rig.live->setCrossfadeTenths(4);
         rig.live->goLive(2);
         auto* stepper = window.findChild<QSpinBox*>(QStringLiteral("transitionStepper"));
         QVERIFY(stepper && stepper->isVisible());
@@ -425,7 +424,7 @@ private Q_SLOTS:
         QTest::mouseClick(inside ? inside : stepper, Qt::LeftButton);
         QVERIFY(stepper->hasFocus());
         QTest::keyClick(window.windowHandle(), Qt::Key_Up);
-        QCOMPARE(rig.live->crossfade().tenths(), 5);
+        QCOMPARE(rig.live->crossfadeTenths(), 5);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
         QTest::keyClick(window.windowHandle(), Qt::Key_Space);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
@@ -435,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(!stepper->hasFocus());
         QTest::keyClick(window.windowHandle(), Qt::Key_Up);
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(1));
-        QCOMPARE(rig.live->crossfade().tenths(), 5);
+        QCOMPARE(rig.live->crossfadeTenths(), 5);
     }
 
     void theStallNoticeReachesTheFailureLine()
@@ -449,7 +448,7 @@ private Q_SLOTS:
 
         // The watchdog gave the pointer back; the next output update says so.
         rig.outputs->onMainThreadRecovered();
-        QCOMPARE(rig.live->editing().saveFailure(), std::optional<QString>(LiveOutputRoles::recoveryNotice()));
+        QCOMPARE(rig.live->saveFailure(), std::optional<QString>(LiveOutputRoles::recoveryNotice()));
         QVERIFY(!line->isHidden());
         QCOMPARE(
             line->text(),

@@ -140,19 +140,19 @@ private Q_SLOTS:
             cards->card(card)->setExpanded(true);
         }
         columnFits("every card");
-        rig.live->clockAndNotice().startCountdown(5);
+        rig.live->startCountdown(5);
         columnFits("countdown running");
-        rig.live->clockAndNotice().stopCountdown();
+        rig.live->stopCountdown();
         columnFits("countdown stopped");
-        MessageState message = rig.live->clockAndNotice().message();
+        MessageState message = rig.live->message();
         message.text = QStringLiteral("예배 후 점심 식사가 있습니다. 모두 친교실로 오세요.");
-        rig.live->clockAndNotice().setMessage(message);
-        rig.live->clockAndNotice().showMessage();
+        rig.live->setMessage(message);
+        rig.live->showMessage();
         columnFits("notice on air");
         auto* hide = cards->findChild<QAbstractButton*>(QStringLiteral("hideNotice"));
         QVERIFY(hide && hide->isEnabled());
-        rig.live->captions().start();
-        QTRY_COMPARE(rig.live->captions().phase().kind, SermonCaptionController::Phase::Kind::failed);
+        rig.live->startCaptions();
+        QTRY_COMPARE(rig.live->captionPhase().kind, SermonCaptionController::Phase::Kind::failed);
         columnFits("captions failed");
 
         // Scrolled to its end, the cards move under the monitors, which stay.
@@ -172,10 +172,10 @@ private Q_SLOTS:
         auto* cards = window.findChild<RightCardColumn*>();
         cards->setCardPinned(PanelCard::captions, true);
         cards->card(PanelCard::captions)->setExpanded(true);
-        rig.live->captions().start();
-        QTRY_COMPARE(rig.live->captions().phase().kind, SermonCaptionController::Phase::Kind::failed);
+        rig.live->startCaptions();
+        QTRY_COMPARE(rig.live->captionPhase().kind, SermonCaptionController::Phase::Kind::failed);
         const QString message = QStringLiteral("이 컴퓨터에서는 한국어 받아쓰기를 쓸 수 없습니다.");
-        QCOMPARE(rig.live->captions().phase().message, message);
+        QCOMPARE(rig.live->captionPhase().message, message);
         QCoreApplication::processEvents();
 
         auto* panel = cards->findChild<SermonCaptionPanelView*>();
@@ -247,11 +247,11 @@ private Q_SLOTS:
 
         rig.outputs->openOutputs = audience || stage || broadcast;
         if (audience)
-            rig.live->roles().startAudienceOutput(1);
+            rig.live->startAudienceOutput(1);
         if (stage)
-            rig.live->roles().startStageOutput(2);
+            rig.live->startStageOutput(2);
         if (broadcast)
-            rig.live->roles().startBroadcastOutput(3);
+            rig.live->startBroadcastOutput(3);
         rig.outputs->onScreensChanged();
         if (black)
             rig.live->toggleBlack();
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(rig.live->isBlack(), black);
         QCOMPARE(rig.live->isOutputLocked(), locked);
         auto* summary = bar.findChild<QLabel*>(QStringLiteral("liveSummary"));
-        QCOMPARE(summary->isVisible(), rig.live->roles().hasLiveOutput());
+        QCOMPARE(summary->isVisible(), rig.live->hasLiveOutput());
         // The status shows whole in its place.
         if (summary->isVisible())
             QVERIFY(summary->fontMetrics().horizontalAdvance(summary->text()) <= summary->width());

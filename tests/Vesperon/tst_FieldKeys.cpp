@@ -123,7 +123,7 @@ private Q_SLOTS:
         window.show();
         QTRY_COMPARE_WITH_TIMEOUT(configured.count(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(app.hasStartedUp(), 20000);
-        app.live().editing().open(test::itemFor(test::songOfSlides(6)));
+        app.live().openNow(test::itemFor(test::songOfSlides(6)));
         app.live().goLive(2);
         QVERIFY(app.live().liveIndex() == 2);
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         case Place::templateEditor: {
             const QString sheetName = place == Place::slideEditor ? QStringLiteral("slideEditorSheet")
                                                                   : QStringLiteral("templateEditorSheet");
-            app.live().editingSlide().setIndex(1);
+            app.live().setEditingSlideIndex(1);
             open = [&, place, sheetName]() -> QWidget* {
                 if (place == Place::slideEditor)
                     window.sheets().setShowsSlideEditor(true);

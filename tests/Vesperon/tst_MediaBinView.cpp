@@ -162,8 +162,8 @@ private Q_SLOTS:
     {
         ViewRig rig;
         QTest::mouseClick(rig.grid()->viewport(), Qt::LeftButton, {}, rig.cellRect(0).center());
-        QVERIFY(rig.live.live->media().backgroundMedia());
-        QCOMPARE(rig.live.live->media().backgroundMedia()->url.fileName(), QStringLiteral("a-red.png"));
+        QVERIFY(rig.live.live->backgroundMedia());
+        QCOMPARE(rig.live.live->backgroundMedia()->url.fileName(), QStringLiteral("a-red.png"));
         // Locked: a click selects the second cell but the first stays on air.
         rig.live.live->toggleOutputLock();
         QTest::mouseClick(rig.grid()->viewport(), Qt::LeftButton, {}, rig.cellRect(1).center());

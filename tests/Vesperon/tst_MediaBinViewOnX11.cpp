@@ -132,7 +132,7 @@ private slots:
             return grid->visualRect(grid->model()->index(row, 0)).adjusted(6, 4, -6, -4);
         };
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(0).center());
-        QVERIFY(live.live->media().backgroundMedia());
+        QVERIFY(live.live->backgroundMedia());
         const MediaItem clip = model->items().at(2);
         QCOMPARE(clip.kind, MediaCue::Kind::video);
         QTRY_VERIFY_WITH_TIMEOUT(!thumbnails.thumbnail(clip).isNull(), 20000);

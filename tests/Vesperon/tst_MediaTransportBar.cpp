@@ -25,7 +25,7 @@ private slots:
         QVERIFY(refusal);
         QVERIFY(refusal->isHidden());
 
-        rig.live->media().setBackground(mediaItem(QStringLiteral("배경.mp4")));
+        rig.live->setBackground(mediaItem(QStringLiteral("배경.mp4")));
         QVERIFY(refusal->isHidden());
         const QString message =
             QStringLiteral("“배경.mp4” 파일은 재생할 수 있는 영상이나 소리 파일이 아니어서 송출하지 않았습니다.");
@@ -33,7 +33,7 @@ private slots:
         QVERIFY(!refusal->isHidden());
         QCOMPARE(refusal->text(), message);
 
-        rig.live->media().showMedia(mediaItem(QStringLiteral("특송.mp4")), MediaCue::EndBehavior::holdLastFrame);
+        rig.live->showMedia(mediaItem(QStringLiteral("특송.mp4")), MediaCue::EndBehavior::holdLastFrame);
         QVERIFY(refusal->isHidden());
     }
 };

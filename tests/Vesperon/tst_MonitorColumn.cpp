@@ -48,7 +48,7 @@ struct Outputs {
         live = std::make_unique<LiveController>(LiveOutputs::of(std::move(made)));
         live->open(itemFor(songOfSlides(5)));
     }
-    ~Outputs() { live->roles().stopAllOutputs(); }
+    ~Outputs() { live->stopAllOutputs(); }
 
     quint32 display(int index) const { return controller->availableScreens().at(index).id; }
 
@@ -111,7 +111,7 @@ private slots:
         if (!asBackground)
             pictureSlide->addImageElement(url, RVRect3D{0, 0, 0, 1920, 1080});
         LiveRig rig(-1);
-        rig.live->editing().open(itemFor(songWith({groupWith({words, pictureSlide})})));
+        rig.live->openNow(itemFor(songWith({groupWith({words, pictureSlide})})));
         MonitorColumn column(*rig.live, nullptr);
         column.resize(320, 600);
         column.show();
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(row);
         QVERIFY(!row->isChecked());
         row->trigger();
-        QCOMPARE(outputs.live->roles().activeScreenID(), std::optional<quint32>(right));
+        QCOMPARE(outputs.live->activeScreenID(), std::optional<quint32>(right));
         QTRY_VERIFY_WITH_TIMEOUT(outputs.controller->window(right), 10000);
         menu.rebuild();
         QVERIFY(roleRow(menu, 0, right)->isChecked());
@@ -178,7 +178,7 @@ private slots:
         const quint32 left = outputs.display(0);
         menu.rebuild();
         roleRow(menu, 0, left)->trigger();
-        QCOMPARE(outputs.live->roles().activeScreenID(), std::optional<quint32>(left));
+        QCOMPARE(outputs.live->activeScreenID(), std::optional<quint32>(left));
         QTRY_VERIFY_WITH_TIMEOUT(!outputs.controller->window(right), 10000);
         QVERIFY(outputs.controller->window(left));
     }
@@ -191,7 +191,7 @@ private slots:
         column.resize(360, 900);
         column.show();
         QVERIFY(QTest::qWaitForWindowExposed(&column));
-        outputs.live->roles().startAudienceOutput(outputs.display(1));
+        outputs.live->startAudienceOutput(outputs.display(1));
 
         outputs.live->goLive(1);
         outputs.live->setPreviewIndex(std::nullopt);
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(bar && resend);
         outputs.live->goLive(2);
         QVERIFY(bar->isHidden());
-        outputs.live->editing().openSlides().at(2).slide->setLyricText(QStringLiteral("고친 가사"));
+        outputs.live->openSlides().at(2).slide->setLyricText(QStringLiteral("고친 가사"));
         emit outputs.live->openSongChanged();
         QVERIFY(outputs.live->liveSlideIsOutdated());
         QVERIFY(!bar->isHidden());
@@ -268,12 +268,12 @@ private slots:
         QVERIFY(transport && waiting && name);
         QVERIFY(transport->isHidden() && waiting->isHidden());
 
-        outputs.live->media().setBackground(mediaItem(QStringLiteral("반복 배경.mp4")));
+        outputs.live->setBackground(mediaItem(QStringLiteral("반복 배경.mp4")));
         QVERIFY(transport->isHidden());
         QVERIFY(!waiting->isHidden());
         QCOMPARE(name->toolTip(), QStringLiteral("반복 배경.mp4"));
 
-        outputs.live->roles().startAudienceOutput(outputs.display(1));
+        outputs.live->startAudienceOutput(outputs.display(1));
         QTRY_VERIFY_WITH_TIMEOUT(!transport->isHidden(), 10000);
         QVERIFY(waiting->isHidden());
         auto* end = column.findChild<QPushButton*>(QStringLiteral("transportEnd"));
@@ -291,18 +291,18 @@ private slots:
         }
 
         // A foreground video offers its end behaviour and "종료", which the lock refuses.
-        outputs.live->media().showMedia(mediaItem(QStringLiteral("특송.mp4")), MediaCue::EndBehavior::holdLastFrame);
+        outputs.live->showMedia(mediaItem(QStringLiteral("특송.mp4")), MediaCue::EndBehavior::holdLastFrame);
         QVERIFY(end->isEnabled());
         QVERIFY(loop->isHidden());
         outputs.live->toggleOutputLock();
         end->click();
-        QVERIFY(outputs.live->media().foregroundMedia());
+        QVERIFY(outputs.live->foregroundMedia());
         QVERIFY(outputs.live->lockRefusedAt());
         outputs.live->toggleOutputLock();
         end->click();
-        QVERIFY(!outputs.live->media().foregroundMedia());
+        QVERIFY(!outputs.live->foregroundMedia());
 
-        outputs.live->media().clearMediaUnlessLocked(MediaOnAir::Layer::background);
+        outputs.live->clearMediaUnlessLocked(MediaOnAir::Layer::background);
         QVERIFY(transport->isHidden() && waiting->isHidden());
     }
 };

@@ -99,7 +99,7 @@ private slots:
         live.goLive(3);
         QCOMPARE(slideOn(view), QStringLiteral("s3"));
         // The very slide of the published record, not a copy kept on the side.
-        QCOMPARE(view.state().slide, live.publisher().published()->slide);
+        QCOMPARE(view.state().slide, live.published()->slide);
         QCOMPARE(view.state().slide, rig.picture->last().slide);
 
         live.toggleBlack();
@@ -108,7 +108,7 @@ private slots:
         live.toggleBlack();
         QVERIFY(monitor.pane().isActive());
 
-        live.caption().setLiveCaption(QStringLiteral("요한복음 3장"));
+        live.setLiveCaption(QStringLiteral("요한복음 3장"));
         QCOMPARE(view.state().liveCaption, QStringLiteral("요한복음 3장"));
     }
 
@@ -123,7 +123,7 @@ private slots:
         rig.live->goLive(2);
         rig.live->toggleBlack();
         QVERIFY(rig.picture->last().isBlack);
-        QCOMPARE(rig.live->publisher().published()->slide->uuid, QStringLiteral("s2"));
+        QCOMPARE(rig.live->published()->slide->uuid, QStringLiteral("s2"));
     }
 };
 

@@ -72,7 +72,7 @@ private slots:
         ndi.openURL = [&opened](const QUrl& url) { opened.append(url); };
         QVERIFY(!ndi.alert());
 
-        rig.live->outputOptions().setNDIProblem(problem);
+        rig.live->setNDIProblem(problem);
         QMessageBox* alert = ndi.alert();
         QVERIFY(alert);
         QTRY_VERIFY(alert->isVisible());
@@ -89,7 +89,7 @@ private slots:
         else
             button(alert, dismissBy.toLatin1().constData())->click();
 
-        QVERIFY(!rig.live->outputOptions().ndiProblem());
+        QVERIFY(!rig.live->ndiProblem());
         QVERIFY(!ndi.alert());
         QCOMPARE(opened.size(), pagesOpened);
         if (pagesOpened)
@@ -105,24 +105,24 @@ private slots:
         window.show();
         NDIAlert ndi(*rig.live, &window);
 
-        rig.live->outputOptions().setNDIProblem(NDIError::runtimeMissing());
+        rig.live->setNDIProblem(NDIError::runtimeMissing());
         QPointer<QMessageBox> first = ndi.alert();
         QVERIFY(first);
         QTRY_VERIFY(first->isVisible());
 
         // Another runtime problem keeps the alert and its buttons.
-        rig.live->outputOptions().setNDIProblem(NDIError::runtimeUnusable(QStringLiteral("/opt/ndi/libndi.so.6")));
+        rig.live->setNDIProblem(NDIError::runtimeUnusable(QStringLiteral("/opt/ndi/libndi.so.6")));
         QCOMPARE(ndi.alert(), first.data());
         QCOMPARE(first->text(), QStringLiteral("NDI 런타임을 불러오지 못했습니다. NDI Tools를 다시 설치해 보세요."));
-        QVERIFY(rig.live->outputOptions().ndiProblem());
+        QVERIFY(rig.live->ndiProblem());
 
         // A sender failure has no tools to offer: a new alert, still only one,
         // and the problem is not cleared by the swap.
-        rig.live->outputOptions().setNDIProblem(NDIError::senderFailed());
+        rig.live->setNDIProblem(NDIError::senderFailed());
         QMessageBox* second = ndi.alert();
         QVERIFY(second);
         QTRY_VERIFY(!first);
-        QCOMPARE(rig.live->outputOptions().ndiProblem(), std::optional(NDIError::senderFailed()));
+        QCOMPARE(rig.live->ndiProblem(), std::optional(NDIError::senderFailed()));
         QCOMPARE(window.findChildren<QMessageBox*>().size(), 1);
         QCOMPARE(second->text(), QStringLiteral("NDI 송출을 시작하지 못했습니다."));
         QVERIFY(!button(second, "getTools"));
@@ -130,12 +130,12 @@ private slots:
 
         // Cleared elsewhere: the alert goes without touching the controller again.
         QPointer<QMessageBox> closing = second;
-        rig.live->outputOptions().setNDIProblem(std::nullopt);
+        rig.live->setNDIProblem(std::nullopt);
         QVERIFY(!ndi.alert());
         QTRY_VERIFY(!closing);
 
         rig.outputs->ndiStartResult = NDIError::runtimeMissing();
-        rig.live->outputOptions().toggleNDI();
+        rig.live->toggleNDI();
         QVERIFY(ndi.alert());
         QCOMPARE(ndi.alert()->text(), QStringLiteral("NDI를 쓰려면 NDI Tools를 설치하세요."));
     }
@@ -149,10 +149,10 @@ private slots:
         bar.ndiAlert().openURL = [](const QUrl&) {};
         QVERIFY(!bar.ndiAlert().alert());
         rig.outputs->ndiStartResult = NDIError::senderFailed();
-        rig.live->outputOptions().toggleNDI();
+        rig.live->toggleNDI();
         QVERIFY(bar.ndiAlert().alert());
         button(bar.ndiAlert().alert(), "confirm")->click();
-        QVERIFY(!rig.live->outputOptions().ndiProblem());
+        QVERIFY(!rig.live->ndiProblem());
     }
 };
 

@@ -50,7 +50,7 @@ private slots:
         QVERIFY(summary->isHidden());
 
         rig.outputs->openOutputs = true;
-        rig.live->roles().startStageOutput(2);
+        rig.live->startStageOutput(2);
         // The outputs report a window opened on a display.
         rig.outputs->onScreensChanged();
         QCOMPARE(menu->text(), QStringLiteral("송출"));
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(clear->isEnabled());
         const int pushes = rig.pushes();
         clear->click();
-        QVERIFY(!rig.live->media().backgroundMedia());
+        QVERIFY(!rig.live->backgroundMedia());
         QCOMPARE(rig.pushes(), pushes + 1);
         QVERIFY(rig.outputs->applied.last().animated);
         QVERIFY(!clear->isEnabled());

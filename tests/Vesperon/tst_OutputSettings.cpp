@@ -101,7 +101,7 @@ void OutputSettingsTest::transitionIsRoundedAndClamped()
     QFETCH(int, stored);
     OutputRig rig;
     rig.tab.setTransition(moved);
-    QCOMPARE(rig.rig.live->crossfade().tenths(), stored);
+    QCOMPARE(rig.rig.live->crossfadeTenths(), stored);
     QCOMPARE(rig.tab.findChild<QLabel*>(QStringLiteral("transitionValue"))->text(),
              OutputSettings::transitionText(stored));
     QCOMPARE(rig.tab.findChild<QSlider*>(QStringLiteral("transition"))->value(), stored);
@@ -115,12 +115,12 @@ void OutputSettingsTest::theSliderWritesTheLiveController()
     QCOMPARE(slider->minimum(), 0);
     QCOMPARE(slider->maximum(), 30);
     slider->setValue(15);
-    QCOMPARE(rig.rig.live->crossfade().tenths(), 15);
+    QCOMPARE(rig.rig.live->crossfadeTenths(), 15);
     Settings::flush();
     QCOMPARE(QSettings().value(QStringLiteral("transitionTenths")).toInt(), 15);
     QCOMPARE(rig.tab.findChild<QLabel*>(QStringLiteral("transitionValue"))->text(), QStringLiteral("1.5초"));
     // A change made elsewhere moves the slider.
-    rig.rig.live->crossfade().setTenths(0);
+    rig.rig.live->setCrossfadeTenths(0);
     QCOMPARE(slider->value(), 0);
     QCOMPARE(rig.tab.findChild<QLabel*>(QStringLiteral("transitionValue"))->text(), QStringLiteral("컷"));
 }
@@ -142,7 +142,7 @@ void OutputSettingsTest::choosingADeviceWritesTheSettingsFirst()
     OutputRig rig;
     if (!storedBefore.isEmpty()) {
         rig.settings.setAudioOutputDeviceUID(storedBefore);
-        rig.rig.live->outputOptions().setAudioOutputDeviceUID(storedBefore);
+        rig.rig.live->setAudioOutputDeviceUID(storedBefore);
     }
     const std::optional<QString> want = expected.isEmpty() ? std::nullopt : std::optional<QString>(expected);
 
@@ -150,7 +150,7 @@ void OutputSettingsTest::choosingADeviceWritesTheSettingsFirst()
     connect(&rig.settings, &SettingsStore::audioOutputDeviceUIDChanged, this, [&] {
         order << QStringLiteral("settings");
         // The settings are written while the live controller still has the old device.
-        QVERIFY(rig.rig.live->outputOptions().audioOutputDeviceUID() != want);
+        QVERIFY(rig.rig.live->audioOutputDeviceUID() != want);
     });
     connect(rig.rig.live.get(), &LiveController::audioOutputDeviceChanged, this,
             [&] { order << QStringLiteral("live"); });
@@ -163,7 +163,7 @@ void OutputSettingsTest::choosingADeviceWritesTheSettingsFirst()
 
     QCOMPARE(rig.settings.audioOutputDeviceUID(), want);
     QCOMPARE(QSettings().contains(QStringLiteral("audioOutputDeviceUID")), want.has_value());
-    QCOMPARE(rig.rig.live->outputOptions().audioOutputDeviceUID(), want);
+    QCOMPARE(rig.rig.live->audioOutputDeviceUID(), want);
     QCOMPARE(rig.rig.outputs->audioDevices.last(), want);
     QCOMPARE(order.first(), QStringLiteral("settings"));
     QCOMPARE(order.last(), QStringLiteral("live"));

@@ -99,7 +99,7 @@ void makeEditor(Scene& scene, const char* button, const QString& key)
 {
     scene.editing = std::make_unique<EditingRig>();
     scene.editing->openNew(QStringLiteral("곡.vesperon"), 2);
-    scene.editing->live->editingSlide().setIndex(0);
+    scene.editing->live->setEditingSlideIndex(0);
     scene.editor = std::make_unique<SlideEditorView>(*scene.editing->live, &scene.presets);
     scene.editor->resize(1392, 852);
     scene.editor->show();

@@ -55,22 +55,22 @@ private Q_SLOTS:
     void loopStartsStopsAndTellsWhy()
     {
         test::LiveRig rig(4);
-        rig.live->preService().setRunsTimer(false);
+        rig.live->setPreServiceRunsTimer(false);
         PreServicePanel panel(*rig.live);
         panel.show();
         QCOMPARE(child<QLabel>(panel, "loopNote").text(),
                  QStringLiteral("열린 곡의 슬라이드를 돌려 보여줍니다. 화면을 직접 바꾸면 멈춥니다."));
         QTest::mouseClick(&child(panel, "loopStart"), Qt::LeftButton);
-        QVERIFY(rig.live->preService().isLooping());
+        QVERIFY(rig.live->isAnnouncementLooping());
         QVERIFY(child(panel, "loopStop").isVisible());
         QVERIFY(!child(panel, "loopStart").isVisible());
         QCOMPARE(child<QLabel>(panel, "secondsToNext").text(), QStringLiteral("다음까지 8초"));
         rig.clock = test::fixedNow().addSecs(3);
-        rig.live->preService().tick();
+        rig.live->tickPreService();
         QCOMPARE(child<QLabel>(panel, "secondsToNext").text(), QStringLiteral("다음까지 5초"));
 
         rig.live->toggleBlack();
-        rig.live->preService().tick();
+        rig.live->tickPreService();
         QCOMPARE(child<QLabel>(panel, "loopNote").text(), QStringLiteral("화면을 바꿔서 반복을 멈췄습니다"));
         QVERIFY(child(panel, "loopStart").isVisible());
         QTest::mouseClick(&child(panel, "loopStart"), Qt::LeftButton);
@@ -82,9 +82,8 @@ private Q_SLOTS:
     void countdownStartAndItsNote()
     {
         test::LiveRig rig(2);
-        PreServiceController& pre = rig.live->preService();
-        pre.setRunsTimer(false);
-        pre.setTargetHour(9); // before the rig's 10:30
+        rig.live->setPreServiceRunsTimer(false);
+        rig.live->setPreServiceTargetHour(9); // before the rig's 10:30
         PreServicePanel panel(*rig.live);
         panel.show();
         QLabel& passed = child<QLabel>(panel, "timePassedNote");
@@ -92,10 +91,10 @@ private Q_SLOTS:
         QVERIFY(panel.timePassed());
         QVERIFY(passed.isVisible());
         QTest::mouseClick(&child(panel, "durationMode"), Qt::LeftButton);
-        QCOMPARE(pre.countdownMode(), PreServiceController::CountdownMode::duration);
+        QCOMPARE(rig.live->preServiceCountdownMode(), PreServiceController::CountdownMode::duration);
         QVERIFY(!passed.isVisible());
 
-        pre.setDurationMinutes(1);
+        rig.live->setPreServiceDurationMinutes(1);
         rig.clock = test::fixedNow().addSecs(-1);
         QTest::mouseClick(&child(panel, "countdownStart"), Qt::LeftButton);
         QVERIFY(!panel.timePassed());
@@ -108,10 +107,10 @@ private Q_SLOTS:
         QVERIFY(!remaining.isVisible());
         QVERIFY(child(panel, "countdownStart").isVisible());
 
-        pre.setDurationMinutes(2);
+        rig.live->setPreServiceDurationMinutes(2);
         QTest::mouseClick(&child(panel, "countdownStart"), Qt::LeftButton);
         rig.clock = test::fixedNow().addSecs(58);
-        pre.tick();
+        rig.live->tickPreService();
         QCOMPARE(remaining.text(), QStringLiteral("1:01"));
         QVERIFY(!remaining.styleSheet().contains(QStringLiteral("#ff9500")));
     }

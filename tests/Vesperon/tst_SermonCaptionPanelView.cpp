@@ -30,14 +30,14 @@ namespace {
 struct PanelRig {
     PanelRig() : rig(-1)
     {
-        captions().setTranscriberFactory([this] {
+        rig.live->setCaptionTranscriberFactory([this] {
             transcribers.push_back(std::make_shared<ManualTranscriber>());
             return transcribers.back();
         });
-        captions().setTranscriptFolder(folder.filePath(QStringLiteral("설교 자막")));
+        rig.live->setCaptionTranscriptFolder(folder.filePath(QStringLiteral("설교 자막")));
         auto port = std::make_unique<ManualTranslation>();
         translation = port.get();
-        captions().setTranslationPort(std::move(port));
+        rig.live->setCaptionTranslationPort(std::move(port));
         panel = std::make_unique<SermonCaptionPanelView>(*rig.live);
         panel->inputDevices = [] {
             return QList<AudioDevice>{{QStringLiteral("usb-1"), QStringLiteral("USB 마이크"), 0, 1},
@@ -52,7 +52,6 @@ struct PanelRig {
         panel->show();
     }
 
-    SermonCaptionController& captions() { return rig.live->captions(); }
     QPushButton* button(const QString& text)
     {
         for (QPushButton* b : panel->findChildren<QPushButton*>())
@@ -91,7 +90,7 @@ struct PanelRig {
     {
         startStop()->click();
         transcribers.back()->finishStart();
-        QTRY_COMPARE(captions().phase(), SermonCaptionController::Phase::listening());
+        QTRY_COMPARE(rig.live->captionPhase(), SermonCaptionController::Phase::listening());
     }
     void say(const QString& text, bool isFinal)
     {
@@ -150,18 +149,18 @@ private slots:
         r.listen();
         QCOMPARE(r.panel->warningText(), QStringLiteral("방송 출력이 꺼져 있어 자막이 어디에도 나가지 않습니다"));
         r.checkBox(QStringLiteral("회중 화면에도"))->click();
-        QVERIFY(r.captions().showsOnAudience());
-        QVERIFY(r.rig.live->caption().captionsOnAudience());
+        QVERIFY(r.rig.live->showsSermonCaptionOnAudience());
+        QVERIFY(r.rig.live->captionsOnAudience());
         QCOMPARE(r.panel->warningText(), QString());
 
-        r.rig.live->outputOptions().setShowsBroadcastWindow(true);
+        r.rig.live->setShowsBroadcastWindow(true);
         r.rig.song = songOfSlides(2);
-        r.rig.live->editing().open(itemFor(r.rig.song));
+        r.rig.live->openNow(itemFor(r.rig.song));
         r.rig.live->goLive(0);
         QCOMPARE(r.panel->warningText(), QStringLiteral("지금은 슬라이드 글자가 방송에 나가는 중 — 자막은 대기"));
-        r.captions().setPriority(CaptionPriority::caption);
+        r.rig.live->setSermonCaptionPriority(CaptionPriority::caption);
         QCOMPARE(r.panel->warningText(), QString());
-        r.captions().setPriority(CaptionPriority::slide);
+        r.rig.live->setSermonCaptionPriority(CaptionPriority::slide);
         r.rig.live->setBlack(true);
         QCOMPARE(r.panel->warningText(), QString());
     }
@@ -169,7 +168,7 @@ private slots:
     void storedInputThatIsGoneStaysVisible()
     {
         PanelRig r;
-        r.captions().setInputDeviceUID(QStringLiteral("unplugged"));
+        r.rig.live->setCaptionInputDeviceUID(QStringLiteral("unplugged"));
         QComboBox* input = r.input();
         QStringList items;
         for (int i = 0; i < input->count(); ++i)
@@ -180,11 +179,11 @@ private slots:
 
         input->setCurrentIndex(2);
         emit input->activated(2);
-        QCOMPARE(r.captions().inputDeviceUID(), std::optional<QString>(QStringLiteral("wireless")));
+        QCOMPARE(r.rig.live->captionInputDeviceUID(), std::optional<QString>(QStringLiteral("wireless")));
         QCOMPARE(input->count(), 3);
         input->setCurrentIndex(0);
         emit input->activated(0);
-        QCOMPARE(r.captions().inputDeviceUID(), std::nullopt);
+        QCOMPARE(r.rig.live->captionInputDeviceUID(), std::nullopt);
     }
 
     void previewShowsTheLast200Entries()
@@ -192,7 +191,7 @@ private slots:
         PanelRig r;
         r.listen();
         for (int i = 0; i < 250; ++i)
-            r.captions().commitLine(QStringLiteral("문장%1번").arg(i), QDateTime::currentDateTimeUtc());
+            r.rig.live->commitCaptionLine(QStringLiteral("문장%1번").arg(i), QDateTime::currentDateTimeUtc());
         r.say(QStringLiteral("지금 말하는"), false);
         const QString shown = r.panel->findChild<QTextEdit*>(QStringLiteral("transcriptPreview"))->toPlainText();
         QVERIFY(!shown.contains(QStringLiteral("문장49번")));
@@ -205,7 +204,7 @@ private slots:
         PanelRig r;
         QVERIFY(!r.picker(QStringLiteral("engine"))->isVisible());
         r.checkBox(QStringLiteral("실시간 번역"))->click();
-        QVERIFY(r.captions().translates());
+        QVERIFY(r.rig.live->translatesCaptions());
         QComboBox* engine = r.picker(QStringLiteral("engine"));
         QVERIFY(engine->isVisible());
         QStringList engines;
@@ -218,7 +217,7 @@ private slots:
         QVERIFY(r.keyDraft()->isVisible());
 
         r.pick(QStringLiteral("engine"), QStringLiteral("클라우드 API"));
-        QCOMPARE(r.captions().translationEngine(), TranslationEngine::cloud);
+        QCOMPARE(r.rig.live->captionTranslationEngine(), TranslationEngine::cloud);
         QComboBox* provider = r.picker(QStringLiteral("provider"));
         QVERIFY(provider->isVisible());
         QCOMPARE(provider->currentText(), QStringLiteral("OpenAI"));
@@ -229,7 +228,7 @@ private slots:
                 note = l;
         QVERIFY(provider->mapTo(r.panel.get(), QPoint()).y() < note->mapTo(r.panel.get(), QPoint()).y());
         r.pick(QStringLiteral("provider"), QStringLiteral("Anthropic"));
-        QCOMPARE(r.captions().cloudProvider(), CloudProvider::anthropic);
+        QCOMPARE(r.rig.live->captionCloudProvider(), CloudProvider::anthropic);
 
         QComboBox* language = r.picker(QStringLiteral("language"));
         QStringList languages;
@@ -237,14 +236,14 @@ private slots:
             languages.append(language->itemText(i));
         QCOMPARE(languages, (QStringList{"영어", "일본어", "중국어(간체)", "베트남어", "러시아어", "스페인어"}));
         r.pick(QStringLiteral("language"), QStringLiteral("러시아어"));
-        QCOMPARE(r.captions().translationLanguage(), TranslationLanguage::named(QStringLiteral("ru")));
+        QCOMPARE(r.rig.live->captionTranslationLanguage(), TranslationLanguage::named(QStringLiteral("ru")));
         const TranslationChoice& choice = r.translation->choices.last();
         QCOMPARE(choice.engine, TranslationEngine::cloud);
         QCOMPARE(choice.provider, CloudProvider::anthropic);
         QCOMPARE(choice.language.code, QStringLiteral("ru"));
 
         // Changed elsewhere, the pickers follow.
-        r.captions().setTranslationEngine(TranslationEngine::deepL);
+        r.rig.live->setCaptionTranslationEngine(TranslationEngine::deepL);
         QCOMPARE(engine->currentText(), QStringLiteral("DeepL"));
         QVERIFY(!provider->isVisible());
     }
@@ -254,7 +253,7 @@ private slots:
     void keyIsSavedWithoutBeingShown()
     {
         PanelRig r;
-        r.captions().setTranslates(true);
+        r.rig.live->setTranslatesCaptions(true);
         QLineEdit* draft = r.keyDraft();
         QPushButton* save = r.button(QStringLiteral("저장"));
         QCOMPARE(draft->echoMode(), QLineEdit::Password);
@@ -288,7 +287,7 @@ private slots:
     {
         PanelRig r;
         QVERIFY(!r.button(QStringLiteral("유튜브 자막 파일 저장"))->isVisible());
-        r.captions().setTranslates(true);
+        r.rig.live->setTranslatesCaptions(true);
         r.listen();
         r.say(QStringLiteral("은혜와 평강이 있기를"), true);
         QPushButton* save = r.button(QStringLiteral("유튜브 자막 파일 저장"));
@@ -297,14 +296,14 @@ private slots:
         QCOMPARE(r.panel->subtitleNote(), std::optional<QString>(QStringLiteral("설교 자막 2025-03-02 12.10.srt")));
         QCOMPARE(r.revealed.size(), 1);
 
-        r.captions().receiveTranslation(0, QStringLiteral("Grace and peace to you"));
+        r.rig.live->receiveCaptionTranslation(0, QStringLiteral("Grace and peace to you"));
         save->click();
         QCOMPARE(r.panel->subtitleNote(),
                  std::optional<QString>(QStringLiteral("설교 자막 2025-03-02 12.10.srt 외 1개")));
         QCOMPARE(r.revealed.size(), 2);
 
         // A file where the folder should be: nothing is written.
-        r.captions().setTranscriptFolder(r.revealed.first());
+        r.rig.live->setCaptionTranscriptFolder(r.revealed.first());
         r.revealed.clear();
         save->click();
         QCOMPARE(r.panel->subtitleNote(), std::optional<QString>(QStringLiteral("저장하지 못했습니다")));

@@ -43,7 +43,7 @@ private slots:
     {
         LiveRig rig(-1);
         std::shared_ptr<ManualTranscriber> transcriber = std::make_shared<ManualTranscriber>();
-        rig.live->captions().setTranscriberFactory([transcriber] { return transcriber; });
+        rig.live->setCaptionTranscriberFactory([transcriber] { return transcriber; });
         SermonCaptionPanelView panel(*rig.live);
         panel.inputDevices = [] { return QList<AudioDevice>{}; };
         panel.defaultInput = [] { return std::optional<AudioDevice>(); };
@@ -51,13 +51,13 @@ private slots:
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
 
-        rig.live->captions().start();
+        rig.live->startCaptions();
         transcriber->finishStart();
         QTRY_COMPARE(panel.statusText(), QStringLiteral("듣는 중"));
         transcriber->send(CaptionEvent::level(0.8f));
         transcriber->send(CaptionEvent::text(QStringLiteral("태초에 말씀이 계시니라"), true));
         transcriber->send(CaptionEvent::text(QStringLiteral("이 말씀이 하나님과"), false));
-        QTRY_COMPARE(rig.live->captions().level(), 0.8f);
+        QTRY_COMPARE(rig.live->captionLevel(), 0.8f);
         QTest::qWait(50);
 
         const QImage picture = panel.grab().toImage();
@@ -65,7 +65,7 @@ private slots:
         const QRect header(0, 0, picture.width(), 48);
         QVERIFY2(pixelsNear(picture, header, StatusSymbol::red()) > 10, "no red '듣는 중' in the header");
         QVERIFY2(pixelsNear(picture, header, StatusSymbol::green()) > 40, "no green level bar in the header");
-        QCOMPARE(rig.live->caption().liveCaption(), QStringLiteral("태초에 말씀이 계시니라 이 말씀이\n하나님과"));
+        QCOMPARE(rig.live->liveCaption(), QStringLiteral("태초에 말씀이 계시니라 이 말씀이\n하나님과"));
     }
 };
 

@@ -89,10 +89,10 @@ private slots:
         EditingRig rig;
         const LibraryItemPtr item = rig.openNew(QStringLiteral("곡.vesperon"));
         QVERIFY(EditingRig::settled());
-        const SlidePtr slide = rig.live->editing().openSlides().at(1).slide;
+        const SlidePtr slide = rig.live->openSlides().at(1).slide;
         QStringList announced;
         int observer = 0;
-        rig.editing().setSlideContentObserver(&observer, [&](const QString& id) { announced << id; });
+        rig.live->setSlideContentObserver(&observer, [&](const QString& id) { announced << id; });
 
         SlideEditorCanvasView view;
         view.resize(960, 540);
@@ -110,10 +110,10 @@ private slots:
         mouse(&view, QEvent::MouseButtonRelease, QPointF(340, 170), 30);
 
         QVERIFY(EditingRig::settled());
-        QCOMPARE(rig.editing().undoManager().undoCount(), 1);
-        QVERIFY(!rig.editing().hasUnsavedChanges());
-        QVERIFY(!rig.editing().autosavePending());
-        QVERIFY(rig.editing().lastSavedAt());
+        QCOMPARE(rig.live->undoCount(), 1);
+        QVERIFY(!rig.live->hasUnsavedChanges());
+        QVERIFY(!rig.live->autosavePending());
+        QVERIFY(rig.live->lastSavedAt());
         QCOMPARE(announced, QStringList{QStringLiteral("s1")});
         const SongPtr onDisk = SongCodec::read(item->info.url);
         const TextElementPtr saved = onDisk->groups.first()->slides.at(1)->textElements().first();
@@ -121,9 +121,9 @@ private slots:
         QCOMPARE(saved->frame.y, 140.0);
         QVERIFY(saved->isPlacedByHand());
 
-        QVERIFY(rig.editing().undo());
-        QCOMPARE(rig.live->editing().openSlides().at(1).slide->textElements().first()->frame.x, 100.0);
-        rig.editing().removeSlideContentObserver(&observer);
+        QVERIFY(rig.live->undo());
+        QCOMPARE(rig.live->openSlides().at(1).slide->textElements().first()->frame.x, 100.0);
+        rig.live->removeSlideContentObserver(&observer);
     }
 
     // A click that changes nothing leaves no undo step and nothing unsaved.
@@ -134,13 +134,13 @@ private slots:
         SlideEditorCanvasView view;
         view.resize(960, 540);
         view.editThrough(*rig.live, [] { return std::optional<int>(0); });
-        view.setSlide(rig.live->editing().openSlides().at(0).slide);
+        view.setSlide(rig.live->openSlides().at(0).slide);
         click(&view, QPointF(300, 150), 10);
         mouse(&view, QEvent::MouseButtonPress, QPointF(300, 150), 5000);
         mouse(&view, QEvent::MouseMove, QPointF(300, 150), 5010);
         mouse(&view, QEvent::MouseButtonRelease, QPointF(300, 150), 5020);
-        QCOMPARE(rig.editing().undoManager().undoCount(), 0);
-        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QCOMPARE(rig.live->undoCount(), 0);
+        QVERIFY(!rig.live->hasUnsavedChanges());
     }
 
     void inlineEditorIsSetUpOverTheBox_data()

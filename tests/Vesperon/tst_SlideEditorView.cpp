@@ -98,7 +98,7 @@ QString groupsOf(const LiveController& live)
 {
     static const QRegularExpression original(QStringLiteral("^s\\d+$"));
     QStringList groups;
-    for (const SlideGroupPtr& group : live.editing().openDocument()->groups) {
+    for (const SlideGroupPtr& group : live.openDocument()->groups) {
         QStringList slides;
         for (const SlidePtr& slide : std::as_const(group->slides))
             slides << (original.match(slide->uuid).hasMatch() ? slide->uuid : QStringLiteral("+"));
@@ -139,7 +139,7 @@ struct ViewRig {
     explicit ViewRig(int slides = 4)
     {
         item = rig.openNew(QStringLiteral("곡.vesperon"), slides);
-        rig.live->editingSlide().setIndex(1);
+        rig.live->setEditingSlideIndex(1);
     }
     std::unique_ptr<SlideEditorView> make()
     {
@@ -148,7 +148,7 @@ struct ViewRig {
         view->show();
         return view;
     }
-    TextElementPtr boxOf(int slide) const { return rig.editing().openSlides().at(slide).slide->textElements().first(); }
+    TextElementPtr boxOf(int slide) const { return rig.live->openSlides().at(slide).slide->textElements().first(); }
 
     EditingRig rig;
     LibraryItemPtr item;
@@ -211,12 +211,12 @@ private Q_SLOTS:
         QCOMPARE(view->canvasView()->revision(), 1);
         QCOMPARE(view->canvasView()->canvas().zoom(), 1.0);
 
-        rig.rig.live->editingSlide().setIndex(std::nullopt);
+        rig.rig.live->setEditingSlideIndex(std::nullopt);
         QVERIFY(position->isHidden());
         QVERIFY(!view->canvasView()->canvas().slide());
-        rig.rig.live->editingSlide().setIndex(3);
+        rig.rig.live->setEditingSlideIndex(3);
         QCOMPARE(position->text(), QStringLiteral("4 / 4"));
-        QCOMPARE(view->canvasView()->canvas().slide(), rig.rig.editing().openSlides().at(3).slide);
+        QCOMPARE(view->canvasView()->canvas().slide(), rig.rig.live->openSlides().at(3).slide);
     }
 
     void gridRulersAndColumnsAreKept()
@@ -282,12 +282,12 @@ private Q_SLOTS:
         QCOMPARE(rig.rig.live->liveIndex(), live);
 
         view->model().setNotes(QStringLiteral("끝나고 반복"));
-        QVERIFY(rig.rig.editing().hasUnsavedChanges());
+        QVERIFY(rig.rig.live->hasUnsavedChanges());
         QPushButton* done = child<QPushButton>(view, "done");
         QVERIFY(done->isDefault());
         done->click();
         QTRY_VERIFY(!sheets.showsSlideEditor());
-        QVERIFY(!rig.rig.editing().hasUnsavedChanges());
+        QVERIFY(!rig.rig.live->hasUnsavedChanges());
         QCOMPARE(SongCodec::read(rig.item->info.url)->groups.first()->slides.at(1)->notes,
                  QStringLiteral("끝나고 반복"));
         QTRY_VERIFY(!window.findChild<QDialog*>(QStringLiteral("slideEditorSheet")));
@@ -308,15 +308,15 @@ private Q_SLOTS:
         const QPointF target =
             first->mapFrom(list->content(), third->geometry().center() + QPoint(0, third->height() / 4));
         mouse(first, QEvent::MouseButtonPress, press);
-        QCOMPARE(rig.rig.live->editingSlide().index(), std::optional<int>(0));
+        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(0));
         for (int step = 1; step <= 4; ++step)
             mouse(first, QEvent::MouseMove, press + (target - press) * step / 4.0);
         QVERIFY(view->model().reflow().hidden().contains(0));
         mouse(first, QEvent::MouseButtonRelease, target);
 
         QCOMPARE(openOrder(*rig.rig.live), QStringLiteral("s1,s2,s0,s3"));
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
-        QCOMPARE(rig.rig.live->editingSlide().index(), std::optional<int>(2));
+        QCOMPARE(rig.rig.live->undoCount(), 1);
+        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(2));
         QCOMPARE(view->canvasView()->canvas().slide()->uuid, QStringLiteral("s0"));
         QVERIFY(view->model().reflow().landed().contains(2));
     }
@@ -348,7 +348,7 @@ private Q_SLOTS:
         view->model().setSelection(box);
         QVERIFY(!view->inspector()->showsEmptyState());
         typeInto(view->inspector()->positionRows().at(row)->field(), typed);
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), undoSteps);
+        QCOMPARE(rig.rig.live->undoCount(), undoSteps);
         QCOMPARE(box->frame, frame);
         QCOMPARE(box->isPlacedByHand(), undoSteps > 0);
     }
@@ -367,20 +367,20 @@ private Q_SLOTS:
             slider->setValue(x);
         QCOMPARE(box->frame.x, 250.0 + 460);
         // The whole drag is asked for at the release.
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 0);
+        QCOMPARE(rig.rig.live->undoCount(), 0);
         QVERIFY(EditingRig::settled());
         QCOMPARE(SongCodec::read(rig.item->info.url)->groups.first()->slides.at(1)->textElements().first()->frame.x,
                  100.0);
         slider->setSliderDown(false);
         QVERIFY(EditingRig::settled());
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+        QCOMPARE(rig.rig.live->undoCount(), 1);
         QCOMPARE(SongCodec::read(rig.item->info.url)->groups.first()->slides.at(1)->textElements().first()->frame.x,
                  710.0);
         QCOMPARE(view->canvasView()->revision(), 1);
         // A key step is an edit of its own.
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_Right);
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 2);
+        QCOMPARE(rig.rig.live->undoCount(), 2);
         QCOMPARE(box->frame.x, 711.0);
     }
 
@@ -393,7 +393,7 @@ private Q_SLOTS:
         InspectorView* inspector = view->inspector();
         QVERIFY(inspector->templateNotice()->isHidden());
 
-        rig.rig.live->slideTemplate().setTemplate(standardBoxTemplate());
+        rig.rig.live->setTextTemplate(standardBoxTemplate());
         QVERIFY(!inspector->templateNotice()->isHidden());
         QCOMPARE(inspector->templateNotice()->text(),
                  QStringLiteral("템플릿 ‘상자’ 위치에 있습니다. 옮기면 이 상자만 따로 자리를 잡습니다."));
@@ -410,7 +410,7 @@ private Q_SLOTS:
         QVERIFY(!box->isPlacedByHand());
         QCOMPARE(box->frame, (RVRect3D{196, 86, 0, 1728, 908}));
         QCOMPARE(inspector->positionRows().at(0)->field()->text(), QStringLiteral("0"));
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 2);
+        QCOMPARE(rig.rig.live->undoCount(), 2);
 
         // Moved again, it starts from the template's box, not from the frame it kept.
         typeInto(inspector->positionRows().at(1)->field(), QStringLiteral("10"));
@@ -433,8 +433,8 @@ private Q_SLOTS:
         QVERIFY(box->adjustsHeightToFit);
         inspector->verticalAlignment()->button(int(VerticalAlignment::bottom))->click();
         QCOMPARE(box->verticalAlignment, VerticalAlignment::bottom);
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 4);
-        QVERIFY(!rig.rig.editing().hasUnsavedChanges());
+        QCOMPARE(rig.rig.live->undoCount(), 4);
+        QVERIFY(!rig.rig.live->hasUnsavedChanges());
     }
 
     void textRowsClampTypedNumbers_data()
@@ -461,7 +461,7 @@ private Q_SLOTS:
         const TextStyle style = box->style();
         const double values[] = {style.pointSize, style.lineSpacing, style.tracking};
         QCOMPARE(values[row], stored);
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+        QCOMPARE(rig.rig.live->undoCount(), 1);
     }
 
     void shadowAndOutlineSwitches()
@@ -496,7 +496,7 @@ private Q_SLOTS:
         inspector->pickColor = [](const QColor&) { return std::optional<QColor>(QColor(255, 0, 0)); };
         inspector->strokeColorWell()->click();
         QCOMPARE(box->stroke, std::optional<TextStroke>(TextStroke{4, RVColor{1, 0, 0, 1}}));
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 6);
+        QCOMPARE(rig.rig.live->undoCount(), 6);
     }
 
     // The menu lists the families read once per run; a face name that is no
@@ -599,9 +599,9 @@ private Q_SLOTS:
             expected = QStringLiteral("Amen 찬양 후 기도");
         }
         QCOMPARE(notes->toPlainText(), expected);
-        QCOMPARE(rig.rig.editing().openSlides().at(1).slide->notes, expected);
+        QCOMPARE(rig.rig.live->openSlides().at(1).slide->notes, expected);
         // The number and the notes: two undo steps.
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 2);
+        QCOMPARE(rig.rig.live->undoCount(), 2);
     }
 
     // An inspector or slider edit that leaves the box as it was is no edit:
@@ -621,7 +621,7 @@ private Q_SLOTS:
         const auto view = rig.make();
         const TextElementPtr box = rig.boxOf(1);
         view->model().setSelection(box);
-        QVERIFY(!rig.rig.editing().hasUnsavedChanges());
+        QVERIFY(!rig.rig.live->hasUnsavedChanges());
         const QByteArray before = SongCodec::encode(*box);
         InspectorView* inspector = view->inspector();
         if (gesture == u"vertical" || gesture == u"alignment") {
@@ -640,9 +640,9 @@ private Q_SLOTS:
             slider->setSliderDown(false);
         }
         QCOMPARE(SongCodec::encode(*box), before);
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 0);
-        QVERIFY(!rig.rig.editing().canUndo());
-        QVERIFY(!rig.rig.editing().hasUnsavedChanges());
+        QCOMPARE(rig.rig.live->undoCount(), 0);
+        QVERIFY(!rig.rig.live->canUndo());
+        QVERIFY(!rig.rig.live->hasUnsavedChanges());
     }
 
     // Ctrl+Z with the cursor in a number field undoes the song's last edit,
@@ -658,7 +658,7 @@ private Q_SLOTS:
         const double original = rig.boxOf(1)->style().pointSize;
         typeInto(size, QStringLiteral("72"));
         QCOMPARE(rig.boxOf(1)->style().pointSize, 72.0);
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+        QCOMPARE(rig.rig.live->undoCount(), 1);
         QVERIFY(size->hasFocus());
 
         // Typed and not committed: the field takes the key back first.
@@ -667,12 +667,12 @@ private Q_SLOTS:
         QTest::keyClick(size, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(size->text(), QStringLiteral("72"));
         QCOMPARE(rig.boxOf(1)->style().pointSize, 72.0);
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+        QCOMPARE(rig.rig.live->undoCount(), 1);
 
         // Nothing typed: the song's edit is undone, and the field shows it.
         size->commit();
         QTest::keyClick(size, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 0);
+        QCOMPARE(rig.rig.live->undoCount(), 0);
         QCOMPARE(rig.boxOf(1)->style().pointSize, original);
         QCOMPARE(view->inspector()->textRows().at(0)->field()->value(), original);
     }
@@ -693,8 +693,8 @@ private Q_SLOTS:
 
         child<QToolButton>(view.get(), "undo")->click();
         QCOMPARE(rig.boxOf(1)->plainText(), before);
-        QCOMPARE(rig.rig.editing().openSlides().at(1).slide->notes, QStringLiteral("메모"));
-        QVERIFY(rig.rig.editing().canRedo());
+        QCOMPARE(rig.rig.live->openSlides().at(1).slide->notes, QStringLiteral("메모"));
+        QVERIFY(rig.rig.live->canRedo());
         QVERIFY(!canvas->canvas().isEditingText());
         child<QToolButton>(view.get(), "redo")->click();
         QCOMPARE(rig.boxOf(1)->plainText(), QStringLiteral("새 가사"));
@@ -808,7 +808,7 @@ private Q_SLOTS:
             active = TextTemplate::empty(QStringLiteral("글꼴"));
             active.fontName = QStringLiteral("Pretendard");
         }
-        rig.rig.live->slideTemplate().setTemplate(active);
+        rig.rig.live->setTextTemplate(active);
         QCOMPARE(inspector->templateNotice()->isHidden(), positionNotice.isEmpty());
         if (!positionNotice.isEmpty()) {
             QCOMPARE(inspector->templateNotice()->text(), positionNotice);
@@ -819,9 +819,9 @@ private Q_SLOTS:
         if (!textNotice.isEmpty())
             QCOMPARE(inspector->textTemplateNotice()->text(), textNotice);
 
-        rig.rig.live->slideTemplate().setTemplate(std::nullopt);
+        rig.rig.live->setTextTemplate(std::nullopt);
         QVERIFY(noNotice());
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 0);
+        QCOMPARE(rig.rig.live->undoCount(), 0);
     }
 
     // A right click on a row opens that row's menu over the real window,
@@ -873,9 +873,9 @@ private Q_SLOTS:
         // Row 2 opens "후렴", whose entry is the one left disabled.
         QCOMPARE(moveTo, (QStringList{QStringLiteral("1절"), QStringLiteral("[후렴]")}));
         QCOMPARE(groupsOf(*rig.rig.live), QStringLiteral("1절:s0,s1 후렴:s2,+,s3"));
-        QCOMPARE(rig.rig.live->editingSlide().index(), std::optional<int>(3));
+        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(3));
         QCOMPARE(sorted(view->model().filmstripSelection()), (QList<int>{0, 1}));
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), 1);
+        QCOMPARE(rig.rig.live->undoCount(), 1);
     }
 
     // Each entry acts on the row it was opened on, whatever is highlighted
@@ -934,10 +934,10 @@ private Q_SLOTS:
         action->trigger();
 
         QCOMPARE(groupsOf(*rig.rig.live), groups);
-        QCOMPARE(rig.rig.live->editingSlide().index(), std::optional<int>(editing));
+        QCOMPARE(rig.rig.live->editingSlideIndex(), std::optional<int>(editing));
         QCOMPARE(sorted(view->model().filmstripSelection()), highlighted);
         QCOMPARE(opened, settingsOpened);
-        QCOMPARE(rig.rig.editing().undoManager().undoCount(), settingsOpened ? 0 : 1);
+        QCOMPARE(rig.rig.live->undoCount(), settingsOpened ? 0 : 1);
         QCOMPARE(view->model().revision(), settingsOpened ? revision : revision + 1);
     }
 
@@ -947,7 +947,7 @@ private Q_SLOTS:
     {
         {
             ViewRig rig(1);
-            rig.rig.live->editingSlide().setIndex(0);
+            rig.rig.live->setEditingSlideIndex(0);
             const auto view = rig.make();
             QMenu menu;
             view->slideList()->fillMenu(menu, 0);
@@ -955,10 +955,10 @@ private Q_SLOTS:
             QVERIFY(entryNamed(menu, QStringLiteral("복제"))->isEnabled());
         }
         ViewRig rig;
-        const SongPtr song = rig.rig.editing().openDocument();
+        const SongPtr song = rig.rig.live->openDocument();
         const SongArrangement reversed{QStringLiteral("역순"), QStringLiteral("a1"), {"g2", "g1"}};
         song->arrangements.append(reversed);
-        rig.rig.editing().selectArrangement(reversed);
+        rig.rig.live->selectArrangement(reversed);
         const auto view = rig.make();
         QMenu menu;
         view->slideList()->fillMenu(menu, 0);
@@ -974,7 +974,7 @@ private Q_SLOTS:
         QVERIFY(view->inspector()->showsEmptyState());
         view->model().setSelection(rig.boxOf(1));
         QVERIFY(!view->inspector()->showsEmptyState());
-        rig.rig.live->editingSlide().setIndex(2);
+        rig.rig.live->setEditingSlideIndex(2);
         QVERIFY(view->inspector()->showsEmptyState());
     }
 };

@@ -42,17 +42,17 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         EditingRig rig;
         rig.openNew(QStringLiteral("곡.vesperon"), 6);
-        rig.live->editingSlide().setIndex(1);
+        rig.live->setEditingSlideIndex(1);
         GroupPresetStore presets;
         SlideEditorView view(*rig.live, &presets);
         view.resize(1392, 852);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const TextElementPtr box = rig.editing().openSlides().at(1).slide->textElements().first();
+        const TextElementPtr box = rig.live->openSlides().at(1).slide->textElements().first();
         view.canvasView()->canvas().select(box);
         QCOMPARE(view.model().selection(), box);
         for (int i = 0; i < 6; ++i) {
-            const QString key = rig.editing().openSlides().at(i).slide->uuid;
+            const QString key = rig.live->openSlides().at(i).slide->uuid;
             QTRY_VERIFY(view.model().thumbnails().version(key) > 0);
         }
         QTest::qWait(100);

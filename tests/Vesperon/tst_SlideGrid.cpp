@@ -62,8 +62,8 @@ struct GridRig : test::EditingRig {
     SlideGridView& view() const { return area->grid(); }
     QWidget* viewport() const { return view().viewport(); }
     QPoint centre(int slide) const { return view().cellRect({std::nullopt, slide}).value().center().toPoint(); }
-    QString text(int slide) const { return live->edits().slideLyrics(slide); }
-    int undoSteps() const { return int(editing().undoManager().undoCount()); }
+    QString text(int slide) const { return live->slideLyrics(slide); }
+    int undoSteps() const { return int(live->undoCount()); }
 
     GroupPresetStore presets;
     LibraryItemPtr item;
@@ -233,7 +233,7 @@ private Q_SLOTS:
             rig.grid().openPlaylistItem = [&](const PlaylistStore::Item& item) {
                 opened.append(item);
                 // At once, as the grid selects a slide of the song right after.
-                rig.live->editing().open(
+                rig.live->openNow(
                     test::writtenItem(item.path, SongLoader::load(QUrl::fromLocalFile(item.path)), item.path));
             };
         }
@@ -257,12 +257,12 @@ private Q_SLOTS:
         QCOMPARE(opened.at(0).title, QStringLiteral("둘째"));
         QVERIFY(rig.grid().selection().indices().isEmpty());
         QCOMPARE(rig.live->liveIndex(), std::optional<int>(2));
-        QCOMPARE(rig.live->editing().openDocument()->slides().size(), 3);
+        QCOMPARE(rig.live->openDocument()->slides().size(), 3);
         if (asTheProgramWiresIt) {
             // The running order follows the playlist and points at the song now open.
-            const RunningOrder& order = rig.live->runningOrder();
-            QTRY_VERIFY(order.browseSongIndex() && *order.browseSongIndex() < order.browseSongList().size());
-            QCOMPARE(order.browseSongList().at(*order.browseSongIndex()).url, QUrl::fromLocalFile(second));
+            QTRY_VERIFY(rig.live->browseSongIndex() &&
+                        *rig.live->browseSongIndex() < rig.live->browseSongList().size());
+            QCOMPARE(rig.live->browseSongList().at(*rig.live->browseSongIndex()).url, QUrl::fromLocalFile(second));
         }
         other.songIndex = 5;
         QVERIFY(!rig.grid().ensureSongOpen(5));
@@ -281,10 +281,9 @@ private Q_SLOTS:
     void aSlideThatCannotBeEditedInPlaceOpensTheEditor()
     {
         GridRig rig;
-        rig.live->editing().openDocument()->slides().at(3)->addTextElement(QStringLiteral("둘째"),
-                                                                           RVRect3D{0, 0, 0, 10, 10});
+        rig.live->openDocument()->slides().at(3)->addTextElement(QStringLiteral("둘째"), RVRect3D{0, 0, 0, 10, 10});
         QTest::mouseDClick(rig.viewport(), Qt::LeftButton, {}, rig.centre(3));
-        QCOMPARE(rig.live->editingSlide().index(), std::optional<int>(3));
+        QCOMPARE(rig.live->editingSlideIndex(), std::optional<int>(3));
         QCOMPARE(rig.slideEditors, 1);
         QVERIFY(!rig.grid().inlineEdit().index);
     }
@@ -308,13 +307,13 @@ private Q_SLOTS:
         // Copy outside the selection copies that slide alone and keeps the selection.
         std::unique_ptr<QMenu> outside(rig.grid().slideContextMenu(sections.at(1), 4, nullptr));
         outside->actions().at(8)->trigger();
-        QVERIFY(rig.live->edits().canPasteSlides());
+        QVERIFY(rig.live->canPasteSlides());
         QCOMPARE(rig.grid().selection().indices(), (QSet<int>{0, 1, 2}));
         std::unique_ptr<QMenu> again(rig.grid().slideContextMenu(sections.at(1), 4, nullptr));
         QVERIFY(again->actions().at(9)->isEnabled());
         // Delete outside the selection deletes that slide only.
         again->actions().at(11)->trigger();
-        QCOMPARE(rig.live->editing().openSlides().size(), 5);
+        QCOMPARE(rig.live->openSlides().size(), 5);
         QVERIFY(rig.grid().selection().indices().isEmpty());
 
         // A slide of another song of the running order offers only to open it.
@@ -361,7 +360,7 @@ private Q_SLOTS:
         SlideTextEditor* editor = rig.view().inlineEditor();
         editor->moveCursor(QTextCursor::End);
         editor->insertPlainText(QStringLiteral("새"));
-        const SongPtr song = rig.live->editing().openDocument();
+        const SongPtr song = rig.live->openDocument();
         for (const QString& key : keys.split(u' ')) {
             if (key == u"return")
                 QTest::keyClick(editor, Qt::Key_Return);
@@ -389,8 +388,8 @@ private Q_SLOTS:
         }
         QVERIFY(!rig.grid().inlineEdit().index);
         QCOMPARE(song->slides().at(1)->combinedText(), text);
-        QCOMPARE(rig.undoSteps() > 0 || rig.live->editing().openDocument() != song, steps > 0);
-        if (rig.live->editing().openDocument() == song)
+        QCOMPARE(rig.undoSteps() > 0 || rig.live->openDocument() != song, steps > 0);
+        if (rig.live->openDocument() == song)
             QCOMPARE(rig.undoSteps(), steps);
         QTRY_VERIFY(!rig.view().inlineEditor());
     }
@@ -408,14 +407,14 @@ private Q_SLOTS:
         auto* field = chorus->findChild<QLineEdit*>(QStringLiteral("groupNameField"));
         field->setText(QStringLiteral("  Verse\t "));
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(rig.live->editing().openDocument()->groups.at(1)->name, QStringLiteral("Verse"));
+        QCOMPARE(rig.live->openDocument()->groups.at(1)->name, QStringLiteral("Verse"));
         QCOMPARE(rig.undoSteps(), 1);
         chorus->startRenaming();
         QTest::keyClick(field, Qt::Key_Return);
         chorus->startRenaming();
         field->setText(QStringLiteral("버려짐"));
         QTest::keyClick(field, Qt::Key_Escape);
-        QCOMPARE(rig.live->editing().openDocument()->groups.at(1)->name, QStringLiteral("Verse"));
+        QCOMPARE(rig.live->openDocument()->groups.at(1)->name, QStringLiteral("Verse"));
         QCOMPARE(rig.undoSteps(), 1);
 
         // A colour from the palette; the popup closes.
@@ -423,7 +422,7 @@ private Q_SLOTS:
         QSignalSpy closed(picker, &QObject::destroyed);
         const GroupPalette::Swatch swatch = GroupPalette::swatches().at(3);
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->swatchRects().at(3).center());
-        QCOMPARE(rig.live->editing().openDocument()->groups.at(1)->color, swatch.color);
+        QCOMPARE(rig.live->openDocument()->groups.at(1)->color, swatch.color);
         QCOMPARE(rig.undoSteps(), 2);
         QTRY_COMPARE(closed.size(), 1);
 
@@ -431,13 +430,13 @@ private Q_SLOTS:
         std::unique_ptr<QMenu> menu(rig.view().headers().at(0)->buildMenu(nullptr));
         QCOMPARE(titles(*menu), (QStringList{"이름 바꾸기…", "-", "그룹 삭제 (슬라이드는 앞 그룹으로)"}));
         menu->actions().at(2)->trigger();
-        QCOMPARE(rig.live->editing().openDocument()->groups.size(), 1);
-        QCOMPARE(rig.live->editing().openDocument()->groups.at(0)->slides.size(), 6);
+        QCOMPARE(rig.live->openDocument()->groups.size(), 1);
+        QCOMPARE(rig.live->openDocument()->groups.at(0)->slides.size(), 6);
         QCOMPARE(rig.undoSteps(), 3);
         QTRY_COMPARE(rig.view().headers().size(), 1);
         std::unique_ptr<QMenu> single(rig.view().headers().at(0)->buildMenu(nullptr));
         QVERIFY(!single->actions().at(2)->isEnabled());
-        rig.grid().deleteGroup(rig.live->editing().openDocument()->groups.at(0));
+        rig.grid().deleteGroup(rig.live->openDocument()->groups.at(0));
         QCOMPARE(rig.undoSteps(), 3);
     }
 
@@ -445,7 +444,7 @@ private Q_SLOTS:
     {
         GridRig rig;
         // 1절 (s0–s2), an empty group, 후렴 (s3–s5).
-        QVERIFY(rig.editing().request(
+        QVERIFY(rig.live->requestSongEdit(
             [](Song& song) {
                 song.groups.insert(1, std::make_shared<SlideGroup>(QStringLiteral("ge"), QStringLiteral("빈"),
                                                                    RVColor::clear, QList<SlidePtr>{}));
@@ -459,7 +458,7 @@ private Q_SLOTS:
         // 후렴's handle goes up by the mouse, its block's centre just above the
         // empty group's top and below 1절's centre.
         QVERIFY(blocks.value("ge").top() - 2 > blocks.value("g1").center().y());
-        const SlideGroupPtr chorus = rig.live->editing().openDocument()->groups.at(2);
+        const SlideGroupPtr chorus = rig.live->openDocument()->groups.at(2);
         QList<GroupHeader*> headers = rig.view().headers();
         QCOMPARE(headers.size(), 3);
         QWidget* handle = headers.at(2)->dragHandle();
@@ -476,7 +475,7 @@ private Q_SLOTS:
             QTest::mouseMove(catcher, at(rise * step / 8));
         QVERIFY(rig.grid().groupReorder().dragging());
         QTest::mouseRelease(catcher, Qt::LeftButton, {}, at(rise));
-        QCOMPARE(test::layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g1:s0,s1,s2 g2:s3,s4,s5 ge:"));
+        QCOMPARE(test::layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s0,s1,s2 g2:s3,s4,s5 ge:"));
         QCOMPARE(rig.undoSteps(), steps + 1);
         // Let go where it started: nothing edited.
         rig.view().drags().dragGroup(chorus, std::nullopt, false);
@@ -497,7 +496,7 @@ private Q_SLOTS:
         QCOMPARE(rig.grid().reflow().hidden(), (QSet<int>{0, 1}));
         QTest::mouseRelease(rig.viewport(), Qt::LeftButton, {}, to);
         // The preview made room at the head of the chorus, where the two slides went.
-        QCOMPARE(test::layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g1:s2 g2:s0,s1,s3,s4,s5"));
+        QCOMPARE(test::layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s2 g2:s0,s1,s3,s4,s5"));
         QCOMPARE(rig.undoSteps(), 1);
         QCOMPARE(rig.grid().reflow().landed(), (QSet<int>{1, 2}));
         QVERIFY(rig.grid().selection().indices().isEmpty());
@@ -508,10 +507,10 @@ private Q_SLOTS:
     void noSlideIsDraggedInAnArrangement()
     {
         GridRig rig;
-        const SongPtr song = rig.live->editing().openDocument();
+        const SongPtr song = rig.live->openDocument();
         const SongArrangement reversed{QStringLiteral("역순"), QStringLiteral("a1"), {"g2", "g1"}};
         song->arrangements.append(reversed);
-        rig.editing().selectArrangement(reversed);
+        rig.live->selectArrangement(reversed);
         QCoreApplication::processEvents();
         const QString before = test::openOrder(*rig.live);
         const QPoint from = rig.centre(0);
@@ -545,7 +544,7 @@ private Q_SLOTS:
         };
         const int verseTop = headerTop("1절");
         const int chorusTop = headerTop("후렴");
-        const SlideGroupPtr chorus = rig.live->editing().openDocument()->groups.at(1);
+        const SlideGroupPtr chorus = rig.live->openDocument()->groups.at(1);
         SlideGridDrags& drags = rig.view().drags();
 
         // 후렴's block goes 20 points above 1절's place: 1절 makes room below it.
@@ -570,7 +569,7 @@ private Q_SLOTS:
         rig.grid().groupPointerY = 1000 - rise + 10;
         drags.dragGroup(chorus, std::nullopt, false);
         drags.dragGroup(chorus, std::nullopt, true);
-        QCOMPARE(test::layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g2:s3,s4,s5 g1:s0,s1,s2"));
+        QCOMPARE(test::layoutOf(*rig.live->openDocument()), QStringLiteral("g2:s3,s4,s5 g1:s0,s1,s2"));
         QCOMPARE(headerTop("후렴"), verseTop - 10);
         QCOMPARE(headerTop("1절"), verseTop + room);
         QCOMPARE(motion.blockGlow.value("g2", now), 1.0);
@@ -632,7 +631,7 @@ private Q_SLOTS:
 
         drags.dragSlides(std::nullopt, std::nullopt, 3, true,
                          last.center() + QPointF(last.width() * 0.4, 0) - from.topLeft());
-        QCOMPARE(test::layoutOf(*rig.live->editing().openDocument()), QStringLiteral("g1:s0,s1,s2,s3 g2:s4,s5"));
+        QCOMPARE(test::layoutOf(*rig.live->openDocument()), QStringLiteral("g1:s0,s1,s2,s3 g2:s4,s5"));
         QCOMPARE(rig.grid().reflow().landed(), QSet<int>{3});
         QCOMPARE(motion.cellGlow.value(3, now), 1.0);
         QTRY_VERIFY(rig.grid().reflow().landed().isEmpty());
@@ -679,12 +678,12 @@ private Q_SLOTS:
         }
         dropOn(rig.viewport(), onSlide ? rig.centre(2) : QPoint(5, 5), urls);
         QVERIFY(!rig.grid().dropFeedback().target());
-        QTRY_VERIFY(!background.isEmpty() ? rig.live->editing().openSlides().at(2).slide->background.has_value()
+        QTRY_VERIFY(!background.isEmpty() ? rig.live->openSlides().at(2).slide->background.has_value()
                                           : rig.imported.size() == imported);
-        const auto& cue = rig.live->editing().openSlides().at(2).slide->background;
+        const auto cue = rig.live->openSlides().at(2).slide->background;
         QCOMPARE(cue ? cue->url.fileName() : QString(), background);
         QCOMPARE(rig.imported.size(), imported);
-        const auto& air = rig.live->media().backgroundMedia();
+        const auto& air = rig.live->backgroundMedia();
         QCOMPARE(air ? air->url.fileName() : QString(), locked ? QString() : background);
         QCOMPARE(rig.live->lockRefusedAt().has_value(), locked);
     }
@@ -709,7 +708,7 @@ private Q_SLOTS:
         QVERIFY(!strip->isHidden());
         QCOMPARE(rig.area->findChild<QLabel*>(QStringLiteral("selectionCount"))->text(), QStringLiteral("3장 선택됨"));
         rig.area->findChild<QPushButton*>(QStringLiteral("deleteSelectionButton"))->click();
-        QCOMPARE(rig.live->editing().openSlides().size(), 3);
+        QCOMPARE(rig.live->openSlides().size(), 3);
         auto* undo = rig.area->findChild<QToolButton*>(QStringLiteral("undoButton"));
         QVERIFY(undo->isEnabled());
         // Undo waits while a lyric is edited in place.
@@ -726,10 +725,10 @@ private Q_SLOTS:
         GridRig rig;
         rig.grid().resizeOpenSong(1920, 1080);
         QCOMPARE(rig.undoSteps(), 0);
-        QVERIFY(!rig.editing().hasUnsavedChanges());
+        QVERIFY(!rig.live->hasUnsavedChanges());
         rig.grid().resizeOpenSong(1024, 768);
         QCOMPARE(rig.undoSteps(), 1);
-        QCOMPARE(rig.live->editing().openDocument()->authoredSize, QSizeF(1024, 768));
+        QCOMPARE(rig.live->openDocument()->authoredSize, QSizeF(1024, 768));
     }
 
     void theLibraryIsResizedUnderItsOwnTitle()

@@ -40,7 +40,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         test::EditingRig rig(LiveController::OutputMode::previewProgram);
         rig.openNew(QStringLiteral("곡.vesperon"), 6);
-        const SongPtr song = rig.live->editing().openDocument();
+        const SongPtr song = rig.live->openDocument();
         song->groups.at(0)->color = GroupPalette::swatches().at(0).color;
         song->groups.at(1)->color = GroupPalette::swatches().at(4).color;
         song->slides().at(3)->background =

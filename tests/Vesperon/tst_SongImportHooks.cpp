@@ -69,8 +69,8 @@ private slots:
         SongImportHooks::attach(actions, importer, sheets, *rig.live, &window);
 
         importer.importSongFiles({QUrl::fromLocalFile(dir.filePath("배경.png"))});
-        QVERIFY(rig.live->media().backgroundMedia().has_value());
-        QCOMPARE(rig.live->media().backgroundMedia()->url, QUrl::fromLocalFile(dir.filePath("배경.png")));
+        QVERIFY(rig.live->backgroundMedia().has_value());
+        QCOMPARE(rig.live->backgroundMedia()->url, QUrl::fromLocalFile(dir.filePath("배경.png")));
     }
 };
 

@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(stored.count(), 1);
         const StageLayout::GridFrame moved{6, 4, 4, 3};
         QCOMPARE(e.store.selected().widgets[2].frame, moved);
-        QCOMPARE(e.rig.live->roles().stageLayout(), e.store.selected());
+        QCOMPARE(e.rig.live->stageLayout(), e.store.selected());
         QCOMPARE(e.editor.editing().draft, std::nullopt);
         QCOMPARE(e.editor.editing().selectedWidget, std::optional<QUuid>(e.store.selected().widgets[2].id));
     }
@@ -117,7 +117,7 @@ private slots:
         e.editor.addWidget(Kind::clock);
         const StageLayout layout = e.store.selected();
         QCOMPARE(layout.widgets.size(), 4);
-        QCOMPARE(e.rig.live->roles().stageLayout(), layout);
+        QCOMPARE(e.rig.live->stageLayout(), layout);
         QCOMPARE(visibleText(e.editor, QStringLiteral("시계")), QStringLiteral("시계"));
         // No quadrant of "인도자" is free: the current lyric gave up its lower
         // half, so nothing overlaps and "정리" is not offered.
@@ -145,10 +145,10 @@ private slots:
         e.editor.addWidget(Kind::message);
         e.editor.tidy();
         QVERIFY(e.store.selected().overlapping().isEmpty());
-        QCOMPARE(e.rig.live->roles().stageLayout(), e.store.selected());
+        QCOMPARE(e.rig.live->stageLayout(), e.store.selected());
         e.editor.removeSelectedWidget();
         QCOMPARE(e.store.selected().widgets.size(), 3);
-        QCOMPARE(e.rig.live->roles().stageLayout(), e.store.selected());
+        QCOMPARE(e.rig.live->stageLayout(), e.store.selected());
         QCOMPARE(e.editor.editing().selectedWidget, std::nullopt);
     }
 
@@ -209,9 +209,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&e.editor));
         auto* onAir = e.editor.findChild<QLabel*>(QStringLiteral("stageOnAir"));
         QVERIFY(!onAir->isVisible());
-        e.rig.live->roles().startStageOutput(2);
+        e.rig.live->startStageOutput(2);
         QVERIFY(onAir->isVisible());
-        e.rig.live->roles().stopStageOutput();
+        e.rig.live->stopStageOutput();
         QVERIFY(!onAir->isVisible());
     }
 };

@@ -85,7 +85,7 @@ void StageSettingsTest::displayPickerLeavesOutTheAudienceDisplay()
     test::LiveRig rig(-1);
     rig.outputs->screens = kScreens;
     if (audience)
-        rig.live->roles().startAudienceOutput(quint32(audience));
+        rig.live->startAudienceOutput(quint32(audience));
     StageLayoutStore store;
     StageSettings tab(*rig.live, store);
     tab.show();
@@ -96,7 +96,7 @@ void StageSettingsTest::choosingADisplayStartsAndStopsTheStageOutput()
 {
     test::LiveRig rig(-1);
     rig.outputs->screens = kScreens;
-    rig.live->roles().startBroadcastOutput(3);
+    rig.live->startBroadcastOutput(3);
     StageLayoutStore store;
     StageSettings tab(*rig.live, store);
     tab.show();
@@ -104,12 +104,12 @@ void StageSettingsTest::choosingADisplayStartsAndStopsTheStageOutput()
 
     // The display that shows the broadcast output is taken over by the stage.
     emit picker->activated(picker->findData(3u));
-    QCOMPARE(rig.live->roles().stageScreenID(), std::optional<quint32>(3));
-    QCOMPARE(rig.live->roles().broadcastScreenID(), std::nullopt);
+    QCOMPARE(rig.live->stageScreenID(), std::optional<quint32>(3));
+    QCOMPARE(rig.live->broadcastScreenID(), std::nullopt);
     QCOMPARE(picker->currentText(), QStringLiteral("모니터 — 2560×1440"));
 
     emit picker->activated(0);
-    QCOMPARE(rig.live->roles().stageScreenID(), std::nullopt);
+    QCOMPARE(rig.live->stageScreenID(), std::nullopt);
     QCOMPARE(picker->currentIndex(), 0);
 }
 

@@ -119,9 +119,9 @@ private Q_SLOTS:
         QVERIFY(m_view->list()->item(3)->text().contains(QStringLiteral("✓")));
         QCOMPARE(m_view->list()->currentRow(), 3);
         // The outputs keep what they had until a template is handed to them.
-        QCOMPARE(m_rig->live->slideTemplate().textTemplate(), std::nullopt);
+        QCOMPARE(m_rig->live->textTemplate(), std::nullopt);
         QTest::mouseClick(child<QPushButton>("templateSaveAndApply"), Qt::LeftButton);
-        QCOMPARE(m_rig->live->slideTemplate().textTemplate()->name, QStringLiteral("새 템플릿 4"));
+        QCOMPARE(m_rig->live->textTemplate()->name, QStringLiteral("새 템플릿 4"));
     }
 
     void deleteAsksFirst()
@@ -215,7 +215,7 @@ private Q_SLOTS:
         auto* preview = m_view->findChild<TemplatePreview*>();
         QVERIFY(preview->image());
         QCOMPARE(preview->image()->size(), QSize(640, 360));
-        m_rig->live->editing().closeSong();
+        m_rig->live->closeSong();
         QVERIFY(!preview->image());
         QCOMPARE(child<QPushButton>("templateBake")->text(), QStringLiteral("0개 파일에 적용"));
         QVERIFY(!child<QPushButton>("templateBake")->isEnabled());

@@ -48,7 +48,7 @@ private slots:
                                                  QList<SlideGroupPtr>{std::make_shared<SlideGroup>(
                                                      u"g"_s, u"1절"_s, RVColor::clear, QList<SlidePtr>{slide})},
                                                  QList<SongArrangement>{}, std::nullopt);
-        rig.live->editing().open(test::itemFor(song));
+        rig.live->openNow(test::itemFor(song));
 
         QDialog sheet;
         auto* layout = new QVBoxLayout(&sheet);

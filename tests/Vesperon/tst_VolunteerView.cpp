@@ -128,10 +128,10 @@ private Q_SLOTS:
         QVERIFY(!live.isBlack());
         rig.key(Qt::Key_K, Qt::ControlModifier);
         QVERIFY(live.isCleared());
-        live.media().setBackground(test::mediaItem(QStringLiteral("b.jpg")));
-        QVERIFY(live.media().backgroundMedia());
+        live.setBackground(test::mediaItem(QStringLiteral("b.jpg")));
+        QVERIFY(live.backgroundMedia());
         rig.key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(!live.media().backgroundMedia());
+        QVERIFY(!live.backgroundMedia());
 
         rig.volunteer.setOn(false);
         QTRY_VERIFY(!rig.overlay->view());
@@ -254,9 +254,9 @@ private Q_SLOTS:
         QVERIFY(first.isEnabled());
         QVERIFY(!second.isEnabled());
         QTest::mouseClick(&second, Qt::LeftButton);
-        QVERIFY(!rig.live.live->media().backgroundMedia());
+        QVERIFY(!rig.live.live->backgroundMedia());
         QTest::mouseClick(&first, Qt::LeftButton);
-        QCOMPARE(rig.live.live->media().backgroundMedia()->url, QUrl::fromLocalFile(present));
+        QCOMPARE(rig.live.live->backgroundMedia()->url, QUrl::fromLocalFile(present));
     }
 
     void theGridFollowsASlideSentLiveElsewhere()

@@ -43,7 +43,7 @@ private Q_SLOTS:
         const PlaylistStore::Playlist playlist = playlists.create(QStringLiteral("주일 2부"));
         playlists.append({QUuid::createUuid(),
                           PlaylistStore::Item::Kind::song,
-                          rig.live->editing().openItem()->info.url.toLocalFile(),
+                          rig.live->openItem()->info.url.toLocalFile(),
                           QStringLiteral("곡"),
                           {}},
                          playlist.id);

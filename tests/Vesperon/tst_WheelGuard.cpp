@@ -122,8 +122,8 @@ private Q_SLOTS:
         window.show();
         QTRY_COMPARE_WITH_TIMEOUT(configured.count(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(app.hasStartedUp(), 20000);
-        app.live().editing().open(test::itemFor(test::songOfSlides(4)));
-        app.live().editingSlide().setIndex(1);
+        app.live().openNow(test::itemFor(test::songOfSlides(4)));
+        app.live().setEditingSlideIndex(1);
 
         QWidget* root = &window;
         QList<QWidget*> roots;

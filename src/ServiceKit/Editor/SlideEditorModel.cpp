@@ -40,8 +40,7 @@ SlideEditorModel::SlideEditorModel(LiveController& live, std::shared_ptr<SlideTh
     , m_thumbnails(std::make_unique<SlideThumbnailCache>(true, std::move(thumbnailSource)))
 {
     themeThumbnails();
-    m_live.editing().setSlideContentObserver(this,
-                                             [this](const QString& slideID) { m_thumbnails->invalidate(slideID); });
+    m_live.setSlideContentObserver(this, [this](const QString& slideID) { m_thumbnails->invalidate(slideID); });
     connect(&m_live, &LiveController::thumbnailGenerationChanged, this, &SlideEditorModel::themeThumbnails);
     connect(&m_live, &LiveController::templateChanged, this, &SlideEditorModel::themeThumbnails);
 }
@@ -49,18 +48,18 @@ SlideEditorModel::SlideEditorModel(LiveController& live, std::shared_ptr<SlideTh
 SlideEditorModel::~SlideEditorModel()
 {
     // Slides changed after the window closed are nothing to this cache.
-    m_live.editing().removeSlideContentObserver(this);
+    m_live.removeSlideContentObserver(this);
 }
 
 void SlideEditorModel::themeThumbnails()
 {
-    m_thumbnails->setTheme(editorTheme(), int(m_live.thumbnails().generation()));
+    m_thumbnails->setTheme(editorTheme(), int(m_live.thumbnailGeneration()));
 }
 
 SlidePtr SlideEditorModel::editedSlide() const
 {
-    const std::optional<int> index = m_live.editingSlide().index();
-    const auto& slides = m_live.editing().openSlides();
+    const std::optional<int> index = m_live.editingSlideIndex();
+    const auto& slides = m_live.openSlides();
     if (!index || *index < 0 || *index >= slides.size())
         return nullptr;
     return slides.at(*index).slide;
@@ -68,14 +67,14 @@ SlidePtr SlideEditorModel::editedSlide() const
 
 QSizeF SlideEditorModel::documentSize() const
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     return song ? song->authoredSize : QSizeF(1920, 1080);
 }
 
 SlideTheme SlideEditorModel::editorTheme() const
 {
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_live.slideTemplate().textTemplate();
+    theme.textTemplate = m_live.textTemplate();
     return theme;
 }
 
@@ -125,12 +124,11 @@ void SlideEditorModel::addSlideAfterCurrent()
 {
     settleText();
     const std::optional<int> anchor =
-        SlideEditorRules::addAnchor(m_live.editingSlide().index(), int(m_live.editing().openSlides().size()));
+        SlideEditorRules::addAnchor(m_live.editingSlideIndex(), int(m_live.openSlides().size()));
     if (!anchor)
         return;
-    m_live.edits().addSlideAfter(*anchor, SongEdits::ClearText::yes);
-    m_live.editingSlide().setIndex(
-        SlideEditorRules::indexAfterInsert(*anchor, int(m_live.editing().openSlides().size())));
+    m_live.addSlideAfter(*anchor, SongEdits::ClearText::yes);
+    m_live.setEditingSlideIndex(SlideEditorRules::indexAfterInsert(*anchor, int(m_live.openSlides().size())));
     setSelection(nullptr);
     bumpRevision();
 }
@@ -138,14 +136,14 @@ void SlideEditorModel::addSlideAfterCurrent()
 void SlideEditorModel::undo()
 {
     settleText();
-    m_live.editing().undo();
+    m_live.undo();
     bumpRevision();
 }
 
 void SlideEditorModel::redo()
 {
     settleText();
-    m_live.editing().redo();
+    m_live.redo();
     bumpRevision();
 }
 
@@ -154,12 +152,11 @@ void SlideEditorModel::finish(std::function<void(bool saved)> finished)
     if (m_finishing)
         return;
     settleText();
-    DocumentSession& editing = m_live.editing();
-    const std::optional<QDateTime> savedBefore = editing.lastSavedAt();
-    editing.clearSaveFailure();
-    if (!editing.save()) {
+    const std::optional<QDateTime> savedBefore = m_live.lastSavedAt();
+    m_live.clearSaveFailure();
+    if (!m_live.saveSong()) {
         // Nothing unsaved, or the song could not even be encoded.
-        finished(!editing.saveFailure().has_value());
+        finished(!m_live.saveFailure().has_value());
         return;
     }
     m_finishing = true;
@@ -167,16 +164,16 @@ void SlideEditorModel::finish(std::function<void(bool saved)> finished)
     // of the session. A watcher of its own ends with the answer.
     auto* watch = new QObject(this);
     m_finishWatch = watch;
-    connect(&editing, &DocumentSession::changed, watch, [this, watch, savedBefore, finished = std::move(finished)] {
-        const DocumentSession& session = m_live.editing();
-        const bool failed = session.saveFailure().has_value();
-        const bool written = session.lastSavedAt() && session.lastSavedAt() != savedBefore;
-        if (!failed && !written)
-            return;
-        m_finishing = false;
-        watch->deleteLater();
-        finished(!failed);
-    });
+    connect(&m_live, &LiveController::editingChanged, watch,
+            [this, watch, savedBefore, finished = std::move(finished)] {
+                const bool failed = m_live.saveFailure().has_value();
+                const bool written = m_live.lastSavedAt() && m_live.lastSavedAt() != savedBefore;
+                if (!failed && !written)
+                    return;
+                m_finishing = false;
+                watch->deleteLater();
+                finished(!failed);
+            });
 }
 
 // MARK: slide list
@@ -185,8 +182,8 @@ void SlideEditorModel::filmstripClick(int row, bool control, bool shift)
 {
     settleText();
     setFilmstripSelection(
-        SlideEditorRules::clickedSelection(m_filmstripSelection, m_live.editingSlide().index(), row, control, shift));
-    m_live.editingSlide().setIndex(row);
+        SlideEditorRules::clickedSelection(m_filmstripSelection, m_live.editingSlideIndex(), row, control, shift));
+    m_live.setEditingSlideIndex(row);
     setSelection(nullptr);
     bumpRevision();
 }
@@ -194,14 +191,14 @@ void SlideEditorModel::filmstripClick(int row, bool control, bool shift)
 void SlideEditorModel::keepingEditedSlide(const std::function<void()>& edit)
 {
     settleText();
-    const std::optional<int> editing = m_live.editingSlide().index();
+    const std::optional<int> editing = m_live.editingSlideIndex();
     const SlidePtr slide = editedSlide();
     const std::optional<QString> uuid = slide ? std::optional<QString>(slide->uuid) : std::nullopt;
     edit();
     QStringList uuids;
-    for (const DocumentSession::OpenSlide& entry : m_live.editing().openSlides())
+    for (const DocumentSession::OpenSlide& entry : m_live.openSlides())
         uuids << entry.slide->uuid;
-    m_live.editingSlide().setIndex(SlideEditorRules::reaimedIndex(editing, uuid, uuids));
+    m_live.setEditingSlideIndex(SlideEditorRules::reaimedIndex(editing, uuid, uuids));
     setFilmstripSelection({});
     bumpRevision();
 }
@@ -209,28 +206,28 @@ void SlideEditorModel::keepingEditedSlide(const std::function<void()>& edit)
 void SlideEditorModel::duplicateSlide(int row)
 {
     settleText();
-    m_live.edits().addSlideAfter(row, SongEdits::ClearText::no);
-    m_live.editingSlide().setIndex(SlideEditorRules::indexAfterInsert(row, int(m_live.editing().openSlides().size())));
+    m_live.addSlideAfter(row, SongEdits::ClearText::no);
+    m_live.setEditingSlideIndex(SlideEditorRules::indexAfterInsert(row, int(m_live.openSlides().size())));
     bumpRevision();
 }
 
 void SlideEditorModel::deleteSlide(int row)
 {
     settleText();
-    m_live.edits().deleteSlides({row});
-    m_live.editingSlide().setIndex(SlideEditorRules::indexAfterDelete(row, int(m_live.editing().openSlides().size())));
+    m_live.deleteSlides({row});
+    m_live.setEditingSlideIndex(SlideEditorRules::indexAfterDelete(row, int(m_live.openSlides().size())));
     setSelection(nullptr);
     bumpRevision();
 }
 
 void SlideEditorModel::startGroupAtSlide(int row, const GroupPreset& preset)
 {
-    keepingEditedSlide([&] { m_live.edits().startGroupAtSlide(row, preset); });
+    keepingEditedSlide([&] { m_live.startGroupAtSlide(row, preset); });
 }
 
 void SlideEditorModel::moveSlideToGroup(int row, const SlideGroupPtr& group)
 {
-    keepingEditedSlide([&] { m_live.edits().moveSlideToGroup(row, group); });
+    keepingEditedSlide([&] { m_live.moveSlideToGroup(row, group); });
 }
 
 void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
@@ -245,7 +242,7 @@ void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
     }
     const QPointF p = rowFrame->topLeft() + point;
     const std::optional<int> gap = m_rowFrames.gap(p);
-    const auto& slides = m_live.editing().openSlides();
+    const auto& slides = m_live.openSlides();
     const int n = int(slides.size());
     const std::optional<int> under = m_rowFrames.row(p);
     QList<int> picked = m_filmstripSelection.contains(row) ? m_filmstripSelection.values() : QList<int>{row};
@@ -279,8 +276,8 @@ void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
     input.picked = picked;
     input.gap = *gap;
     input.targetRow = under;
-    input.editing = m_live.editingSlide().index();
-    input.arrangementApplied = m_live.editing().arrangement().has_value();
+    input.editing = m_live.editingSlideIndex();
+    input.arrangementApplied = m_live.arrangement().has_value();
     const SlideEditorRules::DropDecision drop = SlideEditorRules::decideDrop(input);
 
     std::optional<QPointF> ghostOrigin;
@@ -293,9 +290,9 @@ void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
     if (drop.movesSlides) {
         settleText();
         const SlideGroupPtr target = drop.targetRow ? slides.at(*drop.targetRow).group : nullptr;
-        m_live.edits().moveSlides(picked, *gap, target);
+        m_live.moveSlides(picked, *gap, target);
         if (drop.editingAfter)
-            m_live.editingSlide().setIndex(drop.editingAfter);
+            m_live.setEditingSlideIndex(drop.editingAfter);
         setFilmstripSelection({});
         bumpRevision();
     }
@@ -325,7 +322,7 @@ bool SlideEditorModel::runInspectorEdit(const TextElementPtr& element, const std
 {
     const TextElement before = *element;
     // A value put back as it was is no edit: no undo step, no unsaved mark.
-    const bool ran = m_live.editing().request(
+    const bool ran = m_live.requestSongEdit(
         [&](Song&) {
             change(*element);
             return !sameStoredForm(before, *element);
@@ -333,7 +330,7 @@ bool SlideEditorModel::runInspectorEdit(const TextElementPtr& element, const std
         DocumentSession::SaveTiming::now);
     if (!ran)
         return false;
-    m_live.edits().noteSlideContentChanged(m_live.editingSlide().index());
+    m_live.noteSlideContentChanged(m_live.editingSlideIndex());
     bumpRevision();
     return true;
 }
@@ -379,7 +376,7 @@ void SlideEditorModel::endSliderDrag()
 void SlideEditorModel::setNotes(const QString& notes)
 {
     if (const SlidePtr slide = editedSlide())
-        m_live.editing().setSlideNotes(notes, slide);
+        m_live.setSlideNotes(notes, slide);
 }
 
 void SlideEditorModel::setColumnWidth(double width)

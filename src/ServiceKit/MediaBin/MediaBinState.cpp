@@ -365,16 +365,16 @@ void MediaBinState::activate(const MediaItem& item)
     switch (m_tab) {
     case MediaBinTab::background:
         if (direct)
-            m_live.media().setBackground(item);
+            m_live.setBackground(item);
         else
-            m_live.media().stageBackground(item);
+            m_live.stageBackground(item);
         return;
     case MediaBinTab::video:
     case MediaBinTab::image:
         if (direct)
-            m_live.media().showMedia(item, MediaCue::EndBehavior::holdLastFrame);
+            m_live.showMedia(item, MediaCue::EndBehavior::holdLastFrame);
         else
-            m_live.media().stageMedia(item, MediaCue::EndBehavior::holdLastFrame);
+            m_live.stageMedia(item, MediaCue::EndBehavior::holdLastFrame);
         return;
     case MediaBinTab::audio:
         playNow(item);
@@ -384,7 +384,7 @@ void MediaBinState::activate(const MediaItem& item)
 
 void MediaBinState::playNow(const MediaItem& item)
 {
-    if (AudioEngine* audio = m_live.outputOptions().audio()) {
+    if (AudioEngine* audio = m_live.musicPlayer()) {
         audio->setQueue({item}, 0);
         audio->play(true);
     }
@@ -406,26 +406,26 @@ void MediaBinState::perform(const MediaItem& item, const MediaItemMenuEntry& ent
     case Action::none:
         return;
     case Action::setBackground:
-        m_live.media().setBackground(item);
+        m_live.setBackground(item);
         return;
     case Action::moveToShelf:
         if (entry.shelf)
             m_media.move(item.url, *entry.shelf);
         return;
     case Action::showHoldingLastFrame:
-        m_live.media().showMedia(item, MediaCue::EndBehavior::holdLastFrame);
+        m_live.showMedia(item, MediaCue::EndBehavior::holdLastFrame);
         return;
     case Action::showThenBlack:
-        m_live.media().showMedia(item, MediaCue::EndBehavior::black);
+        m_live.showMedia(item, MediaCue::EndBehavior::black);
         return;
     case Action::showLooping:
-        m_live.media().showMedia(item, MediaCue::EndBehavior::loop);
+        m_live.showMedia(item, MediaCue::EndBehavior::loop);
         return;
     case Action::playNow:
         playNow(item);
         return;
     case Action::enqueue:
-        if (AudioEngine* audio = m_live.outputOptions().audio())
+        if (AudioEngine* audio = m_live.musicPlayer())
             audio->enqueue(item);
         return;
     case Action::addToPlaylist:

@@ -9,7 +9,7 @@ namespace vesperon::TemplateChoice {
 void choose(TemplateStore& templates, LiveController& live, const std::optional<QUuid>& id)
 {
     templates.setActiveID(id);
-    live.slideTemplate().setTemplate(templates.active());
+    live.setTextTemplate(templates.active());
 }
 
 } // namespace vesperon::TemplateChoice

@@ -91,7 +91,7 @@ bool TemplateEditorModel::canDelete() const
 
 void TemplateEditorModel::handActiveToOutputs()
 {
-    m_live.slideTemplate().setTemplate(m_templates.active());
+    m_live.setTextTemplate(m_templates.active());
 }
 
 void TemplateEditorModel::startRename(const QUuid& id)
@@ -232,7 +232,7 @@ void TemplateEditorModel::saveAndApply()
     if (!m_templates.update(m_draft))
         return;
     m_templates.setActiveID(m_draft.id);
-    m_live.slideTemplate().setTemplate(m_draft);
+    m_live.setTextTemplate(m_draft);
 }
 
 void TemplateEditorModel::setSection(Section section, bool on)
@@ -348,9 +348,9 @@ QList<TemplateForm::FontMenuEntry> TemplateEditorModel::fontMenuEntries() const
 
 SlidePtr TemplateEditorModel::previewSlide() const
 {
-    if (!m_live.editing().openDocument())
+    if (!m_live.openDocument())
         return nullptr;
-    for (const DocumentSession::OpenSlide& open : m_live.editing().openSlides())
+    for (const DocumentSession::OpenSlide& open : m_live.openSlides())
         if (open.slide && !open.slide->combinedText().isEmpty())
             return open.slide;
     return nullptr;
@@ -358,7 +358,7 @@ SlidePtr TemplateEditorModel::previewSlide() const
 
 QSizeF TemplateEditorModel::documentSize() const
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     return song ? song->authoredSize : TextTemplate::Box::canvas();
 }
 
@@ -382,7 +382,7 @@ void TemplateEditorModel::setBakeScope(TemplateBake::Scope scope)
 QList<QUrl> TemplateEditorModel::bakeTargets() const
 {
     std::optional<QUrl> open;
-    if (const LibraryItemPtr item = m_live.editing().openItem())
+    if (const LibraryItemPtr item = m_live.openItem())
         open = item->info.url;
     QList<QUrl> shown;
     if (m_library)
@@ -412,7 +412,7 @@ void TemplateEditorModel::bake()
                 self->m_bakeReport = TemplateBake::report(result, backup);
                 emit self->changed();
             }
-            live->editing().reloadOpenSong();
+            live->reloadOpenSong();
             library->reload();
         });
     if (!started)

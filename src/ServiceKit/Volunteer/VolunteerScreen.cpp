@@ -30,7 +30,7 @@ std::optional<int> nextIndex(const LiveController& live)
 {
     if (live.outputMode() == LiveController::OutputMode::previewProgram)
         return live.previewIndex();
-    const int count = int(live.editing().openSlides().size());
+    const int count = int(live.openSlides().size());
     if (const std::optional<int> onAir = live.liveIndex()) {
         const int next = *onAir + 1;
         return next >= 0 && next < count ? std::optional<int>(next) : std::nullopt;
@@ -42,7 +42,7 @@ OutputState nextState(const LiveController& live)
 {
     if (live.outputMode() == LiveController::OutputMode::previewProgram) {
         OutputState state = live.previewState();
-        if (const std::optional<ClockState>& staged = live.clockAndNotice().stagedClock()) {
+        if (const std::optional<ClockState>& staged = live.stagedClock()) {
             state.clock = *staged;
             if (staged->showsCountdown) {
                 state.slide.reset();
@@ -53,7 +53,7 @@ OutputState nextState(const LiveController& live)
     }
     OutputState state = live.state();
     const std::optional<int> next = nextIndex(live);
-    const auto& slides = live.editing().openSlides();
+    const auto& slides = live.openSlides();
     state.slide = next && *next < slides.size()
                       ? (slides.at(*next).slide ? slides.at(*next).slide->snapshot() : nullptr)
                       : nullptr;
@@ -61,7 +61,7 @@ OutputState nextState(const LiveController& live)
     state.isBlack = false;
     state.isCleared = false;
     if (next) {
-        if (const SongPtr song = live.editing().openDocument())
+        if (const SongPtr song = live.openDocument())
             state.documentSize = song->authoredSize;
     }
     return state;
@@ -85,7 +85,7 @@ std::optional<Badge> statusBadge(const LiveController& live)
 
 SlideCard card(const LiveController& live, int index, std::optional<int> next)
 {
-    const DocumentSession::OpenSlide& entry = live.editing().openSlides().at(index);
+    const DocumentSession::OpenSlide entry = live.openSlides().at(index);
     SlideCard card;
     card.number = index + 1;
     if (entry.group) {
@@ -102,7 +102,7 @@ QList<SlideCard> cards(const LiveController& live)
 {
     const std::optional<int> next = nextIndex(live);
     QList<SlideCard> result;
-    const int count = int(live.editing().openSlides().size());
+    const int count = int(live.openSlides().size());
     result.reserve(count);
     for (int i = 0; i < count; ++i)
         result.append(card(live, i, next));
@@ -112,7 +112,7 @@ QList<SlideCard> cards(const LiveController& live)
 QList<EntryRow> entryRows(const QList<PlaylistStore::Item>& items, const LiveController& live,
                           const std::function<bool(const QString& path)>& exists)
 {
-    const LibraryItemPtr open = live.editing().openItem();
+    const LibraryItemPtr open = live.openItem();
     const QString openPath = open ? open->info.url.toLocalFile() : QString();
     QList<EntryRow> rows;
     rows.reserve(items.size());
@@ -131,7 +131,7 @@ QList<EntryRow> entryRows(const QList<PlaylistStore::Item>& items, const LiveCon
 
 QString title(const LiveController& live)
 {
-    const LibraryItemPtr open = live.editing().openItem();
+    const LibraryItemPtr open = live.openItem();
     return open ? open->info.title : QStringLiteral("곡을 고르세요");
 }
 

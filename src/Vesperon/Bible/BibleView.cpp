@@ -373,7 +373,7 @@ void installBibleSheet(ControlSheets& sheets, BibleLibrary& bible, LibraryStore&
             sheets.openSongFileLive(url, std::move(told));
         };
         view->openSongPath = [&live]() -> std::optional<QString> {
-            const LibraryItemPtr opened = live.editing().openItem();
+            const LibraryItemPtr opened = live.openItem();
             if (!opened)
                 return std::nullopt;
             return opened->info.url.toLocalFile();

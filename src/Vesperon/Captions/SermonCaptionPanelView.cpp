@@ -54,10 +54,7 @@ QLabel* label(const QString& text, QWidget* parent, const QColor& colour = {}, b
 // The microphone level: a green capsule over a grey track, 40 by 5.
 class LevelBar : public QWidget {
 public:
-    LevelBar(const SermonCaptionController& captions, QWidget* parent) : QWidget(parent), m_captions(captions)
-    {
-        setFixedSize(40, 5);
-    }
+    LevelBar(const LiveController& live, QWidget* parent) : QWidget(parent), m_live(live) { setFixedSize(40, 5); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -68,7 +65,7 @@ protected:
         const QRectF track = rect();
         painter.setBrush(QColor(128, 128, 128, 60));
         painter.drawRoundedRect(track, 2.5, 2.5);
-        const double level = std::clamp(double(m_captions.level()), 0.0, 1.0);
+        const double level = std::clamp(double(m_live.captionLevel()), 0.0, 1.0);
         if (level > 0) {
             painter.setBrush(StatusSymbol::green());
             painter.drawRoundedRect(QRectF(0, 0, track.width() * level, track.height()), 2.5, 2.5);
@@ -76,7 +73,7 @@ protected:
     }
 
 private:
-    const SermonCaptionController& m_captions;
+    const LiveController& m_live;
 };
 
 // A row of checkable buttons, one per choice, as a segmented control.
@@ -104,7 +101,6 @@ SermonCaptionPanelView::SermonCaptionPanelView(LiveController& live, QWidget* pa
     , now([] { return QDateTime::currentDateTime(); })
     , revealFiles([](const QStringList& files) { FileReveal::show(files.first()); })
     , m_live(live)
-    , m_captions(live.captions())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -116,7 +112,7 @@ SermonCaptionPanelView::SermonCaptionPanelView(LiveController& live, QWidget* pa
     header->addWidget(m_startStop);
     header->addStretch();
     m_status = label(QString(), this);
-    m_levelBar = new LevelBar(m_captions, this);
+    m_levelBar = new LevelBar(m_live, this);
     m_listening = label(QStringLiteral("듣는 중"), this, StatusSymbol::red(), true);
     header->addWidget(m_levelBar);
     header->addSpacing(6);
@@ -246,50 +242,50 @@ SermonCaptionPanelView::SermonCaptionPanelView(LiveController& live, QWidget* pa
     column->addStretch();
 
     connect(m_startStop, &QPushButton::clicked, this, [this] {
-        if (m_captions.phase().isActive())
-            m_captions.stop();
+        if (m_live.captionPhase().isActive())
+            m_live.stopCaptions();
         else
-            m_captions.start();
+            m_live.startCaptions();
     });
     connect(m_input, &QComboBox::activated, this, [this](int index) {
         const QVariant uid = m_input->itemData(index);
-        m_captions.setInputDeviceUID(uid.isValid() ? std::optional<QString>(uid.toString()) : std::nullopt);
+        m_live.setCaptionInputDeviceUID(uid.isValid() ? std::optional<QString>(uid.toString()) : std::nullopt);
     });
     connect(m_priority, &QButtonGroup::idClicked, this,
-            [this](int id) { m_captions.setPriority(CaptionPriority(id)); });
+            [this](int id) { m_live.setSermonCaptionPriority(CaptionPriority(id)); });
     connect(m_display, &QButtonGroup::idClicked, this,
-            [this](int id) { m_captions.setCaptionDisplay(CaptionDisplay(id)); });
+            [this](int id) { m_live.setCaptionDisplay(CaptionDisplay(id)); });
     connect(m_engine, &QComboBox::activated, this, [this](int index) {
-        m_captions.setTranslationEngine(TranslationEngine(m_engine->itemData(index).toInt()));
+        m_live.setCaptionTranslationEngine(TranslationEngine(m_engine->itemData(index).toInt()));
     });
     connect(m_provider, &QComboBox::activated, this,
-            [this](int index) { m_captions.setCloudProvider(CloudProvider(m_provider->itemData(index).toInt())); });
+            [this](int index) { m_live.setCaptionCloudProvider(CloudProvider(m_provider->itemData(index).toInt())); });
     connect(m_language, &QComboBox::activated, this, [this](int index) {
-        m_captions.setTranslationLanguage(TranslationLanguage::named(m_language->itemData(index).toString()));
+        m_live.setCaptionTranslationLanguage(TranslationLanguage::named(m_language->itemData(index).toString()));
     });
     connect(m_keyDraft, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_saveKey->setEnabled(!text.isEmpty()); });
     connect(m_saveKey, &QPushButton::clicked, this, &SermonCaptionPanelView::saveKey);
     connect(m_translates, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_refreshing)
-            m_captions.setTranslates(on);
+            m_live.setTranslatesCaptions(on);
     });
     connect(m_audience, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_refreshing)
-            m_captions.setShowsOnAudience(on);
+            m_live.setShowsSermonCaptionOnAudience(on);
     });
     connect(m_saves, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_refreshing)
-            m_captions.setSavesTranscript(on);
+            m_live.setSavesCaptionTranscript(on);
     });
-    connect(m_revealFolder, &QPushButton::clicked, this, [this] { m_captions.revealTranscript(); });
+    connect(m_revealFolder, &QPushButton::clicked, this, [this] { m_live.revealCaptionTranscript(); });
     connect(m_saveFiles, &QPushButton::clicked, this, &SermonCaptionPanelView::saveCaptionFiles);
 
-    connect(&m_captions, &SermonCaptionController::changed, this, &SermonCaptionPanelView::refresh);
-    connect(&m_captions, &SermonCaptionController::levelChanged, m_levelBar, qOverload<>(&QWidget::update));
+    connect(&m_live, &LiveController::captionsChanged, this, &SermonCaptionPanelView::refresh);
+    connect(&m_live, &LiveController::captionLevelChanged, m_levelBar, qOverload<>(&QWidget::update));
     connect(&m_live, &LiveController::outputOptionsChanged, this, &SermonCaptionPanelView::refresh);
     connect(&m_live, &LiveController::stateChanged, this, &SermonCaptionPanelView::refresh);
-    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &SermonCaptionPanelView::refresh);
+    connect(&m_live, &LiveController::rolesChanged, this, &SermonCaptionPanelView::refresh);
     refreshDevices();
 }
 
@@ -308,7 +304,7 @@ void SermonCaptionPanelView::refreshDevices()
 
 QString SermonCaptionPanelView::statusText() const
 {
-    const SermonCaptionController::Phase& phase = m_captions.phase();
+    const SermonCaptionController::Phase& phase = m_live.captionPhase();
     switch (phase.kind) {
     case Kind::downloading:
         return QStringLiteral("한국어 음성 모델 받는 중 %1%").arg(int(phase.fraction * 100));
@@ -326,14 +322,14 @@ QString SermonCaptionPanelView::statusText() const
 
 QString SermonCaptionPanelView::warningText() const
 {
-    if (!m_captions.phase().isActive())
+    if (!m_live.captionPhase().isActive())
         return QString();
-    const bool hasBroadcast = m_live.outputOptions().showsBroadcastWindow() || m_live.roles().broadcastScreenID() ||
-                              m_live.outputOptions().sendsNDI();
+    const bool hasBroadcast = m_live.showsBroadcastWindow() || m_live.broadcastScreenID() || m_live.sendsNDI();
     if (!hasBroadcast)
-        return m_captions.showsOnAudience() ? QString()
-                                            : QStringLiteral("방송 출력이 꺼져 있어 자막이 어디에도 나가지 않습니다");
-    if (m_captions.priority() == CaptionPriority::slide && !BroadcastFeed::slideText(m_live.state()).isEmpty())
+        return m_live.showsSermonCaptionOnAudience()
+                   ? QString()
+                   : QStringLiteral("방송 출력이 꺼져 있어 자막이 어디에도 나가지 않습니다");
+    if (m_live.sermonCaptionPriority() == CaptionPriority::slide && !BroadcastFeed::slideText(m_live.state()).isEmpty())
         return QStringLiteral("지금은 슬라이드 글자가 방송에 나가는 중 — 자막은 대기");
     return QString();
 }
@@ -341,7 +337,7 @@ QString SermonCaptionPanelView::warningText() const
 void SermonCaptionPanelView::refresh()
 {
     m_refreshing = true;
-    const SermonCaptionController::Phase& phase = m_captions.phase();
+    const SermonCaptionController::Phase& phase = m_live.captionPhase();
     const bool running = phase.isActive();
 
     m_startStop->setText(running ? QStringLiteral("설교 자막 중지") : QStringLiteral("설교 자막 시작"));
@@ -362,7 +358,7 @@ void SermonCaptionPanelView::refresh()
     m_failure->setVisible(failed);
     m_failure->setText(failed ? statusText() : QString());
 
-    m_preview->setVisible(running || !m_captions.transcript().isEmpty());
+    m_preview->setVisible(running || !m_live.captionTranscript().isEmpty());
     refreshTranscript();
 
     const QString warning = warningText();
@@ -373,7 +369,7 @@ void SermonCaptionPanelView::refresh()
     m_input->addItem(m_defaultInput ? QStringLiteral("기본 입력 (") + m_defaultInput->name + QLatin1Char(')')
                                     : QStringLiteral("기본 입력"));
     int selected = 0;
-    const std::optional<QString>& uid = m_captions.inputDeviceUID();
+    const std::optional<QString>& uid = m_live.captionInputDeviceUID();
     for (const AudioDevice& device : m_devices) {
         m_input->addItem(device.name, device.id);
         if (uid && device.id == *uid)
@@ -386,41 +382,41 @@ void SermonCaptionPanelView::refresh()
     m_input->setCurrentIndex(selected);
     m_input->setEnabled(!running);
 
-    m_priority->button(int(m_captions.priority()))->setChecked(true);
-    m_priorityNote->setText(m_captions.priority() == CaptionPriority::caption
+    m_priority->button(int(m_live.sermonCaptionPriority()))->setChecked(true);
+    m_priorityNote->setText(m_live.sermonCaptionPriority() == CaptionPriority::caption
                                 ? QStringLiteral("말하는 동안은 슬라이드 글자 대신 자막이 나갑니다")
                                 : QStringLiteral("가사·성경 슬라이드가 떠 있으면 그 글자가 방송에 나갑니다"));
 
-    m_translates->setChecked(m_captions.translates());
-    m_translationRows->setVisible(m_captions.translates());
-    if (m_captions.translates()) {
-        const TranslationEngine engine = m_captions.translationEngine();
+    m_translates->setChecked(m_live.translatesCaptions());
+    m_translationRows->setVisible(m_live.translatesCaptions());
+    if (m_live.translatesCaptions()) {
+        const TranslationEngine engine = m_live.captionTranslationEngine();
         m_engine->setCurrentIndex(m_engine->findData(int(engine)));
         m_providerRow->setVisible(engine == TranslationEngine::cloud);
-        m_provider->setCurrentIndex(m_provider->findData(int(m_captions.cloudProvider())));
+        m_provider->setCurrentIndex(m_provider->findData(int(m_live.captionCloudProvider())));
         m_engineNote->setText(
             engine == TranslationEngine::deepL
                 ? QStringLiteral("한→영 품질이 가장 좋습니다. 교회에서 발급한 DeepL 키가 필요합니다.")
                 : QStringLiteral("설교 문맥을 알려 줄 수 있습니다. 교회에서 발급한 API 키가 필요합니다."));
-        m_keyNote->setText(m_captions.hasKey()
+        m_keyNote->setText(m_live.hasCaptionTranslationKey()
                                ? QStringLiteral("키가 저장돼 있습니다. 바꾸려면 새 키를 넣고 저장하세요")
                                : QStringLiteral("키는 이 컴퓨터의 키링에만 저장됩니다"));
         m_saveKey->setEnabled(!m_keyDraft->text().isEmpty());
-        const TranslationLanguage& language = m_captions.translationLanguage();
+        const TranslationLanguage& language = m_live.captionTranslationLanguage();
         int shown = -1;
         for (int i = 0; i < m_language->count(); ++i)
             if (m_language->itemData(i).toString() == language.code && m_language->itemText(i) == language.label)
                 shown = i;
         m_language->setCurrentIndex(shown);
     }
-    m_display->button(int(m_captions.captionDisplay()))->setChecked(true);
-    m_translationStatus->setText(m_captions.translationStatus().value_or(QString()));
-    m_translationStatus->setVisible(m_captions.translationStatus().has_value());
+    m_display->button(int(m_live.captionDisplay()))->setChecked(true);
+    m_translationStatus->setText(m_live.captionTranslationStatus().value_or(QString()));
+    m_translationStatus->setVisible(m_live.captionTranslationStatus().has_value());
 
-    m_audience->setChecked(m_captions.showsOnAudience());
-    m_saves->setChecked(m_captions.savesTranscript());
+    m_audience->setChecked(m_live.showsSermonCaptionOnAudience());
+    m_saves->setChecked(m_live.savesCaptionTranscript());
 
-    m_fileRow->setVisible(!m_captions.lines().isEmpty());
+    m_fileRow->setVisible(!m_live.captionLines().isEmpty());
     m_note->setVisible(m_subtitleNote.has_value());
     const QString note = m_subtitleNote.value_or(QString());
     m_note->setText(m_note->fontMetrics().elidedText(note, Qt::ElideMiddle, std::max(40, m_note->width())));
@@ -430,18 +426,18 @@ void SermonCaptionPanelView::refresh()
 
 void SermonCaptionPanelView::refreshTranscript()
 {
-    const QStringList& transcript = m_captions.transcript();
+    const QStringList& transcript = m_live.captionTranscript();
     const QColor secondary = palette().color(QPalette::Disabled, QPalette::Text);
     const QColor tint = palette().color(QPalette::Highlight);
     QString html;
     for (qsizetype i = std::max<qsizetype>(0, transcript.size() - previewEntries); i < transcript.size(); ++i)
         html += QStringLiteral("<p>") + transcript.at(i).toHtmlEscaped() + QStringLiteral("</p>");
-    if (!m_captions.pending().isEmpty())
-        html +=
-            QStringLiteral("<p style=\"color:%1\">%2</p>").arg(secondary.name(), m_captions.pending().toHtmlEscaped());
-    if (m_captions.translates() && !m_captions.translation().isEmpty())
+    if (!m_live.pendingCaption().isEmpty())
+        html += QStringLiteral("<p style=\"color:%1\">%2</p>")
+                    .arg(secondary.name(), m_live.pendingCaption().toHtmlEscaped());
+    if (m_live.translatesCaptions() && !m_live.captionTranslation().isEmpty())
         html += QStringLiteral("<p style=\"color:%1\"><i>%2</i></p>")
-                    .arg(tint.name(), m_captions.translation().toHtmlEscaped());
+                    .arg(tint.name(), m_live.captionTranslation().toHtmlEscaped());
     if (html == m_preview->property("shownHtml").toString())
         return;
     m_preview->setProperty("shownHtml", html);
@@ -455,12 +451,12 @@ void SermonCaptionPanelView::saveKey()
     // The field lets go of the key before the keyring is asked, which may
     // take a moment: the typed key is not left on screen meanwhile.
     m_keyDraft->clear();
-    m_captions.setKey(draft);
+    m_live.setCaptionTranslationKey(draft);
 }
 
 void SermonCaptionPanelView::saveCaptionFiles()
 {
-    const QStringList files = m_captions.exportCaptionFiles(std::nullopt, now(), 0);
+    const QStringList files = m_live.exportCaptionFiles(std::nullopt, now(), 0);
     if (files.isEmpty()) {
         m_subtitleNote = QStringLiteral("저장하지 못했습니다");
     } else {

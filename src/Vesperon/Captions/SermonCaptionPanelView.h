@@ -22,7 +22,6 @@ class QTextEdit;
 namespace vesperon {
 
 class LiveController;
-class SermonCaptionController;
 
 // The sermon caption card's content: start and stop, the recogniser's state
 // and the microphone level, the running transcript, the microphone, which of
@@ -60,7 +59,6 @@ private:
     void saveKey();
 
     LiveController& m_live;
-    SermonCaptionController& m_captions;
     QList<AudioDevice> m_devices;
     std::optional<AudioDevice> m_defaultInput;
     std::optional<QString> m_subtitleNote;

@@ -262,7 +262,7 @@ void AudioPanelView::chooseDevice(int index)
     const std::optional<QString> uid =
         index <= 0 || index > m_devices.size() ? std::nullopt : std::optional<QString>(m_devices.at(index - 1).id);
     m_settings.setAudioOutputDeviceUID(uid);
-    m_live.outputOptions().setAudioOutputDeviceUID(uid);
+    m_live.setAudioOutputDeviceUID(uid);
     refreshDevices();
 }
 

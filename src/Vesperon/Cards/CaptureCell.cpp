@@ -158,10 +158,9 @@ CaptureCell::CaptureCell(LiveController& live, WindowCapture& capture, QWidget* 
 
 CaptureCell::Border CaptureCell::border() const
 {
-    const CaptureAndPage& sources = m_live.captureAndPage();
-    if (sources.captureLive() && !m_live.isCleared() && !m_live.isBlack())
+    if (m_live.captureLive() && !m_live.isCleared() && !m_live.isBlack())
         return Border::onAir;
-    if (sources.stagedCapture())
+    if (m_live.stagedCapture())
         return Border::staged;
     return Border::neutral;
 }
@@ -184,13 +183,13 @@ QString CaptureCell::statusText() const
 
 void CaptureCell::thumbnailClicked()
 {
-    m_live.captureAndPage().showCapture();
+    m_live.showCapture();
 }
 
 void CaptureCell::endSharing()
 {
     m_capture.stop();
-    m_live.captureAndPage().stopCapture();
+    m_live.stopCapture();
 }
 
 void CaptureCell::refresh()

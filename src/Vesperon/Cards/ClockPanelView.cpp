@@ -74,7 +74,7 @@ ClockPanelView::ClockPanelView(LiveController& live, QWidget* parent)
     headerRow->addWidget(m_countdownSwitch);
     countdownRows->addWidget(header);
     connect(m_countdownSwitch, &QCheckBox::toggled, this, [this](bool on) {
-        m_live.clockAndNotice().setShowsCountdown(on);
+        m_live.setShowsCountdown(on);
         refresh();
     });
 
@@ -98,18 +98,18 @@ ClockPanelView::ClockPanelView(LiveController& live, QWidget* parent)
     QHBoxLayout* controlRow = row(m_controlRow, 6);
     m_cancel = smallButton(QStringLiteral("대기 취소"), m_controlRow);
     m_cancel->setObjectName(QStringLiteral("cancelStaged"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_live.clockAndNotice().setStagedClock(std::nullopt); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_live.setStagedClock(std::nullopt); });
     m_pauseResume = new QToolButton(m_controlRow);
     m_pauseResume->setObjectName(QStringLiteral("pauseResume"));
     connect(m_pauseResume, &QToolButton::clicked, this, [this] {
-        if (m_live.clockAndNotice().clock().pausedRemaining)
-            m_live.clockAndNotice().resumeCountdown();
+        if (m_live.clock().pausedRemaining)
+            m_live.resumeCountdown();
         else
-            m_live.clockAndNotice().pauseCountdown();
+            m_live.pauseCountdown();
     });
     m_stop = smallButton(QStringLiteral("정지"), m_controlRow);
     m_stop->setObjectName(QStringLiteral("stopCountdown"));
-    connect(m_stop, &QPushButton::clicked, this, [this] { m_live.clockAndNotice().stopCountdown(); });
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_live.stopCountdown(); });
     m_zeroMenu = new QToolButton(m_controlRow);
     m_zeroMenu->setObjectName(QStringLiteral("zeroMenu"));
     m_zeroMenu->setAutoRaise(true);
@@ -118,7 +118,7 @@ ClockPanelView::ClockPanelView(LiveController& live, QWidget* parent)
     auto* zeroChoices = new QMenu(m_zeroMenu);
     for (ClockState::ZeroBehavior behavior : ZeroBehaviors::allCases())
         zeroChoices->addAction(ZeroBehaviors::label(behavior), this,
-                               [this, behavior] { m_live.clockAndNotice().setCountdownZeroBehavior(behavior); });
+                               [this, behavior] { m_live.setCountdownZeroBehavior(behavior); });
     m_zeroMenu->setMenu(zeroChoices);
     controlRow->addWidget(m_cancel);
     controlRow->addWidget(m_pauseResume);
@@ -137,8 +137,7 @@ ClockPanelView::ClockPanelView(LiveController& live, QWidget* parent)
     for (int minutes : presetMinutes) {
         QPushButton* preset = smallButton(QString::number(minutes) + QStringLiteral("분"), m_presetRow);
         preset->setObjectName(QStringLiteral("preset%1").arg(minutes));
-        connect(preset, &QPushButton::clicked, this,
-                [this, minutes] { m_live.clockAndNotice().startCountdown(minutes); });
+        connect(preset, &QPushButton::clicked, this, [this, minutes] { m_live.startCountdown(minutes); });
         presetGrid->addWidget(preset, presetIndex / presetsPerLine, presetIndex % presetsPerLine);
         ++presetIndex;
     }
@@ -175,7 +174,7 @@ ClockPanelView::ClockPanelView(LiveController& live, QWidget* parent)
     m_showsClock->setObjectName(QStringLiteral("showsClock"));
     CardStyle::setFont(m_showsClock, CardStyle::Font::callout);
     connect(m_showsClock, &QCheckBox::toggled, this, [this](bool on) {
-        m_live.clockAndNotice().setShowsClock(on);
+        m_live.setShowsClock(on);
         refresh();
     });
     m_clockBadge = CardStyle::stagedBadge(showRowHolder);
@@ -262,13 +261,13 @@ QComboBox* ClockPanelView::cornerMenu(const QString& name)
 
 const ClockState& ClockPanelView::shownClock() const
 {
-    const std::optional<ClockState>& staged = m_live.clockAndNotice().stagedClock();
-    return staged ? *staged : m_live.clockAndNotice().clock();
+    const std::optional<ClockState>& staged = m_live.stagedClock();
+    return staged ? *staged : m_live.clock();
 }
 
 void ClockPanelView::editClock(const std::function<void(ClockState&)>& edit)
 {
-    m_live.clockAndNotice().editClock(edit);
+    m_live.editClock(edit);
     refresh();
 }
 
@@ -293,8 +292,8 @@ void ClockPanelView::showTimes()
 void ClockPanelView::refresh()
 {
     const ClockState& shown = shownClock();
-    const ClockState& onAir = m_live.clockAndNotice().clock();
-    const std::optional<ClockState>& staged = m_live.clockAndNotice().stagedClock();
+    const ClockState& onAir = m_live.clock();
+    const std::optional<ClockState>& staged = m_live.stagedClock();
     const bool stagedCountdown = staged && staged->showsCountdown;
     const bool preview = m_live.outputMode() == LiveController::OutputMode::previewProgram;
     m_now = m_live.now();

@@ -53,9 +53,9 @@ MessagePanelView::MessagePanelView(LiveController& live, QWidget* parent) : QWid
     m_text->installEventFilter(this);
     column->addWidget(m_text);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
-        MessageState message = m_live.clockAndNotice().message();
+        MessageState message = m_live.message();
         message.text = m_text->toPlainText();
-        m_live.clockAndNotice().setMessage(message);
+        m_live.setMessage(message);
         fitField();
     });
 
@@ -65,9 +65,9 @@ MessagePanelView::MessagePanelView(LiveController& live, QWidget* parent) : QWid
         destinations.append(MessageDestinations::label(destination));
     column->addWidget(segments(destinations, m_destination, QStringLiteral("destination"), this));
     connect(m_destination, &QButtonGroup::idClicked, this, [this](int index) {
-        MessageState message = m_live.clockAndNotice().message();
+        MessageState message = m_live.message();
         message.destination = MessageDestinations::allCases().at(index);
-        m_live.clockAndNotice().setMessage(message);
+        m_live.setMessage(message);
     });
 
     auto* stageNote =
@@ -94,9 +94,9 @@ MessagePanelView::MessagePanelView(LiveController& live, QWidget* parent) : QWid
     styleColumn->addWidget(m_hint);
     column->addWidget(m_styleRows);
     connect(m_style, &QButtonGroup::idClicked, this, [this](int index) {
-        MessageState message = m_live.clockAndNotice().message();
+        MessageState message = m_live.message();
         message.style = MessageStyles::allCases().at(index);
-        m_live.clockAndNotice().setMessage(message);
+        m_live.setMessage(message);
     });
 
     auto* buttons = new QWidget(this);
@@ -118,9 +118,9 @@ MessagePanelView::MessagePanelView(LiveController& live, QWidget* parent) : QWid
     column->addWidget(buttons);
     connect(m_show, &QPushButton::clicked, this, [this] {
         m_text->clearFocus();
-        m_live.clockAndNotice().showMessage();
+        m_live.showMessage();
     });
-    connect(m_hide, &QPushButton::clicked, this, [this] { m_live.clockAndNotice().hideMessage(); });
+    connect(m_hide, &QPushButton::clicked, this, [this] { m_live.hideMessage(); });
 
     connect(&m_live, &LiveController::messageChanged, this, &MessagePanelView::refresh);
     connect(&m_live, &LiveController::lockChanged, this, &MessagePanelView::refresh);
@@ -134,7 +134,7 @@ bool MessagePanelView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_text && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
-            m_live.clockAndNotice().showMessage();
+            m_live.showMessage();
             return true;
         }
     }
@@ -151,7 +151,7 @@ void MessagePanelView::fitField()
 
 void MessagePanelView::refresh()
 {
-    const MessageState& message = m_live.clockAndNotice().message();
+    const MessageState& message = m_live.message();
     if (m_text->toPlainText() != message.text) {
         const QSignalBlocker blocker(m_text);
         m_text->setPlainText(message.text);

@@ -88,13 +88,10 @@ RightCardColumn::RightCardColumn(LiveController& live, SettingsStore* settings, 
     connect(&m_live, &LiveController::messageChanged, this, &RightCardColumn::refresh);
     connect(&m_live, &LiveController::metersChanged, this, &RightCardColumn::refresh);
     // Listening captions and a running pre-service loop or countdown show their cards.
-    captionsRunning = [this] { return m_live.captions().phase().isActive(); };
-    preServiceRunning = [this] {
-        const PreServiceController& preService = m_live.preService();
-        return preService.isLooping() || preService.isCountdownRunning();
-    };
-    connect(&m_live.captions(), &SermonCaptionController::changed, this, &RightCardColumn::refresh);
-    connect(&m_live.preService(), &PreServiceController::changed, this, &RightCardColumn::refresh);
+    captionsRunning = [this] { return m_live.captionPhase().isActive(); };
+    preServiceRunning = [this] { return m_live.isAnnouncementLooping() || m_live.isPreServiceCountdownRunning(); };
+    connect(&m_live, &LiveController::captionsChanged, this, &RightCardColumn::refresh);
+    connect(&m_live, &LiveController::preServiceChanged, this, &RightCardColumn::refresh);
     refresh();
 }
 
@@ -119,7 +116,7 @@ void RightCardColumn::buildCards(SettingsStore* settings)
         QWidget* body = nullptr;
         switch (kind) {
         case PanelCard::music:
-            if (AudioEngine* audio = m_live.outputOptions().audio(); audio && settings)
+            if (AudioEngine* audio = m_live.musicPlayer(); audio && settings)
                 body = new AudioPanelView(*audio, m_live, *settings);
             break;
         case PanelCard::clock:
@@ -154,12 +151,10 @@ void RightCardColumn::buildCards(SettingsStore* settings)
 PanelActivity RightCardColumn::activity() const
 {
     PanelActivity activity;
-    const OutputOptions& options = m_live.outputOptions();
-    activity.statusAlert =
-        OutputHealths::overall(options.playbackReading(), options.systemLoad()) != OutputHealth::fine;
-    activity.messageShown = m_live.clockAndNotice().message().isVisible;
+    activity.statusAlert = OutputHealths::overall(m_live.playbackReading(), m_live.systemLoad()) != OutputHealth::fine;
+    activity.messageShown = m_live.message().isVisible;
     activity.captionsRunning = captionsRunning && captionsRunning();
-    const ClockState& clock = m_live.clockAndNotice().clock();
+    const ClockState& clock = m_live.clock();
     activity.clockShown = clock.showsClock || clock.showsCountdown;
     activity.preServiceRunning = preServiceRunning && preServiceRunning();
     return activity;
@@ -227,8 +222,7 @@ void RightCardColumn::refresh()
 
 void RightCardColumn::refreshAccessories(const PanelActivity& activity)
 {
-    const OutputOptions& options = m_live.outputOptions();
-    m_statusBadge->setHealth(OutputHealths::overall(options.playbackReading(), options.systemLoad()));
+    m_statusBadge->setHealth(OutputHealths::overall(m_live.playbackReading(), m_live.systemLoad()));
     m_messageDot->setVisible(activity.messageShown);
     m_captionsDot->setVisible(activity.captionsRunning);
 }

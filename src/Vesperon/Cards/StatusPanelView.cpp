@@ -167,19 +167,19 @@ StatusPanelView::StatusPanelView(LiveController& live, QWidget* parent) : QWidge
     column->addLayout(heatRow);
 
     connect(&m_live, &LiveController::metersChanged, this, &StatusPanelView::refresh);
-    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &StatusPanelView::refresh);
+    connect(&m_live, &LiveController::rolesChanged, this, &StatusPanelView::refresh);
     refresh();
 }
 
 void StatusPanelView::refresh()
 {
-    const std::optional<PlaybackReading>& reading = m_live.outputOptions().playbackReading();
-    const SystemLoad& load = m_live.outputOptions().systemLoad();
+    const std::optional<PlaybackReading>& reading = m_live.playbackReading();
+    const SystemLoad& load = m_live.systemLoad();
     m_frames->setText(StatusFigures::framesText(reading));
     CardStyle::setColour(m_frames, healthColour(StatusFigures::framesLevel(reading), CardStyle::primaryText()));
     m_cpu->setText(StatusFigures::cpuText(load.cpuFraction));
     CardStyle::setColour(m_cpu, healthColour(OutputHealths::cpu(load.cpuFraction), CardStyle::primaryText()));
-    const std::optional<QString> note = StatusFigures::frameRateNote(reading, m_live.roles().hasLiveOutput());
+    const std::optional<QString> note = StatusFigures::frameRateNote(reading, m_live.hasLiveOutput());
     m_note->setText(note.value_or(QString()));
     m_note->setVisible(note.has_value());
     m_memory->setText(StatusFigures::memoryText(load.memoryBytes));

@@ -280,34 +280,33 @@ WebPageCell::WebPageCell(LiveController& live, std::function<void()> reload, QWi
     connect(m_address, &QLineEdit::returnPressed, this, &WebPageCell::add);
     connect(m_name, &QLineEdit::returnPressed, this, &WebPageCell::add);
 
-    WebPageStore& store = m_live.captureAndPage().webPages();
-    connect(&store, &WebPageStore::pagesChanged, this, &WebPageCell::rebuild);
-    connect(&store, &WebPageStore::currentIDChanged, this, &WebPageCell::refreshMarks);
+    connect(&m_live, &LiveController::webPagesChanged, this, &WebPageCell::rebuild);
+    connect(&m_live, &LiveController::currentWebPageChanged, this, &WebPageCell::refreshMarks);
     connect(&m_live, &LiveController::onAirChanged, this, &WebPageCell::refreshMarks);
     connect(&m_live, &LiveController::stagingChanged, this, &WebPageCell::refreshMarks);
     connect(&m_live, &LiveController::webPageChanged, this, &WebPageCell::refreshMarks);
-    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &WebPageCell::refreshMarks);
+    connect(&m_live, &LiveController::rolesChanged, this, &WebPageCell::refreshMarks);
     connect(&WebPageSnapshots::shared(), &WebPageSnapshots::changed, this, &WebPageCell::refreshMarks);
     rebuild();
 }
 
 WebPageCell::Mark WebPageCell::mark(const QUuid& id) const
 {
-    if (m_live.captureAndPage().isWebPageOnAir(id))
+    if (m_live.isWebPageOnAir(id))
         return Mark::onAir;
-    if (m_live.captureAndPage().isWebPageStaged(id))
+    if (m_live.isWebPageStaged(id))
         return Mark::staged;
     return Mark::none;
 }
 
 void WebPageCell::sendOut(const QUuid& id)
 {
-    m_live.captureAndPage().showWebPageByID(id);
+    m_live.showWebPageByID(id);
 }
 
 void WebPageCell::add()
 {
-    const auto added = m_live.captureAndPage().webPages().add(m_address->text(), m_name->text());
+    const auto added = m_live.addWebPage(m_address->text(), m_name->text());
     if (const auto* problem = std::get_if<WebPageStore::AddressProblem>(&added)) {
         m_problem->setText(WebPageStore::problemText(*problem));
         m_problem->show();
@@ -321,7 +320,7 @@ void WebPageCell::add()
 
 void WebPageCell::beginRename(const QUuid& id)
 {
-    const std::optional<WebPageStore::Page> page = m_live.captureAndPage().webPages().page(id);
+    const std::optional<WebPageStore::Page> page = m_live.webPage(id);
     if (!page)
         return;
     m_renamingID = id;
@@ -339,7 +338,7 @@ void WebPageCell::commitRename()
         if (auto* row = static_cast<Row*>(m_list->itemWidget(m_list->item(i))); row && row->renameField())
             text = row->renameField()->text();
     m_renamingID.reset();
-    m_live.captureAndPage().webPages().rename(id, text);
+    m_live.renameWebPage(id, text);
     rebuild();
 }
 
@@ -351,7 +350,7 @@ void WebPageCell::cancelRename()
 
 void WebPageCell::remove(const QUuid& id)
 {
-    m_live.captureAndPage().removeWebPage(id);
+    m_live.removeWebPage(id);
 }
 
 bool WebPageCell::eventFilter(QObject* watched, QEvent* event)
@@ -369,7 +368,7 @@ void WebPageCell::rowsMoved(int from, int to)
     // The list has moved its own item; the store's order is the one shown
     // after the drop has finished.
     QMetaObject::invokeMethod(
-        this, [this, from, to] { m_live.captureAndPage().webPages().move({from}, to); }, Qt::QueuedConnection);
+        this, [this, from, to] { m_live.moveWebPages({from}, to); }, Qt::QueuedConnection);
 }
 
 void WebPageCell::showMenu(const QPoint& at)
@@ -388,8 +387,8 @@ void WebPageCell::showMenu(const QPoint& at)
 
 void WebPageCell::rebuild()
 {
-    const QList<WebPageStore::Page>& pages = m_live.captureAndPage().webPages().pages();
-    if (m_renamingID && !m_live.captureAndPage().webPages().page(*m_renamingID))
+    const QList<WebPageStore::Page>& pages = m_live.webPages();
+    if (m_renamingID && !m_live.webPage(*m_renamingID))
         m_renamingID.reset();
     m_list->clear();
     QLineEdit* renameField = nullptr;
@@ -411,15 +410,14 @@ void WebPageCell::rebuild()
 
 void WebPageCell::refreshMarks()
 {
-    const WebPageStore& store = m_live.captureAndPage().webPages();
     for (int i = 0; i < m_list->count(); ++i) {
         auto* row = static_cast<Row*>(m_list->itemWidget(m_list->item(i)));
         if (row)
-            row->setMarks(mark(row->id()), store.currentID() == row->id());
+            row->setMarks(mark(row->id()), m_live.currentWebPageID() == row->id());
     }
-    m_reloadButton->setEnabled(m_live.captureAndPage().webPageURL().has_value());
-    m_warning->setVisible(!store.pages().isEmpty() && !m_live.roles().activeScreenID());
-    m_notKept->setVisible(store.isUnreadable());
+    m_reloadButton->setEnabled(m_live.webPageURL().has_value());
+    m_warning->setVisible(!m_live.webPages().isEmpty() && !m_live.activeScreenID());
+    m_notKept->setVisible(m_live.webPagesUnreadable());
 }
 
 } // namespace vesperon

@@ -194,7 +194,7 @@ void ControlSheets::openHandedBackSong(const QUrl& url, FirstSlide firstSlide, T
         tell(false);
         return;
     }
-    m_live->runningOrder().setShowsRunningOrder(false);
+    m_live->setShowsRunningOrder(false);
     LibraryItemPtr item = m_library ? m_library->item(url) : nullptr;
     if (!item) {
         const std::optional<LibraryItemInfo> info = indexSongFile(url);
@@ -216,7 +216,7 @@ void ControlSheets::openHandedBackSong(const QUrl& url, FirstSlide firstSlide, T
         tell(opened);
     };
     // Read off the main thread like every open of the operator's; the latest open wins.
-    m_live->editing().load(item, {}, std::move(finished));
+    m_live->loadSong(item, {}, std::move(finished));
 }
 
 // MARK: presentation

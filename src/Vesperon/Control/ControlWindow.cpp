@@ -259,10 +259,8 @@ const QList<ControlWindow::LiveViewGroup>& ControlWindow::liveViewGroups()
 
 void ControlWindow::setLiveController(LiveController* live, OutputWindowController* outputs, LiveViewBuild build)
 {
-    if (m_live) {
+    if (m_live)
         disconnect(m_live, nullptr, this, nullptr);
-        disconnect(&m_live->editing(), nullptr, this, nullptr);
-    }
     m_live = live;
     m_outputWindows = outputs;
     m_sheets->setLiveController(live);
@@ -276,7 +274,7 @@ void ControlWindow::setLiveController(LiveController* live, OutputWindowControll
     m_slideArea = nullptr;
     if (!m_live)
         return;
-    connect(&m_live->editing(), &DocumentSession::changed, this, &ControlWindow::showFailure);
+    connect(m_live, &LiveController::editingChanged, this, &ControlWindow::showFailure);
     showFailure();
     if (build == LiveViewBuild::now)
         for (LiveViewGroup group : liveViewGroups())
@@ -328,7 +326,7 @@ void ControlWindow::setVolunteerMode(const VolunteerMode* volunteer)
 
 void ControlWindow::followOpenSong()
 {
-    const SongPtr document = m_live ? m_live->editing().openDocument() : nullptr;
+    const SongPtr document = m_live ? m_live->openDocument() : nullptr;
     if (document != m_song)
         showSong(document);
 }
@@ -337,7 +335,7 @@ void ControlWindow::showFailure()
 {
     // The open song's failed save (or the notice shown in its place) is the
     // operator's next task; a failure away from any view shows when none is.
-    std::optional<QString> text = m_live ? m_live->editing().saveFailure() : std::nullopt;
+    std::optional<QString> text = m_live ? m_live->saveFailure() : std::nullopt;
     if (!text) {
         const QStringList announced = FailureNotices::instance().announced();
         if (!announced.isEmpty())
@@ -410,7 +408,7 @@ void ControlWindow::placeOutputBar()
     m_outputBar = new OutputBar(*m_live, m_phoneRemoteForBar, m_outputBarHolder);
     m_outputBar->setSettingsStore(m_settingsForBar);
     m_outputBar->setShortcutStore(m_shortcuts);
-    m_outputBar->setAudioEngine(m_live->outputOptions().audio());
+    m_outputBar->setAudioEngine(m_live->musicPlayer());
     m_outputBarHolder->layout()->addWidget(m_outputBar);
     connect(m_outputBar, &OutputBar::serviceCheckRequested, m_sheets.get(), &ControlSheets::runServiceCheck);
     connect(m_outputBar, &OutputBar::phoneRemoteRequested, this, [this] {
@@ -550,10 +548,10 @@ KeyDownState ControlWindow::keyDownState() const
     // A key whose operation is not wired up goes on to the window rather than
     // being dropped without effect.
     const bool slides = !slideSelection().empty();
-    const bool songOpen = m_live && m_live->editing().openItem();
+    const bool songOpen = m_live && m_live->openItem();
     state.slidesSelected = slides && m_editActions.deleteSlides && m_editActions.copySlides;
     state.songOpen = songOpen && m_editActions.deleteSong;
-    state.canPasteSlides = m_live && m_live->editing().openDocument() && m_editActions.canPasteSlides &&
+    state.canPasteSlides = m_live && m_live->openDocument() && m_editActions.canPasteSlides &&
                            m_editActions.pasteSlides && m_editActions.canPasteSlides();
     return state;
 }
@@ -592,7 +590,7 @@ void ControlWindow::perform(KeyCommand command)
         return;
     case KeyCommand::deleteSong:
         if (m_live && m_editActions.deleteSong) {
-            const LibraryItemPtr item = m_live->editing().openItem();
+            const LibraryItemPtr item = m_live->openItem();
             if (item && m_editActions.deleteSong(item))
                 clearSlideSelection();
         }
@@ -660,7 +658,7 @@ void ControlWindow::openSong(const QString& path)
             LibraryItemInfo{LibraryStore::standardizedPath(url), url, PathName::stem(url.fileName())});
         if (m_slideArea)
             m_slideArea->controller().commitPendingEdits();
-        m_live->editing().load(item, [status = QPointer<QLabel>(m_status)](const QString& description) {
+        m_live->loadSong(item, [status = QPointer<QLabel>(m_status)](const QString& description) {
             if (status)
                 status->setText(description);
         });

@@ -148,7 +148,7 @@ MediaTransportBar::MediaTransportBar(LiveController& live, QWidget* parent) : QW
     m_end->setObjectName(QStringLiteral("transportEnd"));
     m_end->setFocusPolicy(Qt::NoFocus);
     connect(m_end, &QPushButton::clicked, this,
-            [this] { m_live.media().clearMediaUnlessLocked(MediaOnAir::Layer::foreground); });
+            [this] { m_live.clearMediaUnlessLocked(MediaOnAir::Layer::foreground); });
     modes->addStretch(1);
     modes->addWidget(m_backgroundLoop);
     modes->addWidget(m_endMenu);
@@ -178,7 +178,7 @@ void MediaTransportBar::buildMenus()
     auto* fitMenu = new QMenu(m_fitMenu);
     connect(fitMenu, &QMenu::aboutToShow, this, [this, fitMenu] {
         // The fit on air carries the checkmark; without a cue that is "전체 보이기".
-        const std::optional<MediaCue> cue = m_live.media().mediaOnAir();
+        const std::optional<MediaCue> cue = m_live.mediaOnAir();
         const MediaCue::Fit current = cue ? cue->fit : MediaCue::Fit::fit;
         for (QAction* action : fitMenu->actions())
             action->setChecked(action->data().toInt() == int(current));
@@ -204,13 +204,13 @@ void MediaTransportBar::setPlayback(Playback playback)
 void MediaTransportBar::refresh()
 {
     m_refreshing = true;
-    const std::optional<MediaCue> cue = m_live.media().mediaOnAir();
-    const double duration = m_live.media().mediaDuration();
-    const double current = m_live.media().mediaCurrentTime();
+    const std::optional<MediaCue> cue = m_live.mediaOnAir();
+    const double duration = m_live.mediaDuration();
+    const double current = m_live.mediaCurrentTime();
 
     m_endLabel->setText(cue ? TransportText::endBehaviorLabel(cue->endBehavior) : QString());
-    m_refusal->setText(m_live.media().mediaRefusal());
-    m_refusal->setVisible(!m_live.media().mediaRefusal().isEmpty());
+    m_refusal->setText(m_live.mediaRefusal());
+    m_refusal->setVisible(!m_live.mediaRefusal().isEmpty());
     m_remaining->setText(TransportText::remainingText(duration, current));
     QPalette palette = m_remaining->palette();
     palette.setColor(QPalette::WindowText, TransportText::remainingIsUrgent(duration, current)
@@ -224,8 +224,8 @@ void MediaTransportBar::refresh()
     m_scrub->setEnabled(TransportText::scrubEnabled(duration) && bool(m_playback.seek));
 
     m_restart->setEnabled(bool(m_playback.restart));
-    m_playPause->setIcon(ProgramIcons::icon(m_live.media().isMediaPlaying() ? QStringLiteral("pause.fill")
-                                                                            : QStringLiteral("play.fill")));
+    m_playPause->setIcon(
+        ProgramIcons::icon(m_live.isMediaPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill")));
     m_playPause->setEnabled(bool(m_playback.togglePlayback));
     const bool muted = m_playback.isMuted ? m_playback.isMuted() : true;
     m_mute->setIcon(
@@ -235,7 +235,7 @@ void MediaTransportBar::refresh()
     m_volume->setValue(int(std::lround((m_playback.volume ? m_playback.volume() : 1.0) * volumeSteps)));
     m_volume->setEnabled(!muted && bool(m_playback.setVolume));
 
-    const bool foreground = m_live.media().foregroundMedia().has_value();
+    const bool foreground = m_live.foregroundMedia().has_value();
     m_backgroundLoop->setVisible(!foreground);
     m_endMenu->setVisible(foreground);
     m_endMenu->setEnabled(bool(m_playback.setForegroundEndBehavior));
@@ -263,7 +263,7 @@ VideoWaitingRow::VideoWaitingRow(LiveController& live, QWidget* parent) : QWidge
     clear->setObjectName(QStringLiteral("videoWaitingClear"));
     clear->setFocusPolicy(Qt::NoFocus);
     connect(clear, &QPushButton::clicked, this,
-            [this] { m_live.media().clearMediaUnlessLocked(MediaOnAir::Layer::background); });
+            [this] { m_live.clearMediaUnlessLocked(MediaOnAir::Layer::background); });
     row->addWidget(clear);
     connect(&m_live, &LiveController::onAirChanged, this, &VideoWaitingRow::refresh);
     refresh();
@@ -271,7 +271,7 @@ VideoWaitingRow::VideoWaitingRow(LiveController& live, QWidget* parent) : QWidge
 
 void VideoWaitingRow::refresh()
 {
-    const QString name = TransportText::fileName(m_live.media().mediaOnAir());
+    const QString name = TransportText::fileName(m_live.mediaOnAir());
     m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, 220));
     m_name->setToolTip(name);
 }

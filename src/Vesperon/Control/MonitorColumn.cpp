@@ -72,17 +72,17 @@ MonitorColumn::MonitorColumn(LiveController& live, OutputWindowController* outpu
     // mute and volume on the clip that is seen and heard.
     LiveController* controller = &live;
     MediaTransportBar::Playback playback;
-    playback.seek = [controller](double seconds) { controller->media().seekMedia(seconds); };
-    playback.restart = [controller] { controller->media().restartMedia(); };
-    playback.togglePlayback = [controller] { controller->media().togglePlayPause(); };
-    playback.toggleMute = [controller] { controller->media().toggleMute(); };
-    playback.setVolume = [controller](double volume) { controller->media().setMediaVolume(volume); };
+    playback.seek = [controller](double seconds) { controller->seekMedia(seconds); };
+    playback.restart = [controller] { controller->restartMedia(); };
+    playback.togglePlayback = [controller] { controller->togglePlayPause(); };
+    playback.toggleMute = [controller] { controller->toggleMute(); };
+    playback.setVolume = [controller](double volume) { controller->setMediaVolume(volume); };
     playback.setForegroundEndBehavior = [controller](MediaCue::EndBehavior behavior) {
-        controller->media().setForegroundEndBehavior(behavior);
+        controller->setForegroundEndBehavior(behavior);
     };
-    playback.setFit = [controller](MediaCue::Fit fit) { controller->media().setMediaFit(fit); };
-    playback.isMuted = [controller] { return controller->media().mediaIsMuted(); };
-    playback.volume = [controller] { return controller->media().mediaVolume(); };
+    playback.setFit = [controller](MediaCue::Fit fit) { controller->setMediaFit(fit); };
+    playback.isMuted = [controller] { return controller->mediaIsMuted(); };
+    playback.volume = [controller] { return controller->mediaVolume(); };
     m_transport->setPlayback(std::move(playback));
     m_waiting = new VideoWaitingRow(live, this);
     stack->addWidget(m_program);
@@ -97,7 +97,7 @@ MonitorColumn::MonitorColumn(LiveController& live, OutputWindowController* outpu
                         &LiveController::stateChanged, &LiveController::openSongChanged})
         connect(&m_live, signal, this, &MonitorColumn::refresh);
     connect(&m_live, &LiveController::transitionChanged, this, &MonitorColumn::refreshTransition);
-    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &MonitorColumn::refresh);
+    connect(&m_live, &LiveController::rolesChanged, this, &MonitorColumn::refresh);
     refresh();
     refreshTransition();
 }
@@ -158,7 +158,7 @@ QWidget* MonitorColumn::buildTransitionControl()
     m_transitionSlider->setSingleStep(1);
     m_transitionSlider->setFocusPolicy(Qt::NoFocus);
     connect(m_transitionSlider, &QSlider::valueChanged, this,
-            [this](int value) { m_live.crossfade().setTenths(MonitorRules::transitionTenthsFromSlider(value)); });
+            [this](int value) { m_live.setCrossfadeTenths(MonitorRules::transitionTenthsFromSlider(value)); });
     m_transitionStepper = new QSpinBox(control);
     m_transitionStepper->setObjectName(QStringLiteral("transitionStepper"));
     m_transitionStepper->setRange(0, 30);
@@ -168,7 +168,7 @@ QWidget* MonitorColumn::buildTransitionControl()
     // (the arrows among them) are its own, and Escape gives them back to the slides.
     m_transitionStepper->setFocusPolicy(Qt::StrongFocus);
     connect(m_transitionStepper, &QSpinBox::valueChanged, this,
-            [this](int value) { m_live.crossfade().setTenths(value); });
+            [this](int value) { m_live.setCrossfadeTenths(value); });
     row->addWidget(m_transitionSlider, 1);
     row->addWidget(m_transitionStepper);
     stack->addLayout(row);
@@ -178,7 +178,7 @@ QWidget* MonitorColumn::buildTransitionControl()
 void MonitorColumn::showNextPicture(const SlidePtr& next)
 {
     const quint64 generation = ++m_nextPictureGeneration;
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     const QSizeF document = song && !song->authoredSize.isEmpty() ? song->authoredSize : QSizeF(1920, 1080);
     // As high as the box, at the display's pixel density.
     const double height = 72 - 16;
@@ -216,7 +216,7 @@ void MonitorColumn::refresh()
         MonitorLabels::setColor(m_nextText, next ? AppPalette::secondaryText() : MonitorLabels::tertiary());
     }
 
-    const bool video = m_live.media().mediaOnAirIsVideo();
+    const bool video = m_live.mediaOnAirIsVideo();
     const bool playing = video && m_hasAudienceView && m_hasAudienceView();
     m_transport->setVisible(playing);
     m_waiting->setVisible(video && !playing);
@@ -228,7 +228,7 @@ void MonitorColumn::refresh()
 
 void MonitorColumn::refreshTransition()
 {
-    const int tenths = m_live.crossfade().tenths();
+    const int tenths = m_live.crossfadeTenths();
     m_transitionValue->setText(MonitorRules::transitionText(tenths));
     const QSignalBlocker sliderBlock(m_transitionSlider);
     const QSignalBlocker stepperBlock(m_transitionStepper);

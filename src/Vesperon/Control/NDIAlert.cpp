@@ -31,7 +31,7 @@ QMessageBox* NDIAlert::alert() const
 
 void NDIAlert::present()
 {
-    const std::optional<NDIError>& problem = m_live.outputOptions().ndiProblem();
+    const std::optional<NDIError>& problem = m_live.ndiProblem();
     const bool offersTools = problem && problem->kind() != NDIError::Kind::senderFailed;
     if (QMessageBox* open = m_alert.data()) {
         const bool hasTools = open->findChild<QPushButton*>(QStringLiteral("getTools")) != nullptr;
@@ -76,7 +76,7 @@ void NDIAlert::present()
 void NDIAlert::dismiss()
 {
     m_alert = nullptr;
-    m_live.outputOptions().setNDIProblem(std::nullopt);
+    m_live.setNDIProblem(std::nullopt);
 }
 
 } // namespace vesperon

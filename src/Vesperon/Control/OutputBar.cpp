@@ -94,20 +94,14 @@ OutputBar::OutputBar(LiveController& live, PhoneRemote* phoneRemote, QWidget* pa
     connect(m_menu, &OutputMenu::phoneRemoteRequested, this, &OutputBar::phoneRemoteRequested);
     LiveController* controller = &m_live;
     OutputMenu::Auxiliary auxiliary;
-    auxiliary.showsBroadcastWindow = [controller] { return controller->outputOptions().showsBroadcastWindow(); };
-    auxiliary.setShowsBroadcastWindow = [controller](bool shows) {
-        controller->outputOptions().setShowsBroadcastWindow(shows);
-    };
-    auxiliary.sendsNDI = [controller] { return controller->outputOptions().sendsNDI(); };
-    auxiliary.toggleNDI = [controller] { controller->outputOptions().toggleNDI(); };
-    auxiliary.broadcastStyle = [controller] { return controller->outputOptions().broadcastStyle(); };
-    auxiliary.setBroadcastStyle = [controller](const BroadcastStyle& style) {
-        controller->outputOptions().setBroadcastStyle(style);
-    };
-    auxiliary.showsShareWindow = [controller] { return controller->outputOptions().showsShareWindow(); };
-    auxiliary.setShowsShareWindow = [controller](bool shows) {
-        controller->outputOptions().setShowsShareWindow(shows);
-    };
+    auxiliary.showsBroadcastWindow = [controller] { return controller->showsBroadcastWindow(); };
+    auxiliary.setShowsBroadcastWindow = [controller](bool shows) { controller->setShowsBroadcastWindow(shows); };
+    auxiliary.sendsNDI = [controller] { return controller->sendsNDI(); };
+    auxiliary.toggleNDI = [controller] { controller->toggleNDI(); };
+    auxiliary.broadcastStyle = [controller] { return controller->broadcastStyle(); };
+    auxiliary.setBroadcastStyle = [controller](const BroadcastStyle& style) { controller->setBroadcastStyle(style); };
+    auxiliary.showsShareWindow = [controller] { return controller->showsShareWindow(); };
+    auxiliary.setShowsShareWindow = [controller](bool shows) { controller->setShowsShareWindow(shows); };
     m_menu->setAuxiliary(std::move(auxiliary));
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("outputMenuButton"));
@@ -128,7 +122,7 @@ OutputBar::OutputBar(LiveController& live, PhoneRemote* phoneRemote, QWidget* pa
     connect(m_clearText, &QPushButton::clicked, this, [this] { m_live.clearText(); });
     m_clearBackground = textButton(QStringLiteral("배경 지우기"), QStringLiteral("clearBackgroundButton"), this);
     connect(m_clearBackground, &QPushButton::clicked, this,
-            [this] { m_live.media().clearMediaUnlessLocked(MediaOnAir::Layer::background); });
+            [this] { m_live.clearMediaUnlessLocked(MediaOnAir::Layer::background); });
     m_logo = textButton(QStringLiteral("로고"), QStringLiteral("logoButton"), this);
     m_logo->setCheckable(true);
     connect(m_logo, &QPushButton::clicked, this, [this](bool on) {
@@ -171,7 +165,7 @@ OutputBar::OutputBar(LiveController& live, PhoneRemote* phoneRemote, QWidget* pa
     for (auto signal : {&LiveController::lockChanged, &LiveController::onAirChanged, &LiveController::stateChanged,
                         &LiveController::outputModeChanged})
         connect(&m_live, signal, this, &OutputBar::refresh);
-    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &OutputBar::refresh);
+    connect(&m_live, &LiveController::rolesChanged, this, &OutputBar::refresh);
     refresh();
 }
 
@@ -230,8 +224,7 @@ void OutputBar::setShortcutStore(const ShortcutStore* shortcuts)
 
 void OutputBar::refresh()
 {
-    const LiveOutputRoles& roles = m_live.roles();
-    const bool live = roles.hasLiveOutput();
+    const bool live = m_live.hasLiveOutput();
     QColor dot = live ? MonitorLabels::green() : AppPalette::secondaryText();
     if (!live)
         dot.setAlphaF(0.5);
@@ -239,7 +232,7 @@ void OutputBar::refresh()
         QStringLiteral("QLabel { background: %1; border-radius: 4px; }").arg(dot.name(QColor::HexArgb)));
     m_summary->setVisible(live);
     m_summary->setText(
-        OutputBarRules::liveSummary(roles.activeScreenID(), roles.stageScreenID(), roles.broadcastScreenID()));
+        OutputBarRules::liveSummary(m_live.activeScreenID(), m_live.stageScreenID(), m_live.broadcastScreenID()));
     m_menuButton->setText(OutputBarRules::menuButtonTitle(live));
 
     const bool locked = m_live.isOutputLocked();
@@ -247,7 +240,7 @@ void OutputBar::refresh()
     tint(m_lock, locked ? std::optional<QColor>(MonitorLabels::orange()) : std::nullopt);
     m_black->setText(OutputBarRules::blackLabel(m_live.isBlack()));
     tint(m_black, m_live.isBlack() ? std::optional<QColor>(MonitorLabels::red()) : std::nullopt);
-    m_clearBackground->setEnabled(m_live.media().backgroundMedia().has_value());
+    m_clearBackground->setEnabled(m_live.backgroundMedia().has_value());
 
     const bool hasLogo = m_settings && m_settings->logoImage().has_value();
     m_logo->setChecked(m_live.showsLogo());

@@ -47,7 +47,7 @@ OutputMenu::OutputMenu(LiveController& live, PhoneRemote* phoneRemote, QWidget* 
         if (isVisible())
             QMetaObject::invokeMethod(this, &OutputMenu::rebuild, Qt::QueuedConnection);
     };
-    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, rebuildIfOpen);
+    connect(&m_live, &LiveController::rolesChanged, this, rebuildIfOpen);
     if (m_phoneRemote)
         connect(m_phoneRemote, &PhoneRemote::changed, this, rebuildIfOpen);
     rebuild();
@@ -86,24 +86,23 @@ void OutputMenu::rebuild()
         });
     }
 
-    if (m_live.roles().hasLiveOutput()) {
+    if (m_live.hasLiveOutput()) {
         addSeparator();
         QAction* stopAll = addAction(QStringLiteral("전부 중지"));
         stopAll->setObjectName(QStringLiteral("stopAllOutputs"));
-        connect(stopAll, &QAction::triggered, this, [this] { m_live.roles().stopAllOutputs(); });
+        connect(stopAll, &QAction::triggered, this, [this] { m_live.stopAllOutputs(); });
     }
 }
 
 void OutputMenu::addRoleSections()
 {
-    const QList<AvailableScreen> screens = m_live.roles().availableScreens();
+    const QList<AvailableScreen> screens = m_live.availableScreens();
     if (OutputMenuRows::showsNoExternalDisplay(screens)) {
         QAction* note = addAction(OutputMenuRows::noExternalDisplayText());
         note->setEnabled(false);
     }
-    const LiveOutputRoles& roles = m_live.roles();
-    const OutputMenuRows::Assignments assignments{roles.activeScreenID(), roles.stageScreenID(),
-                                                  roles.broadcastScreenID()};
+    const OutputMenuRows::Assignments assignments{m_live.activeScreenID(), m_live.stageScreenID(),
+                                                  m_live.broadcastScreenID()};
     for (OutputRole role : {OutputRole::audience, OutputRole::stage, OutputRole::broadcast}) {
         addSection(OutputMenuRows::sectionTitle(role));
         for (const OutputMenuRows::RoleRow& row : OutputMenuRows::roleRows(role, screens, assignments)) {
@@ -112,7 +111,7 @@ void OutputMenu::addRoleSections()
             action->setChecked(row.isChecked);
             action->setEnabled(row.isEnabled);
             action->setData(QVariant::fromValue(row.displayID));
-            connect(action, &QAction::triggered, this, [this, row] { OutputMenuRows::perform(row, m_live.roles()); });
+            connect(action, &QAction::triggered, this, [this, row] { OutputMenuRows::perform(row, m_live); });
         }
     }
     addBroadcastEntries();

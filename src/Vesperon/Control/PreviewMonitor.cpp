@@ -106,13 +106,13 @@ void PreviewMonitor::takeStaged()
 
 void PreviewMonitor::refresh()
 {
-    m_webPage->setVisible(m_live.captureAndPage().stagedWebPage());
+    m_webPage->setVisible(m_live.stagedWebPage());
     m_stagedBlankBar->setVisible(m_live.stagedBlank());
     const bool staged = m_live.hasStaged();
     m_take->setEnabled(staged);
 
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_live.slideTemplate().textTemplate();
+    theme.textTemplate = m_live.textTemplate();
     OutputMirror& mirror = m_pane->mirror();
     mirror.setTheme(theme);
     mirror.setCrossfadeDuration(0);

@@ -83,7 +83,7 @@ ProgramMonitor::ProgramMonitor(LiveController& live, OutputWindowController* out
          {&LiveController::stateChanged, &LiveController::lockChanged, &LiveController::outputModeChanged,
           &LiveController::onAirChanged, &LiveController::webPageChanged, &LiveController::openSongChanged})
         connect(&m_live, signal, this, &ProgramMonitor::refreshLabels);
-    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &ProgramMonitor::refreshLabels);
+    connect(&m_live, &LiveController::rolesChanged, this, &ProgramMonitor::refreshLabels);
     for (auto signal : {&LiveController::transitionChanged, &LiveController::templateChanged})
         connect(&m_live, signal, this, &ProgramMonitor::refreshLook);
     refreshLabels();
@@ -96,8 +96,8 @@ ProgramMonitor::ProgramMonitor(LiveController& live, OutputWindowController* out
     m_pane->mirror().view().setShowsAudiencePicture(true);
     if (m_outputs)
         m_outputs->addStillViewer(this, [this] { return m_pane->mirror().stillPixelSize(); });
-    showState(*m_live.publisher().published(), false);
-    m_live.publisher().subscribe(
+    showState(*m_live.published(), false);
+    m_live.subscribe(
         this, [this](const std::shared_ptr<const OutputState>& state, bool animated) { showState(*state, animated); });
 }
 
@@ -122,8 +122,8 @@ void ProgramMonitor::refreshLabels()
     }
     m_outdatedBar->setVisible(m_live.liveSlideIsOutdated());
     m_lockBadge->setVisible(m_live.isOutputLocked());
-    const std::optional<QString> webPage = MonitorRules::webPageBadgeText(
-        m_live.captureAndPage().webPageLive(), m_live.isCleared(), m_live.isBlack(), m_live.roles().activeScreenID());
+    const std::optional<QString> webPage = MonitorRules::webPageBadgeText(m_live.webPageLive(), m_live.isCleared(),
+                                                                          m_live.isBlack(), m_live.activeScreenID());
     m_webPage->setText(webPage.value_or(QString()));
     m_webPage->setVisible(webPage.has_value());
 }
@@ -131,9 +131,9 @@ void ProgramMonitor::refreshLabels()
 void ProgramMonitor::refreshLook()
 {
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_live.slideTemplate().textTemplate();
+    theme.textTemplate = m_live.textTemplate();
     m_pane->mirror().setTheme(theme);
-    m_pane->mirror().setCrossfadeDuration(m_live.crossfade().tenths() / 10.0);
+    m_pane->mirror().setCrossfadeDuration(m_live.crossfadeTenths() / 10.0);
 }
 
 void ProgramMonitor::showState(const OutputState& state, bool animated)

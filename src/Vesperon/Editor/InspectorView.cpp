@@ -193,8 +193,7 @@ QWidget* InspectorView::makeBoxPage()
         setup.unit = QStringLiteral("px");
         // The document size and the template as they are at the change.
         setup.apply = [this, side = described.side](TextElement& element, double value) {
-            InspectorBox::applyBoxEdit(element, m_model.documentSize(), m_model.live().slideTemplate().textTemplate(),
-                                       {side, value});
+            InspectorBox::applyBoxEdit(element, m_model.documentSize(), m_model.live().textTemplate(), {side, value});
         };
         auto* row = new SliderRow(m_model, std::move(setup), page);
         m_position << row;
@@ -452,7 +451,7 @@ void InspectorView::fillFontMenu(QMenu& menu)
 
 void InspectorView::refreshTextStyle(const TextElement& element)
 {
-    const std::optional<TextTemplate>& active = m_model.live().slideTemplate().textTemplate();
+    const std::optional<TextTemplate>& active = m_model.live().textTemplate();
     const bool templated = active && !active->isNoOp();
     m_textNotice->setVisible(templated);
     if (templated)
@@ -505,12 +504,12 @@ void InspectorView::refresh()
         return;
     m_refreshing = true;
     const TextTemplate::Box box =
-        InspectorBox::shownBox(*element, m_model.live().slideTemplate().textTemplate(), m_model.documentSize());
+        InspectorBox::shownBox(*element, m_model.live().textTemplate(), m_model.documentSize());
     const double values[] = {box.x, box.y, box.width, box.height};
     for (int i = 0; i < m_position.size(); ++i)
         m_position.at(i)->setValue(values[i]);
 
-    const std::optional<TextTemplate>& active = m_model.live().slideTemplate().textTemplate();
+    const std::optional<TextTemplate>& active = m_model.live().textTemplate();
     const bool showsNotice = active && active->box.has_value();
     const bool byHand = element->isPlacedByHand();
     m_notice->setVisible(showsNotice);

@@ -78,7 +78,7 @@ void SlideEditorCanvasView::editThrough(LiveController& live, std::function<std:
         if (copied)
             slide->elements = start->elements;
         bool ran = false;
-        const bool edited = controller->editing().request(
+        const bool edited = controller->requestSongEdit(
             [&](Song&) {
                 ran = true;
                 slide->elements = changed;
@@ -88,7 +88,7 @@ void SlideEditorCanvasView::editThrough(LiveController& live, std::function<std:
         if (!ran)
             slide->elements = changed;
         if (edited)
-            controller->edits().noteSlideContentChanged(editingSlideIndex ? editingSlideIndex() : std::nullopt);
+            controller->noteSlideContentChanged(editingSlideIndex ? editingSlideIndex() : std::nullopt);
     };
 }
 

@@ -129,7 +129,7 @@ SlideEditorView::SlideEditorView(LiveController& live, GroupPresetStore* groupPr
     m_canvas = new SlideEditorCanvasView(m_splitter);
     m_canvas->setObjectName(QStringLiteral("editorCanvas"));
     m_canvas->setMinimumWidth(420);
-    m_canvas->editThrough(live, [this] { return m_live.editingSlide().index(); });
+    m_canvas->editThrough(live, [this] { return m_live.editingSlideIndex(); });
     m_canvas->onSelectionChanged = [this](const TextElementPtr& element) { m_model->setSelection(element); };
     m_canvas->setShowsGrid(storedFlag(showsGridKey));
     m_canvas->setShowsRulers(storedFlag(showsRulersKey));
@@ -169,20 +169,20 @@ SlideEditorView::SlideEditorView(LiveController& live, GroupPresetStore* groupPr
     auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
     undo->setContext(Qt::WidgetWithChildrenShortcut);
     connect(undo, &QShortcut::activated, this, [this] {
-        if (m_live.editing().canUndo())
+        if (m_live.canUndo())
             m_model->undo();
     });
     auto* redo = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this);
     redo->setContext(Qt::WidgetWithChildrenShortcut);
     connect(redo, &QShortcut::activated, this, [this] {
-        if (m_live.editing().canRedo())
+        if (m_live.canRedo())
             m_model->redo();
     });
 
     connect(&live, &LiveController::openSongChanged, this, &SlideEditorView::showState);
     connect(&live, &LiveController::editingSlideIndexChanged, this, &SlideEditorView::showState);
     connect(&live, &LiveController::templateChanged, this, &SlideEditorView::showState);
-    connect(&live.editing(), &DocumentSession::changed, this, &SlideEditorView::showState);
+    connect(&live, &LiveController::editingChanged, this, &SlideEditorView::showState);
     connect(m_model.get(), &SlideEditorModel::selectionChanged, m_inspector, &InspectorView::refresh);
     connect(m_model.get(), &SlideEditorModel::revisionChanged, this, [this] {
         // A new canvas (its open inline edit committed first) for the slide as it is now.
@@ -308,15 +308,14 @@ QWidget* SlideEditorView::makeHeader()
 
 void SlideEditorView::showState()
 {
-    const DocumentSession& editing = m_live.editing();
-    const std::optional<int> index = m_live.editingSlide().index();
+    const std::optional<int> index = m_live.editingSlideIndex();
     m_position->setVisible(index.has_value());
     if (index)
-        m_position->setText(QStringLiteral("%1 / %2").arg(*index + 1).arg(editing.openSlides().size()));
-    m_unsaved->setVisible(editing.hasUnsavedChanges());
-    m_undo->setEnabled(editing.canUndo());
-    m_redo->setEnabled(editing.canRedo());
-    if (!m_model->isFinishing() && !editing.saveFailure())
+        m_position->setText(QStringLiteral("%1 / %2").arg(*index + 1).arg(m_live.openSlides().size()));
+    m_unsaved->setVisible(m_live.hasUnsavedChanges());
+    m_undo->setEnabled(m_live.canUndo());
+    m_redo->setEnabled(m_live.canRedo());
+    if (!m_model->isFinishing() && !m_live.saveFailure())
         m_failure->hide();
 
     m_canvas->setDocumentSize(m_model->documentSize());
@@ -351,7 +350,7 @@ void SlideEditorView::done()
             return;
         }
         // The song stays unsaved; the operator may try again or keep editing.
-        const std::optional<QString>& failure = self->m_live.editing().saveFailure();
+        const std::optional<QString>& failure = self->m_live.saveFailure();
         self->m_failure->setText(QStringLiteral("저장하지 못했습니다 · ") + failure.value_or(QString()));
         self->m_failure->show();
     });

@@ -65,8 +65,8 @@ public:
 
     void relayout()
     {
-        const auto& slides = m_model.live().editing().openSlides();
-        const bool headers = m_model.live().edits().showsGroupHeaders();
+        const auto& slides = m_model.live().openSlides();
+        const bool headers = m_model.live().showsGroupHeaders();
         const QSizeF document = m_model.documentSize();
         const double aspect = document.height() > 0 ? document.width() / document.height() : 16.0 / 9.0;
         const double width = double(this->width());
@@ -155,10 +155,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const auto& slides = m_model.live().editing().openSlides();
+        const auto& slides = m_model.live().openSlides();
         const QRectF exposed = QRectF(event->rect()).adjusted(-40, -40, 40, 40);
-        const std::optional<int> editing = m_model.live().editingSlide().index();
-        const bool headers = m_model.live().edits().showsGroupHeaders();
+        const std::optional<int> editing = m_model.live().editingSlideIndex();
+        const bool headers = m_model.live().showsGroupHeaders();
         const QSizeF document = m_model.documentSize();
         const QColor accent = accentColor(*this);
         const SlideReflow& reflow = m_model.reflow();
@@ -376,7 +376,7 @@ SlideListView::SlideListView(SlideEditorModel& model, GroupPresetStore* groupPre
     LiveController& live = m_model.live();
     const auto repaint = [this] { m_content->update(); };
     connect(&live, &LiveController::openSongChanged, this, &SlideListView::relayout);
-    connect(&live.editing(), &DocumentSession::changed, this, &SlideListView::relayout);
+    connect(&live, &LiveController::editingChanged, this, &SlideListView::relayout);
     connect(&live, &LiveController::editingSlideIndexChanged, this, [this] {
         m_content->update();
         centreEditedRow();
@@ -439,7 +439,7 @@ void SlideListView::animateOffsets(bool settling)
 
 void SlideListView::centreEditedRow()
 {
-    const std::optional<int> index = m_model.live().editingSlide().index();
+    const std::optional<int> index = m_model.live().editingSlideIndex();
     if (!index)
         return;
     const std::optional<QRectF> frame = m_model.rowFrames().frame(*index);
@@ -459,7 +459,7 @@ void SlideListView::centreEditedRow()
 void SlideListView::fillMenu(QMenu& menu, int row)
 {
     LiveController& live = m_model.live();
-    const auto& slides = live.editing().openSlides();
+    const auto& slides = live.openSlides();
 
     QMenu* addGroup = menu.addMenu(QStringLiteral("그룹 추가"));
     if (m_groupPresets) {
@@ -474,8 +474,8 @@ void SlideListView::fillMenu(QMenu& menu, int row)
     });
 
     QMenu* moveTo = menu.addMenu(QStringLiteral("그룹으로 이동"));
-    moveTo->setEnabled(!live.editing().arrangement().has_value());
-    for (const SlideSection& section : live.editing().slideSections()) {
+    moveTo->setEnabled(!live.arrangement().has_value());
+    for (const SlideSection& section : live.slideSections()) {
         QList<int> indices;
         bool holdsRow = false;
         for (const SectionEntry& entry : section.entries) {

@@ -24,7 +24,7 @@ void attach(SongListView::Actions& actions, SongImporter& importer, ControlSheet
     actions.acceptDroppedFiles = [&importer](const QList<QUrl>& urls) { importer.acceptDroppedFiles(urls); };
     importer.onMediaFile = [&live](const QUrl& url) {
         if (const std::optional<MediaItem> item = MediaItem::make(url))
-            live.media().setBackground(*item);
+            live.setBackground(*item);
     };
 
     QObject::connect(&importer, &SongImporter::importFailureChanged, &sheets,

@@ -19,7 +19,7 @@ MediaBinItemModel::MediaBinItemModel(MediaBinState& state, AudioDetails& details
         if (!m_items.isEmpty())
             emit dataChanged(index(0, durationColumn), index(int(m_items.size()) - 1, durationColumn));
     });
-    if (AudioEngine* audio = m_state.live().outputOptions().audio()) {
+    if (AudioEngine* audio = m_state.live().musicPlayer()) {
         const auto states = [this] {
             if (!m_items.isEmpty())
                 emit dataChanged(index(0, stateColumn), index(int(m_items.size()) - 1, titleColumn));
@@ -64,7 +64,7 @@ QVariant MediaBinItemModel::data(const QModelIndex& index, int role) const
     const MediaItem& item = *found;
     if (role == kItemRole)
         return QVariant::fromValue(item.id);
-    AudioEngine* audio = m_state.live().outputOptions().audio();
+    AudioEngine* audio = m_state.live().musicPlayer();
     const std::optional<MediaItem> current = audio ? audio->currentItem() : std::nullopt;
     const bool isCurrent = current && current->id == item.id;
     switch (index.column()) {

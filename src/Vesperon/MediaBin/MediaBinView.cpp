@@ -118,7 +118,7 @@ public:
                 m_state.durations().duration(*item, &m_model, [](std::optional<double>) {});
             }
         }
-        const std::optional<MediaCue> onAir = m_state.live().media().mediaOnAir();
+        const std::optional<MediaCue> onAir = m_state.live().mediaOnAir();
         const bool isOnAir = onAir && onAir->url == item->url;
         const bool isSelected = m_state.selection() && m_state.selection()->id == item->id;
         // The on-air mark wins over the selection: the operator must see what the audience sees.

@@ -46,12 +46,12 @@ void open(const PlaylistStore::Item& item, LiveController& live, const LibrarySt
             }
             return;
         }
-        live.media().setBackground(*media);
+        live.setBackground(*media);
         return;
     }
     const auto openSong = [&live, opening](const LibraryItemPtr& song) {
         if (opening == SongOpening::atOnce)
-            live.editing().open(song);
+            live.openNow(song);
         else
             live.open(song);
     };
@@ -78,9 +78,9 @@ void syncRunningOrder(const PlaylistStore& store, LiveController& live)
 {
     const std::optional<PlaylistStore::Playlist> playlist = store.selectedPlaylist();
     if (!playlist)
-        live.runningOrder().clearRunningOrder();
+        live.clearRunningOrder();
     else
-        live.runningOrder().loadRunningOrder(runningOrderOf(playlist));
+        live.loadRunningOrder(runningOrderOf(playlist));
 }
 
 void connectGrid(SlideGridController& grid, const PlaylistStore& store, const LibraryStore& library,
@@ -116,13 +116,13 @@ PlaylistSidebarView* install(ControlWindow& window, PlaylistStore& store, const 
     // The music player is made on its first use, not when the window is built.
     sidebar->onOpen = [&live, &library, music, endTextEditing](const PlaylistStore::Item& item) {
         endTextEditing();
-        live.runningOrder().setShowsRunningOrder(true);
+        live.setShowsRunningOrder(true);
         const bool audio = item.kind == PlaylistStore::Item::Kind::media &&
                            MediaCue::kindOf(QUrl::fromLocalFile(item.path)) == MediaCue::Kind::audio;
         open(item, live, library, audio && music ? music() : nullptr);
     };
     const auto markOpen = [sidebar, &live] {
-        const LibraryItemPtr openItem = live.editing().openItem();
+        const LibraryItemPtr openItem = live.openItem();
         sidebar->setOpenPath(openItem ? std::optional<QString>(openItem->info.url.toLocalFile()) : std::nullopt);
     };
     QObject::connect(&live, &LiveController::openSongChanged, sidebar, markOpen);

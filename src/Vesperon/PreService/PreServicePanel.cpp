@@ -58,7 +58,7 @@ QFont tabular(QFont font)
 
 } // namespace
 
-PreServicePanel::PreServicePanel(LiveController& live, QWidget* parent) : QWidget(parent), m_pre(live.preService())
+PreServicePanel::PreServicePanel(LiveController& live, QWidget* parent) : QWidget(parent), m_live(live)
 {
     setObjectName(QStringLiteral("preServicePanel"));
     setFixedWidth(280);
@@ -75,19 +75,20 @@ PreServicePanel::PreServicePanel(LiveController& live, QWidget* parent) : QWidge
     m_interval->setRange(5, 60);
     m_interval->setSuffix(QStringLiteral("초마다 다음 슬라이드"));
     m_interval->setFont(tabular(m_interval->font()));
-    connect(m_interval, &QSpinBox::valueChanged, this, [this](int seconds) { m_pre.setLoopInterval(seconds); });
+    connect(m_interval, &QSpinBox::valueChanged, this,
+            [this](int seconds) { m_live.setAnnouncementLoopInterval(seconds); });
     loop->addWidget(m_interval);
     auto* loopRow = new QHBoxLayout;
     m_loopStop = new QPushButton(QStringLiteral("멈춤"), this);
     m_loopStop->setObjectName(QStringLiteral("loopStop"));
-    connect(m_loopStop, &QPushButton::clicked, this, [this] { m_pre.stopLoop(std::nullopt); });
+    connect(m_loopStop, &QPushButton::clicked, this, [this] { m_live.stopAnnouncementLoop(std::nullopt); });
     m_toNext = new QLabel(this);
     m_toNext->setObjectName(QStringLiteral("secondsToNext"));
     m_toNext->setFont(tabular(m_toNext->font()));
     m_toNext->setStyleSheet(QStringLiteral("color: %1;").arg(kGreen.name()));
     m_loopStart = new QPushButton(QStringLiteral("시작"), this);
     m_loopStart->setObjectName(QStringLiteral("loopStart"));
-    connect(m_loopStart, &QPushButton::clicked, this, [this] { m_pre.startLoop(); });
+    connect(m_loopStart, &QPushButton::clicked, this, [this] { m_live.startAnnouncementLoop(); });
     loopRow->addWidget(m_loopStop);
     loopRow->addWidget(m_toNext);
     loopRow->addWidget(m_loopStart);
@@ -125,11 +126,11 @@ PreServicePanel::PreServicePanel(LiveController& live, QWidget* parent) : QWidge
     }
     m_mode->setExclusive(true);
     connect(m_timeMode, &QPushButton::clicked, this, [this] {
-        m_pre.setCountdownMode(PreServiceController::CountdownMode::time);
+        m_live.setPreServiceCountdownMode(PreServiceController::CountdownMode::time);
         setTimePassed(false);
     });
     connect(m_durationMode, &QPushButton::clicked, this, [this] {
-        m_pre.setCountdownMode(PreServiceController::CountdownMode::duration);
+        m_live.setPreServiceCountdownMode(PreServiceController::CountdownMode::duration);
         setTimePassed(false);
     });
     setup->addLayout(segments);
@@ -142,8 +143,8 @@ PreServicePanel::PreServicePanel(LiveController& live, QWidget* parent) : QWidge
     m_time->setObjectName(QStringLiteral("targetTime"));
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
     connect(m_time, &QTimeEdit::timeChanged, this, [this](const QTime& picked) {
-        m_pre.setTargetHour(picked.hour());
-        m_pre.setTargetMinute(picked.minute());
+        m_live.setPreServiceTargetHour(picked.hour());
+        m_live.setPreServiceTargetMinute(picked.minute());
         setTimePassed(false);
     });
     timeLayout->addWidget(m_time);
@@ -156,7 +157,8 @@ PreServicePanel::PreServicePanel(LiveController& live, QWidget* parent) : QWidge
     m_duration->setRange(1, 120);
     m_duration->setSuffix(QStringLiteral("분"));
     m_duration->setFont(tabular(m_duration->font()));
-    connect(m_duration, &QSpinBox::valueChanged, this, [this](int minutes) { m_pre.setDurationMinutes(minutes); });
+    connect(m_duration, &QSpinBox::valueChanged, this,
+            [this](int minutes) { m_live.setPreServiceDurationMinutes(minutes); });
     durationLayout->addWidget(m_duration);
     targetRow->addWidget(m_timeRow);
     targetRow->addWidget(m_durationRow);
@@ -186,13 +188,14 @@ PreServicePanel::PreServicePanel(LiveController& live, QWidget* parent) : QWidge
     runningRow->addStretch(1);
     auto* countdownStop = new QPushButton(QStringLiteral("멈춤"), m_running);
     countdownStop->setObjectName(QStringLiteral("countdownStop"));
-    connect(countdownStop, &QPushButton::clicked, this, [this] { m_pre.stopCountdown(); });
+    connect(countdownStop, &QPushButton::clicked, this, [this] { m_live.stopPreServiceCountdown(); });
     runningRow->addWidget(countdownStop);
     countdown->addWidget(m_running);
 
     m_stopsAtZero = new QCheckBox(QStringLiteral("0이 되면 광고 멈춤"), this);
     m_stopsAtZero->setObjectName(QStringLiteral("stopsLoopAtZero"));
-    connect(m_stopsAtZero, &QCheckBox::toggled, this, [this](bool stops) { m_pre.setStopsLoopAtZero(stops); });
+    connect(m_stopsAtZero, &QCheckBox::toggled, this,
+            [this](bool stops) { m_live.setStopsAnnouncementLoopAtZero(stops); });
     countdown->addWidget(m_stopsAtZero);
     QLabel* where = note(this, QStringLiteral("countdownNote"));
     where->setText(QStringLiteral("회중 화면과 스테이지에 표시됩니다. 위치·크기는 시계 패널에서."));
@@ -200,7 +203,7 @@ PreServicePanel::PreServicePanel(LiveController& live, QWidget* parent) : QWidge
     countdown->addWidget(where);
     stack->addLayout(countdown);
 
-    connect(&m_pre, &PreServiceController::changed, this, &PreServicePanel::refresh);
+    connect(&m_live, &LiveController::preServiceChanged, this, &PreServicePanel::refresh);
     // canLoop follows the open song.
     connect(&live, &LiveController::openSongChanged, this, &PreServicePanel::refresh);
     connect(&live, &LiveController::clockChanged, this, &PreServicePanel::refresh);
@@ -209,7 +212,7 @@ PreServicePanel::PreServicePanel(LiveController& live, QWidget* parent) : QWidge
 
 void PreServicePanel::startCountdown()
 {
-    setTimePassed(!m_pre.startCountdown());
+    setTimePassed(!m_live.startPreServiceCountdown());
 }
 
 void PreServicePanel::setTimePassed(bool passed)
@@ -226,34 +229,35 @@ void PreServicePanel::refresh()
     const QSignalBlocker durationBlock(m_duration);
     const QSignalBlocker zeroBlock(m_stopsAtZero);
 
-    m_interval->setValue(m_pre.loopInterval());
-    const bool looping = m_pre.isLooping();
+    m_interval->setValue(m_live.announcementLoopInterval());
+    const bool looping = m_live.isAnnouncementLooping();
     m_loopStop->setVisible(looping);
     m_toNext->setVisible(looping);
     m_loopStart->setVisible(!looping);
-    m_loopStart->setEnabled(m_pre.canLoop());
-    m_toNext->setText(QStringLiteral("다음까지 %1초").arg(m_pre.secondsToNext().value_or(m_pre.loopInterval())));
-    if (const std::optional<QString>& reason = m_pre.stopReason()) {
+    m_loopStart->setEnabled(m_live.canLoopAnnouncements());
+    m_toNext->setText(QStringLiteral("다음까지 %1초")
+                          .arg(m_live.secondsToNextAnnouncement().value_or(m_live.announcementLoopInterval())));
+    if (const std::optional<QString>& reason = m_live.announcementStopReason()) {
         m_loopNote->setText(*reason);
         colour(m_loopNote, kOrange);
     } else {
-        m_loopNote->setText(m_pre.canLoop()
+        m_loopNote->setText(m_live.canLoopAnnouncements()
                                 ? QStringLiteral("열린 곡의 슬라이드를 돌려 보여줍니다. 화면을 직접 바꾸면 멈춥니다.")
                                 : QStringLiteral("광고 슬라이드가 든 곡을 먼저 여세요."));
         colour(m_loopNote, std::nullopt);
     }
 
-    const std::optional<int> left = m_pre.countdownSeconds();
+    const std::optional<int> left = m_live.preServiceCountdownSeconds();
     m_setup->setVisible(!left);
     m_running->setVisible(left.has_value());
-    const bool timeMode = m_pre.countdownMode() == PreServiceController::CountdownMode::time;
+    const bool timeMode = m_live.preServiceCountdownMode() == PreServiceController::CountdownMode::time;
     m_timeMode->setChecked(timeMode);
     m_durationMode->setChecked(!timeMode);
     m_timeRow->setVisible(timeMode);
     m_durationRow->setVisible(!timeMode);
-    const QTime target(m_pre.targetHour(), m_pre.targetMinute());
+    const QTime target(m_live.preServiceTargetHour(), m_live.preServiceTargetMinute());
     m_time->setTime(target.isValid() ? target : QTime::currentTime());
-    m_duration->setValue(m_pre.durationMinutes());
+    m_duration->setValue(m_live.preServiceDurationMinutes());
     if (left) {
         m_remaining->setText(ClockState::format(*left));
         if (*left <= 60)
@@ -261,7 +265,7 @@ void PreServicePanel::refresh()
         else
             m_remaining->setStyleSheet(QString());
     }
-    m_stopsAtZero->setChecked(m_pre.stopsLoopAtZero());
+    m_stopsAtZero->setChecked(m_live.stopsAnnouncementLoopAtZero());
 }
 
 } // namespace vesperon

@@ -12,7 +12,6 @@ class QTimeEdit;
 namespace vesperon {
 
 class LiveController;
-class PreServiceController;
 
 // The operator's face of the announcement loop and the countdown to the
 // service start, the last section of the clock card. It keeps no state but
@@ -24,7 +23,7 @@ class PreServicePanel : public QWidget {
 
 public:
     // The clock card makes it with the live controller; the panel works
-    // through that controller's pre-service part.
+    // through that controller's pre-service commands and readings.
     explicit PreServicePanel(LiveController& live, QWidget* parent = nullptr);
 
     bool timePassed() const { return m_timePassed; }
@@ -34,7 +33,7 @@ private:
     void startCountdown();
     void setTimePassed(bool passed);
 
-    PreServiceController& m_pre;
+    LiveController& m_live;
     bool m_timePassed = false;
 
     QSpinBox* m_interval = nullptr;

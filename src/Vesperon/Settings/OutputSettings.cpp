@@ -130,7 +130,7 @@ OutputSettings::OutputSettings(SettingsStore& settings, LiveController& live, QW
     connect(&m_live, &LiveController::audioOutputDeviceChanged, this, &OutputSettings::showDeviceWarning);
     connect(&m_live, &LiveController::outputModeChanged, this, &OutputSettings::showMode);
     connect(&m_live, &LiveController::transitionChanged, this, &OutputSettings::showTransition);
-    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &OutputSettings::showDisplays);
+    connect(&m_live, &LiveController::rolesChanged, this, &OutputSettings::showDisplays);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::screenAdded, this, &OutputSettings::showDisplays);
         connect(app, &QGuiApplication::screenRemoved, this, &OutputSettings::showDisplays);
@@ -170,7 +170,7 @@ void OutputSettings::reload()
 void OutputSettings::chooseDevice(const std::optional<QString>& uid)
 {
     m_settings.setAudioOutputDeviceUID(uid);
-    m_live.outputOptions().setAudioOutputDeviceUID(uid);
+    m_live.setAudioOutputDeviceUID(uid);
     showDeviceWarning();
 }
 
@@ -179,7 +179,7 @@ void OutputSettings::setTransition(double tenths)
     if (!std::isfinite(tenths))
         return;
     const double rounded = std::round(std::clamp(tenths, 0.0, double(kMaximumTenths)));
-    m_live.crossfade().setTenths(int(rounded));
+    m_live.setCrossfadeTenths(int(rounded));
     showTransition();
 }
 
@@ -218,9 +218,9 @@ void OutputSettings::showMode()
 void OutputSettings::showTransition()
 {
     m_updating = true;
-    m_transition->setValue(m_live.crossfade().tenths());
+    m_transition->setValue(m_live.crossfadeTenths());
     m_updating = false;
-    m_transitionValue->setText(transitionText(m_live.crossfade().tenths()));
+    m_transitionValue->setText(transitionText(m_live.crossfadeTenths()));
 }
 
 void OutputSettings::showDisplays()
@@ -231,7 +231,7 @@ void OutputSettings::showDisplays()
         delete item->widget();
         delete item;
     }
-    const QList<AvailableScreen> screens = m_live.roles().availableScreens();
+    const QList<AvailableScreen> screens = m_live.availableScreens();
     if (screens.size() < 2) {
         QLabel* none = SettingsForm::caption(QStringLiteral("연결된 외부 디스플레이가 없습니다"));
         none->setObjectName(QStringLiteral("noExternalDisplay"));

@@ -53,23 +53,23 @@ StageSettings::StageSettings(LiveController& live, StageLayoutStore& stageLayout
     editor->setObjectName(QStringLiteral("stageLayoutEditor"));
     column->addWidget(editor, 1);
 
-    m_handoff.handStageLayout = [this](const StageLayout& layout) { m_live.roles().setStageLayout(layout); };
+    m_handoff.handStageLayout = [this](const StageLayout& layout) { m_live.setStageLayout(layout); };
     m_handoff.handStagePictureLayout = [this](const std::optional<StageLayout>& layout) {
-        m_live.roles().setStagePictureLayout(layout);
+        m_live.setStagePictureLayout(layout);
     };
 
     connect(m_displayPicker, &QComboBox::activated, this, [this](int index) {
         const QVariant value = m_displayPicker->itemData(index);
         if (value.isNull())
-            m_live.roles().stopStageOutput();
+            m_live.stopStageOutput();
         else
-            m_live.roles().startStageOutput(value.toUInt());
+            m_live.startStageOutput(value.toUInt());
     });
     connect(m_picturePicker, &QComboBox::activated, this, [this](int index) {
         const QVariant value = m_picturePicker->itemData(index);
         m_stageLayouts.setPictureSelectedID(value.isNull() ? std::nullopt : std::optional<QUuid>(value.toUuid()));
     });
-    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &StageSettings::showDisplays);
+    connect(&m_live, &LiveController::rolesChanged, this, &StageSettings::showDisplays);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::screenAdded, this, &StageSettings::showDisplays);
         connect(app, &QGuiApplication::screenRemoved, this, &StageSettings::showDisplays);
@@ -102,13 +102,13 @@ void StageSettings::showDisplays()
 {
     m_displayPicker->clear();
     m_displayPicker->addItem(QStringLiteral("사용 안 함"), QVariant());
-    const std::optional<quint32> audience = m_live.roles().activeScreenID();
-    for (const AvailableScreen& screen : m_live.roles().availableScreens()) {
+    const std::optional<quint32> audience = m_live.activeScreenID();
+    for (const AvailableScreen& screen : m_live.availableScreens()) {
         if (audience && screen.id == *audience)
             continue;
         m_displayPicker->addItem(displayEntryText(screen.name, screen.size), screen.id);
     }
-    const std::optional<quint32> stage = m_live.roles().stageScreenID();
+    const std::optional<quint32> stage = m_live.stageScreenID();
     const int index = stage ? m_displayPicker->findData(*stage) : 0;
     m_displayPicker->setCurrentIndex(std::max(index, 0));
 }

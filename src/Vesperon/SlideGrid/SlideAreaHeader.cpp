@@ -87,11 +87,11 @@ SlideAreaHeader::SlideAreaHeader(SlideGridController& grid, QWidget* parent) : Q
     m_progress->setObjectName(QStringLiteral("importProgress"));
     title->addWidget(m_progress);
     m_deleteFailure = failureButton(QStringLiteral("삭제 실패"), QStringLiteral("deleteFailureButton"), titleRow);
-    connect(m_deleteFailure, &QPushButton::clicked, this, [this] { m_grid.live().editing().clearDeleteFailure(); });
+    connect(m_deleteFailure, &QPushButton::clicked, this, [this] { m_grid.live().clearDeleteFailure(); });
     title->addWidget(m_deleteFailure);
     m_saveFailure =
         failureButton(QStringLiteral("저장 실패 · 다시 시도"), QStringLiteral("saveFailureButton"), titleRow);
-    connect(m_saveFailure, &QPushButton::clicked, this, [this] { m_grid.live().editing().save(); });
+    connect(m_saveFailure, &QPushButton::clicked, this, [this] { m_grid.live().saveSong(); });
     title->addWidget(m_saveFailure);
     title->addStretch(1);
     stack->addWidget(titleRow);
@@ -166,8 +166,8 @@ SlideAreaHeader::SlideAreaHeader(SlideGridController& grid, QWidget* parent) : Q
     for (auto signal : {&LiveController::openSongChanged, &LiveController::stagingChanged,
                         &LiveController::onAirChanged, &LiveController::templateChanged})
         connect(&live, signal, this, &SlideAreaHeader::refresh);
-    connect(&live.editing(), &DocumentSession::changed, this, &SlideAreaHeader::refresh);
-    connect(&live.runningOrder(), &RunningOrder::changed, this, &SlideAreaHeader::refresh);
+    connect(&live, &LiveController::editingChanged, this, &SlideAreaHeader::refresh);
+    connect(&live, &LiveController::runningOrderChanged, this, &SlideAreaHeader::refresh);
     connect(&m_grid.selection(), &SlideSelection::indicesChanged, this, &SlideAreaHeader::refresh);
     connect(&m_grid, &SlideGridController::inlineEditChanged, this, &SlideAreaHeader::refresh);
     connect(&m_grid, &SlideGridController::layoutChanged, this, &SlideAreaHeader::refresh);
@@ -195,9 +195,8 @@ void SlideAreaHeader::setImportProgress(const std::optional<QString>& text)
 void SlideAreaHeader::refresh()
 {
     LiveController& live = m_grid.live();
-    const DocumentSession& editing = live.editing();
-    const LibraryItemPtr item = live.editing().openItem();
-    const int slides = int(live.editing().openSlides().size());
+    const LibraryItemPtr item = live.openItem();
+    const int slides = int(live.openSlides().size());
     m_title->setText(item ? item->info.title : QStringLiteral("곡 없음"));
     m_count->setText(slideCountText(slides));
     m_count->setVisible(slides > 0);
@@ -206,14 +205,14 @@ void SlideAreaHeader::refresh()
     m_selectionStrip->setVisible(selected >= 2);
     m_progress->setText(m_importProgress.value_or(QString()));
     m_progress->setVisible(m_importProgress.has_value());
-    m_deleteFailure->setToolTip(editing.deleteFailure().value_or(QString()));
-    m_deleteFailure->setVisible(editing.deleteFailure().has_value());
-    m_saveFailure->setToolTip(editing.saveFailure().value_or(QString()));
-    m_saveFailure->setVisible(editing.saveFailure().has_value());
+    m_deleteFailure->setToolTip(live.deleteFailure().value_or(QString()));
+    m_deleteFailure->setVisible(live.deleteFailure().has_value());
+    m_saveFailure->setToolTip(live.saveFailure().value_or(QString()));
+    m_saveFailure->setVisible(live.saveFailure().has_value());
 
     const bool editingInline = m_grid.inlineEdit().index.has_value();
-    m_undo->setEnabled(editing.canUndo() && !editingInline);
-    m_redo->setEnabled(editing.canRedo() && !editingInline);
+    m_undo->setEnabled(live.canUndo() && !editingInline);
+    m_redo->setEnabled(live.canRedo() && !editingInline);
     const bool runningOrder = showsRunningOrderGrid(m_grid.gridInputs());
     m_groupStart->setVisible(slides > 0 || runningOrder);
     m_groupStart->setEnabled(slides > 0);
@@ -222,11 +221,11 @@ void SlideAreaHeader::refresh()
                                  : QStringLiteral("그룹은 곡 하나에 속합니다. 슬라이드를 눌러 곡을 먼저 여세요"));
     m_editSlide->setVisible(slides > 0);
 
-    const SongPtr song = live.editing().openDocument();
+    const SongPtr song = live.openDocument();
     m_arrangement->setVisible(song && !song->meaningfulArrangements().isEmpty());
-    const std::optional<SongArrangement>& applied = editing.arrangement();
+    const std::optional<SongArrangement>& applied = live.arrangement();
     m_arrangement->setText(applied ? applied->name : QStringLiteral("순서"));
-    const std::optional<QSize> size = editing.openSongSize();
+    const std::optional<QSize> size = live.openSongSize();
     m_slideSize->setText(size ? SlideResolution{size->width(), size->height()}.label() : QStringLiteral("해상도"));
     m_slideSize->setEnabled(song != nullptr);
     const std::optional<TextTemplate> active =

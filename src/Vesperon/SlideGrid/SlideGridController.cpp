@@ -75,8 +75,8 @@ SlideGridController::SlideGridController(LiveController& live, std::unique_ptr<S
     connect(&m_live, &LiveController::stagingChanged, this, repaint);
     connect(&m_live, &LiveController::onAirChanged, this, repaint);
     connect(&m_live, &LiveController::outputModeChanged, this, repaint);
-    connect(&m_live.editing(), &DocumentSession::changed, this, relayout);
-    connect(&m_live.runningOrder(), &RunningOrder::changed, this, relayout);
+    connect(&m_live, &LiveController::editingChanged, this, relayout);
+    connect(&m_live, &LiveController::runningOrderChanged, this, relayout);
     connect(&m_live, &LiveController::templateChanged, this, &SlideGridController::followTheme);
     connect(&m_live, &LiveController::thumbnailGenerationChanged, this, &SlideGridController::followTheme);
     connect(m_thumbnails.get(), &SlideThumbnailCache::thumbnailChanged, this, repaint);
@@ -88,7 +88,7 @@ SlideGridController::SlideGridController(LiveController& live, std::unique_ptr<S
                         &SlideReflow::headerOffsetsChanged, &SlideReflow::vanishingChanged, &SlideReflow::blocksChanged,
                         &SlideReflow::tailOffsetChanged})
         connect(&m_reflow, signal, this, repaint);
-    m_live.editing().setSlideContentObserver(this, [this](const QString& slideID) {
+    m_live.setSlideContentObserver(this, [this](const QString& slideID) {
         m_thumbnails->invalidate(slideID);
         emit changed();
     });
@@ -98,7 +98,7 @@ SlideGridController::SlideGridController(LiveController& live, std::unique_ptr<S
 
 SlideGridController::~SlideGridController()
 {
-    m_live.editing().removeSlideContentObserver(this);
+    m_live.removeSlideContentObserver(this);
 }
 
 void SlideGridController::makeGroupReorder(double spacing)
@@ -127,14 +127,14 @@ void SlideGridController::setStores(const Stores& stores)
 void SlideGridController::followTheme()
 {
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = m_live.slideTemplate().textTemplate();
-    m_thumbnails->setTheme(theme, int(m_live.thumbnails().generation()));
+    theme.textTemplate = m_live.textTemplate();
+    m_thumbnails->setTheme(theme, int(m_live.thumbnailGeneration()));
     emit changed();
 }
 
 void SlideGridController::followOpenSong()
 {
-    const LibraryItemPtr item = m_live.editing().openItem();
+    const LibraryItemPtr item = m_live.openItem();
     const std::optional<QString> id = item ? std::optional<QString>(item->info.id) : std::nullopt;
     if (id != m_openSongID) {
         m_openSongID = id;
@@ -175,12 +175,11 @@ void SlideGridController::adjustCellWidth(CellWidthKey key)
 GridInputs SlideGridController::gridInputs() const
 {
     GridInputs inputs;
-    const RunningOrder& order = m_live.runningOrder();
-    inputs.showsRunningOrder = order.showsRunningOrder();
-    inputs.browseSections = order.browseSections();
-    inputs.browseSongIndex = order.browseSongIndex();
-    inputs.slideSections = m_live.editing().slideSections();
-    if (const SongPtr song = m_live.editing().openDocument())
+    inputs.showsRunningOrder = m_live.showsRunningOrder();
+    inputs.browseSections = m_live.browseSections();
+    inputs.browseSongIndex = m_live.browseSongIndex();
+    inputs.slideSections = m_live.slideSections();
+    if (const SongPtr song = m_live.openDocument())
         inputs.openSongSize = song->authoredSize;
     return inputs;
 }
@@ -192,18 +191,18 @@ QList<GridSection> SlideGridController::gridSections() const
 
 bool SlideGridController::showsGrid() const
 {
-    return !m_live.editing().openSlides().isEmpty() || showsRunningOrderGrid(gridInputs());
+    return !m_live.openSlides().isEmpty() || showsRunningOrderGrid(gridInputs());
 }
 
 bool SlideGridController::showsSectionHeaders() const
 {
-    return SlideGridRules::showsSectionHeaders(gridInputs(), m_live.edits().showsGroupHeaders());
+    return SlideGridRules::showsSectionHeaders(gridInputs(), m_live.showsGroupHeaders());
 }
 
 CellFlags SlideGridController::cellFlags(const GridSection& section, int index) const
 {
     CellInputs in;
-    in.isOwnSong = isOwnSong(section.songIndex, m_live.runningOrder().browseSongIndex());
+    in.isOwnSong = isOwnSong(section.songIndex, m_live.browseSongIndex());
     in.index = index;
     in.liveIndex = m_live.liveIndex();
     in.previewIndex = m_live.previewIndex();
@@ -222,7 +221,7 @@ void SlideGridController::handleSlideClick(int clickCount, Qt::KeyboardModifiers
     if (endTextEditing)
         endTextEditing();
     const bool isDouble = clickCount >= 2;
-    if (isOwnSong(section.songIndex, m_live.runningOrder().browseSongIndex())) {
+    if (isOwnSong(section.songIndex, m_live.browseSongIndex())) {
         if (isDouble)
             beginSlideEdit(index);
         else
@@ -269,7 +268,7 @@ void SlideGridController::openRunningOrderItem(const PlaylistStore::Item& item)
 
 void SlideGridController::openRunningOrderSong(std::optional<int> song, int index)
 {
-    if (song && song != m_live.runningOrder().browseSongIndex()) {
+    if (song && song != m_live.browseSongIndex()) {
         const std::optional<PlaylistStore::Item> item = runningOrderItem(*song);
         if (!item)
             return;
@@ -282,8 +281,8 @@ bool SlideGridController::ensureSongOpen(std::optional<int> song)
 {
     if (!song)
         return true;
-    if (song == m_live.runningOrder().browseSongIndex())
-        return m_live.editing().openItem() != nullptr;
+    if (song == m_live.browseSongIndex())
+        return m_live.openItem() != nullptr;
     const std::optional<PlaylistStore::Item> item = runningOrderItem(*song);
     if (!item)
         return false;
@@ -314,7 +313,7 @@ void SlideGridController::selectGroup(const GridSection& section)
 
 bool SlideGridController::isEditedCell(const GridSection& section, int index) const
 {
-    return m_inlineEdit.index == index && isOwnSong(section.songIndex, m_live.runningOrder().browseSongIndex());
+    return m_inlineEdit.index == index && isOwnSong(section.songIndex, m_live.browseSongIndex());
 }
 
 void SlideGridController::setInlineEdit(const InlineEdit& edit)
@@ -327,18 +326,18 @@ void SlideGridController::setInlineEdit(const InlineEdit& edit)
 
 void SlideGridController::beginSlideEdit(int index)
 {
-    if (!m_live.edits().canQuickEditLyrics(index)) {
-        m_live.editingSlide().setIndex(index);
+    if (!m_live.canQuickEditLyrics(index)) {
+        m_live.setEditingSlideIndex(index);
         if (showSlideEditor)
             showSlideEditor();
         return;
     }
     commitInlineEdit();
-    const LibraryItemPtr item = m_live.editing().openItem();
+    const LibraryItemPtr item = m_live.openItem();
     InlineEdit edit;
     edit.index = index;
     edit.songID = item ? std::optional<QString>(item->info.id) : std::nullopt;
-    edit.text = m_live.edits().slideLyrics(index);
+    edit.text = m_live.slideLyrics(index);
     setInlineEdit(edit);
     emit changed();
     QTimer::singleShot(0, this, [this, index] {
@@ -368,7 +367,7 @@ void SlideGridController::commitInlineEdit()
     const QString text = *m_inlineEdit.text;
     setInlineEdit({});
     emit changed();
-    m_live.edits().setSlideLyrics(text, index);
+    m_live.setSlideLyrics(text, index);
 }
 
 void SlideGridController::cancelInlineEdit()
@@ -381,7 +380,7 @@ void SlideGridController::cancelInlineEdit()
 
 void SlideGridController::commitPendingEdits()
 {
-    const LibraryItemPtr item = m_live.editing().openItem();
+    const LibraryItemPtr item = m_live.openItem();
     const std::optional<QString> id = item ? std::optional<QString>(item->info.id) : std::nullopt;
     if (m_inlineEdit.index && m_inlineEdit.songID == id)
         commitInlineEdit();
@@ -394,25 +393,24 @@ void SlideGridController::commitPendingEdits()
 
 QMenu* SlideGridController::slideContextMenu(const GridSection& section, int index, QWidget* parent)
 {
-    if (!isOwnSong(section.songIndex, m_live.runningOrder().browseSongIndex())) {
+    if (!isOwnSong(section.songIndex, m_live.browseSongIndex())) {
         const std::optional<int> song = section.songIndex;
         const std::vector<AppKitMenu::Entry> entries{AppKitMenu::Item{
             QStringLiteral("이 곡 열기"), {}, true, false, false, [this, song] { ensureSongOpen(song); }}};
         return AppKitMenu::build(entries, parent);
     }
-    SongEdits& edits = m_live.edits();
     const std::vector<AppKitMenu::Entry> entries{
         AppKitMenu::Separator{},
         AppKitMenu::Item{QStringLiteral("이 슬라이드 배경 지우기"),
                          {},
-                         edits.slideBackground(index).has_value(),
+                         m_live.slideBackground(index).has_value(),
                          false,
                          false,
-                         [this, index] { m_live.edits().clearSlideBackground(index); }},
+                         [this, index] { m_live.clearSlideBackground(index); }},
         AppKitMenu::Separator{},
         AppKitMenu::Item{QStringLiteral("가사 빠른 편집"),
                          {},
-                         edits.canQuickEditLyrics(index),
+                         m_live.canQuickEditLyrics(index),
                          false,
                          false,
                          [this, index] { beginSlideEdit(index); }},
@@ -422,7 +420,7 @@ QMenu* SlideGridController::slideContextMenu(const GridSection& section, int ind
                          false,
                          false,
                          [this, index] {
-                             m_live.editingSlide().setIndex(index);
+                             m_live.setEditingSlideIndex(index);
                              if (showSlideEditor)
                                  showSlideEditor();
                          }},
@@ -434,14 +432,14 @@ QMenu* SlideGridController::slideContextMenu(const GridSection& section, int ind
                          false,
                          [this, index] {
                              const QSet<int>& selected = m_selection.indices();
-                             m_live.edits().copySlides(selected.contains(index) ? sorted(selected) : QList<int>{index});
+                             m_live.copySlides(selected.contains(index) ? sorted(selected) : QList<int>{index});
                          }},
         AppKitMenu::Item{QStringLiteral("붙여넣기  Ctrl+V"),
                          {},
-                         edits.canPasteSlides(),
+                         m_live.canPasteSlides(),
                          false,
                          false,
-                         [this, index] { m_live.edits().pasteSlides(index); }},
+                         [this, index] { m_live.pasteSlides(index); }},
         AppKitMenu::Separator{},
         AppKitMenu::Item{QStringLiteral("슬라이드 삭제"),
                          {},
@@ -460,11 +458,11 @@ QMenu* SlideGridController::slideContextMenu(const GridSection& section, int ind
     QAction* first = menu->actions().value(0);
 
     auto* moveTo = new QMenu(QStringLiteral("그룹으로 이동"), menu);
-    for (const SlideSection& own : m_live.editing().slideSections()) {
+    for (const SlideSection& own : m_live.slideSections()) {
         QAction* action = moveTo->addAction(sectionTitle(own));
         action->setEnabled(own.id != section.id);
         connect(action, &QAction::triggered, this,
-                [this, index, group = own.group] { m_live.edits().moveSlideToGroup(index, group); });
+                [this, index, group = own.group] { m_live.moveSlideToGroup(index, group); });
     }
     menu->insertMenu(first, moveTo);
     auto* add = new QMenu(QStringLiteral("그룹 추가"), menu);
@@ -472,7 +470,7 @@ QMenu* SlideGridController::slideContextMenu(const GridSection& section, int ind
         for (const GroupPreset& preset : m_stores.presets->presets()) {
             QAction* action = add->addAction(preset.name);
             connect(action, &QAction::triggered, this,
-                    [this, index, preset] { m_live.edits().startGroupAtSlide(index, preset); });
+                    [this, index, preset] { m_live.startGroupAtSlide(index, preset); });
         }
     add->addSeparator();
     connect(add->addAction(QStringLiteral("그룹 종류 편집…")), &QAction::triggered, this, [this] {
@@ -486,7 +484,7 @@ QMenu* SlideGridController::slideContextMenu(const GridSection& section, int ind
 void SlideGridController::fillMoveToGroupMenu(QMenu& menu)
 {
     menu.clear();
-    for (const SlideSection& own : m_live.editing().slideSections())
+    for (const SlideSection& own : m_live.slideSections())
         connect(menu.addAction(sectionTitle(own)), &QAction::triggered, this,
                 [this, group = own.group] { moveSelectionToGroup(group); });
     menu.addSeparator();
@@ -512,12 +510,12 @@ void SlideGridController::fillGroupStartMenu(QMenu& menu)
 void SlideGridController::fillArrangementMenu(QMenu& menu)
 {
     menu.clear();
-    const SongPtr song = m_live.editing().openDocument();
-    const std::optional<SongArrangement>& applied = m_live.editing().arrangement();
+    const SongPtr song = m_live.openDocument();
+    const std::optional<SongArrangement>& applied = m_live.arrangement();
     QAction* plain = menu.addAction(QStringLiteral("원래 순서"));
     plain->setCheckable(true);
     plain->setChecked(!applied);
-    connect(plain, &QAction::triggered, this, [this] { m_live.editing().selectArrangement(std::nullopt); });
+    connect(plain, &QAction::triggered, this, [this] { m_live.selectArrangement(std::nullopt); });
     menu.addSeparator();
     if (!song)
         return;
@@ -525,15 +523,14 @@ void SlideGridController::fillArrangementMenu(QMenu& menu)
         QAction* action = menu.addAction(arrangement.name.isEmpty() ? QStringLiteral("이름 없음") : arrangement.name);
         action->setCheckable(true);
         action->setChecked(applied && applied->uuid == arrangement.uuid);
-        connect(action, &QAction::triggered, this,
-                [this, arrangement] { m_live.editing().selectArrangement(arrangement); });
+        connect(action, &QAction::triggered, this, [this, arrangement] { m_live.selectArrangement(arrangement); });
     }
 }
 
 void SlideGridController::fillSlideSizeMenu(QMenu& menu)
 {
     menu.clear();
-    const std::optional<QSize> size = m_live.editing().openSongSize();
+    const std::optional<QSize> size = m_live.openSongSize();
     const std::optional<SlideResolution> current =
         size ? std::optional<SlideResolution>(SlideResolution{size->width(), size->height()}) : std::nullopt;
     if (current) {
@@ -588,15 +585,15 @@ void SlideGridController::renameGroup(const SlideGroupPtr& group, const QString&
         return;
     const QString name = trimmedName(draft);
     if (name != group->name)
-        m_live.edits().renameGroup(group, name);
+        m_live.renameGroup(group, name);
 }
 
 void SlideGridController::pickGroupColor(const SlideGroupPtr& group, const RVColor& color)
 {
-    const SlideGroupPtr own = documentGroup(m_live.editing().openDocument(), group);
+    const SlideGroupPtr own = documentGroup(m_live.openDocument(), group);
     if (!own)
         return;
-    m_live.editing().request(
+    m_live.requestSongEdit(
         [&](Song&) {
             if (own->color == color)
                 return false;
@@ -608,32 +605,31 @@ void SlideGridController::pickGroupColor(const SlideGroupPtr& group, const RVCol
 
 bool SlideGridController::canDeleteGroup() const
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     return song && song->groups.size() >= 2;
 }
 
 void SlideGridController::deleteGroup(const SlideGroupPtr& group)
 {
-    const SongPtr song = m_live.editing().openDocument();
+    const SongPtr song = m_live.openDocument();
     const SlideGroupPtr own = documentGroup(song, group);
     if (!own)
         return;
     // A group the song refuses to dissolve leaves no undo step and no save.
-    m_live.editing().request([&](Song& edited) { return edited.removeGroup(own); }, DocumentSession::SaveTiming::now);
+    m_live.requestSongEdit([&](Song& edited) { return edited.removeGroup(own); }, DocumentSession::SaveTiming::now);
 }
 
 bool SlideGridController::canReorderGroups(const GridSection& section) const
 {
-    const std::optional<int> open = m_live.runningOrder().browseSongIndex();
+    const std::optional<int> open = m_live.browseSongIndex();
     if (!isOwnSong(section.songIndex, open)) {
         QStringList ids;
-        for (const BrowseSection& browse : m_live.runningOrder().browseSections())
+        for (const BrowseSection& browse : m_live.browseSections())
             if (browse.songIndex == section.songIndex && browse.group)
                 ids.append(browse.group->uuid);
         return SlideGridRules::canReorderGroups(ids);
     }
-    return SlideGridRules::canReorderGroups(
-        groupIDs(m_live.editing().slideSections(), m_live.editing().arrangement().has_value()));
+    return SlideGridRules::canReorderGroups(groupIDs(m_live.slideSections(), m_live.arrangement().has_value()));
 }
 
 // MARK: toolbar
@@ -642,61 +638,60 @@ void SlideGridController::deleteSelectedSlides()
 {
     if (m_selection.indices().isEmpty())
         return;
-    m_live.edits().deleteSlides(sorted(m_selection.indices()));
+    m_live.deleteSlides(sorted(m_selection.indices()));
     m_selection.setIndices({});
     m_selection.setAnchor(std::nullopt);
 }
 
 void SlideGridController::moveSelectionToGroup(const SlideGroupPtr& group)
 {
-    m_live.edits().moveSlidesToGroup(sorted(m_selection.indices()), group);
+    m_live.moveSlidesToGroup(sorted(m_selection.indices()), group);
     m_selection.setIndices({});
     m_selection.setAnchor(std::nullopt);
 }
 
 void SlideGridController::groupSelectionAsNew(const GroupPreset& preset)
 {
-    m_live.edits().groupSlidesAsNewGroup(sorted(m_selection.indices()), preset);
+    m_live.groupSlidesAsNewGroup(sorted(m_selection.indices()), preset);
     m_selection.setIndices({});
     m_selection.setAnchor(std::nullopt);
 }
 
 void SlideGridController::startGroupHere(const GroupPreset& preset)
 {
-    m_live.edits().startGroupAtSlide(groupStartIndex(m_selection.indices(), m_live.previewIndex(), m_live.liveIndex()),
-                                     preset);
+    m_live.startGroupAtSlide(groupStartIndex(m_selection.indices(), m_live.previewIndex(), m_live.liveIndex()), preset);
 }
 
 void SlideGridController::editCurrentSlide()
 {
-    m_live.editingSlide().setIndex(SlideGridRules::editCurrentSlide(m_live.liveIndex(), m_live.previewIndex()));
+    m_live.setEditingSlideIndex(SlideGridRules::editCurrentSlide(m_live.liveIndex(), m_live.previewIndex()));
     if (showSlideEditor)
         showSlideEditor();
 }
 
 void SlideGridController::applyUndoStep(UndoStep step)
 {
-    if (!m_live.editing().openDocument())
+    if (!m_live.openDocument())
         return;
     if (step == UndoStep::undo)
-        m_live.editing().undo();
+        m_live.undo();
     else
-        m_live.editing().redo();
+        m_live.redo();
 }
 
 void SlideGridController::resizeOpenSong(int width, int height)
 {
-    if (!m_live.editing().openDocument())
+    if (!m_live.openDocument())
         return;
-    const bool resized = m_live.editing().request(
+    const bool resized = m_live.requestSongEdit(
         [&](Song& song) {
             return song.resize(SlideResolution{width, height});
         },
         DocumentSession::SaveTiming::later);
     if (!resized)
         return;
-    for (const DocumentSession::OpenSlide& open : m_live.editing().openSlides())
-        m_live.editing().notifySlideContentObservers(open.slide->uuid);
+    for (const DocumentSession::OpenSlide& open : m_live.openSlides())
+        m_live.notifySlideContentObservers(open.slide->uuid);
 }
 
 void SlideGridController::chooseTemplate(const std::optional<TextTemplate>& chosen)
@@ -704,7 +699,7 @@ void SlideGridController::chooseTemplate(const std::optional<TextTemplate>& chos
     if (m_stores.templates)
         TemplateChoice::choose(*m_stores.templates, m_live, chosen ? std::optional<QUuid>(chosen->id) : std::nullopt);
     else
-        m_live.slideTemplate().setTemplate(chosen);
+        m_live.setTextTemplate(chosen);
 }
 
 void SlideGridController::startLibraryResize()
@@ -717,11 +712,11 @@ void SlideGridController::startLibraryResize()
     if (m_stores.library)
         for (const LibraryItemPtr& item : m_stores.library->items())
             urls.append(item->info.url);
-    m_live.editing().bulkResize(urls, size.width(), size.height(),
-                                [guard = QPointer<SlideGridController>(this)](const BulkResizeResult& result) {
-                                    if (guard)
-                                        guard->libraryResizeSummary(result);
-                                });
+    m_live.bulkResize(urls, size.width(), size.height(),
+                      [guard = QPointer<SlideGridController>(this)](const BulkResizeResult& result) {
+                          if (guard)
+                              guard->libraryResizeSummary(result);
+                      });
 }
 
 void SlideGridController::libraryResizeSummary(const BulkResizeResult& result)
@@ -732,7 +727,7 @@ void SlideGridController::libraryResizeSummary(const BulkResizeResult& result)
         QSet<QString> written;
         for (const QUrl& url : result.written)
             written.insert(LibraryStore::standardizedPath(url));
-        const LibraryItemPtr open = m_live.editing().openItem();
+        const LibraryItemPtr open = m_live.openItem();
         for (const LibraryItemPtr& item : m_stores.library->items())
             if (item != open && written.contains(LibraryStore::standardizedPath(item->info.url)))
                 item->loaded = nullptr;

@@ -38,10 +38,10 @@ void SlideGridDrags::dragSlides(std::optional<int> song, const std::optional<QSt
                                 const QPointF& point)
 {
     LiveController& live = m_grid.live();
-    if (!isOwnSong(song, live.runningOrder().browseSongIndex()) && !m_grid.ensureSongOpen(song))
+    if (!isOwnSong(song, live.browseSongIndex()) && !m_grid.ensureSongOpen(song))
         return abandonSlideDrag(ended);
     // An arrangement's order is not the song's: slides are never dragged in it.
-    if (live.editing().arrangement())
+    if (live.arrangement())
         return abandonSlideDrag(ended);
     SlideReflow& reflow = m_grid.reflow();
     const SlideFrameStore& frames = reflow.frozen() ? *reflow.frozen() : m_grid.slideFrames();
@@ -81,7 +81,7 @@ void SlideGridDrags::dragSlides(std::optional<int> song, const std::optional<QSt
     ghost.clear();
     const QScopedValueRollback unanimated(m_grid.animationsDisabled, true);
     if (target && joining) {
-        live.edits().moveSlides(picked, target->gap, joining);
+        live.moveSlides(picked, target->gap, joining);
         m_grid.selection().setIndices({});
         m_grid.selection().setAnchor(std::nullopt);
         reflow.land(offsets, QSet<int>(positions.begin(), positions.end()));
@@ -98,7 +98,7 @@ void SlideGridDrags::dragSlides(std::optional<int> song, const std::optional<QSt
 SlideReflow::Plan SlideGridDrags::reflowPlan(int anchorIndex, const QRectF& anchorFrame) const
 {
     SlideReflow::Plan plan;
-    const std::optional<int> open = m_grid.live().runningOrder().browseSongIndex();
+    const std::optional<int> open = m_grid.live().browseSongIndex();
     const QHash<QString, QRectF>& groupFrames = m_grid.groupFrames().frames;
     for (const GridSection& section : m_grid.gridSections()) {
         if (!isOwnSong(section.songIndex, open))
@@ -133,17 +133,16 @@ SlideGroupPtr SlideGridDrags::joiningGroup(const GridReflowLayout::Target& targe
 {
     for (const GridSection& section : m_grid.gridSections())
         if (section.id == target.joining)
-            return documentGroup(m_grid.live().editing().openDocument(), section.group);
+            return documentGroup(m_grid.live().openDocument(), section.group);
     return nullptr;
 }
 
 QHash<QString, QRectF> SlideGridDrags::groupBlockFrames() const
 {
     LiveController& live = m_grid.live();
-    const std::optional<int> song =
-        showsRunningOrderGrid(m_grid.gridInputs()) ? live.runningOrder().browseSongIndex() : std::nullopt;
+    const std::optional<int> song = showsRunningOrderGrid(m_grid.gridInputs()) ? live.browseSongIndex() : std::nullopt;
     QHash<QString, QRectF> blocks;
-    for (const SlideSection& section : live.editing().slideSections()) {
+    for (const SlideSection& section : live.slideSections()) {
         if (!section.group)
             continue;
         std::optional<QRectF> block;
@@ -162,13 +161,13 @@ QHash<QString, QRectF> SlideGridDrags::groupBlockFrames() const
 void SlideGridDrags::dragGroup(const SlideGroupPtr& given, std::optional<int> song, bool ended)
 {
     LiveController& live = m_grid.live();
-    if (!isOwnSong(song, live.runningOrder().browseSongIndex()) && !m_grid.ensureSongOpen(song))
+    if (!isOwnSong(song, live.browseSongIndex()) && !m_grid.ensureSongOpen(song))
         return;
-    const SlideGroupPtr own = documentGroup(live.editing().openDocument(), given);
+    const SlideGroupPtr own = documentGroup(live.openDocument(), given);
     const SlideGroupPtr group = own ? own : given;
     if (!group)
         return;
-    const QStringList ids = groupIDs(live.editing().slideSections(), live.editing().arrangement().has_value());
+    const QStringList ids = groupIDs(live.slideSections(), live.arrangement().has_value());
     if (ids.isEmpty())
         return;
     PanelReorder& reorder = m_grid.groupReorder();
@@ -207,7 +206,7 @@ void SlideGridDrags::commitGroupDrop(int oldPosition, const SlideGroupPtr& group
     if (k < 0)
         return;
     LiveController& live = m_grid.live();
-    const SongPtr song = live.editing().openDocument();
+    const SongPtr song = live.openDocument();
     const SlideGroupPtr own = documentGroup(song, group);
     if (!own)
         return;
@@ -227,8 +226,7 @@ void SlideGridDrags::commitGroupDrop(int oldPosition, const SlideGroupPtr& group
     }
     if (!song->canMove(own, destination))
         return;
-    live.editing().request([&](Song& edited) { return edited.move(own, destination); },
-                           DocumentSession::SaveTiming::now);
+    live.requestSongEdit([&](Song& edited) { return edited.move(own, destination); }, DocumentSession::SaveTiming::now);
     m_grid.selection().setIndices({});
     m_grid.selection().setAnchor(std::nullopt);
 }
@@ -253,7 +251,7 @@ void SlideGridDrags::dropOnSlide(const QList<QUrl>& urls, int index)
                 m_grid.commitInlineEdit();
             if (m_grid.endTextEditing)
                 m_grid.endTextEditing();
-            m_grid.live().edits().setSlideBackground(*item, index);
+            m_grid.live().setSlideBackground(*item, index);
             return;
         }
     }

@@ -186,7 +186,7 @@ void SlideGridView::publishFrames()
             frames.insert(cell.key, cell.rect.translated(0, -scrollY()));
     m_grid.slideFrames().frames = frames;
     QHash<QString, QRectF> groups;
-    const std::optional<int> open = m_grid.live().runningOrder().browseSongIndex();
+    const std::optional<int> open = m_grid.live().browseSongIndex();
     for (const Header& header : m_headers) {
         const GridSection& section = m_sections.at(header.section);
         if (section.group && isOwnSong(section.songIndex, open) && header.rect.intersects(visible))
@@ -198,7 +198,7 @@ void SlideGridView::publishFrames()
 double SlideGridView::sectionShift(int index, bool isHeader) const
 {
     const GridSection& section = m_sections.at(index);
-    const std::optional<int> open = m_grid.live().runningOrder().browseSongIndex();
+    const std::optional<int> open = m_grid.live().browseSongIndex();
     const bool runningOrder = !m_sections.isEmpty() && m_sections.first().songIndex.has_value();
     if (runningOrder && open && *open < section.songIndex.value_or(-1))
         return m_motion.tail.value(QString(), m_motion.now());
@@ -220,7 +220,7 @@ double SlideGridView::sectionShift(int index, bool isHeader) const
 QRectF SlideGridView::shownCellRect(const Cell& cell) const
 {
     QRectF rect = cell.rect.translated(0, -scrollY() + sectionShift(cell.section, false));
-    if (isOwnSong(cell.key.song, m_grid.live().runningOrder().browseSongIndex())) {
+    if (isOwnSong(cell.key.song, m_grid.live().browseSongIndex())) {
         const QSizeF offset = shownOffset(cell.key.slide);
         rect.translate(offset.width(), offset.height());
     }
@@ -513,7 +513,7 @@ void SlideGridView::paintEvent(QPaintEvent*)
         QFont bold = font();
         bold.setWeight(QFont::Bold);
         painter.setFont(bold);
-        const bool isOpen = section.songIndex == m_grid.live().runningOrder().browseSongIndex();
+        const bool isOpen = section.songIndex == m_grid.live().browseSongIndex();
         painter.setPen(isOpen ? pal.color(QPalette::WindowText) : pal.color(QPalette::PlaceholderText));
         const QString title = section.songTitle.value_or(QString());
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, title);
@@ -522,7 +522,7 @@ void SlideGridView::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(after, rect.center().y()), QPointF(rect.right(), rect.center().y()));
     }
     const QSet<int>& hidden = m_grid.reflow().hidden();
-    const std::optional<int> open = m_grid.live().runningOrder().browseSongIndex();
+    const std::optional<int> open = m_grid.live().browseSongIndex();
     for (const Cell& cell : m_cells) {
         const bool own = isOwnSong(cell.key.song, open);
         if (own && hidden.contains(cell.key.slide))
@@ -562,7 +562,7 @@ void SlideGridView::paintBlocks(QPainter& painter)
         return;
     }
     const PanelReorder& reorder = m_grid.groupReorder();
-    const std::optional<int> open = m_grid.live().runningOrder().browseSongIndex();
+    const std::optional<int> open = m_grid.live().browseSongIndex();
     const double now = m_motion.now();
     for (int s = 0; s < m_sections.size(); ++s) {
         const GridSection& section = m_sections.at(s);
@@ -601,7 +601,7 @@ void SlideGridView::paintCell(QPainter& painter, const Cell& cell)
     const QRectF picture(rect.topLeft(), QSizeF(rect.width(), cell.pictureHeight));
     const QPalette& pal = palette();
 
-    const double glow = isOwnSong(cell.key.song, m_grid.live().runningOrder().browseSongIndex())
+    const double glow = isOwnSong(cell.key.song, m_grid.live().browseSongIndex())
                             ? std::clamp(m_motion.cellGlow.value(cell.key.slide, m_motion.now()), 0.0, 1.0)
                             : 0.0;
     painter.save();
@@ -714,7 +714,7 @@ QPixmap SlideGridView::cellPicture(const QString& key, const QImage& image, cons
 void SlideGridView::paintGhost(QPainter& painter)
 {
     const SlideDragGhost& ghost = m_grid.dragGhost();
-    const QList<DocumentSession::OpenSlide>& slides = m_grid.live().editing().openSlides();
+    const QList<DocumentSession::OpenSlide>& slides = m_grid.live().openSlides();
     if (!ghost.location() || ghost.indices().isEmpty())
         return;
     const int first = ghost.indices().first();
@@ -751,7 +751,7 @@ void SlideGridView::press(QMouseEvent* event, int clickCount)
         const QSet<int> selected = m_grid.selection().indices();
         const std::optional<int> anchor = m_grid.selection().anchor();
         const GridSection& section = m_sections.at(cell->section);
-        const bool own = isOwnSong(section.songIndex, m_grid.live().runningOrder().browseSongIndex());
+        const bool own = isOwnSong(section.songIndex, m_grid.live().browseSongIndex());
         m_grid.handleSlideClick(clickCount, event->modifiers(), section, cell->key.slide);
         if (own && clickCount == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) &&
             selected.size() > 1 && selected.contains(cell->key.slide)) {

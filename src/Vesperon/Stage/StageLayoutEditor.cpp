@@ -147,7 +147,7 @@ StageLayoutEditor::StageLayoutEditor(StageLayoutStore& store, LiveController& li
         refresh();
     });
     connect(&m_store, &StageLayoutStore::layoutsChanged, this, &StageLayoutEditor::refresh);
-    connect(&m_live.roles(), &LiveOutputRoles::rolesChanged, this, &StageLayoutEditor::refresh);
+    connect(&m_live, &LiveController::rolesChanged, this, &StageLayoutEditor::refresh);
     refresh();
 }
 
@@ -181,12 +181,12 @@ void StageLayoutEditor::refresh()
     m_overlap->setText(QStringLiteral("%1개 겹침").arg(overlapping));
     m_overlap->setVisible(overlapping > 0);
     m_tidyButton->setVisible(overlapping > 0);
-    m_onAir->setVisible(m_live.roles().stageScreenID().has_value());
+    m_onAir->setVisible(m_live.stageScreenID().has_value());
 }
 
 void StageLayoutEditor::handOver()
 {
-    m_live.roles().setStageLayout(m_store.selected());
+    m_live.setStageLayout(m_store.selected());
 }
 
 void StageLayoutEditor::commit()

@@ -143,8 +143,8 @@ VolunteerView::VolunteerView(const Stores& stores, QWidget* parent) : QWidget(pa
     connect(m_stores.volunteer, &VolunteerMode::changed, this, &VolunteerView::followPrompt);
 
     // The live monitor shows what the outputs were handed, as it was handed.
-    m_livePane->apply(*live.publisher().published(), false);
-    live.publisher().subscribe(this, [this](const std::shared_ptr<const OutputState>& state, bool animated) {
+    m_livePane->apply(*live.published(), false);
+    live.subscribe(this, [this](const std::shared_ptr<const OutputState>& state, bool animated) {
         m_livePane->apply(*state, animated);
     });
     // Not a jump: the live slide is where the grid starts, without scrolling.
@@ -342,15 +342,15 @@ void VolunteerView::refresh()
     m_exit->setText(QStringLiteral("끝내기"));
     m_exit->setIcon(ProgramIcons::icon(locked ? QStringLiteral("lock.fill") : QStringLiteral("xmark")));
 
-    const bool hasSlides = !live.editing().openSlides().isEmpty();
+    const bool hasSlides = !live.openSlides().isEmpty();
     m_slideScroll->setVisible(hasSlides);
     m_noSlides->setVisible(!hasSlides);
     m_grid->setCards(VolunteerScreen::cards(live));
 
     SlideTheme theme = SlideTheme::sanctuary();
-    theme.textTemplate = live.slideTemplate().textTemplate();
+    theme.textTemplate = live.textTemplate();
     m_livePane->mirror().setTheme(theme);
-    m_livePane->mirror().setCrossfadeDuration(live.crossfade().tenths() / 10.0);
+    m_livePane->mirror().setCrossfadeDuration(live.crossfadeTenths() / 10.0);
     m_nextPane->mirror().setTheme(theme);
     const bool hasNext = VolunteerScreen::nextIndex(live).has_value();
     m_nextPane->setFrame({VolunteerColors::green(), hasNext});
