@@ -1,5 +1,7 @@
 #include "BackupPlan.h"
 
+#include "BackupKeys.h"
+
 #include <MediaKit/VesperonStore.h>
 #include <Platform/JsonValue.h>
 #include <Platform/FolderWalk.h>
@@ -236,10 +238,10 @@ QByteArray BackupPlan::toJson() const
 
 BackupPlan BackupPlan::stored()
 {
-    const QVariant value = Settings::value(QStringLiteral("backupPlan"));
-    if (!value.isValid())
+    const std::optional<QByteArray> value = Settings::find(BackupKeys::plan);
+    if (!value)
         return {};
-    return fromJson(value.toByteArray()).value_or(BackupPlan{});
+    return fromJson(*value).value_or(BackupPlan{});
 }
 
 } // namespace vesperon

@@ -1,5 +1,6 @@
 #include "BackupService.h"
 
+#include "BackupKeys.h"
 #include "BackupLog.h"
 
 #include <MediaKit/VesperonStore.h>
@@ -16,13 +17,6 @@
 #include <map>
 
 namespace vesperon {
-
-namespace {
-
-const QString kPlanKey = QStringLiteral("backupPlan");
-const QString kClientIDKey = QStringLiteral("backupClientID");
-
-} // namespace
 
 // One backup run: the copies it works from, the prepared list and where it is.
 struct BackupService::Run {
@@ -59,9 +53,8 @@ BackupService::BackupService(Setup setup, QObject* parent) : QObject(parent), m_
     m_manifestPath = m_setup.manifestPath.isEmpty()
                          ? VesperonStore::support().toLocalFile() + QStringLiteral("/backup-manifest.json")
                          : m_setup.manifestPath;
-    const QVariant stored = Settings::value(kPlanKey);
-    if (stored.isValid()) {
-        if (const std::optional<BackupPlan> plan = BackupPlan::fromJson(stored.toByteArray()))
+    if (const std::optional<QByteArray> stored = Settings::find(BackupKeys::plan)) {
+        if (const std::optional<BackupPlan> plan = BackupPlan::fromJson(*stored))
             setPlan(*plan);
     }
 }
@@ -89,19 +82,19 @@ void BackupService::setPlan(const BackupPlan& plan)
     if (plan == m_plan)
         return;
     m_plan = plan;
-    if (!Settings::set(kPlanKey, m_plan.toJson()))
+    if (!Settings::set(BackupKeys::plan, m_plan.toJson()))
         qCWarning(lcBackup) << "backup plan not stored";
     emit planChanged();
 }
 
 QString BackupService::clientID() const
 {
-    return Settings::value(kClientIDKey).toString();
+    return Settings::get(BackupKeys::clientID);
 }
 
 void BackupService::setClientID(const QString& id)
 {
-    if (!Settings::set(kClientIDKey, id))
+    if (!Settings::set(BackupKeys::clientID, id))
         qCWarning(lcBackup) << "client ID not stored";
 }
 

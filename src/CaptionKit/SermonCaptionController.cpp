@@ -2,6 +2,7 @@
 
 #include "CaptionError.h"
 #include "CaptionFiles.h"
+#include "CaptionKeys.h"
 #include "CaptionKitLog.h"
 #include "DefaultTranscriber.h"
 #include "TranslationKeyStoring.h"
@@ -23,15 +24,6 @@ namespace vesperon {
 
 namespace {
 
-const QString inputKey = QStringLiteral("sermonCaptionInput");
-const QString priorityKey = QStringLiteral("sermonCaptionPriority");
-const QString savesKey = QStringLiteral("sermonCaptionSaves");
-const QString translatesKey = QStringLiteral("sermonTranslates");
-const QString engineKey = QStringLiteral("sermonTranslationEngine");
-const QString providerKey = QStringLiteral("sermonTranslationProvider");
-const QString languageKey = QStringLiteral("sermonTranslationLanguage");
-const QString displayKey = QStringLiteral("sermonTranslationDisplay");
-
 constexpr int linesShown = 2;
 constexpr int charactersPerLine = 22;
 constexpr double silenceSeconds = 6.0;
@@ -41,15 +33,16 @@ constexpr int translationSubRipWidth = 42;
 
 // Written off the GUI thread: the controller is made, and its settings read
 // and stored back, while the program starts, and changed during a service.
-void store(const QString& key, const QVariant& value)
+template <typename T> void store(const SettingKey<T>& key, const T& value)
 {
     Settings::setDeferred(key, value, nullptr,
-                          [key] { qCWarning(lcCaptionKit) << "caption setting not stored:" << key; });
+                          [name = key.name()] { qCWarning(lcCaptionKit) << "caption setting not stored:" << name; });
 }
 
-void forget(const QString& key)
+template <typename T> void forget(const SettingKey<T>& key)
 {
-    Settings::removeDeferred(key, nullptr, [key] { qCWarning(lcCaptionKit) << "caption setting not removed:" << key; });
+    Settings::removeDeferred(
+        key, nullptr, [name = key.name()] { qCWarning(lcCaptionKit) << "caption setting not removed:" << name; });
 }
 
 QString defaultTranscriptFolder()
@@ -124,19 +117,15 @@ SermonCaptionController::~SermonCaptionController()
 
 void SermonCaptionController::loadSettings()
 {
-    const QVariant input = Settings::value(inputKey);
-    setInputDeviceUID(input.isValid() && !input.toString().isEmpty() ? std::optional<QString>(input.toString())
-                                                                     : std::nullopt);
-    setPriority(Settings::value(priorityKey).toString() == QLatin1String("caption") ? CaptionPriority::caption
-                                                                                    : CaptionPriority::slide);
-    setSavesTranscript(Settings::value(savesKey).toBool());
-    m_translates = Settings::value(translatesKey).toBool();
-    m_translationEngine = TranslationEngines::fromStored(Settings::value(engineKey).toString());
-    m_cloudProvider = Settings::value(providerKey).toString() == QLatin1String("anthropic") ? CloudProvider::anthropic
-                                                                                            : CloudProvider::openAI;
-    m_translationLanguage = TranslationLanguage::named(Settings::value(languageKey).toString());
-    m_captionDisplay =
-        CaptionDisplays::fromString(Settings::value(displayKey).toString()).value_or(CaptionDisplay::both);
+    const QString input = Settings::get(CaptionKeys::inputDevice);
+    setInputDeviceUID(!input.isEmpty() ? std::optional<QString>(input) : std::nullopt);
+    setPriority(Settings::get(CaptionKeys::priority));
+    setSavesTranscript(Settings::get(CaptionKeys::savesTranscript));
+    m_translates = Settings::get(CaptionKeys::translates);
+    m_translationEngine = Settings::get(CaptionKeys::translationEngine);
+    m_cloudProvider = Settings::get(CaptionKeys::cloudProvider);
+    m_translationLanguage = TranslationLanguage::named(Settings::get(CaptionKeys::translationLanguage));
+    m_captionDisplay = Settings::get(CaptionKeys::captionDisplay);
     reconfigureTranslation();
 }
 
@@ -145,9 +134,9 @@ void SermonCaptionController::loadSettings()
 void SermonCaptionController::setInputDeviceUID(const std::optional<QString>& uid)
 {
     if (uid)
-        store(inputKey, *uid);
+        store(CaptionKeys::inputDevice, *uid);
     else
-        forget(inputKey);
+        forget(CaptionKeys::inputDevice);
     if (uid != m_inputDeviceUID) {
         m_inputDeviceUID = uid;
         emit changed();
@@ -156,7 +145,7 @@ void SermonCaptionController::setInputDeviceUID(const std::optional<QString>& ui
 
 void SermonCaptionController::setPriority(CaptionPriority priority)
 {
-    store(priorityKey, CaptionPriorities::toString(priority));
+    store(CaptionKeys::priority, priority);
     if (m_sink)
         m_sink->setCaptionPriority(priority);
     if (priority != m_priority) {
@@ -177,7 +166,7 @@ void SermonCaptionController::setShowsOnAudience(bool shows)
 
 void SermonCaptionController::setSavesTranscript(bool saves)
 {
-    store(savesKey, saves);
+    store(CaptionKeys::savesTranscript, saves);
     if (saves != m_savesTranscript) {
         m_savesTranscript = saves;
         emit changed();
@@ -189,7 +178,7 @@ void SermonCaptionController::setTranslates(bool translates)
     if (translates == m_translates)
         return;
     m_translates = translates;
-    store(translatesKey, translates);
+    store(CaptionKeys::translates, translates);
     reconfigureTranslation();
     emit changed();
 }
@@ -199,7 +188,7 @@ void SermonCaptionController::setTranslationEngine(TranslationEngine engine)
     if (engine == m_translationEngine)
         return;
     m_translationEngine = engine;
-    store(engineKey, TranslationEngines::toString(engine));
+    store(CaptionKeys::translationEngine, engine);
     reconfigureTranslation();
     emit changed();
 }
@@ -209,7 +198,7 @@ void SermonCaptionController::setCloudProvider(CloudProvider provider)
     if (provider == m_cloudProvider)
         return;
     m_cloudProvider = provider;
-    store(providerKey, CloudProviders::toString(provider));
+    store(CaptionKeys::cloudProvider, provider);
     reconfigureTranslation();
     emit changed();
 }
@@ -219,7 +208,7 @@ void SermonCaptionController::setTranslationLanguage(const TranslationLanguage& 
     if (language == m_translationLanguage)
         return;
     m_translationLanguage = language;
-    store(languageKey, language.code);
+    store(CaptionKeys::translationLanguage, language.code);
     reconfigureTranslation();
     emit changed();
 }
@@ -229,7 +218,7 @@ void SermonCaptionController::setCaptionDisplay(CaptionDisplay display)
     if (display == m_captionDisplay)
         return;
     m_captionDisplay = display;
-    store(displayKey, CaptionDisplays::toString(display));
+    store(CaptionKeys::captionDisplay, display);
     emit changed();
     publish();
 }

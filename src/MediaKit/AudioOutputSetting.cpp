@@ -1,4 +1,5 @@
 #include "AudioOutputSetting.h"
+#include "MediaKeys.h"
 #include "MediaKitLog.h"
 
 #include <Platform/Settings.h>
@@ -7,17 +8,16 @@ namespace vesperon::AudioOutputSetting {
 
 std::optional<QString> storedDeviceUID()
 {
-    const QVariant value = Settings::value(QLatin1String(key));
-    const QString uid = value.toString();
-    if (!value.isValid() || uid.isEmpty())
+    const QString uid = Settings::get(MediaKeys::audioOutputDeviceUID);
+    if (uid.isEmpty())
         return std::nullopt;
     return uid;
 }
 
 void storeDeviceUID(const std::optional<QString>& uid)
 {
-    const bool stored =
-        uid && !uid->isEmpty() ? Settings::set(QLatin1String(key), *uid) : Settings::remove(QLatin1String(key));
+    const bool stored = uid && !uid->isEmpty() ? Settings::set(MediaKeys::audioOutputDeviceUID, *uid)
+                                               : Settings::remove(MediaKeys::audioOutputDeviceUID);
     // The choice still holds for this run; only the next start forgets it.
     if (!stored)
         qCWarning(lcMediaKit) << "audio output device not stored in the settings:" << uid.value_or(QString());

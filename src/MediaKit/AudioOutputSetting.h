@@ -7,11 +7,9 @@
 namespace vesperon {
 
 // The operator's chosen audio output device, kept in the user defaults under
-// "audioOutputDeviceUID" as the device's identifier; none is the system
-// default. The one place that reads and writes the key. Main thread.
+// MediaKeys::audioOutputDeviceUID as the device's identifier; none is the
+// system default. Main thread.
 namespace AudioOutputSetting {
-
-inline constexpr char key[] = "audioOutputDeviceUID";
 
 std::optional<QString> storedDeviceUID();
 void storeDeviceUID(const std::optional<QString>& uid);

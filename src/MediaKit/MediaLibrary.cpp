@@ -3,6 +3,7 @@
 #include "FileMover.h"
 #include "FutureHandoff.h"
 #include "MediaCopier.h"
+#include "MediaKeys.h"
 #include "MediaKitLog.h"
 #include "MediaPaths.h"
 #include "MediaScanner.h"
@@ -21,8 +22,6 @@
 namespace vesperon {
 namespace {
 
-const QString kLinkedFoldersKey = QStringLiteral("linkedMediaFolders");
-const QString kOldFoldersKey = QStringLiteral("mediaFolders");
 const QString kUnsupported = QStringLiteral("지원하지 않는 형식");
 const QString kAlreadyInStore = QStringLiteral("이미 저장소에 있음");
 
@@ -189,24 +188,14 @@ void MediaLibrary::loadFolders()
 {
     VesperonStore::ensureExists();
     // Asked first: a remove writes the settings file through, and this runs at every start.
-    if (Settings::contains(kOldFoldersKey) && !Settings::remove(kOldFoldersKey))
-        qCDebug(lcMediaKit) << "the retired key" << kOldFoldersKey << "stays in the settings for now";
+    if (Settings::contains(MediaKeys::retiredFolders) && !Settings::remove(MediaKeys::retiredFolders))
+        qCDebug(lcMediaKit) << "the retired key" << MediaKeys::retiredFolders.name() << "stays in the settings for now";
 
+    // The settings file cannot tell a one-element list from a plain string;
+    // the key reads both as a list.
     QList<QUrl> linked;
-    const QVariant stored = Settings::value(kLinkedFoldersKey);
-    if (stored.typeId() == QMetaType::QString) {
-        // The settings file cannot tell a one-element list from a plain string.
-        linked.append(QUrl::fromLocalFile(stored.toString()));
-    } else if (stored.typeId() == QMetaType::QStringList || stored.typeId() == QMetaType::QVariantList) {
-        const QVariantList values = stored.toList();
-        for (const QVariant& value : values) {
-            if (value.typeId() != QMetaType::QString) {
-                linked.clear();
-                break;
-            }
-            linked.append(QUrl::fromLocalFile(value.toString()));
-        }
-    }
+    for (const QString& path : Settings::get(MediaKeys::linkedFolders))
+        linked.append(QUrl::fromLocalFile(path));
     setLinkedFolders(linked);
     rebuildFolders();
     rescan();
@@ -292,7 +281,7 @@ void MediaLibrary::saveLinkedFolders() const
     QStringList paths;
     for (const QUrl& url : m_linkedFolders)
         paths.append(url.toLocalFile());
-    if (!Settings::set(kLinkedFoldersKey, paths))
+    if (!Settings::set(MediaKeys::linkedFolders, paths))
         qCWarning(lcMediaKit) << "linked folders kept for this run only: the settings could not store them";
 }
 

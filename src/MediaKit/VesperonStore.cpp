@@ -1,6 +1,7 @@
 #include "VesperonStore.h"
 
 #include "FileMover.h"
+#include "MediaKeys.h"
 #include "MediaKitLog.h"
 #include "MediaPaths.h"
 
@@ -14,7 +15,6 @@
 namespace vesperon::VesperonStore {
 namespace {
 
-const QString kMediaRootKey = QStringLiteral("quorelMediaRoot");
 const QString kUnwritable = QStringLiteral("쓸 수 없는 위치입니다");
 const QString kNameTaken = QStringLiteral("같은 이름이 이미 있음");
 const QString kInsideCurrentRoot = QStringLiteral("지금의 미디어 폴더 안으로는 옮길 수 없습니다");
@@ -31,7 +31,7 @@ QString rootPath()
 
 QString mediaRootPath()
 {
-    const QString stored = Settings::value(kMediaRootKey).toString();
+    const QString stored = Settings::get(MediaKeys::mediaRoot);
     if (stored.isEmpty())
         return rootPath();
     return QDir::cleanPath(stored);
@@ -71,8 +71,8 @@ QUrl mediaRoot()
 bool setMediaRoot(const QUrl& folder)
 {
     if (MediaPaths::same(folder.toLocalFile(), rootPath()))
-        return Settings::remove(kMediaRootKey);
-    return Settings::set(kMediaRootKey, QDir::cleanPath(QFileInfo(folder.toLocalFile()).absoluteFilePath()));
+        return Settings::remove(MediaKeys::mediaRoot);
+    return Settings::set(MediaKeys::mediaRoot, QDir::cleanPath(QFileInfo(folder.toLocalFile()).absoluteFilePath()));
 }
 
 bool usesExternalMedia()
