@@ -5,9 +5,7 @@
 #include "BenchMain.h"
 #include "LiveBenchFixtures.h"
 
-#include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioEngine.h>
 #include <ServiceKit/Cards/PanelCard.h>
 #include <ServiceKit/SettingsStore.h>

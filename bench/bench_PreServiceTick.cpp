@@ -4,7 +4,6 @@
 #include "BenchMain.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/PreServiceController.h>
 
 #include <QCoreApplication>
 
@@ -24,7 +23,7 @@ struct Rig {
         live->setTimeSource([this] { return now; });
         live->open(bench::longSongItem(300));
         live->setPreServiceRunsTimer(false);
-        live->setPreServiceCountdownMode(PreServiceController::CountdownMode::duration);
+        live->setPreServiceCountdownMode(LiveController::PreServiceCountdownMode::duration);
         live->setPreServiceDurationMinutes(120);
         live->setAnnouncementLoopInterval(5);
         live->setStopsAnnouncementLoopAtZero(false);

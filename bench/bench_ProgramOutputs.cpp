@@ -31,7 +31,6 @@
 #include "OutputBenchFixtures.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/LiveOutputRoles.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
 #include <OutputKit/OutputWindowController.h>

@@ -14,10 +14,7 @@
 // VESPERON_BENCH_MEMORY_MINUTES (default 10) the memory run.
 #include "BenchMain.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/LiveOutputRoles.h>
-#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <OutputKit/OutputWindow.h>
 #include <OutputKit/OutputWindowController.h>

@@ -9,7 +9,6 @@
 #include <ServiceKit/Editor/SlideEditorModel.h>
 #include <ServiceKit/GroupPresetStore.h>
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <Vesperon/Editor/SlideEditorCanvasView.h>
 #include <Vesperon/Editor/SlideEditorView.h>
@@ -52,7 +51,7 @@ void listFills200Thumbnails(benchmark::State& state)
         QCoreApplication::processEvents();
         const auto& slides = live->openSlides();
         const auto allDrawn = [&] {
-            for (const DocumentSession::OpenSlide& entry : slides) {
+            for (const LiveController::OpenSlide& entry : slides) {
                 if (view.model().thumbnails().version(entry.slide->uuid) == 0)
                     return false;
             }

@@ -7,7 +7,6 @@
 #include "BenchMain.h"
 #include "LiveBenchFixtures.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailSource.h>
 #include <Vesperon/SlideGrid/SlideArea.h>

@@ -5,10 +5,8 @@
 // the lists. Target: an edit under 2 ms.
 #include "BenchMain.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveOutputs.h>
-#include <LiveKit/SongEdits.h>
 
 #include <RenderKit/OutputState.h>
 #include <SongKit/Model/LibraryItem.h>

@@ -2,11 +2,7 @@
 
 #include "AutomationLog.h"
 
-#include <LiveKit/ClockAndNotice.h>
-#include <LiveKit/Crossfade.h>
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/VesperonStore.h>
 #include <OutputKit/OutputWindow.h>

@@ -1,9 +1,7 @@
 #include "OperatorCommands.h"
 
 #include <CaptionKit/SermonCaptionController.h>
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/LiveOutputRoles.h>
 #include <MediaKit/MediaLibrary.h>
 #include <RemoteKit/PhoneRemote.h>
 #include <ServiceKit/LibraryStore.h>

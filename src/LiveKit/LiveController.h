@@ -78,6 +78,25 @@ class LiveController : public QObject {
 public:
     enum class OutputMode { direct, previewProgram };
 
+    // The records and choices the face speaks in.
+    using OpenSlide = DocumentSession::OpenSlide;
+    using SaveTiming = DocumentSession::SaveTiming;
+    using OpenOutcome = DocumentSession::OpenOutcome;
+    using OpenDone = DocumentSession::OpenDone;
+    using QuitSave = DocumentSession::QuitSave;
+    using SongRead = DocumentSession::SongRead;
+    using SongReader = DocumentSession::SongReader;
+    using ClearText = SongEdits::ClearText;
+    using RunningOrderEntry = RunningOrder::Entry;
+    using MediaLayer = MediaOnAir::Layer;
+    using SessionDisplays = LiveOutputRoles::SessionDisplays;
+    using StateSubscriber = StatePublisher::Subscriber;
+    using WebPage = WebPageStore::Page;
+    using WebAddressProblem = WebPageStore::AddressProblem;
+    using PreServiceCountdownMode = PreServiceController::CountdownMode;
+    // The operator's words for an address that is no web page.
+    static QString webAddressProblemText(WebAddressProblem problem);
+
     // Shares ownership of the output ports and installs its callbacks on them;
     // reads the stored output mode and crossfade length. Opens no window,
     // pushes nothing. Every port is required.
@@ -171,7 +190,7 @@ public:
     // that ran records an undo step, marks the song unsaved and saves it.
     LibraryItemPtr openItem() const;
     SongPtr openDocument() const;
-    const QList<DocumentSession::OpenSlide>& openSlides() const;
+    const QList<OpenSlide>& openSlides() const;
     int contentRevision() const;
     const QList<SlideSection>& slideSections() const;
     const std::optional<SongArrangement>& arrangement() const;
@@ -179,19 +198,19 @@ public:
     std::optional<QSize> openSongSize() const;
     void openNow(const LibraryItemPtr& item);
     void loadSong(const LibraryItemPtr& item, std::function<void(const QString& description)> failed = {},
-                  DocumentSession::OpenDone done = {});
-    void reloadOpenSong(DocumentSession::OpenDone done = {});
+                  OpenDone done = {});
+    void reloadOpenSong(OpenDone done = {});
     void closeSong();
     bool deleteSong(const LibraryItemPtr& item);
-    void setSongReader(DocumentSession::SongReader reader);
-    bool requestSongEdit(const std::function<bool(Song&)>& edit, DocumentSession::SaveTiming timing);
+    void setSongReader(SongReader reader);
+    bool requestSongEdit(const std::function<bool(Song&)>& edit, SaveTiming timing);
     void setSlideNotes(const QString& notes, const SlidePtr& slide);
     bool undo();
     bool redo();
     bool canUndo() const;
     bool canRedo() const;
     bool saveSong();
-    DocumentSession::QuitSave saveBeforeQuit(int limitMs);
+    QuitSave saveBeforeQuit(int limitMs);
     bool hasUnsavedChanges() const;
     bool autosavePending() const;
     const std::optional<QString>& saveFailure() const;
@@ -214,7 +233,7 @@ public:
     void moveSlideToGroup(int index, const SlideGroupPtr& group);
     bool renameGroup(const SlideGroupPtr& group, const QString& name);
     void deleteSlides(const QList<int>& indices);
-    void addSlideAfter(int index, SongEdits::ClearText clearsText);
+    void addSlideAfter(int index, ClearText clearsText);
     void setSlideLyrics(const QString& text, int index);
     void clearSlideBackground(int index);
     void setSlideBackground(const MediaItem& item, int index);
@@ -228,11 +247,11 @@ public:
     bool canPasteSlides();
 
     // The running order: the playlist's songs browsed as one list of sections.
-    void loadRunningOrder(const QList<RunningOrder::Entry>& songs);
+    void loadRunningOrder(const QList<RunningOrderEntry>& songs);
     void clearRunningOrder();
     const QList<BrowseSection>& browseSections() const;
     std::optional<int> browseSongIndex() const;
-    const QList<RunningOrder::Entry>& browseSongList() const;
+    const QList<RunningOrderEntry>& browseSongList() const;
     bool showsRunningOrder() const;
     void setShowsRunningOrder(bool shows);
 
@@ -252,7 +271,7 @@ public:
     void stageBackground(const MediaItem& item);
     void stageMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
     void showMedia(const MediaItem& item, MediaCue::EndBehavior endBehavior);
-    void clearMediaUnlessLocked(MediaOnAir::Layer layer);
+    void clearMediaUnlessLocked(MediaLayer layer);
     const std::optional<MediaCue>& backgroundMedia() const;
     const std::optional<MediaCue>& foregroundMedia() const;
     const std::optional<MediaCue>& stagedBackground() const;
@@ -310,13 +329,12 @@ public:
     bool isWebPageStaged(const QUuid& id) const;
 
     // The saved web pages the operator shows (stored under "webPages").
-    const QList<WebPageStore::Page>& webPages() const;
+    const QList<WebPage>& webPages() const;
     const std::optional<QUuid>& currentWebPageID() const;
-    std::optional<WebPageStore::Page> webPage(const QUuid& id) const;
+    std::optional<WebPage> webPage(const QUuid& id) const;
     bool webPagesUnreadable() const;
     void selectWebPage(const std::optional<QUuid>& id);
-    std::variant<WebPageStore::Page, WebPageStore::AddressProblem> addWebPage(const QString& address,
-                                                                              const QString& name);
+    std::variant<WebPage, WebAddressProblem> addWebPage(const QString& address, const QString& name);
     void renameWebPage(const QUuid& id, const QString& name);
     void moveWebPages(const QSet<int>& sources, int destination);
 
@@ -340,7 +358,7 @@ public:
     void setStageLayout(const StageLayout& layout);
     const std::optional<StageLayout>& stagePictureLayout() const;
     void setStagePictureLayout(const std::optional<StageLayout>& layout);
-    LiveOutputRoles::SessionDisplays sessionDisplays() const;
+    SessionDisplays sessionDisplays() const;
 
     // The operator's output options: share and broadcast windows, NDI, the
     // broadcast look, the meters and the sound device.
@@ -380,7 +398,7 @@ public:
     // program mirror, the monitors, the volunteer screen); a subscriber hears of
     // every later record while its context object lives.
     const std::shared_ptr<const OutputState>& published() const;
-    void subscribe(QObject* context, StatePublisher::Subscriber subscriber);
+    void subscribe(QObject* context, StateSubscriber subscriber);
 
     // Told when the last display output ended by itself (a display went away).
     void setOnLiveOutputEnded(std::function<void()> callback);
@@ -446,8 +464,8 @@ public:
     // The announcement loop and the pre-service countdown, made on first use.
     int announcementLoopInterval() const;
     void setAnnouncementLoopInterval(int seconds);
-    PreServiceController::CountdownMode preServiceCountdownMode() const;
-    void setPreServiceCountdownMode(PreServiceController::CountdownMode mode);
+    PreServiceCountdownMode preServiceCountdownMode() const;
+    void setPreServiceCountdownMode(PreServiceCountdownMode mode);
     int preServiceTargetHour() const;
     void setPreServiceTargetHour(int hour);
     int preServiceTargetMinute() const;

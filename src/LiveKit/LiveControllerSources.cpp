@@ -105,4 +105,9 @@ void LiveController::moveWebPages(const QSet<int>& sources, int destination)
     m_captureAndPage->webPages().move(sources, destination);
 }
 
+QString LiveController::webAddressProblemText(WebAddressProblem problem)
+{
+    return WebPageStore::problemText(problem);
+}
+
 } // namespace vesperon

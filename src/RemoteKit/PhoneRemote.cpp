@@ -3,7 +3,6 @@
 #include "RemoteKitLog.h"
 #include "RemotePictures.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <Platform/JsonWriter.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailCache.h>
@@ -470,7 +469,7 @@ void PhoneRemote::servePicture(const HTTPRequest& request, const QDateTime& now,
     if (kind == QLatin1String("slide")) {
         const std::optional<qint64> index = which.isEmpty() ? std::nullopt : HTTPRequest::parseInteger(which);
         const SongPtr song = live.openDocument();
-        const QList<DocumentSession::OpenSlide>& slides = live.openSlides();
+        const QList<LiveController::OpenSlide>& slides = live.openSlides();
         if (!index || *index < 0 || *index >= slides.size() || !song) {
             reply(HTTPResponse::error(noSlide, 404));
             return;

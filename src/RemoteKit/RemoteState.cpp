@@ -1,7 +1,5 @@
 #include "RemoteState.h"
 
-#include <LiveKit/ClockAndNotice.h>
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <Platform/JsonWriter.h>
 #include <SongKit/Model/Picture.h>
@@ -132,10 +130,10 @@ RemoteState RemoteState::make(const LiveController& live, const SlideEdits& edit
     const SongPtr song = live.openDocument();
     const QSizeF documentSize = song ? song->authoredSize : defaultDocumentSize;
     const quint64 generation = live.thumbnailGeneration();
-    const QList<DocumentSession::OpenSlide>& slides = live.openSlides();
+    const QList<LiveController::OpenSlide>& slides = live.openSlides();
     remote.slides.reserve(slides.size());
     for (int index = 0; index < slides.size(); ++index) {
-        const DocumentSession::OpenSlide& entry = slides[index];
+        const LiveController::OpenSlide& entry = slides[index];
         remote.slides.append({index, entry.group ? entry.group->name : QString(), entry.slide->combinedText(),
                               slideRevision(*entry.slide, itemPath, generation, edits, documentSize)});
     }

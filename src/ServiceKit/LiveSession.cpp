@@ -1,10 +1,6 @@
 #include "LiveSession.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/LiveOutputRoles.h>
-#include <LiveKit/MediaOnAir.h>
-#include <LiveKit/RunningOrder.h>
 
 namespace vesperon {
 
@@ -50,9 +46,9 @@ void LiveSession::open(const LibraryItemPtr& item, std::function<void(bool opene
 {
     // Read off the main thread, so the first paint is not held up; the
     // restored position is staged once the song is back.
-    m_live.loadSong(item, {}, [done = std::move(done)](DocumentSession::OpenOutcome outcome, const QString&) {
+    m_live.loadSong(item, {}, [done = std::move(done)](LiveController::OpenOutcome outcome, const QString&) {
         if (done)
-            done(outcome == DocumentSession::OpenOutcome::opened);
+            done(outcome == LiveController::OpenOutcome::opened);
     });
 }
 

@@ -1,6 +1,6 @@
 #include "MonitorRules.h"
 
-#include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/LiveController.h>
 #include <SongKit/Model/Slide.h>
 
 #include <cmath>

@@ -6,9 +6,6 @@
 #include "ServiceKitLog.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
-#include <LiveKit/OutputOptions.h>
-#include <LiveKit/RunningOrder.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaItem.h>
 #include <Platform/Settings.h>

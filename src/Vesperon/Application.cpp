@@ -8,12 +8,7 @@
 
 #include <Backup/BackupService.h>
 #include <Backup/GoogleBackup.h>
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/LiveOutputRoles.h>
-#include <LiveKit/MediaOnAir.h>
-#include <LiveKit/OutputOptions.h>
-#include <LiveKit/SongEdits.h>
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaLibrary.h>
@@ -36,7 +31,6 @@
 #include <ServiceKit/BibleLibrary.h>
 #include <ServiceKit/GroupPresetStore.h>
 #include <ServiceKit/LibraryStore.h>
-#include <LiveKit/RunningOrder.h>
 #include <Vesperon/Library/SongImportHooks.h>
 #include <Vesperon/Library/SongListView.h>
 #include <ServiceKit/LiveSession.h>

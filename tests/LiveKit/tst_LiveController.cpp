@@ -2,6 +2,8 @@
 
 #include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/DocumentSession.h>
+#include <SongKit/Model/SlideGroup.h>
+#include <SongKit/Model/Song.h>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -436,6 +438,59 @@ private slots:
 
     // An audience output started after the template was chosen draws with it
     // from its first picture, not with the plain theme until the next change.
+    // Views subscribe to the controller alone; what its parts announce must
+    // reach them, the caption and pre-service controllers' news included
+    // when those are made only after the view subscribed.
+    void partsAnnounceThroughTheController_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::newRow("display role") << "audience" << QByteArray(SIGNAL(rolesChanged()));
+        QTest::newRow("song edit") << "edit" << QByteArray(SIGNAL(editingChanged()));
+        QTest::newRow("running order") << "runningOrder" << QByteArray(SIGNAL(runningOrderChanged()));
+        QTest::newRow("web page added") << "addPage" << QByteArray(SIGNAL(webPagesChanged()));
+        QTest::newRow("web page chosen") << "choosePage" << QByteArray(SIGNAL(currentWebPageChanged()));
+        QTest::newRow("caption setting") << "captionPriority" << QByteArray(SIGNAL(captionsChanged()));
+        QTest::newRow("pre-service setting") << "loopInterval" << QByteArray(SIGNAL(preServiceChanged()));
+    }
+
+    void partsAnnounceThroughTheController()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, signal);
+        LiveRig rig(3);
+        LiveController& live = *rig.live;
+        if (operation == QLatin1String("choosePage"))
+            QVERIFY(std::holds_alternative<LiveController::WebPage>(
+                live.addWebPage(QStringLiteral("example.org"), QStringLiteral("광고"))));
+        QSignalSpy spy(&live, signal.constData());
+        QVERIFY(spy.isValid());
+
+        if (operation == QLatin1String("audience"))
+            live.startAudienceOutput(1);
+        else if (operation == QLatin1String("edit"))
+            QVERIFY(live.requestSongEdit(
+                [](Song& song) {
+                    song.groups.first()->name = QStringLiteral("후렴");
+                    return true;
+                },
+                LiveController::SaveTiming::later));
+        else if (operation == QLatin1String("runningOrder"))
+            live.setShowsRunningOrder(!live.showsRunningOrder());
+        else if (operation == QLatin1String("addPage"))
+            QVERIFY(std::holds_alternative<LiveController::WebPage>(
+                live.addWebPage(QStringLiteral("example.org"), QStringLiteral("광고"))));
+        else if (operation == QLatin1String("choosePage"))
+            live.selectWebPage(live.webPages().first().id);
+        else if (operation == QLatin1String("captionPriority"))
+            live.setSermonCaptionPriority(CaptionPriority::caption);
+        else if (operation == QLatin1String("loopInterval"))
+            live.setAnnouncementLoopInterval(live.announcementLoopInterval() + 7);
+        else
+            QFAIL("unknown operation");
+        QVERIFY(spy.count() >= 1);
+    }
+
     void anAudienceStartedLaterDrawsWithTheTemplate()
     {
         auto recording = std::make_unique<RecordingOutputs>();

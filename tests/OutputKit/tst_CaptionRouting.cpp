@@ -4,7 +4,6 @@
 #include "FakeNDI.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OutputOptions.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
 #include <OutputKit/OutputWindow.h>

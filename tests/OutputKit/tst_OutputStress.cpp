@@ -2,7 +2,6 @@
 #include "SilentCursorBackend.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
@@ -175,10 +174,10 @@ private slots:
                 rig.live->showMedia(still, MediaCue::EndBehavior::holdLastFrame);
                 break;
             case 9:
-                rig.live->clearMediaUnlessLocked(MediaOnAir::Layer::background);
+                rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::background);
                 break;
             case 10:
-                rig.live->clearMediaUnlessLocked(MediaOnAir::Layer::foreground);
+                rig.live->clearMediaUnlessLocked(LiveController::MediaLayer::foreground);
                 break;
             case 11:
                 rig.live->setMediaFit(random.bounded(2) ? MediaCue::Fit::fill : MediaCue::Fit::fit);

@@ -1,7 +1,6 @@
 #include "RecordingViews.h"
 #include "SilentCursorBackend.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>

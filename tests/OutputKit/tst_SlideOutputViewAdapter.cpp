@@ -1,7 +1,6 @@
 #include "RecordingViews.h"
 #include "SilentCursorBackend.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <OutputKit/CursorConcealer.h>
 #include <OutputKit/MainThreadWatchdog.h>
@@ -146,12 +145,12 @@ private slots:
         QVERIFY(rig.outputs->audienceView(middle)->isAudioOutput());
         QCOMPARE(rig.sleep.holds, 1);
         // The session records both displays by their stable identifiers.
-        QCOMPARE(rig.live->sessionDisplays(), (LiveOutputRoles::SessionDisplays{middle, right}));
+        QCOMPARE(rig.live->sessionDisplays(), (LiveController::SessionDisplays{middle, right}));
 
         rig.live->stopStageOutput();
         QVERIFY(!rig.outputs->window(right));
         QVERIFY(rig.outputs->window(middle));
-        QCOMPARE(rig.live->sessionDisplays(), (LiveOutputRoles::SessionDisplays{middle, std::nullopt}));
+        QCOMPARE(rig.live->sessionDisplays(), (LiveController::SessionDisplays{middle, std::nullopt}));
 
         // The audience moves to the primary display and leaves no window behind;
         // the stop button there stops all.

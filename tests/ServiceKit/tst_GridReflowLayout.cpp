@@ -1,7 +1,6 @@
 // The grouped grid's placement, the insertion point under the pointer, the
 // move itself and where the moved slides land; the move agrees with the live
 // controller's move of the open song's slides.
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/EditingFixtures.h>
 #include <ServiceKit/SlideGrid/GridReflowLayout.h>
 

@@ -2,9 +2,7 @@
 // displays the output roles record and reopens outputs, the running order and
 // the staged slide through the controller itself.
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/RecordingOutputs.h>
-#include <LiveKit/RunningOrder.h>
 #include <Platform/BackgroundWriter.h>
 #include <Platform/FileIO.h>
 #include <ServiceKit/LibraryStore.h>

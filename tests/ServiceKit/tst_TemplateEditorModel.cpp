@@ -1,7 +1,6 @@
 // The template editor without its widgets: the form's switches, clamps, font
 // menu and default box, the list's commands with the store and the outputs,
 // and an apply-to-files run from the sheet.
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
 #include <Platform/Settings.h>
 #include <ServiceKit/LibraryStore.h>

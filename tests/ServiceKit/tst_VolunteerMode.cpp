@@ -4,8 +4,6 @@
 #include "../Support/SongFixtures.h"
 
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/OutputOptions.h>
-#include <LiveKit/RunningOrder.h>
 #include <MediaKit/AudioEngine.h>
 #include <Platform/Settings.h>
 #include <ServiceKit/LibraryStore.h>

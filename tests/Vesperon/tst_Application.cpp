@@ -1,10 +1,7 @@
 // The application object: its stores made once, the start-up run once from
 // the control window's first show, the window's size rules, the quit
 // protection wired to the window and the menus, and a crashed service restored.
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
-#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaLibrary.h>

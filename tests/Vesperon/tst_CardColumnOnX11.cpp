@@ -4,9 +4,7 @@
 // notice is up, and the picture is kept beside the test for a person to look at.
 #include "../Support/InkBounds.h"
 
-#include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/FakeAudioBackend.h>
 #include <ServiceKit/Cards/PanelCard.h>

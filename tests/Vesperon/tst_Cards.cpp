@@ -3,10 +3,7 @@
 // card's presets, staging and remaining time, the notice card's rules, the
 // status figures, the music card's queue and device choice, and the web page
 // and window-capture tiles.
-#include <LiveKit/CaptureAndPage.h>
-#include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/OutputOptions.h>
 #include <LiveKit/WebPageStore.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/FakeAudioBackend.h>
@@ -645,7 +642,7 @@ private slots:
         LiveRig rig(3);
         for (const QString& host :
              {QStringLiteral("a.example.org"), QStringLiteral("b.example.org"), QStringLiteral("c.example.org")})
-            QVERIFY(std::holds_alternative<WebPageStore::Page>(rig.live->addWebPage(host, QString())));
+            QVERIFY(std::holds_alternative<LiveController::WebPage>(rig.live->addWebPage(host, QString())));
         QWidget window;
         auto* tile = new WebPageCell(*rig.live, nullptr, &window);
         window.resize(480, 420);
@@ -671,7 +668,7 @@ private slots:
         QTRY_COMPARE(rig.live->webPages().first().address, QStringLiteral("https://c.example.org"));
         WebPageStore again;
         QStringList order;
-        for (const WebPageStore::Page& page : again.pages())
+        for (const LiveController::WebPage& page : again.pages())
             order.append(page.displayName());
         QCOMPARE(order, (QStringList{QStringLiteral("c.example.org"), QStringLiteral("a.example.org"),
                                      QStringLiteral("b.example.org")}));

@@ -1,7 +1,5 @@
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/HeldReads.h>
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/RunningOrder.h>
 #include <ServiceKit/LibraryStore.h>
 #include <SongKit/Model/SongCodec.h>
 #include <Vesperon/Control/ControlSheets.h>
@@ -428,8 +426,8 @@ void ControlSheetsTest::handedBackSongsAreReadOffTheMainThread()
             for (const SlidePtr& slide : song->slides())
                 slide->uuid = name + u'-' + slide->uuid;
             reads.finish(file, word.startsWith(u"finish")
-                                   ? DocumentSession::SongRead{song, {}, {}}
-                                   : DocumentSession::SongRead{nullptr, QStringLiteral("읽지 못했습니다"), {}});
+                                   ? LiveController::SongRead{song, {}, {}}
+                                   : LiveController::SongRead{nullptr, QStringLiteral("읽지 못했습니다"), {}});
             continue;
         }
         const LibraryItemPtr openBefore = rig.live->openItem();

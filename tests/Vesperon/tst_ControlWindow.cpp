@@ -1,7 +1,6 @@
 // The control window: its frame and columns, divider positions kept across
 // restarts, keys driving the live controller while it is on screen, and the
 // interim song view of its slide area.
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/RecordingOutputs.h>

@@ -4,9 +4,7 @@
 // start gives the playlist room for its rows and shows the dividers, and the
 // settings window has room for all its tabs in the fonts this system draws.
 #include <CaptionKit/SermonCaptionController.h>
-#include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/LiveOutputRoles.h>
 #include <Platform/Settings.h>
 #include <ServiceKit/Cards/PanelCard.h>
 #include <ServiceKit/LibraryStore.h>

@@ -4,8 +4,6 @@
 // settings window, the slide editor's inspector, the template editor's form)
 // takes Return, Enter, Space, the arrows and Escape for itself, and the slide
 // on air stays where it is.
-#include <LiveKit/DocumentSession.h>
-#include <LiveKit/EditingSlide.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/VesperonStore.h>

@@ -3,7 +3,6 @@
 // drops of folders and files, and a reorder made with the mouse that ends in
 // "media-order.json".
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/MediaPlaylists.h>

@@ -7,7 +7,6 @@
 #include "../Support/TestClips.h"
 
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/MediaPlaylists.h>

@@ -1,7 +1,6 @@
 // The media transport tells the operator why the outputs did not play the
 // medium on air, and stops saying so once a medium of another file goes on air.
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/MediaOnAir.h>
 #include <Vesperon/Control/MediaTransportBar.h>
 
 #include <QApplication>

@@ -3,9 +3,7 @@
 // the live controller's published state and shows the live slide, TAKE in preview/program mode
 // sends the staged slide, a role moved to another display leaves no window
 // behind, and the media transport's blocks follow the video on air.
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/MediaOnAir.h>
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/SlideOutputView.h>
 #include <Support/InkBounds.h>
@@ -302,7 +300,7 @@ private slots:
         end->click();
         QVERIFY(!outputs.live->foregroundMedia());
 
-        outputs.live->clearMediaUnlessLocked(MediaOnAir::Layer::background);
+        outputs.live->clearMediaUnlessLocked(LiveController::MediaLayer::background);
         QVERIFY(transport->isHidden() && waiting->isHidden());
     }
 };

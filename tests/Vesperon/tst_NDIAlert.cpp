@@ -3,7 +3,6 @@
 // dismissing it clears the problem, and only "NDI Tools 받기" opens the
 // vendor's page.
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/OutputOptions.h>
 #include <Vesperon/Control/NDIAlert.h>
 #include <Vesperon/Control/OutputBar.h>
 

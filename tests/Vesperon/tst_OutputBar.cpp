@@ -2,7 +2,6 @@
 // holds for every control that changes the picture, clearing the background
 // is refused while locked, and the key hints follow the mode and the keys.
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/MediaOnAir.h>
 #include <ServiceKit/ShortcutStore.h>
 #include <Vesperon/Control/OutputBar.h>
 

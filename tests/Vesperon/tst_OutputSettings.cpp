@@ -2,7 +2,6 @@
 // then to the live controller, the click behaviour, the crossfade length and
 // its text, and the connected displays.
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/OutputOptions.h>
 #include <ServiceKit/SettingsStore.h>
 #include <Vesperon/Settings/OutputSettings.h>
 

@@ -2,7 +2,6 @@
 // controller's ticks driven by hand: the loop's buttons and notes, the
 // countdown's start, its passed-time note and the remaining time.
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/PreServiceController.h>
 #include <Vesperon/PreService/PreServicePanel.h>
 
 #include <QApplication>
@@ -91,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(panel.timePassed());
         QVERIFY(passed.isVisible());
         QTest::mouseClick(&child(panel, "durationMode"), Qt::LeftButton);
-        QCOMPARE(rig.live->preServiceCountdownMode(), PreServiceController::CountdownMode::duration);
+        QCOMPARE(rig.live->preServiceCountdownMode(), LiveController::PreServiceCountdownMode::duration);
         QVERIFY(!passed.isVisible());
 
         rig.live->setPreServiceDurationMinutes(1);

@@ -5,7 +5,6 @@
 #include <CaptionKit/CaptionFiles.h>
 #include <CaptionKit/SermonCaptionController.h>
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/OutputOptions.h>
 #include <Vesperon/Captions/SermonCaptionPanelView.h>
 
 #include <QApplication>

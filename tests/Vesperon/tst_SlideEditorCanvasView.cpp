@@ -2,7 +2,6 @@
 
 #include <Support/SongFixtures.h>
 
-#include <LiveKit/DocumentSession.h>
 #include <ServiceKit/KeyBinding.h>
 #include <SongKit/Model/SongCodec.h>
 #include <Vesperon/Editor/InlineTextEditor.h>

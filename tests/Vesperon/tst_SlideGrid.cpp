@@ -450,7 +450,7 @@ private Q_SLOTS:
                                                                    RVColor::clear, QList<SlidePtr>{}));
                 return true;
             },
-            DocumentSession::SaveTiming::later));
+            LiveController::SaveTiming::later));
         const int steps = rig.undoSteps();
         QCoreApplication::processEvents();
         const QHash<QString, QRectF> blocks = rig.view().drags().groupBlockFrames();

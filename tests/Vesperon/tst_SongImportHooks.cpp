@@ -1,5 +1,4 @@
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/VesperonStore.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/SongImporter.h>

@@ -2,7 +2,6 @@
 // clicking elsewhere, Escape), adding, deleting through its confirmation,
 // the save buttons, numbers typed into the form and the preview of the open
 // song.
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
 #include <ServiceKit/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateEditorModel.h>

@@ -4,7 +4,6 @@
 // beside the test for a person to look at.
 #include "../Support/InkBounds.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
 #include <ServiceKit/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateEditorModel.h>

@@ -2,9 +2,7 @@
 // the service while clicks reach only the screen, the next slide in both
 // output modes, badges and switches, playlist rows, following the live slide,
 // refused drops, the PIN prompt and the setup button.
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/MediaOnAir.h>
 #include <Platform/OwnerAuthenticator.h>
 #include <ServiceKit/PlaylistStore.h>
 #include <ServiceKit/ShortcutStore.h>

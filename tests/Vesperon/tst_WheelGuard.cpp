@@ -2,8 +2,6 @@
 // application: over a field without the focus (in the card column, the slide
 // editor's inspector, the settings window) the wheel scrolls the column and
 // changes nothing, not even a stored setting; a field with the focus takes it.
-#include <LiveKit/DocumentSession.h>
-#include <LiveKit/EditingSlide.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/VesperonStore.h>

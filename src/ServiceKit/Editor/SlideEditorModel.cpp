@@ -2,9 +2,7 @@
 
 #include "SlideEditorRules.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/SongEdits.h>
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Model/Slide.h>
 #include <Platform/Error.h>
@@ -127,7 +125,7 @@ void SlideEditorModel::addSlideAfterCurrent()
         SlideEditorRules::addAnchor(m_live.editingSlideIndex(), int(m_live.openSlides().size()));
     if (!anchor)
         return;
-    m_live.addSlideAfter(*anchor, SongEdits::ClearText::yes);
+    m_live.addSlideAfter(*anchor, LiveController::ClearText::yes);
     m_live.setEditingSlideIndex(SlideEditorRules::indexAfterInsert(*anchor, int(m_live.openSlides().size())));
     setSelection(nullptr);
     bumpRevision();
@@ -196,7 +194,7 @@ void SlideEditorModel::keepingEditedSlide(const std::function<void()>& edit)
     const std::optional<QString> uuid = slide ? std::optional<QString>(slide->uuid) : std::nullopt;
     edit();
     QStringList uuids;
-    for (const DocumentSession::OpenSlide& entry : m_live.openSlides())
+    for (const LiveController::OpenSlide& entry : m_live.openSlides())
         uuids << entry.slide->uuid;
     m_live.setEditingSlideIndex(SlideEditorRules::reaimedIndex(editing, uuid, uuids));
     setFilmstripSelection({});
@@ -206,7 +204,7 @@ void SlideEditorModel::keepingEditedSlide(const std::function<void()>& edit)
 void SlideEditorModel::duplicateSlide(int row)
 {
     settleText();
-    m_live.addSlideAfter(row, SongEdits::ClearText::no);
+    m_live.addSlideAfter(row, LiveController::ClearText::no);
     m_live.setEditingSlideIndex(SlideEditorRules::indexAfterInsert(row, int(m_live.openSlides().size())));
     bumpRevision();
 }
@@ -271,7 +269,7 @@ void SlideEditorModel::filmstripMove(int row, QPointF point, bool ended)
         return;
     }
     SlideEditorRules::DropInput input;
-    for (const DocumentSession::OpenSlide& entry : slides)
+    for (const LiveController::OpenSlide& entry : slides)
         input.rowGroups << entry.group.get();
     input.picked = picked;
     input.gap = *gap;
@@ -327,7 +325,7 @@ bool SlideEditorModel::runInspectorEdit(const TextElementPtr& element, const std
             change(*element);
             return !sameStoredForm(before, *element);
         },
-        DocumentSession::SaveTiming::now);
+        LiveController::SaveTiming::now);
     if (!ran)
         return false;
     m_live.noteSlideContentChanged(m_live.editingSlideIndex());

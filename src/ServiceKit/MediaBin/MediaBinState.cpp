@@ -3,8 +3,6 @@
 #include "MediaBinTexts.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
-#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/FutureHandoff.h>
 #include <MediaKit/LoopDurations.h>

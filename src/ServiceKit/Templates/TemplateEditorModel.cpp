@@ -5,7 +5,6 @@
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/TemplateStore.h>
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Slide.h>
@@ -350,7 +349,7 @@ SlidePtr TemplateEditorModel::previewSlide() const
 {
     if (!m_live.openDocument())
         return nullptr;
-    for (const DocumentSession::OpenSlide& open : m_live.openSlides())
+    for (const LiveController::OpenSlide& open : m_live.openSlides())
         if (open.slide && !open.slide->combinedText().isEmpty())
             return open.slide;
     return nullptr;

@@ -2,8 +2,6 @@
 
 #include <ServiceKit/SlideGrid/GroupStyle.h>
 
-#include <LiveKit/ClockAndNotice.h>
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
@@ -85,7 +83,7 @@ std::optional<Badge> statusBadge(const LiveController& live)
 
 SlideCard card(const LiveController& live, int index, std::optional<int> next)
 {
-    const DocumentSession::OpenSlide entry = live.openSlides().at(index);
+    const LiveController::OpenSlide entry = live.openSlides().at(index);
     SlideCard card;
     card.number = index + 1;
     if (entry.group) {

@@ -1,6 +1,5 @@
 #include "BibleView.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <ServiceKit/BibleLibrary.h>
 #include <Vesperon/Control/ControlSheets.h>

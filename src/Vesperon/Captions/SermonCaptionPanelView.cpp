@@ -5,8 +5,6 @@
 #include <CaptionKit/TranslationSettings.h>
 #include <CaptionKit/SermonCaptionController.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/LiveOutputRoles.h>
-#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioDevices.h>
 #include <Platform/FileReveal.h>
 #include <RenderKit/BroadcastFeed.h>

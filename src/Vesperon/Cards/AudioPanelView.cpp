@@ -3,7 +3,6 @@
 #include "CardStyle.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioDevices.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaItem.h>

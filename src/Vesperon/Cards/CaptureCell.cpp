@@ -3,7 +3,6 @@
 #include "CardStyle.h"
 #include "WindowPickerDialog.h"
 
-#include <LiveKit/CaptureAndPage.h>
 #include <LiveKit/LiveController.h>
 #include <OutputKit/WindowCapture.h>
 #include <Vesperon/Widgets/ProgramIcons.h>

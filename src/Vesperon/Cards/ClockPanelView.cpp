@@ -2,7 +2,6 @@
 
 #include "CardStyle.h"
 
-#include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/LiveController.h>
 #include <Vesperon/PreService/PreServicePanel.h>
 #include <Vesperon/Widgets/Hairline.h>

@@ -6,10 +6,7 @@
 #include "StatusPanelView.h"
 
 #include <CaptionKit/SermonCaptionController.h>
-#include <LiveKit/ClockAndNotice.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OutputOptions.h>
-#include <LiveKit/PreServiceController.h>
 #include <RenderKit/OutputHealth.h>
 #include <ServiceKit/SlideGrid/PanelReorder.h>
 #include <Vesperon/Captions/SermonCaptionPanelView.h>

@@ -3,7 +3,6 @@
 #include "CardStyle.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OutputOptions.h>
 #include <ServiceKit/Cards/StatusFigures.h>
 #include <Vesperon/Widgets/Hairline.h>
 #include <Vesperon/Widgets/ProgramIcons.h>

@@ -2,10 +2,7 @@
 
 #include "CardStyle.h"
 
-#include <LiveKit/CaptureAndPage.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/LiveOutputRoles.h>
-#include <LiveKit/WebPageStore.h>
 #include <OutputKit/WebPageSnapshots.h>
 #include <Vesperon/Widgets/Hairline.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
@@ -92,7 +89,7 @@ private:
 
 class WebPageCell::Row : public QWidget {
 public:
-    Row(WebPageCell& cell, const WebPageStore::Page& page, bool renaming, const QString& renameText)
+    Row(WebPageCell& cell, const LiveController::WebPage& page, bool renaming, const QString& renameText)
         : m_cell(cell), m_id(page.id)
     {
         setObjectName(QStringLiteral("webPageRow"));
@@ -307,8 +304,8 @@ void WebPageCell::sendOut(const QUuid& id)
 void WebPageCell::add()
 {
     const auto added = m_live.addWebPage(m_address->text(), m_name->text());
-    if (const auto* problem = std::get_if<WebPageStore::AddressProblem>(&added)) {
-        m_problem->setText(WebPageStore::problemText(*problem));
+    if (const auto* problem = std::get_if<LiveController::WebAddressProblem>(&added)) {
+        m_problem->setText(LiveController::webAddressProblemText(*problem));
         m_problem->show();
         return;
     }
@@ -320,7 +317,7 @@ void WebPageCell::add()
 
 void WebPageCell::beginRename(const QUuid& id)
 {
-    const std::optional<WebPageStore::Page> page = m_live.webPage(id);
+    const std::optional<LiveController::WebPage> page = m_live.webPage(id);
     if (!page)
         return;
     m_renamingID = id;
@@ -387,12 +384,12 @@ void WebPageCell::showMenu(const QPoint& at)
 
 void WebPageCell::rebuild()
 {
-    const QList<WebPageStore::Page>& pages = m_live.webPages();
+    const QList<LiveController::WebPage>& pages = m_live.webPages();
     if (m_renamingID && !m_live.webPage(*m_renamingID))
         m_renamingID.reset();
     m_list->clear();
     QLineEdit* renameField = nullptr;
-    for (const WebPageStore::Page& page : pages) {
+    for (const LiveController::WebPage& page : pages) {
         auto* item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, page.id);
         auto* row = new Row(*this, page, m_renamingID == page.id, m_renameText);

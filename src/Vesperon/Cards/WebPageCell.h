@@ -16,7 +16,7 @@ namespace vesperon {
 class LiveController;
 
 // The media bin's tile of saved web pages: lists the live controller's
-// WebPageStore, adds a page from an address and a name, renames, reorders and
+// saved web pages, adds a page from an address and a name, renames, reorders and
 // deletes pages, sends one out with a click and marks the page on air or
 // waiting for TAKE. The pages and what is on air are the store's and the
 // controller's; the tile's own state is what is typed, the last add's

@@ -2,9 +2,7 @@
 
 #include "ServiceCheckView.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/RunningOrder.h>
 #include <MediaKit/FutureHandoff.h>
 #include <Platform/ProcessPools.h>
 #include <ServiceKit/BibleLibrary.h>
@@ -209,8 +207,8 @@ void ControlSheets::openHandedBackSong(const QUrl& url, FirstSlide firstSlide, T
     // Only a read that ended with this very song open puts it on air: a read
     // overtaken by a later open, or one that failed, leaves another song
     // open, whose first slide is not what the operator asked for.
-    auto finished = [live = m_live, firstSlide, tell](DocumentSession::OpenOutcome outcome, const QString&) {
-        const bool opened = outcome == DocumentSession::OpenOutcome::opened;
+    auto finished = [live = m_live, firstSlide, tell](LiveController::OpenOutcome outcome, const QString&) {
+        const bool opened = outcome == LiveController::OpenOutcome::opened;
         if (opened && firstSlide == FirstSlide::goesOnAir && live)
             live->goLive(0);
         tell(opened);

@@ -8,9 +8,7 @@
 #include "SplitLayoutMemory.h"
 #include "StoreFailureLine.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OutputOptions.h>
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/WindowCapture.h>
 #include <Platform/FailureNotices.h>

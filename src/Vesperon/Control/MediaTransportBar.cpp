@@ -3,7 +3,6 @@
 #include "MonitorLabels.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
 #include <ServiceKit/TransportText.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 
@@ -148,7 +147,7 @@ MediaTransportBar::MediaTransportBar(LiveController& live, QWidget* parent) : QW
     m_end->setObjectName(QStringLiteral("transportEnd"));
     m_end->setFocusPolicy(Qt::NoFocus);
     connect(m_end, &QPushButton::clicked, this,
-            [this] { m_live.clearMediaUnlessLocked(MediaOnAir::Layer::foreground); });
+            [this] { m_live.clearMediaUnlessLocked(LiveController::MediaLayer::foreground); });
     modes->addStretch(1);
     modes->addWidget(m_backgroundLoop);
     modes->addWidget(m_endMenu);
@@ -263,7 +262,7 @@ VideoWaitingRow::VideoWaitingRow(LiveController& live, QWidget* parent) : QWidge
     clear->setObjectName(QStringLiteral("videoWaitingClear"));
     clear->setFocusPolicy(Qt::NoFocus);
     connect(clear, &QPushButton::clicked, this,
-            [this] { m_live.clearMediaUnlessLocked(MediaOnAir::Layer::background); });
+            [this] { m_live.clearMediaUnlessLocked(LiveController::MediaLayer::background); });
     row->addWidget(clear);
     connect(&m_live, &LiveController::onAirChanged, this, &VideoWaitingRow::refresh);
     refresh();

@@ -4,9 +4,7 @@
 #include "PreviewMonitor.h"
 #include "ProgramMonitor.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/FutureHandoff.h>
 #include <Platform/ProcessPools.h>
 #include <RenderKit/SlideRenderer.h>

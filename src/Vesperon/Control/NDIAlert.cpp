@@ -1,7 +1,6 @@
 #include "NDIAlert.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OutputOptions.h>
 
 #include <QDesktopServices>
 #include <QMessageBox>

@@ -5,8 +5,6 @@
 #include "OutputMenu.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
-#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioEngine.h>
 #include <ServiceKit/OutputBarRules.h>
 #include <ServiceKit/SettingsStore.h>
@@ -122,7 +120,7 @@ OutputBar::OutputBar(LiveController& live, PhoneRemote* phoneRemote, QWidget* pa
     connect(m_clearText, &QPushButton::clicked, this, [this] { m_live.clearText(); });
     m_clearBackground = textButton(QStringLiteral("배경 지우기"), QStringLiteral("clearBackgroundButton"), this);
     connect(m_clearBackground, &QPushButton::clicked, this,
-            [this] { m_live.clearMediaUnlessLocked(MediaOnAir::Layer::background); });
+            [this] { m_live.clearMediaUnlessLocked(LiveController::MediaLayer::background); });
     m_logo = textButton(QStringLiteral("로고"), QStringLiteral("logoButton"), this);
     m_logo->setCheckable(true);
     connect(m_logo, &QPushButton::clicked, this, [this](bool on) {

@@ -3,7 +3,6 @@
 #include "MonitorLabels.h"
 #include "OutputPane.h"
 
-#include <LiveKit/CaptureAndPage.h>
 #include <LiveKit/LiveController.h>
 #include <OutputKit/OutputWindowController.h>
 #include <ServiceKit/MonitorRules.h>

@@ -4,9 +4,7 @@
 
 #include <ServiceKit/KeyPress.h>
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/SongEdits.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SongCodec.h>
 
@@ -84,7 +82,7 @@ void SlideEditorCanvasView::editThrough(LiveController& live, std::function<std:
                 slide->elements = changed;
                 return !copied || !SongCodec::sameContent(*start, *slide);
             },
-            DocumentSession::SaveTiming::now);
+            LiveController::SaveTiming::now);
         if (!ran)
             slide->elements = changed;
         if (edited)

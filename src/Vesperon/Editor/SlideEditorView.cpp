@@ -8,7 +8,6 @@
 #include <ServiceKit/Editor/SlideEditorModel.h>
 #include <ServiceKit/Editor/SlideEditorRules.h>
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/SplitLayoutMemory.h>

@@ -6,9 +6,7 @@
 #include <ServiceKit/SlideGrid/SlideDragGhostView.h>
 #include <ServiceKit/SlideGrid/SpringCurve.h>
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/SongEdits.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <Vesperon/Widgets/ClickCatcher.h>
@@ -99,7 +97,7 @@ public:
         }
         // Pictures of slides the song no longer lists go with them.
         QSet<QString> listed;
-        for (const DocumentSession::OpenSlide& entry : slides)
+        for (const LiveController::OpenSlide& entry : slides)
             listed.insert(entry.slide->uuid);
         for (auto it = m_scaled.begin(); it != m_scaled.end();)
             it = listed.contains(it.key()) ? std::next(it) : m_scaled.erase(it);
@@ -168,7 +166,7 @@ protected:
             if (!row.frame.translated(offset.width(), offset.height()).intersects(exposed) &&
                 !row.frame.intersects(exposed))
                 continue;
-            const DocumentSession::OpenSlide& entry = slides.at(i);
+            const LiveController::OpenSlide& entry = slides.at(i);
             const GroupStyle::Colors colors = GroupStyle::colors(entry.group->color, palette());
             if (row.header)
                 paintHeader(painter, *row.header, entry.group->name, colors);
@@ -281,7 +279,7 @@ private:
         return scaled.pixmap;
     }
 
-    void paintGhost(QPainter& painter, const QList<DocumentSession::OpenSlide>& slides, const QSizeF& document,
+    void paintGhost(QPainter& painter, const QList<LiveController::OpenSlide>& slides, const QSizeF& document,
                     const QColor& accent)
     {
         const SlideDragGhost& ghost = m_model.dragGhost();

@@ -1,7 +1,6 @@
 #include "SongImportHooks.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/MediaItem.h>
 #include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/SongImporter.h>

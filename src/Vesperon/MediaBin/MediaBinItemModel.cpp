@@ -1,7 +1,6 @@
 #include "MediaBinItemModel.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/AudioEngine.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>

@@ -3,7 +3,6 @@
 #include "MediaBinItemModel.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/MediaPlaylists.h>

@@ -6,9 +6,7 @@
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/SlideGrid/SlideGridController.h>
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/MediaOnAir.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaItem.h>
 #include <ServiceKit/LibraryIndex.h>
@@ -65,9 +63,9 @@ void open(const PlaylistStore::Item& item, LiveController& live, const LibrarySt
         openSong(std::make_shared<LibraryItem>(*info));
 }
 
-QList<RunningOrder::Entry> runningOrderOf(const std::optional<PlaylistStore::Playlist>& playlist)
+QList<LiveController::RunningOrderEntry> runningOrderOf(const std::optional<PlaylistStore::Playlist>& playlist)
 {
-    QList<RunningOrder::Entry> songs;
+    QList<LiveController::RunningOrderEntry> songs;
     if (playlist)
         for (const PlaylistStore::Item& item : playlist->existingSongItems())
             songs.append({item.title, QUrl::fromLocalFile(item.path)});

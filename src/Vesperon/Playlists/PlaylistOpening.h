@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/RunningOrder.h>
+#include <LiveKit/LiveController.h>
 #include <ServiceKit/PlaylistStore.h>
 
 #include <functional>
@@ -33,7 +33,7 @@ enum class SongOpening { inBackground, atOnce };
 void open(const PlaylistStore::Item& item, LiveController& live, const LibraryStore& library, AudioEngine* music,
           SongOpening opening = SongOpening::inBackground);
 // The selected playlist's songs whose files exist, in order.
-QList<RunningOrder::Entry> runningOrderOf(const std::optional<PlaylistStore::Playlist>& playlist);
+QList<LiveController::RunningOrderEntry> runningOrderOf(const std::optional<PlaylistStore::Playlist>& playlist);
 void syncRunningOrder(const PlaylistStore& store, LiveController& live);
 
 // Lets the slide grid open the running order's other songs (at once) and

@@ -1,7 +1,6 @@
 #include "PreServicePanel.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/PreServiceController.h>
 #include <RenderKit/ClockState.h>
 
 #include <QButtonGroup>
@@ -126,11 +125,11 @@ PreServicePanel::PreServicePanel(LiveController& live, QWidget* parent) : QWidge
     }
     m_mode->setExclusive(true);
     connect(m_timeMode, &QPushButton::clicked, this, [this] {
-        m_live.setPreServiceCountdownMode(PreServiceController::CountdownMode::time);
+        m_live.setPreServiceCountdownMode(LiveController::PreServiceCountdownMode::time);
         setTimePassed(false);
     });
     connect(m_durationMode, &QPushButton::clicked, this, [this] {
-        m_live.setPreServiceCountdownMode(PreServiceController::CountdownMode::duration);
+        m_live.setPreServiceCountdownMode(LiveController::PreServiceCountdownMode::duration);
         setTimePassed(false);
     });
     setup->addLayout(segments);
@@ -250,7 +249,7 @@ void PreServicePanel::refresh()
     const std::optional<int> left = m_live.preServiceCountdownSeconds();
     m_setup->setVisible(!left);
     m_running->setVisible(left.has_value());
-    const bool timeMode = m_live.preServiceCountdownMode() == PreServiceController::CountdownMode::time;
+    const bool timeMode = m_live.preServiceCountdownMode() == LiveController::PreServiceCountdownMode::time;
     m_timeMode->setChecked(timeMode);
     m_durationMode->setChecked(!timeMode);
     m_timeRow->setVisible(timeMode);

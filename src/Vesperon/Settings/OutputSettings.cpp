@@ -3,7 +3,6 @@
 #include "SettingsForm.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OutputOptions.h>
 #include <MediaKit/AudioDevices.h>
 #include <ServiceKit/SettingsStore.h>
 

@@ -5,7 +5,6 @@
 #include "SlideGridView.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/RunningOrder.h>
 #include <ServiceKit/TemplateStore.h>
 #include <SongKit/Values/SlideResolution.h>
 #include <Vesperon/Widgets/Hairline.h>

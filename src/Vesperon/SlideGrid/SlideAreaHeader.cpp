@@ -2,9 +2,7 @@
 
 #include "SlideGridController.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/RunningOrder.h>
 #include <ServiceKit/SlideGrid/SlideGridRules.h>
 #include <ServiceKit/TemplateStore.h>
 #include <SongKit/Model/Song.h>

@@ -1,9 +1,6 @@
 #include "SlideGridController.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/RunningOrder.h>
-#include <LiveKit/SongEdits.h>
 #include <ServiceKit/GroupPresetStore.h>
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/TemplateStore.h>
@@ -600,7 +597,7 @@ void SlideGridController::pickGroupColor(const SlideGroupPtr& group, const RVCol
             own->color = color;
             return true;
         },
-        DocumentSession::SaveTiming::later);
+        LiveController::SaveTiming::later);
 }
 
 bool SlideGridController::canDeleteGroup() const
@@ -616,7 +613,7 @@ void SlideGridController::deleteGroup(const SlideGroupPtr& group)
     if (!own)
         return;
     // A group the song refuses to dissolve leaves no undo step and no save.
-    m_live.requestSongEdit([&](Song& edited) { return edited.removeGroup(own); }, DocumentSession::SaveTiming::now);
+    m_live.requestSongEdit([&](Song& edited) { return edited.removeGroup(own); }, LiveController::SaveTiming::now);
 }
 
 bool SlideGridController::canReorderGroups(const GridSection& section) const
@@ -687,10 +684,10 @@ void SlideGridController::resizeOpenSong(int width, int height)
         [&](Song& song) {
             return song.resize(SlideResolution{width, height});
         },
-        DocumentSession::SaveTiming::later);
+        LiveController::SaveTiming::later);
     if (!resized)
         return;
-    for (const DocumentSession::OpenSlide& open : m_live.openSlides())
+    for (const LiveController::OpenSlide& open : m_live.openSlides())
         m_live.notifySlideContentObservers(open.slide->uuid);
 }
 

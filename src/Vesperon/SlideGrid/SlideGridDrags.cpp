@@ -2,10 +2,7 @@
 
 #include "SlideGridController.h"
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/RunningOrder.h>
-#include <LiveKit/SongEdits.h>
 #include <MediaKit/MediaItem.h>
 #include <ServiceKit/SlideGrid/GridGeometry.h>
 #include <SongKit/Model/SlideGroup.h>
@@ -226,7 +223,7 @@ void SlideGridDrags::commitGroupDrop(int oldPosition, const SlideGroupPtr& group
     }
     if (!song->canMove(own, destination))
         return;
-    live.requestSongEdit([&](Song& edited) { return edited.move(own, destination); }, DocumentSession::SaveTiming::now);
+    live.requestSongEdit([&](Song& edited) { return edited.move(own, destination); }, LiveController::SaveTiming::now);
     m_grid.selection().setIndices({});
     m_grid.selection().setAnchor(std::nullopt);
 }

@@ -6,9 +6,7 @@
 
 #include <Vesperon/Widgets/DragHandle.h>
 
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/RunningOrder.h>
 #include <ServiceKit/DroppedURLs.h>
 #include <ServiceKit/SlideGrid/GridReflowLayout.h>
 #include <ServiceKit/SlideGrid/GroupStyle.h>
@@ -714,7 +712,7 @@ QPixmap SlideGridView::cellPicture(const QString& key, const QImage& image, cons
 void SlideGridView::paintGhost(QPainter& painter)
 {
     const SlideDragGhost& ghost = m_grid.dragGhost();
-    const QList<DocumentSession::OpenSlide>& slides = m_grid.live().openSlides();
+    const QList<LiveController::OpenSlide>& slides = m_grid.live().openSlides();
     if (!ghost.location() || ghost.indices().isEmpty())
         return;
     const int first = ghost.indices().first();

@@ -7,8 +7,6 @@
 #include <Vesperon/Widgets/ProgramIcons.h>
 #include <Vesperon/Control/OutputPane.h>
 
-#include <LiveKit/ClockAndNotice.h>
-#include <LiveKit/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <OutputKit/OutputWindowController.h>
 #include <Platform/Assert.h>
