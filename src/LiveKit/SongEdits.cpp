@@ -235,11 +235,7 @@ void SongEdits::addSlideAfter(int index, ClearText clearsText)
     const SlideGroupPtr holder = *group;
     const SlidePtr original = *source;
 
-    // snapshot() gives the slide itself when it cannot be stored: there is no
-    // independent copy to add then.
     const SlidePtr added = original->snapshot();
-    if (added == original)
-        return;
     m_editor.request(
         [&](Song&) {
             added->assignNewIdentity();
