@@ -467,14 +467,15 @@ void PhoneRemote::servePicture(const HTTPRequest& request, const QDateTime& now,
     const QString& kind = pieces[0];
     const QString& which = pieces[1];
     if (kind == QLatin1String("slide")) {
-        const std::optional<qint64> index = which.isEmpty() ? std::nullopt : HTTPRequest::parseInteger(which);
+        // Anything but a number in the list is no slide.
+        const qint64 index = which.isEmpty() ? -1 : HTTPRequest::parseInteger(which).value_or(-1);
         const SongPtr song = live.openDocument();
         const QList<LiveController::OpenSlide>& slides = live.openSlides();
-        if (!index || *index < 0 || *index >= slides.size() || !song) {
+        if (index < 0 || index >= slides.size() || !song) {
             reply(HTTPResponse::error(noSlide, 404));
             return;
         }
-        const SlidePtr slide = slides[int(*index)].slide;
+        const SlidePtr slide = slides[int(index)].slide;
         const LibraryItemPtr item = live.openItem();
         const QString itemPath = item ? item->info.url.toLocalFile() : QString();
         const QSizeF documentSize = song->authoredSize;
