@@ -46,6 +46,9 @@ QString FailureNotices::text(Kind kind)
                               "까지 열 수 있습니다. 더 작게 저장한 그림으로 바꾸세요.")
             .arg(PictureLimits::allocationLimitBytes / (1024 * 1024))
             .arg(qint64(std::sqrt(double(PictureLimits::allocationLimitBytes / 4)) / 100) * 100);
+    case Kind::outputHostUnavailable:
+        return QStringLiteral("출력 화면 프로그램(vesperon-output)을 시작할 수 없어 다시 시도하고 있습니다. 프로그램 "
+                              "설치를 확인하세요.");
     }
     return {};
 }

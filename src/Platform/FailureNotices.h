@@ -10,7 +10,8 @@ namespace vesperon {
 
 // Failures the operator must learn of although no window is concerned: an
 // output view's Qt Quick component cannot be made (a module not installed); a
-// picture is too large to decode (PictureLimits).
+// picture is too large to decode (PictureLimits); the output host process
+// cannot be started (the program keeps trying).
 // (Stores that cannot be written say so through StoreHealth.)
 // Each kind is announced once a run, with its one Korean text, for the
 // control window's failure line; the log says every occurrence where it
@@ -20,7 +21,7 @@ class FailureNotices : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { quickComponentMissing, pictureTooLarge };
+    enum class Kind { quickComponentMissing, pictureTooLarge, outputHostUnavailable };
 
     // The one instance, living on the application's thread. Any thread.
     static FailureNotices& instance();
@@ -40,7 +41,7 @@ signals:
 private:
     FailureNotices();
 
-    std::array<std::atomic<bool>, 2> m_reported{};
+    std::array<std::atomic<bool>, 3> m_reported{};
     QStringList m_announced;
 };
 

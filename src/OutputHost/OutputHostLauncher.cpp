@@ -1,0 +1,311 @@
+#include "OutputHostLauncher.h"
+
+#include "OutputHostClient.h"
+
+#include <Platform/FailureNotices.h>
+#include <Platform/PeerProcess.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace vesperon {
+
+namespace {
+
+// While a started host gets ready to listen, how often its socket is tried.
+constexpr int kConnectRetryMs = 50;
+
+} // namespace
+
+OutputHostLauncher::OutputHostLauncher(OutputHostClient& client, QObject* parent)
+    : OutputHostLauncher(client, Options(), parent)
+{
+}
+
+OutputHostLauncher::OutputHostLauncher(OutputHostClient& client, Options options, QObject* parent)
+    : QObject(parent), m_client(client), m_options(std::move(options))
+{
+    m_pingTimer.setInterval(m_options.pingIntervalMs);
+    connect(&m_pingTimer, &QTimer::timeout, this, &OutputHostLauncher::checkAnswers);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &OutputHostLauncher::tryConnect);
+    connect(&m_client, &OutputHostClient::welcomed, this, [this] {
+        if (!m_awaitingWelcome)
+            return;
+        m_awaitingWelcome = false;
+        m_startedThisRound = false;
+        qCInfo(lcOutputHostClient) << "OutputHostLauncher: connected to the output host, process" << m_peerPid
+                                   << (m_peerStartedHere ? "(started now)" : "(already running)");
+        emit hostConnected(m_peerPid, m_peerStartedHere);
+    });
+    connect(&m_client, &OutputHostClient::ponged, this, [this](quint32 serial) {
+        if (m_awaitedPing != 0 && serial >= m_awaitedPing)
+            m_awaitedPing = 0;
+    });
+    connect(&m_client, &OutputHostClient::connectionLost, this,
+            [this](const QString& reason, bool misbehaved) { replace(reason, misbehaved); });
+}
+
+OutputHostLauncher::~OutputHostLauncher()
+{
+    m_pingTimer.stop();
+    m_retryTimer.stop();
+    if (m_connecting)
+        m_connecting->abort();
+    if (m_process && m_process->state() != QProcess::NotRunning && m_process->processId() == m_peerPid) {
+        // The host outlives this object by design (only quit() ends it);
+        // destroying its QProcess would kill it.
+        m_process->disconnect(this);
+        m_process.release();
+        return;
+    }
+    dropProcess();
+}
+
+QString OutputHostLauncher::defaultSocketPath()
+{
+    const QString overridden = qEnvironmentVariable("VESPERON_OUTPUT_HOST_SOCKET");
+    if (!overridden.isEmpty())
+        return overridden;
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/vesperon/output-host");
+}
+
+QString OutputHostLauncher::defaultHostProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/vesperon-output");
+}
+
+bool OutputHostLauncher::isConnected() const
+{
+    return m_client.isAttached() && m_client.isWelcomed();
+}
+
+void OutputHostLauncher::start()
+{
+    if (m_running || m_quitting)
+        return;
+    m_running = true;
+    tryConnect();
+}
+
+void OutputHostLauncher::tryConnect()
+{
+    if (!m_running || m_quitting || m_connecting || m_client.isAttached())
+        return;
+    auto* socket = new QLocalSocket(this);
+    m_connecting = socket;
+    connect(socket, &QLocalSocket::connected, this, [this, socket] { connectionMade(socket); });
+    connect(socket, &QLocalSocket::errorOccurred, this, [this, socket] { connectionFailed(socket); });
+    socket->connectToServer(m_options.socketPath);
+}
+
+void OutputHostLauncher::connectionMade(QLocalSocket* socket)
+{
+    if (socket != m_connecting)
+        return;
+    m_connecting = nullptr;
+    socket->disconnect(this);
+    const std::optional<PeerProcess::Credentials> peer = PeerProcess::ofSocket(socket->socketDescriptor());
+    if (!peer || peer->uid != PeerProcess::ownUserID()) {
+        // The socket lies in this user's private folder: another user's
+        // process there is nothing to show pictures through, nor to kill.
+        socket->abort();
+        socket->deleteLater();
+        failStart(QStringLiteral("the host's socket is held by a process of another user"));
+        return;
+    }
+    m_peerPid = peer->pid;
+    m_peerStartedHere = m_process && m_process->processId() == peer->pid;
+    socket->setParent(nullptr);
+    m_awaitingWelcome = true;
+    m_awaitedPing = 0;
+    m_awaitedSince.start();
+    m_pingTimer.start();
+    m_client.attach(std::unique_ptr<QLocalSocket>(socket));
+}
+
+void OutputHostLauncher::connectionFailed(QLocalSocket* socket)
+{
+    if (socket != m_connecting)
+        return;
+    m_connecting = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    // Raised from inside the socket's own call.
+    socket->deleteLater();
+    if (!m_running || m_quitting)
+        return;
+    if (!m_startedThisRound) {
+        startHost();
+        return;
+    }
+    if (!m_process)
+        // It ended or failed to start; that was reported.
+        return;
+    if (m_startClock.elapsed() > m_options.startWaitMs) {
+        failStart(QStringLiteral("%1 did not listen on %2 within %3 ms")
+                      .arg(m_options.hostProgram, m_options.socketPath)
+                      .arg(m_options.startWaitMs));
+        return;
+    }
+    QTimer::singleShot(kConnectRetryMs, this, &OutputHostLauncher::tryConnect);
+}
+
+void OutputHostLauncher::startHost()
+{
+    dropProcess();
+    m_startedThisRound = true;
+    auto process = std::make_unique<QProcess>();
+    QProcess* const started = process.get();
+    process->setProgram(m_options.hostProgram);
+    process->setArguments(m_options.arguments);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    // Its own session: the host keeps the projector lit when the program is
+    // killed or its terminal closes, and the next program adopts it.
+    process->setChildProcessModifier(PeerProcess::newSessionSetup());
+    connect(started, &QProcess::errorOccurred, this, [this, started](QProcess::ProcessError error) {
+        if (started == m_process.get() && error == QProcess::FailedToStart)
+            failStart(QStringLiteral("could not start %1: %2").arg(m_options.hostProgram, started->errorString()));
+    });
+    connect(started, &QProcess::finished, this, [this, started](int exitCode, QProcess::ExitStatus) {
+        // A host that ends after it was connected is replaced when its connection closes.
+        if (started != m_process.get() || !m_startedThisRound || m_client.isAttached())
+            return;
+        failStart(QStringLiteral("%1 ended with code %2 before it listened").arg(m_options.hostProgram).arg(exitCode));
+    });
+    m_process = std::move(process);
+    ++m_startCount;
+    m_startClock.start();
+    qCInfo(lcOutputHostClient) << "OutputHostLauncher: starting" << m_options.hostProgram;
+    started->start();
+    if (started == m_process.get())
+        QTimer::singleShot(kConnectRetryMs, this, &OutputHostLauncher::tryConnect);
+}
+
+void OutputHostLauncher::failStart(const QString& reason)
+{
+    qCWarning(lcOutputHostClient) << "OutputHostLauncher:" << reason << "; trying again in" << m_options.retryMs
+                                  << "ms";
+    dropProcess();
+    m_startedThisRound = false;
+    FailureNotices::report(FailureNotices::Kind::outputHostUnavailable);
+    emit startFailed(reason);
+    if (m_running && !m_quitting)
+        m_retryTimer.start(m_options.retryMs);
+}
+
+void OutputHostLauncher::checkAnswers()
+{
+    if (!m_client.isAttached()) {
+        m_pingTimer.stop();
+        return;
+    }
+    if (m_awaitingWelcome || m_awaitedPing != 0) {
+        if (m_awaitedSince.elapsed() >= m_options.answerMs)
+            replace(QStringLiteral("did not answer within %1 ms").arg(m_options.answerMs), true);
+        return;
+    }
+    m_awaitedPing = m_client.ping();
+    m_awaitedSince.start();
+}
+
+void OutputHostLauncher::replace(const QString& reason, bool kill)
+{
+    m_pingTimer.stop();
+    m_awaitedPing = 0;
+    m_awaitingWelcome = false;
+    const qint64 pid = m_peerPid;
+    m_peerPid = 0;
+    m_client.detach();
+    if (m_quitting)
+        return;
+    // A socket path that leads back into this process (a test's own server) is never a host to kill.
+    const bool killed = kill && pid != 0 && pid != QCoreApplication::applicationPid();
+    if (killed) {
+        qCWarning(lcOutputHostClient) << "OutputHostLauncher: the output host (process" << pid << ")" << reason
+                                      << "; killed and replaced";
+        PeerProcess::kill(pid);
+        ++m_killCount;
+    } else {
+        qCWarning(lcOutputHostClient) << "OutputHostLauncher: the output host (process" << pid << ")" << reason
+                                      << "; replaced";
+    }
+    if (m_process && m_process->processId() == pid)
+        dropProcess();
+    m_startedThisRound = false;
+    emit hostLost(reason);
+    // At once: the picture is back as soon as a new host listens. A killed
+    // host may still hold its socket for a moment: a new one is started
+    // rather than the dying one connected to.
+    if (killed)
+        startHost();
+    else
+        tryConnect();
+}
+
+void OutputHostLauncher::dropProcess()
+{
+    if (!m_process)
+        return;
+    QProcess* const process = m_process.release();
+    process->disconnect(this);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    process->kill();
+    // Reaped when it has gone, without waiting here.
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+}
+
+void OutputHostLauncher::quit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    m_running = false;
+    m_pingTimer.stop();
+    m_retryTimer.stop();
+    if (m_connecting) {
+        m_connecting->disconnect(this);
+        m_connecting->abort();
+        m_connecting->deleteLater();
+        m_connecting = nullptr;
+    }
+    const QDeadlineTimer deadline(m_options.quitWaitMs);
+    const qint64 pid = m_peerPid;
+    if (m_client.isAttached()) {
+        m_client.sendQuit();
+        m_client.flush(int(deadline.remainingTime()));
+        // The host closes its end as it exits.
+        m_client.waitForDisconnected(int(deadline.remainingTime()));
+    }
+    m_client.detach();
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        if (!m_process->waitForFinished(int(deadline.remainingTime()))) {
+            qCWarning(lcOutputHostClient) << "OutputHostLauncher: the output host did not end; killed";
+            m_process->kill();
+            m_process->waitForFinished(m_options.quitWaitMs);
+        }
+        m_process.reset();
+    } else if (pid != 0) {
+        // A host adopted from an earlier run is not this process's child: watched by its id.
+        while (PeerProcess::exists(pid) && !deadline.hasExpired())
+            QThread::msleep(10);
+        if (PeerProcess::exists(pid)) {
+            qCWarning(lcOutputHostClient)
+                << "OutputHostLauncher: the output host (process" << pid << ") did not end; killed";
+            PeerProcess::kill(pid);
+        }
+    }
+    m_peerPid = 0;
+}
+
+} // namespace vesperon
+
+#include "moc_OutputHostLauncher.cpp"

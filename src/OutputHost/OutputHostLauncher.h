@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class QLocalSocket;
+class QProcess;
+
+namespace vesperon {
+
+class OutputHostClient;
+
+// Keeps the client connected to a live output host. At start it connects to
+// the host's socket and adopts a host that answers (one that outlived a
+// killed program and still shows its picture); otherwise it starts
+// vesperon-output from beside the program's own executable (never through
+// PATH), in a session of its own so that it outlives the program, and
+// connects once the host listens. A host that cannot be started is reported
+// once through the program's failure notices and tried again and again; the
+// outputs wait, the control window never does.
+//
+// Watchdog: the host is pinged every pingIntervalMs; a host that has not
+// answered a ping (or the greeting) within answerMs is killed and replaced,
+// and a host whose connection closes is replaced at once (the client gives
+// the new host the whole picture). Only a peer of this user is spoken to, and
+// a host is killed by the process id the kernel gives for the connection,
+// not by the one it names itself.
+//
+// quit() ends the host with the program. Main thread.
+class OutputHostLauncher : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QString socketPath = defaultSocketPath();
+        QString hostProgram = defaultHostProgram();
+        QStringList arguments;
+        int pingIntervalMs = 500;
+        int answerMs = 3000;
+        // A started host must listen within this long.
+        int startWaitMs = 5000;
+        // After a failed start, the next attempt.
+        int retryMs = 2000;
+        int quitWaitMs = 2000;
+    };
+
+    explicit OutputHostLauncher(OutputHostClient& client, QObject* parent = nullptr);
+    OutputHostLauncher(OutputHostClient& client, Options options, QObject* parent = nullptr);
+    // Leaves a host running (only quit() ends it) but stops the one this
+    // launcher started that never listened.
+    ~OutputHostLauncher() override;
+
+    // VESPERON_OUTPUT_HOST_SOCKET, else $XDG_RUNTIME_DIR/vesperon/output-host
+    // (the temporary folder without a runtime folder).
+    static QString defaultSocketPath();
+    // vesperon-output beside this program's executable.
+    static QString defaultHostProgram();
+
+    // Connects to a host, starting one when none answers. Returns at once.
+    void start();
+    // Asks the host to close its windows and end, waits up to quitWaitMs for
+    // it to go, then kills it. Blocks for that long at most: called as the
+    // program ends. Nothing is restarted afterwards.
+    void quit();
+
+    const Options& options() const { return m_options; }
+    bool isRunning() const { return m_running; }
+    // A host answered the greeting on the current connection.
+    bool isConnected() const;
+    // The connected host's process id (from the kernel); 0 without one.
+    qint64 hostPid() const { return m_peerPid; }
+    // Hosts this launcher started; hosts it killed as hung or broken.
+    int startCount() const { return m_startCount; }
+    int killCount() const { return m_killCount; }
+
+signals:
+    // A host welcomed the program; `started`: this launcher started it.
+    void hostConnected(qint64 pid, bool started);
+    // The connection to the host ended; a new one is on its way.
+    void hostLost(const QString& reason);
+    // A host could not be started; the launcher tries again after retryMs.
+    void startFailed(const QString& reason);
+
+private:
+    void tryConnect();
+    void connectionMade(QLocalSocket* socket);
+    void connectionFailed(QLocalSocket* socket);
+    void startHost();
+    void failStart(const QString& reason);
+    void checkAnswers();
+    void replace(const QString& reason, bool kill);
+    void dropProcess();
+
+    OutputHostClient& m_client;
+    Options m_options;
+    bool m_running = false;
+    bool m_quitting = false;
+    QPointer<QLocalSocket> m_connecting;
+    // The host this launcher started and is waiting for; kept while it runs.
+    std::unique_ptr<QProcess> m_process;
+    // Since the started host was launched, while it does not listen yet.
+    QElapsedTimer m_startClock;
+    bool m_startedThisRound = false;
+    qint64 m_peerPid = 0;
+    bool m_peerStartedHere = false;
+    int m_startCount = 0;
+    int m_killCount = 0;
+
+    QTimer m_pingTimer;
+    QTimer m_retryTimer;
+    // The unanswered greeting or ping, and since when.
+    quint32 m_awaitedPing = 0;
+    bool m_awaitingWelcome = false;
+    QElapsedTimer m_awaitedSince;
+};
+
+} // namespace vesperon

@@ -1,0 +1,308 @@
+// The launcher that keeps the program connected to an output host: it adopts
+// a host that already listens, starts one that outlives the program, replaces
+// a host that crashed or hung, reports a host that cannot start and keeps
+// trying, and ends the host with the program. The hosts started here are this
+// test program itself in a fake-host mode (see fakeHostMain), so that a hung
+// or killed host is a real process.
+
+#include <OutputHost/OutputHostClient.h>
+#include <OutputHost/OutputHostLauncher.h>
+#include <Platform/FailureNotices.h>
+#include <Platform/PeerProcess.h>
+
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+
+#include <unistd.h>
+
+using namespace vesperon;
+using namespace vesperon::OutputHostProtocol;
+
+namespace {
+
+// A host in a process of its own: listens at the path, welcomes, answers
+// pings, ends on Quit, and writes a line per command into <path>.log
+// ("<pid> <command>", the picture with its crossfade flag). When <path>.hang
+// exists it removes it and, at its first ping, hangs for good.
+int fakeHostMain(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    QLocalServer server;
+    QLocalServer::removeServer(path);
+    if (!server.listen(path))
+        return 3;
+    QFile log(path + QStringLiteral(".log"));
+    if (!log.open(QIODevice::Append | QIODevice::Text))
+        return 4;
+    const bool hangs = QFile::remove(path + QStringLiteral(".hang"));
+    FrameReader reader(maxCommandFrame);
+    QObject::connect(&server, &QLocalServer::newConnection, &app, [&] {
+        QLocalSocket* peer = server.nextPendingConnection();
+        QObject::connect(peer, &QLocalSocket::readyRead, &app, [&, peer] {
+            reader.append(peer->readAll());
+            while (const std::optional<QByteArray> frame = reader.next()) {
+                const Command command = decodeCommand(*frame);
+                QByteArray line = QByteArray::number(QCoreApplication::applicationPid()) + ' ' + name(command);
+                if (const auto* apply = std::get_if<ApplyCommand>(&command))
+                    line += apply->animated ? " animated" : " still";
+                log.write(line + '\n');
+                log.flush();
+                if (std::holds_alternative<HelloCommand>(command)) {
+                    peer->write(encode(WelcomeEvent{version, QCoreApplication::applicationPid(), false}));
+                } else if (const auto* ping = std::get_if<PingCommand>(&command)) {
+                    if (hangs)
+                        for (;;)
+                            QThread::sleep(1);
+                    peer->write(encode(PongEvent{ping->serial}));
+                } else if (std::holds_alternative<QuitCommand>(command)) {
+                    peer->flush();
+                    QCoreApplication::exit(0);
+                }
+            }
+        });
+    });
+    return app.exec();
+}
+
+QStringList logLines(const QString& path)
+{
+    QFile log(path + QStringLiteral(".log"));
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+qint64 sessionOf(qint64 pid)
+{
+    return qint64(::getsid(pid_t(pid)));
+}
+
+} // namespace
+
+class tst_OutputHostClientLauncher : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_paths = 0;
+    QList<qint64> m_started;
+
+    OutputHostLauncher::Options fakeHostOptions(const QString& path)
+    {
+        OutputHostLauncher::Options options;
+        options.socketPath = path;
+        options.hostProgram = QCoreApplication::applicationFilePath();
+        options.arguments = {QStringLiteral("--fake-host"), path};
+        options.pingIntervalMs = 100;
+        options.answerMs = 800;
+        options.retryMs = 200;
+        return options;
+    }
+    QString nextPath() { return m_dir.filePath(QStringLiteral("h%1").arg(++m_paths)); }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void cleanupTestCase()
+    {
+        // Hosts outlive their launcher by design; none outlives the test.
+        for (const qint64 pid : m_started)
+            PeerProcess::kill(pid);
+    }
+
+    void defaultsFollowTheEnvironment()
+    {
+        qputenv("VESPERON_OUTPUT_HOST_SOCKET", "/tmp/elsewhere/host");
+        QCOMPARE(OutputHostLauncher::defaultSocketPath(), QStringLiteral("/tmp/elsewhere/host"));
+        qunsetenv("VESPERON_OUTPUT_HOST_SOCKET");
+        QVERIFY(OutputHostLauncher::defaultSocketPath().endsWith(QStringLiteral("/vesperon/output-host")));
+        QCOMPARE(OutputHostLauncher::defaultHostProgram(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/vesperon-output"));
+    }
+
+    void adoptsAHostThatAlreadyListens()
+    {
+        const QString path = nextPath();
+        QLocalServer server;
+        QVERIFY(server.listen(path));
+        QLocalSocket* peer = nullptr;
+        FrameReader reader(maxCommandFrame);
+        QList<Command> received;
+        connect(&server, &QLocalServer::newConnection, this, [&] {
+            peer = server.nextPendingConnection();
+            connect(peer, &QLocalSocket::readyRead, this, [&] {
+                reader.append(peer->readAll());
+                while (const std::optional<QByteArray> frame = reader.next()) {
+                    received.append(decodeCommand(*frame));
+                    if (std::holds_alternative<HelloCommand>(received.last()))
+                        peer->write(encode(WelcomeEvent{version, 777, true}));
+                    if (const auto* ping = std::get_if<PingCommand>(&received.last()))
+                        peer->write(encode(PongEvent{ping->serial}));
+                }
+            });
+        });
+        OutputHostClient client;
+        OutputHostLauncher::Options options = fakeHostOptions(path);
+        // Never started: a host listens already.
+        options.hostProgram = m_dir.filePath(QStringLiteral("no-such-program"));
+        OutputHostLauncher launcher(client, options);
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        QSignalSpy failed(&launcher, &OutputHostLauncher::startFailed);
+        launcher.start();
+        QTRY_COMPARE(connected.size(), 1);
+        // The kernel's word for who listens, not the host's own.
+        QCOMPARE(connected.first().at(0).toLongLong(), QCoreApplication::applicationPid());
+        QCOMPARE(connected.first().at(1).toBool(), false);
+        QCOMPARE(launcher.startCount(), 0);
+        QVERIFY(launcher.isConnected());
+        // The watchdog pings, the host answers, nothing is replaced.
+        QTest::qWait(500);
+        int pings = 0;
+        for (const Command& command : received)
+            pings += std::holds_alternative<PingCommand>(command) ? 1 : 0;
+        QVERIFY(pings >= 2);
+        QCOMPARE(launcher.killCount(), 0);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(launcher.startCount(), 0);
+    }
+
+    void startsAHostInASessionOfItsOwnAndEndsItWithTheProgram()
+    {
+        const QString path = nextPath();
+        OutputHostClient client;
+        OutputHostLauncher launcher(client, fakeHostOptions(path));
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        client.apply(OutputState(), true);
+        launcher.start();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 10000);
+        const qint64 pid = connected.first().at(0).toLongLong();
+        m_started.append(pid);
+        QCOMPARE(connected.first().at(1).toBool(), true);
+        QCOMPARE(launcher.startCount(), 1);
+        QVERIFY(pid != QCoreApplication::applicationPid());
+        QCOMPARE(sessionOf(pid), pid);
+        QVERIFY(sessionOf(pid) != sessionOf(QCoreApplication::applicationPid()));
+        QTRY_VERIFY(logLines(path).contains(QStringLiteral("%1 apply still").arg(pid)));
+
+        QElapsedTimer clock;
+        clock.start();
+        launcher.quit();
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(!PeerProcess::exists(pid));
+        QVERIFY(logLines(path).contains(QStringLiteral("%1 quit").arg(pid)));
+        // Nothing is started again after the quit.
+        QTest::qWait(300);
+        QCOMPARE(launcher.startCount(), 1);
+    }
+
+    void replacesACrashedHostAtOnceWithThePicture()
+    {
+        const QString path = nextPath();
+        OutputHostClient client;
+        OutputHostLauncher launcher(client, fakeHostOptions(path));
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        launcher.start();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 10000);
+        const qint64 first = connected.first().at(0).toLongLong();
+        m_started.append(first);
+        OutputConfiguration configuration;
+        configuration.displayID = 1;
+        client.configure(configuration);
+        client.apply(OutputState(), true);
+        QTRY_VERIFY(logLines(path).contains(QStringLiteral("%1 apply animated").arg(first)));
+
+        ::kill(pid_t(first), SIGKILL);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 10000);
+        const qint64 second = connected.last().at(0).toLongLong();
+        m_started.append(second);
+        QVERIFY(second != first);
+        QCOMPARE(launcher.killCount(), 0);
+        QTRY_VERIFY(logLines(path).contains(QStringLiteral("%1 apply still").arg(second)));
+        QVERIFY(logLines(path).contains(QStringLiteral("%1 configure").arg(second)));
+        launcher.quit();
+        QVERIFY(!PeerProcess::exists(second));
+    }
+
+    void killsAndReplacesAHungHost()
+    {
+        const QString path = nextPath();
+        QFile hang(path + QStringLiteral(".hang"));
+        QVERIFY(hang.open(QIODevice::WriteOnly));
+        hang.close();
+        OutputHostClient client;
+        OutputHostLauncher launcher(client, fakeHostOptions(path));
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
+        client.apply(OutputState(), true);
+        launcher.start();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 10000);
+        const qint64 hung = connected.first().at(0).toLongLong();
+        m_started.append(hung);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 10000);
+        const qint64 replacement = connected.last().at(0).toLongLong();
+        m_started.append(replacement);
+        QCOMPARE(launcher.killCount(), 1);
+        QCOMPARE(lost.size(), 1);
+        QVERIFY(replacement != hung);
+        // Killed: gone as soon as it is reaped.
+        QTRY_VERIFY(!PeerProcess::exists(hung));
+        QTRY_VERIFY(logLines(path).contains(QStringLiteral("%1 apply still").arg(replacement)));
+        launcher.quit();
+    }
+
+    void reportsAHostThatCannotStartAndKeepsTrying()
+    {
+        const QString path = nextPath();
+        OutputHostClient client;
+        OutputHostLauncher::Options options = fakeHostOptions(path);
+        options.hostProgram = m_dir.filePath(QStringLiteral("no-such-program"));
+        OutputHostLauncher launcher(client, options);
+        QSignalSpy failed(&launcher, &OutputHostLauncher::startFailed);
+        QSignalSpy announced(&FailureNotices::instance(), &FailureNotices::announcedText);
+        QElapsedTimer clock;
+        clock.start();
+        launcher.start();
+        // It returns at once; the attempts run from the event loop.
+        QVERIFY(clock.elapsed() < 500);
+        QTRY_VERIFY(failed.size() >= 2);
+        QVERIFY(launcher.startCount() >= 2);
+        QTRY_COMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().first().toString(),
+                 FailureNotices::text(FailureNotices::Kind::outputHostUnavailable));
+        QVERIFY(
+            FailureNotices::text(FailureNotices::Kind::outputHostUnavailable).contains(QStringLiteral("다시 시도")));
+
+        // Once a host can be had, the launcher takes it.
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        QLocalServer server;
+        QVERIFY(server.listen(path));
+        connect(&server, &QLocalServer::newConnection, this, [&server] {
+            QLocalSocket* peer = server.nextPendingConnection();
+            peer->write(encode(WelcomeEvent{version, 5, false}));
+        });
+        QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
+        QTRY_COMPARE(connected.size(), 1);
+        QCOMPARE(lost.size(), 0);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--fake-host") == 0)
+        return fakeHostMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_OutputHostClientLauncher test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_OutputHostClientLauncher.moc"
