@@ -87,14 +87,12 @@ private:
     QString m_text;
 };
 
-// What the program uses while "liturgoServer" holds no text, and the start of
+// What the program uses while LiturgoKeys::server holds no text, and the start of
 // the codes the service issues. Placeholders until the church's service is
 // known: set both before shipping (the README says where).
 inline constexpr char16_t defaultAddress[] = u"https://liturgo.example";
 inline constexpr char16_t codePrefix[] = u"ltg_";
 
-// The user-defaults key of the address.
-inline constexpr char16_t serverKey[] = u"liturgoServer";
 // The secret store item of the connection code.
 inline constexpr char16_t keychainService[] = u"app.vesperon.liturgo";
 inline constexpr char16_t keychainAccount[] = u"church-token";

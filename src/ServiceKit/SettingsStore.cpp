@@ -1,7 +1,9 @@
 #include "SettingsStore.h"
 
+#include "GeneralKeys.h"
 #include "ServiceKitLog.h"
 
+#include <MediaKit/MediaKeys.h>
 #include <Platform/PictureLimits.h>
 #include <Platform/Settings.h>
 
@@ -11,10 +13,6 @@
 namespace vesperon {
 
 namespace {
-
-const QString kLogoPath = QStringLiteral("logoPath");
-const QString kAudioOutputDeviceUID = QStringLiteral("audioOutputDeviceUID");
-const QString kTheme = QStringLiteral("theme");
 
 std::optional<QImage> readFirstImage(const QUrl& url)
 {
@@ -49,24 +47,23 @@ void SettingsStore::setAudioOutputDeviceUID(const std::optional<QString>& uid)
 {
     const bool changed = m_audioOutputDeviceUID != uid;
     m_audioOutputDeviceUID = uid;
-    const bool stored = uid ? Settings::set(kAudioOutputDeviceUID, *uid) : Settings::remove(kAudioOutputDeviceUID);
+    const bool stored =
+        uid ? Settings::set(MediaKeys::audioOutputDeviceUID, *uid) : Settings::remove(MediaKeys::audioOutputDeviceUID);
     if (!stored)
-        emit storeFailed(kAudioOutputDeviceUID);
+        emit storeFailed(MediaKeys::audioOutputDeviceUID.name());
     if (changed)
         emit audioOutputDeviceUIDChanged();
 }
 
 void SettingsStore::load()
 {
-    const QVariant uid = Settings::value(kAudioOutputDeviceUID);
-    setAudioOutputDeviceUID(uid.isValid() ? std::optional<QString>(uid.toString()) : std::nullopt);
-    if (Settings::contains(kTheme) && !Settings::remove(kTheme))
-        emit storeFailed(kTheme);
+    setAudioOutputDeviceUID(Settings::find(MediaKeys::audioOutputDeviceUID));
+    if (Settings::contains(GeneralKeys::retiredTheme) && !Settings::remove(GeneralKeys::retiredTheme))
+        emit storeFailed(GeneralKeys::retiredTheme.name());
     if (applyTheme)
         applyTheme(m_theme);
-    const QVariant logoPath = Settings::value(kLogoPath);
-    if (logoPath.isValid() && !logoPath.toString().isEmpty())
-        setLogo(QUrl::fromLocalFile(logoPath.toString()), Persist::no);
+    if (const QString logoPath = Settings::get(GeneralKeys::logoPath); !logoPath.isEmpty())
+        setLogo(QUrl::fromLocalFile(logoPath), Persist::no);
 }
 
 void SettingsStore::setLogoFields(const std::optional<QUrl>& url, const std::optional<QImage>& image)
@@ -84,8 +81,8 @@ void SettingsStore::setLogo(const std::optional<QUrl>& url, Persist persist)
 {
     if (!url) {
         setLogoFields(std::nullopt, std::nullopt);
-        if (persist == Persist::yes && !Settings::remove(kLogoPath))
-            emit storeFailed(kLogoPath);
+        if (persist == Persist::yes && !Settings::remove(GeneralKeys::logoPath))
+            emit storeFailed(GeneralKeys::logoPath.name());
         return;
     }
     const std::optional<QImage> image = readFirstImage(*url);
@@ -96,9 +93,9 @@ void SettingsStore::setLogo(const std::optional<QUrl>& url, Persist persist)
         setLogoFields(std::nullopt, std::nullopt);
         return;
     }
-    if (persist == Persist::yes && !Settings::set(kLogoPath, url->toLocalFile())) {
+    if (persist == Persist::yes && !Settings::set(GeneralKeys::logoPath, url->toLocalFile())) {
         // A logo the next start would not find is not taken either.
-        emit storeFailed(kLogoPath);
+        emit storeFailed(GeneralKeys::logoPath.name());
         return;
     }
     setLogoFields(url, image);

@@ -1,6 +1,7 @@
 #include "ShortcutStore.h"
 
 #include "ServiceKitLog.h"
+#include "ShortcutKeys.h"
 
 #include <Platform/JsonReader.h>
 #include <Platform/JsonValue.h>
@@ -9,11 +10,6 @@
 #include <limits>
 
 namespace vesperon {
-namespace {
-
-const QString bindingsKey = QStringLiteral("shortcutBindings");
-
-} // namespace
 
 ShortcutStore::ShortcutStore(QObject* parent) : QObject(parent) {}
 
@@ -132,16 +128,16 @@ std::optional<ShortcutStore::Bindings> ShortcutStore::decode(const QByteArray& j
 
 void ShortcutStore::load()
 {
-    const QVariant stored = Settings::value(bindingsKey);
-    if (!stored.isValid())
+    const std::optional<QByteArray> stored = Settings::find(ShortcutKeys::bindings);
+    if (!stored)
         return;
-    if (const std::optional<Bindings> bindings = decode(stored.toByteArray()))
+    if (const std::optional<Bindings> bindings = decode(*stored))
         setBindings(*bindings);
 }
 
 bool ShortcutStore::save()
 {
-    return Settings::set(bindingsKey, encode(m_bindings));
+    return Settings::set(ShortcutKeys::bindings, encode(m_bindings));
 }
 
 } // namespace vesperon

@@ -1,6 +1,7 @@
 #include "StageLayoutStore.h"
 
 #include "ServiceKitLog.h"
+#include "StageLayoutKeys.h"
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/JsonReader.h>
@@ -15,28 +16,24 @@ namespace vesperon {
 
 namespace {
 
-const QString kSelected = QStringLiteral("stageLayoutSelectedID");
-const QString kPictureSelected = QStringLiteral("stageLayoutPictureSelectedID");
 const QString kFileName = QStringLiteral("stage-layouts.json");
 
-std::optional<QUuid> readID(const QString& key)
+std::optional<QUuid> readID(const SettingKey<QUuid>& key)
 {
-    const QUuid id = QUuid::fromString(Settings::value(key).toString());
-    if (id.isNull())
-        return std::nullopt;
-    return id;
+    return Settings::find(key);
 }
 
 // Chosen in passing, during a service too: the file is written off the GUI
 // thread, and `notStored` runs on it when the file refused the choice.
-void writeID(const QString& key, const std::optional<QUuid>& id, QObject* context, const Settings::NotStored& notStored)
+void writeID(const SettingKey<QUuid>& key, const std::optional<QUuid>& id, QObject* context,
+             const Settings::NotStored& notStored)
 {
-    const auto refused = [key, notStored] {
-        qCWarning(lcServiceKit) << "stage layout choice not stored:" << key;
+    const auto refused = [name = key.name(), notStored] {
+        qCWarning(lcServiceKit) << "stage layout choice not stored:" << name;
         notStored();
     };
     if (id)
-        Settings::setDeferred(key, id->toString(QUuid::WithoutBraces).toUpper(), context, refused);
+        Settings::setDeferred(key, *id, context, refused);
     else
         Settings::removeDeferred(key, context, refused);
 }
@@ -60,8 +57,8 @@ StageLayoutStore::StageLayoutStore(const QString& filePath, UsesSettings setting
 {
     if (m_usesSettings) {
         // Held as read: writing them back unchanged would change nothing.
-        m_selectedID = readID(kSelected);
-        m_pictureSelectedID = readID(kPictureSelected);
+        m_selectedID = readID(StageLayoutKeys::selectedID);
+        m_pictureSelectedID = readID(StageLayoutKeys::pictureSelectedID);
     }
     load();
 }
@@ -114,16 +111,16 @@ void StageLayoutStore::persistSelections()
     if (!m_usesSettings)
         return;
     const auto takeBack = [this] { takeBackRefusedSelections(); };
-    writeID(kSelected, m_selectedID, this, takeBack);
-    writeID(kPictureSelected, m_pictureSelectedID, this, takeBack);
+    writeID(StageLayoutKeys::selectedID, m_selectedID, this, takeBack);
+    writeID(StageLayoutKeys::pictureSelectedID, m_pictureSelectedID, this, takeBack);
 }
 
 void StageLayoutStore::takeBackRefusedSelections()
 {
     // The choices the settings keep, as the next start would repair them; no
     // write back, which the file would refuse again.
-    const std::optional<QUuid> selected = readID(kSelected);
-    const std::optional<QUuid> picture = readID(kPictureSelected);
+    const std::optional<QUuid> selected = readID(StageLayoutKeys::selectedID);
+    const std::optional<QUuid> picture = readID(StageLayoutKeys::pictureSelectedID);
     assignSelected(contains(selected)    ? selected
                    : m_layouts.isEmpty() ? std::nullopt
                                          : std::optional<QUuid>(m_layouts.first().id),

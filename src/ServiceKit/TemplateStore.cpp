@@ -2,6 +2,7 @@
 
 #include "KeptAsideFile.h"
 #include "ServiceKitLog.h"
+#include "TemplateKeys.h"
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/JsonReader.h>
@@ -16,7 +17,6 @@ namespace vesperon {
 
 namespace {
 
-const QString kActiveKey = QStringLiteral("activeTemplateID");
 const QString kFileName = QStringLiteral("templates.json");
 
 constexpr RVColor kWhite{1, 1, 1, 1};
@@ -106,16 +106,16 @@ void TemplateStore::setActiveID(const std::optional<QUuid>& id)
         }
     };
     if (id)
-        Settings::setDeferred(kActiveKey, id->toString(QUuid::WithoutBraces).toUpper(), this, notStored);
+        Settings::setDeferred(TemplateKeys::activeID, *id, this, notStored);
     else
-        Settings::removeDeferred(kActiveKey, this, notStored);
+        Settings::removeDeferred(TemplateKeys::activeID, this, notStored);
     emit activeIDChanged();
 }
 
 std::optional<QUuid> TemplateStore::storedActiveID() const
 {
-    const QUuid stored = QUuid::fromString(Settings::value(kActiveKey).toString());
-    return !stored.isNull() && indexOf(stored) >= 0 ? std::optional<QUuid>(stored) : std::nullopt;
+    const std::optional<QUuid> stored = Settings::find(TemplateKeys::activeID);
+    return stored && indexOf(*stored) >= 0 ? stored : std::nullopt;
 }
 
 int TemplateStore::indexOf(const QUuid& id) const

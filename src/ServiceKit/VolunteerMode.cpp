@@ -4,6 +4,7 @@
 #include "LibraryStore.h"
 #include "PinDigest.h"
 #include "ServiceKitLog.h"
+#include "VolunteerKeys.h"
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/AudioEngine.h>
@@ -16,8 +17,6 @@
 namespace vesperon {
 
 namespace {
-const QString kIsOn = QStringLiteral("volunteerMode.isOn");
-const QString kPin = QStringLiteral("volunteerMode.pin");
 
 bool isTrimmed(QChar c)
 {
@@ -44,17 +43,17 @@ bool samePath(const QString& a, const QString& b)
 
 VolunteerMode::VolunteerMode(QObject* parent) : QObject(parent)
 {
-    m_isOn = Settings::value(kIsOn).toBool();
-    const QVariant stored = Settings::value(kPin);
-    if (stored.typeId() != QMetaType::QString)
+    m_isOn = Settings::get(VolunteerKeys::isOn);
+    const std::optional<QString> stored = Settings::find(VolunteerKeys::pin);
+    if (!stored)
         return;
-    const QString text = stored.toString();
+    const QString text = *stored;
     if (PinDigest::looksLikeDigest(text)) {
         m_pinDigest = text;
     } else if (isValidPIN(text)) {
         // Kept in clear by an older version: from now on only its digest is stored.
         m_pinDigest = PinDigest::make(text);
-        if (!Settings::set(kPin, *m_pinDigest))
+        if (!Settings::set(VolunteerKeys::pin, *m_pinDigest))
             qCWarning(lcServiceKit) << "volunteer PIN kept in clear: its digest was not stored";
     }
 }
@@ -92,7 +91,7 @@ bool VolunteerMode::setPIN(const QString& text)
 {
     const QString trimmed = trimmedOfSpaces(text);
     if (trimmed.isEmpty()) {
-        if (!Settings::remove(kPin))
+        if (!Settings::remove(VolunteerKeys::pin))
             qCWarning(lcServiceKit) << "volunteer PIN not removed from the settings";
         if (m_pinDigest) {
             m_pinDigest.reset();
@@ -105,7 +104,7 @@ bool VolunteerMode::setPIN(const QString& text)
     if (isPIN(trimmed))
         return true;
     m_pinDigest = PinDigest::make(trimmed);
-    if (!Settings::set(kPin, *m_pinDigest))
+    if (!Settings::set(VolunteerKeys::pin, *m_pinDigest))
         qCWarning(lcServiceKit) << "volunteer PIN not stored in the settings";
     emit changed();
     return true;
@@ -117,7 +116,7 @@ void VolunteerMode::setOn(bool on)
     m_isOn = on;
     if (!on)
         m_isAskingPIN = false;
-    if (!Settings::set(kIsOn, on))
+    if (!Settings::set(VolunteerKeys::isOn, on))
         qCWarning(lcServiceKit) << "volunteer mode" << on << "not stored";
     if (differs) {
         nextGeneration();

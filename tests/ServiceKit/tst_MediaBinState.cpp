@@ -5,6 +5,7 @@
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/VesperonStore.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
+#include <ServiceKit/MediaBin/MediaBinKeys.h>
 #include <ServiceKit/MediaBin/MediaBinTexts.h>
 #include <ServiceKit/MediaBin/MediaItemMenu.h>
 #include <Platform/Settings.h>
@@ -212,7 +213,7 @@ private Q_SLOTS:
         // A later choice with room is kept, by the next bin too.
         rig.state->setSortDescending(true);
         Settings::flush();
-        QCOMPARE(QSettings().value(QLatin1String(MediaBinState::kSortDescendingKey)).toBool(), true);
+        QCOMPARE(QSettings().value(MediaBinKeys::sortDescending.name()).toBool(), true);
     }
 
     void aReorderThatCannotBePlacedStoresNothing()

@@ -1,5 +1,7 @@
 #include "PanelCard.h"
 
+#include "CardKeys.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -11,16 +13,14 @@ struct Row {
     const char* id;
     const char* title;
     const char* symbol;
-    const char* expandedKey;
-    bool expanded;
 };
 
 const Row rows[] = {
-    {PanelCard::music, "music", "음악", "music.note", "showsMusicSection", true},
-    {PanelCard::clock, "clock", "시계", "clock", "showsClockSection", true},
-    {PanelCard::status, "status", "상태", "waveform.path.ecg", "showsStatusSection", false},
-    {PanelCard::message, "message", "공지", "megaphone", "showsMessageSection", false},
-    {PanelCard::captions, "captions", "설교 자막", "captions.bubble", "showsCaptionSection", false},
+    {PanelCard::music, "music", "음악", "music.note"},
+    {PanelCard::clock, "clock", "시계", "clock"},
+    {PanelCard::status, "status", "상태", "waveform.path.ecg"},
+    {PanelCard::message, "message", "공지", "megaphone"},
+    {PanelCard::captions, "captions", "설교 자막", "captions.bubble"},
 };
 
 const Row& row(PanelCard card)
@@ -67,12 +67,12 @@ QString symbol(PanelCard card)
 
 QString expandedKey(PanelCard card)
 {
-    return QString::fromLatin1(row(card).expandedKey);
+    return CardKeys::expanded(card).name();
 }
 
 bool defaultExpanded(PanelCard card)
 {
-    return row(card).expanded;
+    return CardKeys::expanded(card).defaultValue();
 }
 
 QList<PanelCard> order(const QString& stored)
@@ -134,23 +134,22 @@ QString pinnedText(const QString& stored, PanelCard card, bool on)
 
 QString storedOrder()
 {
-    return Settings::value(QLatin1String(orderKey)).toString();
+    return Settings::get(CardKeys::order);
 }
 
 void storeOrder(const QStringList& ids, QObject* context, Settings::NotStored notStored)
 {
-    Settings::setDeferred(QLatin1String(orderKey), ids.join(u','), context, std::move(notStored));
+    Settings::setDeferred(CardKeys::order, ids.join(u','), context, std::move(notStored));
 }
 
 QString storedPinned()
 {
-    return Settings::value(QLatin1String(pinnedKey)).toString();
+    return Settings::get(CardKeys::pinned);
 }
 
 void setPinned(PanelCard card, bool on, QObject* context, Settings::NotStored notStored)
 {
-    Settings::setDeferred(QLatin1String(pinnedKey), pinnedText(storedPinned(), card, on), context,
-                          std::move(notStored));
+    Settings::setDeferred(CardKeys::pinned, pinnedText(storedPinned(), card, on), context, std::move(notStored));
 }
 
 bool isPinned(PanelCard card)
@@ -160,13 +159,12 @@ bool isPinned(PanelCard card)
 
 bool isExpanded(PanelCard card)
 {
-    const QVariant stored = Settings::value(expandedKey(card));
-    return stored.isValid() ? stored.toBool() : defaultExpanded(card);
+    return Settings::get(CardKeys::expanded(card));
 }
 
 void setExpanded(PanelCard card, bool expanded, QObject* context, Settings::NotStored notStored)
 {
-    Settings::setDeferred(expandedKey(card), expanded, context, std::move(notStored));
+    Settings::setDeferred(CardKeys::expanded(card), expanded, context, std::move(notStored));
 }
 
 } // namespace vesperon::PanelCards

@@ -26,8 +26,8 @@ struct PanelActivity {
     bool operator==(const PanelActivity&) const = default;
 };
 
-// The card column's rules and its stored settings ("rightColumnOrder",
-// "pinnedCards" and one expanded flag per card). Pure functions apart from the
+// The card column's rules and its stored settings (CardKeys.h: the order, the
+// pinned cards and one expanded flag per card). Pure functions apart from the
 // settings, which are read and written on the main thread. A change reads back
 // at once and reaches the disk later, off the main thread; one that cannot be
 // stored is taken back and `notStored` runs (Settings::setDeferred).
@@ -40,6 +40,7 @@ QString id(PanelCard card);
 std::optional<PanelCard> fromId(const QString& id);
 QString title(PanelCard card);
 QString symbol(PanelCard card);
+// The name of the card's expanded flag in the settings.
 QString expandedKey(PanelCard card);
 bool defaultExpanded(PanelCard card);
 
@@ -63,9 +64,6 @@ void setPinned(PanelCard card, bool on, QObject* context = nullptr, Settings::No
 bool isPinned(PanelCard card);
 bool isExpanded(PanelCard card);
 void setExpanded(PanelCard card, bool expanded, QObject* context = nullptr, Settings::NotStored notStored = {});
-
-inline constexpr char orderKey[] = "rightColumnOrder";
-inline constexpr char pinnedKey[] = "pinnedCards";
 
 } // namespace PanelCards
 } // namespace vesperon

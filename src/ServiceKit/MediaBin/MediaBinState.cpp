@@ -1,4 +1,5 @@
 #include "MediaBinState.h"
+#include "MediaBinKeys.h"
 
 #include "MediaBinTexts.h"
 
@@ -171,9 +172,8 @@ void MediaBinState::setImportSummary(const std::optional<QString>& summary)
 
 void MediaBinState::loadSort()
 {
-    const QVariant stored = Settings::value(QLatin1String(kSortKey));
-    m_sortRaw = stored.isValid() ? stored.toString() : MediaSorts::toString(MediaSort::custom);
-    m_sortDescending = Settings::value(QLatin1String(kSortDescendingKey)).toBool();
+    m_sortRaw = Settings::get(MediaBinKeys::sort);
+    m_sortDescending = Settings::get(MediaBinKeys::sortDescending);
 }
 
 void MediaBinState::setSortRaw(const QString& raw)
@@ -183,7 +183,7 @@ void MediaBinState::setSortRaw(const QString& raw)
     m_sortRaw = raw;
     // The file is written off the GUI thread; a choice it could not keep is
     // taken back, so the bin shows what the next start will.
-    Settings::setDeferred(QLatin1String(kSortKey), raw, this, [this] {
+    Settings::setDeferred(MediaBinKeys::sort, raw, this, [this] {
         loadSort();
         invalidateItems();
     });
@@ -195,7 +195,7 @@ void MediaBinState::setSortDescending(bool descending)
     if (m_sortDescending == descending)
         return;
     m_sortDescending = descending;
-    Settings::setDeferred(QLatin1String(kSortDescendingKey), descending, this, [this] {
+    Settings::setDeferred(MediaBinKeys::sortDescending, descending, this, [this] {
         loadSort();
         invalidateItems();
     });

@@ -42,9 +42,6 @@ class MediaBinState : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* kSortKey = "mediaBinSort";
-    static constexpr const char* kSortDescendingKey = "mediaBinSortDescending";
-
     enum class MainArea { sharing, missingDisk, missingFolder, empty, audioList, grid };
     enum class StorageFolderOutcome { opened, mediaDiskMissing, failed };
 

@@ -5,6 +5,7 @@
 #include <Vesperon/Widgets/Hairline.h>
 
 #include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/LiturgoKeys.h>
 #include <ServiceKit/PlaylistStore.h>
 
 #include <MediaKit/FutureHandoff.h>
@@ -54,7 +55,7 @@ const QColor green(48, 209, 88);
 
 QString storedAddress()
 {
-    const QString stored = Settings::value(QString::fromUtf16(Liturgo::serverKey)).toString();
+    const QString stored = Settings::get(LiturgoKeys::server);
     return stored.isEmpty() ? QString::fromUtf16(Liturgo::defaultAddress) : stored;
 }
 
@@ -333,10 +334,9 @@ void LiturgoImportView::connectAccount()
     const QString code = m_token->text().trimmed();
     if (code.isEmpty() || m_readingCode)
         return;
-    const QString key = QString::fromUtf16(Liturgo::serverKey);
     // An emptied address gives the default back instead of an address that cannot work.
-    const bool stored =
-        m_server->text().trimmed().isEmpty() ? Settings::remove(key) : Settings::set(key, m_server->text());
+    const bool stored = m_server->text().trimmed().isEmpty() ? Settings::remove(LiturgoKeys::server)
+                                                             : Settings::set(LiturgoKeys::server, m_server->text());
     if (!stored) {
         m_problem = QStringLiteral("Liturgo 주소를 저장하지 못했습니다");
         showState();

@@ -27,7 +27,7 @@ class SecretStore;
 // The sheet that connects the program to the church's Liturgo account and
 // turns one upcoming service into a playlist: the connection form, the list
 // of upcoming services with what each would import, and the report of the
-// last import. The address lives under "liturgoServer", the code only in the
+// last import. The address lives under LiturgoKeys::server, the code only in the
 // desktop's secret store, which is asked on a worker thread and answers
 // through the event loop. Only the latest load applies its answer. The import
 // results are computed when the answer, the library or the playlists change,
