@@ -5,6 +5,7 @@
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaSettings.h>
+#include <OutputHost/OutputHostProtocol.h>
 #include <OutputKit/WebPageProtocol.h>
 #include <Platform/FileIO.h>
 #include <Platform/JsonWriter.h>
@@ -328,6 +329,69 @@ void liveSeeds()
     seed(QStringLiteral("ShortcutBindings"), QStringLiteral("empty.json"), ShortcutStore::encode({}));
 }
 
+// A conversation in each direction between the program and its output host:
+// the whole picture a (re)connecting program sends, then a live change, and
+// what the host answers.
+void outputHostSeeds()
+{
+    using namespace OutputHostProtocol;
+    const SongPtr song = SongBuilder::makeSong(QStringLiteral("How Great Thou Art"), std::nullopt, hymn,
+                                               LyricSplitter(2, true), QSizeF(1920, 1080), style(), {});
+    OutputState state;
+    state.slide = song->groups.front()->slides.front();
+    state.nextSlide = song->groups.front()->slides.back();
+    state.backgroundMedia =
+        MediaCue::background(QUrl::fromLocalFile(QStringLiteral("/home/교회/Videos/배경/새벽.mp4")));
+    state.clock.showsClock = true;
+    state.clock.countdownTarget = QDateTime(QDate(2026, 12, 20), QTime(11, 0), Qt::UTC);
+    state.clock.countdownLabel = QStringLiteral("예배 시작까지 ");
+    state.message.text = QStringLiteral("주차장 차량 번호 12가 3456");
+    state.message.isVisible = true;
+    state.liveCaption = QStringLiteral("오늘 본문은 시편 23편입니다");
+    SlideTheme theme = SlideTheme::sanctuary();
+    TextTemplate boxed = TextTemplate::empty(QStringLiteral("상자"));
+    boxed.box = TextTemplate::Box::defaultBox();
+    boxed.fontSize = 64;
+    theme.textTemplate = boxed;
+    OutputConfiguration audience;
+    audience.displayID = 2166136261u;
+    audience.theme = theme;
+    OutputConfiguration stage;
+    stage.displayID = 16777619u;
+    stage.role = OutputRole::stage;
+    stage.stageLayout = StageLayout::leader();
+    QImage logo(8, 4, QImage::Format_ARGB32_Premultiplied);
+    logo.fill(qRgba(40, 80, 120, 255));
+    const BroadcastStyle keyed{BroadcastStyle::Key::black, BroadcastStyle::Position::center,
+                               BroadcastStyle::Size::large};
+
+    const QByteArray commands =
+        encode(HelloCommand{version, 4242}) + encode(ConfigureCommand{audience}) + encode(ConfigureCommand{stage}) +
+        encode(ThemeCommand{theme}) + encode(LogoCommand{logo}) + encode(CrossfadeCommand{0.4}) +
+        encode(BroadcastStyleCommand{keyed}) + encode(ShareWindowCommand{theme}) +
+        encode(BroadcastWindowCommand{std::nullopt}) +
+        encode(WebPageCommand{QUrl(QStringLiteral("https://example.org/"))}) + encode(MeasuresPlaybackCommand{true}) +
+        encode(AudioDeviceCommand{std::nullopt}) + encode(ApplyCommand{1, state, false}) + encode(PingCommand{1}) +
+        encode(TransportCommand{TransportCommand::Action::pause}) + encode(SeekCommand{12.5}) +
+        encode(VolumeCommand{0.5}) + encode(StillViewerSizesCommand{{320, 640}}) + encode(StepCommand{16}) +
+        encode(GrabCommand{2, 2166136261u}) + encode(QuitCommand{});
+    seed(QStringLiteral("OutputHostProtocol"), QStringLiteral("commands.bin"), commands);
+    seed(QStringLiteral("OutputHostProtocol"), QStringLiteral("apply.bin"), encode(ApplyCommand{3, state, true}));
+
+    HostStatus status;
+    status.position = OutputTransport::PlaybackPosition{12.5, 300};
+    status.isPlaying = true;
+    status.hasOpenOutputs = true;
+    status.screens = {AvailableScreen{2166136261u, QStringLiteral("HDMI-1"), QSizeF(1920, 1080)}};
+    const QByteArray events =
+        encode(WelcomeEvent{version, 4343, true}) + encode(StatusEvent{status}) + encode(PongEvent{1}) +
+        encode(PresentedEvent{1}) + encode(PlaybackReadingEvent{PlaybackReading{29.5, 60, 30, true}}) +
+        encode(NDIStartedEvent{1, NDIError::runtimeMissing()}) +
+        encode(MediaRefusedEvent{QStringLiteral("재생할 수 없습니다")}) + encode(GrabbedEvent{2, logo}) +
+        encode(SharedFramesEvent{QStringLiteral("/vesperon-frames"), 1}) + encode(RequestStopEvent{2166136261u});
+    seed(QStringLiteral("OutputHostProtocol"), QStringLiteral("events.bin"), events);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -347,6 +411,7 @@ int main(int argc, char** argv)
     lyricSeeds();
     storeSeeds();
     webPageSeeds();
+    outputHostSeeds();
     liveSeeds();
     return 0;
 }

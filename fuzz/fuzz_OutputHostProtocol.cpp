@@ -1,0 +1,92 @@
+// What the program and its output host read from each other: a byte stream
+// cut into frames, each decoded both as a command (what the host reads) and
+// as an event (what the program reads). A frame is refused only with the
+// protocol's own error; a message that is accepted keeps every promise its
+// reader relies on (a process id that names one process, pictures within
+// their bounds) and, once encoded again, reads back to the same bytes.
+#include "FuzzSupport.h"
+
+#include <OutputHost/OutputHostProtocol.h>
+
+using namespace vesperon;
+using namespace vesperon::OutputHostProtocol;
+
+namespace {
+
+bool pictureInBounds(const QImage& image)
+{
+    return image.isNull() ||
+           (image.width() >= 1 && image.height() >= 1 && image.width() <= maxImageWidth &&
+            image.height() <= maxImageHeight && image.format() == QImage::Format_ARGB32_Premultiplied);
+}
+
+void checkPromises(const Command& command)
+{
+    if (const auto* hello = std::get_if<HelloCommand>(&command))
+        fuzz::check(hello->controllerPid > 0, "a controller pid that names no single process");
+    else if (const auto* logo = std::get_if<LogoCommand>(&command); logo && logo->image)
+        fuzz::check(pictureInBounds(*logo->image), "a logo outside its bounds");
+    else if (const auto* step = std::get_if<StepCommand>(&command))
+        fuzz::check(step->milliseconds >= 0 && step->milliseconds <= maxStepMilliseconds, "a step out of bounds");
+}
+
+void checkPromises(const Event& event)
+{
+    if (const auto* welcome = std::get_if<WelcomeEvent>(&event))
+        fuzz::check(welcome->hostPid > 0, "a host pid that names no single process");
+    else if (const auto* grabbed = std::get_if<GrabbedEvent>(&event))
+        fuzz::check(pictureInBounds(grabbed->image), "a grabbed picture outside its bounds");
+}
+
+// Encoded again, the message reads back to a message of the same bytes. The
+// first encoding may differ from the input: an address or a slide read from
+// other text than the program's becomes canonical on the way (and may then
+// outgrow its cap, which the sender refuses rather than sends).
+template <typename Message, typename Decode>
+void checkReadsBack(const Message& message, Decode decode, qsizetype maxFrame)
+{
+    QByteArray again;
+    if (!fuzz::attempt<OutputHostProtocol::Error>([&] { again = encode(message); }))
+        return;
+    fuzz::check(again.size() - 4 <= maxFrame, "an accepted message encodes above the frame cap");
+    try {
+        const Message reread = decode(again.mid(4));
+        fuzz::check(reread.index() == message.index(), "a message reads back as another");
+        fuzz::check(encode(reread) == again, "a message reads back differently");
+    } catch (const OutputHostProtocol::Error&) {
+        fuzz::fail("an accepted message is refused once encoded again");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input = fuzz::bytes(data, size);
+    // The stream arrives in two pieces, split where its first byte says, as a
+    // socket may hand it over.
+    const qsizetype split = input.isEmpty() ? 0 : qsizetype(quint8(input.front())) % (input.size() + 1);
+    FrameReader reader(maxCommandFrame);
+    fuzz::attempt<OutputHostProtocol::Error>([&] {
+        reader.append(input.left(split));
+        for (int piece = 0; piece < 2; ++piece) {
+            while (const std::optional<QByteArray> frame = reader.next()) {
+                fuzz::check(!frame->isEmpty() && frame->size() <= maxCommandFrame, "a frame outside its bounds");
+                fuzz::attempt<OutputHostProtocol::Error>([&] {
+                    const Command command = decodeCommand(*frame);
+                    checkPromises(command);
+                    checkReadsBack(command, decodeCommand, maxCommandFrame);
+                });
+                fuzz::attempt<OutputHostProtocol::Error>([&] {
+                    const Event event = decodeEvent(*frame);
+                    checkPromises(event);
+                    checkReadsBack(event, decodeEvent, maxEventFrame);
+                });
+            }
+            if (piece == 0)
+                reader.append(input.mid(split));
+        }
+        fuzz::check(reader.pending() <= input.size(), "the reader holds more than it was given");
+    });
+    return 0;
+}
