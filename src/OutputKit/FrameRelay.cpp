@@ -24,6 +24,9 @@ struct FrameRelay::Shared {
     bool linked = false;
     // A hand-off to the main thread is pending.
     bool queued = false;
+    // offer() stores frames; cleared with the source, so a late offer cannot
+    // bring back a frame of a source that is gone.
+    bool offered = false;
     QVideoFrame frame;
     QImage picture;
     // Raised with every new frame (or picture, where the source converts).
@@ -64,7 +67,7 @@ QMediaPlayer* FrameRelay::player() const
 
 bool FrameRelay::hasSource() const
 {
-    return m_tap && m_player;
+    return (m_tap && m_player) || m_offered;
 }
 
 bool FrameRelay::isRelaying() const
@@ -96,7 +99,7 @@ int FrameRelay::listenerCount() const
 void FrameRelay::attach(QMediaPlayer* player)
 {
     if (!player) {
-        if (m_player)
+        if (m_player || m_offered)
             dropOutput();
         m_player = nullptr;
         return;
@@ -172,6 +175,15 @@ void FrameRelay::tap(QMediaPlayer* player)
         });
     });
 
+    if (m_offered) {
+        // The player takes over from frames offered by another process; an
+        // offered picture left behind would be handed on with the player's frames.
+        m_offered = false;
+        QMutexLocker locker(&m_shared->lock);
+        m_shared->offered = false;
+        m_shared->frame = QVideoFrame();
+        m_shared->picture = QImage();
+    }
     m_tap = std::move(tapConnections);
     delete m_playerWatch.data();
     m_playerWatch = playerWatch;
@@ -184,8 +196,10 @@ void FrameRelay::dropOutput()
     m_tap.reset();
     delete m_playerWatch.data();
     m_tappedSink = nullptr;
+    m_offered = false;
     QMutexLocker locker(&m_shared->lock);
     m_shared->linked = false;
+    m_shared->offered = false;
     // Holding no decoder buffer once the source is gone.
     m_shared->frame = QVideoFrame();
     m_shared->picture = QImage();
@@ -199,6 +213,34 @@ void FrameRelay::detach()
     blankSubscribers();
     if (wasActive)
         tellListeners();
+}
+
+void FrameRelay::attachOffered()
+{
+    dropOutput();
+    m_player = nullptr;
+    m_offered = true;
+    {
+        QMutexLocker locker(&m_shared->lock);
+        m_shared->offered = true;
+    }
+    updateLink();
+    tellListeners();
+}
+
+void FrameRelay::offer(const Frame& frame)
+{
+    if (!frame.frame.isValid() && frame.picture.isNull())
+        return;
+    {
+        QMutexLocker locker(&m_shared->lock);
+        if (!m_shared->offered)
+            return;
+        m_shared->frame = frame.frame;
+        m_shared->picture = frame.picture;
+        ++m_shared->serial;
+    }
+    Shared::tick(m_shared);
 }
 
 void FrameRelay::updateLink()

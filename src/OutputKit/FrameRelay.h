@@ -72,6 +72,15 @@ public:
     // when a source was active.
     void detach();
 
+    // A source that is no player of this process (the video another process
+    // decodes): lets go of any tapped player, then frames come in through
+    // offer() and are handed on like a tapped player's. Counts as a
+    // successful attach: the listeners are told. attach() and detach() end it.
+    void attachOffered();
+    // Any thread: the newest frame of an offered source; dropped while none is
+    // attached. Never blocks beyond a short lock.
+    void offer(const Frame& frame);
+
     // From the next new frame on, the layer shows the relayed frames. A layer
     // already subscribed stays subscribed once.
     void subscribe(VideoLayer* layer);
@@ -126,6 +135,8 @@ private:
     QPointer<QVideoSink> m_tappedSink;
     // The connections of the current tap; deleting it ends the tap.
     std::unique_ptr<QObject> m_tap;
+    // Frames come through offer() rather than from a tapped player.
+    bool m_offered = false;
     // Goes with the tapped player; tells the relay its player is gone.
     QPointer<QObject> m_playerWatch;
     std::vector<Subscriber> m_subscribers;

@@ -16,7 +16,7 @@ using namespace vesperon::test;
 
 namespace {
 
-enum class Step { attachFirst, attachSecond, attachNothing, detach, changeSink, changeSource };
+enum class Step { attachFirst, attachSecond, attachNothing, attachOffered, detach, changeSink, changeSource };
 
 } // namespace
 
@@ -38,6 +38,7 @@ private slots:
     void keepsDeliveringAcrossNewSourcesAndPlayers();
     void playerThatGoesAwayEndsTheSource();
     void softwarePictureIsConvertedOnce();
+    void offeredFramesAreHandedOnUntilTheSourceEnds();
 };
 
 void TestFrameRelay::subscribingBeforeAttachWaitsForTheSource()
@@ -150,6 +151,12 @@ void TestFrameRelay::listenersAreToldOfEverySourceChange_data()
         << QList<Step>{Step::attachFirst, Step::attachNothing, Step::attachFirst} << 2 << true;
     QTest::newRow("detach of a source") << QList<Step>{Step::attachFirst, Step::detach} << 2 << false;
     QTest::newRow("detach without a source") << QList<Step>{Step::detach} << 0 << false;
+    QTest::newRow("offered") << QList<Step>{Step::attachOffered} << 1 << true;
+    QTest::newRow("offered again") << QList<Step>{Step::attachOffered, Step::attachOffered} << 2 << true;
+    QTest::newRow("player after offered") << QList<Step>{Step::attachOffered, Step::attachFirst} << 2 << true;
+    QTest::newRow("offered after a player") << QList<Step>{Step::attachFirst, Step::attachOffered} << 2 << true;
+    QTest::newRow("nothing after offered") << QList<Step>{Step::attachOffered, Step::attachNothing} << 1 << false;
+    QTest::newRow("detach of offered") << QList<Step>{Step::attachOffered, Step::detach} << 2 << false;
 }
 
 void TestFrameRelay::listenersAreToldOfEverySourceChange()
@@ -175,6 +182,9 @@ void TestFrameRelay::listenersAreToldOfEverySourceChange()
             break;
         case Step::attachNothing:
             relay.attach(nullptr);
+            break;
+        case Step::attachOffered:
+            relay.attachOffered();
             break;
         case Step::detach:
             relay.detach();
@@ -334,6 +344,46 @@ void TestFrameRelay::softwarePictureIsConvertedOnce()
 
     relay.unsubscribe(&mirrorLayer);
     player.setVideoSink(nullptr);
+}
+
+void TestFrameRelay::offeredFramesAreHandedOnUntilTheSourceEnds()
+{
+    FrameRelay relay;
+    RecordingReceiver receiver;
+    relay.subscribe(&receiver, receiver.delivery());
+    // Offered before the source is there: dropped.
+    relay.offer({solidFrame(Qt::red), QImage()});
+    QVERIFY(!relay.isHandOffPending());
+
+    relay.attachOffered();
+    QVERIFY(relay.isRelaying());
+    QVERIFY(!relay.player());
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    std::thread other([&] { relay.offer({QVideoFrame(), picture}); });
+    other.join();
+    QTRY_COMPARE(receiver.frames(), 1);
+    QVERIFY(receiver.lastHadPicture);
+    QVERIFY(isNear(receiver.last(), Qt::green, 8));
+    // Nothing offered since: a hand-off brings nothing new.
+    relay.tick();
+    QTRY_COMPARE(relay.handOffs(), quint64(2));
+    QCOMPARE(receiver.frames(), 1);
+
+    // A player takes over; a late offer of the old source is dropped.
+    FedPlayer source;
+    relay.attach(&source.player);
+    relay.offer({solidFrame(Qt::red), QImage()});
+    QVERIFY(!relay.isHandOffPending());
+    source.feed(Qt::blue);
+    QTRY_COMPARE(receiver.frames(), 2);
+    QVERIFY(isNear(receiver.last(), Qt::blue, 8));
+
+    relay.attachOffered();
+    relay.detach();
+    QCOMPARE(receiver.blanks, 1);
+    relay.offer({solidFrame(Qt::red), QImage()});
+    QVERIFY(!relay.isHandOffPending());
 }
 
 int main(int argc, char** argv)
