@@ -171,7 +171,17 @@ ThemeCommand read(Reader& in, std::type_identity<ThemeCommand>)
 
 void fields(Writer& out, const LogoCommand& message)
 {
-    OutputWire::writeOptional(out, message.image);
+    out.flag(message.image.has_value());
+    if (!message.image)
+        return;
+    const QImage& image = *message.image;
+    // No display is larger than the bound, so a larger logo (a print-size
+    // file) is drawn smaller anyway: it crosses scaled down rather than not at all.
+    if (image.width() > maxImageWidth || image.height() > maxImageHeight)
+        OutputWire::write(out,
+                          image.scaled(maxImageWidth, maxImageHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        OutputWire::write(out, image);
 }
 LogoCommand read(Reader& in, std::type_identity<LogoCommand>)
 {

@@ -143,7 +143,8 @@ struct ThemeCommand {
     SlideTheme theme = SlideTheme::sanctuary();
     bool operator==(const ThemeCommand&) const = default;
 };
-// None hides the logo.
+// None hides the logo. A picture beyond maxImageWidth × maxImageHeight is
+// scaled down to fit on the way (no display is larger).
 struct LogoCommand {
     std::optional<QImage> image;
     bool operator==(const LogoCommand&) const = default;

@@ -436,7 +436,6 @@ private slots:
         QTest::newRow("seek before the start") << Command(SeekCommand{-1});
         QTest::newRow("volume above full") << Command(VolumeCommand{1.01});
         QTest::newRow("step backwards") << Command(StepCommand{-1});
-        QTest::newRow("logo too wide") << Command(LogoCommand{QImage(maxImageWidth + 1, 1, QImage::Format_ARGB32)});
         QTest::newRow("no controller pid") << Command(HelloCommand{version, 0});
         QTest::newRow("inset not a number") << Command(ThemeCommand{theme});
         QTest::newRow("endless document") << Command(ApplyCommand{1, hugeDocument, false});
@@ -457,6 +456,29 @@ private slots:
         QFETCH(Command, command);
         try {
             encode(command);
+            QFAIL("encoded");
+        } catch (const ProtocolError& error) {
+            QCOMPARE(error.kind(), ProtocolError::Kind::unencodable);
+        }
+    }
+
+    // A print-size logo still shows: it crosses at the largest size any display has.
+    void aLogoLargerThanAnyDisplayCrossesScaledDown()
+    {
+        QImage poster(maxImageWidth * 2, maxImageHeight / 2, QImage::Format_ARGB32_Premultiplied);
+        poster.fill(qRgba(0, 0, 255, 255));
+        const QByteArray frame = encode(LogoCommand{poster});
+        QVERIFY(frame.size() - 4 <= maxCommandFrame);
+        const QImage arrived = *std::get<LogoCommand>(decodeCommand(withoutLength(frame))).image;
+        QCOMPARE(arrived.size(), QSize(maxImageWidth, maxImageHeight / 4));
+        QCOMPARE(arrived.pixel(maxImageWidth / 2, maxImageHeight / 8), qRgba(0, 0, 255, 255));
+    }
+
+    // A grabbed picture is never scaled: a test reads it pixel for pixel.
+    void aGrabbedPictureBeyondTheBoundsIsNotSent()
+    {
+        try {
+            encode(GrabbedEvent{1, QImage(1, maxImageHeight + 1, QImage::Format_ARGB32_Premultiplied)});
             QFAIL("encoded");
         } catch (const ProtocolError& error) {
             QCOMPARE(error.kind(), ProtocolError::Kind::unencodable);
