@@ -145,7 +145,7 @@ void BM_SortMode(benchmark::State& state)
             QCoreApplication::processEvents();
     }
     bool descending = false;
-    bin.setSortRaw(MediaSorts::toString(sort));
+    bin.setSortRaw(MediaSorts::table.word(sort));
     // The choice is stored off the GUI thread; what storing it still costs the
     // GUI thread (stored_) is timed apart from the recomputation.
     Samples stored;
@@ -160,7 +160,7 @@ void BM_SortMode(benchmark::State& state)
     }
     samples.report(state);
     stored.report(state, "stored_");
-    state.SetLabel(MediaSorts::toString(sort).toStdString());
+    state.SetLabel(MediaSorts::table.word(sort).toStdString());
     bin.setSortRaw(QStringLiteral("custom"));
     bin.setSortDescending(false);
 }

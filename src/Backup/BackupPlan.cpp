@@ -71,29 +71,9 @@ template <typename E, typename Table> std::optional<QSet<E>> readWords(const Jso
 
 } // namespace
 
-QString BackupParts::toString(BackupPlan::Part part)
-{
-    return table.word(part);
-}
-
-std::optional<BackupPlan::Part> BackupParts::fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
 QString BackupParts::label(BackupPlan::Part part)
 {
     return table.label(part);
-}
-
-QString BackupTriggers::toString(BackupPlan::Trigger trigger)
-{
-    return table.word(trigger);
-}
-
-std::optional<BackupPlan::Trigger> BackupTriggers::fromString(const QString& raw)
-{
-    return table.fromWord(raw);
 }
 
 QString BackupTriggers::label(BackupPlan::Trigger trigger)

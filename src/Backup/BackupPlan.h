@@ -80,8 +80,6 @@ inline constexpr auto table = makeEnumTable<BackupPlan::Part>({
     {BackupPlan::Part::slideImages, "slideImages", "슬라이드 이미지"},
     {BackupPlan::Part::settings, "settings", "설정·플레이리스트"},
 });
-QString toString(BackupPlan::Part part);
-std::optional<BackupPlan::Part> fromString(const QString& raw);
 QString label(BackupPlan::Part part);
 } // namespace BackupParts
 
@@ -90,8 +88,6 @@ inline constexpr auto table = makeEnumTable<BackupPlan::Trigger>({
     {BackupPlan::Trigger::onQuit, "onQuit", "앱을 종료할 때"},
     {BackupPlan::Trigger::onSongSave, "onSongSave", "곡을 저장할 때"},
 });
-QString toString(BackupPlan::Trigger trigger);
-std::optional<BackupPlan::Trigger> fromString(const QString& raw);
 QString label(BackupPlan::Trigger trigger);
 QString detail(BackupPlan::Trigger trigger);
 } // namespace BackupTriggers

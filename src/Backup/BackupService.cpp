@@ -180,7 +180,7 @@ void BackupService::runIfTriggered(BackupPlan::Trigger trigger, std::function<vo
         later(std::move(finished));
         return;
     }
-    qCInfo(lcBackup) << "backup started for" << BackupTriggers::toString(trigger);
+    qCInfo(lcBackup) << "backup started for" << BackupTriggers::table.word(trigger);
     backUpNow(std::move(finished));
 }
 

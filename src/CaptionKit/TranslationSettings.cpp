@@ -10,17 +10,9 @@ QList<TranslationEngine> all()
 {
     return table.values();
 }
-QString toString(TranslationEngine engine)
-{
-    return table.word(engine);
-}
-std::optional<TranslationEngine> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
 TranslationEngine fromStored(const QString& raw)
 {
-    return fromString(raw).value_or(TranslationEngine::deepL);
+    return table.fromWord(raw).value_or(TranslationEngine::deepL);
 }
 QString label(TranslationEngine engine)
 {
@@ -33,14 +25,6 @@ QList<CloudProvider> all()
 {
     return table.values();
 }
-QString toString(CloudProvider provider)
-{
-    return table.word(provider);
-}
-std::optional<CloudProvider> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
 QString label(CloudProvider provider)
 {
     return table.label(provider);
@@ -51,14 +35,6 @@ namespace CaptionDisplays {
 QList<CaptionDisplay> all()
 {
     return table.values();
-}
-QString toString(CaptionDisplay display)
-{
-    return table.word(display);
-}
-std::optional<CaptionDisplay> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
 }
 QString label(CaptionDisplay display)
 {
@@ -156,7 +132,7 @@ std::optional<TranslationLanguage> TranslationLanguage::fromJson(const QByteArra
 
 QString translationKeyAccount(TranslationEngine engine, CloudProvider provider)
 {
-    return engine == TranslationEngine::deepL ? QStringLiteral("deepl") : CloudProviders::toString(provider);
+    return engine == TranslationEngine::deepL ? QStringLiteral("deepl") : CloudProviders::table.word(provider);
 }
 
 } // namespace vesperon

@@ -23,9 +23,6 @@ inline constexpr auto table = makeEnumTable<TranslationEngine>({
 });
 // The engines the picker offers, in its order.
 QList<TranslationEngine> all();
-QString toString(TranslationEngine engine);
-// Exact words only: "deepL", "cloud".
-std::optional<TranslationEngine> fromString(const QString& raw);
 // What a stored word loads as: `deepL` for "appleTranslation", for an
 // unknown word and for none.
 TranslationEngine fromStored(const QString& raw);
@@ -40,8 +37,6 @@ inline constexpr auto table = makeEnumTable<CloudProvider>({
     {CloudProvider::anthropic, "anthropic", "Anthropic"},
 });
 QList<CloudProvider> all();
-QString toString(CloudProvider provider);
-std::optional<CloudProvider> fromString(const QString& raw);
 QString label(CloudProvider provider);
 } // namespace CloudProviders
 
@@ -54,8 +49,6 @@ inline constexpr auto table = makeEnumTable<CaptionDisplay>({
     {CaptionDisplay::translationOnly, "translationOnly", "번역만"},
 });
 QList<CaptionDisplay> all();
-QString toString(CaptionDisplay display);
-std::optional<CaptionDisplay> fromString(const QString& raw);
 QString label(CaptionDisplay display);
 } // namespace CaptionDisplays
 

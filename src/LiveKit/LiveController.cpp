@@ -37,7 +37,7 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     composeParts();
 
     if (const std::optional<QString> raw = LiveSettings::outputMode()) {
-        if (const std::optional<OutputMode> mode = OutputModes::fromString(*raw))
+        if (const std::optional<OutputMode> mode = OutputModes::table.fromWord(*raw))
             setOutputMode(*mode);
     }
     installOutputRoles();
@@ -258,7 +258,7 @@ void LiveController::setOutputMode(OutputMode mode)
 {
     const Settle settle(*this);
     assign(m_outputMode, mode, outputModeGroup);
-    LiveSettings::setOutputMode(OutputModes::toString(mode));
+    LiveSettings::setOutputMode(OutputModes::table.word(mode));
     // Entering preview/program stages what is on air; leaving it drops the staged slide.
     setPreviewIndex(mode == OutputMode::previewProgram ? m_liveIndex : std::nullopt);
 }

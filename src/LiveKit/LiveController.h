@@ -612,14 +612,6 @@ inline constexpr auto table = makeEnumTable<LiveController::OutputMode>({
     {LiveController::OutputMode::direct, "direct"},
     {LiveController::OutputMode::previewProgram, "previewProgram"},
 });
-inline QString toString(LiveController::OutputMode mode)
-{
-    return table.word(mode);
-}
-inline std::optional<LiveController::OutputMode> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
 } // namespace OutputModes
 
 } // namespace vesperon

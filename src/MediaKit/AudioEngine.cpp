@@ -467,16 +467,6 @@ void AudioEngine::setOutputDeviceMissing(bool missing)
 
 namespace RepeatModes {
 
-QString toString(AudioEngine::RepeatMode mode)
-{
-    return table.word(mode);
-}
-
-std::optional<AudioEngine::RepeatMode> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
 QString label(AudioEngine::RepeatMode mode)
 {
     return table.label(mode);

@@ -173,8 +173,6 @@ inline constexpr auto table = makeEnumTable<AudioEngine::RepeatMode>({
     {AudioEngine::RepeatMode::one, "one", "한 곡 반복"},
     {AudioEngine::RepeatMode::all, "all", "전체 반복"},
 });
-QString toString(AudioEngine::RepeatMode mode);
-std::optional<AudioEngine::RepeatMode> fromString(const QString& raw);
 QString label(AudioEngine::RepeatMode mode);
 const QList<AudioEngine::RepeatMode>& allCases();
 } // namespace RepeatModes

@@ -17,12 +17,12 @@ std::optional<MediaSettings::Entry> decodeEntry(const JsonReader& object)
 {
     MediaSettings::Entry entry;
     if (const std::optional<QString> fit = object.optionalString("fit")) {
-        entry.fit = Fits::fromString(*fit);
+        entry.fit = Fits::table.fromWord(*fit);
         if (!entry.fit)
             return std::nullopt;
     }
     if (const std::optional<QString> end = object.optionalString("endBehavior")) {
-        entry.endBehavior = EndBehaviors::fromString(*end);
+        entry.endBehavior = EndBehaviors::table.fromWord(*end);
         if (!entry.endBehavior)
             return std::nullopt;
     }
@@ -35,11 +35,11 @@ void encodeEntry(JsonWriter& out, const MediaSettings::Entry& entry)
     out.beginObject();
     if (entry.endBehavior) {
         out.key("endBehavior");
-        out.value(EndBehaviors::toString(*entry.endBehavior));
+        out.value(EndBehaviors::table.word(*entry.endBehavior));
     }
     if (entry.fit) {
         out.key("fit");
-        out.value(Fits::toString(*entry.fit));
+        out.value(Fits::table.word(*entry.fit));
     }
     if (entry.isMuted) {
         out.key("isMuted");

@@ -8,16 +8,6 @@ const QList<MediaShelf>& allCases()
     return cases;
 }
 
-QString toString(MediaShelf shelf)
-{
-    return table.word(shelf);
-}
-
-std::optional<MediaShelf> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
 QString folderName(MediaShelf shelf)
 {
     return table.label(shelf);

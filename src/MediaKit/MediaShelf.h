@@ -23,8 +23,6 @@ inline constexpr auto table = makeEnumTable<MediaShelf>({
     {MediaShelf::audio, "audio", "음악"},
 });
 const QList<MediaShelf>& allCases();
-QString toString(MediaShelf shelf);
-std::optional<MediaShelf> fromString(const QString& raw);
 // "배경", "영상", "이미지", "음악".
 QString folderName(MediaShelf shelf);
 QString label(MediaShelf shelf);

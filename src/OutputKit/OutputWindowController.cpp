@@ -326,7 +326,7 @@ void OutputWindowController::openWindow(const DisplayScreen& screen, const Confi
     // On the primary display the pointer stays: the operator needs it for the stop button.
     if (!primary && pointerIsOver(screen.frame))
         m_concealer.hide(id);
-    qCInfo(lcOutputKit) << "opened" << OutputRoles::toString(configuration.role) << "output on display" << id
+    qCInfo(lcOutputKit) << "opened" << OutputRoles::table.word(configuration.role) << "output on display" << id
                         << screen.name;
 }
 

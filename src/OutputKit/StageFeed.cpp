@@ -16,16 +16,6 @@ StageFeed::CountdownTone StageFeed::toneOf(const ClockState& clock, const QDateT
 
 namespace CountdownTones {
 
-QString toString(StageFeed::CountdownTone tone)
-{
-    return table.word(tone);
-}
-
-std::optional<StageFeed::CountdownTone> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
 } // namespace CountdownTones
 
 } // namespace vesperon

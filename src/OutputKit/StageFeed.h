@@ -51,8 +51,6 @@ inline constexpr auto table = makeEnumTable<StageFeed::CountdownTone>({
     {StageFeed::CountdownTone::warning, "warning"},
     {StageFeed::CountdownTone::over, "over"},
 });
-QString toString(StageFeed::CountdownTone tone);
-std::optional<StageFeed::CountdownTone> fromString(const QString& raw);
 } // namespace CountdownTones
 
 } // namespace vesperon

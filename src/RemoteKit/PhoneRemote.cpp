@@ -634,7 +634,7 @@ RemoteStage PhoneRemote::stageJSON(const QDateTime& now)
     stage.message = feed.message;
     stage.clock = feed.clock.stageClockText(now);
     stage.countdown = feed.clock.countdownText(now, false);
-    stage.tone = CountdownTones::toString(feed.countdownTone(now));
+    stage.tone = CountdownTones::table.word(feed.countdownTone(now));
     return stage;
 }
 

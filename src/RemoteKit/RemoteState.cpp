@@ -83,7 +83,7 @@ QString RemoteState::screenRevision(const OutputState& state, quint64 generation
         return u'p' + revisionHash(texts);
     }
     for (const std::optional<MediaCue>& cue : {state.backgroundMedia, state.foregroundMedia})
-        texts.append(cue ? cue->url.toLocalFile() + u'|' + Fits::toString(cue->fit) : QStringLiteral("-"));
+        texts.append(cue ? cue->url.toLocalFile() + u'|' + Fits::table.word(cue->fit) : QStringLiteral("-"));
     if (!state.isCleared && state.slide) {
         const Slide& slide = *state.slide;
         texts << slide.uuid << QString::number(edits.value(slide.uuid)) << slide.combinedText() << picturePaths(slide);

@@ -8,16 +8,6 @@ const QList<CaptionPriority>& allCases()
     return cases;
 }
 
-QString toString(CaptionPriority priority)
-{
-    return table.word(priority);
-}
-
-std::optional<CaptionPriority> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
 QString label(CaptionPriority priority)
 {
     return table.label(priority);

@@ -18,8 +18,6 @@ inline constexpr auto table = makeEnumTable<CaptionPriority>({
     {CaptionPriority::caption, "caption", "설교 자막 우선"},
 });
 const QList<CaptionPriority>& allCases();
-QString toString(CaptionPriority priority);
-std::optional<CaptionPriority> fromString(const QString& raw);
 QString label(CaptionPriority priority);
 } // namespace CaptionPriorities
 

@@ -142,16 +142,6 @@ const QList<ClockState::Corner>& allCases()
     return cases;
 }
 
-QString toString(ClockState::Corner corner)
-{
-    return table.word(corner);
-}
-
-std::optional<ClockState::Corner> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
 QString label(ClockState::Corner corner)
 {
     return table.label(corner);
@@ -205,16 +195,6 @@ const QList<ClockState::ZeroBehavior>& allCases()
 {
     static const QList<ClockState::ZeroBehavior> cases = table.values();
     return cases;
-}
-
-QString toString(ClockState::ZeroBehavior behavior)
-{
-    return table.word(behavior);
-}
-
-std::optional<ClockState::ZeroBehavior> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
 }
 
 QString label(ClockState::ZeroBehavior behavior)

@@ -86,8 +86,6 @@ inline constexpr auto table = makeEnumTable<ClockState::Corner>({
     {ClockState::Corner::bottomRight, "bottomRight", "오른쪽 아래"},
 });
 const QList<ClockState::Corner>& allCases();
-QString toString(ClockState::Corner corner);
-std::optional<ClockState::Corner> fromString(const QString& raw);
 QString label(ClockState::Corner corner);
 // Where text sits in the free space: x from the left, y from the top, 0 to 1.
 double anchorX(ClockState::Corner corner);
@@ -101,8 +99,6 @@ inline constexpr auto table = makeEnumTable<ClockState::ZeroBehavior>({
     {ClockState::ZeroBehavior::countUp, "countUp", "초과 시간 표시"},
 });
 const QList<ClockState::ZeroBehavior>& allCases();
-QString toString(ClockState::ZeroBehavior behavior);
-std::optional<ClockState::ZeroBehavior> fromString(const QString& raw);
 QString label(ClockState::ZeroBehavior behavior);
 } // namespace ZeroBehaviors
 

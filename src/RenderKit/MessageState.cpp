@@ -42,16 +42,6 @@ const QList<MessageState::Style>& allCases()
     return cases;
 }
 
-QString toString(MessageState::Style style)
-{
-    return table.word(style);
-}
-
-std::optional<MessageState::Style> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
 QString label(MessageState::Style style)
 {
     return table.label(style);
@@ -76,16 +66,6 @@ const QList<MessageState::Destination>& allCases()
 {
     static const QList<MessageState::Destination> cases = table.values();
     return cases;
-}
-
-QString toString(MessageState::Destination destination)
-{
-    return table.word(destination);
-}
-
-std::optional<MessageState::Destination> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
 }
 
 QString label(MessageState::Destination destination)

@@ -39,8 +39,6 @@ inline constexpr auto table = makeEnumTable<MessageState::Style>({
     {MessageState::Style::lowerThird, "lowerThird", "하단 자막바"},
 });
 const QList<MessageState::Style>& allCases();
-QString toString(MessageState::Style style);
-std::optional<MessageState::Style> fromString(const QString& raw);
 QString label(MessageState::Style style);
 QString hint(MessageState::Style style);
 } // namespace MessageStyles
@@ -52,8 +50,6 @@ inline constexpr auto table = makeEnumTable<MessageState::Destination>({
     {MessageState::Destination::both, "both", "양쪽"},
 });
 const QList<MessageState::Destination>& allCases();
-QString toString(MessageState::Destination destination);
-std::optional<MessageState::Destination> fromString(const QString& raw);
 QString label(MessageState::Destination destination);
 bool reachesAudience(MessageState::Destination destination);
 bool reachesStage(MessageState::Destination destination);

@@ -35,9 +35,4 @@ QuitVerdict decideQuit(QuitSource source, const QuitState& state)
     return QuitVerdict::quitNow;
 }
 
-QString QuitSources::toString(QuitSource source)
-{
-    return table.word(source);
-}
-
 } // namespace vesperon

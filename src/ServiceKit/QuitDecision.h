@@ -55,7 +55,6 @@ inline constexpr auto table = makeEnumTable<QuitSource>({
     {QuitSource::terminateSignal, "terminateSignal"},
     {QuitSource::interruptSignal, "interruptSignal"},
 });
-QString toString(QuitSource source);
 } // namespace QuitSources
 
 } // namespace vesperon

@@ -122,16 +122,6 @@ void SettingsStore::chooseLogo()
     }
 }
 
-QString Themes::toString(SettingsStore::Theme theme)
-{
-    return Themes::table.word(theme);
-}
-
-std::optional<SettingsStore::Theme> Themes::fromString(const QString& raw)
-{
-    return Themes::table.fromWord(raw);
-}
-
 } // namespace vesperon
 
 #include "moc_SettingsStore.cpp"

@@ -97,8 +97,6 @@ inline constexpr auto table = makeEnumTable<SettingsStore::Theme>({
     {SettingsStore::Theme::night, "night"},
     {SettingsStore::Theme::stage, "stage"},
 });
-QString toString(SettingsStore::Theme theme);
-std::optional<SettingsStore::Theme> fromString(const QString& raw);
 } // namespace Themes
 
 } // namespace vesperon

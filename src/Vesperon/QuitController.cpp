@@ -68,13 +68,13 @@ QuitVerdict QuitController::request(QuitSource source)
     const QuitVerdict verdict = decideQuit(source, state);
     switch (verdict) {
     case QuitVerdict::refuse:
-        qCInfo(lcVesperon) << "quit refused:" << QuitSources::toString(source);
+        qCInfo(lcVesperon) << "quit refused:" << QuitSources::table.word(source);
         emit refused(source);
         if (onRefused)
             onRefused();
         break;
     case QuitVerdict::quitAfterBackup:
-        qCInfo(lcVesperon) << "quit allowed after the backup:" << QuitSources::toString(source);
+        qCInfo(lcVesperon) << "quit allowed after the backup:" << QuitSources::table.word(source);
         m_state.quitBackupStarted = true;
         emit quitting(source);
         if (savePendingEdits)
@@ -85,7 +85,7 @@ QuitVerdict QuitController::request(QuitSource source)
         });
         break;
     case QuitVerdict::quitNow:
-        qCInfo(lcVesperon) << "quit allowed:" << QuitSources::toString(source);
+        qCInfo(lcVesperon) << "quit allowed:" << QuitSources::table.word(source);
         emit quitting(source);
         if (savePendingEdits)
             savePendingEdits();

@@ -36,16 +36,16 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QString, loaded);
-        QCOMPARE(TranslationEngines::toString(TranslationEngines::fromStored(stored)), loaded);
+        QCOMPARE(TranslationEngines::table.word(TranslationEngines::fromStored(stored)), loaded);
     }
 
     void pickers()
     {
         QCOMPARE(TranslationEngines::all(), QList({TranslationEngine::deepL, TranslationEngine::cloud}));
         QCOMPARE(TranslationEngines::label(TranslationEngine::cloud), QStringLiteral("클라우드 API"));
-        QCOMPARE(CloudProviders::fromString(QStringLiteral("anthropic")), std::optional(CloudProvider::anthropic));
-        QCOMPARE(CloudProviders::fromString(QStringLiteral("openai")), std::optional<CloudProvider>());
-        QCOMPARE(CaptionDisplays::fromString(QStringLiteral("translationOnly")),
+        QCOMPARE(CloudProviders::table.fromWord(QStringLiteral("anthropic")), std::optional(CloudProvider::anthropic));
+        QCOMPARE(CloudProviders::table.fromWord(QStringLiteral("openai")), std::optional<CloudProvider>());
+        QCOMPARE(CaptionDisplays::table.fromWord(QStringLiteral("translationOnly")),
                  std::optional(CaptionDisplay::translationOnly));
         QCOMPARE(CaptionDisplays::label(CaptionDisplay::both), QStringLiteral("한국어 + 번역"));
         QStringList labels;

@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(rig.pushes(), pushes);
         QCOMPARE(rig.live->backgroundMedia(), background);
         const std::optional<MediaCue> foreground = rig.live->foregroundMedia();
-        QCOMPARE(foreground ? EndBehaviors::toString(foreground->endBehavior) : QStringLiteral("-"), expected);
+        QCOMPARE(foreground ? EndBehaviors::table.word(foreground->endBehavior) : QStringLiteral("-"), expected);
     }
 
     void playPauseFollowsTheOutputs_data()

@@ -53,7 +53,7 @@ QString configured(const RecordingOutputs& outputs)
 {
     QStringList words;
     for (const OutputConfiguration& configuration : outputs.configured)
-        words.append(OutputRoles::toString(configuration.role) + QLatin1Char(':') +
+        words.append(OutputRoles::table.word(configuration.role) + QLatin1Char(':') +
                      QString::number(configuration.displayID));
     return words.join(QLatin1Char(' '));
 }
@@ -326,10 +326,10 @@ private slots:
         QFETCH(OutputRole, role);
         QFETCH(QString, raw);
         QFETCH(QString, label);
-        QCOMPARE(OutputRoles::toString(role), raw);
-        QCOMPARE(OutputRoles::fromString(raw), role);
+        QCOMPARE(OutputRoles::table.word(role), raw);
+        QCOMPARE(OutputRoles::table.fromWord(raw), role);
         QCOMPARE(OutputRoles::label(role), label);
-        QVERIFY(!OutputRoles::fromString(raw.toUpper()));
+        QVERIFY(!OutputRoles::table.fromWord(raw.toUpper()));
     }
 };
 

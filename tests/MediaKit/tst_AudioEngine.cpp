@@ -75,12 +75,12 @@ private slots:
         const QStringList labels{"반복 없음", "한 곡 반복", "전체 반복"};
         for (int i = 0; i < 3; ++i) {
             const RepeatMode mode = RepeatModes::allCases().at(i);
-            QCOMPARE(RepeatModes::toString(mode), raw.at(i));
-            QCOMPARE(RepeatModes::fromString(raw.at(i)), std::optional(mode));
+            QCOMPARE(RepeatModes::table.word(mode), raw.at(i));
+            QCOMPARE(RepeatModes::table.fromWord(raw.at(i)), std::optional(mode));
             QCOMPARE(RepeatModes::label(mode), labels.at(i));
         }
-        QVERIFY(!RepeatModes::fromString("Off"));
-        QVERIFY(!RepeatModes::fromString(""));
+        QVERIFY(!RepeatModes::table.fromWord(u"Off"));
+        QVERIFY(!RepeatModes::table.fromWord(u""));
     }
 
     void setQueue_data()
@@ -240,7 +240,7 @@ private slots:
             const std::pair<RepeatMode, const int*> modes[] = {
                 {RepeatMode::off, row.off}, {RepeatMode::one, row.one}, {RepeatMode::all, row.all}};
             for (const auto& [mode, expected] : modes) {
-                QTest::addRow("%s, %s", row.name, qPrintable(RepeatModes::toString(mode)))
+                QTest::addRow("%s, %s", row.name, qPrintable(RepeatModes::table.word(mode)))
                     << mode << row.start << row.event << expected[0] << bool(expected[1]) << bool(expected[2])
                     << bool(expected[3]);
             }

@@ -202,13 +202,13 @@ private slots:
             feed.clock.countdownTarget = now.addMSecs(qint64(*targetSeconds * 1000));
         feed.clock.pausedRemaining = paused;
         QCOMPARE(feed.countdownTone(now), tone);
-        QCOMPARE(CountdownTones::fromString(CountdownTones::toString(tone)), std::optional<Tone>(tone));
+        QCOMPARE(CountdownTones::table.fromWord(CountdownTones::table.word(tone)), std::optional<Tone>(tone));
     }
 
     void toneWords()
     {
-        QCOMPARE(CountdownTones::toString(Tone::over), QStringLiteral("over"));
-        QCOMPARE(CountdownTones::fromString(QStringLiteral("Warning")), std::nullopt);
+        QCOMPARE(CountdownTones::table.word(Tone::over), QStringLiteral("over"));
+        QCOMPARE(CountdownTones::table.fromWord(QStringLiteral("Warning")), std::nullopt);
     }
 };
 

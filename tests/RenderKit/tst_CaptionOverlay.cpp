@@ -116,12 +116,12 @@ private slots:
         QFETCH(QString, raw);
         QFETCH(QString, label);
         QFETCH(int, position);
-        QCOMPARE(CaptionPriorities::toString(priority), raw);
-        QCOMPARE(CaptionPriorities::fromString(raw), std::optional(priority));
+        QCOMPARE(CaptionPriorities::table.word(priority), raw);
+        QCOMPARE(CaptionPriorities::table.fromWord(raw), std::optional(priority));
         QCOMPARE(CaptionPriorities::label(priority), label);
         QCOMPARE(CaptionPriorities::allCases().size(), 2);
         QCOMPARE(CaptionPriorities::allCases().at(position), priority);
-        QVERIFY(!CaptionPriorities::fromString(QStringLiteral("Slide")));
+        QVERIFY(!CaptionPriorities::table.fromWord(QStringLiteral("Slide")));
     }
 
     void layoutSizes_data()

@@ -44,8 +44,8 @@ private slots:
         QTest::addColumn<ClockState::Corner>("corner");
         QTest::addColumn<QSizeF>("size");
         for (ClockState::Corner corner : Corners::allCases()) {
-            QTest::addRow("%s 1920x1080", qPrintable(Corners::toString(corner))) << corner << QSizeF(1920, 1080);
-            QTest::addRow("%s 1024x768", qPrintable(Corners::toString(corner))) << corner << QSizeF(1024, 768);
+            QTest::addRow("%s 1920x1080", qPrintable(Corners::table.word(corner))) << corner << QSizeF(1920, 1080);
+            QTest::addRow("%s 1024x768", qPrintable(Corners::table.word(corner))) << corner << QSizeF(1024, 768);
         }
     }
 

@@ -291,8 +291,8 @@ private slots:
         QFETCH(double, x);
         QFETCH(double, y);
         QFETCH(int, position);
-        QCOMPARE(Corners::toString(corner), raw);
-        QCOMPARE(Corners::fromString(raw), std::optional(corner));
+        QCOMPARE(Corners::table.word(corner), raw);
+        QCOMPARE(Corners::table.fromWord(raw), std::optional(corner));
         QCOMPARE(Corners::label(corner), label);
         QCOMPARE(Corners::anchorX(corner), x);
         QCOMPARE(Corners::anchorY(corner), y);
@@ -320,8 +320,8 @@ private slots:
         QFETCH(QString, raw);
         QFETCH(QString, label);
         QFETCH(int, position);
-        QCOMPARE(ZeroBehaviors::toString(behavior), raw);
-        QCOMPARE(ZeroBehaviors::fromString(raw), std::optional(behavior));
+        QCOMPARE(ZeroBehaviors::table.word(behavior), raw);
+        QCOMPARE(ZeroBehaviors::table.fromWord(raw), std::optional(behavior));
         QCOMPARE(ZeroBehaviors::label(behavior), label);
         QCOMPARE(ZeroBehaviors::allCases().size(), 3);
         QCOMPARE(ZeroBehaviors::allCases().at(position), behavior);
@@ -329,9 +329,9 @@ private slots:
 
     void unknownRawStrings()
     {
-        QVERIFY(!Corners::fromString(QStringLiteral("TopLeft")));
-        QVERIFY(!Corners::fromString(QString()));
-        QVERIFY(!ZeroBehaviors::fromString(QStringLiteral("countup")));
+        QVERIFY(!Corners::table.fromWord(QStringLiteral("TopLeft")));
+        QVERIFY(!Corners::table.fromWord(QString()));
+        QVERIFY(!ZeroBehaviors::table.fromWord(QStringLiteral("countup")));
         QCOMPARE(Corners::allCases().size(), 9);
     }
 };

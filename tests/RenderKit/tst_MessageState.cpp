@@ -96,8 +96,8 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, hint);
         QFETCH(int, position);
-        QCOMPARE(MessageStyles::toString(style), raw);
-        QCOMPARE(MessageStyles::fromString(raw), std::optional(style));
+        QCOMPARE(MessageStyles::table.word(style), raw);
+        QCOMPARE(MessageStyles::table.fromWord(raw), std::optional(style));
         QCOMPARE(MessageStyles::label(style), label);
         QCOMPARE(MessageStyles::hint(style), hint);
         QCOMPARE(MessageStyles::allCases().size(), 2);
@@ -128,8 +128,8 @@ private slots:
         QFETCH(bool, audience);
         QFETCH(bool, stage);
         QFETCH(int, position);
-        QCOMPARE(MessageDestinations::toString(destination), raw);
-        QCOMPARE(MessageDestinations::fromString(raw), std::optional(destination));
+        QCOMPARE(MessageDestinations::table.word(destination), raw);
+        QCOMPARE(MessageDestinations::table.fromWord(raw), std::optional(destination));
         QCOMPARE(MessageDestinations::label(destination), label);
         QCOMPARE(MessageDestinations::reachesAudience(destination), audience);
         QCOMPARE(MessageDestinations::reachesStage(destination), stage);
@@ -145,8 +145,8 @@ private slots:
         QVERIFY(a == b);
         b.destination = MessageState::Destination::both;
         QVERIFY(!(a == b));
-        QVERIFY(!MessageStyles::fromString(QStringLiteral("Overlay")));
-        QVERIFY(!MessageDestinations::fromString(QStringLiteral("")));
+        QVERIFY(!MessageStyles::table.fromWord(QStringLiteral("Overlay")));
+        QVERIFY(!MessageDestinations::table.fromWord(QStringLiteral("")));
     }
 };
 

@@ -130,8 +130,8 @@ private Q_SLOTS:
 
     void storedWords()
     {
-        QCOMPARE(MediaSorts::fromString(QStringLiteral("duration")), std::optional(MediaSort::duration));
-        QCOMPARE(MediaSorts::fromString(QStringLiteral("length")), std::nullopt);
+        QCOMPARE(MediaSorts::table.fromWord(QStringLiteral("duration")), std::optional(MediaSort::duration));
+        QCOMPARE(MediaSorts::table.fromWord(QStringLiteral("length")), std::nullopt);
         QCOMPARE(MediaSorts::label(MediaSort::modified), QStringLiteral("수정한 날짜"));
     }
 

@@ -173,8 +173,8 @@ private Q_SLOTS:
     {
         for (const QString& name : {QStringLiteral("system"), QStringLiteral("light"), QStringLiteral("dark"),
                                     QStringLiteral("night"), QStringLiteral("stage")})
-            QCOMPARE(Themes::toString(*Themes::fromString(name)), name);
-        QVERIFY(!Themes::fromString(QStringLiteral("Stage")));
+            QCOMPARE(Themes::table.word(*Themes::table.fromWord(name)), name);
+        QVERIFY(!Themes::table.fromWord(QStringLiteral("Stage")));
     }
 };
 

@@ -123,15 +123,15 @@ private slots:
         QStringList raws;
         for (MediaCue::Fit fit : Fits::allCases()) {
             labels << Fits::label(fit);
-            raws << Fits::toString(fit);
+            raws << Fits::table.word(fit);
         }
         QCOMPARE(labels, (QStringList{"화면 채우기", "전체 보이기", "비율 무시하고 늘이기", "원본 크기"}));
         QCOMPARE(raws, (QStringList{"fill", "fit", "stretch", "actualSize"}));
-        QVERIFY(EndBehaviors::fromString("holdLastFrame") == MediaCue::EndBehavior::holdLastFrame);
-        QVERIFY(!EndBehaviors::fromString("HoldLastFrame"));
-        QVERIFY(!Fits::fromString("Fill"));
-        QVERIFY(!MediaCueKinds::fromString("Video"));
-        QVERIFY(MediaCueKinds::fromString("audio") == MediaCue::Kind::audio);
+        QVERIFY(EndBehaviors::table.fromWord(u"holdLastFrame") == MediaCue::EndBehavior::holdLastFrame);
+        QVERIFY(!EndBehaviors::table.fromWord(u"HoldLastFrame"));
+        QVERIFY(!Fits::table.fromWord(u"Fill"));
+        QVERIFY(!MediaCueKinds::table.fromWord(u"Video"));
+        QVERIFY(MediaCueKinds::table.fromWord(u"audio") == MediaCue::Kind::audio);
     }
 
     void jsonRoundTrip()

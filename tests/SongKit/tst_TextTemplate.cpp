@@ -116,13 +116,13 @@ void TestTextTemplate::alignments()
     const QStringList labels{u"왼쪽"_s, u"가운데"_s, u"오른쪽"_s};
     for (int i = 0; i < 3; ++i) {
         const A a = TextTemplateAlignments::allCases().at(i);
-        QCOMPARE(TextTemplateAlignments::toString(a), words.at(i));
-        QCOMPARE(TextTemplateAlignments::fromString(words.at(i)), std::optional<A>(a));
+        QCOMPARE(TextTemplateAlignments::table.word(a), words.at(i));
+        QCOMPARE(TextTemplateAlignments::table.fromWord(words.at(i)), std::optional<A>(a));
         QCOMPARE(TextTemplateAlignments::label(a), labels.at(i));
         QCOMPARE(TextTemplateAlignments::nsAlignment(a), i);
     }
-    QVERIFY(!TextTemplateAlignments::fromString(u"justified"_s));
-    QVERIFY(!TextTemplateAlignments::fromString(u"Center"_s));
+    QVERIFY(!TextTemplateAlignments::table.fromWord(u"justified"_s));
+    QVERIFY(!TextTemplateAlignments::table.fromWord(u"Center"_s));
 }
 
 void TestTextTemplate::writesOnlySetProperties()

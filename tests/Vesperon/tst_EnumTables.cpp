@@ -87,16 +87,16 @@ private slots:
     // Stored words and labels as files and settings already hold them.
     void storedWordsAndLabels()
     {
-        QCOMPARE(Fits::toString(MediaCue::Fit::actualSize), QStringLiteral("actualSize"));
+        QCOMPARE(Fits::table.word(MediaCue::Fit::actualSize), QStringLiteral("actualSize"));
         QCOMPARE(Fits::label(MediaCue::Fit::stretch), QStringLiteral("비율 무시하고 늘이기"));
-        QCOMPARE(EndBehaviors::fromString(QStringLiteral("holdLastFrame")), MediaCue::EndBehavior::holdLastFrame);
+        QCOMPARE(EndBehaviors::table.fromWord(QStringLiteral("holdLastFrame")), MediaCue::EndBehavior::holdLastFrame);
         QCOMPARE(MediaShelves::folderName(MediaShelf::audio), QStringLiteral("음악"));
         QCOMPARE(RepeatModes::label(AudioEngine::RepeatMode::one), QStringLiteral("한 곡 반복"));
-        QCOMPARE(BackupTriggers::fromString(QStringLiteral("onSongSave")), BackupPlan::Trigger::onSongSave);
+        QCOMPARE(BackupTriggers::table.fromWord(QStringLiteral("onSongSave")), BackupPlan::Trigger::onSongSave);
         QCOMPARE(Corners::label(ClockState::Corner::bottomRight), QStringLiteral("오른쪽 아래"));
-        QCOMPARE(ZeroBehaviors::toString(ClockState::ZeroBehavior::countUp), QStringLiteral("countUp"));
+        QCOMPARE(ZeroBehaviors::table.word(ClockState::ZeroBehavior::countUp), QStringLiteral("countUp"));
         QCOMPARE(BroadcastStyles::label(BroadcastStyle::Key::transparent), QStringLiteral("투명 (NDI)"));
-        QCOMPARE(Themes::fromString(QStringLiteral("night")), SettingsStore::Theme::night);
+        QCOMPARE(Themes::table.fromWord(QStringLiteral("night")), SettingsStore::Theme::night);
         QCOMPARE(Fits::allCases(), (QList<MediaCue::Fit>{MediaCue::Fit::fill, MediaCue::Fit::fit,
                                                          MediaCue::Fit::stretch, MediaCue::Fit::actualSize}));
     }

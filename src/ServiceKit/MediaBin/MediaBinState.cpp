@@ -123,14 +123,14 @@ void MediaBinState::setShowsSharing(bool shows)
 
 QString MediaBinState::tabChoice() const
 {
-    return m_showsSharing ? QStringLiteral("share") : MediaBinTabs::toString(m_tab);
+    return m_showsSharing ? QStringLiteral("share") : MediaBinTabs::table.word(m_tab);
 }
 
 void MediaBinState::setTabChoice(const QString& choice)
 {
     if (choice == u"share") {
         setShowsSharing(true);
-    } else if (const auto tab = MediaBinTabs::fromString(choice)) {
+    } else if (const auto tab = MediaBinTabs::table.fromWord(choice)) {
         setShowsSharing(false);
         setTab(*tab);
     }
@@ -204,7 +204,7 @@ void MediaBinState::setSortDescending(bool descending)
 
 MediaSort MediaBinState::sort() const
 {
-    return MediaSorts::fromString(sortRaw()).value_or(MediaSort::custom);
+    return MediaSorts::table.fromWord(sortRaw()).value_or(MediaSort::custom);
 }
 
 // MARK: items
@@ -288,7 +288,7 @@ QStringList MediaBinState::shownIDs() const
 QString MediaBinState::orderKey() const
 {
     const QString source = m_source ? QDir::cleanPath(m_source->toLocalFile()) : QStringLiteral("store");
-    return source + QLatin1Char('|') + MediaBinTabs::toString(m_tab);
+    return source + QLatin1Char('|') + MediaBinTabs::table.word(m_tab);
 }
 
 bool MediaBinState::commitOrder(const QStringList& ids)
@@ -318,8 +318,8 @@ bool MediaBinState::commitOrder(const QStringList& ids)
     } else {
         m_order->setOrder(*merged, orderKey());
     }
-    if (MediaSorts::fromString(sortRaw()).value_or(MediaSort::custom) != MediaSort::custom)
-        setSortRaw(MediaSorts::toString(MediaSort::custom));
+    if (MediaSorts::table.fromWord(sortRaw()).value_or(MediaSort::custom) != MediaSort::custom)
+        setSortRaw(MediaSorts::table.word(MediaSort::custom));
     return true;
 }
 
@@ -538,7 +538,7 @@ void MediaBinState::disappear()
 
 QString MediaBinState::durationTaskKey() const
 {
-    return sortRaw() + QLatin1Char('|') + MediaBinTabs::toString(m_tab) + QLatin1Char('|') +
+    return sortRaw() + QLatin1Char('|') + MediaBinTabs::table.word(m_tab) + QLatin1Char('|') +
            QString::number(shownItems().size());
 }
 

@@ -2,16 +2,6 @@
 
 namespace vesperon::MediaBinTabs {
 
-QString toString(MediaBinTab tab)
-{
-    return table.word(tab);
-}
-
-std::optional<MediaBinTab> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
 QString label(MediaBinTab tab)
 {
     return table.label(tab);

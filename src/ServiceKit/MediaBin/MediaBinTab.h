@@ -22,8 +22,6 @@ inline constexpr auto table = makeEnumTable<MediaBinTab>({
     {MediaBinTab::image, "image", "이미지"},
     {MediaBinTab::audio, "audio", "음악"},
 });
-QString toString(MediaBinTab tab);
-std::optional<MediaBinTab> fromString(const QString& raw);
 QString label(MediaBinTab tab);
 MediaShelf shelf(MediaBinTab tab);
 MediaBinTab tab(MediaShelf shelf);

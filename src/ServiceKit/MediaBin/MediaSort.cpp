@@ -9,16 +9,6 @@ namespace vesperon {
 
 namespace MediaSorts {
 
-QString toString(MediaSort sort)
-{
-    return table.word(sort);
-}
-
-std::optional<MediaSort> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
-
 QString label(MediaSort sort)
 {
     return table.label(sort);

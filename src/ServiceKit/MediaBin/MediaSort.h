@@ -23,6 +23,7 @@ namespace vesperon {
 enum class MediaSort { custom, name, size, modified, duration };
 
 namespace MediaSorts {
+// A word that names no mode reads as custom wherever it is read.
 inline constexpr auto table = makeEnumTable<MediaSort>({
     {MediaSort::custom, "custom", "사용자 지정"},
     {MediaSort::name, "name", "이름"},
@@ -30,9 +31,6 @@ inline constexpr auto table = makeEnumTable<MediaSort>({
     {MediaSort::modified, "modified", "수정한 날짜"},
     {MediaSort::duration, "duration", "길이"},
 });
-QString toString(MediaSort sort);
-// None for a word that names no mode; every reader takes that as custom.
-std::optional<MediaSort> fromString(const QString& raw);
 QString label(MediaSort sort);
 } // namespace MediaSorts
 

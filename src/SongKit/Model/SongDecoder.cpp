@@ -30,11 +30,11 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-template <typename Enum>
-Enum enumeration(const JsonReader& in, std::string_view key, std::optional<Enum> (*fromString)(const QString&))
+template <typename Enum, std::size_t N>
+Enum enumeration(const JsonReader& in, std::string_view key, const EnumTable<Enum, N>& table)
 {
     const QString raw = in.string(key);
-    const std::optional<Enum> value = fromString(raw);
+    const std::optional<Enum> value = table.fromWord(raw);
     if (!value)
         JsonReader::fail(in.pathOf(key), QStringLiteral("허용되지 않는 값입니다 (") + quoted(raw) + QLatin1Char(')'));
     return *value;
@@ -186,7 +186,7 @@ ShapePtr shape(const JsonReader& in)
 
 PicturePtr picture(const JsonReader& in)
 {
-    const MediaCue::Fit fit = enumeration<MediaCue::Fit>(in, "fit", Fits::fromString);
+    const MediaCue::Fit fit = enumeration(in, "fit", Fits::table);
     const RVRect3D box = frame(in.object("frame"));
     const double opacity = in.number("opacity");
     QUrl location = url(in.string("url"), in.pathOf("url"));
@@ -257,10 +257,10 @@ RVShadow shadow(const JsonReader& in)
 MediaCue mediaCue(const JsonReader& in)
 {
     MediaCue result;
-    result.endBehavior = enumeration<MediaCue::EndBehavior>(in, "endBehavior", EndBehaviors::fromString);
-    result.fit = enumeration<MediaCue::Fit>(in, "fit", Fits::fromString);
+    result.endBehavior = enumeration(in, "endBehavior", EndBehaviors::table);
+    result.fit = enumeration(in, "fit", Fits::table);
     result.isMuted = in.boolean("isMuted");
-    result.kind = enumeration<MediaCue::Kind>(in, "kind", MediaCueKinds::fromString);
+    result.kind = enumeration(in, "kind", MediaCueKinds::table);
     result.url = url(in.string("url"), in.pathOf("url"));
     result.volume = in.number("volume");
     return result;

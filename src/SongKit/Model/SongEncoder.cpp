@@ -205,7 +205,7 @@ void write(JsonWriter& out, const Picture& picture)
 {
     out.beginObject();
     out.key("fit");
-    out.value(Fits::toString(picture.fit));
+    out.value(Fits::table.word(picture.fit));
     out.key("frame");
     write(out, picture.frame);
     out.key("opacity");
@@ -301,13 +301,13 @@ void write(JsonWriter& out, const MediaCue& cue)
 {
     out.beginObject();
     out.key("endBehavior");
-    out.value(EndBehaviors::toString(cue.endBehavior));
+    out.value(EndBehaviors::table.word(cue.endBehavior));
     out.key("fit");
-    out.value(Fits::toString(cue.fit));
+    out.value(Fits::table.word(cue.fit));
     out.key("isMuted");
     out.value(cue.isMuted);
     out.key("kind");
-    out.value(MediaCueKinds::toString(cue.kind));
+    out.value(MediaCueKinds::table.word(cue.kind));
     out.key("url");
     out.value(urlText(cue.url));
     out.key("volume");

@@ -278,7 +278,7 @@ void TextTemplate::write(JsonWriter& out) const
     out.beginObject();
     if (alignment) {
         out.key("alignment");
-        out.value(TextTemplateAlignments::toString(*alignment));
+        out.value(TextTemplateAlignments::table.word(*alignment));
     }
     if (allCaps) {
         out.key("allCaps");
@@ -341,7 +341,7 @@ TextTemplate TextTemplate::read(const JsonReader& in)
     if (const std::optional<JsonReader> color = in.optionalObject("textColor"))
         result.textColor = SongDecoder::color(*color);
     if (const std::optional<QString> word = in.optionalString("alignment")) {
-        result.alignment = TextTemplateAlignments::fromString(*word);
+        result.alignment = TextTemplateAlignments::table.fromWord(*word);
         if (!result.alignment)
             JsonReader::fail(in.pathOf("alignment"),
                              QStringLiteral("허용되지 않는 값입니다 (") + quoted(*word) + QLatin1Char(')'));
@@ -405,16 +405,6 @@ const QList<TextTemplate::Alignment>& allCases()
 {
     static const QList<TextTemplate::Alignment> cases = table.values();
     return cases;
-}
-
-QString toString(TextTemplate::Alignment alignment)
-{
-    return table.word(alignment);
-}
-
-std::optional<TextTemplate::Alignment> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
 }
 
 QString label(TextTemplate::Alignment alignment)

@@ -142,8 +142,6 @@ inline constexpr auto table = makeEnumTable<TextTemplate::Alignment>({
     {TextTemplate::Alignment::right, "right", "오른쪽"},
 });
 const QList<TextTemplate::Alignment>& allCases();
-QString toString(TextTemplate::Alignment alignment);
-std::optional<TextTemplate::Alignment> fromString(const QString& raw);
 QString label(TextTemplate::Alignment alignment);
 // The integer alignment of text styles (TextAlignment): left 0, center 1, right 2.
 int nsAlignment(TextTemplate::Alignment alignment);

@@ -82,21 +82,11 @@ MediaCue MediaCue::standalone(const QUrl& url)
 
 size_t qHash(const MediaCue& cue, size_t seed) noexcept
 {
-    return qHashMulti(seed, cue.url, MediaCueKinds::toString(cue.kind), cue.isMuted, cue.volume + 0.0,
-                      EndBehaviors::toString(cue.endBehavior), Fits::toString(cue.fit));
+    return qHashMulti(seed, cue.url, MediaCueKinds::table.word(cue.kind), cue.isMuted, cue.volume + 0.0,
+                      EndBehaviors::table.word(cue.endBehavior), Fits::table.word(cue.fit));
 }
 
 namespace MediaCueKinds {
-
-QString toString(MediaCue::Kind kind)
-{
-    return table.word(kind);
-}
-
-std::optional<MediaCue::Kind> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
-}
 
 } // namespace MediaCueKinds
 
@@ -106,16 +96,6 @@ const QList<MediaCue::EndBehavior>& allCases()
 {
     static const QList<MediaCue::EndBehavior> cases = table.values();
     return cases;
-}
-
-QString toString(MediaCue::EndBehavior behavior)
-{
-    return table.word(behavior);
-}
-
-std::optional<MediaCue::EndBehavior> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
 }
 
 QString label(MediaCue::EndBehavior behavior)
@@ -131,16 +111,6 @@ const QList<MediaCue::Fit>& allCases()
 {
     static const QList<MediaCue::Fit> cases = table.values();
     return cases;
-}
-
-QString toString(MediaCue::Fit fit)
-{
-    return table.word(fit);
-}
-
-std::optional<MediaCue::Fit> fromString(const QString& raw)
-{
-    return table.fromWord(raw);
 }
 
 QString label(MediaCue::Fit fit)

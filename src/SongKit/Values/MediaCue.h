@@ -58,8 +58,6 @@ inline constexpr auto table = makeEnumTable<MediaCue::Kind>({
     {MediaCue::Kind::image, "image"},
     {MediaCue::Kind::audio, "audio"},
 });
-QString toString(MediaCue::Kind kind);
-std::optional<MediaCue::Kind> fromString(const QString& raw);
 } // namespace MediaCueKinds
 
 namespace EndBehaviors {
@@ -69,8 +67,6 @@ inline constexpr auto table = makeEnumTable<MediaCue::EndBehavior>({
     {MediaCue::EndBehavior::black, "black", "블랙"},
 });
 const QList<MediaCue::EndBehavior>& allCases();
-QString toString(MediaCue::EndBehavior behavior);
-std::optional<MediaCue::EndBehavior> fromString(const QString& raw);
 QString label(MediaCue::EndBehavior behavior);
 } // namespace EndBehaviors
 
@@ -82,8 +78,6 @@ inline constexpr auto table = makeEnumTable<MediaCue::Fit>({
     {MediaCue::Fit::actualSize, "actualSize", "원본 크기"},
 });
 const QList<MediaCue::Fit>& allCases();
-QString toString(MediaCue::Fit fit);
-std::optional<MediaCue::Fit> fromString(const QString& raw);
 QString label(MediaCue::Fit fit);
 } // namespace Fits
 

@@ -186,12 +186,12 @@ QGroupBox* BackupSettingsView::buildPartsSection()
         const BackupPlan::Part part = entry.value;
         auto* line = new QHBoxLayout;
         auto* toggle = new QCheckBox(BackupParts::label(part));
-        toggle->setObjectName(QStringLiteral("part-") + BackupParts::toString(part));
+        toggle->setObjectName(QStringLiteral("part-") + BackupParts::table.word(part));
         line->addWidget(toggle);
         line->addStretch(1);
         QLabel* size = SettingsForm::caption(QStringLiteral("…"));
         size->setWordWrap(false);
-        size->setObjectName(QStringLiteral("size-") + BackupParts::toString(part));
+        size->setObjectName(QStringLiteral("size-") + BackupParts::table.word(part));
         line->addWidget(size);
         column->addLayout(line);
         m_partRows.append({part, toggle, size});
@@ -211,7 +211,7 @@ QGroupBox* BackupSettingsView::buildTriggersSection()
         const BackupPlan::Trigger trigger = entry.value;
         auto* line = new QHBoxLayout;
         auto* toggle = new QCheckBox;
-        toggle->setObjectName(QStringLiteral("trigger-") + BackupTriggers::toString(trigger));
+        toggle->setObjectName(QStringLiteral("trigger-") + BackupTriggers::table.word(trigger));
         line->addWidget(toggle, 0, Qt::AlignTop);
         auto* words = new QVBoxLayout;
         words->setSpacing(2);
@@ -599,7 +599,7 @@ void BackupSettingsView::showEvent(QShowEvent* event)
 void BackupSettingsView::measureFolders()
 {
     for (const PartRow& partRow : std::as_const(m_partRows)) {
-        const QString key = BackupParts::toString(partRow.part);
+        const QString key = BackupParts::table.word(partRow.part);
         // The folder is worked out here: it follows the settings, which belong to this thread.
         const std::optional<QString> folder = BackupPlan::folder(partRow.part);
         auto* watcher = new QFutureWatcher<QString>(this);
@@ -638,7 +638,7 @@ void BackupSettingsView::redraw()
     const BackupPlan& plan = m_backup.plan();
     for (const PartRow& partRow : std::as_const(m_partRows)) {
         partRow.toggle->setChecked(plan.parts.contains(partRow.part));
-        partRow.size->setText(m_folderSizes.value(BackupParts::toString(partRow.part), QStringLiteral("…")));
+        partRow.size->setText(m_folderSizes.value(BackupParts::table.word(partRow.part), QStringLiteral("…")));
     }
     for (const TriggerRow& triggerRow : std::as_const(m_triggerRows))
         triggerRow.toggle->setChecked(plan.triggers.contains(triggerRow.trigger));

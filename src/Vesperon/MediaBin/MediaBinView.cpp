@@ -421,7 +421,7 @@ QWidget* MediaBinView::buildToolbar()
             action->setChecked(m_state->sort() == sortCase.value);
             group->addAction(action);
             connect(action, &QAction::triggered, this,
-                    [this, word = MediaSorts::toString(sortCase.value)] { m_state->setSortRaw(word); });
+                    [this, word = MediaSorts::table.word(sortCase.value)] { m_state->setSortRaw(word); });
         }
         sortMenu->addSeparator();
         QAction* descending = sortMenu->addAction(QStringLiteral("역순"));

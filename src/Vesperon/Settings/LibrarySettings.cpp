@@ -99,7 +99,7 @@ LibrarySettings::LibrarySettings(LibraryStore& library, MediaLibrary& media, Med
     counts->addRow(QStringLiteral("곡"), m_songs);
     for (const MediaShelf shelf : MediaShelves::allCases()) {
         QLabel* value = SettingsForm::caption(QString());
-        value->setObjectName(QStringLiteral("shelfCount-") + MediaShelves::toString(shelf));
+        value->setObjectName(QStringLiteral("shelfCount-") + MediaShelves::table.word(shelf));
         counts->addRow(MediaShelves::label(shelf), value);
         m_shelves.append(value);
     }
