@@ -17,8 +17,11 @@
 #include <MediaKit/MediaSettings.h>
 #include <MediaKit/ThumbnailCache.h>
 #include <MediaKit/VesperonStore.h>
+#include <OutputHost/OutputHostClient.h>
+#include <OutputHost/OutputHostLauncher.h>
 #include <OutputKit/OutputWindowController.h>
 #include <OutputKit/SceneGraphBackend.h>
+#include <OutputKit/ScreenDisplays.h>
 #include <OutputKit/WebPageProcess.h>
 #include <Platform/Assert.h>
 #include <Platform/FileIO.h>
@@ -56,6 +59,7 @@
 #include <Vesperon/Templates/TemplateEditorView.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
+#include <Vesperon/Control/OutputMonitoring.h>
 #include <Vesperon/MediaBin/MediaBinView.h>
 #include <Platform/DesktopMotion.h>
 #include <Vesperon/SlideGrid/SlideArea.h>
@@ -368,8 +372,28 @@ Application::Application(QObject* parent) : QObject(parent)
         // Web pages are shown by a process of their own, started with the first page.
         outputs->setWebPageHost(std::make_unique<WebPageProcess>());
         m_outputWindows = outputs.get();
+        m_outputMonitoring = OutputMonitoring::of(*outputs);
         return LiveOutputs::of(outputs);
     };
+}
+
+void Application::useOutputHost()
+{
+    makeOutputs = [this] {
+        // The displays are read here too: the host draws on the same X server.
+        auto client = std::make_shared<OutputHostClient>(std::make_unique<ScreenDisplays>());
+        m_hostClient = client;
+        m_hostLauncher = std::make_unique<OutputHostLauncher>(*client);
+        m_outputMonitoring = OutputMonitoring::of(*client);
+        m_hostLauncher->start();
+        return LiveOutputs::of(client);
+    };
+}
+
+void Application::endOutputHost()
+{
+    if (m_hostLauncher)
+        m_hostLauncher->quit();
 }
 
 Application::~Application()
@@ -405,6 +429,12 @@ OutputWindowController* Application::outputWindows()
 {
     live();
     return m_outputWindows.data();
+}
+
+OutputMonitoring* Application::outputMonitoring()
+{
+    live();
+    return m_outputMonitoring.get();
 }
 
 AudioEngine& Application::music()
@@ -487,7 +517,7 @@ PhoneRemote& Application::phoneRemote()
         auto remote = std::make_unique<PhoneRemote>();
         // The stage page shows what the stage window would draw now.
         remote->setStageFeedSource([this](const StageLayout& layout, const std::optional<StageLayout>& pictureLayout) {
-            OutputWindowController* outputs = outputWindows();
+            OutputMonitoring* outputs = outputMonitoring();
             return outputs ? outputs->stageFeed(layout, pictureLayout)
                            : StageFeed{layout, {}, {}, {}, {}, {}, {}, false};
         });
@@ -549,12 +579,12 @@ void Application::attachControlWindow(AttachStep step)
         window.setOutputBarStores(&settings(), &phoneRemote());
         return;
     case AttachStep::liveController:
-        window.setLiveController(&liveController, outputWindows(), ControlWindow::LiveViewBuild::byGroup);
+        window.setLiveController(&liveController, outputMonitoring(), ControlWindow::LiveViewBuild::byGroup);
         return;
     case AttachStep::volunteerOverlay:
         if (!window.findChild<VolunteerOverlay*>())
-            new VolunteerOverlay(window,
-                                 {&volunteer(), &liveController, &playlists(), &library(), outputWindows(), nullptr});
+            new VolunteerOverlay(
+                window, {&volunteer(), &liveController, &playlists(), &library(), outputMonitoring(), nullptr});
         return;
     case AttachStep::actionsAndSheets:
         break;
@@ -589,7 +619,7 @@ void Application::attachControlWindow(AttachStep step)
     if (!window.findChild<MediaBinView*>()) {
         auto* bin = new MediaBinView(media(), liveController, mediaThumbnails(), audioDetails(), mediaPlaylists());
         bin->reloadWebPage = [this] {
-            if (OutputWindowController* outputs = outputWindows())
+            if (OutputMonitoring* outputs = outputMonitoring())
                 outputs->reloadWebPage();
         };
         window.setMediaBin(bin);
@@ -863,6 +893,11 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     removeStaleTemporaryFiles();
 
     Application app;
+    // The outputs live in a process of their own, so that a stalled or
+    // crashed control window never reaches the projector; in this one only
+    // when asked (diagnosis).
+    if (qEnvironmentVariable("VESPERON_OUTPUTS") != QLatin1String("in-process"))
+        app.useOutputHost();
     QuitController& quit = app.quit();
 
     SystemEndings endings;
@@ -887,7 +922,10 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     if (prepare)
         prepare(app);
     app.controlWindow().show();
-    return qtApp.exec();
+    const int exitCode = qtApp.exec();
+    // Quit ends both: the projector goes dark with the program.
+    app.endOutputHost();
+    return exitCode;
 }
 
 } // namespace vesperon

@@ -29,6 +29,9 @@ class LiveSession;
 class MediaLibrary;
 class MediaPlaylists;
 class MediaSettings;
+class OutputHostClient;
+class OutputHostLauncher;
+class OutputMonitoring;
 class OutputWindowController;
 class PhoneRemote;
 class PlaylistStore;
@@ -67,10 +70,24 @@ public:
     SongImporter& songImporter();
     // Made with the music player below, which it is handed at once.
     LiveController& live();
-    // The output windows the live controller drives (made with it): the
-    // control window's monitors and the automation hook reach the windows
-    // here. None where makeOutputs was replaced.
+    // The output windows the live controller drives (made with it), where
+    // they are in this process: the automation hook reaches the windows
+    // here. None with the output host, and where makeOutputs was replaced.
     OutputWindowController* outputWindows();
+    // What the control window's monitors need of the outputs, in this
+    // process or in the output host (made with the live controller). None
+    // where makeOutputs was replaced.
+    OutputMonitoring* outputMonitoring();
+    // The program's outputs from here on are shown by the output host
+    // (vesperon-output), started or found when the live controller is made;
+    // before then only. The shipped program does this; tests keep the
+    // outputs in their own process.
+    void useOutputHost();
+    // The host's connection; none with outputs in this process.
+    OutputHostLauncher* outputHost() const { return m_hostLauncher.get(); }
+    // The program ends: the output host closes its windows and ends too
+    // (waits up to two seconds, then kills it). Nothing with outputs here.
+    void endOutputHost();
     // The music player of the control window and the media bin.
     AudioEngine& music();
     TemplateStore& templates();
@@ -154,6 +171,10 @@ private:
     std::unique_ptr<AudioEngine> m_music;
     std::unique_ptr<LiveController> m_live;
     QPointer<OutputWindowController> m_outputWindows;
+    // After the live controller, which shares the client: they go first.
+    std::shared_ptr<OutputHostClient> m_hostClient;
+    std::unique_ptr<OutputHostLauncher> m_hostLauncher;
+    std::unique_ptr<OutputMonitoring> m_outputMonitoring;
     std::unique_ptr<TemplateStore> m_templates;
     std::unique_ptr<MediaLibrary> m_media;
     std::unique_ptr<ThumbnailCache> m_mediaThumbnails;

@@ -341,7 +341,8 @@ private Q_SLOTS:
         atOnce.setLiveController(rig.live.get());
 
         ControlWindow byGroup;
-        byGroup.setLiveController(rig.live.get(), nullptr, ControlWindow::LiveViewBuild::byGroup);
+        byGroup.setLiveController(rig.live.get(), static_cast<OutputMonitoring*>(nullptr),
+                                  ControlWindow::LiveViewBuild::byGroup);
         byGroup.setShortcutStore(&shortcuts);
         QVERIFY(!byGroup.monitorColumn());
         QVERIFY(!byGroup.outputBar());

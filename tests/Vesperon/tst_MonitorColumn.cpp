@@ -14,6 +14,7 @@
 #include <Vesperon/Control/MonitorColumn.h>
 #include <Vesperon/Control/OutputBar.h>
 #include <Vesperon/Control/OutputMenu.h>
+#include <Vesperon/Control/OutputMonitoring.h>
 #include <Vesperon/Control/OutputPane.h>
 #include <Vesperon/Control/PreviewMonitor.h>
 #include <Vesperon/Control/ProgramMonitor.h>
@@ -185,7 +186,8 @@ private slots:
     {
         Outputs outputs;
         outputs.live->setOutputMode(LiveController::OutputMode::previewProgram);
-        MonitorColumn column(*outputs.live, outputs.controller);
+        const auto monitoring = OutputMonitoring::of(*outputs.controller);
+        MonitorColumn column(*outputs.live, monitoring.get());
         column.resize(360, 900);
         column.show();
         QVERIFY(QTest::qWaitForWindowExposed(&column));
@@ -219,7 +221,8 @@ private slots:
     void headerFollowsTheLockAndTheAir()
     {
         Outputs outputs;
-        MonitorColumn column(*outputs.live, outputs.controller);
+        const auto monitoring = OutputMonitoring::of(*outputs.controller);
+        MonitorColumn column(*outputs.live, monitoring.get());
         auto* status = column.findChild<QLabel*>(QStringLiteral("programStatus"));
         auto* badge = column.findChild<QLabel*>(QStringLiteral("lockBadge"));
         QVERIFY(status && badge);
@@ -240,7 +243,8 @@ private slots:
     void outdatedSlideIsSentAgain()
     {
         Outputs outputs;
-        MonitorColumn column(*outputs.live, outputs.controller);
+        const auto monitoring = OutputMonitoring::of(*outputs.controller);
+        MonitorColumn column(*outputs.live, monitoring.get());
         auto* bar = column.findChild<QWidget*>(QStringLiteral("outdatedSlideBar"));
         auto* resend = column.findChild<QPushButton*>(QStringLiteral("resendButton"));
         QVERIFY(bar && resend);
@@ -258,7 +262,8 @@ private slots:
     void mediaBlocksFollowTheVideoOnAir()
     {
         Outputs outputs;
-        MonitorColumn column(*outputs.live, outputs.controller);
+        const auto monitoring = OutputMonitoring::of(*outputs.controller);
+        MonitorColumn column(*outputs.live, monitoring.get());
         column.setHasAudienceView([&outputs] { return !outputs.controller->playbackTargets().isEmpty(); });
         auto* transport = column.findChild<QWidget*>(QStringLiteral("mediaTransport"));
         auto* waiting = column.findChild<QWidget*>(QStringLiteral("videoWaitingRow"));

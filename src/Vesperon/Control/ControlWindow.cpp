@@ -4,9 +4,11 @@
 #include "MonitorColumn.h"
 #include "MonitorLabels.h"
 #include "OutputBar.h"
+#include "OutputMonitoring.h"
 #include "PreviewMonitor.h"
 #include "SplitLayoutMemory.h"
 #include "StoreFailureLine.h"
+#include "WindowLayoutKeys.h"
 
 #include <LiveKit/LiveController.h>
 #include <OutputKit/OutputWindowController.h>
@@ -173,7 +175,7 @@ QWidget* ControlWindow::buildColumns()
     songs->setMinimumHeight(260);
     QWidget* playlists = pane(QStringLiteral("playlistSidebar"), left);
     playlists->setMinimumHeight(130);
-    new SplitLayoutMemory(QStringLiteral("quorel.sidebar"), playlists);
+    new SplitLayoutMemory(WindowLayoutKeys::sidebar, playlists);
     left->addWidget(songs);
     left->addWidget(playlists);
     left->setStretchFactor(0, 1);
@@ -186,7 +188,7 @@ QWidget* ControlWindow::buildColumns()
     slides->setMinimumHeight(260);
     QWidget* media = pane(QStringLiteral("mediaBin"), centre);
     media->setMinimumHeight(190);
-    new SplitLayoutMemory(QStringLiteral("quorel.gridAndMedia"), media);
+    new SplitLayoutMemory(WindowLayoutKeys::gridAndMedia, media);
     centre->addWidget(slides);
     centre->addWidget(media);
     centre->setStretchFactor(0, 1);
@@ -210,7 +212,7 @@ QWidget* ControlWindow::buildColumns()
     right->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     right->setFrameShape(QFrame::NoFrame);
     QWidget* cards = pane(QStringLiteral("rightColumn"), right);
-    new SplitLayoutMemory(QStringLiteral("quorel.columns"), cards);
+    new SplitLayoutMemory(WindowLayoutKeys::columns, cards);
     right->setWidget(cards);
     rightStack->addWidget(right, 1);
 
@@ -256,6 +258,14 @@ const QList<ControlWindow::LiveViewGroup>& ControlWindow::liveViewGroups()
 }
 
 void ControlWindow::setLiveController(LiveController* live, OutputWindowController* outputs, LiveViewBuild build)
+{
+    std::unique_ptr<OutputMonitoring> monitoring = outputs ? OutputMonitoring::of(*outputs) : nullptr;
+    setLiveController(live, monitoring.get(), build);
+    // After the views of the monitoring before are gone.
+    m_ownMonitoring = std::move(monitoring);
+}
+
+void ControlWindow::setLiveController(LiveController* live, OutputMonitoring* outputs, LiveViewBuild build)
 {
     if (m_live)
         disconnect(m_live, nullptr, this, nullptr);
@@ -367,10 +377,11 @@ void ControlWindow::placeMonitors()
     m_monitorColumn = nullptr;
     if (!m_live)
         return;
-    OutputWindowController* outputs = m_outputWindows.data();
+    OutputMonitoring* outputs = m_outputWindows.data();
     m_monitorColumn = new MonitorColumn(*m_live, outputs, m_rightColumn);
     if (outputs)
-        m_monitorColumn->setHasAudienceView([outputs] { return !outputs->playbackTargets().isEmpty(); });
+        m_monitorColumn->setHasAudienceView(
+            [outputs = QPointer<OutputMonitoring>(outputs)] { return outputs && outputs->hasAudienceView(); });
     static_cast<QVBoxLayout*>(m_rightColumn->layout())->insertWidget(0, m_monitorColumn, 0);
     if (m_shortcuts) {
         auto showTakeKey = [this] {
@@ -502,11 +513,11 @@ void ControlWindow::setPlaylistSidebar(QWidget* view, PlaylistStore* store)
     // service's first rows and its buttons in the fonts this system draws;
     // the song list keeps its minimum and takes the rest.
     auto* sidebar = qobject_cast<PlaylistSidebarView*>(view);
-    QSplitter* left = findChild<QSplitter*>(QStringLiteral("quorel.sidebar"));
+    QSplitter* left = findChild<QSplitter*>(WindowLayoutKeys::sidebar.name());
     if (!left)
         for (QWidget* above = pane->parentWidget(); above && !left; above = above->parentWidget())
             left = qobject_cast<QSplitter*>(above);
-    if (!sidebar || !left || Settings::value(QStringLiteral("quorel.sidebar")).isValid())
+    if (!sidebar || !left || Settings::contains(WindowLayoutKeys::sidebar))
         return;
     const QList<int> sizes = left->sizes();
     const int total = std::max(sizes.value(0) + sizes.value(1), 0);

@@ -24,6 +24,7 @@ class ControlSheets;
 class LiveController;
 class MonitorColumn;
 class OutputBar;
+class OutputMonitoring;
 class OutputWindowController;
 class PhoneRemote;
 class PlaylistSelection;
@@ -63,15 +64,19 @@ public:
 
     // The stores the window works on, owned by the application object and
     // outliving the window. The key filter works from the shortcut store.
-    // outputs: the windows the controller drives, which the program monitor
-    // mirrors; none in tests that give the controller recording outputs.
+    // outputs: what the monitors need of the outputs the controller drives
+    // (in this process or in the output host); none in tests that give the
+    // controller recording outputs.
     // The live controller's views come in groups; `build` says whether they
     // are built here, all at once, or left for placeLiveViewGroup, one group
     // at a time (start-up builds each in a turn of the event loop of its own).
     enum class LiveViewGroup { monitors, cards, outputBar, slideArea };
     enum class LiveViewBuild { now, byGroup };
     static const QList<LiveViewGroup>& liveViewGroups();
-    void setLiveController(LiveController* live, OutputWindowController* outputs = nullptr,
+    void setLiveController(LiveController* live, OutputMonitoring* outputs = nullptr,
+                           LiveViewBuild build = LiveViewBuild::now);
+    // The output windows in this process, seen through a monitoring of the window's own.
+    void setLiveController(LiveController* live, OutputWindowController* outputs,
                            LiveViewBuild build = LiveViewBuild::now);
     // Builds (or builds again) one group of the live controller's views; nothing without a controller.
     void placeLiveViewGroup(LiveViewGroup group);
@@ -138,7 +143,8 @@ private:
     void showFailure();
 
     QPointer<LiveController> m_live;
-    QPointer<OutputWindowController> m_outputWindows;
+    QPointer<OutputMonitoring> m_outputWindows;
+    std::unique_ptr<OutputMonitoring> m_ownMonitoring;
     const ShortcutStore* m_shortcuts = nullptr;
     QPointer<const VolunteerMode> m_volunteer;
     std::unique_ptr<KeyDownFilter> m_keys;

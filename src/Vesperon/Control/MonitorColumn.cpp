@@ -54,7 +54,7 @@ std::optional<QImage> nextSlidePicture(const Slide& slide, const QSizeF& documen
 
 } // namespace
 
-MonitorColumn::MonitorColumn(LiveController& live, OutputWindowController* outputs, QWidget* parent)
+MonitorColumn::MonitorColumn(LiveController& live, OutputMonitoring* outputs, QWidget* parent)
     : QWidget(parent), m_live(live)
 {
     setObjectName(QStringLiteral("monitorColumn"));

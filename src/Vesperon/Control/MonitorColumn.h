@@ -15,7 +15,7 @@ class QSpinBox;
 namespace vesperon {
 
 class LiveController;
-class OutputWindowController;
+class OutputMonitoring;
 class PreviewMonitor;
 class ProgramMonitor;
 
@@ -29,7 +29,7 @@ class MonitorColumn : public QWidget {
     Q_OBJECT
 
 public:
-    MonitorColumn(LiveController& live, OutputWindowController* outputs, QWidget* parent = nullptr);
+    MonitorColumn(LiveController& live, OutputMonitoring* outputs, QWidget* parent = nullptr);
 
     ProgramMonitor& programMonitor() const { return *m_program; }
     PreviewMonitor& previewMonitor() const { return *m_preview; }

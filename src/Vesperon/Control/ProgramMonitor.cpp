@@ -1,10 +1,11 @@
 #include "ProgramMonitor.h"
 
 #include "MonitorLabels.h"
+#include "OutputMonitoring.h"
 #include "OutputPane.h"
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/OutputWindowController.h>
+#include <OutputKit/FrameRelay.h>
 #include <ServiceKit/MonitorRules.h>
 
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ namespace vesperon {
 
 using MonitorLabels::Size;
 
-ProgramMonitor::ProgramMonitor(LiveController& live, OutputWindowController* outputs, QWidget* parent)
+ProgramMonitor::ProgramMonitor(LiveController& live, OutputMonitoring* outputs, QWidget* parent)
     : QWidget(parent), m_live(live), m_outputs(outputs)
 {
     setObjectName(QStringLiteral("programMonitor"));

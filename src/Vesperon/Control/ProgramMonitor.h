@@ -10,7 +10,7 @@ namespace vesperon {
 
 class LiveController;
 class OutputPane;
-class OutputWindowController;
+class OutputMonitoring;
 struct OutputState;
 
 // What the outputs show now, inside the control window: a header with the
@@ -25,7 +25,7 @@ class ProgramMonitor : public QWidget {
 public:
     // outputs: whose frame relay the mirror shows video from instead of
     // decoding it again; none: the mirror decodes.
-    ProgramMonitor(LiveController& live, OutputWindowController* outputs, QWidget* parent = nullptr);
+    ProgramMonitor(LiveController& live, OutputMonitoring* outputs, QWidget* parent = nullptr);
 
     OutputPane& pane() const { return *m_pane; }
 
@@ -38,7 +38,7 @@ private:
     void showState(const OutputState& state, bool animated);
 
     LiveController& m_live;
-    QPointer<OutputWindowController> m_outputs;
+    QPointer<OutputMonitoring> m_outputs;
     QLabel* m_title = nullptr;
     QLabel* m_status = nullptr;
     QWidget* m_outdatedBar = nullptr;

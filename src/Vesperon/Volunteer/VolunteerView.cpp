@@ -8,7 +8,8 @@
 #include <Vesperon/Control/OutputPane.h>
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/OutputWindowController.h>
+#include <OutputKit/FrameRelay.h>
+#include <Vesperon/Control/OutputMonitoring.h>
 #include <Platform/Assert.h>
 #include <RenderKit/SlideTheme.h>
 #include <ServiceKit/LibraryStore.h>

@@ -17,7 +17,7 @@ namespace vesperon {
 class LibraryStore;
 class LiveController;
 class OutputPane;
-class OutputWindowController;
+class OutputMonitoring;
 class OwnerAuthenticator;
 class PlaylistStore;
 class VolunteerMode;
@@ -41,7 +41,7 @@ public:
         LiveController* live = nullptr;
         PlaylistStore* playlists = nullptr;
         LibraryStore* library = nullptr;
-        OutputWindowController* outputs = nullptr;
+        OutputMonitoring* outputs = nullptr;
         OwnerAuthenticator* owner = nullptr;
     };
 

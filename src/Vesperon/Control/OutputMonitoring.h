@@ -1,0 +1,48 @@
+#pragma once
+
+#include <OutputKit/StageFeed.h>
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vesperon {
+
+class FrameRelay;
+class OutputHostClient;
+class OutputWindowController;
+struct StageLayout;
+
+// What the control window's own views need of the outputs beside the live
+// controller's ports: the video frames of the audience picture for the
+// program mirror and the volunteer screen, the mirror's still size for
+// prewarming, whether an audience view plays media, the stage picture for the
+// phone, and reloading the web page. Served by the outputs in this process
+// or by the output host; the views do not know which. Main thread.
+class OutputMonitoring : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // The relay the mirrors subscribe to instead of decoding again; it lives
+    // as long as this object. None: the mirrors decode.
+    virtual std::shared_ptr<FrameRelay> frameRelay() const = 0;
+    // A view that shows stills at its own size, for as long as `owner` lives.
+    virtual void addStillViewer(QObject* owner, std::function<double()> stillPixelSize) = 0;
+    // An audience view (or the share view) is there to play the medium on air.
+    virtual bool hasAudienceView() const = 0;
+    // What a stage display would show now with these layouts.
+    virtual StageFeed stageFeed(const StageLayout& layout, const std::optional<StageLayout>& pictureLayout) = 0;
+    virtual void reloadWebPage() = 0;
+
+    // The outputs in this process.
+    static std::unique_ptr<OutputMonitoring> of(OutputWindowController& outputs, QObject* parent = nullptr);
+    // The output host: video frames through its shared frames, the stage
+    // picture drawn in this process from the last picture sent.
+    static std::unique_ptr<OutputMonitoring> of(OutputHostClient& client, QObject* parent = nullptr);
+};
+
+} // namespace vesperon
