@@ -1,0 +1,46 @@
+#include "OutputHostWindows.h"
+
+#include "SteppedAnimationDriver.h"
+
+#include <OutputKit/OutputWindow.h>
+#include <OutputKit/OutputWindowController.h>
+
+#include <QPointer>
+
+namespace vesperon::OutputHostWindows {
+
+OutputHostServer::Windows of(OutputWindowController& controller, SteppedAnimationDriver* clock)
+{
+    OutputHostServer::Windows windows;
+    windows.audienceWindows = [&controller] {
+        QList<QQuickWindow*> result;
+        for (const OutputWindowController::OutputFrame& frame : controller.outputFrames()) {
+            if (controller.windowRole(frame.displayID) == OutputRole::audience)
+                if (OutputWindow* window = controller.window(frame.displayID))
+                    result.append(window);
+        }
+        return result;
+    };
+    windows.hasAudienceView = [&controller] { return !controller.playbackTargets().isEmpty(); };
+    windows.grab = [&controller](quint32 displayID) {
+        OutputWindow* window = controller.window(displayID);
+        return window ? window->grabWindow() : QImage();
+    };
+    windows.reloadWebPage = [&controller] { controller.reloadWebPage(); };
+    // The controller keeps a still size while its owner lives: one owner for
+    // the sizes the program sent last, replaced with every new list.
+    auto owner = std::make_shared<std::unique_ptr<QObject>>();
+    windows.setStillViewerSizes = [&controller, owner](const QList<double>& pixelSizes) {
+        owner->reset(new QObject);
+        for (double size : pixelSizes)
+            controller.addStillViewer(owner->get(), [size] { return size; });
+    };
+    QPointer<SteppedAnimationDriver> steppedClock = clock;
+    windows.step = [steppedClock](int milliseconds) {
+        if (steppedClock)
+            steppedClock->step(milliseconds);
+    };
+    return windows;
+}
+
+} // namespace vesperon::OutputHostWindows

@@ -1,0 +1,107 @@
+// vesperon-output: the output host. The program starts it (or finds it still
+// running after the program itself was killed) and drives it through the
+// socket at the rendezvous; every output window lives here, so that a stall
+// or a crash of the control window never reaches the projector.
+//
+// Options: --stepped-clock (test mode: animations advance only when the
+// program steps them, and the composed picture can be asked for).
+// Exit status: 0 when told to quit or when no program came back in time,
+// 2 for a wrong command line, 3 when another host of this user already
+// serves the rendezvous, 4 when the rendezvous cannot be taken.
+#include <OutputHost/OutputHostServer.h>
+#include <OutputHost/OutputHostWindows.h>
+#include <OutputHost/SteppedAnimationDriver.h>
+
+#include <MediaKit/MediaProbe.h>
+#include <OutputKit/OutputWindowController.h>
+#include <OutputKit/SceneGraphBackend.h>
+#include <OutputKit/WebPageProcess.h>
+#include <Platform/MallocArenas.h>
+#include <Platform/PictureLimits.h>
+#include <Platform/ProgramLog.h>
+#include <Platform/ShaderDiskCache.h>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kUsageExitCode = 2;
+constexpr int kAlreadyServedExitCode = 3;
+constexpr int kCannotListenExitCode = 4;
+
+constexpr char kSteppedClock[] = "--stepped-clock";
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    using namespace vesperon;
+
+    // Read before Qt starts: the render loop is chosen with the first window.
+    bool steppedClock = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], kSteppedClock) == 0) {
+            steppedClock = true;
+        } else {
+            std::fprintf(stderr, "usage: vesperon-output [%s]\nVesperon starts this program itself.\n", kSteppedClock);
+            return kUsageExitCode;
+        }
+    }
+
+    // As the program does, before the first thread and before anything speaks;
+    // the host keeps a log of its own beside the program's.
+    MallocArenas::bound();
+    ProgramLog::Options log;
+    log.folder = ProgramLog::defaultFolder() + QStringLiteral("/output-host");
+    ProgramLog::install(log);
+    ShaderDiskCache::applyAtStartUp();
+
+    // The stepped clock drives the animations of the GUI thread; a threaded
+    // render loop would run the fades on a clock of its own.
+    if (steppedClock)
+        qputenv("QSG_RENDER_LOOP", "basic");
+
+    QGuiApplication app(argc, argv);
+    // The program's name and organisation: the same folders and settings.
+    QGuiApplication::setApplicationName(QStringLiteral("Vesperon"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Vesperon"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    SceneGraphBackend::chooseAtStartUp();
+    MediaProbe::install();
+    PictureLimits::applyToQt();
+
+    // Installed before the first window exists, so no render loop has put its own in place.
+    std::unique_ptr<SteppedAnimationDriver> clock;
+    if (steppedClock) {
+        clock = std::make_unique<SteppedAnimationDriver>();
+        clock->install();
+    }
+
+    std::shared_ptr<OutputWindowController> outputs = OutputWindowController::make();
+    // Web pages are shown by a process of their own, started with the first page.
+    outputs->setWebPageHost(std::make_unique<WebPageProcess>());
+
+    OutputHostServer::Options options;
+    options.testMode = steppedClock;
+    OutputHostServer server(LiveOutputs::of(outputs), OutputHostWindows::of(*outputs, clock.get()), options);
+    switch (server.listen()) {
+    case OutputHostServer::ListenResult::listening:
+        break;
+    case OutputHostServer::ListenResult::alreadyServed:
+        qInfo("vesperon-output: %s", qPrintable(server.errorString()));
+        return kAlreadyServedExitCode;
+    case OutputHostServer::ListenResult::failed:
+        qCritical("vesperon-output: %s", qPrintable(server.errorString()));
+        return kCannotListenExitCode;
+    }
+    QObject::connect(&server, &OutputHostServer::finished, &app, [](OutputHostServer::Ending) {
+        // From the event loop: the command that ended the host is still on the stack.
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    return app.exec();
+}

@@ -1,0 +1,849 @@
+// The output host's server driven through a real socket, with a recording
+// stand-in for the output window controller: commands reach the ports in
+// order, the ports' callbacks come back as events, a new controller replaces
+// the old one without touching the windows, and a controller that misbehaves
+// or leaves takes nothing down.
+#include <OutputHost/OutputHostServer.h>
+
+#include <Support/SongFixtures.h>
+
+#include <QLocalSocket>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace vesperon;
+using namespace vesperon::OutputHostProtocol;
+
+Q_DECLARE_METATYPE(vesperon::OutputHostProtocol::Command)
+Q_DECLARE_METATYPE(vesperon::OutputHostProtocol::Event)
+Q_DECLARE_METATYPE(std::optional<vesperon::PeerProcess::Credentials>)
+
+namespace {
+
+QString joined(const QList<double>& values)
+{
+    QStringList parts;
+    for (double value : values)
+        parts.append(QString::number(value));
+    return parts.join(QLatin1Char(','));
+}
+
+// Every port call, written down in the order it came, and answers set by the test.
+class RecordingPorts : public OutputStateSink, public OutputDisplays, public OutputTransport, public OutputFeeds {
+public:
+    QStringList calls;
+
+    std::optional<PlaybackPosition> position;
+    bool playing = false;
+    bool muted = true;
+    bool openOutputs = false;
+    QList<AvailableScreen> screens{{7, QStringLiteral("projector"), QSizeF(1920, 1080)}};
+    std::optional<NDIError> ndiAnswer;
+
+    void apply(const OutputState& state, bool animated) override
+    {
+        calls.append(QStringLiteral("apply %1 %2")
+                         .arg(state.slide ? state.slide->uuid : QStringLiteral("-"),
+                              animated ? QStringLiteral("animated") : QStringLiteral("cut")));
+    }
+    void setCrossfadeDuration(double seconds) override { calls.append(QStringLiteral("crossfade %1").arg(seconds)); }
+    void setTheme(const SlideTheme& theme) override
+    {
+        calls.append(QStringLiteral("theme %1").arg(theme.safeAreaInset));
+    }
+    void setLogo(const std::optional<QImage>& image) override
+    {
+        calls.append(image ? QStringLiteral("logo %1x%2").arg(image->width()).arg(image->height())
+                           : QStringLiteral("logo none"));
+    }
+
+    void configure(const OutputConfiguration& configuration) override
+    {
+        openOutputs = true;
+        calls.append(QStringLiteral("configure %1 %2")
+                         .arg(configuration.displayID)
+                         .arg(OutputRoles::toString(configuration.role)));
+    }
+    void removeOutput(quint32 displayID) override { calls.append(QStringLiteral("remove %1").arg(displayID)); }
+    void removeAllOutputs() override
+    {
+        openOutputs = false;
+        calls.append(QStringLiteral("removeAll"));
+    }
+    bool hasOpenOutputs() const override { return openOutputs; }
+    QList<AvailableScreen> availableScreens() const override { return screens; }
+
+    std::optional<PlaybackPosition> mediaPlaybackPosition() const override { return position; }
+    bool isMediaPlaying() const override { return playing; }
+    void refreshFrameSource() override { calls.append(QStringLiteral("refreshFrameSource")); }
+    void prewarm(const QUrl& url) override { calls.append(QStringLiteral("prewarm ") + url.toString()); }
+    bool hasPlaybackTarget() const override { return false; }
+    void pauseMedia() override { calls.append(QStringLiteral("pause")); }
+    void resumeMedia() override { calls.append(QStringLiteral("resume")); }
+    void restartMedia() override { calls.append(QStringLiteral("restart")); }
+    void seekMedia(double seconds) override { calls.append(QStringLiteral("seek %1").arg(seconds)); }
+    void setMediaMuted(bool value) override
+    {
+        muted = value;
+        calls.append(QStringLiteral("muted %1").arg(value));
+    }
+    void setMediaVolume(double volume) override { calls.append(QStringLiteral("volume %1").arg(volume)); }
+    void setMediaFit(MediaCue::Fit fit) override { calls.append(QStringLiteral("fit %1").arg(int(fit))); }
+    bool mediaIsMuted() const override { return muted; }
+    double mediaVolume() const override { return 1; }
+    MediaCue::Fit mediaFit() const override { return MediaCue::Fit::fit; }
+    bool isCapturing() const override { return false; }
+    void pickCaptureWindow() override { calls.append(QStringLiteral("pickCaptureWindow")); }
+    void setMeasuresPlayback(bool measures) override { calls.append(QStringLiteral("measures %1").arg(measures)); }
+    void setAudioOutputDeviceUID(const std::optional<QString>& uid) override
+    {
+        calls.append(QStringLiteral("audioDevice ") + uid.value_or(QStringLiteral("none")));
+    }
+
+    void showShareWindow(const SlideTheme&) override { calls.append(QStringLiteral("showShare")); }
+    void hideShareWindow() override { calls.append(QStringLiteral("hideShare")); }
+    void showBroadcastWindow(const BroadcastStyle& style) override
+    {
+        calls.append(QStringLiteral("showBroadcast %1").arg(int(style.key)));
+    }
+    void hideBroadcastWindow() override { calls.append(QStringLiteral("hideBroadcast")); }
+    void setBroadcastStyle(const BroadcastStyle& style) override
+    {
+        calls.append(QStringLiteral("broadcastStyle %1").arg(int(style.key)));
+    }
+    std::optional<NDIError> startNDI(const BroadcastStyle&) override
+    {
+        calls.append(QStringLiteral("startNDI"));
+        return ndiAnswer;
+    }
+    void stopNDI() override { calls.append(QStringLiteral("stopNDI")); }
+    void setWebPage(const std::optional<QUrl>& url) override
+    {
+        calls.append(QStringLiteral("webPage ") + (url ? url->toString() : QStringLiteral("none")));
+    }
+    void setWebPageSnapshotting(bool fast) override { calls.append(QStringLiteral("snapshotting %1").arg(fast)); }
+};
+
+// The program's end of the socket, speaking the protocol by hand.
+class Controller {
+public:
+    explicit Controller(const QString& path) { m_socket.connectToServer(path); }
+
+    bool isConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
+    bool waitForDisconnected()
+    {
+        return QTest::qWaitFor([this] { return m_socket.state() == QLocalSocket::UnconnectedState; }, 5000);
+    }
+
+    void send(const Command& command) { sendRaw(encode(command)); }
+    void sendRaw(const QByteArray& bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+    // Hello, and the host's welcome.
+    std::optional<WelcomeEvent> greet(quint32 version = OutputHostProtocol::version)
+    {
+        send(HelloCommand{version, 4242});
+        return waitFor<WelcomeEvent>();
+    }
+    // A ping whose pong says that everything sent before it was applied.
+    bool sync()
+    {
+        const quint32 serial = ++m_pings;
+        send(PingCommand{serial});
+        return waitFor<PongEvent>([serial](const PongEvent& pong) { return pong.serial == serial; }).has_value();
+    }
+
+    // The first event of that type (matching `accept`) not taken yet; waits for it.
+    template <typename T> std::optional<T> waitFor(std::function<bool(const T&)> accept = {}, int timeoutMs = 5000)
+    {
+        std::optional<T> found;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                read();
+                for (qsizetype i = 0; i < m_events.size(); ++i) {
+                    if (const T* event = std::get_if<T>(&m_events[i]); event && (!accept || accept(*event))) {
+                        found = *event;
+                        m_events.remove(i);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return arrived ? found : std::nullopt;
+    }
+    // Every event received so far, taken.
+    QList<Event> takeEvents()
+    {
+        read();
+        return std::exchange(m_events, {});
+    }
+
+private:
+    void read()
+    {
+        m_reader.append(m_socket.readAll());
+        while (const std::optional<QByteArray> frame = m_reader.next())
+            m_events.append(decodeEvent(*frame));
+    }
+
+    QLocalSocket m_socket;
+    FrameReader m_reader{maxEventFrame};
+    QList<Event> m_events;
+    quint32 m_pings = 0;
+};
+
+// A server on a socket of its own folder, over recording ports.
+struct Host {
+    QTemporaryDir dir;
+    std::shared_ptr<RecordingPorts> ports = std::make_shared<RecordingPorts>();
+    // The windows' part: what the server asked of it.
+    QStringList windowCalls;
+    QList<QQuickWindow*> audienceWindows;
+    std::unique_ptr<OutputHostServer> server;
+
+    QString path() const { return dir.filePath(QStringLiteral("output-host")); }
+
+    bool start(OutputHostServer::Options options = {})
+    {
+        options.socketPath = path();
+        OutputHostServer::Windows windows;
+        windows.audienceWindows = [this] { return audienceWindows; };
+        windows.hasAudienceView = [] { return true; };
+        windows.grab = [this](quint32 displayID) {
+            windowCalls.append(QStringLiteral("grab %1").arg(displayID));
+            QImage image(32, 18, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::magenta);
+            return image;
+        };
+        windows.reloadWebPage = [this] { windowCalls.append(QStringLiteral("reloadWebPage")); };
+        windows.setStillViewerSizes = [this](const QList<double>& sizes) {
+            windowCalls.append(QStringLiteral("stillSizes ") + joined(sizes));
+        };
+        windows.step = [this](int milliseconds) { windowCalls.append(QStringLiteral("step %1").arg(milliseconds)); };
+        server = std::make_unique<OutputHostServer>(LiveOutputs::of(ports), windows, options);
+        return server->listen() == OutputHostServer::ListenResult::listening;
+    }
+};
+
+SlideTheme themeWithInset(double inset)
+{
+    SlideTheme theme = SlideTheme::sanctuary();
+    theme.safeAreaInset = inset;
+    return theme;
+}
+
+OutputConfiguration configuration(quint32 displayID, OutputRole role = OutputRole::audience)
+{
+    OutputConfiguration result;
+    result.displayID = displayID;
+    result.role = role;
+    return result;
+}
+
+ApplyCommand applyOf(quint64 serial, const QString& slide, bool animated = false)
+{
+    ApplyCommand command;
+    command.serial = serial;
+    command.state.slide = test::slideWith({}, RVColor::black, std::nullopt, slide);
+    command.animated = animated;
+    return command;
+}
+
+// Raises one of the ports' callbacks.
+using Raise = std::function<void(RecordingPorts&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Raise)
+
+class TestOutputHostServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandsReachThePorts_data();
+    void commandsReachThePorts();
+    void callbacksComeBackAsEvents_data();
+    void callbacksComeBackAsEvents();
+    void startingNDIIsAnswered();
+    void pongFollowsEveryEarlierCommand();
+    void statusIsSentOnChangeOnly();
+    void newControllerReplacesTheOldWithoutTouchingWindows();
+    void unchangedSettingsAreNotAppliedAgain();
+    void badFrameEndsTheConnectionButNotTheHost_data();
+    void badFrameEndsTheConnectionButNotTheHost();
+    void otherVersionIsToldAndEnded();
+    void hostEndsWhenLonely_data();
+    void hostEndsWhenLonely();
+    void quitClosesEveryOutput();
+    void testCommandsNeedTestMode_data();
+    void testCommandsNeedTestMode();
+    void presentedAfterEveryAudienceWindowDrew();
+    void secondHostFindsTheRendezvousServed();
+    void peersOfOtherUsersAreRefused_data();
+    void peersOfOtherUsersAreRefused();
+    void socketCredentialsNameThisUser();
+};
+
+void TestOutputHostServer::commandsReachThePorts_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("expected");
+
+    QImage logo(40, 20, QImage::Format_ARGB32_Premultiplied);
+    logo.fill(Qt::white);
+    BroadcastStyle black;
+    black.key = BroadcastStyle::Key::black;
+
+    QTest::newRow("apply") << Command(applyOf(1, QStringLiteral("A"), true)) << "apply A animated";
+    QTest::newRow("crossfade") << Command(CrossfadeCommand{0.8}) << "crossfade 0.8";
+    QTest::newRow("theme") << Command(ThemeCommand{themeWithInset(0.07)}) << "theme 0.07";
+    QTest::newRow("logo") << Command(LogoCommand{logo}) << "logo 40x20";
+    QTest::newRow("no logo") << Command(LogoCommand{std::nullopt}) << "logo none";
+    QTest::newRow("configure") << Command(ConfigureCommand{configuration(9, OutputRole::stage)}) << "configure 9 stage";
+    QTest::newRow("remove") << Command(RemoveOutputCommand{9}) << "remove 9";
+    QTest::newRow("remove all") << Command(RemoveAllOutputsCommand{}) << "removeAll";
+    QTest::newRow("prewarm") << Command(PrewarmCommand{QUrl::fromLocalFile(QStringLiteral("/m/배경.mp4"))})
+                             << "prewarm file:///m/배경.mp4";
+    QTest::newRow("frame source") << Command(RefreshFrameSourceCommand{}) << "refreshFrameSource";
+    QTest::newRow("pause") << Command(TransportCommand{TransportCommand::Action::pause}) << "pause";
+    QTest::newRow("resume") << Command(TransportCommand{TransportCommand::Action::resume}) << "resume";
+    QTest::newRow("restart") << Command(TransportCommand{TransportCommand::Action::restart}) << "restart";
+    QTest::newRow("seek") << Command(SeekCommand{12.5}) << "seek 12.5";
+    QTest::newRow("muted") << Command(MutedCommand{false}) << "muted 0";
+    QTest::newRow("volume") << Command(VolumeCommand{0.25}) << "volume 0.25";
+    QTest::newRow("fit") << Command(FitCommand{MediaCue::Fit::stretch})
+                         << QStringLiteral("fit %1").arg(int(MediaCue::Fit::stretch));
+    QTest::newRow("pick capture") << Command(PickCaptureWindowCommand{}) << "pickCaptureWindow";
+    QTest::newRow("measures") << Command(MeasuresPlaybackCommand{true}) << "measures 1";
+    QTest::newRow("audio device") << Command(AudioDeviceCommand{QStringLiteral("hw:1")}) << "audioDevice hw:1";
+    QTest::newRow("default audio device") << Command(AudioDeviceCommand{std::nullopt}) << "audioDevice none";
+    QTest::newRow("share shown") << Command(ShareWindowCommand{SlideTheme::sanctuary()}) << "showShare";
+    QTest::newRow("share hidden") << Command(ShareWindowCommand{std::nullopt}) << "hideShare";
+    QTest::newRow("broadcast shown") << Command(BroadcastWindowCommand{black}) << "showBroadcast 1";
+    QTest::newRow("broadcast hidden") << Command(BroadcastWindowCommand{std::nullopt}) << "hideBroadcast";
+    QTest::newRow("broadcast style") << Command(BroadcastStyleCommand{black}) << "broadcastStyle 1";
+    QTest::newRow("stop NDI") << Command(StopNDICommand{}) << "stopNDI";
+    QTest::newRow("web page") << Command(WebPageCommand{QUrl(QStringLiteral("https://example.org/"))})
+                              << "webPage https://example.org/";
+    QTest::newRow("no web page") << Command(WebPageCommand{std::nullopt}) << "webPage none";
+    QTest::newRow("snapshotting") << Command(WebPageSnapshottingCommand{true}) << "snapshotting 1";
+    QTest::newRow("reload page") << Command(ReloadWebPageCommand{}) << "reloadWebPage";
+    QTest::newRow("still sizes") << Command(StillViewerSizesCommand{{480, 960}}) << "stillSizes 480,960";
+}
+
+void TestOutputHostServer::commandsReachThePorts()
+{
+    QFETCH(Command, command);
+    QFETCH(QString, expected);
+
+    Host host;
+    QVERIFY(host.start());
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    controller.send(command);
+    QVERIFY(controller.sync());
+    QCOMPARE(host.ports->calls + host.windowCalls, QStringList{expected});
+}
+
+void TestOutputHostServer::callbacksComeBackAsEvents_data()
+{
+    QTest::addColumn<Raise>("raise");
+    QTest::addColumn<Event>("expected");
+
+    const PlaybackReading reading{29.5, 60, 30, true};
+    QTest::newRow("main thread recovered")
+        << Raise([](RecordingPorts& p) { p.onMainThreadRecovered(); }) << Event(MainThreadRecoveredEvent{});
+    QTest::newRow("request stop") << Raise([](RecordingPorts& p) { p.onRequestStop(5); }) << Event(RequestStopEvent{5});
+    QTest::newRow("window closed") << Raise([](RecordingPorts& p) { p.onWindowClosed(6); })
+                                   << Event(WindowClosedEvent{6});
+    QTest::newRow("screens changed") << Raise([](RecordingPorts& p) { p.onScreensChanged(); })
+                                     << Event(ScreensChangedEvent{});
+    QTest::newRow("capture ended") << Raise([](RecordingPorts& p) { p.onCaptureEnded(); })
+                                   << Event(CaptureEndedEvent{});
+    QTest::newRow("reading") << Raise([reading](RecordingPorts& p) { p.onPlaybackReading(reading); })
+                             << Event(PlaybackReadingEvent{reading});
+    QTest::newRow("reading ended") << Raise([](RecordingPorts& p) { p.onPlaybackReading(std::nullopt); })
+                                   << Event(PlaybackReadingEvent{std::nullopt});
+    QTest::newRow("media ended") << Raise([](RecordingPorts& p) { p.onMediaEndedRequestingBlack(); })
+                                 << Event(MediaEndedEvent{});
+    QTest::newRow("media refused") << Raise([](RecordingPorts& p) {
+        p.onMediaRefused(QStringLiteral("재생할 수 없는 영상"));
+    }) << Event(MediaRefusedEvent{QStringLiteral("재생할 수 없는 영상")});
+    QTest::newRow("share closed") << Raise([](RecordingPorts& p) { p.onShareWindowClosed(); })
+                                  << Event(ShareWindowClosedEvent{});
+    QTest::newRow("broadcast closed") << Raise([](RecordingPorts& p) { p.onBroadcastWindowClosed(); })
+                                      << Event(BroadcastWindowClosedEvent{});
+    QTest::newRow("NDI failed") << Raise([](RecordingPorts& p) { p.onNDIFailed(NDIError::senderFailed()); })
+                                << Event(NDIFailedEvent{NDIError::senderFailed()});
+}
+
+void TestOutputHostServer::callbacksComeBackAsEvents()
+{
+    QFETCH(Raise, raise);
+    QFETCH(Event, expected);
+
+    Host host;
+    QVERIFY(host.start());
+    // Raised without a controller: nobody hears it, and nothing breaks.
+    raise(*host.ports);
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    QVERIFY(controller.sync());
+    raise(*host.ports);
+    QVERIFY(controller.sync());
+    QList<Event> heard;
+    for (const Event& event : controller.takeEvents())
+        if (!std::holds_alternative<StatusEvent>(event))
+            heard.append(event);
+    QCOMPARE(heard.size(), 1);
+    QVERIFY2(heard.front() == expected, name(heard.front()));
+}
+
+void TestOutputHostServer::startingNDIIsAnswered()
+{
+    Host host;
+    QVERIFY(host.start());
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+
+    controller.send(StartNDICommand{11, BroadcastStyle{}});
+    std::optional<NDIStartedEvent> started = controller.waitFor<NDIStartedEvent>();
+    QVERIFY(started);
+    QCOMPARE(started->serial, quint64(11));
+    QVERIFY(!started->error);
+
+    host.ports->ndiAnswer = NDIError::runtimeMissing();
+    controller.send(StartNDICommand{12, BroadcastStyle{}});
+    started = controller.waitFor<NDIStartedEvent>();
+    QVERIFY(started);
+    QCOMPARE(started->serial, quint64(12));
+    QVERIFY(started->error == NDIError::runtimeMissing());
+}
+
+void TestOutputHostServer::pongFollowsEveryEarlierCommand()
+{
+    Host host;
+    QVERIFY(host.start());
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+
+    // One write: the host reads everything at once and still answers in order.
+    QByteArray bytes;
+    for (int i = 0; i < 50; ++i)
+        bytes += encode(applyOf(i, QStringLiteral("S%1").arg(i)));
+    bytes += encode(PingCommand{77});
+    bytes += encode(SeekCommand{3});
+    controller.sendRaw(bytes);
+
+    std::optional<PongEvent> pong;
+    QList<quint64> presentedBefore;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const Event& event : controller.takeEvents()) {
+            if (const auto* presented = std::get_if<PresentedEvent>(&event); presented && !pong)
+                presentedBefore.append(presented->serial);
+            if (const auto* answer = std::get_if<PongEvent>(&event))
+                pong = *answer;
+        }
+        return pong.has_value();
+    }));
+    QCOMPARE(pong->serial, quint32(77));
+    // Without an audience window every state counts as drawn at once, in order.
+    QCOMPARE(presentedBefore.size(), 50);
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(presentedBefore[i], quint64(i));
+    QVERIFY(controller.sync());
+    QCOMPARE(host.ports->calls.size(), 51);
+    QCOMPARE(host.ports->calls.at(49), QStringLiteral("apply S49 cut"));
+    QCOMPARE(host.ports->calls.last(), QStringLiteral("seek 3"));
+}
+
+void TestOutputHostServer::statusIsSentOnChangeOnly()
+{
+    Host host;
+    OutputHostServer::Options options;
+    options.statusInterval = std::chrono::milliseconds(20);
+    QVERIFY(host.start(options));
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+
+    // The whole status at once.
+    std::optional<StatusEvent> first = controller.waitFor<StatusEvent>();
+    QVERIFY(first);
+    QVERIFY(first->status.isMuted);
+    QCOMPARE(first->status.screens, host.ports->screens);
+    QVERIFY(first->status.hasAudienceView);
+
+    // Nothing changed: nothing more, however often the host looks.
+    QTest::qWait(200);
+    QVERIFY(!controller.waitFor<StatusEvent>({}, 0));
+
+    // A command that changes what the status reports.
+    controller.send(MutedCommand{false});
+    std::optional<StatusEvent> unmuted = controller.waitFor<StatusEvent>();
+    QVERIFY(unmuted);
+    QVERIFY(!unmuted->status.isMuted);
+
+    // A change the host only finds by looking: the playing medium moves on.
+    host.ports->playing = true;
+    host.ports->position = OutputTransport::PlaybackPosition{1.5, 30};
+    std::optional<StatusEvent> playing = controller.waitFor<StatusEvent>();
+    QVERIFY(playing);
+    QVERIFY(playing->status.isPlaying);
+    QVERIFY(playing->status.position);
+    QCOMPARE(playing->status.position->currentSeconds, 1.5);
+    QVERIFY(controller.sync());
+    QVERIFY(!controller.waitFor<StatusEvent>({}, 100));
+}
+
+void TestOutputHostServer::newControllerReplacesTheOldWithoutTouchingWindows()
+{
+    Host host;
+    QVERIFY(host.start());
+    QSignalSpy finished(host.server.get(), &OutputHostServer::finished);
+    auto first = std::make_unique<Controller>(host.path());
+    std::optional<WelcomeEvent> welcome = first->greet();
+    QVERIFY(welcome);
+    QVERIFY(!welcome->hasPicture);
+    QCOMPARE(welcome->hostPid, QCoreApplication::applicationPid());
+    first->send(ConfigureCommand{configuration(3)});
+    first->send(applyOf(1, QStringLiteral("A")));
+    QVERIFY(first->sync());
+    const QStringList before = host.ports->calls;
+
+    // The restarted program: its predecessor's connection is still open.
+    Controller second(host.path());
+    welcome = second.greet();
+    QVERIFY(welcome);
+    QVERIFY(welcome->hasPicture);
+    QVERIFY(first->waitForDisconnected());
+    QVERIFY(second.sync());
+    QCOMPARE(host.ports->calls, before);
+    QVERIFY(host.server->hasController());
+    QVERIFY(finished.isEmpty());
+
+    // The new controller drives the outputs.
+    second.send(applyOf(2, QStringLiteral("B")));
+    QVERIFY(second.waitFor<PresentedEvent>([](const PresentedEvent& e) { return e.serial == 2; }));
+    QCOMPARE(host.ports->calls.last(), QStringLiteral("apply B cut"));
+}
+
+void TestOutputHostServer::unchangedSettingsAreNotAppliedAgain()
+{
+    Host host;
+    QVERIFY(host.start());
+    host.ports->screens = {{3, QStringLiteral("projector"), QSizeF(1920, 1080)},
+                           {4, QStringLiteral("stage"), QSizeF(1280, 720)}};
+    QImage logo(8, 8, QImage::Format_ARGB32_Premultiplied);
+    logo.fill(Qt::red);
+    // As the program keeps them: the audience display's configuration carries the theme.
+    OutputConfiguration audience = configuration(3);
+    audience.theme = themeWithInset(0.05);
+    const QList<Command> picture{ConfigureCommand{audience},
+                                 ConfigureCommand{configuration(4, OutputRole::stage)},
+                                 ThemeCommand{themeWithInset(0.05)},
+                                 LogoCommand{logo},
+                                 CrossfadeCommand{0.6},
+                                 BroadcastStyleCommand{BroadcastStyle{}},
+                                 WebPageCommand{QUrl(QStringLiteral("https://example.org/"))},
+                                 AudioDeviceCommand{QStringLiteral("hw:2")}};
+    {
+        Controller first(host.path());
+        QVERIFY(first.greet());
+        for (const Command& command : picture)
+            first.send(command);
+        QVERIFY(first.sync());
+    }
+    const QStringList applied = host.ports->calls;
+    QCOMPARE(applied.size(), picture.size());
+
+    // After a crash of the program, its successor sends the whole picture
+    // again: nothing of it reaches the windows a second time.
+    Controller second(host.path());
+    QVERIFY(second.greet());
+    for (const Command& command : picture)
+        second.send(command);
+    QVERIFY(second.sync());
+    QCOMPARE(host.ports->calls, applied);
+
+    // What did change is applied: another role, a new theme, a configuration
+    // other than what the theme made of it, and one whose display was removed.
+    second.send(ConfigureCommand{configuration(4, OutputRole::broadcast)});
+    second.send(ThemeCommand{themeWithInset(0.1)});
+    second.send(ConfigureCommand{configuration(3)});
+    second.send(RemoveOutputCommand{3});
+    second.send(ConfigureCommand{configuration(3)});
+    QVERIFY(second.sync());
+    QCOMPARE(host.ports->calls.mid(applied.size()),
+             (QStringList{"configure 4 broadcast", "theme 0.1", "configure 3 audience", "remove 3",
+                          "configure 3 audience"}));
+
+    // The controller keeps the old theme for a display that is not attached:
+    // its configuration, sent again with the new theme, is applied.
+    const qsizetype before = host.ports->calls.size();
+    OutputConfiguration unplugged = configuration(5);
+    unplugged.theme = themeWithInset(0.1);
+    second.send(ConfigureCommand{unplugged});
+    second.send(ThemeCommand{themeWithInset(0.2)});
+    unplugged.theme = themeWithInset(0.2);
+    second.send(ConfigureCommand{unplugged});
+    OutputConfiguration attached = configuration(3);
+    attached.theme = themeWithInset(0.2);
+    second.send(ConfigureCommand{attached});
+    QVERIFY(second.sync());
+    QCOMPARE(host.ports->calls.mid(before), (QStringList{"configure 5 audience", "theme 0.2", "configure 5 audience"}));
+}
+
+void TestOutputHostServer::badFrameEndsTheConnectionButNotTheHost_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("greetFirst");
+
+    const auto frame = [](const QByteArray& body) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(quint32(body.size()), bytes.data());
+        return bytes + body;
+    };
+    QTest::newRow("unknown message") << frame(QByteArray(1, char(99))) << true;
+    QTest::newRow("an event as a command") << encode(PongEvent{1}) << true;
+    QTest::newRow("frame too large") << QByteArray::fromHex("7fffffff") << true;
+    QTest::newRow("command before hello") << encode(SeekCommand{1}) << false;
+    QTest::newRow("second hello") << encode(HelloCommand{OutputHostProtocol::version, 1}) << true;
+    QTest::newRow("short field") << frame(QByteArray(1, char(Type::removeOutput)) + QByteArray(2, '\0')) << true;
+}
+
+void TestOutputHostServer::badFrameEndsTheConnectionButNotTheHost()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, greetFirst);
+
+    Host host;
+    QVERIFY(host.start());
+    QSignalSpy finished(host.server.get(), &OutputHostServer::finished);
+    Controller bad(host.path());
+    if (greetFirst) {
+        QVERIFY(bad.greet());
+        bad.send(ConfigureCommand{configuration(3)});
+        bad.send(applyOf(1, QStringLiteral("A")));
+        QVERIFY(bad.sync());
+    }
+    const QStringList before = host.ports->calls;
+    bad.sendRaw(bytes);
+    QVERIFY(bad.waitForDisconnected());
+    QVERIFY(!host.server->hasController());
+
+    // The picture stays, and the next controller is let in.
+    QCOMPARE(host.ports->calls, before);
+    Controller next(host.path());
+    std::optional<WelcomeEvent> welcome = next.greet();
+    QVERIFY(welcome);
+    QCOMPARE(welcome->hasPicture, greetFirst);
+    QVERIFY(next.sync());
+    QVERIFY(finished.isEmpty());
+}
+
+void TestOutputHostServer::otherVersionIsToldAndEnded()
+{
+    Host host;
+    QVERIFY(host.start());
+    Controller controller(host.path());
+    std::optional<WelcomeEvent> welcome = controller.greet(OutputHostProtocol::version + 1);
+    QVERIFY(welcome);
+    QCOMPARE(welcome->version, OutputHostProtocol::version);
+    QVERIFY(controller.waitForDisconnected());
+    QVERIFY(!host.server->hasController());
+}
+
+void TestOutputHostServer::hostEndsWhenLonely_data()
+{
+    QTest::addColumn<bool>("controllerCame");
+    QTest::newRow("no controller ever came") << false;
+    QTest::newRow("the controller left") << true;
+}
+
+void TestOutputHostServer::hostEndsWhenLonely()
+{
+    QFETCH(bool, controllerCame);
+
+    using namespace std::chrono_literals;
+    Host host;
+    OutputHostServer::Options options;
+    options.firstControllerWait = controllerCame ? 2000ms : 300ms;
+    options.lonelyWait = 300ms;
+    QVERIFY(host.start(options));
+    QSignalSpy finished(host.server.get(), &OutputHostServer::finished);
+    if (controllerCame) {
+        auto controller = std::make_unique<Controller>(host.path());
+        QVERIFY(controller->greet());
+        // While a controller is there, the host stays.
+        QTest::qWait(2500);
+        QVERIFY(finished.isEmpty());
+        controller.reset();
+    }
+    QVERIFY(finished.wait(2000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.front().front().value<OutputHostServer::Ending>(), OutputHostServer::Ending::lonely);
+    // Alone is not quitting: the windows were left as they were.
+    QVERIFY(!host.ports->calls.contains(QStringLiteral("removeAll")));
+}
+
+void TestOutputHostServer::quitClosesEveryOutput()
+{
+    Host host;
+    QVERIFY(host.start());
+    QSignalSpy finished(host.server.get(), &OutputHostServer::finished);
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    controller.send(ConfigureCommand{configuration(3)});
+    controller.send(QuitCommand{});
+    // Anything after the quit is not applied.
+    controller.send(ConfigureCommand{configuration(4)});
+    QVERIFY2(finished.wait(2000), qPrintable(host.ports->calls.join(';')));
+    QCOMPARE(finished.front().front().value<OutputHostServer::Ending>(), OutputHostServer::Ending::quit);
+    QCOMPARE(host.ports->calls, (QStringList{"configure 3 audience", "stopNDI", "hideBroadcast", "hideShare",
+                                             "webPage none", "removeAll"}));
+    // No second ending once the lonely wait would have run out.
+    QTest::qWait(100);
+    QCOMPARE(finished.size(), 1);
+}
+
+void TestOutputHostServer::testCommandsNeedTestMode_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("step") << Command(StepCommand{16}) << "step 16";
+    QTest::newRow("grab") << Command(GrabCommand{5, 9}) << "grab 9";
+}
+
+void TestOutputHostServer::testCommandsNeedTestMode()
+{
+    QFETCH(Command, command);
+    QFETCH(QString, expected);
+
+    {
+        Host host;
+        QVERIFY(host.start());
+        Controller controller(host.path());
+        QVERIFY(controller.greet());
+        controller.send(command);
+        QVERIFY(controller.waitForDisconnected());
+        QVERIFY(host.windowCalls.isEmpty());
+        QVERIFY(!controller.waitFor<GrabbedEvent>({}, 0));
+    }
+    Host host;
+    OutputHostServer::Options options;
+    options.testMode = true;
+    QVERIFY(host.start(options));
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    controller.send(command);
+    QVERIFY(controller.sync());
+    QCOMPARE(host.windowCalls, QStringList{expected});
+    if (std::holds_alternative<GrabCommand>(command)) {
+        const std::optional<GrabbedEvent> grabbed = controller.waitFor<GrabbedEvent>();
+        QVERIFY(grabbed);
+        QCOMPARE(grabbed->serial, quint64(5));
+        QCOMPARE(grabbed->image.size(), QSize(32, 18));
+        QCOMPARE(grabbed->image.pixelColor(3, 3), QColor(Qt::magenta));
+    }
+}
+
+void TestOutputHostServer::presentedAfterEveryAudienceWindowDrew()
+{
+    Host host;
+    QVERIFY(host.start());
+    QQuickWindow left;
+    QQuickWindow right;
+    for (QQuickWindow* window : {&left, &right}) {
+        window->resize(64, 36);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    host.audienceWindows = {&left, &right};
+    QSignalSpy leftFrames(&left, &QQuickWindow::frameSwapped);
+    QSignalSpy rightFrames(&right, &QQuickWindow::frameSwapped);
+
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    controller.send(applyOf(1, QStringLiteral("A")));
+    // The state changes nothing these windows draw; they draw a frame all the same.
+    std::optional<PresentedEvent> presented = controller.waitFor<PresentedEvent>();
+    QVERIFY(presented);
+    QCOMPARE(presented->serial, quint64(1));
+    QVERIFY(!leftFrames.isEmpty());
+    QVERIFY(!rightFrames.isEmpty());
+
+    // A window that closes before drawing holds nothing up.
+    right.hide();
+    controller.send(applyOf(2, QStringLiteral("B")));
+    presented = controller.waitFor<PresentedEvent>();
+    QVERIFY(presented);
+    QCOMPARE(presented->serial, quint64(2));
+}
+
+void TestOutputHostServer::secondHostFindsTheRendezvousServed()
+{
+    Host first;
+    QVERIFY(first.start());
+    OutputHostServer second(LiveOutputs::of(std::make_shared<RecordingPorts>()), {},
+                            OutputHostServer::Options{first.path()});
+    QCOMPARE(second.listen(), OutputHostServer::ListenResult::alreadyServed);
+    // The first host still answers.
+    Controller controller(first.path());
+    QVERIFY(controller.greet());
+
+    // A socket left behind by a host that died is taken over.
+    first.server.reset();
+    QFile stale(first.path());
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    OutputHostServer third(LiveOutputs::of(std::make_shared<RecordingPorts>()), {},
+                           OutputHostServer::Options{first.path()});
+    QCOMPARE(third.listen(), OutputHostServer::ListenResult::listening);
+    Controller next(first.path());
+    QVERIFY(next.greet());
+}
+
+void TestOutputHostServer::peersOfOtherUsersAreRefused_data()
+{
+    QTest::addColumn<std::optional<PeerProcess::Credentials>>("peer");
+    QTest::addColumn<quint32>("own");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("same user") << std::optional(PeerProcess::Credentials{100, 1000}) << 1000u << true;
+    QTest::newRow("another user") << std::optional(PeerProcess::Credentials{100, 1001}) << 1000u << false;
+    QTest::newRow("root, to a user's host") << std::optional(PeerProcess::Credentials{100, 0}) << 1000u << false;
+    QTest::newRow("a user, to root's host") << std::optional(PeerProcess::Credentials{100, 1000}) << 0u << false;
+    QTest::newRow("credentials unknown") << std::optional<PeerProcess::Credentials>() << 1000u << false;
+}
+
+void TestOutputHostServer::peersOfOtherUsersAreRefused()
+{
+    QFETCH(std::optional<PeerProcess::Credentials>, peer);
+    QFETCH(quint32, own);
+    QFETCH(bool, accepted);
+    QCOMPARE(OutputHostServer::acceptsPeer(peer, own), accepted);
+}
+
+void TestOutputHostServer::socketCredentialsNameThisUser()
+{
+    int ends[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const auto peer = PeerProcess::ofSocket(ends[0]);
+    QVERIFY(OutputHostServer::acceptsPeer(peer, PeerProcess::ownUserID()));
+    QCOMPARE(peer->pid, qint64(::getpid()));
+    ::close(ends[0]);
+    ::close(ends[1]);
+    // Not a socket: no credentials, no entry.
+    QVERIFY(!OutputHostServer::acceptsPeer(PeerProcess::ofSocket(-1), PeerProcess::ownUserID()));
+}
+
+QTEST_MAIN(TestOutputHostServer)
+#include "tst_OutputHostServer.moc"
