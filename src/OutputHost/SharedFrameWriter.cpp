@@ -2,6 +2,7 @@
 
 #include "SharedFrameLayout.h"
 
+#include <MediaKit/VideoFrameConversion.h>
 #include <OutputKit/FrameRelay.h>
 #include <Platform/ProcessPools.h>
 
@@ -251,7 +252,7 @@ void SharedFrameWriter::drain(const std::shared_ptr<Segment>& segment, const std
             pending->waiting = false;
         }
         if (picture.isNull() && frame.isValid())
-            picture = frame.toImage();
+            picture = VideoFrameConversion::toImage(frame);
         frame = QVideoFrame();
         segment->write(picture);
     }

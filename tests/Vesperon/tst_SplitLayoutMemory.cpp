@@ -1,7 +1,9 @@
 // Divider positions kept under a split's name survive a restart; a memory
 // outside any split does nothing.
+#include <Support/SettingsSandbox.h>
 #include <Support/SplitterDrag.h>
 #include <Vesperon/Control/SplitLayoutMemory.h>
+#include <Vesperon/Control/WindowLayoutKeys.h>
 
 #include <Platform/Settings.h>
 
@@ -21,14 +23,14 @@ struct SplitWindow {
     QSplitter splitter{Qt::Horizontal};
     SplitLayoutMemory* memory = nullptr;
 
-    explicit SplitWindow(const QString& name)
+    explicit SplitWindow(const SettingKey<QByteArray>& key)
     {
         for (int pane = 0; pane < 3; ++pane) {
             auto* widget = new QWidget;
             widget->setMinimumWidth(50);
             splitter.addWidget(widget);
         }
-        memory = new SplitLayoutMemory(name, splitter.widget(2));
+        memory = new SplitLayoutMemory(key, splitter.widget(2));
         splitter.resize(600, 200);
         splitter.setSizes({200, 200, 200});
         splitter.show();
@@ -40,20 +42,18 @@ struct SplitWindow {
 class tst_SplitLayoutMemory : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
 
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void positionsSurviveARestart()
     {
         QList<int> moved;
         {
-            SplitWindow first(QStringLiteral("quorel.columns"));
+            SplitWindow first(WindowLayoutKeys::columns);
             QVERIFY(QTest::qWaitForWindowExposed(&first.splitter));
             QTRY_COMPARE(first.splitter.objectName(), QStringLiteral("quorel.columns"));
             QCOMPARE(first.memory->splitter(), &first.splitter);
@@ -65,12 +65,12 @@ private Q_SLOTS:
         // What a restart reads: the file.
         Settings::flush();
         QVERIFY(QSettings().contains(QStringLiteral("quorel.columns")));
-        SplitWindow again(QStringLiteral("quorel.columns"));
+        SplitWindow again(WindowLayoutKeys::columns);
         QVERIFY(QTest::qWaitForWindowExposed(&again.splitter));
         QTRY_COMPARE(again.splitter.sizes(), moved);
 
         // Another name keeps its own layout.
-        SplitWindow other(QStringLiteral("quorel.sidebar"));
+        SplitWindow other(WindowLayoutKeys::sidebar);
         QTRY_COMPARE(other.splitter.objectName(), QStringLiteral("quorel.sidebar"));
         QVERIFY(other.splitter.sizes() != moved);
         QVERIFY(!Settings::contains(QStringLiteral("quorel.sidebar")));
@@ -80,7 +80,7 @@ private Q_SLOTS:
     {
         QList<int> moved;
         {
-            SplitWindow first(QStringLiteral("quorel.gridAndMedia"));
+            SplitWindow first(WindowLayoutKeys::gridAndMedia);
             QTRY_COMPARE(first.splitter.objectName(), QStringLiteral("quorel.gridAndMedia"));
             test::dragDivider(first.splitter, 2, -60);
             moved = first.splitter.sizes();
@@ -88,13 +88,13 @@ private Q_SLOTS:
         }
         Settings::flush();
         QVERIFY(QSettings().contains(QStringLiteral("quorel.gridAndMedia")));
-        SplitWindow again(QStringLiteral("quorel.gridAndMedia"));
+        SplitWindow again(WindowLayoutKeys::gridAndMedia);
         QTRY_COMPARE(again.splitter.sizes(), moved);
     }
 
     void aNamedSplitIsLeftAlone()
     {
-        SplitWindow window(QStringLiteral("quorel.columns"));
+        SplitWindow window(WindowLayoutKeys::columns);
         QTRY_COMPARE(window.splitter.objectName(), QStringLiteral("quorel.columns"));
         test::dragDivider(window.splitter, 1, -100);
         const QList<int> moved = window.splitter.sizes();
@@ -107,7 +107,7 @@ private Q_SLOTS:
     void outsideAnySplitNothingHappens()
     {
         QWidget plain;
-        auto* memory = new SplitLayoutMemory(QStringLiteral("quorel.columns"), &plain);
+        auto* memory = new SplitLayoutMemory(WindowLayoutKeys::columns, &plain);
         plain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plain));
         memory->apply();
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QSplitter splitter;
         splitter.addWidget(new QWidget);
         splitter.addWidget(new QWidget);
-        auto memory = std::make_unique<SplitLayoutMemory>(QStringLiteral("quorel.editorColumns"));
+        auto memory = std::make_unique<SplitLayoutMemory>(WindowLayoutKeys::editorColumns);
         // Its first run found no parent.
         memory->apply();
         QCOMPARE(memory->splitter(), nullptr);

@@ -8,7 +8,8 @@
 
 namespace vesperon {
 
-SplitLayoutMemory::SplitLayoutMemory(const QString& name, QWidget* parent) : QWidget(parent), m_name(name)
+SplitLayoutMemory::SplitLayoutMemory(const SettingKey<QByteArray>& key, QWidget* parent)
+    : QWidget(parent), m_key(key), m_name(key.name())
 {
     setFixedSize(0, 0);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -48,8 +49,8 @@ void SplitLayoutMemory::apply()
         disconnect(m_splitter, nullptr, this, nullptr);
     m_splitter = found;
     found->setObjectName(m_name);
-    const QVariant stored = Settings::value(m_name);
-    if (stored.isValid() && !found->restoreState(stored.toByteArray()))
+    const std::optional<QByteArray> stored = Settings::find(m_key);
+    if (stored && !found->restoreState(*stored))
         qCInfo(lcVesperon) << "split layout" << m_name << "unreadable, default positions kept";
     connect(found, &QSplitter::splitterMoved, this, [this] {
         // Taken now: by the time the write is due the splitter may be gone.
@@ -65,7 +66,7 @@ void SplitLayoutMemory::store()
         return;
     // The dividers stay where the operator put them if the write fails: moving
     // them back under the hand would be worse than a layout the next start forgets.
-    Settings::setDeferred(m_name, m_pending, nullptr,
+    Settings::setDeferred(m_key, m_pending, nullptr,
                           [name = m_name] { qCWarning(lcVesperon) << "split layout" << name << "not stored"; });
     m_pending.clear();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <Platform/SettingKey.h>
+
+#include <QByteArray>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -12,13 +15,14 @@ namespace vesperon {
 // placed inside one pane of a QSplitter: it finds the nearest enclosing
 // splitter, names it, restores the positions stored under the name and from
 // then on stores them whenever the operator moves a divider. Qt keeps no
-// layouts of its own, so they live in the settings under the name itself
-// ("quorel.columns"). A memory outside any splitter does nothing.
+// layouts of its own, so they live in the settings under the key, whose name
+// the splitter takes (WindowLayoutKeys.h). A memory outside any splitter does
+// nothing.
 // Main thread only.
 class SplitLayoutMemory : public QWidget {
     Q_OBJECT
 public:
-    explicit SplitLayoutMemory(const QString& name, QWidget* parent = nullptr);
+    explicit SplitLayoutMemory(const SettingKey<QByteArray>& key, QWidget* parent = nullptr);
     ~SplitLayoutMemory() override;
 
     QString name() const { return m_name; }
@@ -37,6 +41,7 @@ protected:
 private:
     void store();
 
+    const SettingKey<QByteArray>& m_key;
     QString m_name;
     QPointer<QSplitter> m_splitter;
     // A drag moves the divider many times a second; the positions are

@@ -52,7 +52,7 @@ QLabel* scaledLabel(const QString& text, double scale, QFont::Weight weight = QF
 void setSeen(bool seen)
 {
     // Not stored, the guide shows again at the next start; this run has seen it.
-    Settings::setDeferred(WelcomeGuide::seenKey(), seen, nullptr,
+    Settings::setDeferred(WelcomeKeys::seen, seen, nullptr,
                           [] { qCWarning(lcVesperon) << "The welcome guide's flag could not be stored"; });
 }
 
@@ -150,7 +150,7 @@ WelcomeGuide::~WelcomeGuide()
 
 bool WelcomeGuide::hasBeenSeen()
 {
-    return Settings::value(seenKey()).toBool();
+    return Settings::get(WelcomeKeys::seen);
 }
 
 void WelcomeGuide::refresh()

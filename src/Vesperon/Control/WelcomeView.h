@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Vesperon/Control/WelcomeKeys.h>
+
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -35,7 +37,7 @@ public:
     explicit WelcomeGuide(QWidget* window, QObject* parent = nullptr);
     ~WelcomeGuide() override;
 
-    static QString seenKey() { return QStringLiteral("hasSeenWelcome"); }
+    static QString seenKey() { return WelcomeKeys::seen.name(); }
     static bool hasBeenSeen();
 
     // Presents the guide when it has not been seen and is not up yet.

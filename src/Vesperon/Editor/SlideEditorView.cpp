@@ -1,5 +1,6 @@
 #include "SlideEditorView.h"
 
+#include "EditorKeys.h"
 #include "InspectorView.h"
 #include "SlideEditorCanvasView.h"
 #include "SlideListView.h"
@@ -11,6 +12,7 @@
 #include <LiveKit/LiveController.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/SplitLayoutMemory.h>
+#include <Vesperon/Control/WindowLayoutKeys.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 
 #include <Platform/Settings.h>
@@ -37,25 +39,23 @@ namespace vesperon {
 
 namespace {
 
-const QString showsGridKey = QStringLiteral("editorShowsGrid");
-const QString showsRulersKey = QStringLiteral("editorShowsRulers");
-
-bool storedFlag(const QString& key)
+bool storedFlag(const SettingKey<bool>& key)
 {
-    return Settings::value(key).toBool();
+    return Settings::get(key);
 }
 
 // A view option the operator flips in passing: written off the GUI thread,
 // and shown as the settings hold it again when the write fails, so the editor
 // never shows a choice the next start would forget.
-void rememberToggle(QToolButton* button, const QString& key, const std::function<void(bool)>& show)
+void rememberToggle(QToolButton* button, const SettingKey<bool>& key, const std::function<void(bool)>& show)
 {
     button->setCheckable(true);
     button->setChecked(storedFlag(key));
-    QObject::connect(button, &QToolButton::toggled, button, [button, key, show](bool on) {
+    // Keys are declared for the program's whole run.
+    QObject::connect(button, &QToolButton::toggled, button, [button, key = &key, show](bool on) {
         show(on);
-        Settings::setDeferred(key, on, button, [button, key, show] {
-            const bool stored = storedFlag(key);
+        Settings::setDeferred(*key, on, button, [button, key, show] {
+            const bool stored = storedFlag(*key);
             {
                 const QSignalBlocker quiet(button);
                 button->setChecked(stored);
@@ -130,8 +130,8 @@ SlideEditorView::SlideEditorView(LiveController& live, GroupPresetStore* groupPr
     m_canvas->setMinimumWidth(420);
     m_canvas->editThrough(live, [this] { return m_live.editingSlideIndex(); });
     m_canvas->onSelectionChanged = [this](const TextElementPtr& element) { m_model->setSelection(element); };
-    m_canvas->setShowsGrid(storedFlag(showsGridKey));
-    m_canvas->setShowsRulers(storedFlag(showsRulersKey));
+    m_canvas->setShowsGrid(storedFlag(EditorKeys::showsGrid));
+    m_canvas->setShowsRulers(storedFlag(EditorKeys::showsRulers));
     m_model->redrawCanvas = [this] { m_canvas->update(); };
     m_model->commitPendingText = [this] { m_canvas->canvas().endInlineEditing(true); };
     m_splitter->addWidget(m_canvas);
@@ -149,7 +149,7 @@ SlideEditorView::SlideEditorView(LiveController& live, GroupPresetStore* groupPr
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 0);
     m_splitter->setSizes({280, 800, 268});
-    new SplitLayoutMemory(QStringLiteral("quorel.editorColumns"), inspectorColumn);
+    new SplitLayoutMemory(WindowLayoutKeys::editorColumns, inspectorColumn);
     layout->addWidget(m_splitter, 1);
 
     layout->addWidget(line(Qt::Horizontal, this));
@@ -269,10 +269,10 @@ QWidget* SlideEditorView::makeHeader()
     connect(zoomIn, &QToolButton::clicked, this, [this] { m_canvas->canvas().zoomIn(); });
     m_grid = toolButton(symbol(QStringLiteral("view-grid"), QStringLiteral("grid")), QStringLiteral("grid"),
                         QStringLiteral("격자"), header);
-    rememberToggle(m_grid, showsGridKey, [this](bool on) { m_canvas->setShowsGrid(on); });
+    rememberToggle(m_grid, EditorKeys::showsGrid, [this](bool on) { m_canvas->setShowsGrid(on); });
     m_rulers = toolButton(symbol(QStringLiteral("measure"), QStringLiteral("ruler")), QStringLiteral("rulers"),
                           QStringLiteral("눈금"), header);
-    rememberToggle(m_rulers, showsRulersKey, [this](bool on) { m_canvas->setShowsRulers(on); });
+    rememberToggle(m_rulers, EditorKeys::showsRulers, [this](bool on) { m_canvas->setShowsRulers(on); });
     for (QToolButton* button : {zoomOut, fit, zoomIn, m_grid, m_rulers}) {
         button->setFocusPolicy(Qt::NoFocus);
         row->addWidget(button);

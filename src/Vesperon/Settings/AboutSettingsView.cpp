@@ -95,7 +95,7 @@ AboutSettingsView::AboutSettingsView(UpdateController& updates, QWidget* parent)
     auto* welcomeAgain = new QPushButton(QStringLiteral("처음 사용 안내 다시 보기"));
     welcomeAgain->setObjectName(QStringLiteral("showWelcomeAgain"));
     connect(welcomeAgain, &QPushButton::clicked, this, [this] {
-        if (Settings::value(welcomeKey()).toBool() && !Settings::set(welcomeKey(), false)) {
+        if (Settings::get(WelcomeKeys::seen) && !Settings::set(WelcomeKeys::seen, false)) {
             qCWarning(lcVesperon) << "The welcome guide's flag could not be stored";
             return;
         }

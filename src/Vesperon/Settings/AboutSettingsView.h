@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Vesperon/Control/WelcomeKeys.h>
+
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
@@ -29,7 +31,7 @@ public:
     static QString versionText();
     static QString lastCheckText(const std::optional<QDateTime>& lastCheck);
 
-    static QString welcomeKey() { return QStringLiteral("hasSeenWelcome"); }
+    static QString welcomeKey() { return WelcomeKeys::seen.name(); }
 
 signals:
     // The welcome guide is to be shown again over the control window.

@@ -1,5 +1,7 @@
 #include "SlideGridController.h"
 
+#include "SlideGridKeys.h"
+
 #include <LiveKit/LiveController.h>
 #include <ServiceKit/GroupPresetStore.h>
 #include <ServiceKit/LibraryStore.h>
@@ -26,12 +28,9 @@ using namespace SlideGridRules;
 
 namespace {
 
-const QString cellWidthKey = QStringLiteral("slideCellWidth");
-
 double storedCellWidth()
 {
-    const QVariant stored = Settings::value(cellWidthKey);
-    return clampedCellWidth(stored.isValid() ? stored.toDouble() : defaultCellWidth);
+    return clampedCellWidth(Settings::get(SlideGridKeys::cellWidth));
 }
 
 QList<int> sorted(const QSet<int>& indices)
@@ -152,7 +151,7 @@ void SlideGridController::setCellWidth(double width)
         return;
     showCellWidth(clamped);
     // A width the next start would not show goes back to the stored one.
-    Settings::setDeferred(cellWidthKey, clamped, this, [this] { showCellWidth(storedCellWidth()); });
+    Settings::setDeferred(SlideGridKeys::cellWidth, clamped, this, [this] { showCellWidth(storedCellWidth()); });
 }
 
 void SlideGridController::showCellWidth(double width)
