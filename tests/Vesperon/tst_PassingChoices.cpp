@@ -14,6 +14,7 @@
 
 #include <Platform/Settings.h>
 #include <Platform/StoreHealth.h>
+#include <ServiceKit/Cards/CardKeys.h>
 #include <ServiceKit/Cards/PanelCard.h>
 #include <ServiceKit/GroupPresetStore.h>
 #include <ServiceKit/SlideGrid/SlideGridRules.h>
@@ -22,6 +23,7 @@
 #include <Vesperon/Cards/RightCardColumn.h>
 #include <Vesperon/Control/SplitLayoutMemory.h>
 #include <Vesperon/Control/WelcomeView.h>
+#include <Vesperon/Control/WindowLayoutKeys.h>
 #include <Vesperon/Editor/SlideEditorCanvasView.h>
 #include <Vesperon/Editor/SlideEditorView.h>
 #include <Vesperon/SlideGrid/SlideGridController.h>
@@ -154,7 +156,7 @@ void make(Scene& scene, Choice choice)
     }
     case Choice::cardPinned: {
         RightCardColumn* column = makeColumn(scene);
-        scene.key = QString::fromLatin1(PanelCards::pinnedKey);
+        scene.key = CardKeys::pinned.name();
         scene.choose = [column] {
             QMenu* menu = column->picker()->menu();
             emit menu->aboutToShow();
@@ -174,7 +176,7 @@ void make(Scene& scene, Choice choice)
         RightCardColumn* column = makeColumn(scene);
         for (PanelCard card : {PanelCard::music, PanelCard::message})
             column->card(card)->setExpanded(false);
-        scene.key = QString::fromLatin1(PanelCards::orderKey);
+        scene.key = CardKeys::order.name();
         scene.choose = [column, pointer = &scene.pointer] {
             *pointer = 0;
             column->cardDragChanged(PanelCard::music, false);
@@ -212,7 +214,7 @@ void make(Scene& scene, Choice choice)
             widget->setMinimumWidth(50);
             splitter->addWidget(widget);
         }
-        new SplitLayoutMemory(QStringLiteral("quorel.columns"), splitter->widget(2));
+        new SplitLayoutMemory(WindowLayoutKeys::columns, splitter->widget(2));
         splitter->resize(600, 200);
         splitter->setSizes({200, 200, 200});
         splitter->show();
