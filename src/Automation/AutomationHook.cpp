@@ -5,6 +5,7 @@
 #include <LiveKit/LiveController.h>
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/VesperonStore.h>
+#include <OutputHost/OutputHostLauncher.h>
 #include <OutputKit/OutputWindow.h>
 #include <OutputKit/OutputWindowController.h>
 #include <Platform/Error.h>
@@ -19,12 +20,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -196,6 +200,8 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         // The window manager's close (Alt+F4, the task bar): the platform's
         // close request, delivered as the window system delivers it.
         OutputWindow* window = outputWindow(command);
+        if (!window && hostedOutputSize(command))
+            return failure(QStringLiteral("the output window belongs to the output host; close it there"));
         if (!window)
             return failure(QStringLiteral("no output window on that display"));
         window->close();
@@ -271,10 +277,11 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         return grab(command);
     if (name == QLatin1String("clockRects")) {
         // What a grab answers, for a test that grabs the screen itself.
-        OutputWindow* window = outputWindow(command);
-        if (!window)
-            return failure(QStringLiteral("no output window on that display"));
-        return clockRects(QSizeF(window->size()));
+        if (const OutputWindow* window = outputWindow(command))
+            return clockRects(QSizeF(window->size()));
+        if (const std::optional<QSize> size = hostedOutputSize(command))
+            return clockRects(QSizeF(*size));
+        return failure(QStringLiteral("no output window on that display"));
     }
     if (name == QLatin1String("crossfade")) {
         // The monitor column's transition slider, in its tenths of a second.
@@ -319,6 +326,8 @@ QJsonObject AutomationHook::clockRects(const QSizeF& size) const
 QJsonObject AutomationHook::grab(const QJsonObject& command)
 {
     OutputWindow* window = outputWindow(command);
+    if (!window && hostedOutputSize(command))
+        return grabHosted(command);
     if (!window)
         return failure(QStringLiteral("no output window on that display"));
     const QImage picture = window->grabWindow();
@@ -333,6 +342,54 @@ QJsonObject AutomationHook::grab(const QJsonObject& command)
     reply.insert(QStringLiteral("windowWidth"), window->width());
     reply.insert(QStringLiteral("windowHeight"), window->height());
     return reply;
+}
+
+std::optional<QSize> AutomationHook::hostedOutputSize(const QJsonObject& command) const
+{
+    if (!m_app.outputHost())
+        return std::nullopt;
+    // The host opens a window on every display that has an output role,
+    // covering it whole.
+    const LiveController& live = m_app.live();
+    const quint32 display = quint32(command.value(QStringLiteral("display")).toInteger());
+    if (live.activeScreenID() != display && live.stageScreenID() != display)
+        return std::nullopt;
+    for (const AvailableScreen& screen : live.availableScreens()) {
+        if (screen.id == display)
+            return screen.size.toSize();
+    }
+    return std::nullopt;
+}
+
+QJsonObject AutomationHook::grabHosted(const QJsonObject& command)
+{
+    // The window is another process's: on an X server its display is read
+    // back as a viewer sees it; other platforms have no shared screen to read.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return failure(QStringLiteral("the output host's windows can be read only from an X server"));
+    const quint32 display = quint32(command.value(QStringLiteral("display")).toInteger());
+    QString screenName;
+    for (const AvailableScreen& screen : m_app.live().availableScreens()) {
+        if (screen.id == display)
+            screenName = screen.name;
+    }
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() != screenName)
+            continue;
+        const QImage picture = screen->grabWindow(0).toImage();
+        if (picture.isNull())
+            return failure(QStringLiteral("the display gave no picture"));
+        const QString path = command.value(QStringLiteral("path")).toString();
+        if (!picture.save(path, "PNG"))
+            return failure(QStringLiteral("cannot write ") + path);
+        QJsonObject reply = clockRects(QSizeF(screen->size()));
+        reply.insert(QStringLiteral("width"), picture.width());
+        reply.insert(QStringLiteral("height"), picture.height());
+        reply.insert(QStringLiteral("windowWidth"), screen->size().width());
+        reply.insert(QStringLiteral("windowHeight"), screen->size().height());
+        return reply;
+    }
+    return failure(QStringLiteral("no screen for that display"));
 }
 
 QJsonObject AutomationHook::outputMenu()
@@ -384,6 +441,12 @@ QJsonObject AutomationHook::describeState()
         state.insert(QStringLiteral("outputButton"), button->text());
     if (const auto* summary = window.findChild<QLabel*>(QStringLiteral("liveSummary")))
         state.insert(QStringLiteral("liveSummary"), summary->isHidden() ? QString() : summary->text());
+    // Which output process draws the outputs: a test that kills one or the
+    // other checks that the same host, or a new one, carries on.
+    if (const OutputHostLauncher* launcher = m_app.outputHost()) {
+        state.insert(QStringLiteral("outputHostPid"), launcher->isConnected() ? launcher->hostPid() : 0);
+        state.insert(QStringLiteral("outputHostStarts"), launcher->startCount());
+    }
     m_operator.describe(state);
     return success(state);
 }

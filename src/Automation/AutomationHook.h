@@ -7,6 +7,9 @@
 #include <QSizeF>
 #include <QLocalSocket>
 #include <QObject>
+#include <QSize>
+
+#include <optional>
 
 namespace vesperon {
 
@@ -45,6 +48,10 @@ private:
     OutputWindowController* outputWindows() const;
     // The output window on the command's "display", if one is open there.
     OutputWindow* outputWindow(const QJsonObject& command) const;
+    // Where the outputs run in the output host: the size of the host's
+    // window on the command's display, when it has one there.
+    std::optional<QSize> hostedOutputSize(const QJsonObject& command) const;
+    QJsonObject grabHosted(const QJsonObject& command);
 
     Application& m_app;
     QString m_serverName;
