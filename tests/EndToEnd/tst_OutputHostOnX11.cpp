@@ -135,6 +135,16 @@ class tst_OutputHostOnX11 : public QObject {
     // Every output process a test met, ended by cleanup() if a failure left it running.
     QList<qint64> m_hosts;
 
+    // Keeps a picture the test judged, beside the build, for a failure to show.
+    static QString keep(const QImage& picture, const QString& name)
+    {
+        const QString folder = QStringLiteral(VESPERON_GRAB_DIR);
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+        picture.save(path, "PNG");
+        return path;
+    }
+
     QString hostProgram() const { return QFileInfo(m_executable).dir().filePath(QStringLiteral("vesperon-output")); }
 
     // The output process the program speaks to, as its state names it; 0 when none.
@@ -356,8 +366,11 @@ private Q_SLOTS:
         watching.join();
         QVERIFY2(started, qPrintable(second->process.errorString()));
         QCOMPARE(adopted, host);
-        QVERIFY2(duringRestart.changes == 0, qPrintable(duringRestart.describe()));
-        QVERIFY2(differing(eye.grab(), before) < 0.001, "the picture changed as the program came back");
+        const QImage afterRestart = eye.grab();
+        QVERIFY2(duringRestart.changes == 0 && differing(afterRestart, before) < 0.001,
+                 qPrintable(QStringLiteral("the picture changed as the program came back (%1): before %2, after %3")
+                                .arg(duringRestart.describe(), keep(before, QStringLiteral("restart-before")),
+                                     keep(afterRestart, QStringLiteral("restart-after")))));
 
         // The restarted program drives the same projector: its song back in the list, a new slide shows.
         QVERIFY(waitUntil(
