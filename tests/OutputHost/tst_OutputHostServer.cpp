@@ -3,6 +3,8 @@
 // order, the ports' callbacks come back as events, a new controller replaces
 // the old one without touching the windows, and a controller that misbehaves
 // or leaves takes nothing down.
+#include "ControllerSocket.h"
+
 #include <OutputHost/OutputHostServer.h>
 
 #include <Support/SongFixtures.h>
@@ -19,6 +21,7 @@
 
 using namespace vesperon;
 using namespace vesperon::OutputHostProtocol;
+using vesperon::test::Controller;
 
 Q_DECLARE_METATYPE(vesperon::OutputHostProtocol::Command)
 Q_DECLARE_METATYPE(vesperon::OutputHostProtocol::Event)
@@ -128,77 +131,6 @@ public:
         calls.append(QStringLiteral("webPage ") + (url ? url->toString() : QStringLiteral("none")));
     }
     void setWebPageSnapshotting(bool fast) override { calls.append(QStringLiteral("snapshotting %1").arg(fast)); }
-};
-
-// The program's end of the socket, speaking the protocol by hand.
-class Controller {
-public:
-    explicit Controller(const QString& path) { m_socket.connectToServer(path); }
-
-    bool isConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
-    bool waitForDisconnected()
-    {
-        return QTest::qWaitFor([this] { return m_socket.state() == QLocalSocket::UnconnectedState; }, 5000);
-    }
-
-    void send(const Command& command) { sendRaw(encode(command)); }
-    void sendRaw(const QByteArray& bytes)
-    {
-        m_socket.write(bytes);
-        m_socket.flush();
-    }
-    // Hello, and the host's welcome.
-    std::optional<WelcomeEvent> greet(quint32 version = OutputHostProtocol::version)
-    {
-        send(HelloCommand{version, 4242});
-        return waitFor<WelcomeEvent>();
-    }
-    // A ping whose pong says that everything sent before it was applied.
-    bool sync()
-    {
-        const quint32 serial = ++m_pings;
-        send(PingCommand{serial});
-        return waitFor<PongEvent>([serial](const PongEvent& pong) { return pong.serial == serial; }).has_value();
-    }
-
-    // The first event of that type (matching `accept`) not taken yet; waits for it.
-    template <typename T> std::optional<T> waitFor(std::function<bool(const T&)> accept = {}, int timeoutMs = 5000)
-    {
-        std::optional<T> found;
-        const bool arrived = QTest::qWaitFor(
-            [&] {
-                read();
-                for (qsizetype i = 0; i < m_events.size(); ++i) {
-                    if (const T* event = std::get_if<T>(&m_events[i]); event && (!accept || accept(*event))) {
-                        found = *event;
-                        m_events.remove(i);
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-        return arrived ? found : std::nullopt;
-    }
-    // Every event received so far, taken.
-    QList<Event> takeEvents()
-    {
-        read();
-        return std::exchange(m_events, {});
-    }
-
-private:
-    void read()
-    {
-        m_reader.append(m_socket.readAll());
-        while (const std::optional<QByteArray> frame = m_reader.next())
-            m_events.append(decodeEvent(*frame));
-    }
-
-    QLocalSocket m_socket;
-    FrameReader m_reader{maxEventFrame};
-    QList<Event> m_events;
-    quint32 m_pings = 0;
 };
 
 // A server on a socket of its own folder, over recording ports.
