@@ -357,13 +357,16 @@ private slots:
         QCOMPARE(storedLine(kClamped.name()), QStringLiteral("<absent>"));
     }
 
-    // Every key is declared once, with its name, and the names tell them apart.
+    // Every declaration is recorded, a repeated name as often as it is
+    // declared, which is what the program's uniqueness check looks for.
     void declarationsAreRecorded()
     {
-        const QStringList declared = SettingKeys::declared();
         for (const QString& name :
              {QStringLiteral("test.flag"), QStringLiteral("test.count"), QStringLiteral("test.shade")})
-            QCOMPARE(declared.count(name), 1);
+            QCOMPARE(SettingKeys::declared().count(name), 1);
+        const SettingKey<int> sameName("test.count", 1);
+        QCOMPARE(SettingKeys::declared().count(QStringLiteral("test.count")), 2);
+        QCOMPARE(sameName.name(), kCount.name());
     }
 };
 

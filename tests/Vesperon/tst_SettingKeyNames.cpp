@@ -1,0 +1,45 @@
+// Every user-defaults key the program declares has a name of its own: two
+// features under one name would overwrite each other's stored values.
+#include <Backup/BackupKeys.h>
+#include <CaptionKit/CaptionKeys.h>
+#include <LiveKit/LiveSettingKeys.h>
+#include <LiveKit/PreServiceKeys.h>
+#include <MediaKit/MediaKeys.h>
+#include <Platform/SettingKey.h>
+#include <ServiceKit/Cards/CardKeys.h>
+#include <ServiceKit/GeneralKeys.h>
+#include <ServiceKit/LiturgoKeys.h>
+#include <ServiceKit/MediaBin/MediaBinKeys.h>
+#include <ServiceKit/ShortcutKeys.h>
+#include <ServiceKit/StageLayoutKeys.h>
+#include <ServiceKit/TemplateKeys.h>
+#include <ServiceKit/VolunteerKeys.h>
+#include <Vesperon/Control/WelcomeKeys.h>
+#include <Vesperon/Control/WindowLayoutKeys.h>
+#include <Vesperon/Editor/EditorKeys.h>
+#include <Vesperon/SlideGrid/SlideGridKeys.h>
+
+#include <QTest>
+
+using namespace vesperon;
+
+class tst_SettingKeyNames : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyDeclaredNameIsUnique()
+    {
+        const QStringList declared = SettingKeys::declared();
+        QVERIFY(declared.size() > 40);
+        QStringList repeated;
+        for (const QString& name : declared) {
+            QVERIFY2(!name.isEmpty(), "a key without a name");
+            if (declared.count(name) > 1 && !repeated.contains(name))
+                repeated.append(name);
+        }
+        QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(u", ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SettingKeyNames)
+#include "tst_SettingKeyNames.moc"
