@@ -4,6 +4,7 @@
 
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Settings.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>
 
 #include <QCoreApplication>
@@ -36,13 +37,15 @@ QStringList relativePaths(const QList<BackupFile>& files)
 class tst_BackupPlan : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase()
     {
         QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
         QCoreApplication::setApplicationName(QStringLiteral("Backup"));
     }
-    void init() { QSettings().clear(); }
+    void init() { m_settings.reset(); }
 
     void readsTheStoredPlan_data()
     {

@@ -9,6 +9,7 @@
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Settings.h>
 #include <Support/FileSizeLimit.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>
 
 #include <QCoreApplication>
@@ -76,6 +77,7 @@ void await(const std::function<void(std::function<void()>)>& start)
 class tst_BackupService : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
     QNetworkAccessManager m_network;
     std::unique_ptr<FakeGoogle> m_google;
     std::unique_ptr<FakeDrive> m_drive;
@@ -145,7 +147,7 @@ private Q_SLOTS:
 
     void init()
     {
-        QSettings().clear();
+        m_settings.reset();
         m_google = std::make_unique<FakeGoogle>();
         QVERIFY(m_google->listening);
         m_drive = std::make_unique<FakeDrive>(*m_google);

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>
 
 #include <memory>
@@ -55,8 +56,7 @@ public:
     // Empties the user defaults and the program's folders between test functions.
     void reset() const
     {
-        QSettings().clear();
-        QSettings().sync();
+        m_settings.reset();
         QDir(m_dir.path() + QStringLiteral("/home")).removeRecursively();
         QDir(m_dir.path() + QStringLiteral("/data")).removeRecursively();
         QDir().mkpath(m_dir.path() + QStringLiteral("/home"));
@@ -65,6 +65,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    SettingsSandbox m_settings;
 };
 
 // Writes a Motion-JPEG AVI of one frame per second, each frame filled with the

@@ -4,6 +4,7 @@
 #include <Platform/StoreHealth.h>
 
 #include <Support/FileSizeLimit.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/WriterHold.h>
 
 #include <QCoreApplication>
@@ -80,6 +81,8 @@ private:
 class tst_Settings : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase()
     {
@@ -89,10 +92,8 @@ private slots:
 
     void init()
     {
-        Settings::flush();
+        m_settings.reset();
         StoreHealth::shared().reset();
-        QSettings().clear();
-        QSettings().sync();
     }
 
     void changeIsStored_data()
