@@ -80,6 +80,78 @@ SermonCaptionController& LiveController::captionController() const
 // The parts take back the callbacks they installed on the ports.
 LiveController::~LiveController() = default;
 
+// MARK: the parts behind the faces
+
+DocumentSession& LiveController::editingPart() const
+{
+    return *m_editing;
+}
+
+SongEdits& LiveController::editsPart() const
+{
+    return *m_edits;
+}
+
+EditingSlide& LiveController::editingSlidePart() const
+{
+    return *m_editingSlide;
+}
+
+RunningOrder& LiveController::runningOrderPart() const
+{
+    return *m_runningOrder;
+}
+
+MediaOnAir& LiveController::mediaPart() const
+{
+    return *m_media;
+}
+
+ClockAndNotice& LiveController::clockPart() const
+{
+    return *m_clockAndNotice;
+}
+
+CaptureAndPage& LiveController::capturePart() const
+{
+    return *m_captureAndPage;
+}
+
+LiveOutputRoles& LiveController::rolesPart() const
+{
+    return *m_roles;
+}
+
+OutputOptions& LiveController::optionsPart() const
+{
+    return *m_options;
+}
+
+Crossfade& LiveController::crossfadePart() const
+{
+    return *m_crossfade;
+}
+
+SlideTemplate& LiveController::templatePart() const
+{
+    return *m_template;
+}
+
+ThumbnailGeneration& LiveController::thumbnailsPart() const
+{
+    return *m_thumbnails;
+}
+
+StatePublisher& LiveController::publisherPart() const
+{
+    return *m_publisher;
+}
+
+LiveCaptionSink& LiveController::captionSinkPart() const
+{
+    return *m_captionSink;
+}
+
 void LiveController::installOutputRoles()
 {
     LiveOutputRoles::Hooks hooks;
