@@ -33,36 +33,6 @@ const QList<BroadcastStyle::Size>& allSizes()
     return cases;
 }
 
-QString toString(BroadcastStyle::Key key)
-{
-    return keyTable.word(key);
-}
-
-QString toString(BroadcastStyle::Position position)
-{
-    return positionTable.word(position);
-}
-
-QString toString(BroadcastStyle::Size size)
-{
-    return sizeTable.word(size);
-}
-
-std::optional<BroadcastStyle::Key> keyFromString(const QString& raw)
-{
-    return keyTable.fromWord(raw);
-}
-
-std::optional<BroadcastStyle::Position> positionFromString(const QString& raw)
-{
-    return positionTable.fromWord(raw);
-}
-
-std::optional<BroadcastStyle::Size> sizeFromString(const QString& raw)
-{
-    return sizeTable.fromWord(raw);
-}
-
 QString label(BroadcastStyle::Key key)
 {
     return keyTable.label(key);
@@ -85,11 +55,11 @@ QByteArray BroadcastStyle::toJson() const
     JsonWriter writer;
     writer.beginObject();
     writer.key("key");
-    writer.value(BroadcastStyles::toString(key));
+    writer.value(BroadcastStyles::keyTable.word(key));
     writer.key("position");
-    writer.value(BroadcastStyles::toString(position));
+    writer.value(BroadcastStyles::positionTable.word(position));
     writer.key("size");
-    writer.value(BroadcastStyles::toString(size));
+    writer.value(BroadcastStyles::sizeTable.word(size));
     writer.endObject();
     return writer.take();
 }
@@ -105,9 +75,9 @@ std::optional<BroadcastStyle> BroadcastStyle::fromJson(const JsonValue& value)
         return member->string();
     };
     const auto raw = [&](std::string_view name) { return text(name).value_or(QString()); };
-    const auto key = BroadcastStyles::keyFromString(raw("key"));
-    const auto position = BroadcastStyles::positionFromString(raw("position"));
-    const auto size = BroadcastStyles::sizeFromString(raw("size"));
+    const auto key = BroadcastStyles::keyTable.fromWord(raw("key"));
+    const auto position = BroadcastStyles::positionTable.fromWord(raw("position"));
+    const auto size = BroadcastStyles::sizeTable.fromWord(raw("size"));
     if (!key || !position || !size)
         return std::nullopt;
     return BroadcastStyle{*key, *position, *size};

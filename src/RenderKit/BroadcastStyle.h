@@ -70,13 +70,6 @@ const QList<BroadcastStyle::Key>& keyedCases();
 const QList<BroadcastStyle::Position>& allPositions();
 const QList<BroadcastStyle::Size>& allSizes();
 
-QString toString(BroadcastStyle::Key key);
-QString toString(BroadcastStyle::Position position);
-QString toString(BroadcastStyle::Size size);
-std::optional<BroadcastStyle::Key> keyFromString(const QString& raw);
-std::optional<BroadcastStyle::Position> positionFromString(const QString& raw);
-std::optional<BroadcastStyle::Size> sizeFromString(const QString& raw);
-
 QString label(BroadcastStyle::Key key);
 QString label(BroadcastStyle::Position position);
 QString label(BroadcastStyle::Size size);
