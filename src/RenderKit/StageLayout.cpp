@@ -78,6 +78,19 @@ QString uuidText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// The frame's stored keys, read and written from this one list; ascending,
+// as the writer wants them.
+struct FrameField {
+    std::string_view key;
+    int StageLayout::GridFrame::*member;
+};
+constexpr FrameField kFrameFields[] = {
+    {"column", &StageLayout::GridFrame::column},
+    {"height", &StageLayout::GridFrame::height},
+    {"row", &StageLayout::GridFrame::row},
+    {"width", &StageLayout::GridFrame::width},
+};
+
 // Half of a size for tidy's smaller candidates: rounded down, but 1 below 4.
 qint64 half(qint64 n)
 {
@@ -290,7 +303,8 @@ StageLayout StageLayout::read(const JsonReader& in)
         Widget w;
         w.id = readUuid(item, "id");
         const JsonReader frame = item.object("frame");
-        w.frame = {readInt(frame, "column"), readInt(frame, "row"), readInt(frame, "width"), readInt(frame, "height")};
+        for (const FrameField& field : kFrameFields)
+            w.frame.*field.member = readInt(frame, field.key);
         w.storedKind = item.string("kind");
         result.widgets.append(w);
     }
@@ -311,14 +325,10 @@ void StageLayout::write(JsonWriter& out) const
         out.beginObject();
         out.key("frame");
         out.beginObject();
-        out.key("column");
-        out.value(w.frame.column);
-        out.key("height");
-        out.value(w.frame.height);
-        out.key("row");
-        out.value(w.frame.row);
-        out.key("width");
-        out.value(w.frame.width);
+        for (const FrameField& field : kFrameFields) {
+            out.key(field.key);
+            out.value(w.frame.*field.member);
+        }
         out.endObject();
         out.key("id");
         out.value(uuidText(w.id));

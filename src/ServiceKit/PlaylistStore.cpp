@@ -46,6 +46,18 @@ QString uuidText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// An item's texts under their stored keys, read and written from this one
+// list; ascending, and all after "id" and "kind", as the writer wants them.
+struct ItemText {
+    std::string_view key;
+    QString PlaylistStore::Item::*member;
+};
+constexpr ItemText kItemTexts[] = {
+    {"note", &PlaylistStore::Item::note},
+    {"path", &PlaylistStore::Item::path},
+    {"title", &PlaylistStore::Item::title},
+};
+
 PlaylistStore::Item decodeItem(const JsonReader& reader)
 {
     PlaylistStore::Item item;
@@ -54,9 +66,8 @@ PlaylistStore::Item decodeItem(const JsonReader& reader)
     if (!kind)
         JsonReader::fail(reader.pathOf("kind"), QStringLiteral("알 수 없는 종류입니다"));
     item.kind = *kind;
-    item.path = reader.string("path");
-    item.title = reader.string("title");
-    item.note = reader.string("note");
+    for (const ItemText& text : kItemTexts)
+        item.*text.member = reader.string(text.key);
     return item;
 }
 
@@ -97,12 +108,10 @@ void encode(JsonWriter& writer, const QList<PlaylistStore::Playlist>& playlists)
             writer.value(uuidText(item.id));
             writer.key("kind");
             writer.value(kinds.word(item.kind));
-            writer.key("note");
-            writer.value(item.note);
-            writer.key("path");
-            writer.value(item.path);
-            writer.key("title");
-            writer.value(item.title);
+            for (const ItemText& text : kItemTexts) {
+                writer.key(text.key);
+                writer.value(item.*text.member);
+            }
             writer.endObject();
         }
         writer.endArray();

@@ -325,6 +325,15 @@ private slots:
             QCOMPARE(readBack(written(preset)), preset);
     }
 
+    // The file as it is stored: every key in ascending order, the frame's too.
+    void writtenBytesAreFixed()
+    {
+        QCOMPARE(written(readBack(kOneWidget)),
+                 QByteArray(R"({"id":"0A1B2C3D-0000-4000-8000-000000000001","name":"무대","widgets":[)"
+                            R"({"frame":{"column":1,"height":4,"row":2,"width":3},)"
+                            R"("id":"0A1B2C3D-0000-4000-8000-000000000002","kind":"slidePreview"}]})"));
+    }
+
     void unreadableLayoutsAreRefusedWhole_data()
     {
         QTest::addColumn<QByteArray>("from");

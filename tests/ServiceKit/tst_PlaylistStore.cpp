@@ -94,6 +94,33 @@ private slots:
         QCOMPARE(again.selectedID(), std::optional<QUuid>(made.id));
     }
 
+    // Read in any key order, written in one: ascending keys, escaped slashes,
+    // upper-case ids, no key at all for a playlist that names no service.
+    void savedBytesAreFixed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("service-playlists.json"));
+        QVERIFY(test::writeFile(
+            path, "[{\"name\":\"주일 1부\",\"liturgoServiceID\":\"svc-7\",\"items\":["
+                  "{\"title\":\"곡\",\"path\":\"\\/s\\/a.pro6\",\"note\":\"봉헌 \\\"끝\\\"\",\"kind\":\"song\","
+                  "\"id\":\"aaaaaaaa-0000-4000-8000-000000000002\"},"
+                  "{\"note\":\"\",\"kind\":\"media\",\"id\":\"AAAAAAAA-0000-4000-8000-000000000003\","
+                  "\"title\":\"\",\"path\":\"/m/배경.mp4\"}],\"id\":\"AAAAAAAA-0000-4000-8000-000000000001\"},"
+                  "{\"items\":[],\"id\":\"AAAAAAAA-0000-4000-8000-000000000004\",\"name\":\"수요\"}]"));
+        PlaylistStore store(QUrl::fromLocalFile(path), QUrl());
+        store.load();
+        QVERIFY(!store.isUnreadable());
+        store.save();
+        QCOMPARE(test::readFile(path),
+                 QByteArray("[{\"id\":\"AAAAAAAA-0000-4000-8000-000000000001\",\"items\":["
+                            "{\"id\":\"AAAAAAAA-0000-4000-8000-000000000002\",\"kind\":\"song\","
+                            "\"note\":\"봉헌 \\\"끝\\\"\",\"path\":\"\\/s\\/a.pro6\",\"title\":\"곡\"},"
+                            "{\"id\":\"AAAAAAAA-0000-4000-8000-000000000003\",\"kind\":\"media\",\"note\":\"\","
+                            "\"path\":\"\\/m\\/배경.mp4\",\"title\":\"\"}],"
+                            "\"liturgoServiceID\":\"svc-7\",\"name\":\"주일 1부\"},"
+                            "{\"id\":\"AAAAAAAA-0000-4000-8000-000000000004\",\"items\":[],\"name\":\"수요\"}]"));
+    }
+
     void nullServiceIDReadsAsNone()
     {
         QTemporaryDir dir;
