@@ -419,6 +419,21 @@ void OutputHostClient::lose(const QString& reason, bool misbehaved)
 {
     qCWarning(lcOutputHostClient) << "OutputHostClient: the output host" << reason;
     detach();
+    // What played and was measured in the host ended with it; the next host
+    // starts the picture's media afresh. Answers must not stand for a player
+    // that is gone, nor a reading for a measurement that ended.
+    const bool wasCapturing = m_status.isCapturing;
+    m_status.position.reset();
+    m_status.isPlaying = false;
+    m_status.hasPlaybackTarget = false;
+    m_status.isCapturing = false;
+    m_status.hasAudienceView = false;
+    emit statusChanged();
+    if (m_measuresPlayback && onPlaybackReading)
+        onPlaybackReading(std::nullopt);
+    // The chosen window went with the host: the capture ended without the operator.
+    if (wasCapturing && onCaptureEnded)
+        onCaptureEnded();
     emit connectionLost(reason, misbehaved);
 }
 

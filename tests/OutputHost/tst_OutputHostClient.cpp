@@ -519,6 +519,38 @@ private slots:
         QCOMPARE(next->all<FitCommand>().first().fit, MediaCue::Fit::fill);
     }
 
+    void whatPlayedInALostHostEndsWithIt()
+    {
+        OutputHostClient client;
+        QStringList log;
+        record(client, log);
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        client.setMeasuresPlayback(true);
+        client.setMediaVolume(0.4);
+        HostStatus status;
+        status.position = OutputTransport::PlaybackPosition{5, 10};
+        status.isPlaying = true;
+        status.hasPlaybackTarget = true;
+        status.isCapturing = true;
+        status.hasAudienceView = true;
+        status.isMuted = false;
+        status.volume = 0.4;
+        host->send(StatusEvent{status});
+        QTRY_VERIFY(client.isMediaPlaying());
+        host.reset();
+        QTRY_VERIFY(!client.isAttached());
+        QCOMPARE(log, (QStringList{QStringLiteral("reading none"), QStringLiteral("captureEnded")}));
+        QVERIFY(!client.isMediaPlaying());
+        QVERIFY(!client.mediaPlaybackPosition());
+        QVERIFY(!client.hasPlaybackTarget());
+        QVERIFY(!client.isCapturing());
+        QVERIFY(!client.hasAudienceView());
+        // What the operator set stays, and goes to the next host.
+        QCOMPARE(client.mediaIsMuted(), false);
+        QCOMPARE(client.mediaVolume(), 0.4);
+    }
+
     void windowsClosedByTheOperatorStayClosed()
     {
         OutputHostClient client;
