@@ -17,14 +17,12 @@ namespace vesperon {
 enum class OutputRole { audience, stage, broadcast };
 
 namespace OutputRoles {
+// The stored words "audience", "stage", "broadcast".
 inline constexpr auto table = makeEnumTable<OutputRole>({
     {OutputRole::audience, "audience", "회중 화면"},
     {OutputRole::stage, "stage", "스테이지 모니터"},
     {OutputRole::broadcast, "broadcast", "방송"},
 });
-// The stored words "audience", "stage", "broadcast".
-QString toString(OutputRole role);
-std::optional<OutputRole> fromString(const QString& raw);
 // The picker's Korean text.
 QString label(OutputRole role);
 } // namespace OutputRoles

@@ -71,7 +71,7 @@ public:
         openOutputs = true;
         calls.append(QStringLiteral("configure %1 %2")
                          .arg(configuration.displayID)
-                         .arg(OutputRoles::toString(configuration.role)));
+                         .arg(OutputRoles::table.word(configuration.role)));
     }
     void removeOutput(quint32 displayID) override { calls.append(QStringLiteral("remove %1").arg(displayID)); }
     void removeAllOutputs() override
