@@ -9,6 +9,7 @@
 #include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
 #include <Support/ChildHome.h>
 #include <Support/OffscreenScreens.h>
+#include <Support/RunningProgram.h>
 #include <Support/TestFiles.h>
 
 #include <QDeadlineTimer>
@@ -17,10 +18,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -36,8 +34,8 @@ inline constexpr int kVideoTolerance = 24;
 // The notice card is black at 78 % over whatever lies beneath.
 inline const QColor kCardOverVideo(qRound(0x20 * 0.22), qRound(0x60 * 0.22), qRound(0xc0 * 0.22));
 // Waits of the walk: generous for a loaded two-core machine, finite everywhere.
-inline constexpr int kStartMs = 60000;
-inline constexpr int kReplyMs = 30000;
+inline constexpr int kStartMs = RunningProgram::startMs;
+inline constexpr int kReplyMs = RunningProgram::replyMs;
 inline constexpr int kPictureMs = 30000;
 
 inline const QString kPro6Lyrics = QStringLiteral("1절\n주 하나님 지으신 모든 세계\n내 마음 속에 그리어 볼 때\n\n"
@@ -129,16 +127,21 @@ inline QRect toRect(const QJsonObject& object)
         .toAlignedRect();
 }
 
-// The running program and its end of the automation connection.
-class Program {
-public:
+// Keeps the walk's home ahead of the run that lives in it, so the home is made
+// before the program's socket folder is named and removed after the program ends.
+struct WalkHome {
     test::ChildHome home;
-    QLocalServer server;
-    QProcess process;
-    QLocalSocket* connection = nullptr;
-    QByteArray log;
+};
+
+// The program as every end-to-end test runs it, in a throwaway home of the
+// walk's own; the walk adds to its environment before it starts.
+class Program : private WalkHome, public RunningProgram {
+public:
+    using WalkHome::home;
     // Set before start: what this walk adds to the program's environment.
     QProcessEnvironment extraEnvironment;
+
+    Program() : RunningProgram(home.path(QString()), {}) {}
 
     QString path(const QString& relative) const { return home.path(relative); }
 
@@ -146,66 +149,16 @@ public:
     {
         if (!home.make())
             return false;
-        if (!server.listen(path(QStringLiteral("automation"))))
-            return false;
-        QProcessEnvironment env = home.environment();
-        env.insert(extraEnvironment);
-        env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("vesperon.app.info=true\nvesperon.service.info=true\nvesperon.automation.info=true"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral(VESPERON_EXECUTABLE), {QStringLiteral("--automation=") + server.fullServerName()});
-        if (!process.waitForStarted(kStartMs))
-            return false;
-        const QDeadlineTimer deadline(kStartMs);
-        while (!server.hasPendingConnections() && !deadline.hasExpired() && isRunning())
-            server.waitForNewConnection(100);
-        connection = server.nextPendingConnection();
-        return connection != nullptr;
-    }
-
-    bool isRunning() const { return process.state() != QProcess::NotRunning; }
-
-    // Sends one command and waits for its answer; a dead program or a silent
-    // one answers with an error instead of a hang.
-    QJsonObject send(QJsonObject command)
-    {
-        if (!connection)
-            return {{QStringLiteral("error"), QStringLiteral("not connected")}};
-        connection->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-        connection->flush();
-        const QDeadlineTimer deadline(kReplyMs);
-        while (!connection->canReadLine() && !deadline.hasExpired() && isRunning() &&
-               connection->state() == QLocalSocket::ConnectedState)
-            connection->waitForReadyRead(100);
-        collectLog();
-        if (!connection->canReadLine())
-            return {{QStringLiteral("error"),
-                     QStringLiteral("no answer to ") + command.value(QStringLiteral("do")).toString()}};
-        return QJsonDocument::fromJson(connection->readLine()).object();
-    }
-
-    QJsonObject send(const QString& name, QJsonObject fields = {})
-    {
-        fields.insert(QStringLiteral("do"), name);
-        return send(fields);
-    }
-
-    void collectLog() { log += process.readAllStandardError(); }
-
-    ~Program()
-    {
-        if (isRunning()) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
+        environment() = home.environment();
+        environment().insert(extraEnvironment);
+        environment().insert(
+            QStringLiteral("QT_LOGGING_RULES"),
+            QStringLiteral("vesperon.app.info=true\nvesperon.service.info=true\nvesperon.automation.info=true"));
+        return RunningProgram::start(QStringLiteral(VESPERON_EXECUTABLE));
     }
 };
 
-inline QByteArray describe(const QJsonObject& reply)
-{
-    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
-}
+using test::describe;
 
 // The three displays, as the X server and the offscreen fallback both lay them out.
 struct TestDisplay {

@@ -53,7 +53,7 @@ private Q_SLOTS:
     void startsWithAnEmptyHome()
     {
         m_program = std::make_unique<Program>();
-        QVERIFY2(m_program->start(), qPrintable(m_program->process.errorString() + m_program->server.errorString()));
+        QVERIFY2(m_program->start(), qPrintable(m_program->startError()));
         const QJsonObject hello = m_program->send(QStringLiteral("hello"));
         QVERIFY2(hello.value(QStringLiteral("ok")).toBool(), describe(hello));
         QVERIFY(QFileInfo::exists(m_program->path(QStringLiteral("data/Vesperon"))));

@@ -237,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(test::writeFile(script, captionScript()));
         m_program = std::make_unique<Program>();
         m_program->extraEnvironment.insert(QStringLiteral("VESPERON_CAPTION_SCRIPT"), script);
-        QVERIFY2(m_program->start(), qPrintable(m_program->process.errorString() + m_program->server.errorString()));
+        QVERIFY2(m_program->start(), qPrintable(m_program->startError()));
         // A first start: the welcome guide comes up, and the operator starts.
         QJsonObject state = waitForState([](const QJsonObject& s) { return hasWindow(s, "welcomeSheet"); });
         QVERIFY2(hasWindow(state, QStringLiteral("welcomeSheet")), describe(state));

@@ -25,6 +25,7 @@ class ProgramHome {
 public:
     explicit ProgramHome(QString root) : m_root(std::move(root)) {}
 
+    QString root() const { return m_root; }
     QString path(const QString& relative) const { return QDir(m_root).filePath(relative); }
     QString sessionFile() const { return path(QStringLiteral("data/Vesperon/session.json")); }
 
@@ -64,7 +65,13 @@ public:
     QByteArray log;
 
     RunningProgram(const ProgramHome& home, QProcessEnvironment environment)
-        : m_home(home), m_environment(std::move(environment))
+        : RunningProgram(home.root(), std::move(environment))
+    {
+    }
+
+    // The automation socket goes in `socketFolder`, which the caller keeps for the whole run.
+    RunningProgram(QString socketFolder, QProcessEnvironment environment)
+        : m_socketFolder(std::move(socketFolder)), m_environment(std::move(environment))
     {
     }
 
@@ -79,7 +86,7 @@ public:
     bool start(const QString& executable)
     {
         // A fresh server name per run: a killed run leaves its socket file behind.
-        const QString name = m_home.path(QStringLiteral("automation-%1").arg(++s_runs));
+        const QString name = QDir(m_socketFolder).filePath(QStringLiteral("automation-%1").arg(++s_runs));
         QLocalServer::removeServer(name);
         if (!m_server.listen(name))
             return false;
@@ -97,12 +104,22 @@ public:
 
     bool isRunning() const { return process.state() != QProcess::NotRunning; }
 
+    // What went wrong when start() answered false.
+    QString startError() const { return process.errorString() + QLatin1Char(' ') + m_server.errorString(); }
+
     QJsonObject send(const QString& name, QJsonObject fields = {})
     {
         fields.insert(QStringLiteral("do"), name);
+        return send(fields);
+    }
+
+    // Sends one command, its name under "do", and waits for the answer.
+    QJsonObject send(const QJsonObject& command)
+    {
+        const QString name = command.value(QStringLiteral("do")).toString();
         if (!m_connection)
             return {{QStringLiteral("error"), QStringLiteral("not connected")}};
-        m_connection->write(QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n');
+        m_connection->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
         m_connection->flush();
         const QDeadlineTimer deadline(replyMs);
         while (!m_connection->canReadLine() && !deadline.hasExpired() && isRunning() &&
@@ -124,8 +141,12 @@ public:
 
     void collectLog() { log += process.readAllStandardError(); }
 
+protected:
+    // For a holder that knows all of the environment only when it starts the program.
+    QProcessEnvironment& environment() { return m_environment; }
+
 private:
-    const ProgramHome& m_home;
+    QString m_socketFolder;
     QProcessEnvironment m_environment;
     QLocalServer m_server;
     QLocalSocket* m_connection = nullptr;
