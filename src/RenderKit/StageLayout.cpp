@@ -3,6 +3,7 @@
 #include <Platform/EnumTable.h>
 #include <Platform/JsonReader.h>
 #include <Platform/JsonWriter.h>
+#include <Platform/StoredField.h>
 
 #include <algorithm>
 #include <limits>
@@ -78,12 +79,8 @@ QString uuidText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-// The frame's stored keys, read and written from this one list; ascending,
-// as the writer wants them.
-struct FrameField {
-    std::string_view key;
-    int StageLayout::GridFrame::*member;
-};
+// The frame's members, ascending by key as the writer wants them.
+using FrameField = StoredField<StageLayout::GridFrame, int>;
 constexpr FrameField kFrameFields[] = {
     {"column", &StageLayout::GridFrame::column},
     {"height", &StageLayout::GridFrame::height},

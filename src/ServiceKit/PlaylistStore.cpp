@@ -9,6 +9,7 @@
 #include <Platform/JsonWriter.h>
 #include <Platform/PathName.h>
 #include <Platform/StoreFile.h>
+#include <Platform/StoredField.h>
 #include <SongKit/Model/SongCodec.h>
 
 #include <QDir>
@@ -46,12 +47,9 @@ QString uuidText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-// An item's texts under their stored keys, read and written from this one
-// list; ascending, and all after "id" and "kind", as the writer wants them.
-struct ItemText {
-    std::string_view key;
-    QString PlaylistStore::Item::*member;
-};
+// An item's texts, ascending by key and all after "id" and "kind", as the
+// writer wants them.
+using ItemText = StoredField<PlaylistStore::Item, QString>;
 constexpr ItemText kItemTexts[] = {
     {"note", &PlaylistStore::Item::note},
     {"path", &PlaylistStore::Item::path},
