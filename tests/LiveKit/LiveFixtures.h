@@ -17,6 +17,7 @@
 #include <SongKit/Model/Song.h>
 
 #include <Platform/Settings.h>
+#include <Support/SettingsSandbox.h>
 
 #include <QDateTime>
 #include <QSettings>
@@ -252,11 +253,12 @@ inline QString fingerprint(const LiveController& live)
         .join(u' ');
 }
 
+// Clean settings for the next test function, in the program's own settings
+// sandbox (SettingsSandbox), made at the first call.
 inline void clearSettings()
 {
-    // A change a former test left waiting would land after the clear.
-    Settings::flush();
-    QSettings().clear();
+    static SettingsSandbox sandbox;
+    sandbox.reset();
 }
 
 } // namespace vesperon::test

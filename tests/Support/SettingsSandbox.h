@@ -2,6 +2,7 @@
 
 #include <Platform/Settings.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -23,7 +24,13 @@ public:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
     }
-    ~SettingsSandbox() { reset(); }
+    ~SettingsSandbox()
+    {
+        // A sandbox that outlives the application (a static one) leaves the
+        // writer alone; its folder goes all the same.
+        if (QCoreApplication::instance())
+            reset();
+    }
     SettingsSandbox(const SettingsSandbox&) = delete;
     SettingsSandbox& operator=(const SettingsSandbox&) = delete;
 
