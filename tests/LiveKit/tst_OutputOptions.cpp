@@ -4,6 +4,8 @@
 
 #include <Platform/Settings.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTest>
@@ -75,13 +77,11 @@ void run(OptionsRig& rig, const QString& script)
 class tst_OutputOptions : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     // Each operation reports its changed groups at most once, after it has
     // settled, and never a picture group: options do not touch what is on air.

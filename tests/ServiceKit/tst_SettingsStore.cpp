@@ -3,6 +3,8 @@
 #include <Platform/Settings.h>
 #include <ServiceKit/SettingsStore.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QSettings>
@@ -23,16 +25,12 @@ QString writePNG(const QTemporaryDir& dir, const QString& name, QColor colour)
     return path;
 }
 
-void resetSettings()
-{
-    QSettings().clear();
-    QSettings().sync();
-}
-
 } // namespace
 
 class tst_SettingsStore : public QObject {
     Q_OBJECT
+
+    test::SettingsSandbox m_settings;
 
 private Q_SLOTS:
     void initTestCase()
@@ -41,7 +39,7 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("SettingsStore"));
     }
 
-    void init() { resetSettings(); }
+    void init() { m_settings.reset(); }
 
     void firstLaunchHasNoDeviceNoLogoAndTheStageTheme()
     {

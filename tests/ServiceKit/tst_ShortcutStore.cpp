@@ -2,6 +2,8 @@
 // overrides with conflicts and resets, and the stored "shortcutBindings" value.
 #include <ServiceKit/ShortcutStore.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QCoreApplication>
 #include <QSettings>
 #include <QSignalSpy>
@@ -32,10 +34,12 @@ void store(const QByteArray& json)
 class tst_ShortcutStore : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
 
-    void init() { QSettings().clear(); }
+    void init() { m_settings.reset(); }
 
     void lookupWithoutOverrides_data()
     {

@@ -5,6 +5,8 @@
 #include <Platform/Settings.h>
 #include <ServiceKit/StageLayoutStore.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -71,6 +73,8 @@ const QStringList kPresetNames{QStringLiteral("인도자"), QStringLiteral("설�
 class tst_StageLayoutStore : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
     QTemporaryDir m_dir;
     QString path() const { return m_dir.filePath(QStringLiteral("stage-layouts.json")); }
 
@@ -78,8 +82,7 @@ private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
     void init()
     {
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         QFile::remove(path());
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());

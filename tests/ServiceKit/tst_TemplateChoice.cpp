@@ -5,6 +5,8 @@
 #include <ServiceKit/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateChoice.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -16,13 +18,14 @@ using namespace vesperon::test;
 class tst_TemplateChoice : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
 
     void theOutputsFollowTheStoresActiveTemplate()
     {
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         QTemporaryDir dir;
         TemplateStore templates(dir.filePath(QStringLiteral("templates.json")));
         templates.load();

@@ -12,6 +12,8 @@
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
@@ -72,6 +74,8 @@ SongPtr songWithBlankTitle(const RVRect3D& frame, const QSizeF& size = QSizeF(19
 class tst_TemplateEditorModel : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
     QTemporaryDir m_dir;
 
     std::unique_ptr<TemplateStore> loadedStore()
@@ -87,8 +91,7 @@ private Q_SLOTS:
     void init()
     {
         // A choice a previous test left to the writer must not land after the clear.
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
     }
 
     void switches_data()

@@ -5,6 +5,8 @@
 #include <Platform/Settings.h>
 #include <ServiceKit/TemplateStore.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +63,8 @@ const QStringList kBuiltInNames{QStringLiteral("크게 (예배당)"), QStringLit
 class tst_TemplateStore : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
     QTemporaryDir m_dir;
     QString path() const { return m_dir.filePath(QStringLiteral("templates.json")); }
 
@@ -82,8 +86,7 @@ private Q_SLOTS:
 
     void init()
     {
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
     }

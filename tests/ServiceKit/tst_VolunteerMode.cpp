@@ -9,6 +9,8 @@
 #include <ServiceKit/LibraryStore.h>
 #include <ServiceKit/VolunteerMode.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -76,13 +78,15 @@ QStringList storedFields(const QString& stored)
 class tst_VolunteerMode : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase()
     {
         QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
         QCoreApplication::setApplicationName(QStringLiteral("VolunteerMode"));
     }
-    void init() { QSettings().clear(); }
+    void init() { m_settings.reset(); }
 
     void settingThePin_data()
     {
