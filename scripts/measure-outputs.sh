@@ -152,10 +152,10 @@ def fcad(seconds):
     return subprocess.Popen([os.path.join(scratch, 'fcad'), '1920', '0', '1920', '1080', str(seconds)],
                             stdout=subprocess.PIPE, text=True)
 
-def host_pids():
-    found = subprocess.run(['pgrep', '-u', str(os.getuid()), '-x', 'vesperon-output'], capture_output=True,
-                           text=True).stdout.split()
-    return [int(pid) for pid in found]
+def host_pid():
+    # The program's own host, as its automation hook names it: other hosts of
+    # this user (other programs, other runs) are none of this run's business.
+    return send('state').get('outputHostPid', 0)
 
 if 'stall' in what:
     send('background', path=clip)
@@ -168,7 +168,7 @@ if 'stall' in what:
     reply = send('stall', ms=2000)
     during = fcad(1.9)
     print('stall: %s; shown during the 2-s stall: %s; around it (5 s): %s'
-          % ('in-process outputs' if not host_pids() else 'output host', during.communicate()[0].strip(),
+          % ('output host' if host_pid() else 'in-process outputs', during.communicate()[0].strip(),
              around.communicate()[0].strip()))
     time.sleep(1)
 
@@ -176,20 +176,20 @@ if 'host' in what:
     send('background', path=clip)
     send('goLive', index=0)
     time.sleep(5)
-    hosts = host_pids()
-    if not hosts:
+    host = host_pid()
+    if not host:
         print('host: no output host runs (outputs in the program)')
     else:
-        stat = subprocess.run(['pidstat', '-h', '-u', '-p', str(hosts[0]), '20', '1'], capture_output=True,
+        stat = subprocess.run(['pidstat', '-h', '-u', '-p', str(host), '20', '1'], capture_output=True,
                               text=True).stdout
-        lines = [l for l in stat.splitlines() if l.strip() and not l.startswith('#') and str(hosts[0]) in l]
+        lines = [l for l in stat.splitlines() if l.strip() and not l.startswith('#') and str(host) in l]
         cores = float(lines[-1].split()[7]) / 100 if lines else float('nan')
         around = fcad(6)
         time.sleep(1)
-        os.kill(hosts[0], 9)
+        os.kill(host, 9)
         shown = around.communicate()[0].strip()
-        print('host: %.2f cores in the output host; killed with SIGKILL (pid %d, now %s): %s'
-              % (cores, hosts[0], host_pids(), shown))
+        print('host: %.2f cores in the output host; killed with SIGKILL (pid %d, now %d): %s'
+              % (cores, host, host_pid(), shown))
 
 if 'memory' in what:
     def resident():
