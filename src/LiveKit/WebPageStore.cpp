@@ -1,5 +1,7 @@
 #include "WebPageStore.h"
 
+#include "WebPageKeys.h"
+
 #include <Platform/JsonValue.h>
 #include <Platform/JsonWriter.h>
 #include <Platform/Log.h>
@@ -76,12 +78,13 @@ QString WebPageStore::idText(const QUuid& id)
 
 void WebPageStore::load()
 {
-    const QVariant stored = m_settings->value(QLatin1String(pagesKey));
+    const QVariant stored = m_settings->value(WebPageKeys::pages.name());
     if (!stored.isValid()) {
         migrateLegacy();
         return;
     }
-    const std::optional<QList<Page>> pages = decode(stored.toByteArray());
+    const std::optional<QByteArray> json = WebPageKeys::pages.read(stored);
+    const std::optional<QList<Page>> pages = json ? decode(*json) : std::nullopt;
     if (!pages) {
         // Saving would replace the operator's list with whatever this run
         // shows; the value stays for a later, fixed version to read.
@@ -90,17 +93,18 @@ void WebPageStore::load()
         return;
     }
     m_pages = *pages;
-    if (const std::optional<QUuid> id = uuidFromText(m_settings->value(QLatin1String(currentKey)).toString()))
+    if (const std::optional<QUuid> id = uuidFromText(
+            WebPageKeys::currentID.read(m_settings->value(WebPageKeys::currentID.name())).value_or(QString())))
         if (page(*id))
             m_currentID = id;
 }
 
 void WebPageStore::migrateLegacy()
 {
-    const QVariant legacy = m_settings->value(QLatin1String(legacyKey));
-    if (!legacy.isValid())
+    const std::optional<QString> legacy = WebPageKeys::legacyURL.read(m_settings->value(WebPageKeys::legacyURL.name()));
+    if (!legacy)
         return;
-    const auto valid = validate(legacy.toString());
+    const auto valid = validate(*legacy);
     if (!std::holds_alternative<QUrl>(valid))
         return;
     const Page page{QUuid::createUuid(), QString(), std::get<QUrl>(valid).toString(QUrl::FullyEncoded)};
@@ -160,11 +164,11 @@ void WebPageStore::save()
 {
     if (m_isUnreadable)
         return;
-    m_settings->setValue(QLatin1String(pagesKey), encode(m_pages));
+    m_settings->setValue(WebPageKeys::pages.name(), WebPageKeys::pages.toStored(encode(m_pages)));
     if (m_currentID)
-        m_settings->setValue(QLatin1String(currentKey), idText(*m_currentID));
+        m_settings->setValue(WebPageKeys::currentID.name(), WebPageKeys::currentID.toStored(idText(*m_currentID)));
     else
-        m_settings->remove(QLatin1String(currentKey));
+        m_settings->remove(WebPageKeys::currentID.name());
 }
 
 void WebPageStore::setPages(const QList<Page>& pages)

@@ -40,10 +40,6 @@ public:
 
     enum class AddressProblem { empty, notWeb };
 
-    static constexpr char pagesKey[] = "webPages";
-    static constexpr char currentKey[] = "webPageCurrentID";
-    static constexpr char legacyKey[] = "webPageURL";
-
     // Loads from `settings` (the program's QSettings when none); nothing is
     // written while loading except the one-time migration of the old address.
     explicit WebPageStore(QSettings* settings = nullptr, QObject* parent = nullptr);

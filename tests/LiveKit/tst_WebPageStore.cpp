@@ -4,6 +4,7 @@
 // deleting the current page, the address the outputs start with).
 #include <LiveKit/CaptureAndPage.h>
 #include <LiveKit/LiveFixtures.h>
+#include <LiveKit/WebPageKeys.h>
 #include <LiveKit/WebPageStore.h>
 
 #include <QSettings>
@@ -35,7 +36,7 @@ class tst_WebPageStore : public QObject {
     std::unique_ptr<QSettings> m_settings;
 
     QSettings& settings() { return *m_settings; }
-    QByteArray storedPages() { return settings().value(QLatin1String(WebPageStore::pagesKey)).toByteArray(); }
+    QByteArray storedPages() { return settings().value(WebPageKeys::pages.name()).toByteArray(); }
 
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
@@ -84,7 +85,7 @@ private slots:
         WebPageStore store(m_settings.get());
         const auto addition = store.add(address, QStringLiteral(" 이름 "));
         QCOMPARE(std::holds_alternative<WebPageStore::Page>(addition), problem < 0);
-        QCOMPARE(settings().contains(QLatin1String(WebPageStore::pagesKey)), problem < 0);
+        QCOMPARE(settings().contains(WebPageKeys::pages.name()), problem < 0);
         if (problem < 0) {
             QCOMPARE(store.pages().constLast().address, stored);
             QCOMPARE(store.pages().constLast().name, QStringLiteral("이름"));
@@ -155,11 +156,11 @@ private slots:
         const QUuid id = added(store, QStringLiteral("example.org")).id;
         QSignalSpy current(&store, &WebPageStore::currentIDChanged);
         store.select(id);
-        QCOMPARE(settings().value(QLatin1String(WebPageStore::currentKey)).toString(), WebPageStore::idText(id));
+        QCOMPARE(settings().value(WebPageKeys::currentID.name()).toString(), WebPageStore::idText(id));
         // The same id again writes nothing: a value planted meanwhile stays.
-        settings().setValue(QLatin1String(WebPageStore::currentKey), QStringLiteral("planted"));
+        settings().setValue(WebPageKeys::currentID.name(), QStringLiteral("planted"));
         store.select(id);
-        QCOMPARE(settings().value(QLatin1String(WebPageStore::currentKey)).toString(), QStringLiteral("planted"));
+        QCOMPARE(settings().value(WebPageKeys::currentID.name()).toString(), QStringLiteral("planted"));
         QCOMPARE(current.size(), 1);
 
         // An id naming no page is stored, but is no current page, not after a restart either.
@@ -171,11 +172,11 @@ private slots:
         store.select(id);
         store.remove(id);
         QVERIFY(!store.currentID());
-        QVERIFY(!settings().contains(QLatin1String(WebPageStore::currentKey)));
+        QVERIFY(!settings().contains(WebPageKeys::currentID.name()));
         QCOMPARE(storedPages(), QByteArray("[]"));
 
         // Renaming an unknown page writes nothing; removing one rewrites the same list.
-        settings().setValue(QLatin1String(WebPageStore::pagesKey), QByteArray("[ ]"));
+        settings().setValue(WebPageKeys::pages.name(), QByteArray("[ ]"));
         store.rename(QUuid::createUuid(), QStringLiteral("x"));
         QCOMPARE(storedPages(), QByteArray("[ ]"));
         store.remove(QUuid::createUuid());
@@ -193,7 +194,7 @@ private slots:
 
     void legacyAddressMovesOnce()
     {
-        settings().setValue(QLatin1String(WebPageStore::legacyKey), QStringLiteral("old.example.org/show"));
+        settings().setValue(WebPageKeys::legacyURL.name(), QStringLiteral("old.example.org/show"));
         QUuid id;
         {
             WebPageStore store(m_settings.get());
@@ -203,10 +204,10 @@ private slots:
             QCOMPARE(store.currentID(), store.pages().first().id);
             id = store.pages().first().id;
         }
-        QVERIFY(settings().contains(QLatin1String(WebPageStore::currentKey)));
-        QVERIFY(settings().contains(QLatin1String(WebPageStore::legacyKey)));
+        QVERIFY(settings().contains(WebPageKeys::currentID.name()));
+        QVERIFY(settings().contains(WebPageKeys::legacyURL.name()));
         // The second start reads the list, not the old key.
-        settings().setValue(QLatin1String(WebPageStore::legacyKey), QStringLiteral("other.example.org"));
+        settings().setValue(WebPageKeys::legacyURL.name(), QStringLiteral("other.example.org"));
         WebPageStore again(m_settings.get());
         QCOMPARE(again.pages().size(), 1);
         QCOMPARE(again.pages().first().id, id);
@@ -214,10 +215,10 @@ private slots:
 
     void invalidLegacyAddressIsTriedAgain()
     {
-        settings().setValue(QLatin1String(WebPageStore::legacyKey), QStringLiteral("ftp://old"));
+        settings().setValue(WebPageKeys::legacyURL.name(), QStringLiteral("ftp://old"));
         WebPageStore store(m_settings.get());
         QVERIFY(store.pages().isEmpty());
-        QVERIFY(!settings().contains(QLatin1String(WebPageStore::pagesKey)));
+        QVERIFY(!settings().contains(WebPageKeys::pages.name()));
     }
 
     void unreadableListIsNeverOverwritten_data()
@@ -235,8 +236,8 @@ private slots:
     void unreadableListIsNeverOverwritten()
     {
         QFETCH(QByteArray, stored);
-        settings().setValue(QLatin1String(WebPageStore::pagesKey), stored);
-        settings().setValue(QLatin1String(WebPageStore::legacyKey), QStringLiteral("old.example.org"));
+        settings().setValue(WebPageKeys::pages.name(), stored);
+        settings().setValue(WebPageKeys::legacyURL.name(), QStringLiteral("old.example.org"));
         // Said once in the log, so that a list that seems to vanish can be traced.
         QTest::ignoreMessage(QtInfoMsg,
                              "Vesperon: the saved web pages cannot be read; changes to them are not kept in this run");
@@ -250,7 +251,7 @@ private slots:
             QCOMPARE(store.pages().size(), 1);
         }
         QCOMPARE(storedPages(), stored);
-        QVERIFY(!settings().contains(QLatin1String(WebPageStore::currentKey)));
+        QVERIFY(!settings().contains(WebPageKeys::currentID.name()));
     }
 
     void decodeKeepsWhatIsStored()
@@ -274,11 +275,11 @@ private slots:
             WebPageStore store(m_settings.get());
             added(store, QStringLiteral("a.org"));
         }
-        settings().setValue(QLatin1String(WebPageStore::currentKey), WebPageStore::idText(QUuid::createUuid()));
+        settings().setValue(WebPageKeys::currentID.name(), WebPageStore::idText(QUuid::createUuid()));
         WebPageStore store(m_settings.get());
         QVERIFY(!store.currentID());
         added(store, QStringLiteral("b.org"));
-        QVERIFY(!settings().contains(QLatin1String(WebPageStore::currentKey)));
+        QVERIFY(!settings().contains(WebPageKeys::currentID.name()));
     }
 
     // MARK: through the live controller

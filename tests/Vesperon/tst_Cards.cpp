@@ -4,6 +4,7 @@
 // status figures, the music card's queue and device choice, and the web page
 // and window-capture tiles.
 #include <LiveKit/LiveFixtures.h>
+#include <LiveKit/WebPageKeys.h>
 #include <LiveKit/WebPageStore.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/FakeAudioBackend.h>
@@ -630,7 +631,7 @@ private slots:
 
     void unreadableListIsSaidInOrange()
     {
-        QSettings().setValue(QLatin1String(WebPageStore::pagesKey), QByteArray("not json"));
+        QSettings().setValue(WebPageKeys::pages.name(), QByteArray("not json"));
         LiveRig rig(3);
         WebPageCell tile(*rig.live, nullptr);
         QVERIFY(shown(tile, QStringLiteral("notKept")));
