@@ -4,6 +4,7 @@
 #include <CaptionKit/CaptionKeys.h>
 #include <LiveKit/LiveSettingKeys.h>
 #include <LiveKit/PreServiceKeys.h>
+#include <LiveKit/WebPageKeys.h>
 #include <MediaKit/MediaKeys.h>
 #include <Platform/SettingKey.h>
 #include <ServiceKit/Cards/CardKeys.h>
