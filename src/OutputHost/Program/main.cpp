@@ -10,6 +10,7 @@
 // serves the rendezvous, 4 when the rendezvous cannot be taken.
 #include <OutputHost/OutputHostServer.h>
 #include <OutputHost/OutputHostWindows.h>
+#include <OutputHost/SharedFrameWriter.h>
 #include <OutputHost/SteppedAnimationDriver.h>
 
 #include <MediaKit/MediaProbe.h>
@@ -98,6 +99,15 @@ int main(int argc, char* argv[])
         qCritical("vesperon-output: %s", qPrintable(server.errorString()));
         return kCannotListenExitCode;
     }
+    // The program mirror's video: the audience output's frames through shared
+    // memory, made only once this host serves the rendezvous. Without one the
+    // mirror shows no relayed video and the outputs go on.
+    const std::unique_ptr<SharedFrameWriter> frames = SharedFrameWriter::create();
+    if (frames)
+        frames->follow(outputs->frameRelay());
+    QObject::connect(&server, &OutputHostServer::controllerConnected, &server, [&server, &frames] {
+        server.publish(OutputHostProtocol::SharedFramesEvent{frames ? frames->name() : QString(), 1});
+    });
     QObject::connect(&server, &OutputHostServer::finished, &app, [](OutputHostServer::Ending) {
         // From the event loop: the command that ended the host is still on the stack.
         QMetaObject::invokeMethod(
