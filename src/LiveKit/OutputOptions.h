@@ -24,7 +24,7 @@ class OutputTransport;
 // device. None of them changes what is on air, so none consults the output
 // lock or updates the outputs' picture. The window and NDI flags are not
 // remembered (after a restart all are off); the broadcast look is stored
-// under "broadcastStyle" as the JSON of BroadcastStyle.
+// under LiveKeys::broadcastStyle as the JSON of BroadcastStyle.
 // Installs its callbacks on the ports and removes them when destroyed; a part
 // of the live controller, on the main thread.
 class OutputOptions {

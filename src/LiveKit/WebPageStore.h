@@ -15,9 +15,9 @@ class QSettings;
 namespace vesperon {
 
 // The operator's saved web pages and the current one, the page the outputs
-// show when a web page is sent out. Kept in the user defaults as JSON under
-// "webPages" with the current id under "webPageCurrentID"; a first start with
-// only the old single address ("webPageURL") turns it into one page.
+// show when a web page is sent out. Kept in the user defaults as JSON, with
+// the current id beside it (WebPageKeys.h); a first start with only the old
+// single address turns it into one page.
 //
 // Guarantees: every changing operation writes both keys, and nothing else
 // does; a stored list that cannot be read is never overwritten in this run

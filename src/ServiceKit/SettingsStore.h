@@ -15,8 +15,8 @@ namespace vesperon {
 
 // The application settings no feature owns: the logo the outputs can show,
 // the audio output device for music and media sound, and the appearance
-// theme (always stage). "logoPath" and "audioOutputDeviceUID" are written at
-// the moment of each change; "theme" is removed at every load.
+// theme (always stage). The logo's path and the audio device are written at
+// the moment of each change; the retired theme setting is removed at every load.
 //
 // Guarantees: the logo in memory and the one stored agree after every choice
 // the operator makes: a chosen file that cannot be read changes neither and
@@ -50,7 +50,7 @@ public:
     void setAudioOutputDeviceUID(const std::optional<QString>& uid);
     Theme theme() const { return m_theme; }
 
-    // Once at start-up: the device, "theme" removed, the look (applyTheme), the stored logo.
+    // Once at start-up: the device, the retired theme setting removed, the look (applyTheme), the stored logo.
     void load();
     // Gives the program its look for the theme; the views install it, so the
     // store itself needs no widgets. Empty: the look stays as it is.

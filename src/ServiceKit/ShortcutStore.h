@@ -11,8 +11,8 @@
 namespace vesperon {
 
 // The user's overrides of the default key bindings and the lookup that turns a
-// key press into an action. Overrides live in the settings under
-// "shortcutBindings" as compact JSON; an action without one uses its default.
+// key press into an action. Overrides live in the settings
+// (ShortcutKeys::bindings) as compact JSON; an action without one uses its default.
 // Every change through assign/reset/resetAll is saved at once. One instance,
 // owned by the application object; main thread only.
 class ShortcutStore : public QObject {
@@ -47,7 +47,7 @@ public:
     void reset(ShortcutAction action);
     void resetAll();
 
-    // Reads "shortcutBindings". A missing or unreadable value changes nothing
+    // Reads the stored overrides. A missing or unreadable value changes nothing
     // (the unreadable value stays until the next save replaces it).
     void load();
     // Writes the overrides, replacing the whole stored value; false when the

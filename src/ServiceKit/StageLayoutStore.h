@@ -13,9 +13,8 @@
 namespace vesperon {
 
 // The operator's stage layouts ("stage-layouts.json") and the two choices
-// among them: the layout of the stage display ("stageLayoutSelectedID") and
-// the one used instead while a picture is on air
-// ("stageLayoutPictureSelectedID"). Made, it reads its choices and its file.
+// among them (StageLayoutKeys.h): the layout of the stage display and the one
+// used instead while a picture is on air. Made, it reads its choices and its file.
 //
 // Guarantees: after loading the list holds at least one layout, the main
 // choice names one of them and the picture choice is none or names one.

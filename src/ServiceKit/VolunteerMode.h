@@ -13,8 +13,8 @@ class LibraryStore;
 class LiveController;
 
 // Volunteer mode: the simplified operator screen, and the PIN that guards
-// leaving it. Reads "volunteerMode.isOn" and "volunteerMode.pin" once when
-// made; setOn() writes "volunteerMode.isOn" on every call, setPIN() the PIN as
+// leaving it. Reads its two settings (VolunteerKeys.h) once when made;
+// setOn() writes whether it is on at every call, setPIN() the PIN as
 // a salted digest (PinDigest), never the digits: the PIN cannot be read back,
 // only checked. A PIN stored in clear by an older version is rewritten as a
 // digest when read. A digest that has been altered still guards the mode and
