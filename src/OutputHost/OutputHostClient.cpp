@@ -505,18 +505,30 @@ void OutputHostClient::configure(const OutputConfiguration& configuration)
 {
     m_configurations[configuration.displayID] = configuration;
     send(ConfigureCommand{configuration});
+    outputsChanged();
 }
 
 void OutputHostClient::removeOutput(quint32 displayID)
 {
     m_configurations.erase(displayID);
     send(RemoveOutputCommand{displayID});
+    outputsChanged();
 }
 
 void OutputHostClient::removeAllOutputs()
 {
     m_configurations.clear();
     send(RemoveAllOutputsCommand{});
+    outputsChanged();
+}
+
+void OutputHostClient::outputsChanged()
+{
+    // Where the open outputs are answered here, a configuration changes the
+    // answer at once; the roles read it when they hear of a display change,
+    // as the outputs in the program raise one after every configuration.
+    if (m_displays && onScreensChanged)
+        onScreensChanged();
 }
 
 bool OutputHostClient::hasOpenOutputs() const

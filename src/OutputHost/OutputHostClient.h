@@ -164,6 +164,7 @@ signals:
     void sharedFramesChanged();
 
 private:
+    void outputsChanged();
     struct Queued {
         OutputHostProtocol::Command command;
         QByteArray bytes;

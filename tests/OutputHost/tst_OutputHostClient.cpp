@@ -370,8 +370,11 @@ private slots:
         QCOMPARE(client.availableScreens(), Displays::available(screens->list));
         QCOMPARE(client.hasOpenOutputs(), false);
 
-        // Open as soon as configured, host or no host; not for a display that is absent or disabled.
+        // Open as soon as configured, host or no host; not for a display that
+        // is absent or disabled. Each change is announced, so the roles read
+        // the answer again.
         client.configure(configurationOf(9));
+        QCOMPARE(log, QStringList{QStringLiteral("screensChanged")});
         QCOMPARE(client.hasOpenOutputs(), false);
         OutputConfiguration disabled = configurationOf(2);
         disabled.isEnabled = false;
@@ -381,6 +384,8 @@ private slots:
         QCOMPARE(client.hasOpenOutputs(), true);
         client.removeOutput(2);
         QCOMPARE(client.hasOpenOutputs(), false);
+        QCOMPARE(log.count(QStringLiteral("screensChanged")), 4);
+        log.clear();
 
         auto host = connectTo(client, 3);
         QVERIFY(host);
