@@ -15,6 +15,8 @@
 
 #include <Platform/Settings.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTest>
@@ -90,13 +92,11 @@ int whitePixels(const QImage& image, const QRect& band)
 class tst_SlideOutputViewAdapter : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void liveSlideShowsInTheAudienceWindow()
     {

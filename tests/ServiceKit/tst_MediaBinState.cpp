@@ -48,10 +48,7 @@ QString names(const QList<MediaItem>& items)
 struct BinRig {
     BinRig()
     {
-        // The sort an earlier case chose is written off the GUI thread: let it
-        // land before the clearing, or it would come back afterwards.
-        Settings::flush();
-        QSettings().clear();
+        test::clearSettings();
         const QString store = MediaLibrary::storeFolder().toLocalFile();
         QDir(store).removeRecursively();
         MediaLibrary::ensureStoreExists();

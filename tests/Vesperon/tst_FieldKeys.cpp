@@ -17,6 +17,8 @@
 #include <Vesperon/QuitController.h>
 #include <Vesperon/Settings/SettingsView.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
@@ -78,6 +80,8 @@ bool focusField(QWidget* field)
 class tst_FieldKeys : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -89,8 +93,7 @@ private Q_SLOTS:
     {
         QDir(VesperonStore::support().toLocalFile()).removeRecursively();
         QDir(VesperonStore::root().toLocalFile()).removeRecursively();
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
     }
 
     void fieldsKeepTheirKeysFromTheSlideOnAir_data()

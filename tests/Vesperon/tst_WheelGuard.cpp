@@ -15,6 +15,8 @@
 #include <Vesperon/Settings/SettingsView.h>
 #include <Vesperon/Widgets/WheelGuard.h>
 
+#include <Support/SettingsSandbox.h>
+
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -86,6 +88,8 @@ QMap<QString, QVariant> storedSettings()
 class tst_WheelGuard : public QObject {
     Q_OBJECT
 
+    test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -97,8 +101,7 @@ private Q_SLOTS:
     {
         QDir(VesperonStore::support().toLocalFile()).removeRecursively();
         QDir(VesperonStore::root().toLocalFile()).removeRecursively();
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
     }
 
     void aWheelOverAFieldWithoutFocusChangesNothing_data()
