@@ -232,20 +232,20 @@ signals:
 private:
     friend class LiveParts;
     // The parts behind the faces.
-    DocumentSession& editingPart() const override;
-    SongEdits& editsPart() const override;
-    EditingSlide& editingSlidePart() const override;
-    RunningOrder& runningOrderPart() const override;
-    MediaOnAir& mediaPart() const override;
-    ClockAndNotice& clockPart() const override;
-    CaptureAndPage& capturePart() const override;
-    LiveOutputRoles& rolesPart() const override;
-    OutputOptions& optionsPart() const override;
-    Crossfade& crossfadePart() const override;
-    SlideTemplate& templatePart() const override;
-    ThumbnailGeneration& thumbnailsPart() const override;
-    StatePublisher& publisherPart() const override;
-    LiveCaptionSink& captionSinkPart() const override;
+    DocumentSession& editingPart() const override { return *m_editing; }
+    SongEdits& editsPart() const override { return *m_edits; }
+    EditingSlide& editingSlidePart() const override { return *m_editingSlide; }
+    RunningOrder& runningOrderPart() const override { return *m_runningOrder; }
+    MediaOnAir& mediaPart() const override { return *m_media; }
+    ClockAndNotice& clockPart() const override { return *m_clockAndNotice; }
+    CaptureAndPage& capturePart() const override { return *m_captureAndPage; }
+    LiveOutputRoles& rolesPart() const override { return *m_roles; }
+    OutputOptions& optionsPart() const override { return *m_options; }
+    Crossfade& crossfadePart() const override { return *m_crossfade; }
+    SlideTemplate& templatePart() const override { return *m_template; }
+    ThumbnailGeneration& thumbnailsPart() const override { return *m_thumbnails; }
+    StatePublisher& publisherPart() const override { return *m_publisher; }
+    LiveCaptionSink& captionSinkPart() const override { return *m_captionSink; }
     // Made on first use, the same objects ever after: the caption controller
     // reads (and writes back) its settings, and the live controller writes
     // nothing while it is being made.
