@@ -352,7 +352,7 @@ std::optional<QSize> AutomationHook::hostedOutputSize(const QJsonObject& command
     // covering it whole.
     const LiveController& live = m_app.live();
     const quint32 display = quint32(command.value(QStringLiteral("display")).toInteger());
-    if (live.activeScreenID() != display && live.stageScreenID() != display)
+    if (live.activeScreenID() != display && live.stageScreenID() != display && live.broadcastScreenID() != display)
         return std::nullopt;
     for (const AvailableScreen& screen : live.availableScreens()) {
         if (screen.id == display)
