@@ -125,6 +125,8 @@ void OutputHostClient::detach()
     m_queue.clear();
     m_queuedBytes = 0;
     m_replayWhenDrained = false;
+    m_pictureAwaitsWelcome = false;
+    m_keepsAdoptedPicture = false;
     m_welcome.reset();
     m_reader.reset();
     if (!m_socket)
@@ -307,6 +309,17 @@ void OutputHostClient::replay()
     m_stillViewerSizes = stillViewerSizes();
     if (!m_stillViewerSizes.isEmpty())
         send(StillViewerSizesCommand{m_stillViewerSizes});
+    // The first host this program meets may be one an earlier run left
+    // showing its last picture (that run was killed): whether to show ours
+    // waits for the host's welcome, which says so.
+    if (m_everWelcomed)
+        sendPicture();
+    else
+        m_pictureAwaitsWelcome = true;
+}
+
+void OutputHostClient::sendPicture()
+{
     if (m_state)
         send(ApplyCommand{++m_stateSerial, *m_state, false});
     // The medium on air was loaded by the picture: what the operator set on it comes after.
@@ -316,6 +329,14 @@ void OutputHostClient::replay()
         send(VolumeCommand{*m_volume});
     if (m_fit)
         send(FitCommand{*m_fit});
+}
+
+bool OutputHostClient::showsNothing(const OutputState& state)
+{
+    return !state.slide && !state.backgroundMedia && !state.foregroundMedia && !state.showsCapture &&
+           !state.showsWebPage && !state.isBlack && !state.showsLogo && !state.clock.showsClock &&
+           !state.clock.showsCountdown && !state.drawsMessage() && state.stageMessage().isEmpty() &&
+           state.liveCaption.isEmpty();
 }
 
 void OutputHostClient::readEvents()
@@ -348,6 +369,16 @@ void OutputHostClient::handle(const Event& event)
                 if (message.version != version)
                     return lose(QStringLiteral("speaks version %1, not %2").arg(message.version).arg(version), true);
                 m_welcome = message;
+                m_everWelcomed = true;
+                if (m_pictureAwaitsWelcome) {
+                    m_pictureAwaitsWelcome = false;
+                    // A restarted program that has nothing on air yet leaves
+                    // the projector as the killed one left it, until it puts
+                    // something on air itself.
+                    m_keepsAdoptedPicture = message.hasPicture && (!m_state || showsNothing(*m_state));
+                    if (!m_keepsAdoptedPicture)
+                        sendPicture();
+                }
                 emit welcomed(message.hostPid, message.hasPicture);
             } else if constexpr (std::is_same_v<T, PongEvent>) {
                 // An answer to a ping never sent is as bad as any other broken message.
@@ -478,6 +509,13 @@ void OutputHostClient::apply(const OutputState& state, bool animated)
 {
     sendStillViewerSizes();
     m_state = state;
+    if (m_pictureAwaitsWelcome)
+        return;
+    if (m_keepsAdoptedPicture) {
+        if (showsNothing(state))
+            return;
+        m_keepsAdoptedPicture = false;
+    }
     send(ApplyCommand{++m_stateSerial, state, animated});
 }
 

@@ -152,6 +152,14 @@ public:
     void setWebPage(const std::optional<QUrl>& url) override;
     void setWebPageSnapshotting(bool fast) override;
 
+    // The picture a program sends shows nothing on air: no slide, medium,
+    // capture, page, logo, clock, notice, caption or black (the next slide
+    // of the stage displays does not count).
+    static bool showsNothing(const OutputState& state);
+    // The host shows the picture an earlier run of the program left, and
+    // keeps it until this program has something on air.
+    bool keepsAdoptedPicture() const { return m_keepsAdoptedPicture; }
+
 signals:
     void welcomed(qint64 hostPid, bool hasPicture);
     void ponged(quint32 serial);
@@ -165,6 +173,7 @@ signals:
 
 private:
     void outputsChanged();
+    void sendPicture();
     struct Queued {
         OutputHostProtocol::Command command;
         QByteArray bytes;
@@ -197,6 +206,11 @@ private:
     // The picture, remembered for the next host.
     std::map<quint32, OutputConfiguration> m_configurations;
     std::optional<OutputState> m_state;
+    // Some host has welcomed this program: a later host is a restarted one,
+    // which takes the program's picture at once.
+    bool m_everWelcomed = false;
+    bool m_pictureAwaitsWelcome = false;
+    bool m_keepsAdoptedPicture = false;
     quint64 m_stateSerial = 0;
     std::optional<double> m_crossfadeSeconds;
     std::optional<SlideTheme> m_theme;

@@ -218,7 +218,11 @@ private:
     QString nextPath() { return m_dir.filePath(QStringLiteral("host-%1").arg(++m_hosts)); }
 
     // Attaches the client to a new fake host and waits for the greeting and the replayed picture.
-    std::unique_ptr<FakeHost> connectTo(OutputHostClient& client, int expectedCommands)
+    // A host that answers the greeting as a newly started one does (it shows
+    // no picture of an earlier program), unless told to stay silent.
+    enum class Greeting { welcome, none };
+    std::unique_ptr<FakeHost> connectTo(OutputHostClient& client, int expectedCommands,
+                                        Greeting greeting = Greeting::welcome)
     {
         const QString path = nextPath();
         auto host = std::make_unique<FakeHost>(path);
@@ -227,6 +231,13 @@ private:
         if (!socket->waitForConnected(2000))
             return nullptr;
         client.attach(std::move(socket));
+        if (greeting == Greeting::welcome) {
+            if (!QTest::qWaitFor([&] { return !host->received.isEmpty(); }, 5000))
+                return nullptr;
+            host->send(WelcomeEvent{version, 4242, false});
+            if (!QTest::qWaitFor([&] { return client.isWelcomed(); }, 5000))
+                return nullptr;
+        }
         if (!QTest::qWaitFor([&] { return host->received.size() >= expectedCommands; }, 5000))
             return nullptr;
         return host;
@@ -259,7 +270,7 @@ private slots:
     {
         OutputHostClient client;
         QSignalSpy welcomed(&client, &OutputHostClient::welcomed);
-        auto host = connectTo(client, 2);
+        auto host = connectTo(client, 2, Greeting::none);
         QVERIFY(host);
         const auto hello = std::get_if<HelloCommand>(&host->received.first());
         QVERIFY(hello);
@@ -271,6 +282,57 @@ private slots:
         QCOMPARE(welcomed.first().at(0).toLongLong(), qint64(4242));
         QCOMPARE(welcomed.first().at(1).toBool(), true);
         QVERIFY(client.isWelcomed());
+    }
+
+    // A program killed and started again finds the host still showing the
+    // killed one's picture: with nothing on air yet, it leaves that picture
+    // up until it has something to show; a host without a picture, or a
+    // program with one, takes the program's picture at the welcome.
+    void aRestartedProgramKeepsTheHostsPictureUntilItShowsOne_data()
+    {
+        QTest::addColumn<bool>("hostHasPicture");
+        QTest::addColumn<QString>("programCaption");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("host showing, program empty") << true << QString() << true;
+        QTest::newRow("host empty, program empty") << false << QString() << false;
+        QTest::newRow("host showing, program on air") << true << QStringLiteral("하나") << false;
+    }
+    void aRestartedProgramKeepsTheHostsPictureUntilItShowsOne()
+    {
+        QFETCH(bool, hostHasPicture);
+        QFETCH(QString, programCaption);
+        QFETCH(bool, keeps);
+        OutputHostClient client;
+        client.apply(stateWithCaption(programCaption), false);
+        auto host = connectTo(client, 2, Greeting::none);
+        QVERIFY(host);
+        // Nothing of the picture before the host has said what it shows.
+        QVERIFY(host->all<ApplyCommand>().isEmpty());
+        host->send(WelcomeEvent{version, 4242, hostHasPicture});
+        QTRY_VERIFY(client.isWelcomed());
+        // A ping arrives behind everything sent before it.
+        client.ping();
+        QTRY_VERIFY(!host->all<PingCommand>().isEmpty());
+        QCOMPARE(client.keepsAdoptedPicture(), keeps);
+        QCOMPARE(host->all<ApplyCommand>().size(), keeps ? 0 : 1);
+        if (!keeps) {
+            QCOMPARE(host->all<ApplyCommand>().last().state, stateWithCaption(programCaption));
+            return;
+        }
+        // Start-up pushes of an empty picture leave the host's alone ...
+        client.apply(stateWithCaption(QString()), true);
+        const quint32 serial = client.ping();
+        QTRY_VERIFY(host->all<PingCommand>().size() == 2 && host->all<PingCommand>().last().serial == serial);
+        QVERIFY(host->all<ApplyCommand>().isEmpty());
+        // ... and the first picture with something on air replaces it, as the operator sent it.
+        client.apply(stateWithCaption(QStringLiteral("둘")), true);
+        QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
+        QCOMPARE(host->all<ApplyCommand>().last().state, stateWithCaption(QStringLiteral("둘")));
+        QCOMPARE(host->all<ApplyCommand>().last().animated, true);
+        QVERIFY(!client.keepsAdoptedPicture());
+        // From then on every picture goes, empty ones too.
+        client.apply(stateWithCaption(QString()), true);
+        QTRY_COMPARE(host->all<ApplyCommand>().size(), 2);
     }
 
     void portCallsArriveEncoded_data()
@@ -441,7 +503,8 @@ private slots:
         // An answer to an overtaken start, and a success, say nothing.
         host->send(NDIStartedEvent{first, NDIError::runtimeMissing()});
         host->send(NDIStartedEvent{latest, std::nullopt});
-        host->send(PongEvent{client.ping()});
+        // A ping arrives behind everything sent before it.
+        client.ping();
         QTRY_VERIFY(!host->all<PingCommand>().isEmpty());
         QTest::qWait(50);
         QVERIFY(log.isEmpty());
@@ -649,7 +712,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         OutputHostClient client;
         QSignalSpy lost(&client, &OutputHostClient::connectionLost);
-        auto host = connectTo(client, 2);
+        auto host = connectTo(client, 2, Greeting::none);
         QVERIFY(host);
         host->peer->write(bytes);
         host->peer->flush();
