@@ -192,7 +192,13 @@ private Q_SLOTS:
         QVERIFY(root.isValid());
         const ProgramHome home(root.path());
         QVERIFY(home.make());
-        RunningProgram program(home, home.environment());
+        // The window manager's close reaches a window of this process: offscreen
+        // nothing can close another process's window, so the outputs stay in
+        // the program here. A host's window closed by the window manager comes
+        // back to the program as the host's event (the output host's own tests).
+        QProcessEnvironment environment = home.environment();
+        environment.insert(QStringLiteral("VESPERON_OUTPUTS"), QStringLiteral("in-process"));
+        RunningProgram program(home, environment);
         QVERIFY2(program.start(m_executable), qPrintable(program.process.errorString()));
         const qint64 projector = displayNamed(program, QStringLiteral("projector"));
         const qint64 stage = displayNamed(program, QStringLiteral("stage"));
