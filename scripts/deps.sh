@@ -55,6 +55,9 @@ test_packages=(
   # What an output shows is judged on a real X server with three displays:
   # Xorg with the dummy video driver, its outputs placed with xrandr.
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  # The projector is read back from outside, off the X server's screen
+  # (XShmGetImage), by the real-X walks of the output host.
+  libx11-dev libxext-dev
   # The phone remote sheet's test reads its QR code back with zbarimg.
   zbar-tools
   # The deck converter's test packs a PowerPoint deck of its own with zip.
