@@ -263,19 +263,27 @@ void TestSharedFrames::readerNeverSeesATornFrame()
     SharedFrameReader reader;
     QVERIFY(reader.open(writer->name()));
 
-    // The writer runs in its own thread with full-size frames at about a
-    // thousand frames a second, some fifteen times the fastest video, so it
-    // laps the three slots while a slow reader (a loaded machine, a sanitizer
-    // build) copies one. Flat out, with no pause at all, it left such a reader
-    // almost no copy to finish, and the test would prove nothing.
+    // The writer runs flat out in its own thread with full-size frames, so
+    // it laps the three slots many times while the reader copies one. Only
+    // when sixteen frames in a row went by without a finished copy does it
+    // pause a millisecond per frame: a slow reader (a loaded machine, a
+    // sanitizer build) would otherwise finish almost no copy to judge.
     std::atomic<bool> stop{false};
+    std::atomic<int> finished{0};
     std::vector<QImage> pictures;
     for (quint64 number = 1; number <= 64; ++number)
         pictures.push_back(solid(QSize(640, 360), colourOf(number)));
     std::thread hammer([&] {
+        int seen = 0;
+        int withoutCopy = 0;
         for (quint64 number = 1; !stop.load(); ++number) {
             writer->write(pictures[(number - 1) % pictures.size()]);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (finished.load() != seen) {
+                seen = finished.load();
+                withoutCopy = 0;
+            } else if (++withoutCopy >= 16) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
     });
 
@@ -291,6 +299,7 @@ void TestSharedFrames::readerNeverSeesATornFrame()
         if (!frame)
             continue;
         ++reads;
+        finished.store(reads);
         ordered = ordered && frame->number > last;
         last = frame->number;
         const QRgb expected = colourOf((frame->number - 1) % pictures.size() + 1);
