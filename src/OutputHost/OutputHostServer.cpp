@@ -2,6 +2,8 @@
 
 #include "OutputHostLauncher.h"
 
+#include <OutputKit/SlideOutputView.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -86,12 +88,22 @@ struct OutputHostServer::WindowWatch {
     std::shared_ptr<std::atomic<quint64>> syncs = std::make_shared<std::atomic<quint64>>(0);
     QMetaObject::Connection synchronized;
     QMetaObject::Connection swapped;
+    // The window's slide view, told of while a present waits for its picture.
+    QPointer<SlideOutputView> view;
+    QMetaObject::Connection shown;
 };
 
 struct OutputHostServer::PendingPresent {
+    struct Window {
+        QPointer<QQuickWindow> window;
+        // A frame synchronised after this many shows the state.
+        quint64 syncs = 0;
+        // The slide picture is drawn off this thread: until it is in the
+        // view, no frame of the window shows the state.
+        bool awaitsPicture = false;
+    };
     quint64 serial = 0;
-    // The synchronisations each window had made when the state was applied.
-    std::vector<std::pair<QPointer<QQuickWindow>, quint64>> windows;
+    std::vector<Window> windows;
 };
 
 OutputHostServer::OutputHostServer(LiveOutputs ports, Windows windows, Options options, QObject* parent)
@@ -127,6 +139,7 @@ OutputHostServer::~OutputHostServer()
     for (const auto& watch : m_watches) {
         disconnect(watch->synchronized);
         disconnect(watch->swapped);
+        disconnect(watch->shown);
     }
     for (const auto& connection : m_connections) {
         connection->socket->disconnect(this);
@@ -610,7 +623,12 @@ void OutputHostServer::publishStatus(StatusCheck check)
 
 OutputHostServer::WindowWatch& OutputHostServer::watch(QQuickWindow* window)
 {
-    std::erase_if(m_watches, [](const auto& watch) { return !watch->window; });
+    std::erase_if(m_watches, [](const auto& watch) {
+        if (watch->window)
+            return false;
+        disconnect(watch->shown);
+        return true;
+    });
     for (const auto& watch : m_watches)
         if (watch->window == window)
             return *watch;
@@ -644,7 +662,15 @@ void OutputHostServer::trackPresent(quint64 serial)
         if (!window || !window->isVisible())
             continue;
         WindowWatch& watched = watch(window);
-        pending.windows.emplace_back(window, watched.syncs->load());
+        SlideOutputView* view = m_windows.slideView ? m_windows.slideView(window) : nullptr;
+        if (view != watched.view) {
+            disconnect(watched.shown);
+            watched.view = view;
+            if (view)
+                watched.shown = connect(view, &SlideOutputView::contentRendered, this,
+                                        [this, guarded = QPointer<QQuickWindow>(window)] { pictureShown(guarded); });
+        }
+        pending.windows.push_back({window, watched.syncs->load(), view && view->awaitsPicture()});
         // A state that changes nothing on screen still gets a frame, so the answer comes.
         window->update();
     }
@@ -652,20 +678,40 @@ void OutputHostServer::trackPresent(quint64 serial)
     settlePresents();
 }
 
+void OutputHostServer::pictureShown(QQuickWindow* window)
+{
+    if (!window)
+        return;
+    // Read on this thread while the window's renderer is not synchronising:
+    // the next synchronisation takes the picture the view was just given.
+    const quint64 syncs = watch(window).syncs->load();
+    for (PendingPresent& pending : m_presents)
+        for (PendingPresent::Window& entry : pending.windows)
+            if (entry.window == window && entry.awaitsPicture) {
+                entry.awaitsPicture = false;
+                entry.syncs = syncs;
+            }
+}
+
 void OutputHostServer::framePresented(QQuickWindow* window, quint64 syncNumber)
 {
     if (!window)
         return;
+    // A view gone before its picture came (the display changed role) leaves
+    // the frames that follow to count.
+    const bool viewGone = !watch(window).view;
     for (PendingPresent& pending : m_presents)
-        std::erase_if(pending.windows,
-                      [&](const auto& entry) { return entry.first == window && syncNumber > entry.second; });
+        std::erase_if(pending.windows, [&](const PendingPresent::Window& entry) {
+            return entry.window == window && (!entry.awaitsPicture || viewGone) && syncNumber > entry.syncs;
+        });
     settlePresents();
 }
 
 void OutputHostServer::settlePresents()
 {
     for (PendingPresent& pending : m_presents)
-        std::erase_if(pending.windows, [](const auto& entry) { return !entry.first || !entry.first->isVisible(); });
+        std::erase_if(pending.windows,
+                      [](const PendingPresent::Window& entry) { return !entry.window || !entry.window->isVisible(); });
     while (!m_presents.empty() && m_presents.front().windows.empty()) {
         publish(PresentedEvent{m_presents.front().serial});
         m_presents.erase(m_presents.begin());

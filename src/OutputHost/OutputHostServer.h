@@ -25,6 +25,8 @@ class QQuickWindow;
 
 namespace vesperon {
 
+class SlideOutputView;
+
 // The output host's side of the conversation with the program: listens at the
 // rendezvous, lets in only processes of this user, and drives the four output
 // ports with the commands of one controller at a time (the program); the
@@ -49,6 +51,8 @@ public:
     struct Windows {
         // The open display windows in the audience role.
         std::function<QList<QQuickWindow*>()> audienceWindows;
+        // The view that draws the slide picture of such a window; null without one.
+        std::function<SlideOutputView*(QQuickWindow* window)> slideView;
         // Whether any view plays media for the audience (a display or the share window).
         std::function<bool()> hasAudienceView;
         // The composed picture of the display's window; a null image without one.
@@ -131,6 +135,7 @@ private:
     void trackPresent(quint64 serial);
     WindowWatch& watch(QQuickWindow* window);
     void framePresented(QQuickWindow* window, quint64 syncNumber);
+    void pictureShown(QQuickWindow* window);
     void settlePresents();
 
     void startLonelyWait(std::chrono::milliseconds wait);

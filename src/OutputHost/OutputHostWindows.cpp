@@ -4,6 +4,7 @@
 
 #include <OutputKit/OutputWindow.h>
 #include <OutputKit/OutputWindowController.h>
+#include <OutputKit/SlideOutputView.h>
 
 #include <QPointer>
 
@@ -20,6 +21,15 @@ OutputHostServer::Windows of(OutputWindowController& controller, SteppedAnimatio
                     result.append(window);
         }
         return result;
+    };
+    windows.slideView = [&controller](QQuickWindow* window) -> SlideOutputView* {
+        for (const OutputWindowController::OutputFrame& frame : controller.outputFrames()) {
+            if (controller.window(frame.displayID) != window)
+                continue;
+            AudienceDisplayView* view = controller.audienceView(frame.displayID);
+            return view ? qobject_cast<SlideOutputView*>(view->item()) : nullptr;
+        }
+        return nullptr;
     };
     windows.hasAudienceView = [&controller] { return !controller.playbackTargets().isEmpty(); };
     windows.grab = [&controller](quint32 displayID) {

@@ -248,7 +248,9 @@ void SlideOutputView::redrawContent(bool animated)
         ProgramRenderer::shared().cancel(this);
         showContent(QImage(), animated);
     } else {
-        // The program renderer draws it on its own thread, once for every view that shows the same picture.
+        // The program renderer draws it on its own thread, once for every view
+        // that shows the same picture; a picture it holds comes at once.
+        m_awaitsPicture = true;
         ProgramRenderer::shared().request(pictureKey(m_state.slide), this,
                                           [this, animated](const QImage& picture) { showContent(picture, animated); });
     }
@@ -331,6 +333,7 @@ void SlideOutputView::showContent(const QImage& picture, bool animated)
     m_contentFades[next]->fadeTo(picture.isNull() ? 0 : 1, durationMs);
     m_contentFades[m_frontContentIndex]->fadeTo(0, durationMs);
     m_frontContentIndex = next;
+    m_awaitsPicture = false;
     emit contentRendered();
 }
 

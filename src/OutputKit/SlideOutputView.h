@@ -218,6 +218,9 @@ public:
     // the size of the last.
     quint64 contentRenderCount() const { return m_contentRenderCount; }
     QSizeF renderedSize() const { return m_renderedSize; }
+    // The state's slide picture is still being drawn: what the window shows is
+    // the previous one until contentRendered().
+    bool awaitsPicture() const { return m_awaitsPicture; }
     // The slide picture in front (shown, or fading in); null while none.
     QImage contentPicture() const;
     // How many times each overlay was drawn.
@@ -306,6 +309,7 @@ private:
     int m_frontContentIndex = 0;
     QSizeF m_renderedSize;
     quint64 m_contentRenderCount = 0;
+    bool m_awaitsPicture = false;
 
     PictureItem* m_noticeItem = nullptr;
     PictureItem* m_captionItem = nullptr;

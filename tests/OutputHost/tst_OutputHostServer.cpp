@@ -6,6 +6,9 @@
 #include "ControllerSocket.h"
 
 #include <OutputHost/OutputHostServer.h>
+#include <OutputKit/SlideOutputView.h>
+#include <RenderKit/ProgramRenderer.h>
+#include <SongKit/Model/Shape.h>
 
 #include <Support/SongFixtures.h>
 
@@ -49,8 +52,13 @@ public:
     QList<AvailableScreen> screens{{7, QStringLiteral("projector"), QSizeF(1920, 1080)}};
     std::optional<NDIError> ndiAnswer;
 
+    // Shows the state somewhere as well (a view of the test's own).
+    std::function<void(const OutputState& state, bool animated)> onApply;
+
     void apply(const OutputState& state, bool animated) override
     {
+        if (onApply)
+            onApply(state, animated);
         calls.append(QStringLiteral("apply %1 %2")
                          .arg(state.slide ? state.slide->uuid : QStringLiteral("-"),
                               animated ? QStringLiteral("animated") : QStringLiteral("cut")));
@@ -140,6 +148,8 @@ struct Host {
     // The windows' part: what the server asked of it.
     QStringList windowCalls;
     QList<QQuickWindow*> audienceWindows;
+    // The one slide view of every audience window; none when null.
+    SlideOutputView* slideView = nullptr;
     std::unique_ptr<OutputHostServer> server;
 
     QString path() const { return dir.filePath(QStringLiteral("output-host")); }
@@ -149,6 +159,7 @@ struct Host {
         options.socketPath = path();
         OutputHostServer::Windows windows;
         windows.audienceWindows = [this] { return audienceWindows; };
+        windows.slideView = [this](QQuickWindow*) { return slideView; };
         windows.hasAudienceView = [] { return true; };
         windows.grab = [this](quint32 displayID) {
             windowCalls.append(QStringLiteral("grab %1").arg(displayID));
@@ -219,6 +230,7 @@ private slots:
     void testCommandsNeedTestMode_data();
     void testCommandsNeedTestMode();
     void presentedAfterEveryAudienceWindowDrew();
+    void presentedOnlyOnceTheSlidePictureIsUp();
     void secondHostFindsTheRendezvousServed();
     void peersOfOtherUsersAreRefused_data();
     void peersOfOtherUsersAreRefused();
@@ -719,6 +731,55 @@ void TestOutputHostServer::presentedAfterEveryAudienceWindowDrew()
     presented = controller.waitFor<PresentedEvent>();
     QVERIFY(presented);
     QCOMPARE(presented->serial, quint64(2));
+}
+
+void TestOutputHostServer::presentedOnlyOnceTheSlidePictureIsUp()
+{
+    Host host;
+    QVERIFY(host.start());
+    QQuickWindow window;
+    window.resize(160, 90);
+    SlideOutputView view(SlideTheme::sanctuary(), window.contentItem());
+    view.setSize(QSizeF(160, 90));
+    view.setCrossfadeDuration(0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    host.audienceWindows = {&window};
+    host.slideView = &view;
+    host.ports->onApply = [&view](const OutputState& state, bool animated) { view.apply(state, animated); };
+
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    // The slide picture is drawn on the renderer's thread and reaches the view
+    // after the apply: the frames the window draws meanwhile still show the
+    // slide before. Each answer must come with the new colour on screen.
+    const QList<QColor> colours{Qt::red, Qt::blue, Qt::green, Qt::yellow, Qt::red, Qt::blue};
+    quint64 serial = 0;
+    for (const QColor& colour : colours) {
+        ApplyCommand command;
+        command.serial = ++serial;
+        command.state.slide = test::slideWith(
+            {SlideElement(std::make_shared<Shape>(QStringLiteral("shape%1").arg(serial), RVRect3D{0, 0, 0, 1920, 1080},
+                                                  RVColor{colour.redF(), colour.greenF(), colour.blueF(), 1}, 1.0))},
+            RVColor::black, std::nullopt, QStringLiteral("slide%1").arg(serial));
+        // A large picture drawn first keeps the renderer busy for a while, as
+        // a loaded machine does: the window draws frames before the slide comes.
+        QObject elsewhere;
+        SlidePictureKey large;
+        large.slide = command.state.slide;
+        large.documentSize = QSizeF(1920, 1080);
+        large.pixelSize = QSize(7680, 4320);
+        ProgramRenderer::shared().request(large, &elsewhere, [](const QImage&) {});
+        controller.send(command);
+        const std::optional<PresentedEvent> presented = controller.waitFor<PresentedEvent>();
+        QVERIFY(presented);
+        QCOMPARE(presented->serial, serial);
+        QVERIFY(!view.awaitsPicture());
+        const QColor shown = window.grabWindow().pixelColor(80, 45);
+        QVERIFY2(shown == colour, qPrintable(QStringLiteral("slide %1: %2 on screen, %3 wanted")
+                                                 .arg(serial)
+                                                 .arg(shown.name(), QColor(colour).name())));
+    }
 }
 
 void TestOutputHostServer::secondHostFindsTheRendezvousServed()
