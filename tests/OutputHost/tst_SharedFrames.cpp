@@ -10,6 +10,7 @@
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -266,8 +267,9 @@ void TestSharedFrames::readerNeverSeesATornFrame()
     // The writer runs flat out in its own thread with full-size frames, so
     // it laps the three slots many times while the reader copies one. Only
     // when sixteen frames in a row went by without a finished copy does it
-    // pause a millisecond per frame: a slow reader (a loaded machine, a
-    // sanitizer build) would otherwise finish almost no copy to judge.
+    // pause, a millisecond longer with every further frame: a reader that
+    // is slow or not scheduled for a while (a loaded machine, a sanitizer
+    // build) still finishes copies to judge, however slow it is.
     std::atomic<bool> stop{false};
     std::atomic<int> finished{0};
     std::vector<QImage> pictures;
@@ -282,7 +284,7 @@ void TestSharedFrames::readerNeverSeesATornFrame()
                 seen = finished.load();
                 withoutCopy = 0;
             } else if (++withoutCopy >= 16) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(withoutCopy - 15, 50)));
             }
         }
     });
@@ -294,7 +296,7 @@ void TestSharedFrames::readerNeverSeesATornFrame()
     bool ordered = true;
     QElapsedTimer clock;
     clock.start();
-    while (reads < 1500 && clock.elapsed() < 20000) {
+    while (reads < 1500 && clock.elapsed() < 20000 + (reads < 10 ? 40000 : 0)) {
         const std::optional<SharedFrameReader::Frame> frame = reader.readNewest();
         if (!frame)
             continue;
@@ -310,8 +312,8 @@ void TestSharedFrames::readerNeverSeesATornFrame()
     }
     stop = true;
     hammer.join();
-    // A sanitizer build on a loaded machine finishes a few dozen copies in the
-    // time; an ordinary build some hundreds.
+    // An ordinary build finishes some hundreds of copies in the time; a
+    // sanitizer build on a loaded machine, a few, and more time for them.
     QVERIFY2(reads >= 10, qPrintable(QString::number(reads)));
     QCOMPARE(torn, 0);
     QCOMPARE(wrongColour, 0);
