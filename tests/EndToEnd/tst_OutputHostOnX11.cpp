@@ -169,7 +169,7 @@ class tst_OutputHostOnX11 : public QObject {
     {
         auto program = std::make_unique<RunningProgram>(home, env);
         if (!program->start(m_executable)) {
-            qWarning() << "the program did not start:" << program->process.errorString();
+            qWarning().noquote() << "the program did not start:" << program->startError();
             return nullptr;
         }
         const QString songs = program->send(QStringLiteral("paths")).value(QStringLiteral("songs")).toString();
@@ -364,7 +364,7 @@ private Q_SLOTS:
             waitUntil([&] { return (adopted = hostPid(*second)) > 0; });
         restarted = true;
         watching.join();
-        QVERIFY2(started, qPrintable(second->process.errorString()));
+        QVERIFY2(started, qPrintable(second->startError()));
         QCOMPARE(adopted, host);
         const QImage afterRestart = eye.grab();
         QVERIFY2(duringRestart.changes == 0 && differing(afterRestart, before) < 0.001,

@@ -104,8 +104,21 @@ public:
 
     bool isRunning() const { return process.state() != QProcess::NotRunning; }
 
-    // What went wrong when start() answered false.
-    QString startError() const { return process.errorString() + QLatin1Char(' ') + m_server.errorString(); }
+    // What went wrong when start() answered false: the errors, how the
+    // program ended if it did, and the end of what it printed.
+    QString startError()
+    {
+        collectLog();
+        QString error = process.errorString() + QLatin1Char(' ') + m_server.errorString();
+        if (!isRunning())
+            error += QStringLiteral("; ended with %1 (%2)")
+                         .arg(process.exitCode())
+                         .arg(process.exitStatus() == QProcess::CrashExit ? QStringLiteral("crash")
+                                                                          : QStringLiteral("exit"));
+        else
+            error += QStringLiteral("; still running, never connected");
+        return error + QStringLiteral("; printed:\n") + QString::fromLocal8Bit(log.right(4000));
+    }
 
     QJsonObject send(const QString& name, QJsonObject fields = {})
     {
