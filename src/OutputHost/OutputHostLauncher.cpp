@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 namespace vesperon {
 
 namespace {
@@ -123,7 +125,8 @@ void OutputHostLauncher::connectionMade(QLocalSocket* socket)
     socket->setParent(nullptr);
     m_awaitingWelcome = true;
     m_awaitedPing = 0;
-    m_awaitedSince.start();
+    m_awaitedMs = 0;
+    m_lastCheck.start();
     m_pingTimer.start();
     m_client.attach(std::unique_ptr<QLocalSocket>(socket));
 }
@@ -205,13 +208,18 @@ void OutputHostLauncher::checkAnswers()
         m_pingTimer.stop();
         return;
     }
+    // A check long overdue means this thread stood still (a long operation,
+    // a loaded machine): the host's answer may be waiting unread, so the host
+    // is not blamed for the time this side did not run.
+    const qint64 sinceLastCheck = std::min(m_lastCheck.restart(), 2 * qint64(m_options.pingIntervalMs));
     if (m_awaitingWelcome || m_awaitedPing != 0) {
-        if (m_awaitedSince.elapsed() >= m_options.answerMs)
+        m_awaitedMs += sinceLastCheck;
+        if (m_awaitedMs >= m_options.answerMs)
             replace(QStringLiteral("did not answer within %1 ms").arg(m_options.answerMs), true);
         return;
     }
     m_awaitedPing = m_client.ping();
-    m_awaitedSince.start();
+    m_awaitedMs = 0;
 }
 
 void OutputHostLauncher::replace(const QString& reason, bool kill)

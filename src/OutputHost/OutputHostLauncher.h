@@ -26,7 +26,9 @@ class OutputHostClient;
 // outputs wait, the control window never does.
 //
 // Watchdog: the host is pinged every pingIntervalMs; a host that has not
-// answered a ping (or the greeting) within answerMs is killed and replaced,
+// answered a ping (or the greeting) within answerMs is killed and replaced;
+// a stall of the program's own thread counts as two intervals at most, since
+// the answer may be there unread,
 // and a host whose connection closes is replaced at once (the client gives
 // the new host the whole picture). Only a peer of this user is spoken to, and
 // a host is killed by the process id the kernel gives for the connection,
@@ -114,10 +116,12 @@ private:
 
     QTimer m_pingTimer;
     QTimer m_retryTimer;
-    // The unanswered greeting or ping, and since when.
+    // The unanswered greeting or ping, and how long it has waited as this
+    // side counts: since the watchdog last looked, at most two intervals.
     quint32 m_awaitedPing = 0;
     bool m_awaitingWelcome = false;
-    QElapsedTimer m_awaitedSince;
+    qint64 m_awaitedMs = 0;
+    QElapsedTimer m_lastCheck;
 };
 
 } // namespace vesperon

@@ -174,6 +174,53 @@ private slots:
         QCOMPARE(launcher.startCount(), 0);
     }
 
+    void ownStallIsNotBlamedOnTheHost()
+    {
+        // The host lives in this process: when it takes a ping, the whole
+        // program stands still for twice the answer time, and the pong goes
+        // out only once the program runs again, after the watchdog's overdue
+        // check. The host answered as soon as the program could hear it.
+        const QString path = nextPath();
+        QLocalServer server;
+        QVERIFY(server.listen(path));
+        QLocalSocket* peer = nullptr;
+        FrameReader reader(maxCommandFrame);
+        int pings = 0;
+        connect(&server, &QLocalServer::newConnection, this, [&] {
+            peer = server.nextPendingConnection();
+            connect(peer, &QLocalSocket::readyRead, this, [&] {
+                reader.append(peer->readAll());
+                while (const std::optional<QByteArray> frame = reader.next()) {
+                    const Command command = decodeCommand(*frame);
+                    if (std::holds_alternative<HelloCommand>(command))
+                        peer->write(encode(WelcomeEvent{version, 777, true}));
+                    const auto* ping = std::get_if<PingCommand>(&command);
+                    if (!ping)
+                        continue;
+                    if (++pings == 3) {
+                        QThread::msleep(1600);
+                        QTimer::singleShot(50, peer,
+                                           [&peer, serial = ping->serial] { peer->write(encode(PongEvent{serial})); });
+                    } else {
+                        peer->write(encode(PongEvent{ping->serial}));
+                    }
+                }
+            });
+        });
+        OutputHostClient client;
+        OutputHostLauncher::Options options = fakeHostOptions(path);
+        options.hostProgram = m_dir.filePath(QStringLiteral("no-such-program"));
+        OutputHostLauncher launcher(client, options);
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
+        launcher.start();
+        QTRY_COMPARE(connected.size(), 1);
+        QTRY_VERIFY(pings >= 6);
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(connected.size(), 1);
+        QVERIFY(launcher.isConnected());
+    }
+
     void startsAHostInASessionOfItsOwnAndEndsItWithTheProgram()
     {
         const QString path = nextPath();
