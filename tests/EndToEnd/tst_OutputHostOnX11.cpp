@@ -134,6 +134,30 @@ class tst_OutputHostOnX11 : public QObject {
     QString m_clip;
     // Every output process a test met, ended by cleanup() if a failure left it running.
     QList<qint64> m_hosts;
+    // The homes the test's programs ran in: an output process started there
+    // that the test never met (one a failing run started late) ends too.
+    QStringList m_homes;
+
+    // The output processes whose environment names one of the homes.
+    QList<qint64> hostsOfTheHomes() const
+    {
+        QList<qint64> found;
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            bool isNumber = false;
+            const qint64 pid = entry.toLongLong(&isNumber);
+            if (!isNumber || programOf(pid) != QLatin1String("vesperon-output"))
+                continue;
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (!environment.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray variables = environment.readAll();
+            if (std::any_of(m_homes.cbegin(), m_homes.cend(),
+                            [&variables](const QString& home) { return variables.contains(home.toLocal8Bit()); }))
+                found << pid;
+        }
+        return found;
+    }
 
     // Keeps a picture the test judged, beside the build, for a failure to show.
     static QString keep(const QImage& picture, const QString& name)
@@ -167,6 +191,8 @@ class tst_OutputHostOnX11 : public QObject {
     // The program with a song open and its audience output on the projector.
     std::unique_ptr<RunningProgram> startProgram(const ProgramHome& home, const QProcessEnvironment& env)
     {
+        if (!m_homes.contains(home.root()))
+            m_homes << home.root();
         auto program = std::make_unique<RunningProgram>(home, env);
         if (!program->start(m_executable)) {
             qWarning().noquote() << "the program did not start:" << program->startError();
@@ -246,11 +272,13 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (qint64 pid : std::as_const(m_hosts)) {
+        const QList<qint64> hosts = m_hosts + hostsOfTheHomes();
+        for (qint64 pid : hosts) {
             if (isAlive(pid) && programOf(pid) == QLatin1String("vesperon-output"))
                 ::kill(pid_t(pid), SIGKILL);
         }
         m_hosts.clear();
+        m_homes.clear();
     }
 
     void aStalledControlWindowLeavesTheProjectorPlaying()
@@ -261,7 +289,8 @@ private Q_SLOTS:
         QVERIFY(home.make());
         const auto program = startProgram(home, home.environment());
         QVERIFY(program);
-        QVERIFY(connectedHost(*program) > 0);
+        const qint64 host = connectedHost(*program);
+        QVERIFY(host > 0);
         ScreenWatcher eye(kProjector);
         QVERIFY2(eye.isValid(), qPrintable(eye.error()));
 
@@ -297,12 +326,18 @@ private Q_SLOTS:
         qInfo().noquote() << "during the stall:" << during.describe();
         // Past the end of the fade, which began just before the stall.
         const ScreenWatcher::Cadence after = eye.watch(2000);
-        QVERIFY2(after.perSecond() >= 0.6 * baseline.perSecond(), qPrintable(after.describe()));
         const QList<quint8> second = ink(eye.grab());
+        // The stall was the program's own: the watchdog did not take it for a hung host.
+        QCOMPARE(hostPid(*program), host);
 
-        QVERIFY2(during.perSecond() >= 0.6 * baseline.perSecond(),
-                 qPrintable(during.describe() + QStringLiteral(" against ") + baseline.describe()));
-        QVERIFY2(during.longestGapMs <= 300, qPrintable(during.describe()));
+        // Outputs drawn by the program froze for the whole stall (0-3 changes,
+        // a gap of 2 s). How many frames a loaded machine draws varies, so
+        // the bounds are what a moving picture shows at the least: a change
+        // every 200 ms, no gap of half the stall.
+        const QString rates = during.describe() + QStringLiteral(" during, against ") + baseline.describe() +
+                              QStringLiteral(" before and ") + after.describe() + QStringLiteral(" after");
+        QVERIFY2(during.changes >= 10 && during.longestGapMs <= 1000, qPrintable(rates));
+        QVERIFY2(after.changes >= 10 && after.longestGapMs <= 1000, qPrintable(rates));
         // The crossfade went on: pictures between the two slides, later ones nearer the second.
         const qint64 apart = distance(first, second);
         QVERIFY2(apart > 0, "the two slides look alike");

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,7 +118,16 @@ public:
                                                                           : QStringLiteral("exit"));
         else
             error += QStringLiteral("; still running, never connected");
-        return error + QStringLiteral("; printed:\n") + QString::fromLocal8Bit(log.right(4000));
+        error += QStringLiteral("; printed:\n") + QString::fromLocal8Bit(log.right(4000));
+        // The program's own log, which says how far the start got.
+        QDirIterator logs(m_socketFolder, {QStringLiteral("vesperon.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (logs.hasNext()) {
+            QFile file(logs.next());
+            if (file.open(QIODevice::ReadOnly))
+                error +=
+                    QStringLiteral("\n%1 ends:\n").arg(file.fileName()) + QString::fromUtf8(file.readAll().right(4000));
+        }
+        return error;
     }
 
     QJsonObject send(const QString& name, QJsonObject fields = {})
