@@ -119,15 +119,22 @@ public:
         else
             error += QStringLiteral("; still running, never connected");
         error += QStringLiteral("; printed:\n") + QString::fromLocal8Bit(log.right(4000));
-        // The program's own log, which says how far the start got.
+        // The program's own log says how far the start got.
+        return error + logTails();
+    }
+
+    // The ends of the log files of the home's programs (the output host's among them).
+    QString logTails(qsizetype bytes = 4000) const
+    {
+        QString tails;
         QDirIterator logs(m_socketFolder, {QStringLiteral("vesperon.log")}, QDir::Files, QDirIterator::Subdirectories);
         while (logs.hasNext()) {
             QFile file(logs.next());
             if (file.open(QIODevice::ReadOnly))
-                error +=
-                    QStringLiteral("\n%1 ends:\n").arg(file.fileName()) + QString::fromUtf8(file.readAll().right(4000));
+                tails += QStringLiteral("\n%1 ends:\n").arg(file.fileName()) +
+                         QString::fromUtf8(file.readAll().right(bytes));
         }
-        return error;
+        return tails;
     }
 
     QJsonObject send(const QString& name, QJsonObject fields = {})
