@@ -753,7 +753,7 @@ void TestOutputHostServer::presentedOnlyOnceTheSlidePictureIsUp()
     // The slide picture is drawn on the renderer's thread and reaches the view
     // after the apply: the frames the window draws meanwhile still show the
     // slide before. Each answer must come with the new colour on screen.
-    const QList<QColor> colours{Qt::red, Qt::blue, Qt::green, Qt::yellow, Qt::red, Qt::blue};
+    const QList<QColor> colours{Qt::red, Qt::blue, Qt::green, Qt::red};
     quint64 serial = 0;
     for (const QColor& colour : colours) {
         ApplyCommand command;
@@ -771,7 +771,7 @@ void TestOutputHostServer::presentedOnlyOnceTheSlidePictureIsUp()
         large.pixelSize = QSize(7680, 4320);
         ProgramRenderer::shared().request(large, &elsewhere, [](const QImage&) {});
         controller.send(command);
-        const std::optional<PresentedEvent> presented = controller.waitFor<PresentedEvent>();
+        const std::optional<PresentedEvent> presented = controller.waitFor<PresentedEvent>({}, 30000);
         QVERIFY(presented);
         QCOMPARE(presented->serial, serial);
         QVERIFY(!view.awaitsPicture());

@@ -29,7 +29,7 @@ public:
     static bool makeFolders(const QString& root)
     {
         const QDir dir(root);
-        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
+        for (const char* folder : {"home", "data", "config", "cache", "state", "runtime"})
             if (!QDir().mkpath(dir.filePath(QString::fromLatin1(folder))))
                 return false;
         return QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
@@ -45,6 +45,16 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        // The program's log goes into the home, where a failing test reads it.
+        env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+        // Without a session bus address libdbus starts a bus through the X
+        // display (autolaunch), shared by every program on that display; on a
+        // loaded machine a program then hung for minutes in its first call to
+        // the bus. A bus that does not exist fails at once, as on a machine
+        // without one; a test that brings its own bus keeps it.
+        if (!env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-session-bus")));
         return env;
     }
 
