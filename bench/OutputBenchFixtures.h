@@ -2,7 +2,7 @@
 
 // The real output windows of a benchmark: a sleep blocker that holds nothing,
 // a song of Korean lyric slides and the percentile of a run's samples.
-#include <Platform/DisplaySleepBlocker.h>
+#include <Platform/Desktop/DisplaySleepBlocker.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

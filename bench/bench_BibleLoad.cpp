@@ -5,8 +5,8 @@
 
 #include "BenchMain.h"
 
-#include <Platform/ProcessUsage.h>
-#include <ServiceKit/BibleLibrary.h>
+#include <Platform/Processes/ProcessUsage.h>
+#include <ServiceKit/Bible/BibleLibrary.h>
 #include <SongKit/Bible/Bible.h>
 #include <SongKit/Bible/BibleSlides.h>
 

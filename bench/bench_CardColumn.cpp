@@ -8,7 +8,7 @@
 #include <LiveKit/LiveController.h>
 #include <MediaKit/AudioEngine.h>
 #include <ServiceKit/Cards/PanelCard.h>
-#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 #include <Vesperon/Cards/ClockPanelView.h>
 #include <Vesperon/Cards/RightCardColumn.h>
 #include <Vesperon/Widgets/SectionCard.h>

@@ -11,7 +11,7 @@
 #include <SongKit/ProPresenter/ProtoMessage.h>
 #include <SongKit/ProPresenter/ProtoView.h>
 
-#include <Platform/FileIO.h>
+#include <Platform/Storage/FileIO.h>
 
 #include <benchmark/benchmark.h>
 

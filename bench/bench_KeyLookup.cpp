@@ -1,8 +1,8 @@
 // The work of one key press in the control window: the shortcut lookup over
 // the bindings and always-active keys, and the whole dispatch decision. It
 // runs on every key press, clickers included, and must stay a fixed scan.
-#include <ServiceKit/KeyDispatch.h>
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Keys/KeyDispatch.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 
 #include <benchmark/benchmark.h>
 

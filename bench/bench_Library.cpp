@@ -6,9 +6,9 @@
 
 #include "BenchMain.h"
 
-#include <ServiceKit/LibraryIndex.h>
-#include <ServiceKit/LibrarySearchIndex.h>
-#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/Library/LibraryIndex.h>
+#include <ServiceKit/Library/LibrarySearchIndex.h>
+#include <ServiceKit/Library/LibraryStore.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>

@@ -5,7 +5,7 @@
 // library change, measured apart.
 #include "BenchMain.h"
 
-#include <ServiceKit/LiturgoImport.h>
+#include <ServiceKit/Playlists/LiturgoImport.h>
 
 #include <benchmark/benchmark.h>
 

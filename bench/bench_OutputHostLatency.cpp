@@ -13,7 +13,7 @@
 
 #include <OutputHost/OutputHostClient.h>
 #include <OutputHost/OutputHostLauncher.h>
-#include <OutputKit/ScreenDisplays.h>
+#include <OutputKit/Outputs/ScreenDisplays.h>
 #include <RenderKit/OutputState.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Song.h>

@@ -8,12 +8,12 @@
 #include "OutputBenchFixtures.h"
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/CursorConcealer.h>
-#include <OutputKit/MainThreadWatchdog.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/ScreenDisplays.h>
-#include <OutputKit/SlideOutputViewAdapter.h>
-#include <Platform/DisplaySleepBlocker.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
+#include <OutputKit/Outputs/MainThreadWatchdog.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Outputs/ScreenDisplays.h>
+#include <OutputKit/Outputs/SlideOutputViewAdapter.h>
+#include <Platform/Desktop/DisplaySleepBlocker.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

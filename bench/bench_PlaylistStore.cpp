@@ -6,9 +6,9 @@
 // (warm file-system cache; aim ≤ 1 ms).
 #include "BenchMain.h"
 
-#include <Platform/BackgroundWriter.h>
-#include <Platform/FileIO.h>
-#include <ServiceKit/PlaylistStore.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <Platform/Storage/FileIO.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 
 #include <QDir>
 #include <QFile>

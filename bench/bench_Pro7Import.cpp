@@ -7,7 +7,7 @@
 #include <SongKit/ProPresenter/ProtoMessage.h>
 #include <SongKit/Model/Song.h>
 
-#include <Platform/FileIO.h>
+#include <Platform/Storage/FileIO.h>
 
 #include <QDir>
 #include <QUrl>

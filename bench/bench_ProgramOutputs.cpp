@@ -31,14 +31,14 @@
 #include "OutputBenchFixtures.h"
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/CursorConcealer.h>
-#include <OutputKit/MainThreadWatchdog.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/SceneGraphBackend.h>
-#include <OutputKit/ScreenDisplays.h>
-#include <OutputKit/SlideOutputView.h>
-#include <OutputKit/SlideOutputViewAdapter.h>
-#include <Platform/DisplaySleepBlocker.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
+#include <OutputKit/Outputs/MainThreadWatchdog.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Outputs/SceneGraphBackend.h>
+#include <OutputKit/Outputs/ScreenDisplays.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputViewAdapter.h>
+#include <Platform/Desktop/DisplaySleepBlocker.h>
 #include <RenderKit/SlideRenderer.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Slide.h>

@@ -16,9 +16,9 @@
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/MediaItem.h>
-#include <OutputKit/OutputWindow.h>
-#include <OutputKit/OutputWindowController.h>
-#include <Platform/ProcessUsage.h>
+#include <OutputKit/Outputs/OutputWindow.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <Platform/Processes/ProcessUsage.h>
 #include <SongKit/Authoring/SongBuilder.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Song.h>

@@ -7,7 +7,7 @@
 
 #include <ServiceKit/Editor/InspectorBox.h>
 #include <ServiceKit/Editor/SlideEditorModel.h>
-#include <ServiceKit/GroupPresetStore.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
 
 #include <LiveKit/LiveController.h>
 #include <Vesperon/Editor/SlideEditorCanvasView.h>

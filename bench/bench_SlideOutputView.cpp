@@ -7,11 +7,11 @@
 //   VESPERON_BENCH_LOOP_SECONDS (default 60) sets the length of the loop run.
 #include "BenchMain.h"
 
-#include <OutputKit/OutputQuickWindow.h>
-#include <OutputKit/SceneGraphBackend.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Outputs/OutputQuickWindow.h>
+#include <OutputKit/Outputs/SceneGraphBackend.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 
-#include <Platform/ProcessUsage.h>
+#include <Platform/Processes/ProcessUsage.h>
 
 #include <RenderKit/ProgramRenderer.h>
 

@@ -6,7 +6,7 @@
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Model/TextElement.h>
 
-#include <Platform/Uuid.h>
+#include <Platform/Core/Uuid.h>
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // so that the clock and the countdown are new (target p99 ≤ 8 ms), and after
 // a new lyric, whose font size is searched anew (target p99 ≤ 16.7 ms).
 // Run with --benchmark_repetitions and read the p99 from the custom statistic.
-#include <OutputKit/StageOutputView.h>
+#include <OutputKit/Stage/StageOutputView.h>
 
 #include "BenchMain.h"
 

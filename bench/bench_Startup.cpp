@@ -7,7 +7,7 @@
 
 #include <MediaKit/MediaProbe.h>
 #include <MediaKit/VesperonStore.h>
-#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlWindow.h>
 

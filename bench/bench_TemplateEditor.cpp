@@ -5,7 +5,7 @@
 // small native songs of two slides each, in files per second.
 #include "BenchMain.h"
 
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateBake.h>
 #include <SongKit/Authoring/TemplateApplier.h>
 #include <SongKit/Model/Slide.h>

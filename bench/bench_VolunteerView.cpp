@@ -3,8 +3,8 @@
 #include "BenchMain.h"
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/PlaylistStore.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Vesperon/Volunteer/VolunteerView.h>
 
 #include <QApplication>

@@ -83,12 +83,19 @@ endfunction()
 # vesperon_module(<Name> [DEPENDS <targets>...])
 function(vesperon_module name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  # The module's own folder and its feature folders (Stage/, Library/ …); a
+  # sub-folder with a CMakeLists.txt of its own is another target.
+  file(GLOB all_files CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
+    "${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*/*.h")
+  file(GLOB own_targets CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(own ${own_targets})
+    get_filename_component(folder "${own}" DIRECTORY)
+    list(FILTER all_files EXCLUDE REGEX "^${folder}/")
+  endforeach()
+  set(sources ${all_files})
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   if(sources)
-    file(GLOB all_files CONFIGURE_DEPENDS
-      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     add_library(${name} ${VESPERON_MODULE_TYPE} ${all_files})
     set(scope PUBLIC)
   else()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/FileIO.h>
+#include <Platform/Storage/FileIO.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/SongCodec.h>
 

@@ -6,12 +6,12 @@
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaSettings.h>
 #include <OutputHost/OutputHostProtocol.h>
-#include <OutputKit/WebPageProtocol.h>
-#include <Platform/FileIO.h>
-#include <Platform/JsonWriter.h>
+#include <OutputKit/WebPages/WebPageProtocol.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Json/JsonWriter.h>
 #include <RenderKit/StageLayout.h>
-#include <ServiceKit/SessionStore.h>
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Session/SessionStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 #include <SongKit/Authoring/SongBuilder.h>
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Model/Slide.h>

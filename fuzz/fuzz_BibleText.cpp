@@ -6,7 +6,7 @@
 // counted as they are made, a verse's pieces keeping every word of it.
 #include "FuzzSupport.h"
 
-#include <Platform/JsonReader.h>
+#include <Platform/Json/JsonReader.h>
 #include <SongKit/Bible/Bible.h>
 #include <SongKit/Bible/BibleSlides.h>
 

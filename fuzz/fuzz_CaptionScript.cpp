@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include <CaptionKit/ScriptedTranscriber.h>
-#include <Platform/JsonReader.h>
+#include <Platform/Json/JsonReader.h>
 
 #include <cmath>
 

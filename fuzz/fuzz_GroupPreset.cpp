@@ -4,10 +4,10 @@
 #include "FuzzSupport.h"
 #include "StoreFileFuzz.h"
 
-#include <Platform/JsonReader.h>
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
-#include <ServiceKit/GroupPresetStore.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
 #include <SongKit/Model/GroupPreset.h>
 
 using namespace vesperon;

@@ -3,9 +3,9 @@
 // number and string writers and must parse to the same value.
 #include "FuzzSupport.h"
 
-#include <Platform/JsonReader.h>
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <QStringDecoder>
 

@@ -5,9 +5,9 @@
 // back the same.
 #include "FuzzSupport.h"
 
-#include <Platform/JsonReader.h>
-#include <Platform/JsonValue.h>
-#include <ServiceKit/LibraryIndex.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonValue.h>
+#include <ServiceKit/Library/LibraryIndex.h>
 
 #include <limits>
 

@@ -2,8 +2,8 @@
 // dates, a refused request's body, and the playlist entries made from a feed.
 #include "FuzzSupport.h"
 
-#include <ServiceKit/Liturgo.h>
-#include <ServiceKit/LiturgoImport.h>
+#include <ServiceKit/Playlists/Liturgo.h>
+#include <ServiceKit/Playlists/LiturgoImport.h>
 
 #include <QDir>
 #include <QFileInfo>

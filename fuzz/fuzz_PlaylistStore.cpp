@@ -4,7 +4,7 @@
 // playlist selected.
 #include "StoreFileFuzz.h"
 
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 
 using namespace vesperon;
 

@@ -2,7 +2,7 @@
 // the document, and the song it makes saves and reads back the same.
 #include "FuzzSupport.h"
 
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonWriter.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/ProPresenter/Pro6Importer.h>
 #include <SongKit/Model/Song.h>

@@ -4,7 +4,7 @@
 // usable recent snapshot, and a media move rewrites only a file it could read.
 #include "FuzzSupport.h"
 
-#include <ServiceKit/SessionStore.h>
+#include <ServiceKit/Session/SessionStore.h>
 
 using namespace vesperon;
 

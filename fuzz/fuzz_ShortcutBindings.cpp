@@ -4,7 +4,7 @@
 // active, and every key has a printable name.
 #include "FuzzSupport.h"
 
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 
 using namespace vesperon;
 

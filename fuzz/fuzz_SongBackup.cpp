@@ -3,8 +3,8 @@
 // again on the next call, and is not copied twice.
 #include "FuzzSupport.h"
 
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
 #include <SongKit/Model/SongBackup.h>
 
 #include <QDir>

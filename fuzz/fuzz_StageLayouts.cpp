@@ -4,9 +4,9 @@
 // on whatever numbers the file gave.
 #include "FuzzSupport.h"
 
-#include <Platform/JsonReader.h>
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
 #include <RenderKit/StageLayout.h>
 
 using namespace vesperon;

@@ -5,9 +5,9 @@
 #include "StoreFileFuzz.h"
 
 #include <SongKit/Text/AttributedString.h>
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
-#include <ServiceKit/TemplateStore.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <SongKit/Model/TextTemplate.h>
 
 using namespace vesperon;

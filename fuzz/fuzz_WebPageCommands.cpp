@@ -6,7 +6,7 @@
 // encoding.
 #include "FuzzSupport.h"
 
-#include <OutputKit/WebPageProtocol.h>
+#include <OutputKit/WebPages/WebPageProtocol.h>
 
 using namespace vesperon;
 using namespace vesperon::WebPageProtocol;

@@ -6,7 +6,7 @@
 // process scales its pages to is always one the program accepts.
 #include "FuzzSupport.h"
 
-#include <OutputKit/WebPageProtocol.h>
+#include <OutputKit/WebPages/WebPageProtocol.h>
 
 #include <QtEndian>
 

@@ -8,10 +8,10 @@
 // the same bytes for the same input.
 #include <SongKit/Bible/Bible.h>
 
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <QCoreApplication>
 #include <QDir>

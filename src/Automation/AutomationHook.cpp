@@ -6,9 +6,9 @@
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/VesperonStore.h>
 #include <OutputHost/OutputHostLauncher.h>
-#include <OutputKit/OutputWindow.h>
-#include <OutputKit/OutputWindowController.h>
-#include <Platform/Error.h>
+#include <OutputKit/Outputs/OutputWindow.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <Platform/Core/Error.h>
 #include <RenderKit/ClockOverlay.h>
 #include <RenderKit/StageLayout.h>
 #include <Vesperon/Application.h>

@@ -4,11 +4,11 @@
 #include <LiveKit/LiveController.h>
 #include <MediaKit/MediaLibrary.h>
 #include <RemoteKit/PhoneRemote.h>
-#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
-#include <ServiceKit/PlaylistStore.h>
-#include <ServiceKit/SongImporter.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
+#include <ServiceKit/Library/SongImporter.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/Control/OutputMenu.h>

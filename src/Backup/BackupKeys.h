@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/SettingKey.h>
+#include <Platform/Settings/SettingKey.h>
 
 #include <QByteArray>
 #include <QString>

@@ -2,12 +2,12 @@
 
 #include "BackupLog.h"
 
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
-#include <Platform/JsonValue.h>
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/StoreFormat.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Storage/StoreFormat.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 #include "BackupKeys.h"
 
 #include <MediaKit/VesperonStore.h>
-#include <Platform/JsonValue.h>
-#include <Platform/FolderWalk.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/Settings.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Storage/FolderWalk.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QDir>
 #include <QFileInfo>

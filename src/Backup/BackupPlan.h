@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Backup/BackupManifest.h>
-#include <Platform/EnumTable.h>
+#include <Platform/Core/EnumTable.h>
 
 #include <QByteArray>
 #include <QList>

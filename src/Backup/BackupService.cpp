@@ -4,8 +4,8 @@
 #include "BackupLog.h"
 
 #include <MediaKit/VesperonStore.h>
-#include <Platform/ProcessPools.h>
-#include <Platform/Settings.h>
+#include <Platform/Processes/ProcessPools.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "BackupLog.h"
 
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/SecretStore.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Settings/SecretStore.h>
 
 #include <QMutexLocker>
 

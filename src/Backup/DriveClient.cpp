@@ -3,8 +3,8 @@
 #include "BackupLog.h"
 #include "GoogleReply.h"
 
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <QDir>
 #include <QFile>

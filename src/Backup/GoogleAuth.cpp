@@ -6,8 +6,8 @@
 #include "LoopbackListener.h"
 
 #include <MediaKit/FutureHandoff.h>
-#include <Platform/JsonValue.h>
-#include <Platform/ProcessPools.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Processes/ProcessPools.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -5,7 +5,7 @@
 #include "DriveClient.h"
 #include "GoogleAuth.h"
 
-#include <Platform/SecretStore.h>
+#include <Platform/Settings/SecretStore.h>
 
 #include <QNetworkAccessManager>
 

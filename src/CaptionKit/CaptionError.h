@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "TranslationSettings.h"
 
-#include <Platform/SettingKey.h>
+#include <Platform/Settings/SettingKey.h>
 #include <RenderKit/CaptionPriority.h>
 
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include <CaptionKit/TranslationCleaning.h>
 
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
 
 namespace vesperon {
 

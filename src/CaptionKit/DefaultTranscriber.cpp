@@ -4,8 +4,8 @@
 #include "CaptionKitLog.h"
 #include "ScriptedTranscriber.h"
 
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
 
 namespace vesperon {
 

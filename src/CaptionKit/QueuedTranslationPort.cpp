@@ -7,7 +7,7 @@
 #include "TranslationKeyStoring.h"
 #include "TranslationKeychain.h"
 
-#include <Platform/SecretStore.h>
+#include <Platform/Settings/SecretStore.h>
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "CaptionError.h"
 
-#include <Platform/JsonReader.h>
+#include <Platform/Json/JsonReader.h>
 
 #include <QTimer>
 

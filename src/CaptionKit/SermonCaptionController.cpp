@@ -8,11 +8,11 @@
 #include "TranslationKeyStoring.h"
 
 #include <MediaKit/VesperonStore.h>
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
-#include <Platform/FileReveal.h>
-#include <Platform/Log.h>
-#include <Platform/Settings.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Storage/FileReveal.h>
+#include <Platform/Log/Log.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "TranslationKeychain.h"
 
-#include <Platform/Log.h>
-#include <Platform/SecretStore.h>
+#include <Platform/Log/Log.h>
+#include <Platform/Settings/SecretStore.h>
 
 #include <QMutexLocker>
 #include <QStringDecoder>

@@ -2,7 +2,7 @@
 
 #include "LiveKitLog.h"
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/SongBackup.h>

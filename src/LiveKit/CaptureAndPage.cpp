@@ -4,7 +4,7 @@
 #include "OutputTransport.h"
 #include "WebPageStore.h"
 
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 
 namespace vesperon {
 

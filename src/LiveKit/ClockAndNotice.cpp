@@ -2,7 +2,7 @@
 
 #include "ClockEdits.h"
 
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 
 namespace vesperon {
 

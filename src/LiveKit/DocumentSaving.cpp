@@ -4,8 +4,8 @@
 #include "LiveKitLog.h"
 
 #include <MediaKit/VesperonStore.h>
-#include <Platform/BackgroundWriter.h>
-#include <Platform/Error.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <Platform/Core/Error.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/SongBackup.h>
 

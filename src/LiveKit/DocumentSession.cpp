@@ -6,11 +6,11 @@
 #include "RunningOrder.h"
 #include "SlideSections.h"
 
-#include <Platform/Assert.h>
-#include <Platform/BackgroundWriter.h>
-#include <Platform/Error.h>
-#include <Platform/SystemErrorText.h>
-#include <Platform/Trash.h>
+#include <Platform/Log/Assert.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Log/SystemErrorText.h>
+#include <Platform/Storage/Trash.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

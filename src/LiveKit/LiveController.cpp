@@ -16,7 +16,7 @@
 #include "WebPageStore.h"
 
 #include <CaptionKit/SermonCaptionController.h>
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 

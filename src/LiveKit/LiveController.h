@@ -29,7 +29,7 @@
 #include <CaptionKit/SermonCaptionController.h>
 
 #include <MediaKit/MediaItem.h>
-#include <Platform/EnumTable.h>
+#include <Platform/Core/EnumTable.h>
 #include <RenderKit/BroadcastStyle.h>
 #include <RenderKit/ClockState.h>
 #include <RenderKit/MessageState.h>

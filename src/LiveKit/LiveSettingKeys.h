@@ -2,7 +2,7 @@
 
 #include "Crossfade.h"
 
-#include <Platform/SettingKey.h>
+#include <Platform/Settings/SettingKey.h>
 
 #include <QByteArray>
 #include <QString>

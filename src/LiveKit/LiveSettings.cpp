@@ -2,7 +2,7 @@
 #include "LiveKitLog.h"
 #include "LiveSettingKeys.h"
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 namespace vesperon::LiveSettings {
 

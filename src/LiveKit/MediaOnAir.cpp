@@ -3,7 +3,7 @@
 #include "OutputTransport.h"
 
 #include <MediaKit/MediaSettings.h>
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 
 namespace vesperon {
 

@@ -9,7 +9,7 @@
 #include "MediaOnAir.h"
 #include "PreServiceKeys.h"
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <RenderKit/ClockState.h>
 
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "PreServiceController.h"
 
-#include <Platform/SettingKey.h>
+#include <Platform/Settings/SettingKey.h>
 
 // The pre-service loop's and countdown's user defaults.
 namespace vesperon::PreServiceKeys {

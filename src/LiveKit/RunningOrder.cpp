@@ -5,8 +5,8 @@
 #include "LiveKitLog.h"
 
 #include <MediaKit/FutureHandoff.h>
-#include <Platform/Error.h>
-#include <Platform/ProcessPools.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Processes/ProcessPools.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

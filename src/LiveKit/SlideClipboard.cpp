@@ -2,7 +2,7 @@
 
 #include "LiveKitLog.h"
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SongCodec.h>

@@ -1,8 +1,8 @@
 #include "SongReading.h"
 
 #include <MediaKit/FutureHandoff.h>
-#include <Platform/Error.h>
-#include <Platform/ProcessPools.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Processes/ProcessPools.h>
 #include <SongKit/Authoring/SongLoader.h>
 
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #include "StagedSlideCopy.h"
 
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 
 namespace vesperon {
 

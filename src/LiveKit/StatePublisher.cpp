@@ -7,7 +7,7 @@
 #include "MediaOnAir.h"
 #include "OutputStateSink.h"
 
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 #include <RenderKit/SlideTheme.h>
 
 #include <utility>

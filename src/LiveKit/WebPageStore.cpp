@@ -2,9 +2,9 @@
 
 #include "WebPageKeys.h"
 
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/Log.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Log/Log.h>
 
 #include <QSettings>
 

@@ -5,11 +5,11 @@
 #include "MediaKitLog.h"
 #include "VesperonStore.h"
 
-#include <Platform/Error.h>
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/ProcessPools.h>
-#include <Platform/StoreFile.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Processes/ProcessPools.h>
+#include <Platform/Storage/StoreFile.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "AudioBackend.h"
 #include "MediaItem.h"
 
-#include <Platform/EnumTable.h>
-#include <Platform/Error.h>
+#include <Platform/Core/EnumTable.h>
+#include <Platform/Core/Error.h>
 
 #include <QList>
 #include <QObject>

@@ -2,7 +2,7 @@
 #include "MediaKeys.h"
 #include "MediaKitLog.h"
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 namespace vesperon::AudioOutputSetting {
 

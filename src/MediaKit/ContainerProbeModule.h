@@ -2,7 +2,7 @@
 
 #include <MediaKit/FFmpegProbe/FFmpegProbeModule.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include <QString>
 #include <QStringList>

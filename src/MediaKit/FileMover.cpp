@@ -2,8 +2,8 @@
 
 #include "MediaKitLog.h"
 
-#include <Platform/SystemErrorText.h>
-#include <Platform/Uuid.h>
+#include <Platform/Log/SystemErrorText.h>
+#include <Platform/Core/Uuid.h>
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "MediaPaths.h"
 
-#include <Platform/PathName.h>
-#include <Platform/SystemErrorText.h>
+#include <Platform/Storage/PathName.h>
+#include <Platform/Log/SystemErrorText.h>
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "MediaProbe.h"
 
-#include <Platform/PathName.h>
+#include <Platform/Storage/PathName.h>
 
 #include <QFileInfo>
 #include <QHashFunctions>

@@ -9,10 +9,10 @@
 #include "MediaScanner.h"
 #include "VesperonStore.h"
 
-#include <Platform/ProcessPools.h>
+#include <Platform/Processes/ProcessPools.h>
 #include <SongKit/Text/HangulSearch.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QDir>
 #include <QFileInfo>

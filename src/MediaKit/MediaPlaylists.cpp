@@ -2,8 +2,8 @@
 
 #include "VesperonStore.h"
 
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <QHash>
 

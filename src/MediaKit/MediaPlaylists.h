@@ -2,7 +2,7 @@
 
 #include "MediaItem.h"
 
-#include <Platform/StoreFile.h>
+#include <Platform/Storage/StoreFile.h>
 
 #include <QList>
 #include <QObject>

@@ -4,8 +4,8 @@
 
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/Values/MediaProbing.h>
-#include <Platform/ProcessPools.h>
-#include <Platform/ThreadPriority.h>
+#include <Platform/Processes/ProcessPools.h>
+#include <Platform/Processes/ThreadPriority.h>
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "MediaKitLog.h"
 #include "VesperonStore.h"
 
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <algorithm>
 

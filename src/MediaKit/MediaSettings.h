@@ -2,7 +2,7 @@
 
 #include <SongKit/Values/MediaCue.h>
 
-#include <Platform/StoreFile.h>
+#include <Platform/Storage/StoreFile.h>
 
 #include <QHash>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/PictureLimits.h>
+#include <Platform/Desktop/PictureLimits.h>
 
 #include <QImage>
 #include <QString>

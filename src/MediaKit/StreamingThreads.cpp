@@ -2,7 +2,7 @@
 
 #include "MediaKitLog.h"
 
-#include <Platform/ThreadPriority.h>
+#include <Platform/Processes/ThreadPriority.h>
 
 #include <gst/gst.h>
 

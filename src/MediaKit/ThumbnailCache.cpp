@@ -6,10 +6,10 @@
 #include "VesperonStore.h"
 #include "VideoFrameGrabber.h"
 
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
-#include <Platform/ProcessPools.h>
-#include <Platform/ThreadPriority.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Processes/ProcessPools.h>
+#include <Platform/Processes/ThreadPriority.h>
 
 #include <QBuffer>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "MediaItem.h"
 #include "MediaThumbnail.h"
 
-#include <Platform/BoundedCache.h>
+#include <Platform/Core/BoundedCache.h>
 
 #include <QHash>
 #include <QImage>

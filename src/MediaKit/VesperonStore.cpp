@@ -5,7 +5,7 @@
 #include "MediaKitLog.h"
 #include "MediaPaths.h"
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "StreamingThreads.h"
 #include "VideoFrameConversion.h"
 
-#include <Platform/ThreadPriority.h>
+#include <Platform/Processes/ThreadPriority.h>
 
 #include <QAudioDevice>
 #include <QCoreApplication>

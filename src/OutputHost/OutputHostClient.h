@@ -3,7 +3,7 @@
 #include "OutputHostProtocol.h"
 
 #include <LiveKit/LiveOutputs.h>
-#include <OutputKit/DisplayProvider.h>
+#include <OutputKit/Outputs/DisplayProvider.h>
 #include <RenderKit/OutputState.h>
 #include <RenderKit/SlideTheme.h>
 

@@ -2,8 +2,8 @@
 
 #include "OutputHostClient.h"
 
-#include <Platform/FailureNotices.h>
-#include <Platform/PeerProcess.h>
+#include <Platform/Log/FailureNotices.h>
+#include <Platform/Processes/PeerProcess.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -9,8 +9,8 @@
 #include <RenderKit/SlideTheme.h>
 #include <SongKit/Values/MediaCue.h>
 
-#include <OutputKit/WebPageProtocol.h>
-#include <Platform/Error.h>
+#include <OutputKit/WebPages/WebPageProtocol.h>
+#include <Platform/Core/Error.h>
 
 #include <QByteArray>
 #include <QImage>

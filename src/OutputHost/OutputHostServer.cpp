@@ -2,7 +2,7 @@
 
 #include "OutputHostLauncher.h"
 
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "OutputHostProtocol.h"
 
 #include <LiveKit/LiveOutputs.h>
-#include <Platform/PeerProcess.h>
+#include <Platform/Processes/PeerProcess.h>
 
 #include <QList>
 #include <QLocalServer>

@@ -2,9 +2,9 @@
 
 #include "SteppedAnimationDriver.h"
 
-#include <OutputKit/OutputWindow.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Outputs/OutputWindow.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "SharedFrameLayout.h"
 
-#include <OutputKit/FrameRelay.h>
+#include <OutputKit/Media/FrameRelay.h>
 
 #include <QGuiApplication>
 #include <QScreen>

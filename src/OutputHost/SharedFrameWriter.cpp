@@ -3,8 +3,8 @@
 #include "SharedFrameLayout.h"
 
 #include <MediaKit/VideoFrameConversion.h>
-#include <OutputKit/FrameRelay.h>
-#include <Platform/ProcessPools.h>
+#include <OutputKit/Media/FrameRelay.h>
+#include <Platform/Processes/ProcessPools.h>
 
 #include <QCoreApplication>
 #include <QMutex>

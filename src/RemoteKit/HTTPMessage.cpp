@@ -1,6 +1,6 @@
 #include "HTTPMessage.h"
 
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <QStringDecoder>
 

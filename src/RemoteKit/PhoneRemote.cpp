@@ -4,7 +4,7 @@
 #include "RemotePictures.h"
 
 #include <LiveKit/LiveController.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonWriter.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailCache.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/Song.h>

@@ -6,7 +6,7 @@
 #include "RemoteServer.h"
 #include "RemoteState.h"
 
-#include <OutputKit/StageFeed.h>
+#include <OutputKit/Stage/StageFeed.h>
 #include <RenderKit/SlideTheme.h>
 
 #include <QDateTime>

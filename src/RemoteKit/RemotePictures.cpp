@@ -7,7 +7,7 @@
 #include <RenderKit/StillImageCache.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailCache.h>
 #include <SongKit/Model/Slide.h>
-#include <Platform/ProcessPools.h>
+#include <Platform/Processes/ProcessPools.h>
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "RemoteState.h"
 
 #include <LiveKit/LiveController.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonWriter.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

@@ -1,7 +1,7 @@
 #include "BroadcastStyle.h"
 
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 
 #include "CaptionLayout.h"
 
-#include <Platform/EnumTable.h>
+#include <Platform/Core/EnumTable.h>
 
 #include <QByteArray>
 #include <QColor>

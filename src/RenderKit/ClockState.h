@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/EnumTable.h>
+#include <Platform/Core/EnumTable.h>
 #include <SongKit/Values/RVColor.h>
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "GlyphPictureCache.h"
 #include "ShadowBlur.h"
 
-#include <Platform/BoundedCache.h>
+#include <Platform/Core/BoundedCache.h>
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/BoundedCache.h>
+#include <Platform/Core/BoundedCache.h>
 
 #include <QImage>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ImageFile.h"
 #include "RenderKitLog.h"
 
-#include <Platform/PictureLimits.h>
+#include <Platform/Desktop/PictureLimits.h>
 
 #include <QDateTime>
 #include <QFileInfo>

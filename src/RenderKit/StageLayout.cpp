@@ -1,9 +1,9 @@
 #include "StageLayout.h"
 
-#include <Platform/EnumTable.h>
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/StoredField.h>
+#include <Platform/Core/EnumTable.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Storage/StoredField.h>
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "StillImageCache.h"
 #include "ImageFile.h"
 
-#include <Platform/BoundedCache.h>
+#include <Platform/Core/BoundedCache.h>
 
 #include <cmath>
 #include <limits>

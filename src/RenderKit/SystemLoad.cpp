@@ -1,6 +1,6 @@
 #include "SystemLoad.h"
 
-#include <Platform/ProcessUsage.h>
+#include <Platform/Processes/ProcessUsage.h>
 
 namespace vesperon {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/ThermalState.h>
+#include <Platform/Processes/ThermalState.h>
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "SystemLoad.h"
 
-#include <Platform/ProcessUsage.h>
+#include <Platform/Processes/ProcessUsage.h>
 
 #include <QDateTime>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "VesperonLog.h"
 
-#include <ServiceKit/SessionStore.h>
+#include <ServiceKit/Session/SessionStore.h>
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/QuitDecision.h>
+#include <ServiceKit/Session/QuitDecision.h>
 
 #include <QObject>
 #include <QPointer>

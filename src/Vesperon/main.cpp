@@ -1,7 +1,7 @@
 #include <Vesperon/Application.h>
 
-#include <Platform/MallocArenas.h>
-#include <Platform/ProgramLog.h>
+#include <Platform/Processes/MallocArenas.h>
+#include <Platform/Log/ProgramLog.h>
 
 #ifdef VESPERON_AUTOMATION
 #include <Automation/AutomationHook.h>

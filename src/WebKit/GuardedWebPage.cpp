@@ -2,7 +2,7 @@
 
 #include "WebKitLog.h"
 
-#include <OutputKit/WebPageProtocol.h>
+#include <OutputKit/WebPages/WebPageProtocol.h>
 
 #include <QCoreApplication>
 #include <QWebEngineDownloadRequest>

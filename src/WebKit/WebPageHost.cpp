@@ -3,9 +3,9 @@
 #include "GuardedWebPage.h"
 #include "WebKitLog.h"
 
-#include <OutputKit/WebPageError.h>
-#include <OutputKit/WebPageProtocol.h>
-#include <OutputKit/WebPageSnapshots.h>
+#include <OutputKit/WebPages/WebPageError.h>
+#include <OutputKit/WebPages/WebPageProtocol.h>
+#include <OutputKit/WebPages/WebPageSnapshots.h>
 
 #include <QPropertyAnimation>
 #include <QWebEngineProfile>

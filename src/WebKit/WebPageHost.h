@@ -1,6 +1,6 @@
 #pragma once
 
-#include <OutputKit/WebPageOverlay.h>
+#include <OutputKit/WebPages/WebPageOverlay.h>
 
 #include <QObject>
 #include <QRect>

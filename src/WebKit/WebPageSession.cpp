@@ -3,7 +3,7 @@
 #include "WebKitLog.h"
 #include "WebPageHost.h"
 
-#include <OutputKit/WebPageSnapshots.h>
+#include <OutputKit/WebPages/WebPageSnapshots.h>
 
 #include <QGuiApplication>
 #include <QLocalSocket>

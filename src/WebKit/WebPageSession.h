@@ -1,6 +1,6 @@
 #pragma once
 
-#include <OutputKit/WebPageProtocol.h>
+#include <OutputKit/WebPages/WebPageProtocol.h>
 
 #include <QObject>
 #include <QTimer>

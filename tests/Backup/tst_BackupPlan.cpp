@@ -3,7 +3,7 @@
 #include <Backup/BackupPlan.h>
 
 #include <MediaKit/VesperonStore.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>
 

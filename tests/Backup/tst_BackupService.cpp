@@ -7,7 +7,7 @@
 #include <Backup/BackupService.h>
 #include <Backup/DriveClient.h>
 #include <MediaKit/VesperonStore.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>

@@ -2,7 +2,7 @@
 // after a save, an empty address or token, a clear, a payload that is not the
 // sign-in's, a save the store refuses, and a desktop without a session bus.
 #include <Backup/CredentialStore.h>
-#include <Platform/SecretStore.h>
+#include <Platform/Settings/SecretStore.h>
 
 #include <QFile>
 #include <QTemporaryDir>

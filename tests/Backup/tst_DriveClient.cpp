@@ -4,7 +4,7 @@
 #include "FakeGoogle.h"
 
 #include <Backup/DriveClient.h>
-#include <Platform/JsonValue.h>
+#include <Platform/Json/JsonValue.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/ResidentSize.h>
 #include <Support/SlowHttpServer.h>

@@ -7,7 +7,7 @@
 #include <Backup/CredentialStore.h>
 #include <Backup/GoogleAuth.h>
 #include <Backup/LoopbackListener.h>
-#include <Platform/SecretStore.h>
+#include <Platform/Settings/SecretStore.h>
 #include <Support/SlowHttpServer.h>
 
 #include <QEventLoop>

@@ -4,7 +4,7 @@
 #include <CaptionKit/CaptionTranslationPort.h>
 #include <CaptionKit/SermonTranscribing.h>
 #include <CaptionKit/TranslationKeyStoring.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QList>
 #include <QPair>

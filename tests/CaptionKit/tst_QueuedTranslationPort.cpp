@@ -10,8 +10,8 @@
 #include <CaptionKit/QueuedTranslationPort.h>
 #include <CaptionKit/SermonCaptionController.h>
 #include <CaptionKit/TranslationKeyStoring.h>
-#include <Platform/JsonValue.h>
-#include <Platform/Settings.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Settings/Settings.h>
 #include <Support/FakeHttpServer.h>
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include <CaptionKit/CaptionError.h>
 #include <CaptionKit/ScriptedTranscriber.h>
-#include <Platform/JsonReader.h>
+#include <Platform/Json/JsonReader.h>
 
 #include <QTest>
 

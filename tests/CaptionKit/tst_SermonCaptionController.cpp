@@ -4,7 +4,7 @@
 #include <CaptionKit/CaptionFiles.h>
 #include <CaptionKit/ScriptedTranscriber.h>
 #include <CaptionKit/SermonCaptionController.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QDir>
 #include <QFile>

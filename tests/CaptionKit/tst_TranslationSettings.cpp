@@ -5,7 +5,7 @@
 #include <CaptionKit/TranslationKeychain.h>
 #include <CaptionKit/TranslationSettings.h>
 
-#include <Platform/SecretStore.h>
+#include <Platform/Settings/SecretStore.h>
 
 #include <QtTest>
 

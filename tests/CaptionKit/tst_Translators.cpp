@@ -6,7 +6,7 @@
 #include <CaptionKit/DeepLTranslator.h>
 #include <CaptionKit/TranslationCleaning.h>
 
-#include <Platform/JsonValue.h>
+#include <Platform/Json/JsonValue.h>
 #include <Support/FakeHttpServer.h>
 
 #include <QNetworkAccessManager>

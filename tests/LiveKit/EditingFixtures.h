@@ -5,7 +5,7 @@
 #include <LiveKit/DocumentSession.h>
 #include <LiveKit/RunningOrder.h>
 #include <LiveKit/SongEdits.h>
-#include <Platform/BackgroundWriter.h>
+#include <Platform/Storage/BackgroundWriter.h>
 #include <SongKit/Model/SongCodec.h>
 
 #include <Support/TestFiles.h>

@@ -16,7 +16,7 @@
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <Support/SettingsSandbox.h>
 
 #include <QDateTime>

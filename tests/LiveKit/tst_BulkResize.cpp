@@ -2,7 +2,7 @@
 
 #include <LiveKit/BulkResize.h>
 #include <LiveKit/DocumentSession.h>
-#include <Platform/BackgroundWriter.h>
+#include <Platform/Storage/BackgroundWriter.h>
 #include <Support/Pro6Xml.h>
 
 #include <atomic>

@@ -2,8 +2,8 @@
 #include "HeldReads.h"
 
 #include <LiveKit/DocumentSession.h>
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Values/SlideResolution.h>
 #include <SongKit/Values/SongArrangement.h>

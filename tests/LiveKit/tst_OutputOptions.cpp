@@ -2,7 +2,7 @@
 
 #include <LiveKit/OutputOptions.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <Support/SettingsSandbox.h>
 

@@ -3,7 +3,7 @@
 #include "LiveFixtures.h"
 
 #include <LiveKit/PreServiceController.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QSignalSpy>
 #include <QTest>

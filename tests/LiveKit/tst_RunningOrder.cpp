@@ -1,7 +1,7 @@
 #include "EditingFixtures.h"
 
 #include <LiveKit/DocumentSession.h>
-#include <Platform/ProcessPools.h>
+#include <Platform/Processes/ProcessPools.h>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>

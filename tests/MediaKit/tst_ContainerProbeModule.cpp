@@ -5,7 +5,7 @@
 #include <MediaKit/ContainerProbeModule.h>
 #include <MediaKit/MediaProbe.h>
 
-#include <Platform/FileIO.h>
+#include <Platform/Storage/FileIO.h>
 
 #include <QCoreApplication>
 #include <QDir>

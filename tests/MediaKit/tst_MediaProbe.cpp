@@ -10,8 +10,8 @@
 #include <SongKit/Values/MediaProbing.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
 
-#include <Platform/ProcessPools.h>
-#include <Platform/ThreadPriority.h>
+#include <Platform/Processes/ProcessPools.h>
+#include <Platform/Processes/ThreadPriority.h>
 
 #include <Support/FixedMediaProber.h>
 

@@ -2,7 +2,7 @@
 // can go on air gets a thumbnail, and one over the limit is refused and said so.
 #include <MediaKit/PictureThumbnailer.h>
 
-#include <Platform/FailureNotices.h>
+#include <Platform/Log/FailureNotices.h>
 
 #include <Support/TestFiles.h>
 

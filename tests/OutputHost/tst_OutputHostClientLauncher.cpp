@@ -7,8 +7,8 @@
 
 #include <OutputHost/OutputHostClient.h>
 #include <OutputHost/OutputHostLauncher.h>
-#include <Platform/FailureNotices.h>
-#include <Platform/PeerProcess.h>
+#include <Platform/Log/FailureNotices.h>
+#include <Platform/Processes/PeerProcess.h>
 
 #include <QFile>
 #include <QLocalServer>

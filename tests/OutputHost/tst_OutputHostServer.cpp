@@ -6,7 +6,7 @@
 #include "ControllerSocket.h"
 
 #include <OutputHost/OutputHostServer.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 #include <RenderKit/ProgramRenderer.h>
 #include <SongKit/Model/Shape.h>
 

@@ -1,7 +1,7 @@
 #include <OutputHost/SharedFrameLayout.h>
 #include <OutputHost/SharedFrameReader.h>
 #include <OutputHost/SharedFrameWriter.h>
-#include <OutputKit/FrameRelay.h>
+#include <OutputKit/Media/FrameRelay.h>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // for headless runs, test clips made with GStreamer at test time, slides of
 // plain coloured rectangles, and colour checks with tolerance.
 
-#include <OutputKit/OutputQuickWindow.h>
+#include <OutputKit/Outputs/OutputQuickWindow.h>
 
 #include <SongKit/Model/Shape.h>
 

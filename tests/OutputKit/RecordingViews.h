@@ -1,10 +1,10 @@
 #pragma once
 
-#include <OutputKit/AudienceDisplayView.h>
-#include <OutputKit/FrameRelay.h>
-#include <OutputKit/OutputViewFactory.h>
-#include <OutputKit/StageDisplayView.h>
-#include <Platform/DisplaySleepBlocker.h>
+#include <OutputKit/Outputs/AudienceDisplayView.h>
+#include <OutputKit/Media/FrameRelay.h>
+#include <OutputKit/Outputs/OutputViewFactory.h>
+#include <OutputKit/Stage/StageDisplayView.h>
+#include <Platform/Desktop/DisplaySleepBlocker.h>
 
 #include <QQuickItem>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // frames made in memory, a player whose sink the test feeds by hand (a fake
 // decoder), and a receiver that records what a relay delivers.
 
-#include <OutputKit/FrameRelay.h>
+#include <OutputKit/Media/FrameRelay.h>
 
 #include <QColor>
 #include <QMediaPlayer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <OutputKit/CursorConcealer.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
 
 namespace vesperon::test {
 

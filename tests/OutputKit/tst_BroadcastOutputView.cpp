@@ -1,4 +1,4 @@
-#include <OutputKit/BroadcastOutputView.h>
+#include <OutputKit/Broadcast/BroadcastOutputView.h>
 
 #include "OutputViewFixtures.h"
 

@@ -4,16 +4,16 @@
 #include "FakeNDI.h"
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/CursorConcealer.h>
-#include <OutputKit/MainThreadWatchdog.h>
-#include <OutputKit/OutputWindow.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/ScreenDisplays.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
+#include <OutputKit/Outputs/MainThreadWatchdog.h>
+#include <OutputKit/Outputs/OutputWindow.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Outputs/ScreenDisplays.h>
 #include <SongKit/Model/Slide.h>
 #include <Support/OffscreenScreens.h>
 #include <Support/SongFixtures.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QFile>
 #include <QGuiApplication>

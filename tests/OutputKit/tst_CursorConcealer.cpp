@@ -1,4 +1,4 @@
-#include <OutputKit/CursorConcealer.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,8 +1,8 @@
 #include "OutputViewFixtures.h"
 #include "RelayFixtures.h"
 
-#include <OutputKit/FrameRelay.h>
-#include <OutputKit/SoftwareVideoLayer.h>
+#include <OutputKit/Media/FrameRelay.h>
+#include <OutputKit/Media/SoftwareVideoLayer.h>
 
 #include <QGuiApplication>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "SilentCursorBackend.h"
 
-#include <OutputKit/CursorConcealer.h>
-#include <OutputKit/MainThreadWatchdog.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
+#include <OutputKit/Outputs/MainThreadWatchdog.h>
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "OutputViewFixtures.h"
 
-#include <OutputKit/MediaPlayback.h>
-#include <OutputKit/SlideOutputView.h>
-#include <OutputKit/SlideOutputViewAdapter.h>
+#include <OutputKit/Media/MediaPlayback.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputViewAdapter.h>
 
 #include <QGuiApplication>
 #include <QMediaPlayer>

@@ -1,9 +1,9 @@
 #include "OutputViewFixtures.h"
 
-#include <OutputKit/MediaPlayback.h>
-#include <OutputKit/OutputQuickWindow.h>
-#include <OutputKit/PosterFrame.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Media/MediaPlayback.h>
+#include <OutputKit/Outputs/OutputQuickWindow.h>
+#include <OutputKit/Media/PosterFrame.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 
 #include <Support/StreamDescriptions.h>
 #include <Support/TestFiles.h>

@@ -1,7 +1,7 @@
-#include <OutputKit/NDIFrameBuffer.h>
-#include <OutputKit/NDIOutput.h>
-#include <OutputKit/NDIRuntime.h>
-#include <OutputKit/NDISender.h>
+#include <OutputKit/Broadcast/NDIFrameBuffer.h>
+#include <OutputKit/Broadcast/NDIOutput.h>
+#include <OutputKit/Broadcast/NDIRuntime.h>
+#include <OutputKit/Broadcast/NDISender.h>
 
 #include "FakeNDI.h"
 

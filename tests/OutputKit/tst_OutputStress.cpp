@@ -3,13 +3,13 @@
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/MediaItem.h>
-#include <OutputKit/CursorConcealer.h>
-#include <OutputKit/MainThreadWatchdog.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/ScreenDisplays.h>
-#include <OutputKit/SlideOutputView.h>
-#include <OutputKit/SlideOutputViewAdapter.h>
-#include <Platform/ProcessUsage.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
+#include <OutputKit/Outputs/MainThreadWatchdog.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Outputs/ScreenDisplays.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputViewAdapter.h>
+#include <Platform/Processes/ProcessUsage.h>
 #include <Support/ResidentSize.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Slide.h>
@@ -17,7 +17,7 @@
 #include <Support/OffscreenScreens.h>
 #include <Support/SongFixtures.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,10 +1,10 @@
 #include "RecordingViews.h"
 #include "SilentCursorBackend.h"
 
-#include <OutputKit/CursorConcealer.h>
-#include <OutputKit/MainThreadWatchdog.h>
-#include <OutputKit/OutputWindowController.h>
-#include <Platform/ProcessPools.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
+#include <OutputKit/Outputs/MainThreadWatchdog.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <Platform/Processes/ProcessPools.h>
 #include <RenderKit/StillImageCache.h>
 
 #include <QGuiApplication>

@@ -2,13 +2,13 @@
 #include "RelayFixtures.h"
 #include "SilentCursorBackend.h"
 
-#include <OutputKit/FrameRelay.h>
-#include <OutputKit/PlaybackMeter.h>
+#include <OutputKit/Media/FrameRelay.h>
+#include <OutputKit/Media/PlaybackMeter.h>
 
-#include <OutputKit/CursorConcealer.h>
-#include <OutputKit/MainThreadWatchdog.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/ScreenDisplays.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
+#include <OutputKit/Outputs/MainThreadWatchdog.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Outputs/ScreenDisplays.h>
 #include <SongKit/Model/Slide.h>
 #include <Support/OffscreenScreens.h>
 #include <Support/SongFixtures.h>

@@ -1,6 +1,6 @@
 #include "OutputViewFixtures.h"
 
-#include <OutputKit/PictureItem.h>
+#include <OutputKit/Outputs/PictureItem.h>
 
 #include <QGuiApplication>
 #include <QQuickWindow>

@@ -1,7 +1,7 @@
 #include "OutputViewFixtures.h"
 #include "RelayFixtures.h"
 
-#include <OutputKit/PlaybackMeter.h>
+#include <OutputKit/Media/PlaybackMeter.h>
 
 #include <MediaKit/MediaProbe.h>
 

@@ -2,13 +2,13 @@
 #include "SilentCursorBackend.h"
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/CursorConcealer.h>
-#include <OutputKit/MainThreadWatchdog.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/ScreenDisplays.h>
-#include <OutputKit/SlideOutputView.h>
-#include <OutputKit/SlideOutputViewAdapter.h>
-#include <OutputKit/StageOutputView.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
+#include <OutputKit/Outputs/MainThreadWatchdog.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Outputs/ScreenDisplays.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputViewAdapter.h>
+#include <OutputKit/Stage/StageOutputView.h>
 #include <RenderKit/ProgramRenderer.h>
 #include <RenderKit/SlideRenderer.h>
 #include <SongKit/Model/LibraryItem.h>
@@ -18,7 +18,7 @@
 #include <Support/OffscreenScreens.h>
 #include <Support/SongFixtures.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,9 +1,9 @@
 // The Qt Quick objects the output views make from QML: every one they use can
 // be made on this installation, and one that cannot is a failure the program
 // announces instead of a crossfade or a video that silently goes missing.
-#include <OutputKit/QuickComponents.h>
+#include <OutputKit/Outputs/QuickComponents.h>
 
-#include <Platform/FailureNotices.h>
+#include <Platform/Log/FailureNotices.h>
 
 #include <QQuickItem>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include <OutputKit/SceneGraphBackend.h>
+#include <OutputKit/Outputs/SceneGraphBackend.h>
 
 #include <QGuiApplication>
 #include <QQuickWindow>

@@ -1,6 +1,6 @@
 #include "OutputViewFixtures.h"
 
-#include <OutputKit/SeamlessLoop.h>
+#include <OutputKit/Media/SeamlessLoop.h>
 
 #include <QGuiApplication>
 #include <QMediaPlayer>

@@ -1,10 +1,10 @@
 #include "OutputViewFixtures.h"
 
-#include <OutputKit/CursorConcealer.h>
-#include <OutputKit/MediaPlayback.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
+#include <OutputKit/Media/MediaPlayback.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 
-#include <Platform/ProcessUsage.h>
+#include <Platform/Processes/ProcessUsage.h>
 
 #include <RenderKit/SlideRenderer.h>
 

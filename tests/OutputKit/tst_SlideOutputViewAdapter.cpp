@@ -2,18 +2,18 @@
 #include "SilentCursorBackend.h"
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/CursorConcealer.h>
-#include <OutputKit/MainThreadWatchdog.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/ScreenDisplays.h>
-#include <OutputKit/SlideOutputView.h>
-#include <OutputKit/SlideOutputViewAdapter.h>
+#include <OutputKit/Outputs/CursorConcealer.h>
+#include <OutputKit/Outputs/MainThreadWatchdog.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Outputs/ScreenDisplays.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputViewAdapter.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <Support/OffscreenScreens.h>
 #include <Support/SongFixtures.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <Support/SettingsSandbox.h>
 

@@ -1,7 +1,7 @@
 #include "OutputViewFixtures.h"
 
-#include <OutputKit/OutputQuickWindow.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Outputs/OutputQuickWindow.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 
 #include <QGuiApplication>
 #include <QTest>

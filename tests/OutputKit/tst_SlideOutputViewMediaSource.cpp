@@ -1,9 +1,9 @@
 #include "OutputViewFixtures.h"
 #include "RelayFixtures.h"
 
-#include <OutputKit/FrameRelay.h>
-#include <OutputKit/PosterFrame.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Media/FrameRelay.h>
+#include <OutputKit/Media/PosterFrame.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 
 #include <QGuiApplication>
 #include <QMediaPlayer>

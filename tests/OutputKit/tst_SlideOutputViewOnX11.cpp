@@ -1,8 +1,8 @@
 #include "OutputViewFixtures.h"
 
-#include <OutputKit/OutputQuickWindow.h>
-#include <OutputKit/SlideOutputView.h>
-#include <Platform/ProcessUsage.h>
+#include <OutputKit/Outputs/OutputQuickWindow.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
+#include <Platform/Processes/ProcessUsage.h>
 #include <Support/ResidentSize.h>
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // used by an earlier frame.
 #include "OutputViewFixtures.h"
 
-#include <OutputKit/SoftwareVideoLayer.h>
+#include <OutputKit/Media/SoftwareVideoLayer.h>
 
 #include <QGuiApplication>
 #include <QTest>

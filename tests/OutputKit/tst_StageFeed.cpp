@@ -1,6 +1,6 @@
 // The stage feed: which layout, current panel and video the stage shows for a
 // state on air, and the countdown's tone.
-#include <OutputKit/StagePanels.h>
+#include <OutputKit/Stage/StagePanels.h>
 #include <SongKit/Model/Slide.h>
 #include <Support/SongFixtures.h>
 

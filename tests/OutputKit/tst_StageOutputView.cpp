@@ -1,9 +1,9 @@
 // The stage monitor view: what each preset draws at 1920 × 1080, the video and
 // the captured window in the first current-lyric cell, the fitted-text cache,
 // the countdown's colours, redraws and the stop button.
-#include <OutputKit/FrameRelay.h>
-#include <OutputKit/StageOutputView.h>
-#include <OutputKit/WindowCaptureFeed.h>
+#include <OutputKit/Media/FrameRelay.h>
+#include <OutputKit/Stage/StageOutputView.h>
+#include <OutputKit/Capture/WindowCaptureFeed.h>
 #include <Support/OffscreenScreens.h>
 
 #include <QGuiApplication>

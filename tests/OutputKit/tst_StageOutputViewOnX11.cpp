@@ -2,7 +2,7 @@
 // machine without a GPU gets): the "덱" preset with every widget filled shows
 // ink in each widget's cell, and the picture is kept as a screenshot beside
 // the test for a person to look at.
-#include <OutputKit/StageOutputView.h>
+#include <OutputKit/Stage/StageOutputView.h>
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include <OutputKit/StagePanels.h>
+#include <OutputKit/Stage/StagePanels.h>
 #include <RenderKit/SlideRenderer.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>

@@ -5,9 +5,9 @@
 // first tests use a stand-in process (a shell script) that sends prepared
 // bytes and records what it is told; the last ones run the real vesperon-web
 // against a page served by the test.
-#include <OutputKit/WebPageError.h>
-#include <OutputKit/WebPageProcess.h>
-#include <OutputKit/WebPageSnapshots.h>
+#include <OutputKit/WebPages/WebPageError.h>
+#include <OutputKit/WebPages/WebPageProcess.h>
+#include <OutputKit/WebPages/WebPageSnapshots.h>
 #include <Support/PageServer.h>
 
 #include <QFile>

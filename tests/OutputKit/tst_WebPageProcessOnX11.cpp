@@ -3,9 +3,9 @@
 // a window manager keeps it above that window; a page's script dialogs never
 // open a window of their own; a hung process's window leaves the output.
 // Read back from the X server itself, as any other client sees the windows.
-#include <OutputKit/WebPageError.h>
-#include <OutputKit/WebPageProcess.h>
-#include <OutputKit/WebPageSnapshots.h>
+#include <OutputKit/WebPages/WebPageError.h>
+#include <OutputKit/WebPages/WebPageProcess.h>
+#include <OutputKit/WebPages/WebPageSnapshots.h>
 #include <Support/PageServer.h>
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The messages between the program and its web page process: every message
 // survives encoding and decoding, and a peer's malformed frame is refused with
 // the reason, never read past its end or taken for another message.
-#include <OutputKit/WebPageProtocol.h>
+#include <OutputKit/WebPages/WebPageProtocol.h>
 
 #include <QTest>
 #include <QtEndian>

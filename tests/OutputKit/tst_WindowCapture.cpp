@@ -1,4 +1,4 @@
-#include <OutputKit/WindowCapture.h>
+#include <OutputKit/Capture/WindowCapture.h>
 #include <Support/FakeWindowCapture.h>
 
 #include <QCoreApplication>

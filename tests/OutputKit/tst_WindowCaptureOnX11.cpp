@@ -1,7 +1,7 @@
 #include <MediaKit/LocalDecoding.h>
-#include <OutputKit/GStreamerWindowCapture.h>
-#include <OutputKit/WindowCapture.h>
-#include <Platform/DesktopWindows.h>
+#include <OutputKit/Capture/GStreamerWindowCapture.h>
+#include <OutputKit/Capture/WindowCapture.h>
+#include <Platform/Desktop/DesktopWindows.h>
 
 #include <QBackingStore>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Files written on the writer's thread: the newest bytes win, outcomes come
 // back on the main thread, and nothing asked is lost.
-#include <Platform/BackgroundWriter.h>
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
 
 #include <Support/FileSizeLimit.h>
 

@@ -1,7 +1,7 @@
 // The bounded cache behind the picture, glyph, font and thumbnail caches:
 // limits in entries and bytes, the two eviction orders, entries too large to
 // keep, and many threads at once.
-#include <Platform/BoundedCache.h>
+#include <Platform/Core/BoundedCache.h>
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The desktop's animation switch as the settings portal answers it: wrapped
 // once or twice, and answers that are not the switch.
-#include <Platform/DesktopMotion.h>
+#include <Platform/Desktop/DesktopMotion.h>
 
 #include <QDBusVariant>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include <Platform/DisplaySleepBlocker.h>
+#include <Platform/Desktop/DisplaySleepBlocker.h>
 #include <Support/PrivateSessionBus.h>
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Whole-file reads and atomic writes: nothing is ever left half-written.
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
 
 #include <QDateTime>
 #include <QDir>

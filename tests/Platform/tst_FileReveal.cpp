@@ -1,4 +1,4 @@
-#include <Platform/FileReveal.h>
+#include <Platform/Storage/FileReveal.h>
 #include <Support/PrivateSessionBus.h>
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The folder walk lists what Qt's iterator lists, with each file's size and time.
-#include <Platform/FolderWalk.h>
+#include <Platform/Storage/FolderWalk.h>
 
 #include <QDir>
 #include <QDirIterator>

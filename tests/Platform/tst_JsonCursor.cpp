@@ -1,9 +1,9 @@
 // The pull reader for large stored files: it must accept exactly the
 // documents the tree parser accepts and read the same values from them, and
 // an array read in pieces must give what reading it whole gives.
-#include <Platform/JsonCursor.h>
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonCursor.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <QTest>
 

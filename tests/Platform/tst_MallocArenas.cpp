@@ -1,7 +1,7 @@
 // Threads that allocate at the same time share the bounded number of heaps
 // instead of each getting one of its own, and memory freed into the heaps is
 // given back to the system.
-#include <Platform/MallocArenas.h>
+#include <Platform/Processes/MallocArenas.h>
 
 #include <QFile>
 #include <QTest>

@@ -2,8 +2,8 @@
 // the password buffer wiped, and PAM itself, run under pam_wrapper with its
 // pam_matrix module and a password file of the test's own, in a child process
 // (pam_wrapper must be preloaded).
-#include <Platform/OwnerAuthenticator.h>
-#include <Platform/PamOwnerAuthenticator.h>
+#include <Platform/Volunteer/OwnerAuthenticator.h>
+#include <Platform/Volunteer/PamOwnerAuthenticator.h>
 
 #include <QCoreApplication>
 #include <QDir>

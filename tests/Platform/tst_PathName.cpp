@@ -1,5 +1,5 @@
 // What every format and store takes as a file's extension, and free names for copies.
-#include <Platform/PathName.h>
+#include <Platform/Storage/PathName.h>
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include <Platform/PointerRestore.h>
+#include <Platform/Desktop/PointerRestore.h>
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 // application object goes, before the program's statics are destroyed. The
 // program's own background work leaves Qt's global pool to the painter. A
 // pool may make its threads up front.
-#include <Platform/ProcessPools.h>
+#include <Platform/Processes/ProcessPools.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include <Platform/ProcessUsage.h>
-#include <Platform/ThermalState.h>
+#include <Platform/Processes/ProcessUsage.h>
+#include <Platform/Processes/ThermalState.h>
 
 #include <QDir>
 #include <QFile>

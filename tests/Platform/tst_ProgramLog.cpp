@@ -3,8 +3,8 @@
 // the operator must (critical messages), not warnings or the lines libraries
 // such as ALSA write to standard error themselves. The terminal is checked on
 // a child run of this very program, whose standard error the test captures.
-#include <Platform/LogFile.h>
-#include <Platform/ProgramLog.h>
+#include <Platform/Log/LogFile.h>
+#include <Platform/Log/ProgramLog.h>
 
 #include <QCoreApplication>
 #include <QDir>

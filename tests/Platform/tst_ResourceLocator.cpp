@@ -1,6 +1,6 @@
 // Finding the files that ship with the program: the first folder that has the
 // file wins, a folder of that name is no file, and the current folder is never searched.
-#include <Platform/ResourceLocator.h>
+#include <Platform/Desktop/ResourceLocator.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Typed user-defaults keys: what each kind of stored value reads as, and the
 // form a value is written in.
-#include <Platform/SettingKey.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/SettingKey.h>
+#include <Platform/Settings/Settings.h>
 
 #include <Support/SettingsSandbox.h>
 

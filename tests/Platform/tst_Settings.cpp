@@ -1,7 +1,7 @@
 // The user-defaults wrapper: a change is reported stored only when it is on disk.
-#include <Platform/BackgroundWriter.h>
-#include <Platform/Settings.h>
-#include <Platform/StoreHealth.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <Platform/Settings/Settings.h>
+#include <Platform/Storage/StoreHealth.h>
 
 #include <Support/FileSizeLimit.h>
 #include <Support/SettingsSandbox.h>

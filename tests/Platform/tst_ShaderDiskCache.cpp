@@ -1,7 +1,7 @@
 // The start-up choice of the GL shader disk caches: off when the cache folder
 // cannot be written or its disk is nearly full, where a driver's mapped cache
 // file would end the render thread with SIGBUS.
-#include <Platform/ShaderDiskCache.h>
+#include <Platform/Desktop/ShaderDiskCache.h>
 
 #include <QCoreApplication>
 #include <QDir>

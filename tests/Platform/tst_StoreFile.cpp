@@ -1,10 +1,10 @@
 // A store's JSON file: a missing file is empty, an unreadable one is never written over.
-#include <Platform/Error.h>
-#include <Platform/JsonFile.h>
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/StoreFile.h>
-#include <Platform/StoreHealth.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Json/JsonFile.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Storage/StoreFile.h>
+#include <Platform/Storage/StoreHealth.h>
 
 #include <Support/FileSizeLimit.h>
 

@@ -1,10 +1,10 @@
 // A store file's format version: written with every save, absent in the files
 // users already have, refused when newer, migrated when older.
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/StoreFile.h>
-#include <Platform/StoreFormat.h>
-#include <Platform/StoreHealth.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Storage/StoreFile.h>
+#include <Platform/Storage/StoreFormat.h>
+#include <Platform/Storage/StoreHealth.h>
 
 #include <QFile>
 #include <QTemporaryDir>

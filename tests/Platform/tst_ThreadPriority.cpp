@@ -1,7 +1,7 @@
 // A background thread gives way to the GUI thread: out of a real-time policy
 // into normal scheduling, at a higher nice value, and the threads it starts
 // afterwards inherit that; the rest of the process keeps its own.
-#include <Platform/ThreadPriority.h>
+#include <Platform/Processes/ThreadPriority.h>
 
 #include <QTest>
 

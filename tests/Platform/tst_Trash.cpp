@@ -1,7 +1,7 @@
 // Moving files to the desktop's trash by the freedesktop.org rules, and the
 // Korean words for the system errors that stop it.
-#include <Platform/SystemErrorText.h>
-#include <Platform/Trash.h>
+#include <Platform/Log/SystemErrorText.h>
+#include <Platform/Storage/Trash.h>
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include <Platform/WindowActivation.h>
+#include <Platform/Desktop/WindowActivation.h>
 
 #include <QGuiApplication>
 #include <QRasterWindow>

@@ -9,7 +9,7 @@
 #include <LiveKit/LiveFixtures.h>
 #include <OutputKit/OutputViewFixtures.h>
 
-#include <OutputKit/StagePanels.h>
+#include <OutputKit/Stage/StagePanels.h>
 #include <RemoteKit/PhoneRemote.h>
 
 #include <QFileInfo>

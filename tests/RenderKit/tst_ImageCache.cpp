@@ -7,7 +7,7 @@
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 
-#include <Platform/FailureNotices.h>
+#include <Platform/Log/FailureNotices.h>
 
 #include <Support/TestFiles.h>
 

@@ -1,8 +1,8 @@
 // The stage layout value: grid frames, the editing operations, the presets,
 // the kinds and the JSON form of one layout.
-#include <Platform/JsonReader.h>
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
 #include <RenderKit/StageLayout.h>
 
 #include <QTest>

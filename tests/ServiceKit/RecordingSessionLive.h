@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/SessionLive.h>
+#include <ServiceKit/Session/SessionLive.h>
 
 #include <QStringList>
 

@@ -3,8 +3,8 @@
 // Stand-ins for the disk, the media storage and the fonts that the pre-service
 // check reads, described in a line each so that checks can be tabled.
 
-#include <Platform/Error.h>
-#include <ServiceKit/ServiceCheck.h>
+#include <Platform/Core/Error.h>
+#include <ServiceKit/Control/ServiceCheck.h>
 #include <Support/SongFixtures.h>
 
 #include <QHash>

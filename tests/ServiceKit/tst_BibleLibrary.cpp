@@ -1,9 +1,9 @@
 // Loading the shipped Bible text once, on a worker: one task for repeated
 // calls, the missing and the damaged resource with their messages and a retry,
 // and the folder of passages shown at once.
-#include <ServiceKit/BibleLibrary.h>
+#include <ServiceKit/Bible/BibleLibrary.h>
 
-#include <Platform/JsonReader.h>
+#include <Platform/Json/JsonReader.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The Bible sheet's rules on a small Bible made here: the status line, clicks
 // and Shift-clicks rewriting the text, saving into the library under free
 // names, showing at once and the day-old clean-up of that folder.
-#include <ServiceKit/BibleSheet.h>
+#include <ServiceKit/Bible/BibleSheet.h>
 
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

@@ -1,7 +1,7 @@
 // Collecting a drop's URLs: one call on the main thread after every load, in
 // the order the loads finished, and none when nothing was loaded.
 
-#include <ServiceKit/DroppedURLs.h>
+#include <ServiceKit/Library/DroppedURLs.h>
 
 #include <QMimeData>
 #include <QTest>

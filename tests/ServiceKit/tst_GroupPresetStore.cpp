@@ -1,7 +1,7 @@
 // The group kind store: first start, bad files kept aside at the first save,
 // and the edit rules with their refusals.
-#include <Platform/FileIO.h>
-#include <ServiceKit/GroupPresetStore.h>
+#include <Platform/Storage/FileIO.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
 #include <SongKit/Model/GroupPalette.h>
 
 #include <QDir>

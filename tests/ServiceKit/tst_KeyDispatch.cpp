@@ -1,7 +1,7 @@
 // The control window's key handling, as a table of key presses in given
 // states and the operation and outcome each one gets.
-#include <ServiceKit/KeyDispatch.h>
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Keys/KeyDispatch.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 
 #include <QCoreApplication>
 #include <QTest>

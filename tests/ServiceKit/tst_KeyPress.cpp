@@ -1,7 +1,7 @@
 // Linux key events become stored key codes by the key's position, so that
 // bindings hold under the Korean input method and with presentation clickers.
-#include <ServiceKit/KeyBinding.h>
-#include <ServiceKit/KeyPress.h>
+#include <ServiceKit/Keys/KeyBinding.h>
+#include <ServiceKit/Keys/KeyPress.h>
 
 #include <QKeyEvent>
 #include <QTest>

@@ -4,8 +4,8 @@
 
 #include "../Support/SongFixtures.h"
 
-#include <Platform/FileIO.h>
-#include <ServiceKit/LibraryIndex.h>
+#include <Platform/Storage/FileIO.h>
+#include <ServiceKit/Library/LibraryIndex.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

@@ -1,7 +1,7 @@
 // The library's search index answers every query exactly as matching each
 // record in turn would, also while a query grows keystroke by keystroke.
 
-#include <ServiceKit/LibrarySearchIndex.h>
+#include <ServiceKit/Library/LibrarySearchIndex.h>
 #include <SongKit/Text/HangulSearch.h>
 
 #include <QRandomGenerator>

@@ -4,7 +4,7 @@
 
 #include "../Support/SongFixtures.h"
 
-#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Text/HangulSearch.h>
 #include <SongKit/Model/Slide.h>

@@ -1,6 +1,6 @@
-#include <ServiceKit/Liturgo.h>
+#include <ServiceKit/Playlists/Liturgo.h>
 
-#include <Platform/SecretStore.h>
+#include <Platform/Settings/SecretStore.h>
 
 #include "../Support/FakeHttpServer.h"
 #include "../Support/SlowHttpServer.h"

@@ -1,4 +1,4 @@
-#include <ServiceKit/LiturgoImport.h>
+#include <ServiceKit/Playlists/LiturgoImport.h>
 
 #include <QDir>
 #include <QtTest>

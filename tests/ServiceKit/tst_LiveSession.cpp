@@ -3,13 +3,13 @@
 // the staged slide through the controller itself.
 #include <LiveKit/LiveFixtures.h>
 #include <LiveKit/RecordingOutputs.h>
-#include <Platform/BackgroundWriter.h>
-#include <Platform/FileIO.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/LiveSession.h>
-#include <ServiceKit/PlaylistStore.h>
-#include <ServiceKit/SessionKeeper.h>
-#include <ServiceKit/SessionStore.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <Platform/Storage/FileIO.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Session/LiveSession.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
+#include <ServiceKit/Session/SessionKeeper.h>
+#include <ServiceKit/Session/SessionStore.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include <ServiceKit/MediaBin/MediaBinKeys.h>
 #include <ServiceKit/MediaBin/MediaBinTexts.h>
 #include <ServiceKit/MediaBin/MediaItemMenu.h>
-#include <Platform/Settings.h>
-#include <Platform/StoreHealth.h>
+#include <Platform/Settings/Settings.h>
+#include <Platform/Storage/StoreHealth.h>
 #include <Support/FileSizeLimit.h>
 
 #include <QDir>

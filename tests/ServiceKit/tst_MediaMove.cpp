@@ -3,7 +3,7 @@
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/MediaSettings.h>
 #include <MediaKit/VesperonStore.h>
-#include <ServiceKit/MediaMove.h>
+#include <ServiceKit/Settings/MediaMove.h>
 #include <Support/TestFiles.h>
 
 #include <QCoreApplication>

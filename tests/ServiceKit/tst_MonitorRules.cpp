@@ -2,7 +2,7 @@
 // the live controller's staged items, the program header's status, the
 // web-page label, the transition text and the pane's shape and frame.
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/MonitorRules.h>
+#include <ServiceKit/Control/MonitorRules.h>
 #include <SongKit/Model/Slide.h>
 
 #include <QTest>

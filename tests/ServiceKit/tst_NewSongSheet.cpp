@@ -14,7 +14,7 @@
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Text/FontCatalog.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The output bar's words and rules: the live summary over the three roles,
 // the menu button's title, the lock, black, logo and music labels, the key
 // hints naming only keys that act, and the controls that wait for the unlock.
-#include <ServiceKit/OutputBarRules.h>
+#include <ServiceKit/Control/OutputBarRules.h>
 
 #include <QTest>
 

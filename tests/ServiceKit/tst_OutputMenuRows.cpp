@@ -3,7 +3,7 @@
 // rows disabled because the display serves another role, and what choosing a
 // row does to the roles.
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/OutputMenuRows.h>
+#include <ServiceKit/Control/OutputMenuRows.h>
 
 #include <QTest>
 

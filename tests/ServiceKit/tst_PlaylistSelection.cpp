@@ -1,6 +1,6 @@
 // Row clicks on a playlist's entries: Ctrl toggles, Shift spans from the
 // anchor and replaces the selection, a lost anchor makes a plain click.
-#include <ServiceKit/PlaylistSelection.h>
+#include <ServiceKit/Playlists/PlaylistSelection.h>
 
 #include <QSignalSpy>
 #include <QTest>

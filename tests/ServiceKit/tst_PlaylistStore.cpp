@@ -2,8 +2,8 @@
 // upper-case UUIDs and escaped slashes, never written over when it could not be
 // read; song entries re-pointed after a one-time copy; the edits of the
 // sidebar, the song list and the service-order import.
-#include <Platform/BackgroundWriter.h>
-#include <ServiceKit/PlaylistStore.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/TestFiles.h>
 

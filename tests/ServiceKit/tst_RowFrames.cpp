@@ -1,6 +1,6 @@
 // Row frames of a reorderable list: the row under a point, the gap a drop
 // lands in, and where every row goes after a move.
-#include <ServiceKit/RowFrames.h>
+#include <ServiceKit/Editor/RowFrames.h>
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "ServiceCheckFakes.h"
 
-#include <ServiceKit/ServiceCheck.h>
+#include <ServiceKit/Control/ServiceCheck.h>
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include <LiveKit/LiveFixtures.h>
 #include <RenderKit/AttributedTextLayout.h>
 #include <ServiceKit/NewSong/NewSongSheet.h>
-#include <ServiceKit/ServiceCheckSources.h>
+#include <ServiceKit/Control/ServiceCheckSources.h>
 #include <SongKit/Bible/BibleSlides.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/Song.h>

@@ -4,11 +4,11 @@
 #include "RecordingSessionLive.h"
 #include "../Support/Pro6Xml.h"
 
-#include <Platform/BackgroundWriter.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistStore.h>
-#include <ServiceKit/SessionKeeper.h>
-#include <ServiceKit/SessionStore.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
+#include <ServiceKit/Session/SessionKeeper.h>
+#include <ServiceKit/Session/SessionStore.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The session snapshot file: written compactly and read back exactly, judged
 // by age and content at start-up, rewritten only when the place changes.
-#include <Platform/BackgroundWriter.h>
-#include <Platform/StoreHealth.h>
-#include <ServiceKit/SessionStore.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <Platform/Storage/StoreHealth.h>
+#include <ServiceKit/Session/SessionStore.h>
 #include <Support/FileSizeLimit.h>
 
 #include <QDir>

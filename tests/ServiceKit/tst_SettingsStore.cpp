@@ -1,7 +1,7 @@
 // The settings store: the audio device written on every assignment, the
 // theme key dropped at load, and a logo that the store and the screen agree on.
-#include <Platform/Settings.h>
-#include <ServiceKit/SettingsStore.h>
+#include <Platform/Settings/Settings.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 
 #include <Support/SettingsSandbox.h>
 

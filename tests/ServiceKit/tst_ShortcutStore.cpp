@@ -1,6 +1,6 @@
 // The keyboard actions, their default and always-active keys, the user's
 // overrides with conflicts and resets, and the stored "shortcutBindings" value.
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 
 #include <Support/SettingsSandbox.h>
 

@@ -1,6 +1,6 @@
 #include <ServiceKit/Editor/SlideEditorCanvas.h>
 #include <ServiceKit/Editor/SlideEditorPainter.h>
-#include <ServiceKit/KeyBinding.h>
+#include <ServiceKit/Keys/KeyBinding.h>
 
 #include <SongKit/Model/Shape.h>
 #include <SongKit/Model/SongCodec.h>

@@ -1,6 +1,6 @@
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/SongFileImport.h>
-#include <ServiceKit/SongImporter.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Library/SongFileImport.h>
+#include <ServiceKit/Library/SongImporter.h>
 
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/Picture.h>

@@ -1,6 +1,6 @@
 // The stage layout editor's draft: what a drag, a tap, adding, removing and
 // tidying leave to be stored, and what a change of layout clears.
-#include <ServiceKit/StageLayoutDraft.h>
+#include <ServiceKit/Stage/StageLayoutDraft.h>
 
 #include <QTest>
 

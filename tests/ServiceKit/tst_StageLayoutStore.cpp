@@ -1,9 +1,9 @@
 // The stage layout store: first start, files it cannot use, repaired choices,
 // and the edits that save.
-#include <Platform/FileIO.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/Settings.h>
-#include <ServiceKit/StageLayoutStore.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Settings/Settings.h>
+#include <ServiceKit/Stage/StageLayoutStore.h>
 
 #include <Support/SettingsSandbox.h>
 

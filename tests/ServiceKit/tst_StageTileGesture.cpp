@@ -2,7 +2,7 @@
 // halves rounded away from zero, resizes from a fixed top-left cell, keeps
 // its grab offset and anchor for the whole gesture, ignores the other
 // gesture meanwhile and a grid without area.
-#include <ServiceKit/StageTileGesture.h>
+#include <ServiceKit/Stage/StageTileGesture.h>
 
 #include <QTest>
 

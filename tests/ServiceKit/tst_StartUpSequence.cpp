@@ -1,7 +1,7 @@
 // The start-up runs its steps in the one fixed order, one per turn of the
 // event loop, and no failing step stops it.
-#include <Platform/Error.h>
-#include <ServiceKit/StartUpSequence.h>
+#include <Platform/Core/Error.h>
+#include <ServiceKit/Session/StartUpSequence.h>
 
 #include <QHash>
 #include <QPointer>

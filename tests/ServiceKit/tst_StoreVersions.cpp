@@ -5,11 +5,11 @@
 #include <MediaKit/AudioDetails.h>
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaSettings.h>
-#include <Platform/BackgroundWriter.h>
-#include <Platform/Error.h>
-#include <Platform/StoreHealth.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/StoreHealth.h>
 #include <ServiceKit/MediaBin/MediaOrderStore.h>
-#include <ServiceKit/SessionStore.h>
+#include <ServiceKit/Session/SessionStore.h>
 #include <SongKit/Model/SongBackup.h>
 
 #include <QDir>

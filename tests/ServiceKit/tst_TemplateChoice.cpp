@@ -1,8 +1,8 @@
 // The template menu's rule: the store remembers the choice and the outputs
 // draw with what the store holds as active.
 #include <LiveKit/LiveFixtures.h>
-#include <Platform/Settings.h>
-#include <ServiceKit/TemplateStore.h>
+#include <Platform/Settings/Settings.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateChoice.h>
 
 #include <Support/SettingsSandbox.h>

@@ -2,9 +2,9 @@
 // menu and default box, the list's commands with the store and the outputs,
 // and an apply-to-files run from the sheet.
 #include <LiveKit/LiveFixtures.h>
-#include <Platform/Settings.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/TemplateStore.h>
+#include <Platform/Settings/Settings.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateBakeRun.h>
 #include <ServiceKit/Templates/TemplateEditorModel.h>
 #include <SongKit/Model/Slide.h>

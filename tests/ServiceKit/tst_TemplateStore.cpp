@@ -1,9 +1,9 @@
 // The template store: first start, files it cannot use and the file kept
 // aside, the older size form, the active id in the settings, and the edits.
-#include <Platform/FileIO.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/Settings.h>
-#include <ServiceKit/TemplateStore.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Settings/Settings.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 
 #include <Support/SettingsSandbox.h>
 

@@ -1,7 +1,7 @@
 // The media transport's words: remaining and elapsed time, when the remaining
 // time turns orange, the scrub bar's range, the end-behaviour and fit labels,
 // and which of its controls the output lock refuses.
-#include <ServiceKit/TransportText.h>
+#include <ServiceKit/Control/TransportText.h>
 
 #include <QTest>
 

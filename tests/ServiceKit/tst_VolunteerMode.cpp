@@ -5,9 +5,9 @@
 
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/AudioEngine.h>
-#include <Platform/Settings.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <Platform/Settings/Settings.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 
 #include <Support/SettingsSandbox.h>
 

@@ -2,8 +2,8 @@
 // texts made here.
 #include <SongKit/Bible/Bible.h>
 
-#include <Platform/Error.h>
-#include <Platform/JsonReader.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Json/JsonReader.h>
 
 #include <QTemporaryDir>
 #include <QTest>

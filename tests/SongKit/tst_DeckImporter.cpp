@@ -3,7 +3,7 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/Song.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include "../Support/DeckFixtures.h"
 #include "../Support/TestFiles.h"

@@ -2,7 +2,7 @@
 #include <SongKit/Text/FontAvailability.h>
 #include <SongKit/Text/FontCache.h>
 
-#include <Platform/InstalledFonts.h>
+#include <Platform/Desktop/InstalledFonts.h>
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #include <SongKit/Model/GroupPalette.h>
 #include <SongKit/Model/GroupPreset.h>
 
-#include <Platform/JsonReader.h>
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <QSet>
 #include <QTest>

@@ -3,7 +3,7 @@
 // byte-order mark is skipped. Numbers keep an integer that fits and the sign
 // of a zero; a number past a double's range is refused, one too small reads
 // as zero.
-#include <Platform/JsonValue.h>
+#include <Platform/Json/JsonValue.h>
 
 #include <QTest>
 

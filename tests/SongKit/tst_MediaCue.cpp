@@ -1,5 +1,5 @@
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/Model/SongDecoder.h>
 #include <SongKit/Model/SongEncoder.h>

@@ -2,7 +2,7 @@
 // failures, the document's fields with their defaults, groups, slides and writing.
 #include <SongKit/ProPresenter/Pro6Document.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include <Support/Pro6Xml.h>
 

@@ -3,7 +3,7 @@
 // files that are not presentations.
 #include "Pro7Fixtures.h"
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 #include <SongKit/Model/SongCodec.h>
 
 #include <QTest>

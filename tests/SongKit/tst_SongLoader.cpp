@@ -7,7 +7,7 @@
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/ProPresenter/Pro7Importer.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include <Support/Pro6Xml.h>
 #include <Support/TestSupport.h>

@@ -6,7 +6,7 @@
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Model/TextElement.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include <Support/SongFixtures.h>
 #include <Support/TestFiles.h>

@@ -1,5 +1,5 @@
-#include <Platform/JsonReader.h>
-#include <Platform/JsonValue.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonValue.h>
 #include <SongKit/Model/TextTemplate.h>
 
 #include <QSet>

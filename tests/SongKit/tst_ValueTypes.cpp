@@ -1,6 +1,6 @@
-#include <Platform/JsonReader.h>
-#include <Platform/JsonValue.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonValue.h>
+#include <Platform/Json/JsonWriter.h>
 #include <SongKit/ProPresenter/PlaybackBehavior.h>
 #include <SongKit/Values/RVColor.h>
 #include <SongKit/Values/RVRect3D.h>

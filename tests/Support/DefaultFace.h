@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/InstalledFonts.h>
+#include <Platform/Desktop/InstalledFonts.h>
 
 #include <QString>
 

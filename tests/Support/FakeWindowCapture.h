@@ -3,9 +3,9 @@
 // A window-capture backend whose streams do nothing by themselves: a test
 // raises their callbacks, as the streaming thread would, and decides whether
 // listing windows or starting a stream fails.
-#include <OutputKit/WindowCapture.h>
-#include <OutputKit/WindowCaptureBackend.h>
-#include <Platform/Error.h>
+#include <OutputKit/Capture/WindowCapture.h>
+#include <OutputKit/Capture/WindowCaptureBackend.h>
+#include <Platform/Core/Error.h>
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -6,16 +6,16 @@
 #include <MediaKit/MediaItem.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/VesperonStore.h>
-#include <Platform/BackgroundWriter.h>
+#include <Platform/Storage/BackgroundWriter.h>
 #include <RenderKit/SystemLoadMeter.h>
-#include <ServiceKit/BibleLibrary.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistStore.h>
-#include <ServiceKit/SessionKeeper.h>
-#include <ServiceKit/SessionStore.h>
-#include <ServiceKit/SettingsStore.h>
-#include <ServiceKit/UpdateController.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <ServiceKit/Bible/BibleLibrary.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
+#include <ServiceKit/Session/SessionKeeper.h>
+#include <ServiceKit/Session/SessionStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
+#include <ServiceKit/Updates/UpdateController.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Support/TestSupport.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlSheets.h>
@@ -23,7 +23,7 @@
 #include <Vesperon/MainWindowSetup.h>
 #include <Vesperon/QuitController.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QAction>
 #include <QDialog>

@@ -9,7 +9,7 @@
 #include <Vesperon/Backup/BackupSettingsView.h>
 #include <Vesperon/Settings/SettingsForm.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QCheckBox>
 #include <QDialog>

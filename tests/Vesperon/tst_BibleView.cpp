@@ -7,9 +7,9 @@
 #include <Support/BibleFixture.h>
 #include <Vesperon/Control/ControlSheets.h>
 
-#include <ServiceKit/BibleLibrary.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Bible/BibleLibrary.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 
 #include <QApplication>
 #include <QDialog>

@@ -3,9 +3,9 @@
 // kept as a screenshot beside the test for a person to look at.
 #include <Vesperon/Bible/BibleView.h>
 
-#include <ServiceKit/BibleLibrary.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Bible/BibleLibrary.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <Support/BibleFixture.h>
 #include <Support/InkBounds.h>
 

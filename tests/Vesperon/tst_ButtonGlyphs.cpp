@@ -3,8 +3,8 @@
 // because no installed face has the character. Walked over the started
 // program's control window and the volunteer screen.
 #include <MediaKit/VesperonStore.h>
-#include <Platform/Settings.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <Platform/Settings/Settings.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlWindow.h>
 

@@ -8,7 +8,7 @@
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/FakeAudioBackend.h>
 #include <ServiceKit/Cards/PanelCard.h>
-#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 #include <Support/TestFiles.h>
 #include <Vesperon/Cards/RightCardColumn.h>
 #include <Vesperon/Widgets/PanelSlot.h>

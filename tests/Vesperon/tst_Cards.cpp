@@ -8,9 +8,9 @@
 #include <LiveKit/WebPageStore.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/FakeAudioBackend.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <ServiceKit/Cards/PanelCard.h>
-#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 #include <ServiceKit/SlideGrid/PanelReorder.h>
 #include <Support/FakeWindowCapture.h>
 #include <Vesperon/Cards/AudioPanelView.h>

@@ -1,6 +1,6 @@
 #include <LiveKit/HeldReads.h>
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
 #include <SongKit/Model/SongCodec.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ServiceCheckView.h>

@@ -4,10 +4,10 @@
 #include <LiveKit/LiveFixtures.h>
 #include <LiveKit/LiveOutputRoles.h>
 #include <LiveKit/RecordingOutputs.h>
-#include <Platform/Settings.h>
-#include <Platform/StoreHealth.h>
-#include <ServiceKit/ShortcutStore.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <Platform/Settings/Settings.h>
+#include <Platform/Storage/StoreHealth.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/SplitterDrag.h>
 #include <Support/TestSupport.h>

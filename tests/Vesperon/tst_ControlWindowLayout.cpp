@@ -5,12 +5,12 @@
 // settings window has room for all its tabs in the fonts this system draws.
 #include <CaptionKit/SermonCaptionController.h>
 #include <LiveKit/LiveFixtures.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <ServiceKit/Cards/PanelCard.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistSelection.h>
-#include <ServiceKit/PlaylistStore.h>
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistSelection.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 #include <Vesperon/Captions/SermonCaptionPanelView.h>
 #include <Vesperon/Cards/RightCardColumn.h>
 #include <Vesperon/Control/ControlWindow.h>

@@ -7,7 +7,7 @@
 #include <RenderKit/CaptionPriority.h>
 #include <RenderKit/ClockState.h>
 #include <RenderKit/MessageState.h>
-#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 #include <SongKit/Model/TextTemplate.h>
 #include <SongKit/Values/MediaCue.h>
 

@@ -7,9 +7,9 @@
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/VesperonStore.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <ServiceKit/Editor/SlideEditorModel.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>

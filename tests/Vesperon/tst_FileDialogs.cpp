@@ -5,11 +5,11 @@
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/VesperonStore.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/MediaMove.h>
-#include <ServiceKit/SettingsStore.h>
-#include <ServiceKit/SongImporter.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Settings/MediaMove.h>
+#include <ServiceKit/Settings/SettingsStore.h>
+#include <ServiceKit/Library/SongImporter.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Library/FileSettingsView.h>
 #include <Vesperon/Library/SongImportHooks.h>

@@ -1,13 +1,13 @@
 #include <MediaKit/VesperonStore.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/SongImporter.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Library/SongImporter.h>
 #include <Vesperon/Library/FileSettingsView.h>
 #include <Vesperon/Settings/SettingsForm.h>
 
 #include "../Support/DeckFixtures.h"
 #include "../Support/TestFiles.h"
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QDir>
 #include <QLabel>

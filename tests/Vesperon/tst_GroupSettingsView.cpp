@@ -1,7 +1,7 @@
 // The group kinds tab driven like a user: names submitted with Return, the
 // footer's refusals, the add button's name and colour, delete and the way
 // back to the built-in kinds.
-#include <ServiceKit/GroupPresetStore.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
 #include <SongKit/Model/GroupPalette.h>
 #include <Vesperon/Settings/SettingsForm.h>
 #include <Vesperon/SlideGrid/GroupColorPicker.h>

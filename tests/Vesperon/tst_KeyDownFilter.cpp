@@ -1,7 +1,7 @@
 // The application-wide key filter in a running window: it runs the control
 // window's keys before any widget or shortcut sees them, leaves a text field
 // being edited and a sheet alone, and hands back what it does not use.
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 #include <Vesperon/Control/KeyDownFilter.h>
 
 #include <QAction>

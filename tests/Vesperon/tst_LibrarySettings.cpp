@@ -4,8 +4,8 @@
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/MediaLibrary.h>
 #include <MediaKit/VesperonStore.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/MediaMove.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Settings/MediaMove.h>
 #include <SongKit/Model/SongCodec.h>
 #include <Support/TestFiles.h>
 #include <Vesperon/Settings/LibrarySettings.h>

@@ -4,11 +4,11 @@
 // the form stores, and loads that overlap.
 #include <Vesperon/Playlists/LiturgoImportView.h>
 
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 
-#include <Platform/SecretStore.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/SecretStore.h>
+#include <Platform/Settings/Settings.h>
 #include <SongKit/Model/SongCodec.h>
 #include <Support/FakeHttpServer.h>
 #include <Support/SongFixtures.h>

@@ -10,7 +10,7 @@
 #include <ServiceKit/MediaBin/MediaBinState.h>
 #include <Vesperon/MediaBin/MediaBinItemModel.h>
 #include <Vesperon/MediaBin/MediaBinView.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QAbstractButton>
 #include <QApplication>

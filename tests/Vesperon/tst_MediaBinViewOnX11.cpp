@@ -12,12 +12,12 @@
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/ThumbnailCache.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
-#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 #include <Support/TestFiles.h>
 #include <Vesperon/MediaBin/MediaBinItemModel.h>
 #include <Vesperon/MediaBin/MediaBinView.h>
 #include <Vesperon/Widgets/WidgetDefaults.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QAbstractButton>
 #include <QDir>

@@ -4,8 +4,8 @@
 // sends the staged slide, a role moved to another display leaves no window
 // behind, and the media transport's blocks follow the video on air.
 #include <LiveKit/LiveFixtures.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 #include <Support/InkBounds.h>
 #include <Support/SongFixtures.h>
 #include <Support/OffscreenScreens.h>

@@ -2,7 +2,7 @@
 // each shows the state it is given, or the state the live controller
 // publishes, and keeps no picture of its own besides.
 #include <LiveKit/LiveFixtures.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 #include <Support/OffscreenScreens.h>
 #include <Vesperon/Control/OutputMirror.h>
 #include <Vesperon/Control/OutputPane.h>

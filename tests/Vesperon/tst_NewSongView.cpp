@@ -4,9 +4,9 @@
 // input, and lyrics filled from the clipboard with their notice and "비우기".
 #include <Vesperon/NewSong/NewSongView.h>
 
-#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
 #include <Vesperon/Control/ControlSheets.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Model/Song.h>
 

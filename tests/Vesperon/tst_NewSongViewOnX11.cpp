@@ -3,8 +3,8 @@
 // as a screenshot beside the test for a person to look at.
 #include "../Support/InkBounds.h"
 
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <Vesperon/NewSong/NewSongView.h>
 #include <Vesperon/NewSong/PreviewThumbnail.h>
 

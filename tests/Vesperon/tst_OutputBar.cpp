@@ -2,7 +2,7 @@
 // holds for every control that changes the picture, clearing the background
 // is refused while locked, and the key hints follow the mode and the keys.
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 #include <Vesperon/Control/OutputBar.h>
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // native windows: they come in a turn after the widgets around the mirror are
 // shown, take no focus, and show the state given before they came.
 #include <LiveKit/LiveFixtures.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 #include <Support/InkBounds.h>
 #include <Vesperon/Control/OutputMirror.h>
 

@@ -5,7 +5,7 @@
 // outlives every host.
 
 #include <OutputHost/OutputHostClient.h>
-#include <OutputKit/FrameRelay.h>
+#include <OutputKit/Media/FrameRelay.h>
 #include <Vesperon/Control/OutputMonitoring.h>
 
 #include <QLocalServer>

@@ -2,7 +2,7 @@
 // then to the live controller, the click behaviour, the crossfade length and
 // its text, and the connected displays.
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 #include <Vesperon/Settings/OutputSettings.h>
 
 #include <QComboBox>

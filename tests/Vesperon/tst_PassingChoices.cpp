@@ -12,14 +12,14 @@
 #include <Support/SplitterDrag.h>
 #include <Support/WriterHold.h>
 
-#include <Platform/Settings.h>
-#include <Platform/StoreHealth.h>
+#include <Platform/Settings/Settings.h>
+#include <Platform/Storage/StoreHealth.h>
 #include <ServiceKit/Cards/CardKeys.h>
 #include <ServiceKit/Cards/PanelCard.h>
-#include <ServiceKit/GroupPresetStore.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
 #include <ServiceKit/SlideGrid/SlideGridRules.h>
-#include <ServiceKit/StageLayoutStore.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Stage/StageLayoutStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <Vesperon/Cards/RightCardColumn.h>
 #include <Vesperon/Control/SplitLayoutMemory.h>
 #include <Vesperon/Control/WelcomeView.h>

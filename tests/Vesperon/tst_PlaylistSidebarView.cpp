@@ -9,10 +9,10 @@
 #include <Vesperon/Widgets/ClickCatcher.h>
 #include <Vesperon/Widgets/PanelSlot.h>
 
-#include <ServiceKit/LibrarySearchIndex.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistSelection.h>
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Library/LibrarySearchIndex.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistSelection.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 #include <ServiceKit/SlideGrid/PanelReorder.h>
 #include <Support/TestFiles.h>
 

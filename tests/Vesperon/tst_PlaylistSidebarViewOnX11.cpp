@@ -4,9 +4,9 @@
 // kept as a screenshot beside the test for a person to look at.
 #include "../Support/InkBounds.h"
 
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistSelection.h>
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistSelection.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 #include <Support/TestFiles.h>
 #include <Vesperon/Playlists/PlaylistRowView.h>
 #include <Vesperon/Playlists/PlaylistSidebarView.h>

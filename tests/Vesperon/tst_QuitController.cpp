@@ -1,7 +1,7 @@
 // Every way of ending the program goes through one rule: the table of
 // sources and states, and the controller carrying its verdicts out.
-#include <Platform/BackgroundWriter.h>
-#include <ServiceKit/SessionStore.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <ServiceKit/Session/SessionStore.h>
 #include <Vesperon/QuitController.h>
 
 #include <QSignalSpy>

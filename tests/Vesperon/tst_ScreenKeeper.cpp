@@ -4,7 +4,7 @@
 // menu, sheet and tooltip and the settings window.
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/VesperonStore.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <SongKit/Model/GroupPalette.h>
 #include <Support/OffscreenScreens.h>
 #include <Vesperon/Application.h>

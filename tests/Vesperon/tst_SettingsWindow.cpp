@@ -4,11 +4,11 @@
 // following a move of the media folder.
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/VesperonStore.h>
-#include <Platform/BackgroundWriter.h>
-#include <Platform/Settings.h>
-#include <ServiceKit/MediaMove.h>
-#include <ServiceKit/SessionStore.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <Platform/Storage/BackgroundWriter.h>
+#include <Platform/Settings/Settings.h>
+#include <ServiceKit/Settings/MediaMove.h>
+#include <ServiceKit/Session/SessionStore.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Support/TestFiles.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlWindow.h>

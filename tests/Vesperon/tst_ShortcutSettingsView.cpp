@@ -2,11 +2,11 @@
 // another action holds refused with its message, one recording at a time,
 // resets, and the recording taking every key before the control window's
 // key handling does.
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 #include <Vesperon/Control/KeyDownFilter.h>
 #include <Vesperon/Settings/ShortcutSettingsView.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 #include <Support/SongFixtures.h>
 
-#include <ServiceKit/KeyBinding.h>
+#include <ServiceKit/Keys/KeyBinding.h>
 #include <SongKit/Model/SongCodec.h>
 #include <Vesperon/Editor/InlineTextEditor.h>
 #include <Vesperon/Editor/SlideEditorCanvasView.h>

@@ -9,11 +9,11 @@
 #include <Support/SongFixtures.h>
 #include <Support/SplitterDrag.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <ServiceKit/Editor/SlideEditorModel.h>
-#include <ServiceKit/GroupPresetStore.h>
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/KeyDownFilter.h>
 #include <Vesperon/Editor/InlineTextEditor.h>

@@ -7,7 +7,7 @@
 #include <LiveKit/EditingFixtures.h>
 
 #include <ServiceKit/Editor/SlideEditorModel.h>
-#include <ServiceKit/GroupPresetStore.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
 #include <Vesperon/Editor/InspectorView.h>
 #include <Vesperon/Editor/SlideEditorCanvasView.h>
 #include <Vesperon/Editor/SlideEditorView.h>
@@ -15,7 +15,7 @@
 #include <Vesperon/Editor/SliderRow.h>
 #include <Vesperon/Widgets/CommitNumberField.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QDir>
 #include <QGuiApplication>

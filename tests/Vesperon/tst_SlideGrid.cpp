@@ -4,9 +4,9 @@
 // library-wide resize.
 #include <LiveKit/EditingFixtures.h>
 
-#include <ServiceKit/GroupPresetStore.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailSource.h>
 #include <SongKit/Model/GroupPalette.h>
 #include <SongKit/Model/TextElement.h>
@@ -19,7 +19,7 @@
 #include <Vesperon/SlideGrid/SlideGridView.h>
 #include <ServiceKit/SlideGrid/GridMotion.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/VesperonStore.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/SongImporter.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Library/SongImporter.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Library/SongImportHooks.h>
 

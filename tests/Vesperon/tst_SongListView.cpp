@@ -4,9 +4,9 @@
 
 #include "../Support/SongFixtures.h"
 
-#include <Platform/FileIO.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistStore.h>
+#include <Platform/Storage/FileIO.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

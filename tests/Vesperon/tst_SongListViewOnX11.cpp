@@ -5,7 +5,7 @@
 #include "../Support/InkBounds.h"
 #include "../Support/SongFixtures.h"
 
-#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>

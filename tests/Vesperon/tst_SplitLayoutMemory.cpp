@@ -5,7 +5,7 @@
 #include <Vesperon/Control/SplitLayoutMemory.h>
 #include <Vesperon/Control/WindowLayoutKeys.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QCoreApplication>
 #include <QSettings>

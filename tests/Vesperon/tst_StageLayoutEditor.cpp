@@ -2,7 +2,7 @@
 // layout to the live controller, a tap stores nothing, the menus, the row
 // under the grid, and what a change of layout clears.
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/StageLayoutStore.h>
+#include <ServiceKit/Stage/StageLayoutStore.h>
 #include <Vesperon/Stage/StageGridView.h>
 #include <Vesperon/Stage/StageLayoutEditor.h>
 #include <Vesperon/Stage/WidgetTile.h>

@@ -5,7 +5,7 @@
 #include "../Support/InkBounds.h"
 
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/StageLayoutStore.h>
+#include <ServiceKit/Stage/StageLayoutStore.h>
 #include <Vesperon/Stage/StageGridView.h>
 #include <Vesperon/Stage/StageLayoutEditor.h>
 #include <Vesperon/Stage/WidgetTile.h>

@@ -2,8 +2,8 @@
 // stopping the stage output, the layout for pictures, and the live
 // controller's stage layouts following the store's choices.
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/StageLayoutHandoff.h>
-#include <ServiceKit/StageLayoutStore.h>
+#include <ServiceKit/Stage/StageLayoutHandoff.h>
+#include <ServiceKit/Stage/StageLayoutStore.h>
 #include <Vesperon/Settings/StageSettings.h>
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // The control window's one line about stores that are not being saved.
-#include <Platform/StoreHealth.h>
+#include <Platform/Storage/StoreHealth.h>
 #include <Vesperon/Control/StoreFailureLine.h>
 
 #include <QApplication>

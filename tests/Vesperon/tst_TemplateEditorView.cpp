@@ -3,7 +3,7 @@
 // the save buttons, numbers typed into the form and the preview of the open
 // song.
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateEditorModel.h>
 #include <Vesperon/Templates/TemplateEditorView.h>
 #include <Vesperon/Templates/TemplatePreview.h>

@@ -5,7 +5,7 @@
 #include "../Support/InkBounds.h"
 
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateEditorModel.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

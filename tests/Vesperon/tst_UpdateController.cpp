@@ -1,5 +1,5 @@
-#include <Platform/Settings.h>
-#include <ServiceKit/UpdateController.h>
+#include <Platform/Settings/Settings.h>
+#include <ServiceKit/Updates/UpdateController.h>
 #include <Vesperon/Settings/AboutSettingsView.h>
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The real program, started offscreen in a home of its own: it comes up with
 // an empty home and with a populated one, and SIGTERM or SIGINT end it
 // cleanly, removing the session snapshot as every allowed quit does.
-#include <ServiceKit/SessionStore.h>
+#include <ServiceKit/Session/SessionStore.h>
 #include <Support/ChildHome.h>
 #include <Support/TestSupport.h>
 

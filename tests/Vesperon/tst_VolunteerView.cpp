@@ -3,10 +3,10 @@
 // output modes, badges and switches, playlist rows, following the live slide,
 // refused drops, the PIN prompt and the setup button.
 #include <LiveKit/LiveFixtures.h>
-#include <Platform/OwnerAuthenticator.h>
-#include <ServiceKit/PlaylistStore.h>
-#include <ServiceKit/ShortcutStore.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <Platform/Volunteer/OwnerAuthenticator.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/Control/OutputPane.h>
 #include <Vesperon/Widgets/ProgramIcons.h>

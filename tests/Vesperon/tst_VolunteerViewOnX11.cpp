@@ -2,8 +2,8 @@
 // marked next, the text cleared and a playlist; the picture is kept as a
 // screenshot beside the test, and checked for what a volunteer would see.
 #include <LiveKit/LiveFixtures.h>
-#include <ServiceKit/PlaylistStore.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Vesperon/Volunteer/VolunteerSlideGrid.h>
 #include <Vesperon/Volunteer/VolunteerView.h>
 

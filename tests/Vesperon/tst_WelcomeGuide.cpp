@@ -1,4 +1,4 @@
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <Vesperon/Control/WelcomeView.h>
 
 #include <QApplication>

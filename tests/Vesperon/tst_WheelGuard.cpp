@@ -5,7 +5,7 @@
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/VesperonStore.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <ServiceKit/Editor/SlideEditorModel.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlSheets.h>

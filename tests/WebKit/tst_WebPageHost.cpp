@@ -1,7 +1,7 @@
 #include <WebKit/GuardedWebPage.h>
 #include <WebKit/WebPageHost.h>
-#include <OutputKit/WebPageProtocol.h>
-#include <OutputKit/WebPageSnapshots.h>
+#include <OutputKit/WebPages/WebPageProtocol.h>
+#include <OutputKit/WebPages/WebPageSnapshots.h>
 #include <Support/PageServer.h>
 
 #include <QApplication>

@@ -14,13 +14,13 @@
 #include <OutputHost/SteppedAnimationDriver.h>
 
 #include <MediaKit/MediaProbe.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/SceneGraphBackend.h>
-#include <OutputKit/WebPageProcess.h>
-#include <Platform/MallocArenas.h>
-#include <Platform/PictureLimits.h>
-#include <Platform/ProgramLog.h>
-#include <Platform/ShaderDiskCache.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Outputs/SceneGraphBackend.h>
+#include <OutputKit/WebPages/WebPageProcess.h>
+#include <Platform/Processes/MallocArenas.h>
+#include <Platform/Desktop/PictureLimits.h>
+#include <Platform/Log/ProgramLog.h>
+#include <Platform/Desktop/ShaderDiskCache.h>
 
 #include <QGuiApplication>
 

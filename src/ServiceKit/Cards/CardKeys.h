@@ -2,7 +2,7 @@
 
 #include "PanelCard.h"
 
-#include <Platform/SettingKey.h>
+#include <Platform/Settings/SettingKey.h>
 
 #include <QString>
 

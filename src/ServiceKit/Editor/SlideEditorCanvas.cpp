@@ -2,9 +2,9 @@
 
 #include "SlideEditorPainter.h"
 
-#include <ServiceKit/KeyBinding.h>
+#include <ServiceKit/Keys/KeyBinding.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/TextFormats.h>
 #include <SongKit/Model/SongCodec.h>

@@ -2,7 +2,7 @@
 
 #include <ServiceKit/Editor/EditorGeometry.h>
 #include <ServiceKit/Editor/TextLayerCache.h>
-#include <ServiceKit/KeyPress.h>
+#include <ServiceKit/Keys/KeyPress.h>
 
 #include <RenderKit/SlideTheme.h>
 #include <SongKit/Model/Slide.h>

@@ -5,7 +5,7 @@
 #include <LiveKit/LiveController.h>
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Model/Slide.h>
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/Model/TextElement.h>

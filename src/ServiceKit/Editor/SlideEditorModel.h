@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/RowFrames.h>
+#include <ServiceKit/Editor/RowFrames.h>
 #include <ServiceKit/SlideGrid/SlideDragGhost.h>
 #include <ServiceKit/SlideGrid/SlideFrameStore.h>
 #include <ServiceKit/SlideGrid/SlideReflow.h>

@@ -1,6 +1,6 @@
 #include "SlideEditorRules.h"
 
-#include <ServiceKit/RowFrames.h>
+#include <ServiceKit/Editor/RowFrames.h>
 #include <ServiceKit/SlideGrid/SlideReflow.h>
 
 #include <algorithm>

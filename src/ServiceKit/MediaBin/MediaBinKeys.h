@@ -2,7 +2,7 @@
 
 #include "MediaSort.h"
 
-#include <Platform/SettingKey.h>
+#include <Platform/Settings/SettingKey.h>
 
 #include <QString>
 

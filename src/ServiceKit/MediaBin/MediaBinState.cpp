@@ -10,7 +10,7 @@
 #include <MediaKit/MediaPaths.h>
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/VesperonStore.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <SongKit/Text/HangulSearch.h>
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <MediaKit/MediaShelf.h>
-#include <Platform/EnumTable.h>
+#include <Platform/Core/EnumTable.h>
 
 #include <QList>
 #include <QString>

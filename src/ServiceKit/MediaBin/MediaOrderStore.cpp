@@ -1,7 +1,7 @@
 #include "MediaOrderStore.h"
 
 #include <MediaKit/VesperonStore.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <MediaKit/MediaItem.h>
-#include <Platform/StoreFile.h>
+#include <Platform/Storage/StoreFile.h>
 
 #include <QHash>
 #include <QList>

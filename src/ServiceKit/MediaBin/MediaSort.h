@@ -1,7 +1,7 @@
 #pragma once
 
 #include <MediaKit/MediaItem.h>
-#include <Platform/EnumTable.h>
+#include <Platform/Core/EnumTable.h>
 
 #include <QCollatorSortKey>
 #include <QDateTime>

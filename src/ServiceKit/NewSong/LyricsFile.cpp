@@ -1,9 +1,9 @@
 #include "LyricsFile.h"
 
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
-#include <Platform/LegacyEncoding.h>
-#include <Platform/PathName.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Storage/LegacyEncoding.h>
+#include <Platform/Storage/PathName.h>
 #include <SongKit/Text/RTFCodec.h>
 
 #include <QStringConverter>

@@ -2,8 +2,8 @@
 
 #include "LyricsFile.h"
 
-#include <Platform/Error.h>
-#include <Platform/PathName.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/PathName.h>
 #include <SongKit/Authoring/SongBuilder.h>
 #include <SongKit/Authoring/SongFileName.h>
 #include <SongKit/Authoring/TemplateApplier.h>

@@ -4,7 +4,7 @@
 #include <LiveKit/SlideSection.h>
 #include <LiveKit/BulkResize.h>
 
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 #include <SongKit/Model/SongTypes.h>
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "SlideThumbnailCache.h"
 
 #include <SongKit/Model/Slide.h>
-#include <Platform/ProcessPools.h>
+#include <Platform/Processes/ProcessPools.h>
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "TemplateBakeRun.h"
 
 #include <MediaKit/FutureHandoff.h>
-#include <Platform/ProcessPools.h>
+#include <Platform/Processes/ProcessPools.h>
 
 #include <QCoreApplication>
 #include <QtConcurrent>

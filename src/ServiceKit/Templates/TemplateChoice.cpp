@@ -1,6 +1,6 @@
 #include "TemplateChoice.h"
 
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 
 #include <LiveKit/LiveController.h>
 

@@ -2,8 +2,8 @@
 
 #include "TemplateBakeRun.h"
 
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 
 #include <LiveKit/LiveController.h>
 #include <SongKit/Model/LibraryItem.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 
 #include <RenderKit/OutputState.h>
 

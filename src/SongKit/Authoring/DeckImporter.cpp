@@ -2,9 +2,9 @@
 
 #include "SongBuilder.h"
 
-#include <Platform/PathName.h>
-#include <Platform/FileIO.h>
-#include <Platform/SystemErrorText.h>
+#include <Platform/Storage/PathName.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Log/SystemErrorText.h>
 
 #include <QBuffer>
 #include <QDir>

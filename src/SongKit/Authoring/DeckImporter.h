@@ -2,8 +2,8 @@
 
 #include <SongKit/Model/SongTypes.h>
 
-#include <Platform/DeckConverter.h>
-#include <Platform/Error.h>
+#include <Platform/Library/DeckConverter.h>
+#include <Platform/Core/Error.h>
 
 #include <QList>
 #include <QSet>

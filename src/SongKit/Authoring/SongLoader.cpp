@@ -5,7 +5,7 @@
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/SongCodec.h>
 
-#include <Platform/PathName.h>
+#include <Platform/Storage/PathName.h>
 
 namespace vesperon::SongLoader {
 

@@ -2,7 +2,7 @@
 
 #include <SongKit/Model/SongTypes.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include <QStringList>
 #include <QUrl>

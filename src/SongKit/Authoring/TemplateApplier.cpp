@@ -10,8 +10,8 @@
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Model/TextTemplate.h>
 
-#include <Platform/Error.h>
-#include <Platform/PathName.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/PathName.h>
 #include <SongKit/Model/SongCodec.h>
 
 #include <QDir>

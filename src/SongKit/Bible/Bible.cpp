@@ -1,7 +1,7 @@
 #include "Bible.h"
 
-#include <Platform/FileIO.h>
-#include <Platform/JsonReader.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Json/JsonReader.h>
 
 #include <QStringList>
 

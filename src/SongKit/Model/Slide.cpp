@@ -6,7 +6,7 @@
 #include "TextElement.h"
 #include <SongKit/Text/TextUtil.h>
 
-#include <Platform/Uuid.h>
+#include <Platform/Core/Uuid.h>
 
 namespace vesperon {
 

@@ -4,7 +4,7 @@
 #include "Slide.h"
 #include "SongCodec.h"
 
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 
 #include <algorithm>
 

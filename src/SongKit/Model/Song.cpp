@@ -7,10 +7,10 @@
 #include "SongCodec.h"
 #include "TextElement.h"
 
-#include <Platform/Assert.h>
-#include <Platform/Error.h>
-#include <Platform/PathName.h>
-#include <Platform/Uuid.h>
+#include <Platform/Log/Assert.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/PathName.h>
+#include <Platform/Core/Uuid.h>
 
 #include <QFileInfo>
 #include <QHash>

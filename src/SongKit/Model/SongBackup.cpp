@@ -1,11 +1,11 @@
 #include "SongBackup.h"
 
-#include <Platform/Error.h>
-#include <Platform/FileIO.h>
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/PathName.h>
-#include <Platform/StoreFile.h>
+#include <Platform/Core/Error.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Storage/PathName.h>
+#include <Platform/Storage/StoreFile.h>
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "SongCodec.h"
 
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
 #include "Slide.h"
 #include "SlideGroup.h"
 #include "Song.h"
@@ -10,10 +10,10 @@
 #include <SongKit/Values/SongKitLog.h>
 #include "TextElement.h"
 
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
-#include <Platform/FileIO.h>
-#include <Platform/PathName.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Storage/PathName.h>
 
 namespace vesperon::SongCodec {
 

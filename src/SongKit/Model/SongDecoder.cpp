@@ -1,13 +1,13 @@
 #include "SongDecoder.h"
 
-#include <Platform/JsonReader.h>
+#include <Platform/Json/JsonReader.h>
 #include "Picture.h"
 #include "Shape.h"
 #include "Slide.h"
 #include "SlideGroup.h"
 #include "Song.h"
 
-#include <Platform/JsonReader.h>
+#include <Platform/Json/JsonReader.h>
 
 #include <limits>
 

@@ -1,13 +1,13 @@
 #include "SongEncoder.h"
 
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonWriter.h>
 #include "Picture.h"
 #include "Shape.h"
 #include "Slide.h"
 #include "SlideGroup.h"
 #include "Song.h"
 
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonWriter.h>
 
 namespace vesperon::SongEncoder {
 

@@ -2,13 +2,13 @@
 
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/FontAvailability.h>
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
 #include "SongDecoder.h"
 #include "SongEncoder.h"
 
-#include <Platform/JsonReader.h>
-#include <Platform/JsonWriter.h>
+#include <Platform/Json/JsonReader.h>
+#include <Platform/Json/JsonWriter.h>
 
 #include <QHash>
 #include <QHashFunctions>

@@ -4,9 +4,9 @@
 #include "Pro6Values.h"
 #include <SongKit/Values/SlideResize.h>
 
-#include <Platform/FileIO.h>
-#include <Platform/PathName.h>
-#include <Platform/Uuid.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Storage/PathName.h>
+#include <Platform/Core/Uuid.h>
 
 #include <QFileInfo>
 #include <QHash>

@@ -7,7 +7,7 @@
 #include <SongKit/Values/SongArrangement.h>
 #include <SongKit/ProPresenter/XMLDocument.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include <QByteArray>
 #include <QList>

@@ -6,7 +6,7 @@
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/RTFCodec.h>
 
-#include <Platform/Uuid.h>
+#include <Platform/Core/Uuid.h>
 
 #include <QDateTime>
 

@@ -2,7 +2,7 @@
 
 #include "Pro6Values.h"
 
-#include <Platform/Uuid.h>
+#include <Platform/Core/Uuid.h>
 
 #include <QSizeF>
 

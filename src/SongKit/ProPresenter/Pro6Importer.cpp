@@ -12,7 +12,7 @@
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Values/SongKitLog.h>
 
-#include <Platform/Uuid.h>
+#include <Platform/Core/Uuid.h>
 
 namespace vesperon::Pro6Importer {
 

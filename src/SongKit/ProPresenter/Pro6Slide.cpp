@@ -10,7 +10,7 @@
 #include "Pro6Values.h"
 #include <SongKit/Text/TextUtil.h>
 
-#include <Platform/Uuid.h>
+#include <Platform/Core/Uuid.h>
 
 #include <QFileInfo>
 

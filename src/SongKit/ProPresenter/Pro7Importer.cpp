@@ -7,8 +7,8 @@
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/TextElement.h>
 
-#include <Platform/FileIO.h>
-#include <Platform/Uuid.h>
+#include <Platform/Storage/FileIO.h>
+#include <Platform/Core/Uuid.h>
 
 #include <QHashFunctions>
 #include <QVarLengthArray>

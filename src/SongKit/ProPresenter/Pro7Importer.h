@@ -9,7 +9,7 @@
 #include <SongKit/Values/SongArrangement.h>
 #include <SongKit/Model/SongTypes.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include <QByteArray>
 #include <QList>

@@ -4,7 +4,7 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/TextElement.h>
 
-#include <Platform/Uuid.h>
+#include <Platform/Core/Uuid.h>
 
 #include <QList>
 #include <QVarLengthArray>

@@ -1,6 +1,6 @@
 #include "ProtoMessage.h"
 
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 
 #include <SongKit/ProPresenter/ProtoView.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include <QByteArray>
 #include <QByteArrayView>

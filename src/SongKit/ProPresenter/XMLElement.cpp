@@ -3,7 +3,7 @@
 #include "Pro6Values.h"
 #include "XMLStore.h"
 
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 
 #include <array>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "TextUtil.h"
 
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 
 #include <algorithm>
 #include <cmath>

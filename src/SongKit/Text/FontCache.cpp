@@ -2,7 +2,7 @@
 
 #include <SongKit/Text/FontAvailability.h>
 
-#include <Platform/BoundedCache.h>
+#include <Platform/Core/BoundedCache.h>
 
 namespace vesperon::FontCache {
 

@@ -3,7 +3,7 @@
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Text/StyledRun.h>
 
-#include <Platform/Error.h>
+#include <Platform/Core/Error.h>
 
 #include <QByteArray>
 #include <QHashFunctions>

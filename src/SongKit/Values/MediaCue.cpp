@@ -1,6 +1,6 @@
 #include "MediaCue.h"
 
-#include <Platform/PathName.h>
+#include <Platform/Storage/PathName.h>
 
 #include <QFileInfo>
 #include <QHashFunctions>

@@ -1,6 +1,6 @@
 #include "BackupSettingsView.h"
 
-#include <Platform/ProcessPools.h>
+#include <Platform/Processes/ProcessPools.h>
 #include <Vesperon/Settings/SettingsForm.h>
 #include <Vesperon/Widgets/StatusSymbol.h>
 

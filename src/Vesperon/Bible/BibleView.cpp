@@ -1,10 +1,10 @@
 #include "BibleView.h"
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/BibleLibrary.h>
+#include <ServiceKit/Bible/BibleLibrary.h>
 #include <Vesperon/Control/ControlSheets.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/BibleSheet.h>
+#include <ServiceKit/Bible/BibleSheet.h>
 
 #include <QUrl>
 #include <QWidget>

@@ -6,7 +6,7 @@
 #include <CaptionKit/SermonCaptionController.h>
 #include <LiveKit/LiveController.h>
 #include <MediaKit/AudioDevices.h>
-#include <Platform/FileReveal.h>
+#include <Platform/Storage/FileReveal.h>
 #include <RenderKit/BroadcastFeed.h>
 
 #include <QButtonGroup>

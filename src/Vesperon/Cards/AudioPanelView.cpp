@@ -7,7 +7,7 @@
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaItem.h>
 #include <ServiceKit/Cards/MusicLabels.h>
-#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "WindowPickerDialog.h"
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/WindowCapture.h>
+#include <OutputKit/Capture/WindowCapture.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "CardStyle.h"
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/WebPageSnapshots.h>
+#include <OutputKit/WebPages/WebPageSnapshots.h>
 #include <Vesperon/Widgets/Hairline.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 

@@ -1,6 +1,6 @@
 #include "WindowPickerDialog.h"
 
-#include <OutputKit/WindowCapture.h>
+#include <OutputKit/Capture/WindowCapture.h>
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>

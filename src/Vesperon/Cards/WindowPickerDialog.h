@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/DesktopWindows.h>
+#include <Platform/Desktop/DesktopWindows.h>
 
 #include <QDialog>
 

@@ -4,10 +4,10 @@
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/FutureHandoff.h>
-#include <Platform/ProcessPools.h>
-#include <ServiceKit/BibleLibrary.h>
-#include <ServiceKit/BibleSheet.h>
-#include <ServiceKit/LibraryStore.h>
+#include <Platform/Processes/ProcessPools.h>
+#include <ServiceKit/Bible/BibleLibrary.h>
+#include <ServiceKit/Bible/BibleSheet.h>
+#include <ServiceKit/Library/LibraryStore.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <Vesperon/VesperonLog.h>
 #include <Vesperon/Widgets/WindowBackdrop.h>

@@ -1,6 +1,6 @@
 #include "KeyDownFilter.h"
 
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 
 #include <QAbstractSpinBox>
 #include <QApplication>

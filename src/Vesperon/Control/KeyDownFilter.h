@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/KeyDispatch.h>
+#include <ServiceKit/Keys/KeyDispatch.h>
 
 #include <QEvent>
 #include <QObject>

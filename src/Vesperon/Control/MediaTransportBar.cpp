@@ -3,7 +3,7 @@
 #include "MonitorLabels.h"
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/TransportText.h>
+#include <ServiceKit/Control/TransportText.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 
 #include <QHBoxLayout>

@@ -6,10 +6,10 @@
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/FutureHandoff.h>
-#include <Platform/ProcessPools.h>
+#include <Platform/Processes/ProcessPools.h>
 #include <RenderKit/SlideRenderer.h>
 #include <RenderKit/SlideTheme.h>
-#include <ServiceKit/MonitorRules.h>
+#include <ServiceKit/Control/MonitorRules.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/Song.h>
 #include <Vesperon/Widgets/AppPalette.h>

@@ -6,10 +6,10 @@
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/AudioEngine.h>
-#include <ServiceKit/OutputBarRules.h>
-#include <ServiceKit/SettingsStore.h>
-#include <ServiceKit/ShortcutAction.h>
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Control/OutputBarRules.h>
+#include <ServiceKit/Settings/SettingsStore.h>
+#include <ServiceKit/Keys/ShortcutAction.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 #include <Vesperon/Widgets/AppPalette.h>
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "OutputMenu.h"
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/OutputMenuRows.h>
+#include <ServiceKit/Control/OutputMenuRows.h>
 #include <RemoteKit/PhoneRemote.h>
 
 #include <QActionGroup>

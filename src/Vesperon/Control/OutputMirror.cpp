@@ -1,8 +1,8 @@
 #include "OutputMirror.h"
 
-#include <OutputKit/SlideOutputView.h>
-#include <OutputKit/SlideOutputViewAdapter.h>
-#include <ServiceKit/StartUpSequence.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputViewAdapter.h>
+#include <ServiceKit/Session/StartUpSequence.h>
 #include <Vesperon/VesperonLog.h>
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <LiveKit/OutputStateSink.h>
-#include <OutputKit/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputView.h>
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 
 #include <OutputHost/OutputHostClient.h>
 #include <OutputHost/SharedFrameReader.h>
-#include <OutputKit/OutputWindowController.h>
-#include <OutputKit/StagePanels.h>
+#include <OutputKit/Outputs/OutputWindowController.h>
+#include <OutputKit/Stage/StagePanels.h>
 
 #include <QPointer>
 

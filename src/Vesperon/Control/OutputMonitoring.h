@@ -1,6 +1,6 @@
 #pragma once
 
-#include <OutputKit/StageFeed.h>
+#include <OutputKit/Stage/StageFeed.h>
 
 #include <QObject>
 

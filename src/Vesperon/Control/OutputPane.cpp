@@ -1,6 +1,6 @@
 #include "OutputPane.h"
 
-#include <ServiceKit/MonitorRules.h>
+#include <ServiceKit/Control/MonitorRules.h>
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,8 +4,8 @@
 #include "OutputPane.h"
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/MonitorRules.h>
-#include <ServiceKit/OutputBarRules.h>
+#include <ServiceKit/Control/MonitorRules.h>
+#include <ServiceKit/Control/OutputBarRules.h>
 
 #include <QApplication>
 #include <QHBoxLayout>

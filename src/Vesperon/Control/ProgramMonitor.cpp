@@ -5,8 +5,8 @@
 #include "OutputPane.h"
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/FrameRelay.h>
-#include <ServiceKit/MonitorRules.h>
+#include <OutputKit/Media/FrameRelay.h>
+#include <ServiceKit/Control/MonitorRules.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/ServiceCheck.h>
+#include <ServiceKit/Control/ServiceCheck.h>
 
 #include <QColor>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "SplitLayoutMemory.h"
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <Vesperon/VesperonLog.h>
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "StoreFailureLine.h"
 
-#include <Platform/StoreHealth.h>
+#include <Platform/Storage/StoreHealth.h>
 
 namespace vesperon {
 

@@ -1,6 +1,6 @@
 #include "WelcomeView.h"
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 #include <Vesperon/VesperonLog.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 

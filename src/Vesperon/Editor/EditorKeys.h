@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/SettingKey.h>
+#include <Platform/Settings/SettingKey.h>
 
 // The slide editor's user defaults.
 namespace vesperon::EditorKeys {

@@ -5,7 +5,7 @@
 #include <ServiceKit/Editor/InspectorBox.h>
 #include <ServiceKit/Editor/SlideEditorModel.h>
 #include <ServiceKit/Editor/TextStyleRules.h>
-#include <ServiceKit/ServiceCheckSources.h>
+#include <ServiceKit/Control/ServiceCheckSources.h>
 
 #include <LiveKit/LiveController.h>
 #include <SongKit/Model/Slide.h>

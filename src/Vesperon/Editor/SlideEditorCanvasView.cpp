@@ -2,7 +2,7 @@
 
 #include "InlineTextEditor.h"
 
-#include <ServiceKit/KeyPress.h>
+#include <ServiceKit/Keys/KeyPress.h>
 
 #include <LiveKit/LiveController.h>
 #include <SongKit/Model/Slide.h>

@@ -15,7 +15,7 @@
 #include <Vesperon/Control/WindowLayoutKeys.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QDialog>
 #include <QFileDialog>

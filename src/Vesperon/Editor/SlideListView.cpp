@@ -1,7 +1,7 @@
 #include "SlideListView.h"
 
 #include <ServiceKit/Editor/SlideEditorModel.h>
-#include <ServiceKit/GroupPresetStore.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
 #include <ServiceKit/SlideGrid/GroupStyle.h>
 #include <ServiceKit/SlideGrid/SlideDragGhostView.h>
 #include <ServiceKit/SlideGrid/SpringCurve.h>

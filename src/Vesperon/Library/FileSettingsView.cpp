@@ -1,10 +1,10 @@
 #include "FileSettingsView.h"
 
 #include <MediaKit/VesperonStore.h>
-#include <Platform/FileReveal.h>
+#include <Platform/Storage/FileReveal.h>
 #include <Vesperon/Widgets/FileDialogs.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/SongImporter.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Library/SongImporter.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <Vesperon/Settings/SettingsForm.h>
 #include <Vesperon/Settings/SettingsIcons.h>

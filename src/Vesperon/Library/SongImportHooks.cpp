@@ -3,7 +3,7 @@
 #include <LiveKit/LiveController.h>
 #include <MediaKit/MediaItem.h>
 #include <Vesperon/Widgets/FileDialogs.h>
-#include <ServiceKit/SongImporter.h>
+#include <ServiceKit/Library/SongImporter.h>
 #include <Vesperon/Control/ControlSheets.h>
 
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "SongListModel.h"
 
-#include <ServiceKit/LibraryStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
 
 #include <QMimeData>
 

@@ -3,9 +3,9 @@
 #include "SongListModel.h"
 #include "SongRowDelegate.h"
 
-#include <ServiceKit/DroppedURLs.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Library/DroppedURLs.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Widgets/AppPalette.h>

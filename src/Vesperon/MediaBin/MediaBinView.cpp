@@ -8,11 +8,11 @@
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/ThumbnailCache.h>
 #include <MediaKit/VesperonStore.h>
-#include <OutputKit/WindowCapture.h>
-#include <Platform/FileReveal.h>
+#include <OutputKit/Capture/WindowCapture.h>
+#include <Platform/Storage/FileReveal.h>
 #include <Vesperon/Settings/SettingsIcons.h>
 #include <Vesperon/Widgets/FileDialogs.h>
-#include <ServiceKit/DroppedURLs.h>
+#include <ServiceKit/Library/DroppedURLs.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
 #include <ServiceKit/MediaBin/MediaBinTexts.h>
 #include <Vesperon/Cards/CaptureCell.h>

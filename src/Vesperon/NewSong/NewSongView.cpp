@@ -4,8 +4,8 @@
 
 #include <LiveKit/SlideClipboard.h>
 #include <Vesperon/Widgets/FileDialogs.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <Vesperon/Control/ControlSheets.h>
 
 #include <QCheckBox>

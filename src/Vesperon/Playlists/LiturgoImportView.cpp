@@ -1,16 +1,16 @@
 #include "LiturgoImportView.h"
 
-#include <Platform/ProcessPools.h>
+#include <Platform/Processes/ProcessPools.h>
 #include <Vesperon/Widgets/AppPalette.h>
 #include <Vesperon/Widgets/Hairline.h>
 
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/LiturgoKeys.h>
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/LiturgoKeys.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 
 #include <MediaKit/FutureHandoff.h>
-#include <Platform/SecretStore.h>
-#include <Platform/Settings.h>
+#include <Platform/Settings/SecretStore.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QDialog>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <ServiceKit/Liturgo.h>
-#include <ServiceKit/LiturgoImport.h>
+#include <ServiceKit/Playlists/Liturgo.h>
+#include <ServiceKit/Playlists/LiturgoImport.h>
 
 #include <QHash>
 #include <QWidget>

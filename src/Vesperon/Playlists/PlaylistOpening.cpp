@@ -9,11 +9,11 @@
 #include <LiveKit/LiveController.h>
 #include <MediaKit/AudioEngine.h>
 #include <MediaKit/MediaItem.h>
-#include <ServiceKit/LibraryIndex.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistSelection.h>
+#include <ServiceKit/Library/LibraryIndex.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistSelection.h>
 
-#include <Platform/SecretStore.h>
+#include <Platform/Settings/SecretStore.h>
 
 #include <QApplication>
 #include <QDialog>

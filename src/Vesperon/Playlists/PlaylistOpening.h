@@ -1,7 +1,7 @@
 #pragma once
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 
 #include <functional>
 #include <optional>

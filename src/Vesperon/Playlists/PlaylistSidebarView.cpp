@@ -9,9 +9,9 @@
 #include <Vesperon/Widgets/PanelSlot.h>
 #include <Vesperon/Widgets/StatusSymbol.h>
 
-#include <Platform/FileReveal.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistSelection.h>
+#include <Platform/Storage/FileReveal.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistSelection.h>
 #include <ServiceKit/SlideGrid/PanelReorder.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Values/MediaCue.h>

@@ -1,8 +1,8 @@
 #include "AboutSettingsView.h"
 
-#include <Platform/Settings.h>
-#include <ServiceKit/BuildInfo.h>
-#include <ServiceKit/UpdateController.h>
+#include <Platform/Settings/Settings.h>
+#include <ServiceKit/Updates/BuildInfo.h>
+#include <ServiceKit/Updates/UpdateController.h>
 #include <Vesperon/VesperonLog.h>
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "SettingsForm.h"
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 
 #include <QFileInfo>
 #include <QGroupBox>

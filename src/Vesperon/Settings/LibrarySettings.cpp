@@ -7,8 +7,8 @@
 #include <MediaKit/MediaShelf.h>
 #include <MediaKit/VesperonStore.h>
 #include <Vesperon/Widgets/FileDialogs.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/MediaMove.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Settings/MediaMove.h>
 
 #include <QDesktopServices>
 #include <QDir>

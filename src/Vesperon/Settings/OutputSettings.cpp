@@ -4,7 +4,7 @@
 
 #include <LiveKit/LiveController.h>
 #include <MediaKit/AudioDevices.h>
-#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 
 #include <QComboBox>
 #include <QFormLayout>

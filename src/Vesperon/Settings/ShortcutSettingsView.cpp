@@ -3,7 +3,7 @@
 #include "SettingsForm.h"
 #include "SettingsIcons.h"
 
-#include <ServiceKit/ShortcutStore.h>
+#include <ServiceKit/Keys/ShortcutStore.h>
 
 #include <QApplication>
 #include <QFrame>

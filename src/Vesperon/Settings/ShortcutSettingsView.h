@@ -1,7 +1,7 @@
 #pragma once
 
-#include <ServiceKit/KeyPress.h>
-#include <ServiceKit/ShortcutAction.h>
+#include <ServiceKit/Keys/KeyPress.h>
+#include <ServiceKit/Keys/ShortcutAction.h>
 
 #include <QWidget>
 

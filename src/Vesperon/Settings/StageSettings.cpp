@@ -4,7 +4,7 @@
 #include "SettingsForm.h"
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/StageLayoutStore.h>
+#include <ServiceKit/Stage/StageLayoutStore.h>
 #include <Vesperon/Stage/StageLayoutEditor.h>
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/StageLayoutHandoff.h>
+#include <ServiceKit/Stage/StageLayoutHandoff.h>
 
 #include <QWidget>
 

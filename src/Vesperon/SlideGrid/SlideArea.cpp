@@ -5,7 +5,7 @@
 #include "SlideGridView.h"
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <SongKit/Values/SlideResolution.h>
 #include <Vesperon/Widgets/Hairline.h>
 

@@ -4,7 +4,7 @@
 
 #include <LiveKit/LiveController.h>
 #include <ServiceKit/SlideGrid/SlideGridRules.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Values/SlideResolution.h>
 

@@ -3,9 +3,9 @@
 #include "SlideGridKeys.h"
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/GroupPresetStore.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateChoice.h>
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Model/Slide.h>
@@ -14,7 +14,7 @@
 #include <SongKit/Values/SlideResolution.h>
 #include <Vesperon/Widgets/AppKitMenu.h>
 
-#include <Platform/Settings.h>
+#include <Platform/Settings/Settings.h>
 
 #include <QCursor>
 #include <QMenu>

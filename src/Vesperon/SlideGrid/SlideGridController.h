@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 #include <ServiceKit/SlideGrid/PanelReorder.h>
 #include <ServiceKit/SlideGrid/SlideDragGhost.h>
 #include <ServiceKit/SlideGrid/SlideFrameStore.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/SettingKey.h>
+#include <Platform/Settings/SettingKey.h>
 #include <ServiceKit/SlideGrid/SlideGridRules.h>
 
 // The slide grid's user defaults.

@@ -7,7 +7,7 @@
 #include <Vesperon/Widgets/DragHandle.h>
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/DroppedURLs.h>
+#include <ServiceKit/Library/DroppedURLs.h>
 #include <ServiceKit/SlideGrid/GridReflowLayout.h>
 #include <ServiceKit/SlideGrid/GroupStyle.h>
 #include <ServiceKit/SlideGrid/SlideDragGhostView.h>

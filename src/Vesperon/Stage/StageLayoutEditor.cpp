@@ -3,7 +3,7 @@
 #include "StageGridView.h"
 
 #include <LiveKit/LiveController.h>
-#include <ServiceKit/StageLayoutStore.h>
+#include <ServiceKit/Stage/StageLayoutStore.h>
 #include <Vesperon/Settings/SettingsForm.h>
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/StageLayoutDraft.h>
+#include <ServiceKit/Stage/StageLayoutDraft.h>
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <RenderKit/StageLayout.h>
-#include <ServiceKit/StageTileGesture.h>
+#include <ServiceKit/Stage/StageTileGesture.h>
 
 #include <QPointF>
 #include <QWidget>

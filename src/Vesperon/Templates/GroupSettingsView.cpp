@@ -4,7 +4,7 @@
 #include <Vesperon/SlideGrid/GroupColorPicker.h>
 #include <Vesperon/Widgets/Hairline.h>
 
-#include <ServiceKit/GroupPresetStore.h>
+#include <ServiceKit/Templates/GroupPresetStore.h>
 #include <ServiceKit/Templates/GroupKindRules.h>
 
 #include <QAbstractItemModel>

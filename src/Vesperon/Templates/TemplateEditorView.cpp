@@ -8,7 +8,7 @@
 #include <Vesperon/Widgets/AppKitMenu.h>
 #include <Vesperon/Widgets/Hairline.h>
 
-#include <ServiceKit/TemplateStore.h>
+#include <ServiceKit/Templates/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateBake.h>
 #include <ServiceKit/Templates/TemplateEditorModel.h>
 

@@ -1,6 +1,6 @@
 #include "OwnerPasswordDialog.h"
 
-#include <Platform/PamOwnerAuthenticator.h>
+#include <Platform/Volunteer/PamOwnerAuthenticator.h>
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "VolunteerModeButton.h"
 
-#include <ServiceKit/VolunteerMode.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Vesperon/Widgets/ScreenPlacement.h>
 
 #include <QFrame>

@@ -3,9 +3,9 @@
 #include "OwnerPasswordDialog.h"
 #include "VolunteerModeButton.h"
 
-#include <Platform/PamOwnerAuthenticator.h>
+#include <Platform/Volunteer/PamOwnerAuthenticator.h>
 
-#include <ServiceKit/VolunteerMode.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "VolunteerColors.h"
 
-#include <Platform/OwnerAuthenticator.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <Platform/Volunteer/OwnerAuthenticator.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 
 #include <QApplication>
 #include <QHBoxLayout>

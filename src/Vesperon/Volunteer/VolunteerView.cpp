@@ -8,14 +8,14 @@
 #include <Vesperon/Control/OutputPane.h>
 
 #include <LiveKit/LiveController.h>
-#include <OutputKit/FrameRelay.h>
+#include <OutputKit/Media/FrameRelay.h>
 #include <Vesperon/Control/OutputMonitoring.h>
-#include <Platform/Assert.h>
+#include <Platform/Log/Assert.h>
 #include <RenderKit/SlideTheme.h>
-#include <ServiceKit/LibraryStore.h>
-#include <ServiceKit/PlaylistStore.h>
+#include <ServiceKit/Library/LibraryStore.h>
+#include <ServiceKit/Playlists/PlaylistStore.h>
 #include <ServiceKit/Volunteer/VolunteerScreen.h>
-#include <ServiceKit/VolunteerMode.h>
+#include <ServiceKit/Volunteer/VolunteerMode.h>
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "AppPalette.h"
 
 #include <Vesperon/Widgets/FileDialogs.h>
-#include <ServiceKit/UpdateController.h>
+#include <ServiceKit/Updates/UpdateController.h>
 
 #include <QApplication>
 #include <QFileDialog>

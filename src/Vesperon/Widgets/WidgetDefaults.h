@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ServiceKit/SettingsStore.h>
+#include <ServiceKit/Settings/SettingsStore.h>
 
 namespace vesperon {
 

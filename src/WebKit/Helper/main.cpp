@@ -5,9 +5,9 @@
 #include <WebKit/WebPageHost.h>
 #include <WebKit/WebPageSession.h>
 
-#include <OutputKit/WebPageError.h>
-#include <OutputKit/WebPageProtocol.h>
-#include <Platform/ProcessChannel.h>
+#include <OutputKit/WebPages/WebPageError.h>
+#include <OutputKit/WebPages/WebPageProtocol.h>
+#include <Platform/Processes/ProcessChannel.h>
 
 #include <QApplication>
 

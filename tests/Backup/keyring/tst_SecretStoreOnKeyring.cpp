@@ -3,7 +3,7 @@
 // apart, a removed item reads as none, and a worker is answered without the
 // application thread's event loop.
 #include <Backup/CredentialStore.h>
-#include <Platform/SecretStore.h>
+#include <Platform/Settings/SecretStore.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>

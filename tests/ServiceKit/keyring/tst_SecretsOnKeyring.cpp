@@ -3,9 +3,9 @@
 // replacement in place, removal, accounts kept apart, and no key written in
 // the clear anywhere under the test's home.
 #include <CaptionKit/TranslationKeychain.h>
-#include <ServiceKit/Liturgo.h>
+#include <ServiceKit/Playlists/Liturgo.h>
 
-#include <Platform/SecretStore.h>
+#include <Platform/Settings/SecretStore.h>
 #include <Support/TestSupport.h>
 
 #include <QCoreApplication>
