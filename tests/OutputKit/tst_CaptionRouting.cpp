@@ -11,13 +11,13 @@
 #include <OutputKit/Outputs/ScreenDisplays.h>
 #include <SongKit/Model/Slide.h>
 #include <Support/OffscreenScreens.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/SongFixtures.h>
 
 #include <Platform/Settings/Settings.h>
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,6 +159,8 @@ struct FakeNDI {
 
 class tst_CaptionRouting : public QObject {
     Q_OBJECT
+
+    vesperon::test::SettingsSandbox m_settings;
 
     QTemporaryDir m_noRuntime;
     QTemporaryDir m_runtime;
@@ -416,8 +418,7 @@ private slots:
         qputenv("NDI_RUNTIME_DIR_V6", QFile::encodeName(m_runtime.path()));
         m_fake.reset();
         QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         Rig rig;
         OutputWindowController* outputs = rig.outputs.get();
         LiveController live(LiveOutputs::of(std::move(rig.outputs)));

@@ -15,6 +15,7 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <Support/OffscreenScreens.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/SongFixtures.h>
 
 #include <Platform/Settings/Settings.h>
@@ -22,7 +23,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +109,8 @@ std::uint64_t residentBytes()
 class tst_OutputStress : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
 
@@ -117,8 +119,7 @@ private slots:
     // exactly the state the controller last handed out.
     void randomCommandsKeepMemoryFlatAndTheLastStateShown()
     {
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QList<MediaItem> stills;

@@ -16,6 +16,7 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <Support/OffscreenScreens.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/SongFixtures.h>
 
 #include <Platform/Settings/Settings.h>
@@ -23,7 +24,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,6 +114,8 @@ SlideOutputView& slideView(AudienceDisplayView* view)
 class tst_ProgramPictures : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
 
@@ -134,8 +136,7 @@ private slots:
     {
         QFETCH(bool, pictures);
         QFETCH(int, drawnPerChange);
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         QTemporaryDir folder;
         QImage still(64, 36, QImage::Format_RGB32);
         still.fill(Qt::darkCyan);

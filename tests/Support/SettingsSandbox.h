@@ -34,7 +34,7 @@ public:
     SettingsSandbox(const SettingsSandbox&) = delete;
     SettingsSandbox& operator=(const SettingsSandbox&) = delete;
 
-    void reset() const
+    static void reset()
     {
         Settings::flush();
         QSettings settings;

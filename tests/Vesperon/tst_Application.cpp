@@ -16,6 +16,7 @@
 #include <ServiceKit/Settings/SettingsStore.h>
 #include <ServiceKit/Updates/UpdateController.h>
 #include <ServiceKit/Volunteer/VolunteerMode.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/TestSupport.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlSheets.h>
@@ -31,7 +32,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -95,6 +95,8 @@ void writeSnapshot(const SessionStore::Snapshot& snapshot)
 class tst_Application : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -106,8 +108,7 @@ private Q_SLOTS:
     {
         QDir(VesperonStore::support().toLocalFile()).removeRecursively();
         QDir(VesperonStore::root().toLocalFile()).removeRecursively();
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
     }
 
     void everyStoreIsMadeOnceOnItsFirstRead()

@@ -5,6 +5,7 @@
 #include <Backup/BackupService.h>
 #include <Backup/DriveClient.h>
 #include <MediaKit/VesperonStore.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>
 #include <Vesperon/Backup/BackupSettingsView.h>
 #include <Vesperon/Settings/SettingsForm.h>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +126,8 @@ bool enabled(const QObject& parent, const char* name)
 class tst_BackupSettingsView : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
     FakeAccount m_account;
     HeldDrive m_drive;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -162,8 +164,7 @@ private Q_SLOTS:
 
     void init()
     {
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         m_account.stored = {};
         m_account.signInAnswer = {QStringLiteral("church@example.org"), {}};
         m_drive = {};

@@ -5,6 +5,7 @@
 #include <MediaKit/VesperonStore.h>
 #include <Platform/Settings/Settings.h>
 #include <ServiceKit/Volunteer/VolunteerMode.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlWindow.h>
 
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QGlyphRun>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
@@ -78,6 +78,8 @@ QStringList faults(const QWidget& root, int& walked)
 class tst_ButtonGlyphs : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase()
     {
@@ -88,8 +90,7 @@ private slots:
     {
         QDir(VesperonStore::support().toLocalFile()).removeRecursively();
         QDir(VesperonStore::root().toLocalFile()).removeRecursively();
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
     }
 
     void everyButtonSaysWhatItDoes_data()

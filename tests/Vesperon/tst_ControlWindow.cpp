@@ -9,6 +9,7 @@
 #include <ServiceKit/Keys/ShortcutStore.h>
 #include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Support/FileSizeLimit.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/SplitterDrag.h>
 #include <Support/TestSupport.h>
 #include <Vesperon/Control/ControlWindow.h>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
@@ -63,14 +63,12 @@ bool showWindow(ControlWindow& window)
 class tst_ControlWindow : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
 
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void opensWithItsColumnsAndOutputBar()
     {

@@ -11,6 +11,7 @@
 #include <ServiceKit/Playlists/PlaylistSelection.h>
 #include <ServiceKit/Playlists/PlaylistStore.h>
 #include <ServiceKit/Keys/ShortcutStore.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Captions/SermonCaptionPanelView.h>
 #include <Vesperon/Cards/RightCardColumn.h>
 #include <Vesperon/Control/ControlWindow.h>
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTemporaryDir>
@@ -77,14 +77,12 @@ QString widestParts(const QWidget* column, int width)
 class tst_ControlWindowLayout : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
 
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     // Every card in the column, opened, through a countdown started and
     // stopped, a notice on air and a caption failure: the column keeps the

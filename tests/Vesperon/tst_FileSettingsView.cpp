@@ -1,6 +1,7 @@
 #include <MediaKit/VesperonStore.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Library/SongImporter.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Library/FileSettingsView.h>
 #include <Vesperon/Settings/SettingsForm.h>
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +31,8 @@ QStringList filesIn(const QString& folder)
 
 class TestFileSettingsView : public QObject {
     Q_OBJECT
+
+    vesperon::test::SettingsSandbox m_settings;
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -56,8 +58,7 @@ private slots:
 
     void init()
     {
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QDir(songs()).removeRecursively();

@@ -7,6 +7,7 @@
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Settings/MediaMove.h>
 #include <SongKit/Model/SongCodec.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>
 #include <Vesperon/Settings/LibrarySettings.h>
 #include <Vesperon/Settings/SettingsForm.h>
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -53,6 +53,8 @@ struct LibraryRig {
 class LibrarySettingsTest : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
     void init();
@@ -70,8 +72,7 @@ private slots:
 
 void LibrarySettingsTest::init()
 {
-    Settings::flush();
-    QSettings().clear();
+    m_settings.reset();
     QDir(VesperonStore::root().toLocalFile()).removeRecursively();
     QVERIFY(VesperonStore::ensureExists());
 }

@@ -8,6 +8,7 @@
 #include <MediaKit/MediaPlaylists.h>
 #include <MediaKit/ThumbnailCache.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/MediaBin/MediaBinItemModel.h>
 #include <Vesperon/MediaBin/MediaBinView.h>
 #include <Platform/Settings/Settings.h>
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -68,8 +68,7 @@ struct ViewRig {
     {
         // The sort an earlier case chose is written off the GUI thread: let it
         // land before the clearing, or it would come back afterwards.
-        Settings::flush();
-        QSettings().clear();
+        vesperon::test::SettingsSandbox::reset();
         QDir(MediaLibrary::storeFolder().toLocalFile()).removeRecursively();
         MediaLibrary::ensureStoreExists();
         const QString bg = MediaLibrary::storeSubfolder(MediaShelf::background).toLocalFile();
@@ -112,6 +111,8 @@ struct ViewRig {
 
 class tst_MediaBinView : public QObject {
     Q_OBJECT
+
+    vesperon::test::SettingsSandbox m_settings;
 
 private Q_SLOTS:
     void initTestCase()

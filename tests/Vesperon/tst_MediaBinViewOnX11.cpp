@@ -13,6 +13,7 @@
 #include <MediaKit/ThumbnailCache.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
 #include <ServiceKit/Settings/SettingsStore.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>
 #include <Vesperon/MediaBin/MediaBinItemModel.h>
 #include <Vesperon/MediaBin/MediaBinView.h>
@@ -26,7 +27,6 @@
 #include <QImage>
 #include <QListView>
 #include <QPainter>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -76,6 +76,8 @@ QString keptPicture(const QString& name)
 class tst_MediaBinViewOnX11 : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase()
     {
@@ -93,8 +95,7 @@ private slots:
         }
         // The sort an earlier case chose is written off the GUI thread: let it
         // land before the clearing, or it would come back afterwards.
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         WidgetDefaults::applyTheme(SettingsStore::Theme::dark);
         QDir(MediaLibrary::storeFolder().toLocalFile()).removeRecursively();
         QVERIFY(MediaLibrary::ensureStoreExists());

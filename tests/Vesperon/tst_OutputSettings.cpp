@@ -3,6 +3,7 @@
 // its text, and the connected displays.
 #include <LiveKit/LiveFixtures.h>
 #include <ServiceKit/Settings/SettingsStore.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Settings/OutputSettings.h>
 
 #include <QComboBox>
@@ -43,13 +44,11 @@ QStringList entries(const QComboBox& box)
 class OutputSettingsTest : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void transitionText_data();
     void transitionText();

@@ -9,6 +9,7 @@
 #include <LiveKit/LiveFixtures.h>
 
 #include <Support/FileSizeLimit.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/SplitterDrag.h>
 #include <Support/WriterHold.h>
 
@@ -312,13 +313,14 @@ void make(Scene& scene, Choice choice)
 class tst_PassingChoices : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
 
     void init()
     {
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         QSettings().sync();
         StoreHealth::shared().reset();
     }

@@ -2,12 +2,12 @@
 // controller's ticks driven by hand: the loop's buttons and notes, the
 // countdown's start, its passed-time note and the remaining time.
 #include <LiveKit/LiveFixtures.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/PreService/PreServicePanel.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 
 #include <ctime>
@@ -29,6 +29,8 @@ template <typename T = QPushButton> T& child(const QWidget& panel, const char* n
 class tst_PreServicePanel : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -36,11 +38,7 @@ private Q_SLOTS:
         qputenv("TZ", "UTC");
         tzset();
     }
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void loopWithoutASong()
     {

@@ -7,6 +7,7 @@
 #include <Platform/Settings/Settings.h>
 #include <SongKit/Model/GroupPalette.h>
 #include <Support/OffscreenScreens.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlSheets.h>
 #include <Vesperon/Control/ControlWindow.h>
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +80,8 @@ QString placement(const QWidget* widget)
 
 class tst_ScreenKeeper : public QObject {
     Q_OBJECT
+
+    vesperon::test::SettingsSandbox m_settings;
 
     std::unique_ptr<Application> m_app;
 
@@ -146,8 +148,7 @@ private slots:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
         QCoreApplication::setApplicationName(QStringLiteral("ScreenKeeper"));
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         QDir(VesperonStore::support().toLocalFile()).removeRecursively();
         QDir(VesperonStore::root().toLocalFile()).removeRecursively();
         QCOMPARE(QGuiApplication::screens().size(), 2);

@@ -11,6 +11,7 @@
 #include <ServiceKit/Keys/ShortcutStore.h>
 #include <ServiceKit/Stage/StageLayoutStore.h>
 #include <ServiceKit/Updates/UpdateController.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Library/FileSettingsView.h>
 #include <Vesperon/Settings/AboutSettingsView.h>
 #include <Vesperon/Settings/GeneralSettings.h>
@@ -75,13 +76,11 @@ QString pngIn(const QTemporaryDir& dir, const QString& name)
 class SettingsViewTest : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void nineTabsInOrderAtAFixedSize();
     void everyTabAndTheStageEditorFit();

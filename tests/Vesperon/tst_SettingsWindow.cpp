@@ -9,6 +9,7 @@
 #include <ServiceKit/Settings/MediaMove.h>
 #include <ServiceKit/Session/SessionStore.h>
 #include <ServiceKit/Volunteer/VolunteerMode.h>
+#include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlWindow.h>
@@ -20,7 +21,6 @@
 #include <QAction>
 #include <QDir>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +39,8 @@ void useRecordingOutputs(Application& app)
 class SettingsWindowTest : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase()
     {
@@ -47,8 +49,7 @@ private slots:
     }
     void init()
     {
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         QDir(VesperonStore::support().toLocalFile()).removeRecursively();
         QDir(VesperonStore::root().toLocalFile()).removeRecursively();
         QVERIFY(VesperonStore::ensureExists());

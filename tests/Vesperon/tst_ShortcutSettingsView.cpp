@@ -3,6 +3,7 @@
 // resets, and the recording taking every key before the control window's
 // key handling does.
 #include <ServiceKit/Keys/ShortcutStore.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Control/KeyDownFilter.h>
 #include <Vesperon/Settings/ShortcutSettingsView.h>
 
@@ -10,7 +11,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 
 using namespace vesperon;
@@ -54,13 +54,11 @@ public:
 class ShortcutSettingsViewTest : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void recordingAKey_data();
     void recordingAKey();

@@ -6,6 +6,7 @@
 #include <RenderKit/AttributedTextLayout.h>
 #include <LiveKit/EditingFixtures.h>
 
+#include <Support/SettingsSandbox.h>
 #include <Support/SongFixtures.h>
 #include <Support/SplitterDrag.h>
 
@@ -180,13 +181,11 @@ struct SheetRig {
 class tst_SlideEditorView : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void headerFollowsTheSong()
     {

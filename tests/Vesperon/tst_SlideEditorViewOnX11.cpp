@@ -5,6 +5,7 @@
 #include "../Support/InkBounds.h"
 
 #include <LiveKit/EditingFixtures.h>
+#include <Support/SettingsSandbox.h>
 
 #include <ServiceKit/Editor/SlideEditorModel.h>
 #include <ServiceKit/Templates/GroupPresetStore.h>
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScrollArea>
-#include <QSettings>
 #include <QTest>
 
 using namespace vesperon;
@@ -29,12 +29,13 @@ using namespace vesperon::test;
 class tst_SlideEditorViewOnX11 : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase()
     {
         QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest"));
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
     }
 
     void theEditorWithASelectedBox()

@@ -3,6 +3,7 @@
 // headers, slide and group drags, file drops, the header rows and the
 // library-wide resize.
 #include <LiveKit/EditingFixtures.h>
+#include <Support/SettingsSandbox.h>
 
 #include <ServiceKit/Templates/GroupPresetStore.h>
 #include <ServiceKit/Library/LibraryStore.h>
@@ -31,7 +32,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 
@@ -44,8 +44,7 @@ namespace {
 struct GridRig : test::EditingRig {
     explicit GridRig(Mode mode = Mode::direct, int slides = 6) : test::EditingRig(mode)
     {
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         if (slides > 0)
             item = openNew(QStringLiteral("곡.vesperon"), slides);
         area = std::make_unique<SlideArea>(
@@ -133,6 +132,8 @@ GridMotion& steppedMotion(GridRig& rig, double& now, bool reduced)
 
 class tst_SlideGrid : public QObject {
     Q_OBJECT
+
+    vesperon::test::SettingsSandbox m_settings;
 
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }

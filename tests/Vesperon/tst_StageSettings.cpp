@@ -4,6 +4,7 @@
 #include <LiveKit/LiveFixtures.h>
 #include <ServiceKit/Stage/StageLayoutHandoff.h>
 #include <ServiceKit/Stage/StageLayoutStore.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Settings/StageSettings.h>
 
 #include <QComboBox>
@@ -48,13 +49,11 @@ struct Handed {
 class StageSettingsTest : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void displayPickerLeavesOutTheAudienceDisplay_data();
     void displayPickerLeavesOutTheAudienceDisplay();

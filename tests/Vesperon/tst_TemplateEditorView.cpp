@@ -5,6 +5,7 @@
 #include <LiveKit/LiveFixtures.h>
 #include <ServiceKit/Templates/TemplateStore.h>
 #include <ServiceKit/Templates/TemplateEditorModel.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Templates/TemplateEditorView.h>
 #include <Vesperon/Templates/TemplatePreview.h>
 #include <Vesperon/Widgets/CommitNumberField.h>
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +24,8 @@ using namespace vesperon::test;
 
 class tst_TemplateEditorView : public QObject {
     Q_OBJECT
+
+    vesperon::test::SettingsSandbox m_settings;
 
     QTemporaryDir m_dir;
     std::unique_ptr<TemplateStore> m_store;
@@ -53,8 +55,7 @@ private Q_SLOTS:
 
     void init()
     {
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         QFile::remove(m_dir.filePath(QStringLiteral("templates.json")));
         m_store = std::make_unique<TemplateStore>(m_dir.filePath(QStringLiteral("templates.json")));
         m_store->load();

@@ -10,13 +10,13 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Templates/TemplateEditorView.h>
 #include <Vesperon/Templates/TemplatePreview.h>
 
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -27,13 +27,14 @@ using namespace Qt::StringLiterals;
 class tst_TemplateEditorViewOnX11 : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private slots:
     void previewsAKoreanSong()
     {
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
         QCoreApplication::setOrganizationName(u"VesperonTest"_s);
-        Settings::flush();
-        QSettings().clear();
+        m_settings.reset();
         QTemporaryDir dir;
         TemplateStore templates(dir.filePath(u"templates.json"_s));
         templates.load();

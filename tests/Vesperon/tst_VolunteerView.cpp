@@ -7,6 +7,7 @@
 #include <ServiceKit/Playlists/PlaylistStore.h>
 #include <ServiceKit/Keys/ShortcutStore.h>
 #include <ServiceKit/Volunteer/VolunteerMode.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/Control/OutputPane.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,13 +89,11 @@ QList<int> marked(const VolunteerSlideGrid& grid, bool live)
 class tst_VolunteerView : public QObject {
     Q_OBJECT
 
+    vesperon::test::SettingsSandbox m_settings;
+
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("VesperonTest")); }
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void keysRunTheServiceWhileClicksReachOnlyTheScreen()
     {

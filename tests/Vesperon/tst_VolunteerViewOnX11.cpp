@@ -4,13 +4,13 @@
 #include <LiveKit/LiveFixtures.h>
 #include <ServiceKit/Playlists/PlaylistStore.h>
 #include <ServiceKit/Volunteer/VolunteerMode.h>
+#include <Support/SettingsSandbox.h>
 #include <Vesperon/Volunteer/VolunteerSlideGrid.h>
 #include <Vesperon/Volunteer/VolunteerView.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QSettings>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -18,6 +18,8 @@ using namespace vesperon;
 
 class tst_VolunteerViewOnX11 : public QObject {
     Q_OBJECT
+
+    vesperon::test::SettingsSandbox m_settings;
 
 private Q_SLOTS:
     void initTestCase()
@@ -28,11 +30,7 @@ private Q_SLOTS:
         // driver is unloaded at exit with allocations the leak checker cannot name.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
-    void init()
-    {
-        Settings::flush();
-        QSettings().clear();
-    }
+    void init() { m_settings.reset(); }
 
     void screenshot()
     {
