@@ -20,6 +20,8 @@ namespace {
 
 // While a started host gets ready to listen, how often its socket is tried.
 constexpr int kConnectRetryMs = 50;
+constexpr int kKilledHostPollMs = 10;
+constexpr int kKilledHostWaitMs = 2000;
 
 } // namespace
 
@@ -120,6 +122,15 @@ void OutputHostLauncher::connectionMade(QLocalSocket* socket)
         failStart(QStringLiteral("the host's socket is held by a process of another user"));
         return;
     }
+    if (peer->pid == m_killedPid) {
+        // The killed host's socket still took the connection: a process that
+        // is ending keeps its files open until its last thread is gone.
+        socket->abort();
+        socket->deleteLater();
+        QTimer::singleShot(kConnectRetryMs, this, &OutputHostLauncher::tryConnect);
+        return;
+    }
+    m_killedPid = 0;
     m_peerPid = peer->pid;
     m_peerStartedHere = m_process && m_process->processId() == peer->pid;
     socket->setParent(nullptr);
@@ -248,12 +259,29 @@ void OutputHostLauncher::replace(const QString& reason, bool kill)
     m_startedThisRound = false;
     emit hostLost(reason);
     // At once: the picture is back as soon as a new host listens. A killed
-    // host may still hold its socket for a moment: a new one is started
-    // rather than the dying one connected to.
-    if (killed)
-        startHost();
-    else
+    // host holds its socket and the rendezvous until it has ended: a new one
+    // is started once it has, rather than the dying one connected to.
+    if (killed) {
+        m_killedPid = pid;
+        m_killClock.start();
+        startWhenKilledHostEnded();
+    } else {
         tryConnect();
+    }
+}
+
+void OutputHostLauncher::startWhenKilledHostEnded()
+{
+    if (!m_running || m_quitting || m_killedPid == 0)
+        return;
+    // A process killed in the middle of a disk wait ends only when the wait
+    // does; past the bound the next host is started all the same (it then
+    // finds the rendezvous held and is started again after the retry time).
+    if (!PeerProcess::hasEnded(m_killedPid) && m_killClock.elapsed() < kKilledHostWaitMs) {
+        QTimer::singleShot(kKilledHostPollMs, this, &OutputHostLauncher::startWhenKilledHostEnded);
+        return;
+    }
+    startHost();
 }
 
 void OutputHostLauncher::dropProcess()

@@ -94,6 +94,7 @@ private:
     void connectionMade(QLocalSocket* socket);
     void connectionFailed(QLocalSocket* socket);
     void startHost();
+    void startWhenKilledHostEnded();
     void failStart(const QString& reason);
     void checkAnswers();
     void replace(const QString& reason, bool kill);
@@ -110,6 +111,9 @@ private:
     QElapsedTimer m_startClock;
     bool m_startedThisRound = false;
     qint64 m_peerPid = 0;
+    // The host this launcher killed last, until one is connected again.
+    qint64 m_killedPid = 0;
+    QElapsedTimer m_killClock;
     bool m_peerStartedHere = false;
     int m_startCount = 0;
     int m_killCount = 0;

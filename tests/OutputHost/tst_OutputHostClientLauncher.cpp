@@ -19,6 +19,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 
 #include <unistd.h>
 
@@ -87,6 +89,38 @@ qint64 sessionOf(qint64 pid)
 
 } // namespace
 
+// A host in the test's own process: welcomes and answers every ping, unless
+// `answer` takes the pong over (it answers true when it did).
+struct InProcessHost {
+    QLocalServer server;
+    int pings = 0;
+    std::function<bool(int ping, QLocalSocket* peer, const QByteArray& pong)> answer;
+
+    bool listen(const QString& path)
+    {
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
+            QLocalSocket* peer = server.nextPendingConnection();
+            auto reader = std::make_shared<FrameReader>(maxCommandFrame);
+            QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer, reader] {
+                reader->append(peer->readAll());
+                while (const std::optional<QByteArray> frame = reader->next()) {
+                    const Command command = decodeCommand(*frame);
+                    if (std::holds_alternative<HelloCommand>(command))
+                        peer->write(encode(WelcomeEvent{version, 777, true}));
+                    const auto* ping = std::get_if<PingCommand>(&command);
+                    if (!ping)
+                        continue;
+                    const QByteArray pong = encode(PongEvent{ping->serial});
+                    ++pings;
+                    if (!answer || !answer(pings, peer, pong))
+                        peer->write(pong);
+                }
+            });
+        });
+        return server.listen(path);
+    }
+};
+
 class tst_OutputHostClientLauncher : public QObject {
     Q_OBJECT
 
@@ -131,24 +165,8 @@ private slots:
     void adoptsAHostThatAlreadyListens()
     {
         const QString path = nextPath();
-        QLocalServer server;
-        QVERIFY(server.listen(path));
-        QLocalSocket* peer = nullptr;
-        FrameReader reader(maxCommandFrame);
-        QList<Command> received;
-        connect(&server, &QLocalServer::newConnection, this, [&] {
-            peer = server.nextPendingConnection();
-            connect(peer, &QLocalSocket::readyRead, this, [&] {
-                reader.append(peer->readAll());
-                while (const std::optional<QByteArray> frame = reader.next()) {
-                    received.append(decodeCommand(*frame));
-                    if (std::holds_alternative<HelloCommand>(received.last()))
-                        peer->write(encode(WelcomeEvent{version, 777, true}));
-                    if (const auto* ping = std::get_if<PingCommand>(&received.last()))
-                        peer->write(encode(PongEvent{ping->serial}));
-                }
-            });
-        });
+        InProcessHost host;
+        QVERIFY(host.listen(path));
         OutputHostClient client;
         OutputHostLauncher::Options options = fakeHostOptions(path);
         // Never started: a host listens already.
@@ -165,10 +183,7 @@ private slots:
         QVERIFY(launcher.isConnected());
         // The watchdog pings, the host answers, nothing is replaced.
         QTest::qWait(500);
-        int pings = 0;
-        for (const Command& command : received)
-            pings += std::holds_alternative<PingCommand>(command) ? 1 : 0;
-        QVERIFY(pings >= 2);
+        QVERIFY(host.pings >= 2);
         QCOMPARE(launcher.killCount(), 0);
         QCOMPARE(failed.size(), 0);
         QCOMPARE(launcher.startCount(), 0);
@@ -176,37 +191,20 @@ private slots:
 
     void ownStallIsNotBlamedOnTheHost()
     {
-        // The host lives in this process: when it takes a ping, the whole
-        // program stands still for twice the answer time, and the pong goes
-        // out only once the program runs again, after the watchdog's overdue
-        // check. The host answered as soon as the program could hear it.
+        // The host lives in this process: when it takes its third ping, the
+        // whole program stands still for twice the answer time, and the pong
+        // goes out only once the program runs again, after the watchdog's
+        // overdue check. The host answered as soon as the program could hear it.
         const QString path = nextPath();
-        QLocalServer server;
-        QVERIFY(server.listen(path));
-        QLocalSocket* peer = nullptr;
-        FrameReader reader(maxCommandFrame);
-        int pings = 0;
-        connect(&server, &QLocalServer::newConnection, this, [&] {
-            peer = server.nextPendingConnection();
-            connect(peer, &QLocalSocket::readyRead, this, [&] {
-                reader.append(peer->readAll());
-                while (const std::optional<QByteArray> frame = reader.next()) {
-                    const Command command = decodeCommand(*frame);
-                    if (std::holds_alternative<HelloCommand>(command))
-                        peer->write(encode(WelcomeEvent{version, 777, true}));
-                    const auto* ping = std::get_if<PingCommand>(&command);
-                    if (!ping)
-                        continue;
-                    if (++pings == 3) {
-                        QThread::msleep(1600);
-                        QTimer::singleShot(50, peer,
-                                           [&peer, serial = ping->serial] { peer->write(encode(PongEvent{serial})); });
-                    } else {
-                        peer->write(encode(PongEvent{ping->serial}));
-                    }
-                }
-            });
-        });
+        InProcessHost host;
+        host.answer = [](int ping, QLocalSocket* peer, const QByteArray& pong) {
+            if (ping != 3)
+                return false;
+            QThread::msleep(1600);
+            QTimer::singleShot(50, peer, [peer, pong] { peer->write(pong); });
+            return true;
+        };
+        QVERIFY(host.listen(path));
         OutputHostClient client;
         OutputHostLauncher::Options options = fakeHostOptions(path);
         options.hostProgram = m_dir.filePath(QStringLiteral("no-such-program"));
@@ -215,7 +213,7 @@ private slots:
         QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
         launcher.start();
         QTRY_COMPARE(connected.size(), 1);
-        QTRY_VERIFY(pings >= 6);
+        QTRY_VERIFY(host.pings >= 6);
         QCOMPARE(lost.size(), 0);
         QCOMPARE(connected.size(), 1);
         QVERIFY(launcher.isConnected());

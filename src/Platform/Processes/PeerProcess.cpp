@@ -1,5 +1,7 @@
 #include "PeerProcess.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <csignal>
 
@@ -37,6 +39,19 @@ bool exists(qint64 pid)
     if (pid <= 0)
         return false;
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+bool hasEnded(qint64 pid)
+{
+    if (!exists(pid))
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // The state follows the command name, which may itself hold ") ".
+    const QByteArray line = stat.read(4096);
+    const qsizetype name = line.lastIndexOf(')');
+    return name > 0 && line.size() > name + 2 && (line.at(name + 2) == 'Z' || line.at(name + 2) == 'X');
 }
 
 std::function<void()> newSessionSetup()

@@ -30,6 +30,9 @@ quint32 ownUserID();
 bool kill(qint64 pid);
 // The process exists (a zombie counts until it is reaped).
 bool exists(qint64 pid);
+// The process no longer runs: gone, or a zombie (its files, sockets among
+// them, are closed).
+bool hasEnded(qint64 pid);
 
 // Runs in a child between fork and exec (QProcess::setChildProcessModifier):
 // the child gets a session of its own, so that neither the end of this
