@@ -329,9 +329,10 @@ private Q_SLOTS:
         const QList<quint8> second = ink(eye.grab());
         // The stall was the program's own: the watchdog did not take it for a hung host.
         const qint64 hostAfter = hostPid(*program);
-        QVERIFY2(hostAfter == host,
-                 qPrintable(QStringLiteral("the host %1 was replaced by %2:").arg(host).arg(hostAfter) +
-                            program->logTails()));
+        if (hostAfter != host)
+            qWarning().noquote() << "the host was replaced; the logs say:"
+                                 << program->logLines(QStringLiteral("output"), 40);
+        QCOMPARE(hostAfter, host);
 
         // Outputs drawn by the program froze for the whole stall (0-3 changes,
         // a gap of 2 s). How many frames a loaded machine draws varies, so

@@ -137,6 +137,22 @@ public:
         return tails;
     }
 
+    // The lines of the home's logs that hold `word`, the last `count` of each log.
+    QString logLines(const QString& word, int count = 20) const
+    {
+        QString found;
+        QDirIterator logs(m_socketFolder, {QStringLiteral("vesperon.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (logs.hasNext()) {
+            QFile file(logs.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n').filter(word);
+            found +=
+                QStringLiteral("\n%1:\n").arg(file.fileName()) + lines.mid(qMax(0, lines.size() - count)).join(u'\n');
+        }
+        return found;
+    }
+
     QJsonObject send(const QString& name, QJsonObject fields = {})
     {
         fields.insert(QStringLiteral("do"), name);
