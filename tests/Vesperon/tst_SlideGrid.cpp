@@ -44,7 +44,7 @@ namespace {
 struct GridRig : test::EditingRig {
     explicit GridRig(Mode mode = Mode::direct, int slides = 6) : test::EditingRig(mode)
     {
-        m_settings.reset();
+        test::SettingsSandbox::reset();
         if (slides > 0)
             item = openNew(QStringLiteral("곡.vesperon"), slides);
         area = std::make_unique<SlideArea>(
