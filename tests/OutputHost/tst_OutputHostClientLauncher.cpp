@@ -140,6 +140,13 @@ private:
         options.retryMs = 200;
         return options;
     }
+    // For a host that listens already (in this process): nothing is ever started.
+    OutputHostLauncher::Options adoptingOptions(const QString& path)
+    {
+        OutputHostLauncher::Options options = fakeHostOptions(path);
+        options.hostProgram = m_dir.filePath(QStringLiteral("no-such-program"));
+        return options;
+    }
     QString nextPath() { return m_dir.filePath(QStringLiteral("h%1").arg(++m_paths)); }
 
 private slots:
@@ -168,10 +175,7 @@ private slots:
         InProcessHost host;
         QVERIFY(host.listen(path));
         OutputHostClient client;
-        OutputHostLauncher::Options options = fakeHostOptions(path);
-        // Never started: a host listens already.
-        options.hostProgram = m_dir.filePath(QStringLiteral("no-such-program"));
-        OutputHostLauncher launcher(client, options);
+        OutputHostLauncher launcher(client, adoptingOptions(path));
         QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
         QSignalSpy failed(&launcher, &OutputHostLauncher::startFailed);
         launcher.start();
@@ -206,9 +210,7 @@ private slots:
         };
         QVERIFY(host.listen(path));
         OutputHostClient client;
-        OutputHostLauncher::Options options = fakeHostOptions(path);
-        options.hostProgram = m_dir.filePath(QStringLiteral("no-such-program"));
-        OutputHostLauncher launcher(client, options);
+        OutputHostLauncher launcher(client, adoptingOptions(path));
         QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
         QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
         launcher.start();
