@@ -5,6 +5,7 @@
 // the program started again takes over the same output process without a
 // flash; a killed output process is replaced with the picture back at once;
 // and the program's own quit ends both.
+#include <Platform/Processes/PeerProcess.h>
 #include <Support/RunningProgram.h>
 #include <Support/ScreenWatcher.h>
 #include <Support/TestSupport.h>
@@ -50,12 +51,7 @@ const QString kSongLyrics = QStringLiteral("1절\n주 하나님 지으신 모든
 // A process alive (a zombie counts as ended: it draws nothing).
 bool isAlive(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype name = line.lastIndexOf(')');
-    return name > 0 && line.size() > name + 2 && line.at(name + 2) != 'Z' && line.at(name + 2) != 'X';
+    return pid > 0 && !PeerProcess::hasEnded(pid);
 }
 
 QString programOf(qint64 pid)

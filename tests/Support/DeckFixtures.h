@@ -4,6 +4,8 @@
 // LibreOffice written as small shell scripts, with a way to tell that every
 // process they started is gone.
 
+#include <Platform/Processes/PeerProcess.h>
+
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,10 +18,6 @@
 #include <QSizeF>
 #include <QString>
 #include <QThread>
-
-#include <cerrno>
-#include <csignal>
-#include <sys/types.h>
 
 namespace vesperon::test {
 
@@ -101,15 +99,8 @@ inline bool processGone(qint64 pid)
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 2000) {
-        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        if (PeerProcess::hasEnded(pid))
             return true;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QByteArray line = stat.readAll();
-            const qsizetype close = line.lastIndexOf(')');
-            if (close >= 0 && line.mid(close + 2, 1) == "Z")
-                return true;
-        }
         QThread::msleep(20);
     }
     return false;
