@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace vesperon::test {
 
@@ -127,13 +129,8 @@ public:
     QString logTails(qsizetype bytes = 4000) const
     {
         QString tails;
-        QDirIterator logs(m_socketFolder, {QStringLiteral("vesperon.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (logs.hasNext()) {
-            QFile file(logs.next());
-            if (file.open(QIODevice::ReadOnly))
-                tails += QStringLiteral("\n%1 ends:\n").arg(file.fileName()) +
-                         QString::fromUtf8(file.readAll().right(bytes));
-        }
+        for (const auto& [name, text] : logs())
+            tails += QStringLiteral("\n%1 ends:\n").arg(name) + QString::fromUtf8(text.right(bytes));
         return tails;
     }
 
@@ -141,14 +138,9 @@ public:
     QString logLines(const QString& word, int count = 20) const
     {
         QString found;
-        QDirIterator logs(m_socketFolder, {QStringLiteral("vesperon.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (logs.hasNext()) {
-            QFile file(logs.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n').filter(word);
-            found +=
-                QStringLiteral("\n%1:\n").arg(file.fileName()) + lines.mid(qMax(0, lines.size() - count)).join(u'\n');
+        for (const auto& [name, text] : logs()) {
+            const QStringList lines = QString::fromUtf8(text).split(u'\n').filter(word);
+            found += QStringLiteral("\n%1:\n").arg(name) + lines.mid(qMax(0, lines.size() - count)).join(u'\n');
         }
         return found;
     }
@@ -192,6 +184,19 @@ protected:
     QProcessEnvironment& environment() { return m_environment; }
 
 private:
+    // Every log file below the home, by name, with what it holds.
+    QList<std::pair<QString, QByteArray>> logs() const
+    {
+        QList<std::pair<QString, QByteArray>> found;
+        QDirIterator files(m_socketFolder, {QStringLiteral("vesperon.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                found.append({file.fileName(), file.readAll()});
+        }
+        return found;
+    }
+
     QString m_socketFolder;
     QProcessEnvironment m_environment;
     QLocalServer m_server;
