@@ -196,8 +196,9 @@ private slots:
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitCode(), 0);
         const QByteArray terminal = child.readAllStandardError();
+        // A sanitizer build's child says on its terminal why it failed.
+        QVERIFY2(child.exitCode() == 0, terminal.right(4000).constData());
         QVERIFY2(terminal.contains("a line the operator must see"), terminal.constData());
         QVERIFY2(!terminal.contains("warning"), terminal.constData());
         QVERIFY2(!terminal.contains("informative"), terminal.constData());
@@ -227,8 +228,9 @@ private slots:
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitCode(), 0);
         const QByteArray terminal = child.readAllStandardError();
+        // A sanitizer build's child says on its terminal why it failed.
+        QVERIFY2(child.exitCode() == 0, terminal.right(4000).constData());
         QVERIFY2(terminal.contains("a warning the operator need not see"), terminal.constData());
         QVERIFY2(terminal.contains("ALSA lib pcm.c"), terminal.constData());
         const QByteArray log = readAll(state.filePath(QStringLiteral("vesperon/vesperon.log")));
