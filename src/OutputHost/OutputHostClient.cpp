@@ -147,6 +147,17 @@ quint32 OutputHostClient::ping()
     return m_lastPing;
 }
 
+void OutputHostClient::readWaiting()
+{
+    if (!m_socket)
+        return;
+    readEvents();
+    // Takes in what the kernel holds; a read emits readyRead (and an ended
+    // connection disconnected) here, which run as they would from the loop.
+    if (m_socket && m_socket->state() == QLocalSocket::ConnectedState)
+        m_socket->waitForReadyRead(0);
+}
+
 void OutputHostClient::sendQuit()
 {
     send(QuitCommand{});

@@ -77,6 +77,9 @@ public:
     // Sends a ping behind every command made so far; returns its serial
     // (0 when not attached). ponged() tells when the host has applied them.
     quint32 ping();
+    // Handles at once what the host has sent and this side has not read yet
+    // (the socket's own notice may still be queued behind a stall).
+    void readWaiting();
     // Asks the host to close its windows and end. The caller waits for it.
     void sendQuit();
     // Test mode of the host only.

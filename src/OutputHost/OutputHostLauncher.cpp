@@ -131,6 +131,7 @@ void OutputHostLauncher::connectionMade(QLocalSocket* socket)
         return;
     }
     m_killedPid = 0;
+    ++m_connections;
     m_peerPid = peer->pid;
     m_peerStartedHere = m_process && m_process->processId() == peer->pid;
     socket->setParent(nullptr);
@@ -225,7 +226,14 @@ void OutputHostLauncher::checkAnswers()
     const qint64 sinceLastCheck = std::min(m_lastCheck.restart(), 2 * qint64(m_options.pingIntervalMs));
     if (m_awaitingWelcome || m_awaitedPing != 0) {
         m_awaitedMs += sinceLastCheck;
-        if (m_awaitedMs >= m_options.answerMs)
+        if (m_awaitedMs < m_options.answerMs)
+            return;
+        // A host slow just before this side stood still may have answered
+        // during the stall: its answer is read before it is blamed.
+        // (What it reads can end the connection, and a new one can be made at once.)
+        const quint64 connection = m_connections;
+        m_client.readWaiting();
+        if (connection == m_connections && m_client.isAttached() && (m_awaitingWelcome || m_awaitedPing != 0))
             replace(QStringLiteral("did not answer within %1 ms").arg(m_options.answerMs), true);
         return;
     }

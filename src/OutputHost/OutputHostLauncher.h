@@ -125,6 +125,8 @@ private:
     quint32 m_awaitedPing = 0;
     bool m_awaitingWelcome = false;
     qint64 m_awaitedMs = 0;
+    // Counts connections made, so a check knows whether its connection is still the one.
+    quint64 m_connections = 0;
     QElapsedTimer m_lastCheck;
 };
 

@@ -447,9 +447,18 @@ private Q_SLOTS:
         const qint64 back = eye.waitFor([&before](const QImage& now) { return differing(now, before) < 0.001; }, 10000);
         const qint64 outageMs = outage.elapsed();
         QVERIFY2(back >= 0, "the picture never came back");
+        // How long the picture was away depends on the machine's load: it is
+        // printed, not bounded. What is the program's own is that the host
+        // was replaced at once for its closed connection, not after the
+        // watchdog's wait for a silent host.
         qInfo() << "picture gone after" << gone << "ms, back" << outageMs << "ms after the kill";
-        // A restart at once, not after the watchdog's silent-host wait.
-        QVERIFY2(outageMs < 3000, qPrintable(QString::number(outageMs)));
+        QString replaced;
+        QVERIFY2(waitUntil([&] {
+                     replaced = program->logLines(QStringLiteral("replaced"), 5);
+                     return replaced.contains(QStringLiteral("closed the connection"));
+                 }),
+                 qPrintable(replaced));
+        QVERIFY2(!replaced.contains(QStringLiteral("did not answer")), qPrintable(replaced));
         qint64 replacement = 0;
         QVERIFY(waitUntil([&] { return (replacement = hostPid(*program)) > 0 && replacement != host; }));
         QVERIFY(isAlive(replacement));

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,6 +23,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -218,6 +221,64 @@ private slots:
         QTRY_VERIFY(host.pings >= 6);
         QCOMPARE(lost.size(), 0);
         QCOMPARE(connected.size(), 1);
+        QVERIFY(launcher.isConnected());
+    }
+
+    void aSlowAnswerHeardOnlyAfterAStallIsNotBlamedOnTheHost()
+    {
+        // The host is slow with its third ping and answers during a stall of
+        // the program, which began when the watchdog's next check was already
+        // due (the host lives in this process; its answer is written by a
+        // thread of its own while this thread sleeps). On waking, the overdue
+        // check runs before the socket's notice: counted with the stall, the
+        // wait reaches the limit while the answer lies unread. It is read
+        // before the host is blamed.
+        const QString path = nextPath();
+        InProcessHost host;
+        QSemaphore stallBegan;
+        std::thread answering;
+        ssize_t written = 0;
+        // A test that fails early leaves no thread waiting.
+        const auto ending = qScopeGuard([&] {
+            if (!answering.joinable())
+                return;
+            stallBegan.release();
+            answering.join();
+        });
+        host.answer = [&](int ping, QLocalSocket* peer, const QByteArray& pong) {
+            if (ping != 3)
+                return false;
+            QTimer::singleShot(750, peer, [&, peer, pong] {
+                peer->flush();
+                answering = std::thread([&stallBegan, &written, descriptor = int(peer->socketDescriptor()), pong] {
+                    stallBegan.acquire();
+                    written = ::write(descriptor, pong.constData(), size_t(pong.size()));
+                });
+                // Queued first, the stall runs before the check that falls due meanwhile.
+                QMetaObject::invokeMethod(
+                    peer,
+                    [&stallBegan] {
+                        stallBegan.release();
+                        QThread::msleep(600);
+                    },
+                    Qt::QueuedConnection);
+                QThread::msleep(150);
+            });
+            return true;
+        };
+        QVERIFY(host.listen(path));
+        OutputHostClient client;
+        OutputHostLauncher launcher(client, adoptingOptions(path));
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
+        launcher.start();
+        QTRY_COMPARE(connected.size(), 1);
+        QTRY_VERIFY(host.pings >= 6);
+        QVERIFY(answering.joinable());
+        answering.join();
+        QCOMPARE(written, ssize_t(encode(PongEvent{0}).size()));
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(launcher.killCount(), 0);
         QVERIFY(launcher.isConnected());
     }
 
