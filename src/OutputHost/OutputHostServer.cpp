@@ -492,7 +492,7 @@ void OutputHostServer::applyProper(const Command& command)
             } else if constexpr (std::is_same_v<T, PingCommand>) {
                 publish(PongEvent{message.serial});
             } else if constexpr (std::is_same_v<T, QuitCommand>) {
-                quit();
+                quit(QStringLiteral("the program asked the host to quit"));
             } else if constexpr (std::is_same_v<T, StepCommand>) {
                 if (m_windows.step)
                     m_windows.step(message.milliseconds);
@@ -526,9 +526,11 @@ void OutputHostServer::updateKnownConfigurations(OutputRole role,
     }
 }
 
-void OutputHostServer::quit()
+void OutputHostServer::quit(const QString& why)
 {
-    qCInfo(lcHost) << "OutputHostServer: the program asked the host to quit";
+    if (m_quitting)
+        return;
+    qCInfo(lcHost).noquote() << "OutputHostServer:" << why;
     m_quitting = true;
     m_lonely.stop();
     m_statusTimer.stop();

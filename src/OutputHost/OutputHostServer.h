@@ -2,7 +2,7 @@
 
 #include "OutputHostProtocol.h"
 
-#include <LiveKit/LiveOutputs.h>
+#include <LiveKit/Outputs/LiveOutputs.h>
 #include <Platform/Processes/PeerProcess.h>
 
 #include <QList>
@@ -94,6 +94,9 @@ public:
     QString listeningPath() const { return m_path; }
 
     bool hasController() const { return m_controller != nullptr; }
+    // Closes every output and the rendezvous and says finished(quit): the
+    // program's Quit, or the system's SIGTERM (`why` goes to the log).
+    void quit(const QString& why);
     // Sends the event to the controller; without one it is dropped.
     void publish(const OutputHostProtocol::Event& event);
 
@@ -120,7 +123,6 @@ private:
     void greet(const std::shared_ptr<Connection>& connection, const OutputHostProtocol::HelloCommand& hello);
     void apply(const OutputHostProtocol::Command& command);
     void applyProper(const OutputHostProtocol::Command& command);
-    void quit();
     // After a theme or broadcast style: what the controller now holds for the displays of that role.
     void updateKnownConfigurations(OutputRole role, const std::function<void(OutputConfiguration&)>& change);
     void drop(const std::shared_ptr<Connection>& connection, const char* why);

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace vesperon;
 using namespace vesperon::OutputHostProtocol;
 using vesperon::test::Controller;
@@ -61,6 +63,7 @@ class TestOutputHostServerProgram : public QObject {
 private slots:
     void steppedCrossfadeIsGrabbedFromTheComposedPicture();
     void secondHostLeavesTheFirstAlone();
+    void terminationEndsTheHostAsQuitDoes();
 
 private:
     // Starts the host on its own socket and screens; empty on failure.
@@ -183,6 +186,32 @@ void TestOutputHostServerProgram::secondHostLeavesTheFirstAlone()
     wrong.start(QStringLiteral(VESPERON_OUTPUT_PROGRAM), {QStringLiteral("--no-such-option")});
     QVERIFY(wrong.waitForFinished(10000));
     QCOMPARE(wrong.exitCode(), 2);
+}
+
+void TestOutputHostServerProgram::terminationEndsTheHostAsQuitDoes()
+{
+    // Logging out or shutting down sends SIGTERM: the host closes its
+    // outputs and leaves neither its frame object nor its socket behind.
+    QTemporaryDir dir;
+    QProcess host;
+    const auto stop = qScopeGuard([&] { stopHost(host); });
+    QVERIFY(startHost(host, dir, {}));
+    const QString socket = dir.filePath(QStringLiteral("output-host"));
+    Controller controller(socket);
+    QVERIFY(controller.greet());
+    const std::optional<SharedFramesEvent> frames = controller.waitFor<SharedFramesEvent>();
+    QVERIFY(frames);
+    QVERIFY(!frames->name.isEmpty());
+    const QString frameObject = QStringLiteral("/dev/shm") + frames->name;
+    QVERIFY2(QFile::exists(frameObject), qPrintable(frameObject));
+
+    QCOMPARE(::kill(pid_t(host.processId()), SIGTERM), 0);
+    QVERIFY(host.waitForFinished(10000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+    QVERIFY(controller.waitForDisconnected());
+    QVERIFY(!QFile::exists(frameObject));
+    QVERIFY(!QFile::exists(socket));
 }
 
 QTEST_MAIN(TestOutputHostServerProgram)

@@ -5,7 +5,8 @@
 //
 // Options: --stepped-clock (test mode: animations advance only when the
 // program steps them, and the composed picture can be asked for).
-// Exit status: 0 when told to quit or when no program came back in time,
+// Exit status: 0 when told to quit (by the program, or by SIGTERM or SIGINT)
+// or when no program came back in time,
 // 2 for a wrong command line, 3 when another host of this user already
 // serves the rendezvous, 4 when the rendezvous cannot be taken.
 #include <OutputHost/OutputHostServer.h>
@@ -13,13 +14,14 @@
 #include <OutputHost/SharedFrameWriter.h>
 #include <OutputHost/SteppedAnimationDriver.h>
 
-#include <MediaKit/MediaProbe.h>
+#include <MediaKit/Probe/MediaProbe.h>
 #include <OutputKit/Outputs/OutputWindowController.h>
 #include <OutputKit/Outputs/SceneGraphBackend.h>
 #include <OutputKit/WebPages/WebPageProcess.h>
 #include <Platform/Processes/MallocArenas.h>
 #include <Platform/Desktop/PictureLimits.h>
 #include <Platform/Log/ProgramLog.h>
+#include <Platform/Processes/SystemEndings.h>
 #include <Platform/Desktop/ShaderDiskCache.h>
 
 #include <QGuiApplication>
@@ -112,6 +114,13 @@ int main(int argc, char* argv[])
         // From the event loop: the command that ended the host is still on the stack.
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    // Logging out or shutting down ends the host as the program's Quit does:
+    // NDI stopped, windows closed, the frame object and the socket removed.
+    SystemEndings endings;
+    endings.watchSignals();
+    QObject::connect(&endings, &SystemEndings::terminationRequested, &server, [&server](int signalNumber) {
+        server.quit(QStringLiteral("ended by signal %1").arg(signalNumber));
     });
     return app.exec();
 }
