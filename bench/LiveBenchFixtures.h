@@ -3,10 +3,10 @@
 // What the live-controller benchmarks share: outputs that only count what they
 // are handed, and a long song of four-slide groups.
 
-#include <LiveKit/LiveOutputs.h>
+#include <LiveKit/Outputs/LiveOutputs.h>
 
-#include <RenderKit/OutputState.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Outputs/OutputState.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

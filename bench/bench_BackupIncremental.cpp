@@ -11,7 +11,7 @@
 
 #include <Backup/BackupService.h>
 #include <Backup/DriveClient.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "LiveBenchFixtures.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioEngine.h>
+#include <MediaKit/Audio/AudioEngine.h>
 #include <ServiceKit/Cards/PanelCard.h>
 #include <ServiceKit/Settings/SettingsStore.h>
 #include <Vesperon/Cards/ClockPanelView.h>

@@ -7,9 +7,9 @@
 #include "BenchMain.h"
 
 #include <LiveKit/LiveController.h>
-#include <LiveKit/LiveOutputs.h>
+#include <LiveKit/Outputs/LiveOutputs.h>
 
-#include <RenderKit/OutputState.h>
+#include <RenderKit/Outputs/OutputState.h>
 #include <SongKit/Values/CCLIInfo.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Picture.h>

@@ -10,8 +10,8 @@
 #include "LiveBenchFixtures.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/MediaPlaylists.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
 
 #include <benchmark/benchmark.h>

@@ -13,8 +13,8 @@
 
 #include "BenchMain.h"
 
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/ThumbnailCache.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/Thumbnails/ThumbnailCache.h>
 #include <ServiceKit/MediaBin/MediaDurations.h>
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 
 #include "BenchMain.h"
 
-#include <MediaKit/MediaProbe.h>
+#include <MediaKit/Probe/MediaProbe.h>
 
 #include <benchmark/benchmark.h>
 

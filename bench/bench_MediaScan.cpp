@@ -5,7 +5,7 @@
 
 #include "BenchMain.h"
 
-#include <MediaKit/MediaScanner.h>
+#include <MediaKit/MediaBin/MediaScanner.h>
 
 #include <benchmark/benchmark.h>
 

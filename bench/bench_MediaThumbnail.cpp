@@ -2,7 +2,7 @@
 // bound, as the thumbnail cache makes it on a miss (decode at reduced size,
 // orientation applied), and the PNG it then writes to the disk cache.
 
-#include <MediaKit/PictureThumbnailer.h>
+#include <MediaKit/Thumbnails/PictureThumbnailer.h>
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 #include <OutputHost/OutputHostClient.h>
 #include <OutputHost/OutputHostLauncher.h>
 #include <OutputKit/Outputs/ScreenDisplays.h>
-#include <RenderKit/OutputState.h>
+#include <RenderKit/Outputs/OutputState.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Song.h>
 #ifdef VESPERON_SCREEN_WATCHER

@@ -1,9 +1,9 @@
 // The overlays' per-second and per-change work: the clock's displayed-text
 // check that runs every second, drawing the clock, fitting a notice (at most
 // fourteen measurements however long the text) and laying out a caption.
-#include <RenderKit/CaptionOverlay.h>
-#include <RenderKit/ClockOverlay.h>
-#include <RenderKit/MessageOverlay.h>
+#include <RenderKit/Captions/CaptionOverlay.h>
+#include <RenderKit/Clock/ClockOverlay.h>
+#include <RenderKit/Clock/MessageOverlay.h>
 
 #include <QGuiApplication>
 

@@ -14,7 +14,7 @@
 #include <RemoteKit/RemotePictures.h>
 
 #include <LiveKit/LiveController.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -39,7 +39,7 @@
 #include <OutputKit/Outputs/SlideOutputView.h>
 #include <OutputKit/Outputs/SlideOutputViewAdapter.h>
 #include <Platform/Desktop/DisplaySleepBlocker.h>
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

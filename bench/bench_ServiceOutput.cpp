@@ -15,7 +15,7 @@
 #include "BenchMain.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <OutputKit/Outputs/OutputWindow.h>
 #include <OutputKit/Outputs/OutputWindowController.h>
 #include <Platform/Processes/ProcessUsage.h>

@@ -4,7 +4,7 @@
 // does not use, and the program's cost of reading the newest frame back out
 // (on its GUI thread).
 
-#include <MediaKit/VideoFrameConversion.h>
+#include <MediaKit/Thumbnails/VideoFrameConversion.h>
 #include <OutputHost/SharedFrameReader.h>
 #include <OutputHost/SharedFrameWriter.h>
 

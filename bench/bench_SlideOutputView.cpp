@@ -13,7 +13,7 @@
 
 #include <Platform/Processes/ProcessUsage.h>
 
-#include <RenderKit/ProgramRenderer.h>
+#include <RenderKit/Outputs/ProgramRenderer.h>
 
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/TextElement.h>

@@ -1,8 +1,8 @@
 // Drawing a typical lyric slide: four Korean lines restyled by a template with
 // shadow and outline over a background picture, at 1080p and 2160p, with every
 // cache cold or warm.
-#include <RenderKit/GlyphPictureCache.h>
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Slides/GlyphPictureCache.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 
 #include <SongKit/Text/FontCache.h>
 

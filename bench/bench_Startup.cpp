@@ -5,8 +5,8 @@
 
 #include "BenchMain.h"
 
-#include <MediaKit/MediaProbe.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/Probe/MediaProbe.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlWindow.h>

@@ -11,8 +11,8 @@
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
-#include <RenderKit/SlideRenderer.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideRenderer.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 // Qt's own QVideoFrame::toImage() (on the offscreen platform Qt converts on the
 // CPU too; on X with Mesa it goes through llvmpipe, which costs far more).
 
-#include <MediaKit/VideoFrameConversion.h>
-#include <RenderKit/PictureBuffers.h>
+#include <MediaKit/Thumbnails/VideoFrameConversion.h>
+#include <RenderKit/Pictures/PictureBuffers.h>
 
 #include "BenchMain.h"
 

@@ -1,15 +1,15 @@
 // Writes the fuzz targets' seed corpora with the project's own writers, so
 // that every seed is a well-formed file of its kind to mutate from.
 // Usage: fuzz_seed_writer <fuzz/seeds>
-#include <LiveKit/SlideClipboard.h>
-#include <MediaKit/AudioDetails.h>
-#include <MediaKit/MediaPlaylists.h>
-#include <MediaKit/MediaSettings.h>
+#include <LiveKit/Editor/SlideClipboard.h>
+#include <MediaKit/Audio/AudioDetails.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
+#include <MediaKit/MediaBin/MediaSettings.h>
 #include <OutputHost/OutputHostProtocol.h>
 #include <OutputKit/WebPages/WebPageProtocol.h>
 #include <Platform/Storage/FileIO.h>
 #include <Platform/Json/JsonWriter.h>
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Stage/StageLayout.h>
 #include <ServiceKit/Session/SessionStore.h>
 #include <ServiceKit/Keys/ShortcutStore.h>
 #include <SongKit/Authoring/SongBuilder.h>

@@ -3,7 +3,7 @@
 // same entries.
 #include "FuzzSupport.h"
 
-#include <MediaKit/AudioDetails.h>
+#include <MediaKit/Audio/AudioDetails.h>
 
 using namespace vesperon;
 

@@ -4,7 +4,7 @@
 // half-made style.
 #include "FuzzSupport.h"
 
-#include <RenderKit/BroadcastStyle.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
 
 using namespace vesperon;
 

@@ -3,7 +3,7 @@
 // again with the same playlists.
 #include "FuzzSupport.h"
 
-#include <MediaKit/MediaPlaylists.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
 
 using namespace vesperon;
 

@@ -5,8 +5,8 @@
 // FFmpeg's libraries are the system's.
 #include "FuzzSupport.h"
 
-#include <MediaKit/ContainerProbeModule.h>
-#include <MediaKit/MediaProbe.h>
+#include <MediaKit/Probe/ContainerProbeModule.h>
+#include <MediaKit/Probe/MediaProbe.h>
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 // again with the same entries.
 #include "FuzzSupport.h"
 
-#include <MediaKit/MediaSettings.h>
+#include <MediaKit/MediaBin/MediaSettings.h>
 
 using namespace vesperon;
 

@@ -3,7 +3,7 @@
 // local media, and copies and pastes again to the same slides.
 #include "FuzzSupport.h"
 
-#include <LiveKit/SlideClipboard.h>
+#include <LiveKit/Editor/SlideClipboard.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SongCodec.h>

@@ -7,7 +7,7 @@
 #include <Platform/Json/JsonReader.h>
 #include <Platform/Json/JsonValue.h>
 #include <Platform/Json/JsonWriter.h>
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Stage/StageLayout.h>
 
 using namespace vesperon;
 

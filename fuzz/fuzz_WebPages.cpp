@@ -4,7 +4,7 @@
 // through the address rule and every page can give its label.
 #include "FuzzSupport.h"
 
-#include <LiveKit/WebPageStore.h>
+#include <LiveKit/WebPages/WebPageStore.h>
 
 using namespace vesperon;
 

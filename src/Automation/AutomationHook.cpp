@@ -3,14 +3,14 @@
 #include "AutomationLog.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <OutputHost/OutputHostLauncher.h>
 #include <OutputKit/Outputs/OutputWindow.h>
 #include <OutputKit/Outputs/OutputWindowController.h>
 #include <Platform/Core/Error.h>
-#include <RenderKit/ClockOverlay.h>
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Clock/ClockOverlay.h>
+#include <RenderKit/Stage/StageLayout.h>
 #include <Vesperon/Application.h>
 #include <Vesperon/Control/ControlWindow.h>
 #include <Vesperon/SlideGrid/SlideGridView.h>

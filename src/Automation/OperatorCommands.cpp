@@ -2,7 +2,7 @@
 
 #include <CaptionKit/SermonCaptionController.h>
 #include <LiveKit/LiveController.h>
-#include <MediaKit/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
 #include <RemoteKit/PhoneRemote.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>

@@ -2,7 +2,7 @@
 
 #include "BackupKeys.h"
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Json/JsonValue.h>
 #include <Platform/Storage/FolderWalk.h>
 #include <Platform/Json/JsonWriter.h>

@@ -3,7 +3,7 @@
 #include "BackupKeys.h"
 #include "BackupLog.h"
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Processes/ProcessPools.h>
 #include <Platform/Settings/Settings.h>
 

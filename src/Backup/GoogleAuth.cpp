@@ -5,7 +5,7 @@
 #include "GoogleReply.h"
 #include "LoopbackListener.h"
 
-#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/Playback/FutureHandoff.h>
 #include <Platform/Json/JsonValue.h>
 #include <Platform/Processes/ProcessPools.h>
 

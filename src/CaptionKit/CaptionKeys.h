@@ -3,7 +3,7 @@
 #include "TranslationSettings.h"
 
 #include <Platform/Settings/SettingKey.h>
-#include <RenderKit/CaptionPriority.h>
+#include <RenderKit/Captions/CaptionPriority.h>
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RenderKit/CaptionPriority.h>
+#include <RenderKit/Captions/CaptionPriority.h>
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "DefaultTranscriber.h"
 #include "TranslationKeyStoring.h"
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Core/Error.h>
 #include <Platform/Storage/FileIO.h>
 #include <Platform/Storage/FileReveal.h>

@@ -7,7 +7,7 @@
 #include "CaptionTranslationPort.h"
 #include "SermonTranscribing.h"
 
-#include <RenderKit/CaptionPriority.h>
+#include <RenderKit/Captions/CaptionPriority.h>
 
 #include <QDateTime>
 #include <QHash>

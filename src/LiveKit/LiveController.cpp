@@ -1,19 +1,19 @@
 #include "LiveController.h"
 
-#include "CaptureAndPage.h"
-#include "ClockAndNotice.h"
-#include "DocumentSession.h"
-#include "LiveCaptionSink.h"
+#include <LiveKit/Capture/CaptureAndPage.h>
+#include <LiveKit/Clock/ClockAndNotice.h>
+#include <LiveKit/Editor/DocumentSession.h>
+#include <LiveKit/Captions/LiveCaptionSink.h>
 #include "LiveKitLog.h"
-#include "LiveSettings.h"
-#include "MediaOnAir.h"
-#include "OutputOptions.h"
-#include "PreServiceController.h"
-#include "PreviewPicture.h"
-#include "RunningOrder.h"
-#include "SlideClipboard.h"
-#include "SongEdits.h"
-#include "WebPageStore.h"
+#include <LiveKit/Settings/LiveSettings.h>
+#include <LiveKit/Media/MediaOnAir.h>
+#include <LiveKit/Outputs/OutputOptions.h>
+#include <LiveKit/PreService/PreServiceController.h>
+#include <LiveKit/Control/PreviewPicture.h>
+#include <LiveKit/Playlists/RunningOrder.h>
+#include <LiveKit/Editor/SlideClipboard.h>
+#include <LiveKit/Editor/SongEdits.h>
+#include <LiveKit/WebPages/WebPageStore.h>
 
 #include <CaptionKit/SermonCaptionController.h>
 #include <Platform/Log/Assert.h>

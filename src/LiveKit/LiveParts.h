@@ -1,9 +1,9 @@
 #pragma once
 
-#include <LiveKit/CaptureAndPage.h>
-#include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/Capture/CaptureAndPage.h>
+#include <LiveKit/Clock/ClockAndNotice.h>
 #include <LiveKit/LiveController.h>
-#include <LiveKit/OutputOptions.h>
+#include <LiveKit/Outputs/OutputOptions.h>
 
 namespace vesperon {
 

@@ -2,10 +2,10 @@
 
 #include "OutputHostProtocol.h"
 
-#include <LiveKit/LiveOutputs.h>
+#include <LiveKit/Outputs/LiveOutputs.h>
 #include <OutputKit/Outputs/DisplayProvider.h>
-#include <RenderKit/OutputState.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Outputs/OutputState.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <QLoggingCategory>
 #include <QObject>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <LiveKit/OutputConfiguration.h>
-#include <LiveKit/OutputTransport.h>
-#include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/NDIError.h>
-#include <RenderKit/OutputState.h>
-#include <RenderKit/PlaybackReading.h>
-#include <RenderKit/SlideTheme.h>
+#include <LiveKit/Outputs/OutputConfiguration.h>
+#include <LiveKit/Outputs/OutputTransport.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
+#include <RenderKit/Broadcast/NDIError.h>
+#include <RenderKit/Outputs/OutputState.h>
+#include <RenderKit/Outputs/PlaybackReading.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Values/MediaCue.h>
 
 #include <OutputKit/WebPages/WebPageProtocol.h>

@@ -2,16 +2,16 @@
 
 #include "OutputHostProtocol.h"
 
-#include <LiveKit/OutputConfiguration.h>
-#include <LiveKit/OutputTransport.h>
-#include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/ClockState.h>
-#include <RenderKit/MessageState.h>
-#include <RenderKit/NDIError.h>
-#include <RenderKit/OutputState.h>
-#include <RenderKit/PlaybackReading.h>
-#include <RenderKit/SlideTheme.h>
-#include <RenderKit/StageLayout.h>
+#include <LiveKit/Outputs/OutputConfiguration.h>
+#include <LiveKit/Outputs/OutputTransport.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
+#include <RenderKit/Clock/ClockState.h>
+#include <RenderKit/Clock/MessageState.h>
+#include <RenderKit/Broadcast/NDIError.h>
+#include <RenderKit/Outputs/OutputState.h>
+#include <RenderKit/Outputs/PlaybackReading.h>
+#include <RenderKit/Slides/SlideTheme.h>
+#include <RenderKit/Stage/StageLayout.h>
 #include <SongKit/Model/SongTypes.h>
 #include <SongKit/Model/TextTemplate.h>
 #include <SongKit/Values/MediaCue.h>

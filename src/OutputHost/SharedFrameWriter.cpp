@@ -2,7 +2,7 @@
 
 #include "SharedFrameLayout.h"
 
-#include <MediaKit/VideoFrameConversion.h>
+#include <MediaKit/Thumbnails/VideoFrameConversion.h>
 #include <OutputKit/Media/FrameRelay.h>
 #include <Platform/Processes/ProcessPools.h>
 

@@ -7,7 +7,7 @@
 #include "RemoteState.h"
 
 #include <OutputKit/Stage/StageFeed.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <QDateTime>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "RemotePictures.h"
 
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/MediaThumbnail.h>
-#include <MediaKit/ThumbnailCache.h>
-#include <RenderKit/SlideRenderer.h>
-#include <RenderKit/StillImageCache.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/Thumbnails/MediaThumbnail.h>
+#include <MediaKit/Thumbnails/ThumbnailCache.h>
+#include <RenderKit/Slides/SlideRenderer.h>
+#include <RenderKit/Pictures/StillImageCache.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailCache.h>
 #include <SongKit/Model/Slide.h>
 #include <Platform/Processes/ProcessPools.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <RenderKit/OutputState.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Outputs/OutputState.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/LiveOutputs.h>
+#include <LiveKit/Outputs/LiveOutputs.h>
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // the files it lists below the data folders.
 #include <Backup/BackupPlan.h>
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Settings/Settings.h>
 #include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>

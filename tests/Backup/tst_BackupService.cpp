@@ -6,7 +6,7 @@
 
 #include <Backup/BackupService.h>
 #include <Backup/DriveClient.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Settings/Settings.h>
 #include <Support/FileSizeLimit.h>
 #include <Support/SettingsSandbox.h>

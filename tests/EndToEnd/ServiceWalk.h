@@ -5,7 +5,7 @@
 // from the root window of the X server (or, offscreen, of the output window
 // inside the program) judged by ink and colour with tolerance.
 
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Stage/StageLayout.h>
 #include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
 #include <Support/ChildHome.h>
 #include <Support/OffscreenScreens.h>

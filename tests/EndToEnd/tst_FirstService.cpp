@@ -16,8 +16,8 @@
 // keeps those of a passing run too.
 #include "ServiceWalk.h"
 
-#include <RenderKit/MessageState.h>
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Clock/MessageState.h>
+#include <RenderKit/Stage/StageLayout.h>
 #include <SongKit/Authoring/SongBuilder.h>
 #include <SongKit/Model/SongCodec.h>
 #include <SongKit/ProPresenter/Pro6Document.h>

@@ -12,7 +12,7 @@
 // control side may stand on a display that shows an output.
 #include "ServiceWalk.h"
 
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Stage/StageLayout.h>
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
 #include <SongKit/Text/LyricSplitter.h>

@@ -2,9 +2,9 @@
 
 #include "LiveFixtures.h"
 
-#include <LiveKit/DocumentSession.h>
-#include <LiveKit/RunningOrder.h>
-#include <LiveKit/SongEdits.h>
+#include <LiveKit/Editor/DocumentSession.h>
+#include <LiveKit/Playlists/RunningOrder.h>
+#include <LiveKit/Editor/SongEdits.h>
 #include <Platform/Storage/BackgroundWriter.h>
 #include <SongKit/Model/SongCodec.h>
 

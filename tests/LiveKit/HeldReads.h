@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/DocumentSession.h>
+#include <LiveKit/Editor/DocumentSession.h>
 
 #include <QCoreApplication>
 #include <QHash>

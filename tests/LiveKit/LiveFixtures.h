@@ -2,13 +2,13 @@
 
 #include "RecordingOutputs.h"
 
-#include <LiveKit/CaptureAndPage.h>
-#include <LiveKit/ClockAndNotice.h>
-#include <LiveKit/DocumentSession.h>
+#include <LiveKit/Capture/CaptureAndPage.h>
+#include <LiveKit/Clock/ClockAndNotice.h>
+#include <LiveKit/Editor/DocumentSession.h>
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveParts.h>
-#include <LiveKit/MediaOnAir.h>
-#include <MediaKit/MediaItem.h>
+#include <LiveKit/Media/MediaOnAir.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <SongKit/Values/CCLIInfo.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Values/RVColor.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <LiveKit/LiveOutputs.h>
-#include <RenderKit/OutputState.h>
-#include <RenderKit/SlideTheme.h>
+#include <LiveKit/Outputs/LiveOutputs.h>
+#include <RenderKit/Outputs/OutputState.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "EditingFixtures.h"
 
-#include <LiveKit/BulkResize.h>
-#include <LiveKit/DocumentSession.h>
+#include <LiveKit/Editor/BulkResize.h>
+#include <LiveKit/Editor/DocumentSession.h>
 #include <Platform/Storage/BackgroundWriter.h>
 #include <Support/Pro6Xml.h>
 

@@ -1,7 +1,7 @@
 #include "LiveFixtures.h"
 
-#include <LiveKit/CaptionPolicy.h>
-#include <LiveKit/DocumentSession.h>
+#include <LiveKit/Captions/CaptionPolicy.h>
+#include <LiveKit/Editor/DocumentSession.h>
 #include <Support/SongFixtures.h>
 
 #include <QTest>

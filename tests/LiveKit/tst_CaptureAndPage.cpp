@@ -1,6 +1,6 @@
 #include "RecordingOutputs.h"
 
-#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/Capture/CaptureAndPage.h>
 
 #include <QTest>
 

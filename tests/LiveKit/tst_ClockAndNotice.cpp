@@ -1,6 +1,6 @@
 #include "RecordingOutputs.h"
 
-#include <LiveKit/ClockAndNotice.h>
+#include <LiveKit/Clock/ClockAndNotice.h>
 
 #include <QTest>
 

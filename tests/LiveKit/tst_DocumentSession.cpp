@@ -1,7 +1,7 @@
 #include "EditingFixtures.h"
 #include "HeldReads.h"
 
-#include <LiveKit/DocumentSession.h>
+#include <LiveKit/Editor/DocumentSession.h>
 #include <Platform/Core/Error.h>
 #include <Platform/Storage/FileIO.h>
 #include <SongKit/Model/GroupPreset.h>

@@ -1,6 +1,6 @@
 #include "LiveFixtures.h"
 
-#include <LiveKit/DocumentUndo.h>
+#include <LiveKit/Editor/DocumentUndo.h>
 #include <SongKit/Model/SongCodec.h>
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "LiveFixtures.h"
 
-#include <LiveKit/ClockAndNotice.h>
-#include <LiveKit/ClockEdits.h>
+#include <LiveKit/Clock/ClockAndNotice.h>
+#include <LiveKit/Clock/ClockEdits.h>
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "LiveFixtures.h"
 
-#include <LiveKit/ClockAndNotice.h>
-#include <LiveKit/DocumentSession.h>
+#include <LiveKit/Clock/ClockAndNotice.h>
+#include <LiveKit/Editor/DocumentSession.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "LiveFixtures.h"
 
-#include <LiveKit/CaptureAndPage.h>
-#include <LiveKit/ClockAndNotice.h>
-#include <LiveKit/DocumentSession.h>
-#include <LiveKit/MediaOnAir.h>
+#include <LiveKit/Capture/CaptureAndPage.h>
+#include <LiveKit/Clock/ClockAndNotice.h>
+#include <LiveKit/Editor/DocumentSession.h>
+#include <LiveKit/Media/MediaOnAir.h>
 #include <QTest>
 
 using namespace vesperon;

@@ -1,9 +1,9 @@
 #include "LiveFixtures.h"
 
-#include <LiveKit/CaptureAndPage.h>
-#include <LiveKit/DocumentSession.h>
-#include <LiveKit/MediaOnAir.h>
-#include <MediaKit/MediaSettings.h>
+#include <LiveKit/Capture/CaptureAndPage.h>
+#include <LiveKit/Editor/DocumentSession.h>
+#include <LiveKit/Media/MediaOnAir.h>
+#include <MediaKit/MediaBin/MediaSettings.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

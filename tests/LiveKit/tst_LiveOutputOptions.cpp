@@ -1,7 +1,7 @@
 #include "LiveFixtures.h"
 
-#include <LiveKit/OutputOptions.h>
-#include <MediaKit/AudioEngine.h>
+#include <LiveKit/Outputs/OutputOptions.h>
+#include <MediaKit/Audio/AudioEngine.h>
 #include <MediaKit/FakeAudioBackend.h>
 
 #include <QSignalSpy>

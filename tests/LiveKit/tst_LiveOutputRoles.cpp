@@ -1,6 +1,6 @@
 #include "LiveFixtures.h"
 
-#include <LiveKit/DocumentSession.h>
+#include <LiveKit/Editor/DocumentSession.h>
 
 #include <QSignalSpy>
 #include <QTest>

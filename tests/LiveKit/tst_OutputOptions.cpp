@@ -1,6 +1,6 @@
 #include "RecordingOutputs.h"
 
-#include <LiveKit/OutputOptions.h>
+#include <LiveKit/Outputs/OutputOptions.h>
 
 #include <Platform/Settings/Settings.h>
 

@@ -2,7 +2,7 @@
 // tick() with the rig's clock, over recording outputs.
 #include "LiveFixtures.h"
 
-#include <LiveKit/PreServiceController.h>
+#include <LiveKit/PreService/PreServiceController.h>
 #include <Platform/Settings/Settings.h>
 
 #include <QSignalSpy>

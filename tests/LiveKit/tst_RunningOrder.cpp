@@ -1,6 +1,6 @@
 #include "EditingFixtures.h"
 
-#include <LiveKit/DocumentSession.h>
+#include <LiveKit/Editor/DocumentSession.h>
 #include <Platform/Processes/ProcessPools.h>
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "EditingFixtures.h"
 
-#include <LiveKit/DocumentSession.h>
-#include <LiveKit/SlideClipboard.h>
+#include <LiveKit/Editor/DocumentSession.h>
+#include <LiveKit/Editor/SlideClipboard.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/TextElement.h>
 

@@ -1,6 +1,6 @@
 #include "EditingFixtures.h"
 
-#include <LiveKit/DocumentSession.h>
+#include <LiveKit/Editor/DocumentSession.h>
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Values/SongArrangement.h>

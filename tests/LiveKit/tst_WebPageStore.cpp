@@ -2,10 +2,10 @@
 // move of the old single address, a stored list that cannot be read left as
 // it is, and the live controller's use of the store (sending out, marks,
 // deleting the current page, the address the outputs start with).
-#include <LiveKit/CaptureAndPage.h>
+#include <LiveKit/Capture/CaptureAndPage.h>
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/WebPageKeys.h>
-#include <LiveKit/WebPageStore.h>
+#include <LiveKit/WebPages/WebPageKeys.h>
+#include <LiveKit/WebPages/WebPageStore.h>
 
 #include <QSettings>
 #include <QSignalSpy>

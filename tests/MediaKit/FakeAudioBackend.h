@@ -3,7 +3,7 @@
 // A music-player backend without sound: players record what the engine asks
 // of them, and the test moves them along (position, end of file) by hand.
 
-#include <MediaKit/AudioBackend.h>
+#include <MediaKit/Audio/AudioBackend.h>
 
 #include <QList>
 #include <QMetaObject>

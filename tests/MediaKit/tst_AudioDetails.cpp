@@ -1,6 +1,6 @@
 #include "MediaTestSupport.h"
 
-#include <MediaKit/AudioDetails.h>
+#include <MediaKit/Audio/AudioDetails.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>

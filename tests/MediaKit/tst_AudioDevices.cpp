@@ -1,4 +1,4 @@
-#include <MediaKit/AudioDevices.h>
+#include <MediaKit/Audio/AudioDevices.h>
 
 #include <QTest>
 

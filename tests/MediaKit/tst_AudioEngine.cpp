@@ -1,6 +1,6 @@
 #include "FakeAudioBackend.h"
 
-#include <MediaKit/AudioEngine.h>
+#include <MediaKit/Audio/AudioEngine.h>
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "MediaTestSupport.h"
 
-#include <MediaKit/AudioOutputSetting.h>
+#include <MediaKit/Audio/AudioOutputSetting.h>
 
 #include <QSettings>
 #include <QTest>

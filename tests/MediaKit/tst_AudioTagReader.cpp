@@ -1,8 +1,8 @@
 #include "AudioFixtures.h"
 #include "MediaTestSupport.h"
 
-#include <MediaKit/AudioDetails.h>
-#include <MediaKit/AudioTagReader.h>
+#include <MediaKit/Audio/AudioDetails.h>
+#include <MediaKit/Audio/AudioTagReader.h>
 
 #include <QTest>
 

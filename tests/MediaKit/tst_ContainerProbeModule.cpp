@@ -2,8 +2,8 @@
 // program that links the media kit maps no FFmpeg library until it probes a
 // video or audio file, and a missing or foreign module is a clear error. The
 // module is found only where the program stands, and a probe keeps to its time.
-#include <MediaKit/ContainerProbeModule.h>
-#include <MediaKit/MediaProbe.h>
+#include <MediaKit/Probe/ContainerProbeModule.h>
+#include <MediaKit/Probe/MediaProbe.h>
 
 #include <Platform/Storage/FileIO.h>
 

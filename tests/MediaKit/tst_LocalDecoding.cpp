@@ -1,9 +1,9 @@
 #include "MediaTestSupport.h"
 
-#include <MediaKit/LocalDecoding.h>
-#include <MediaKit/MediaProbe.h>
-#include <MediaKit/PlayerSource.h>
-#include <MediaKit/VideoFrameGrabber.h>
+#include <MediaKit/Probe/LocalDecoding.h>
+#include <MediaKit/Probe/MediaProbe.h>
+#include <MediaKit/Playback/PlayerSource.h>
+#include <MediaKit/Thumbnails/VideoFrameGrabber.h>
 
 #include <Support/StreamDescriptions.h>
 

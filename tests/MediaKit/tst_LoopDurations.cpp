@@ -1,5 +1,5 @@
-#include <MediaKit/LoopDurations.h>
-#include <MediaKit/MediaProbe.h>
+#include <MediaKit/Playback/LoopDurations.h>
+#include <MediaKit/Probe/MediaProbe.h>
 
 #include <QAtomicInt>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "MediaTestSupport.h"
 
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 
 #include <QFileInfo>
 #include <QTest>

@@ -2,9 +2,9 @@
 
 #include <Support/FileSizeLimit.h>
 
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/MediaScanner.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaScanner.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,7 +1,7 @@
 // How MediaKit spells and compares locations: the spellings a path may take
 // on its way in all come out as one, and a folder asked about many paths
 // answers as the one-off check does.
-#include <MediaKit/MediaPaths.h>
+#include <MediaKit/MediaBin/MediaPaths.h>
 
 #include <QDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "MediaTestSupport.h"
 
-#include <MediaKit/MediaPlaylists.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 
 #include <Support/TestSupport.h>
 

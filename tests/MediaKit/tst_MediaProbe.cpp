@@ -3,8 +3,8 @@
 // libavformat; and the song layer asking through the installed probe. Hostile
 // files (playlists named like videos, FIFOs) answer as unplayable, in time,
 // opening nothing else and holding no thread of Qt's global pool.
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/MediaProbe.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/Probe/MediaProbe.h>
 
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/Values/MediaProbing.h>

@@ -1,7 +1,7 @@
 #include "MediaTestSupport.h"
 
-#include <MediaKit/MediaSettings.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/MediaSettings.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>

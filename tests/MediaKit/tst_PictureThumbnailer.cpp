@@ -1,6 +1,6 @@
 // Picture previews keep to the program's one picture limit: a picture that
 // can go on air gets a thumbnail, and one over the limit is refused and said so.
-#include <MediaKit/PictureThumbnailer.h>
+#include <MediaKit/Thumbnails/PictureThumbnailer.h>
 
 #include <Platform/Log/FailureNotices.h>
 

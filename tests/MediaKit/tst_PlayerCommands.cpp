@@ -1,7 +1,7 @@
 #include "MediaTestSupport.h"
 
-#include <MediaKit/PlayerCommands.h>
-#include <MediaKit/PlayerSource.h>
+#include <MediaKit/Playback/PlayerCommands.h>
+#include <MediaKit/Playback/PlayerSource.h>
 
 #include <QAudioOutput>
 #include <QMediaDevices>

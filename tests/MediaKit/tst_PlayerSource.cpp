@@ -1,6 +1,6 @@
 #include "MediaTestSupport.h"
 
-#include <MediaKit/PlayerSource.h>
+#include <MediaKit/Playback/PlayerSource.h>
 
 #include <QAudioOutput>
 #include <QMediaPlayer>

@@ -1,8 +1,8 @@
 #include "AudioFixtures.h"
 #include "MediaTestSupport.h"
 
-#include <MediaKit/AudioEngine.h>
-#include <MediaKit/QtAudioBackend.h>
+#include <MediaKit/Audio/AudioEngine.h>
+#include <MediaKit/Audio/QtAudioBackend.h>
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,8 +2,8 @@
 // the output's decoding lowered: GLib's shared streaming threads are made at
 // the GUI thread's priority even when a lowered thread plays first, and a
 // background player's tasks run on threads that end with it.
-#include <MediaKit/PlayerSource.h>
-#include <MediaKit/StreamingThreads.h>
+#include <MediaKit/Playback/PlayerSource.h>
+#include <MediaKit/Playback/StreamingThreads.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "MediaTestSupport.h"
 
-#include <MediaKit/ThumbnailCache.h>
-#include <MediaKit/VesperonStore.h>
-#include <MediaKit/VideoFrameGrabber.h>
+#include <MediaKit/Thumbnails/ThumbnailCache.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
+#include <MediaKit/Thumbnails/VideoFrameGrabber.h>
 
 #include <QImageReader>
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 
 #include <Support/FileSizeLimit.h>
 
-#include <MediaKit/FileMover.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/FileMover.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include <MediaKit/VideoFrameConversion.h>
+#include <MediaKit/Thumbnails/VideoFrameConversion.h>
 
 #include <QTest>
 #include <QVideoFrame>

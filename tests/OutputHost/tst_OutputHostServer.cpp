@@ -7,7 +7,7 @@
 
 #include <OutputHost/OutputHostServer.h>
 #include <OutputKit/Outputs/SlideOutputView.h>
-#include <RenderKit/ProgramRenderer.h>
+#include <RenderKit/Outputs/ProgramRenderer.h>
 #include <SongKit/Model/Shape.h>
 
 #include <Support/SongFixtures.h>

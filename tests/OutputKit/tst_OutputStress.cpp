@@ -2,7 +2,7 @@
 #include "SilentCursorBackend.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <OutputKit/Outputs/CursorConcealer.h>
 #include <OutputKit/Outputs/MainThreadWatchdog.h>
 #include <OutputKit/Outputs/OutputWindowController.h>

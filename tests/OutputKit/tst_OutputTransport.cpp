@@ -5,7 +5,7 @@
 #include <OutputKit/Outputs/MainThreadWatchdog.h>
 #include <OutputKit/Outputs/OutputWindowController.h>
 #include <Platform/Processes/ProcessPools.h>
-#include <RenderKit/StillImageCache.h>
+#include <RenderKit/Pictures/StillImageCache.h>
 
 #include <QGuiApplication>
 #include <QThreadPool>

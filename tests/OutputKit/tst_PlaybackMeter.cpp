@@ -3,7 +3,7 @@
 
 #include <OutputKit/Media/PlaybackMeter.h>
 
-#include <MediaKit/MediaProbe.h>
+#include <MediaKit/Probe/MediaProbe.h>
 
 #include <QGuiApplication>
 #include <QMediaPlayer>

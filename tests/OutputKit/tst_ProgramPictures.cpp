@@ -9,8 +9,8 @@
 #include <OutputKit/Outputs/SlideOutputView.h>
 #include <OutputKit/Outputs/SlideOutputViewAdapter.h>
 #include <OutputKit/Stage/StageOutputView.h>
-#include <RenderKit/ProgramRenderer.h>
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Outputs/ProgramRenderer.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>

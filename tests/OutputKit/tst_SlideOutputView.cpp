@@ -6,7 +6,7 @@
 
 #include <Platform/Processes/ProcessUsage.h>
 
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 
 #include <QGuiApplication>
 #include <QMediaPlayer>

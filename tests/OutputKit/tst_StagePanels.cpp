@@ -1,5 +1,5 @@
 #include <OutputKit/Stage/StagePanels.h>
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 #include <Support/SongFixtures.h>

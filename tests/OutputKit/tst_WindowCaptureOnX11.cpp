@@ -1,4 +1,4 @@
-#include <MediaKit/LocalDecoding.h>
+#include <MediaKit/Probe/LocalDecoding.h>
 #include <OutputKit/Capture/GStreamerWindowCapture.h>
 #include <OutputKit/Capture/WindowCapture.h>
 #include <Platform/Desktop/DesktopWindows.h>

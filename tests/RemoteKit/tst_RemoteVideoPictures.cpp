@@ -6,8 +6,8 @@
 #include <LiveKit/LiveFixtures.h>
 #include <OutputKit/OutputViewFixtures.h>
 
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/ThumbnailCache.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/Thumbnails/ThumbnailCache.h>
 #include <RemoteKit/PhoneRemote.h>
 #include <RemoteKit/RemotePictures.h>
 #include <Support/TestFiles.h>

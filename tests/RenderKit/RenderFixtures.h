@@ -2,7 +2,7 @@
 
 // Slides and pictures for the rendering tests.
 
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 
 #include <SongKit/Model/Shape.h>
 #include <SongKit/Model/Slide.h>

@@ -2,7 +2,7 @@
 // machine lacks, line spacing, outlines and shadows.
 #include "RenderFixtures.h"
 
-#include <RenderKit/AttributedTextLayout.h>
+#include <RenderKit/Slides/AttributedTextLayout.h>
 
 #include <SongKit/Text/FontAvailability.h>
 

@@ -1,4 +1,4 @@
-#include <RenderKit/BroadcastStyle.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "RenderFixtures.h"
 
-#include <RenderKit/BroadcastFeed.h>
-#include <RenderKit/CaptionOverlay.h>
-#include <RenderKit/OverlayText.h>
+#include <RenderKit/Broadcast/BroadcastFeed.h>
+#include <RenderKit/Captions/CaptionOverlay.h>
+#include <RenderKit/Slides/OverlayText.h>
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "RenderFixtures.h"
 
-#include <RenderKit/ClockOverlay.h>
-#include <RenderKit/ClockTicker.h>
+#include <RenderKit/Clock/ClockOverlay.h>
+#include <RenderKit/Clock/ClockTicker.h>
 
 #include <QPainter>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include <RenderKit/ClockState.h>
+#include <RenderKit/Clock/ClockState.h>
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // The glyph picture cache stays within its byte budget and never keeps giant glyphs.
-#include <RenderKit/GlyphPictureCache.h>
+#include <RenderKit/Slides/GlyphPictureCache.h>
 
 #include <QFont>
 #include <QGlyphRun>

@@ -1,8 +1,8 @@
 // The decoded-image caches: size classes, bounds under many pictures, failed
 // files, changed files, orientation, the allocation limit, and decoding ahead.
-#include <RenderKit/ImageCache.h>
-#include <RenderKit/SlideRenderer.h>
-#include <RenderKit/StillImageCache.h>
+#include <RenderKit/Pictures/ImageCache.h>
+#include <RenderKit/Slides/SlideRenderer.h>
+#include <RenderKit/Pictures/StillImageCache.h>
 
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>

@@ -1,7 +1,7 @@
 #include "RenderFixtures.h"
 
-#include <RenderKit/MessageOverlay.h>
-#include <RenderKit/OverlayText.h>
+#include <RenderKit/Clock/MessageOverlay.h>
+#include <RenderKit/Slides/OverlayText.h>
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include <RenderKit/MessageState.h>
+#include <RenderKit/Clock/MessageState.h>
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "RenderFixtures.h"
 
-#include <RenderKit/OutputEscapeButton.h>
+#include <RenderKit/Outputs/OutputEscapeButton.h>
 
 #include <QPainter>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include <RenderKit/OutputHealth.h>
-#include <RenderKit/SystemLoadMeter.h>
+#include <RenderKit/Outputs/OutputHealth.h>
+#include <RenderKit/Outputs/SystemLoadMeter.h>
 
 #include <QSignalSpy>
 #include <QTest>

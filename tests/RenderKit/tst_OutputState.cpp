@@ -1,6 +1,6 @@
 #include "RenderFixtures.h"
 
-#include <RenderKit/OutputState.h>
+#include <RenderKit/Outputs/OutputState.h>
 #include <SongKit/Model/Picture.h>
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include <RenderKit/PictureBuffers.h>
+#include <RenderKit/Pictures/PictureBuffers.h>
 
 #include <QTest>
 

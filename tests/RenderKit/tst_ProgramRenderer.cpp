@@ -1,7 +1,7 @@
 #include "RenderFixtures.h"
 
-#include <RenderKit/ProgramRenderer.h>
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Outputs/ProgramRenderer.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 
 #include <QTest>
 

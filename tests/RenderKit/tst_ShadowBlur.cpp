@@ -1,5 +1,5 @@
 // Soft shadows: the blur's spread, its colour and the reduced computation.
-#include <RenderKit/ShadowBlur.h>
+#include <RenderKit/Slides/ShadowBlur.h>
 
 #include <QPainter>
 #include <QTest>

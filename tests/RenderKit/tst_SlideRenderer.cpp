@@ -3,10 +3,10 @@
 // a viewer would see.
 #include "RenderFixtures.h"
 
-#include <RenderKit/AttributedTextLayout.h>
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Slides/AttributedTextLayout.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 
-#include <RenderKit/StillImageCache.h>
+#include <RenderKit/Pictures/StillImageCache.h>
 
 #include <SongKit/Model/Picture.h>
 

@@ -2,8 +2,8 @@
 // template sizes, capitals, shadow and outline precedence, shrinking to fit.
 #include "RenderFixtures.h"
 
-#include <RenderKit/AttributedTextLayout.h>
-#include <RenderKit/SlideTextStyling.h>
+#include <RenderKit/Slides/AttributedTextLayout.h>
+#include <RenderKit/Slides/SlideTextStyling.h>
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The slide theme's standard values and equality, and fitting a document into
 // outputs of other sizes with a safe-area margin.
-#include <RenderKit/SlideTheme.h>
-#include <RenderKit/SlideTransform.h>
+#include <RenderKit/Slides/SlideTheme.h>
+#include <RenderKit/Slides/SlideTransform.h>
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include <Platform/Json/JsonReader.h>
 #include <Platform/Json/JsonValue.h>
 #include <Platform/Json/JsonWriter.h>
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Stage/StageLayout.h>
 
 #include <QTest>
 

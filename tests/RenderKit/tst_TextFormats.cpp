@@ -1,6 +1,6 @@
 // Styled text in Qt's layout terms: fonts, character formats and paragraph
 // options, and text laid out with them.
-#include <RenderKit/TextFormats.h>
+#include <RenderKit/Slides/TextFormats.h>
 
 #include <Support/SongFixtures.h>
 

@@ -1,9 +1,9 @@
 // The media bin's lists per tab and source, the commit of a reorder, what a
 // click does per tab and output mode, the menus, and the texts it writes.
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/MediaPlaylists.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
 #include <ServiceKit/MediaBin/MediaBinKeys.h>
 #include <ServiceKit/MediaBin/MediaBinTexts.h>

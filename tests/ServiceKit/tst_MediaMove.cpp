@@ -1,8 +1,8 @@
-#include <MediaKit/AudioDetails.h>
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/MediaPlaylists.h>
-#include <MediaKit/MediaSettings.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/Audio/AudioDetails.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
+#include <MediaKit/MediaBin/MediaSettings.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <ServiceKit/Settings/MediaMove.h>
 #include <Support/TestFiles.h>
 

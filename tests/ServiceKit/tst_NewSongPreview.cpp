@@ -8,7 +8,7 @@
 
 #include "../Support/InkBounds.h"
 
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 #include <SongKit/Model/Song.h>
 
 #include <QTest>

@@ -1,5 +1,5 @@
 #include <LiveKit/LiveFixtures.h>
-#include <RenderKit/AttributedTextLayout.h>
+#include <RenderKit/Slides/AttributedTextLayout.h>
 #include <ServiceKit/NewSong/NewSongSheet.h>
 #include <ServiceKit/Control/ServiceCheckSources.h>
 #include <SongKit/Bible/BibleSlides.h>

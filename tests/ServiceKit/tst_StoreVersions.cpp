@@ -2,9 +2,9 @@
 // absent in what earlier releases wrote (read as before), and a newer one
 // refused with the message that names the store, the file kept for the later
 // release that wrote it.
-#include <MediaKit/AudioDetails.h>
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/MediaSettings.h>
+#include <MediaKit/Audio/AudioDetails.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/MediaBin/MediaSettings.h>
 #include <Platform/Storage/BackgroundWriter.h>
 #include <Platform/Core/Error.h>
 #include <Platform/Storage/StoreHealth.h>

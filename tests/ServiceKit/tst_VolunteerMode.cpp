@@ -4,7 +4,7 @@
 #include "../Support/SongFixtures.h"
 
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/AudioEngine.h>
+#include <MediaKit/Audio/AudioEngine.h>
 #include <Platform/Settings/Settings.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Volunteer/VolunteerMode.h>

@@ -2,12 +2,12 @@
 // the control window's first show, the window's size rules, the quit
 // protection wired to the window and the menus, and a crashed service restored.
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioEngine.h>
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/Audio/AudioEngine.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Storage/BackgroundWriter.h>
-#include <RenderKit/SystemLoadMeter.h>
+#include <RenderKit/Outputs/SystemLoadMeter.h>
 #include <ServiceKit/Bible/BibleLibrary.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Playlists/PlaylistStore.h>

@@ -4,7 +4,7 @@
 // sizes, the restore sheet and the setup guide.
 #include <Backup/BackupService.h>
 #include <Backup/DriveClient.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Support/SettingsSandbox.h>
 #include <Support/TestFiles.h>
 #include <Vesperon/Backup/BackupSettingsView.h>

@@ -2,7 +2,7 @@
 // has a picture, and no word or symbol on a button draws as an empty box
 // because no installed face has the character. Walked over the started
 // program's control window and the volunteer screen.
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Settings/Settings.h>
 #include <ServiceKit/Volunteer/VolunteerMode.h>
 #include <Support/SettingsSandbox.h>

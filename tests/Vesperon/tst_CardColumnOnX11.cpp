@@ -5,7 +5,7 @@
 #include "../Support/InkBounds.h"
 
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/AudioEngine.h>
+#include <MediaKit/Audio/AudioEngine.h>
 #include <MediaKit/FakeAudioBackend.h>
 #include <ServiceKit/Cards/PanelCard.h>
 #include <ServiceKit/Settings/SettingsStore.h>

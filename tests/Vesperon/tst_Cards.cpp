@@ -4,9 +4,9 @@
 // status figures, the music card's queue and device choice, and the web page
 // and window-capture tiles.
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/WebPageKeys.h>
-#include <LiveKit/WebPageStore.h>
-#include <MediaKit/AudioEngine.h>
+#include <LiveKit/WebPages/WebPageKeys.h>
+#include <LiveKit/WebPages/WebPageStore.h>
+#include <MediaKit/Audio/AudioEngine.h>
 #include <MediaKit/FakeAudioBackend.h>
 #include <Platform/Settings/Settings.h>
 #include <ServiceKit/Cards/PanelCard.h>

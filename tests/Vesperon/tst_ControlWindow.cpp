@@ -2,7 +2,7 @@
 // restarts, keys driving the live controller while it is on screen, and the
 // interim song view of its slide area.
 #include <LiveKit/LiveFixtures.h>
-#include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/Outputs/LiveOutputRoles.h>
 #include <LiveKit/RecordingOutputs.h>
 #include <Platform/Settings/Settings.h>
 #include <Platform/Storage/StoreHealth.h>

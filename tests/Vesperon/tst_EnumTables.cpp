@@ -1,12 +1,12 @@
 // Every enum the program stores or shows by name: each case reads back from its
 // word, no two cases share a word or a label, and a word no table has is none.
 #include <Backup/BackupPlan.h>
-#include <MediaKit/AudioEngine.h>
-#include <MediaKit/MediaShelf.h>
-#include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/CaptionPriority.h>
-#include <RenderKit/ClockState.h>
-#include <RenderKit/MessageState.h>
+#include <MediaKit/Audio/AudioEngine.h>
+#include <MediaKit/MediaBin/MediaShelf.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
+#include <RenderKit/Captions/CaptionPriority.h>
+#include <RenderKit/Clock/ClockState.h>
+#include <RenderKit/Clock/MessageState.h>
 #include <ServiceKit/Settings/SettingsStore.h>
 #include <SongKit/Model/TextTemplate.h>
 #include <SongKit/Values/MediaCue.h>

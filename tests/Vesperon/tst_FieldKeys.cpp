@@ -6,7 +6,7 @@
 // on air stays where it is.
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Settings/Settings.h>
 #include <ServiceKit/Editor/SlideEditorModel.h>
 #include <ServiceKit/Volunteer/VolunteerMode.h>

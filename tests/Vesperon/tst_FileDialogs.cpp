@@ -3,8 +3,8 @@
 // or the documents folder, pictures and media in the media folder, never the
 // folder the program happened to be started from.
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Settings/MediaMove.h>
 #include <ServiceKit/Settings/SettingsStore.h>

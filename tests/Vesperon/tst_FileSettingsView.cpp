@@ -1,4 +1,4 @@
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Library/SongImporter.h>
 #include <Support/SettingsSandbox.h>

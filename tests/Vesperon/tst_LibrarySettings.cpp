@@ -2,8 +2,8 @@
 // and back with the status line it leaves, the song and shelf counts with the
 // songs that have no content, and opening the data folder.
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Settings/MediaMove.h>
 #include <SongKit/Model/SongCodec.h>

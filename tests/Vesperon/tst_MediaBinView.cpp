@@ -3,10 +3,10 @@
 // drops of folders and files, and a reorder made with the mouse that ends in
 // "media-order.json".
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/AudioDetails.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/MediaPlaylists.h>
-#include <MediaKit/ThumbnailCache.h>
+#include <MediaKit/Audio/AudioDetails.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
+#include <MediaKit/Thumbnails/ThumbnailCache.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
 #include <Support/SettingsSandbox.h>
 #include <Vesperon/MediaBin/MediaBinItemModel.h>

@@ -7,10 +7,10 @@
 #include "../Support/TestClips.h"
 
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/AudioDetails.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/MediaPlaylists.h>
-#include <MediaKit/ThumbnailCache.h>
+#include <MediaKit/Audio/AudioDetails.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
+#include <MediaKit/Thumbnails/ThumbnailCache.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
 #include <ServiceKit/Settings/SettingsStore.h>
 #include <Support/SettingsSandbox.h>

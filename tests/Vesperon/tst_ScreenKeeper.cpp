@@ -3,7 +3,7 @@
 // window at the left screen's right edge, opening each kind of popover,
 // menu, sheet and tooltip and the settings window.
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Settings/Settings.h>
 #include <SongKit/Model/GroupPalette.h>
 #include <Support/OffscreenScreens.h>

@@ -2,10 +2,10 @@
 // features under one name would overwrite each other's stored values.
 #include <Backup/BackupKeys.h>
 #include <CaptionKit/CaptionKeys.h>
-#include <LiveKit/LiveSettingKeys.h>
-#include <LiveKit/PreServiceKeys.h>
-#include <LiveKit/WebPageKeys.h>
-#include <MediaKit/MediaKeys.h>
+#include <LiveKit/Settings/LiveSettingKeys.h>
+#include <LiveKit/PreService/PreServiceKeys.h>
+#include <LiveKit/WebPages/WebPageKeys.h>
+#include <MediaKit/MediaBin/MediaKeys.h>
 #include <Platform/Settings/SettingKey.h>
 #include <ServiceKit/Cards/CardKeys.h>
 #include <ServiceKit/Settings/GeneralKeys.h>

@@ -2,8 +2,8 @@
 // a fixed size, the logo chosen, cancelled and cleared and handed to the
 // outputs, and the quit button.
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Settings/MediaMove.h>
 #include <ServiceKit/Settings/SettingsStore.h>

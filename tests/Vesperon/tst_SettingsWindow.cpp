@@ -3,7 +3,7 @@
 // tab's way back to the welcome guide, and the session's background
 // following a move of the media folder.
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Storage/BackgroundWriter.h>
 #include <Platform/Settings/Settings.h>
 #include <ServiceKit/Settings/MediaMove.h>

@@ -3,7 +3,7 @@
 // column widths are kept, Escape and the live keys stay inside it, "완료"
 // saves before it closes, rows reorder by mouse and the inspector's rows edit
 // the box.
-#include <RenderKit/AttributedTextLayout.h>
+#include <RenderKit/Slides/AttributedTextLayout.h>
 #include <LiveKit/EditingFixtures.h>
 
 #include <Support/SettingsSandbox.h>

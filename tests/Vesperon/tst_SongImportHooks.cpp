@@ -1,5 +1,5 @@
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Library/SongImporter.h>
 #include <Vesperon/Control/ControlSheets.h>

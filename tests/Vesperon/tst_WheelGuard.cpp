@@ -4,7 +4,7 @@
 // changes nothing, not even a stored setting; a field with the focus takes it.
 #include <LiveKit/LiveController.h>
 #include <LiveKit/LiveFixtures.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Settings/Settings.h>
 #include <ServiceKit/Editor/SlideEditorModel.h>
 #include <Vesperon/Application.h>

@@ -1,6 +1,6 @@
 #include "CaptionPolicy.h"
 
-#include <RenderKit/CaptionOverlay.h>
+#include <RenderKit/Captions/CaptionOverlay.h>
 
 namespace vesperon::CaptionPolicy {
 

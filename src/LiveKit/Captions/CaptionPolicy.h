@@ -1,7 +1,7 @@
 #pragma once
 
-#include <RenderKit/BroadcastFeed.h>
-#include <RenderKit/OutputState.h>
+#include <RenderKit/Broadcast/BroadcastFeed.h>
+#include <RenderKit/Outputs/OutputState.h>
 
 #include <QString>
 

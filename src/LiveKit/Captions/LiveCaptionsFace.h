@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/LiveCaptionSink.h>
+#include <LiveKit/Captions/LiveCaptionSink.h>
 
 #include <CaptionKit/SermonCaptionController.h>
 

@@ -1,8 +1,8 @@
 #include "CaptureAndPage.h"
 
-#include "OutputFeeds.h"
-#include "OutputTransport.h"
-#include "WebPageStore.h"
+#include <LiveKit/Outputs/OutputFeeds.h>
+#include <LiveKit/Outputs/OutputTransport.h>
+#include <LiveKit/WebPages/WebPageStore.h>
 
 #include <Platform/Log/Assert.h>
 

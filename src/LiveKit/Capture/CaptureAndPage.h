@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LiveChanges.h"
+#include <LiveKit/Control/LiveChanges.h>
 
 #include <QUrl>
 #include <QUuid>

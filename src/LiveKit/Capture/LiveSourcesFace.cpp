@@ -1,7 +1,7 @@
 #include "LiveSourcesFace.h"
 
 #include "CaptureAndPage.h"
-#include "WebPageStore.h"
+#include <LiveKit/WebPages/WebPageStore.h>
 
 #include <utility>
 

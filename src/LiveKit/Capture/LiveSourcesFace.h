@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/WebPageStore.h>
+#include <LiveKit/WebPages/WebPageStore.h>
 
 #include <QList>
 #include <QSet>

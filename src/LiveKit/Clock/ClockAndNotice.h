@@ -1,9 +1,9 @@
 #pragma once
 
-#include "LiveChanges.h"
+#include <LiveKit/Control/LiveChanges.h>
 
-#include <RenderKit/ClockState.h>
-#include <RenderKit/MessageState.h>
+#include <RenderKit/Clock/ClockState.h>
+#include <RenderKit/Clock/MessageState.h>
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <RenderKit/ClockState.h>
-#include <RenderKit/MessageState.h>
+#include <RenderKit/Clock/ClockState.h>
+#include <RenderKit/Clock/MessageState.h>
 
 #include <functional>
 #include <optional>

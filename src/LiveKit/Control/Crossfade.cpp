@@ -1,6 +1,6 @@
 #include "Crossfade.h"
 
-#include "LiveSettings.h"
+#include <LiveKit/Settings/LiveSettings.h>
 
 #include <algorithm>
 #include <optional>

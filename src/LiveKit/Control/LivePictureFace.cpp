@@ -1,9 +1,9 @@
 #include "LivePictureFace.h"
 
 #include "Crossfade.h"
-#include "SlideTemplate.h"
+#include <LiveKit/Templates/SlideTemplate.h>
 #include "StatePublisher.h"
-#include "ThumbnailGeneration.h"
+#include <LiveKit/SlideGrid/ThumbnailGeneration.h>
 
 #include <utility>
 

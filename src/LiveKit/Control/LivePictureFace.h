@@ -1,9 +1,9 @@
 #pragma once
 
-#include <LiveKit/SlideTemplate.h>
-#include <LiveKit/StatePublisher.h>
+#include <LiveKit/Templates/SlideTemplate.h>
+#include <LiveKit/Control/StatePublisher.h>
 
-#include <RenderKit/OutputState.h>
+#include <RenderKit/Outputs/OutputState.h>
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RenderKit/OutputState.h>
+#include <RenderKit/Outputs/OutputState.h>
 #include <SongKit/Values/MediaCue.h>
 
 #include <functional>

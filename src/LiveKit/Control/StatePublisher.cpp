@@ -1,14 +1,14 @@
 #include "StatePublisher.h"
 
-#include "CaptureAndPage.h"
-#include "ClockAndNotice.h"
-#include "LiveCaptionSink.h"
+#include <LiveKit/Capture/CaptureAndPage.h>
+#include <LiveKit/Clock/ClockAndNotice.h>
+#include <LiveKit/Captions/LiveCaptionSink.h>
 #include "LiveChanges.h"
-#include "MediaOnAir.h"
-#include "OutputStateSink.h"
+#include <LiveKit/Media/MediaOnAir.h>
+#include <LiveKit/Outputs/OutputStateSink.h>
 
 #include <Platform/Log/Assert.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <utility>
 

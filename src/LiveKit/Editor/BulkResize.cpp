@@ -1,6 +1,6 @@
 #include "BulkResize.h"
 
-#include "LiveKitLog.h"
+#include <LiveKit/LiveKitLog.h>
 
 #include <Platform/Core/Error.h>
 #include <SongKit/Authoring/SongLoader.h>

@@ -1,9 +1,9 @@
 #include "DocumentSaving.h"
 
 #include "DocumentSession.h"
-#include "LiveKitLog.h"
+#include <LiveKit/LiveKitLog.h>
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Storage/BackgroundWriter.h>
 #include <Platform/Core/Error.h>
 #include <SongKit/Model/Song.h>

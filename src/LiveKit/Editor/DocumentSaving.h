@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/BulkResize.h>
+#include <LiveKit/Editor/BulkResize.h>
 
 #include <SongKit/Model/LibraryItem.h>
 

@@ -1,10 +1,10 @@
 #include "DocumentSession.h"
 
-#include "LiveController.h"
-#include "LiveParts.h"
-#include "LiveKitLog.h"
-#include "RunningOrder.h"
-#include "SlideSections.h"
+#include <LiveKit/LiveController.h>
+#include <LiveKit/LiveParts.h>
+#include <LiveKit/LiveKitLog.h>
+#include <LiveKit/Playlists/RunningOrder.h>
+#include <LiveKit/SlideGrid/SlideSections.h>
 
 #include <Platform/Log/Assert.h>
 #include <Platform/Storage/BackgroundWriter.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <LiveKit/BulkResize.h>
-#include <LiveKit/DocumentSaving.h>
-#include <LiveKit/DocumentUndo.h>
-#include <LiveKit/SlideSection.h>
-#include <LiveKit/SongReading.h>
+#include <LiveKit/Editor/BulkResize.h>
+#include <LiveKit/Editor/DocumentSaving.h>
+#include <LiveKit/Editor/DocumentUndo.h>
+#include <LiveKit/SlideGrid/SlideSection.h>
+#include <LiveKit/Editor/SongReading.h>
 
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Values/SongArrangement.h>

@@ -1,6 +1,6 @@
 #include "DocumentUndo.h"
 
-#include "LiveKitLog.h"
+#include <LiveKit/LiveKitLog.h>
 
 #include <SongKit/Model/Song.h>
 #include <SongKit/Model/SongCodec.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <LiveKit/DocumentSession.h>
-#include <LiveKit/SongEdits.h>
+#include <LiveKit/Editor/DocumentSession.h>
+#include <LiveKit/Editor/SongEdits.h>
 
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <SongKit/Model/LibraryItem.h>
 #include <SongKit/Model/Song.h>
 #include <SongKit/Values/MediaCue.h>

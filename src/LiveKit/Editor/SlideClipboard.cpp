@@ -1,6 +1,6 @@
 #include "SlideClipboard.h"
 
-#include "LiveKitLog.h"
+#include <LiveKit/LiveKitLog.h>
 
 #include <Platform/Core/Error.h>
 #include <SongKit/Model/Picture.h>

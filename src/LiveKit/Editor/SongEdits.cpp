@@ -1,13 +1,13 @@
 #include "SongEdits.h"
 
 #include "DocumentSession.h"
-#include "LiveController.h"
-#include "LiveParts.h"
-#include "MediaOnAir.h"
+#include <LiveKit/LiveController.h>
+#include <LiveKit/LiveParts.h>
+#include <LiveKit/Media/MediaOnAir.h>
 #include "SlideClipboard.h"
-#include "SlidePlacement.h"
+#include <LiveKit/SlideGrid/SlidePlacement.h>
 
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <SongKit/Model/GroupPreset.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>

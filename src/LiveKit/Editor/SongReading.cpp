@@ -1,6 +1,6 @@
 #include "SongReading.h"
 
-#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/Playback/FutureHandoff.h>
 #include <Platform/Core/Error.h>
 #include <Platform/Processes/ProcessPools.h>
 #include <SongKit/Authoring/SongLoader.h>

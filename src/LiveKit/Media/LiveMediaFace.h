@@ -1,8 +1,8 @@
 #pragma once
 
-#include <LiveKit/MediaOnAir.h>
+#include <LiveKit/Media/MediaOnAir.h>
 
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <SongKit/Values/MediaCue.h>
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "MediaOnAir.h"
 
-#include "OutputTransport.h"
+#include <LiveKit/Outputs/OutputTransport.h>
 
-#include <MediaKit/MediaSettings.h>
+#include <MediaKit/MediaBin/MediaSettings.h>
 #include <Platform/Log/Assert.h>
 
 namespace vesperon {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "LiveChanges.h"
+#include <LiveKit/Control/LiveChanges.h>
 
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/MediaRelocation.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/MediaBin/MediaRelocation.h>
 #include <SongKit/Values/MediaCue.h>
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "LiveOutputRoles.h"
 
-#include "LiveKitLog.h"
+#include <LiveKit/LiveKitLog.h>
 
 #include <QPointer>
 #include <QSet>

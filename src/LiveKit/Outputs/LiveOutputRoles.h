@@ -3,8 +3,8 @@
 #include "OutputDisplays.h"
 #include "OutputConfiguration.h"
 
-#include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <QObject>
 #include <QString>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <LiveKit/LiveOutputRoles.h>
+#include <LiveKit/Outputs/LiveOutputRoles.h>
 
-#include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/NDIError.h>
-#include <RenderKit/PlaybackReading.h>
-#include <RenderKit/SystemLoad.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
+#include <RenderKit/Broadcast/NDIError.h>
+#include <RenderKit/Outputs/PlaybackReading.h>
+#include <RenderKit/Outputs/SystemLoad.h>
 
 #include <QList>
 #include <QString>

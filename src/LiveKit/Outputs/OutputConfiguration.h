@@ -1,9 +1,9 @@
 #pragma once
 
 #include <Platform/Core/EnumTable.h>
-#include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/SlideTheme.h>
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
+#include <RenderKit/Slides/SlideTheme.h>
+#include <RenderKit/Stage/StageLayout.h>
 
 #include <QList>
 #include <QSizeF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/NDIError.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
+#include <RenderKit/Broadcast/NDIError.h>
 
 #include <QUrl>
 

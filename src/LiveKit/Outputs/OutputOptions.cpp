@@ -1,11 +1,11 @@
 #include "OutputOptions.h"
 
-#include "LiveKitLog.h"
-#include "LiveSettings.h"
+#include <LiveKit/LiveKitLog.h>
+#include <LiveKit/Settings/LiveSettings.h>
 #include "OutputFeeds.h"
 #include "OutputTransport.h"
 
-#include <MediaKit/AudioEngine.h>
+#include <MediaKit/Audio/AudioEngine.h>
 
 namespace vesperon {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "LiveChanges.h"
+#include <LiveKit/Control/LiveChanges.h>
 
-#include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/NDIError.h>
-#include <RenderKit/PlaybackReading.h>
-#include <RenderKit/SlideTheme.h>
-#include <RenderKit/SystemLoad.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
+#include <RenderKit/Broadcast/NDIError.h>
+#include <RenderKit/Outputs/PlaybackReading.h>
+#include <RenderKit/Slides/SlideTheme.h>
+#include <RenderKit/Outputs/SystemLoad.h>
 
 #include <QString>
 

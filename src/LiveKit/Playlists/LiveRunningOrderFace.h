@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/RunningOrder.h>
+#include <LiveKit/Playlists/RunningOrder.h>
 
 #include <QList>
 

@@ -1,10 +1,10 @@
 #include "RunningOrder.h"
 
-#include "DocumentSession.h"
-#include "LiveController.h"
-#include "LiveKitLog.h"
+#include <LiveKit/Editor/DocumentSession.h>
+#include <LiveKit/LiveController.h>
+#include <LiveKit/LiveKitLog.h>
 
-#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/Playback/FutureHandoff.h>
 #include <Platform/Core/Error.h>
 #include <Platform/Processes/ProcessPools.h>
 #include <SongKit/Authoring/SongLoader.h>

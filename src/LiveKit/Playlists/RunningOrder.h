@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/BrowseSection.h>
+#include <LiveKit/Playlists/BrowseSection.h>
 
 #include <SongKit/Model/SongTypes.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/PreServiceController.h>
+#include <LiveKit/PreService/PreServiceController.h>
 
 #include <QString>
 

@@ -1,16 +1,16 @@
 #include "PreServiceController.h"
 
-#include "CaptureAndPage.h"
-#include "ClockAndNotice.h"
-#include "DocumentSession.h"
-#include "LiveController.h"
-#include "LiveParts.h"
-#include "LiveKitLog.h"
-#include "MediaOnAir.h"
+#include <LiveKit/Capture/CaptureAndPage.h>
+#include <LiveKit/Clock/ClockAndNotice.h>
+#include <LiveKit/Editor/DocumentSession.h>
+#include <LiveKit/LiveController.h>
+#include <LiveKit/LiveParts.h>
+#include <LiveKit/LiveKitLog.h>
+#include <LiveKit/Media/MediaOnAir.h>
 #include "PreServiceKeys.h"
 
 #include <Platform/Settings/Settings.h>
-#include <RenderKit/ClockState.h>
+#include <RenderKit/Clock/ClockState.h>
 
 #include <QTimer>
 

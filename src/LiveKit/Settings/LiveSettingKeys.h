@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Crossfade.h"
+#include <LiveKit/Control/Crossfade.h>
 
 #include <Platform/Settings/SettingKey.h>
 

@@ -1,5 +1,5 @@
 #include "LiveSettings.h"
-#include "LiveKitLog.h"
+#include <LiveKit/LiveKitLog.h>
 #include "LiveSettingKeys.h"
 
 #include <Platform/Settings/Settings.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/SlideSection.h>
+#include <LiveKit/SlideGrid/SlideSection.h>
 
 #include <SongKit/Model/Song.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/LiveChanges.h>
+#include <LiveKit/Control/LiveChanges.h>
 
 #include <QtGlobal>
 

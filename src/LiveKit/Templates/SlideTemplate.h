@@ -1,8 +1,8 @@
 #pragma once
 
-#include <LiveKit/LiveChanges.h>
+#include <LiveKit/Control/LiveChanges.h>
 
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Model/TextTemplate.h>
 
 #include <functional>

@@ -1,9 +1,9 @@
 #include "AudioDetails.h"
 
 #include "AudioTagReader.h"
-#include "FutureHandoff.h"
-#include "MediaKitLog.h"
-#include "VesperonStore.h"
+#include <MediaKit/Playback/FutureHandoff.h>
+#include <MediaKit/MediaKitLog.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 
 #include <Platform/Core/Error.h>
 #include <Platform/Json/JsonReader.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MediaItem.h"
+#include <MediaKit/MediaBin/MediaItem.h>
 
 #include <Platform/Storage/StoreFile.h>
 
@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "MediaRelocation.h"
+#include <MediaKit/MediaBin/MediaRelocation.h>
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "AudioEngine.h"
 
-#include "MediaKitLog.h"
+#include <MediaKit/MediaKitLog.h>
 #include "QtAudioBackend.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AudioBackend.h"
-#include "MediaItem.h"
+#include <MediaKit/MediaBin/MediaItem.h>
 
 #include <Platform/Core/EnumTable.h>
 #include <Platform/Core/Error.h>

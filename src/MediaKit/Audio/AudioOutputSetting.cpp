@@ -1,6 +1,6 @@
 #include "AudioOutputSetting.h"
-#include "MediaKeys.h"
-#include "MediaKitLog.h"
+#include <MediaKit/MediaBin/MediaKeys.h>
+#include <MediaKit/MediaKitLog.h>
 
 #include <Platform/Settings/Settings.h>
 

@@ -1,9 +1,9 @@
 #include "QtAudioBackend.h"
 
 #include "AudioDevices.h"
-#include "MediaKitLog.h"
-#include "PlayerCommands.h"
-#include "PlayerSource.h"
+#include <MediaKit/MediaKitLog.h>
+#include <MediaKit/Playback/PlayerCommands.h>
+#include <MediaKit/Playback/PlayerSource.h>
 
 #include <QAudioOutput>
 #include <QMediaDevices>

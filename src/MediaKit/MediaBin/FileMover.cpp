@@ -1,6 +1,6 @@
 #include "FileMover.h"
 
-#include "MediaKitLog.h"
+#include <MediaKit/MediaKitLog.h>
 
 #include <Platform/Log/SystemErrorText.h>
 #include <Platform/Core/Uuid.h>

@@ -1,6 +1,6 @@
 #include "MediaItem.h"
 
-#include "MediaProbe.h"
+#include <MediaKit/Probe/MediaProbe.h>
 
 #include <Platform/Storage/PathName.h>
 

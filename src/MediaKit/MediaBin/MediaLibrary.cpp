@@ -1,10 +1,10 @@
 #include "MediaLibrary.h"
 
 #include "FileMover.h"
-#include "FutureHandoff.h"
+#include <MediaKit/Playback/FutureHandoff.h>
 #include "MediaCopier.h"
 #include "MediaKeys.h"
-#include "MediaKitLog.h"
+#include <MediaKit/MediaKitLog.h>
 #include "MediaPaths.h"
 #include "MediaScanner.h"
 #include "VesperonStore.h"

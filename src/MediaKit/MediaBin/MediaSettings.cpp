@@ -1,6 +1,6 @@
 #include "MediaSettings.h"
 
-#include "MediaKitLog.h"
+#include <MediaKit/MediaKitLog.h>
 #include "VesperonStore.h"
 
 #include <Platform/Json/JsonReader.h>

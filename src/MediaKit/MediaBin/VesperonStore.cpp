@@ -2,7 +2,7 @@
 
 #include "FileMover.h"
 #include "MediaKeys.h"
-#include "MediaKitLog.h"
+#include <MediaKit/MediaKitLog.h>
 #include "MediaPaths.h"
 
 #include <Platform/Settings/Settings.h>

@@ -1,6 +1,6 @@
 #include "LoopDurations.h"
 
-#include <MediaKit/MediaProbe.h>
+#include <MediaKit/Probe/MediaProbe.h>
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "PlayerSource.h"
 
-#include "LocalDecoding.h"
-#include "MediaKitLog.h"
+#include <MediaKit/Probe/LocalDecoding.h>
+#include <MediaKit/MediaKitLog.h>
 #include "StreamingThreads.h"
 
 #include <QCoreApplication>

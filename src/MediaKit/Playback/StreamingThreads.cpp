@@ -1,6 +1,6 @@
 #include "StreamingThreads.h"
 
-#include "MediaKitLog.h"
+#include <MediaKit/MediaKitLog.h>
 
 #include <Platform/Processes/ThreadPriority.h>
 

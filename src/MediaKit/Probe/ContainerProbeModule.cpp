@@ -1,6 +1,6 @@
 #include "ContainerProbeModule.h"
 
-#include "MediaKitLog.h"
+#include <MediaKit/MediaKitLog.h>
 
 #include <QCoreApplication>
 #include <QDir>

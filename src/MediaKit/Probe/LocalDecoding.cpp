@@ -1,6 +1,6 @@
 #include "LocalDecoding.h"
 
-#include "MediaKitLog.h"
+#include <MediaKit/MediaKitLog.h>
 
 #include <gst/gst.h>
 

@@ -1,9 +1,9 @@
 #include "ThumbnailCache.h"
 
-#include "FutureHandoff.h"
-#include "MediaKitLog.h"
+#include <MediaKit/Playback/FutureHandoff.h>
+#include <MediaKit/MediaKitLog.h>
 #include "PictureThumbnailer.h"
-#include "VesperonStore.h"
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include "VideoFrameGrabber.h"
 
 #include <Platform/Core/Error.h>

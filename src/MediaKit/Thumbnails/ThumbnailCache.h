@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MediaItem.h"
+#include <MediaKit/MediaBin/MediaItem.h>
 #include "MediaThumbnail.h"
 
 #include <Platform/Core/BoundedCache.h>

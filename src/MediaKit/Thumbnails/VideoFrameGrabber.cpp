@@ -1,8 +1,8 @@
 #include "VideoFrameGrabber.h"
 
-#include "MediaKitLog.h"
-#include "PlayerSource.h"
-#include "StreamingThreads.h"
+#include <MediaKit/MediaKitLog.h>
+#include <MediaKit/Playback/PlayerSource.h>
+#include <MediaKit/Playback/StreamingThreads.h>
 #include "VideoFrameConversion.h"
 
 #include <Platform/Processes/ThreadPriority.h>

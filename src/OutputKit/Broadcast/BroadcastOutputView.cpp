@@ -3,7 +3,7 @@
 #include <OutputKit/Outputs/OpacityFade.h>
 #include <OutputKit/Outputs/PictureItem.h>
 
-#include <RenderKit/OutputEscapeButton.h>
+#include <RenderKit/Outputs/OutputEscapeButton.h>
 
 #include <QMouseEvent>
 #include <QPainter>

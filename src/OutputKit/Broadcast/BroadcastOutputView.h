@@ -1,7 +1,7 @@
 #pragma once
 
-#include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/CaptionLayout.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
+#include <RenderKit/Captions/CaptionLayout.h>
 
 #include <QQuickItem>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <RenderKit/NDIError.h>
+#include <RenderKit/Broadcast/NDIError.h>
 #include "NDIFrameBuffer.h"
 #include "NDIRuntime.h"
 
-#include <RenderKit/BroadcastStyle.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RenderKit/NDIError.h>
+#include <RenderKit/Broadcast/NDIError.h>
 #include "NDIFrameBuffer.h"
 #include "NDIRuntime.h"
 

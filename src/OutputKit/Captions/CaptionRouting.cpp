@@ -3,7 +3,7 @@
 #include <OutputKit/OutputLog.h>
 #include <OutputKit/Outputs/OutputWindow.h>
 
-#include <LiveKit/CaptionPolicy.h>
+#include <LiveKit/Captions/CaptionPolicy.h>
 
 #include <QPointer>
 #include <QScreen>

@@ -3,9 +3,9 @@
 #include <OutputKit/Broadcast/BroadcastOutputView.h>
 #include <OutputKit/Broadcast/NDIOutput.h>
 
-#include <RenderKit/BroadcastStyle.h>
-#include <RenderKit/NDIError.h>
-#include <RenderKit/OutputState.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
+#include <RenderKit/Broadcast/NDIError.h>
+#include <RenderKit/Outputs/OutputState.h>
 
 #include <QObject>
 #include <QString>

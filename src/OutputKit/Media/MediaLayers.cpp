@@ -9,9 +9,9 @@
 #include <OutputKit/Outputs/SlideOutputView.h>
 #include "VideoLayer.h"
 
-#include <MediaKit/LoopDurations.h>
+#include <MediaKit/Playback/LoopDurations.h>
 #include <Platform/Processes/MallocArenas.h>
-#include <RenderKit/StillImageCache.h>
+#include <RenderKit/Pictures/StillImageCache.h>
 
 #include <QPointer>
 #include <QQuickWindow>

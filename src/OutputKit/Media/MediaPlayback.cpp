@@ -3,9 +3,9 @@
 #include <OutputKit/OutputLog.h>
 #include "VideoLayer.h"
 
-#include <MediaKit/AudioDevices.h>
-#include <MediaKit/FutureHandoff.h>
-#include <MediaKit/MediaProbe.h>
+#include <MediaKit/Audio/AudioDevices.h>
+#include <MediaKit/Playback/FutureHandoff.h>
+#include <MediaKit/Probe/MediaProbe.h>
 
 #include <QFileInfo>
 #include <QMediaDevices>

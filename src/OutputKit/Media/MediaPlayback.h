@@ -1,6 +1,6 @@
 #pragma once
 
-#include <MediaKit/PlayerCommands.h>
+#include <MediaKit/Playback/PlayerCommands.h>
 #include <SongKit/Values/MediaCue.h>
 
 #include <QAudioOutput>

@@ -2,9 +2,9 @@
 
 #include <OutputKit/OutputLog.h>
 
-#include <MediaKit/FutureHandoff.h>
-#include <MediaKit/MediaProbe.h>
-#include <MediaKit/PlayerSource.h>
+#include <MediaKit/Playback/FutureHandoff.h>
+#include <MediaKit/Probe/MediaProbe.h>
+#include <MediaKit/Playback/PlayerSource.h>
 
 #include <QGuiApplication>
 #include <QMediaPlayer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RenderKit/PlaybackReading.h>
+#include <RenderKit/Outputs/PlaybackReading.h>
 
 #include <QObject>
 #include <QPointer>

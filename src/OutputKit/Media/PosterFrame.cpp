@@ -2,8 +2,8 @@
 
 #include <OutputKit/OutputLog.h>
 
-#include <MediaKit/PlayerSource.h>
-#include <MediaKit/VideoFrameConversion.h>
+#include <MediaKit/Playback/PlayerSource.h>
+#include <MediaKit/Thumbnails/VideoFrameConversion.h>
 
 #include <QVideoFrame>
 

@@ -3,8 +3,8 @@
 #include <OutputKit/Outputs/OpacityFade.h>
 #include <OutputKit/OutputLog.h>
 
-#include <MediaKit/AudioDevices.h>
-#include <MediaKit/PlayerCommands.h>
+#include <MediaKit/Audio/AudioDevices.h>
+#include <MediaKit/Playback/PlayerCommands.h>
 
 #include <QAudioOutput>
 #include <QMediaDevices>

@@ -2,9 +2,9 @@
 
 #include <OutputKit/Outputs/PictureItem.h>
 
-#include <MediaKit/VideoFrameConversion.h>
+#include <MediaKit/Thumbnails/VideoFrameConversion.h>
 #include <Platform/Processes/ProcessPools.h>
-#include <RenderKit/PictureBuffers.h>
+#include <RenderKit/Pictures/PictureBuffers.h>
 
 #include <QMutex>
 #include <QMutexLocker>

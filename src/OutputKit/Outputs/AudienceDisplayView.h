@@ -1,9 +1,9 @@
 #pragma once
 
-#include <LiveKit/CaptionPolicy.h>
-#include <LiveKit/LiveOutputs.h>
-#include <RenderKit/OutputState.h>
-#include <RenderKit/SlideTheme.h>
+#include <LiveKit/Captions/CaptionPolicy.h>
+#include <LiveKit/Outputs/LiveOutputs.h>
+#include <RenderKit/Outputs/OutputState.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Values/MediaCue.h>
 
 #include <QImage>

@@ -10,11 +10,11 @@
 #include "SlideOutputViewAdapter.h"
 #include <OutputKit/Capture/WindowCapture.h>
 
-#include <MediaKit/LoopDurations.h>
+#include <MediaKit/Playback/LoopDurations.h>
 #include <Platform/Log/Assert.h>
 #include <Platform/Desktop/DisplaySleepBlocker.h>
 #include <Platform/Processes/ProcessPools.h>
-#include <RenderKit/StillImageCache.h>
+#include <RenderKit/Pictures/StillImageCache.h>
 #include <SongKit/Model/Slide.h>
 
 #include <QQuickItem>

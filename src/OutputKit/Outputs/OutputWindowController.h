@@ -10,9 +10,9 @@
 #include <OutputKit/Stage/StagePanels.h>
 #include <OutputKit/WebPages/WebPageOverlay.h>
 
-#include <LiveKit/LiveOutputs.h>
-#include <LiveKit/OutputConfiguration.h>
-#include <RenderKit/OutputState.h>
+#include <LiveKit/Outputs/LiveOutputs.h>
+#include <LiveKit/Outputs/OutputConfiguration.h>
+#include <RenderKit/Outputs/OutputState.h>
 
 #include <QImage>
 #include <QObject>

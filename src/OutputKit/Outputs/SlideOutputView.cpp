@@ -10,9 +10,9 @@
 #include <OutputKit/Media/SeamlessLoop.h>
 #include <OutputKit/Capture/WindowCaptureFeed.h>
 
-#include <RenderKit/OutputEscapeButton.h>
-#include <RenderKit/ProgramRenderer.h>
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Outputs/OutputEscapeButton.h>
+#include <RenderKit/Outputs/ProgramRenderer.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 
 #include <QDateTime>
 #include <QMediaPlayer>

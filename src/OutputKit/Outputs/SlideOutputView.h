@@ -2,14 +2,14 @@
 
 #include <OutputKit/Media/VideoLayer.h>
 
-#include <LiveKit/CaptionPolicy.h>
+#include <LiveKit/Captions/CaptionPolicy.h>
 
-#include <RenderKit/ClockOverlay.h>
-#include <RenderKit/MessageOverlay.h>
-#include <RenderKit/CaptionOverlay.h>
-#include <RenderKit/OutputState.h>
-#include <RenderKit/ProgramRenderer.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Clock/ClockOverlay.h>
+#include <RenderKit/Clock/MessageOverlay.h>
+#include <RenderKit/Captions/CaptionOverlay.h>
+#include <RenderKit/Outputs/OutputState.h>
+#include <RenderKit/Outputs/ProgramRenderer.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <SongKit/Values/MediaCue.h>
 

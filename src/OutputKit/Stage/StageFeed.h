@@ -3,8 +3,8 @@
 #include "StagePanel.h"
 
 #include <Platform/Core/EnumTable.h>
-#include <RenderKit/ClockState.h>
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Clock/ClockState.h>
+#include <RenderKit/Stage/StageLayout.h>
 #include <SongKit/Values/MediaCue.h>
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include <OutputKit/Media/VideoLayer.h>
 #include <OutputKit/Capture/WindowCaptureFeed.h>
 
-#include <RenderKit/OutputEscapeButton.h>
+#include <RenderKit/Outputs/OutputEscapeButton.h>
 
 #include <QDateTime>
 #include <QFontMetricsF>

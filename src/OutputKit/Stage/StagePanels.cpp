@@ -1,9 +1,9 @@
 #include "StagePanels.h"
 
-#include <MediaKit/FutureHandoff.h>
-#include <RenderKit/ProgramRenderer.h>
-#include <RenderKit/SlideTheme.h>
-#include <RenderKit/StillImageCache.h>
+#include <MediaKit/Playback/FutureHandoff.h>
+#include <RenderKit/Outputs/ProgramRenderer.h>
+#include <RenderKit/Slides/SlideTheme.h>
+#include <RenderKit/Pictures/StillImageCache.h>
 #include <SongKit/Model/Slide.h>
 
 #include <QtConcurrent/QtConcurrentRun>

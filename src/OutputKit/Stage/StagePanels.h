@@ -3,7 +3,7 @@
 #include "StageFeed.h"
 #include "StagePanel.h"
 
-#include <RenderKit/OutputState.h>
+#include <RenderKit/Outputs/OutputState.h>
 
 #include <QHash>
 #include <QImage>

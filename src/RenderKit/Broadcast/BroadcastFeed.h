@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptionPriority.h"
-#include "OutputState.h"
+#include <RenderKit/Captions/CaptionPriority.h>
+#include <RenderKit/Outputs/OutputState.h>
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptionLayout.h"
+#include <RenderKit/Captions/CaptionLayout.h>
 
 #include <Platform/Core/EnumTable.h>
 

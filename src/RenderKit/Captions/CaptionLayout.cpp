@@ -1,6 +1,6 @@
 #include "CaptionLayout.h"
 
-#include "OverlayText.h"
+#include <RenderKit/Slides/OverlayText.h>
 
 #include <SongKit/Text/TextUtil.h>
 

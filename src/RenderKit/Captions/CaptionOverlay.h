@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CaptionLayout.h"
-#include "OutputState.h"
+#include <RenderKit/Outputs/OutputState.h>
 
 #include <QImage>
 #include <QRectF>

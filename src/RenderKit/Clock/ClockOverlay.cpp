@@ -1,7 +1,7 @@
 #include "ClockOverlay.h"
 
-#include "OverlayText.h"
-#include "ShadowBlur.h"
+#include <RenderKit/Slides/OverlayText.h>
+#include <RenderKit/Slides/ShadowBlur.h>
 
 #include <QPainter>
 

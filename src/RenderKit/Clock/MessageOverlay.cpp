@@ -1,6 +1,6 @@
 #include "MessageOverlay.h"
 
-#include "OverlayText.h"
+#include <RenderKit/Slides/OverlayText.h>
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "OutputEscapeButton.h"
 
-#include "OverlayText.h"
+#include <RenderKit/Slides/OverlayText.h>
 
 #include <QPainter>
 #include <QPainterPath>

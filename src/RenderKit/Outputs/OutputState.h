@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CaptionPriority.h"
-#include "ClockState.h"
-#include "MessageState.h"
+#include <RenderKit/Captions/CaptionPriority.h>
+#include <RenderKit/Clock/ClockState.h>
+#include <RenderKit/Clock/MessageState.h>
 
 #include <SongKit/Values/MediaCue.h>
 #include <SongKit/Model/SongTypes.h>

@@ -1,5 +1,5 @@
 #include "ProgramRenderer.h"
-#include "SlideRenderer.h"
+#include <RenderKit/Slides/SlideRenderer.h>
 
 #include <SongKit/Model/Slide.h>
 

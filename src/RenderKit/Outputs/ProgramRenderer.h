@@ -1,7 +1,7 @@
 #pragma once
 
-#include <RenderKit/PictureBuffers.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Pictures/PictureBuffers.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <SongKit/Model/Slide.h>
 

@@ -1,5 +1,5 @@
 #include "ImageFile.h"
-#include "RenderKitLog.h"
+#include <RenderKit/RenderKitLog.h>
 
 #include <Platform/Desktop/PictureLimits.h>
 

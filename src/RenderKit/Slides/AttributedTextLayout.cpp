@@ -1,6 +1,6 @@
 #include "AttributedTextLayout.h"
 #include "GlyphPictureCache.h"
-#include "RenderKitLog.h"
+#include <RenderKit/RenderKitLog.h>
 #include "ShadowBlur.h"
 #include "TextFormats.h"
 

@@ -1,7 +1,7 @@
 #include "SlideRenderer.h"
 #include "AttributedTextLayout.h"
-#include "PictureBuffers.h"
-#include "RenderKitLog.h"
+#include <RenderKit/Pictures/PictureBuffers.h>
+#include <RenderKit/RenderKitLog.h>
 #include "SlideTransform.h"
 
 #include <SongKit/Model/Picture.h>

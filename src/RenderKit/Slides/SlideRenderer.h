@@ -1,8 +1,8 @@
 #pragma once
 
-#include <RenderKit/ImageCache.h>
-#include <RenderKit/SlideTextStyling.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Pictures/ImageCache.h>
+#include <RenderKit/Slides/SlideTextStyling.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <SongKit/Text/AttributedString.h>
 #include <SongKit/Model/Slide.h>

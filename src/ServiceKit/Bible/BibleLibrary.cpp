@@ -2,8 +2,8 @@
 
 #include <ServiceKit/ServiceKitLog.h>
 
-#include <MediaKit/FutureHandoff.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/Playback/FutureHandoff.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Core/Error.h>
 #include <Platform/Processes/ProcessPools.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <RenderKit/OutputHealth.h>
-#include <RenderKit/PlaybackReading.h>
-#include <RenderKit/SystemLoad.h>
+#include <RenderKit/Outputs/OutputHealth.h>
+#include <RenderKit/Outputs/PlaybackReading.h>
+#include <RenderKit/Outputs/SystemLoad.h>
 
 #include <QString>
 

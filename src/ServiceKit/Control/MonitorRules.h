@@ -1,8 +1,8 @@
 #pragma once
 
 #include <LiveKit/LiveController.h>
-#include <RenderKit/ClockState.h>
-#include <RenderKit/OutputState.h>
+#include <RenderKit/Clock/ClockState.h>
+#include <RenderKit/Outputs/OutputState.h>
 #include <SongKit/Model/SongTypes.h>
 
 #include <QSizeF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/OutputConfiguration.h>
+#include <LiveKit/Outputs/OutputConfiguration.h>
 
 #include <QList>
 #include <QSizeF>

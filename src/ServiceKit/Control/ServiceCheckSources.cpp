@@ -1,9 +1,9 @@
 #include "ServiceCheckSources.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/VesperonStore.h>
-#include <RenderKit/AttributedTextLayout.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
+#include <RenderKit/Slides/AttributedTextLayout.h>
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Text/FontAvailability.h>
 #include <SongKit/Text/FontCatalog.h>

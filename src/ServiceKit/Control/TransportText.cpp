@@ -1,6 +1,6 @@
 #include "TransportText.h"
 
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 
 #include <algorithm>
 

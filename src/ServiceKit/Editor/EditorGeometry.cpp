@@ -1,6 +1,6 @@
 #include "EditorGeometry.h"
 
-#include <RenderKit/SlideTextStyling.h>
+#include <RenderKit/Slides/SlideTextStyling.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <RenderKit/SlideTheme.h>
-#include <RenderKit/SlideTransform.h>
+#include <RenderKit/Slides/SlideTheme.h>
+#include <RenderKit/Slides/SlideTransform.h>
 
 #include <SongKit/Model/TextElement.h>
 #include <SongKit/Values/RVRect3D.h>

@@ -1,7 +1,7 @@
 #include "InspectorBox.h"
 
-#include <RenderKit/SlideTextStyling.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTextStyling.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <cmath>
 

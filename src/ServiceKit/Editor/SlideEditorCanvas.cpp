@@ -5,8 +5,8 @@
 #include <ServiceKit/Keys/KeyBinding.h>
 
 #include <Platform/Core/Error.h>
-#include <RenderKit/SlideRenderer.h>
-#include <RenderKit/TextFormats.h>
+#include <RenderKit/Slides/SlideRenderer.h>
+#include <RenderKit/Slides/TextFormats.h>
 #include <SongKit/Model/SongCodec.h>
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <ServiceKit/Editor/TextLayerCache.h>
 #include <ServiceKit/Keys/KeyPress.h>
 
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SongTypes.h>
 #include <SongKit/Model/TextElement.h>

@@ -6,7 +6,7 @@
 #include <ServiceKit/SlideGrid/SlideReflow.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailCache.h>
 
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Model/SongTypes.h>
 #include <SongKit/Model/TextElement.h>
 

@@ -1,6 +1,6 @@
 #include "TextLayerCache.h"
 
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 
 #include <QPainter>
 

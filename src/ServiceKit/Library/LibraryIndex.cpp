@@ -2,7 +2,7 @@
 
 #include <ServiceKit/ServiceKitLog.h>
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Storage/PathName.h>
 #include <Platform/Core/Error.h>
 #include <Platform/Storage/FileIO.h>

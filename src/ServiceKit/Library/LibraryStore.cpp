@@ -2,7 +2,7 @@
 
 #include <ServiceKit/ServiceKitLog.h>
 
-#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/Playback/FutureHandoff.h>
 #include <Platform/Processes/ProcessPools.h>
 
 #include <QDir>

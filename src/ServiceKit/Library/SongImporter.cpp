@@ -7,7 +7,7 @@
 #include <SongKit/Authoring/SongLoader.h>
 #include <SongKit/Values/MediaCue.h>
 
-#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/Playback/FutureHandoff.h>
 
 #include <QFileInfo>
 #include <QPointer>

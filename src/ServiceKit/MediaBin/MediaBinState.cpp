@@ -4,12 +4,12 @@
 #include "MediaBinTexts.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioEngine.h>
-#include <MediaKit/FutureHandoff.h>
-#include <MediaKit/LoopDurations.h>
-#include <MediaKit/MediaPaths.h>
-#include <MediaKit/MediaPlaylists.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/Audio/AudioEngine.h>
+#include <MediaKit/Playback/FutureHandoff.h>
+#include <MediaKit/Playback/LoopDurations.h>
+#include <MediaKit/MediaBin/MediaPaths.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Settings/Settings.h>
 #include <SongKit/Text/HangulSearch.h>
 

@@ -7,8 +7,8 @@
 #include "MediaOrderStore.h"
 #include "MediaSort.h"
 
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
 #include <SongKit/Text/HangulSearch.h>
 
 #include <QFuture>

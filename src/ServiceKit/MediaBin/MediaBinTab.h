@@ -1,6 +1,6 @@
 #pragma once
 
-#include <MediaKit/MediaShelf.h>
+#include <MediaKit/MediaBin/MediaShelf.h>
 #include <Platform/Core/EnumTable.h>
 
 #include <QList>

@@ -3,7 +3,7 @@
 #include "MediaBinTab.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "MediaDurations.h"
 
-#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/Playback/FutureHandoff.h>
 
 #include <QMetaObject>
 

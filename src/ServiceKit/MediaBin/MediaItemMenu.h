@@ -1,8 +1,8 @@
 #pragma once
 
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/MediaPlaylists.h>
-#include <MediaKit/MediaShelf.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
+#include <MediaKit/MediaBin/MediaShelf.h>
 #include <SongKit/Values/MediaCue.h>
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "MediaOrderStore.h"
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Json/JsonWriter.h>
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <Platform/Storage/StoreFile.h>
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <Platform/Core/EnumTable.h>
 
 #include <QCollatorSortKey>

@@ -1,8 +1,8 @@
 #include "NewSongPreview.h"
 
-#include <MediaKit/FutureHandoff.h>
-#include <RenderKit/SlideRenderer.h>
-#include <RenderKit/SlideTheme.h>
+#include <MediaKit/Playback/FutureHandoff.h>
+#include <RenderKit/Slides/SlideRenderer.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>

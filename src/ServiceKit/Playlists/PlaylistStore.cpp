@@ -2,7 +2,7 @@
 
 #include <ServiceKit/ServiceKitLog.h>
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Storage/BackgroundWriter.h>
 #include <Platform/Core/EnumTable.h>
 #include <Platform/Json/JsonReader.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <SongKit/Model/LibraryItem.h>
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <MediaKit/MediaRelocation.h>
+#include <MediaKit/MediaBin/MediaRelocation.h>
 
 #include <QByteArray>
 #include <QDateTime>

@@ -2,11 +2,11 @@
 
 #include <ServiceKit/ServiceKitLog.h>
 
-#include <MediaKit/AudioDetails.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/MediaPlaylists.h>
-#include <MediaKit/MediaSettings.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/Audio/AudioDetails.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
+#include <MediaKit/MediaBin/MediaSettings.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Processes/ProcessPools.h>
 
 #include <QtConcurrent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <MediaKit/MediaRelocation.h>
-#include <MediaKit/MigrationResult.h>
+#include <MediaKit/MediaBin/MediaRelocation.h>
+#include <MediaKit/MediaBin/MigrationResult.h>
 
 #include <QFutureWatcher>
 #include <QList>

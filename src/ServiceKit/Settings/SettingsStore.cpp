@@ -3,7 +3,7 @@
 #include "GeneralKeys.h"
 #include <ServiceKit/ServiceKitLog.h>
 
-#include <MediaKit/MediaKeys.h>
+#include <MediaKit/MediaBin/MediaKeys.h>
 #include <Platform/Desktop/PictureLimits.h>
 #include <Platform/Settings/Settings.h>
 

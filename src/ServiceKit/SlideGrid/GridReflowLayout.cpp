@@ -1,6 +1,6 @@
 #include "GridReflowLayout.h"
 
-#include <LiveKit/SlidePlacement.h>
+#include <LiveKit/SlideGrid/SlidePlacement.h>
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <LiveKit/BrowseSection.h>
-#include <LiveKit/SlideSection.h>
-#include <LiveKit/BulkResize.h>
+#include <LiveKit/Playlists/BrowseSection.h>
+#include <LiveKit/SlideGrid/SlideSection.h>
+#include <LiveKit/Editor/BulkResize.h>
 
 #include <ServiceKit/Playlists/PlaylistStore.h>
 #include <SongKit/Model/SongTypes.h>

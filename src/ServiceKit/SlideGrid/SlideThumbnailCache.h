@@ -2,7 +2,7 @@
 
 #include "SlideThumbnailSource.h"
 
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <QHash>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "SlideThumbnailSource.h"
 
-#include <MediaKit/MediaItem.h>
-#include <MediaKit/ThumbnailCache.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <MediaKit/Thumbnails/ThumbnailCache.h>
 #include <SongKit/Model/Slide.h>
 
 #include <QFileInfo>

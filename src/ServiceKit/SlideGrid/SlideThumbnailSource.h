@@ -1,7 +1,7 @@
 #pragma once
 
-#include <RenderKit/SlideRenderer.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideRenderer.h>
+#include <RenderKit/Slides/SlideTheme.h>
 
 #include <QImage>
 #include <QList>

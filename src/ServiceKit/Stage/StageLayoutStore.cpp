@@ -3,7 +3,7 @@
 #include <ServiceKit/ServiceKitLog.h>
 #include "StageLayoutKeys.h"
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Json/JsonReader.h>
 #include <Platform/Json/JsonWriter.h>
 #include <Platform/Settings/Settings.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Platform/Storage/StoreFile.h>
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Stage/StageLayout.h>
 
 #include <QList>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "KeptAsideFile.h"
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Json/JsonReader.h>
 #include <Platform/Json/JsonWriter.h>
 

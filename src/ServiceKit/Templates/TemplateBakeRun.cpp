@@ -1,6 +1,6 @@
 #include "TemplateBakeRun.h"
 
-#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/Playback/FutureHandoff.h>
 #include <Platform/Processes/ProcessPools.h>
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include <ServiceKit/ServiceKitLog.h>
 #include "TemplateKeys.h"
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Json/JsonReader.h>
 #include <Platform/Json/JsonWriter.h>
 #include <Platform/Settings/Settings.h>

@@ -7,8 +7,8 @@
 #include "VolunteerKeys.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioEngine.h>
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/Audio/AudioEngine.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <Platform/Settings/Settings.h>
 
 #include <QTextBoundaryFinder>

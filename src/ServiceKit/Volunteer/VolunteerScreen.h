@@ -2,7 +2,7 @@
 
 #include <ServiceKit/Playlists/PlaylistStore.h>
 
-#include <RenderKit/OutputState.h>
+#include <RenderKit/Outputs/OutputState.h>
 
 #include <QColor>
 #include <QList>

@@ -5,9 +5,9 @@
 #include <CaptionKit/TranslationSettings.h>
 #include <CaptionKit/SermonCaptionController.h>
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioDevices.h>
+#include <MediaKit/Audio/AudioDevices.h>
 #include <Platform/Storage/FileReveal.h>
-#include <RenderKit/BroadcastFeed.h>
+#include <RenderKit/Broadcast/BroadcastFeed.h>
 
 #include <QButtonGroup>
 #include <QCheckBox>

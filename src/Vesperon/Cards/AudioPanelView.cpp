@@ -3,9 +3,9 @@
 #include "CardStyle.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioDevices.h>
-#include <MediaKit/AudioEngine.h>
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/Audio/AudioDevices.h>
+#include <MediaKit/Audio/AudioEngine.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <ServiceKit/Cards/MusicLabels.h>
 #include <ServiceKit/Settings/SettingsStore.h>
 #include <Vesperon/Widgets/ProgramIcons.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <MediaKit/AudioDevice.h>
+#include <MediaKit/Audio/AudioDevice.h>
 
 #include <QList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RenderKit/ClockState.h>
+#include <RenderKit/Clock/ClockState.h>
 
 #include <QDateTime>
 #include <QWidget>

@@ -7,7 +7,7 @@
 
 #include <CaptionKit/SermonCaptionController.h>
 #include <LiveKit/LiveController.h>
-#include <RenderKit/OutputHealth.h>
+#include <RenderKit/Outputs/OutputHealth.h>
 #include <ServiceKit/SlideGrid/PanelReorder.h>
 #include <Vesperon/Captions/SermonCaptionPanelView.h>
 #include <Vesperon/Widgets/PanelDragHandle.h>

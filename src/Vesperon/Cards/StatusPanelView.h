@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RenderKit/OutputHealth.h>
+#include <RenderKit/Outputs/OutputHealth.h>
 
 #include <QWidget>
 

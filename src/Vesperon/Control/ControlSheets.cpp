@@ -3,7 +3,7 @@
 #include "ServiceCheckView.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/Playback/FutureHandoff.h>
 #include <Platform/Processes/ProcessPools.h>
 #include <ServiceKit/Bible/BibleLibrary.h>
 #include <ServiceKit/Bible/BibleSheet.h>

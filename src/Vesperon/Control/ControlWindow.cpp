@@ -17,8 +17,8 @@
 #include <Platform/Storage/PathName.h>
 #include <Platform/Settings/Settings.h>
 #include <Platform/Storage/StoreHealth.h>
-#include <RenderKit/SlideRenderer.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideRenderer.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Playlists/PlaylistSelection.h>

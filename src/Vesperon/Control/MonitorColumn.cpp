@@ -5,10 +5,10 @@
 #include "ProgramMonitor.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/Playback/FutureHandoff.h>
 #include <Platform/Processes/ProcessPools.h>
-#include <RenderKit/SlideRenderer.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideRenderer.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <ServiceKit/Control/MonitorRules.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/Song.h>

@@ -5,7 +5,7 @@
 #include "OutputMenu.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioEngine.h>
+#include <MediaKit/Audio/AudioEngine.h>
 #include <ServiceKit/Control/OutputBarRules.h>
 #include <ServiceKit/Settings/SettingsStore.h>
 #include <ServiceKit/Keys/ShortcutAction.h>

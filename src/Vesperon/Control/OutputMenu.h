@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RenderKit/BroadcastStyle.h>
+#include <RenderKit/Broadcast/BroadcastStyle.h>
 
 #include <QMenu>
 #include <QPointer>

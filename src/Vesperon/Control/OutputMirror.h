@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LiveKit/OutputStateSink.h>
+#include <LiveKit/Outputs/OutputStateSink.h>
 #include <OutputKit/Outputs/SlideOutputView.h>
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "FileSettingsView.h"
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Storage/FileReveal.h>
 #include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/Library/LibraryStore.h>

@@ -1,7 +1,7 @@
 #include "SongImportHooks.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/Library/SongImporter.h>
 #include <Vesperon/Control/ControlSheets.h>

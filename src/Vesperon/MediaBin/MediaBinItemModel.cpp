@@ -1,8 +1,8 @@
 #include "MediaBinItemModel.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioDetails.h>
-#include <MediaKit/AudioEngine.h>
+#include <MediaKit/Audio/AudioDetails.h>
+#include <MediaKit/Audio/AudioEngine.h>
 #include <ServiceKit/MediaBin/MediaBinState.h>
 
 namespace vesperon {

@@ -3,11 +3,11 @@
 #include "MediaBinItemModel.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioDetails.h>
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/MediaPlaylists.h>
-#include <MediaKit/ThumbnailCache.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/Audio/AudioDetails.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaPlaylists.h>
+#include <MediaKit/Thumbnails/ThumbnailCache.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <OutputKit/Capture/WindowCapture.h>
 #include <Platform/Storage/FileReveal.h>
 #include <Vesperon/Settings/SettingsIcons.h>

@@ -2,7 +2,7 @@
 
 #include "PreviewThumbnail.h"
 
-#include <LiveKit/SlideClipboard.h>
+#include <LiveKit/Editor/SlideClipboard.h>
 #include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Templates/TemplateStore.h>

@@ -8,7 +8,7 @@
 #include <ServiceKit/Playlists/LiturgoKeys.h>
 #include <ServiceKit/Playlists/PlaylistStore.h>
 
-#include <MediaKit/FutureHandoff.h>
+#include <MediaKit/Playback/FutureHandoff.h>
 #include <Platform/Settings/SecretStore.h>
 #include <Platform/Settings/Settings.h>
 

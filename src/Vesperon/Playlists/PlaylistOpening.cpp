@@ -7,8 +7,8 @@
 #include <Vesperon/SlideGrid/SlideGridController.h>
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioEngine.h>
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/Audio/AudioEngine.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <ServiceKit/Library/LibraryIndex.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Playlists/PlaylistSelection.h>

@@ -1,7 +1,7 @@
 #include "PreServicePanel.h"
 
 #include <LiveKit/LiveController.h>
-#include <RenderKit/ClockState.h>
+#include <RenderKit/Clock/ClockState.h>
 
 #include <QButtonGroup>
 #include <QCheckBox>

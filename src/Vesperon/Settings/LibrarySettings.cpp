@@ -3,9 +3,9 @@
 #include "SettingsForm.h"
 #include "SettingsIcons.h"
 
-#include <MediaKit/MediaLibrary.h>
-#include <MediaKit/MediaShelf.h>
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/MediaLibrary.h>
+#include <MediaKit/MediaBin/MediaShelf.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 #include <Vesperon/Widgets/FileDialogs.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Settings/MediaMove.h>

@@ -3,7 +3,7 @@
 #include "SettingsForm.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/AudioDevices.h>
+#include <MediaKit/Audio/AudioDevices.h>
 #include <ServiceKit/Settings/SettingsStore.h>
 
 #include <QComboBox>

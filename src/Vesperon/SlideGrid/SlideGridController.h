@@ -10,7 +10,7 @@
 #include <ServiceKit/SlideGrid/SlideSelection.h>
 #include <ServiceKit/SlideGrid/SlideThumbnailCache.h>
 
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Model/SongTypes.h>
 
 #include <QObject>

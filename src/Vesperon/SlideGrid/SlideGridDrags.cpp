@@ -3,7 +3,7 @@
 #include "SlideGridController.h"
 
 #include <LiveKit/LiveController.h>
-#include <MediaKit/MediaItem.h>
+#include <MediaKit/MediaBin/MediaItem.h>
 #include <ServiceKit/SlideGrid/GridGeometry.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>

@@ -1,6 +1,6 @@
 #include "SlideTextEditor.h"
 
-#include <RenderKit/SlideRenderer.h>
+#include <RenderKit/Slides/SlideRenderer.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/TextElement.h>
 

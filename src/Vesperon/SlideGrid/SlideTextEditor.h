@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Model/SongTypes.h>
 
 #include <QPlainTextEdit>

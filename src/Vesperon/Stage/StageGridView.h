@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RenderKit/StageLayout.h>
+#include <RenderKit/Stage/StageLayout.h>
 
 #include <QHash>
 #include <QUuid>

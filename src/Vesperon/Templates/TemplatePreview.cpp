@@ -2,8 +2,8 @@
 
 #include <ServiceKit/Templates/TemplateEditorModel.h>
 
-#include <RenderKit/SlideRenderer.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideRenderer.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Model/Slide.h>
 
 #include <QPainter>

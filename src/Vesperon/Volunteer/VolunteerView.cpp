@@ -11,7 +11,7 @@
 #include <OutputKit/Media/FrameRelay.h>
 #include <Vesperon/Control/OutputMonitoring.h>
 #include <Platform/Log/Assert.h>
-#include <RenderKit/SlideTheme.h>
+#include <RenderKit/Slides/SlideTheme.h>
 #include <ServiceKit/Library/LibraryStore.h>
 #include <ServiceKit/Playlists/PlaylistStore.h>
 #include <ServiceKit/Volunteer/VolunteerScreen.h>

@@ -1,6 +1,6 @@
 #include "FileDialogs.h"
 
-#include <MediaKit/VesperonStore.h>
+#include <MediaKit/MediaBin/VesperonStore.h>
 
 #include <QDir>
 #include <QFileInfo>
