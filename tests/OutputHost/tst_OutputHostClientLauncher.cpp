@@ -151,6 +151,23 @@ private:
         return options;
     }
     QString nextPath() { return m_dir.filePath(QStringLiteral("h%1").arg(++m_paths)); }
+    // A launcher adopts the host in this process and six pings pass: the
+    // host is never taken for hung, whatever its answers did meanwhile.
+    void keepsHostThroughSixPings(InProcessHost& host, const QString& path)
+    {
+        QVERIFY(host.listen(path));
+        OutputHostClient client;
+        OutputHostLauncher launcher(client, adoptingOptions(path));
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
+        launcher.start();
+        QTRY_COMPARE(connected.size(), 1);
+        QTRY_VERIFY(host.pings >= 6);
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(launcher.killCount(), 0);
+        QVERIFY(launcher.isConnected());
+    }
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
@@ -211,17 +228,7 @@ private slots:
             QTimer::singleShot(50, peer, [peer, pong] { peer->write(pong); });
             return true;
         };
-        QVERIFY(host.listen(path));
-        OutputHostClient client;
-        OutputHostLauncher launcher(client, adoptingOptions(path));
-        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
-        QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
-        launcher.start();
-        QTRY_COMPARE(connected.size(), 1);
-        QTRY_VERIFY(host.pings >= 6);
-        QCOMPARE(lost.size(), 0);
-        QCOMPARE(connected.size(), 1);
-        QVERIFY(launcher.isConnected());
+        keepsHostThroughSixPings(host, path);
     }
 
     void aSlowAnswerHeardOnlyAfterAStallIsNotBlamedOnTheHost()
@@ -266,20 +273,12 @@ private slots:
             });
             return true;
         };
-        QVERIFY(host.listen(path));
-        OutputHostClient client;
-        OutputHostLauncher launcher(client, adoptingOptions(path));
-        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
-        QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
-        launcher.start();
-        QTRY_COMPARE(connected.size(), 1);
-        QTRY_VERIFY(host.pings >= 6);
+        keepsHostThroughSixPings(host, path);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(answering.joinable());
         answering.join();
         QCOMPARE(written, ssize_t(encode(PongEvent{0}).size()));
-        QCOMPARE(lost.size(), 0);
-        QCOMPARE(launcher.killCount(), 0);
-        QVERIFY(launcher.isConnected());
     }
 
     void startsAHostInASessionOfItsOwnAndEndsItWithTheProgram()
