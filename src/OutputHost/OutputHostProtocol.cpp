@@ -16,7 +16,6 @@ using OutputWire::Writer;
 
 namespace {
 
-constexpr qsizetype kLengthBytes = 4;
 // A command's type byte is 1 + its place in Command, an event's 128 + its place in Event.
 constexpr quint8 firstCommandType = 1;
 constexpr quint8 firstEventType = 128;
@@ -554,18 +553,13 @@ template <typename Variant>
 QByteArray encodeFrame(const Variant& message, quint8 firstType, qsizetype maxFrame,
                        const std::array<const char*, std::variant_size_v<Variant>>& names)
 {
-    Writer out;
-    out.u32(0);
-    out.u8(quint8(firstType + message.index()));
+    Writer out(WireWriter::frame(quint8(firstType + message.index())));
     std::visit([&out](const auto& fieldsOf) { fields(out, fieldsOf); }, message);
-    QByteArray& bytes = out.bytes();
-    const qsizetype frame = bytes.size() - kLengthBytes;
     // The other side would refuse it unread; better the sender drops it and says why.
-    if (frame > maxFrame)
+    if (out.frameSize() > maxFrame)
         throw Error(Error::Kind::unencodable,
-                    QStringLiteral("%1 of %2 bytes").arg(QLatin1String(names[message.index()])).arg(frame));
-    qToBigEndian(quint32(frame), bytes.data());
-    return std::move(bytes);
+                    QStringLiteral("%1 of %2 bytes").arg(QLatin1String(names[message.index()])).arg(out.frameSize()));
+    return out.finishFrame();
 }
 
 template <typename Variant, std::size_t I> Variant decodeAs(Reader& in)
@@ -597,11 +591,6 @@ Variant decodeFrame(const QByteArray& frame, quint8 firstType,
 }
 
 } // namespace
-
-QString Error::description() const
-{
-    return QStringLiteral("화면 출력 프로그램과 주고받은 메시지가 올바르지 않습니다");
-}
 
 bool HostStatus::operator==(const HostStatus& other) const
 {
@@ -642,22 +631,6 @@ const char* name(const Command& command)
 const char* name(const Event& event)
 {
     return eventNames[event.index()];
-}
-
-void FrameReader::append(const QByteArray& bytes)
-{
-    m_reader.append(bytes);
-}
-
-std::optional<QByteArray> FrameReader::next()
-{
-    try {
-        return m_reader.next();
-    } catch (const WebPageProtocol::Error& error) {
-        const Error::Kind kind = error.kind() == WebPageProtocol::Error::Kind::emptyFrame ? Error::Kind::emptyFrame
-                                                                                          : Error::Kind::frameTooLarge;
-        throw Error(kind, error.detail());
-    }
 }
 
 } // namespace vesperon::OutputHostProtocol

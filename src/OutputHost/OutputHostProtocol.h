@@ -9,8 +9,8 @@
 #include <RenderKit/Slides/SlideTheme.h>
 #include <SongKit/Values/MediaCue.h>
 
-#include <OutputKit/WebPages/WebPageProtocol.h>
-#include <Platform/Core/Error.h>
+#include <Platform/Wire/WireError.h>
+#include <Platform/Wire/WireFrameReader.h>
 
 #include <QByteArray>
 #include <QImage>
@@ -371,21 +371,8 @@ using Event = std::variant<WelcomeEvent, PongEvent, StatusEvent, PlaybackReading
                            WindowClosedEvent, ScreensChangedEvent, ShareWindowClosedEvent, BroadcastWindowClosedEvent,
                            NDIFailedEvent, NDIStartedEvent, PresentedEvent, GrabbedEvent, SharedFramesEvent>;
 
-class Error : public vesperon::Error {
-public:
-    // unencodable: a value the sending side cannot put on the wire (encode only).
-    enum class Kind { frameTooLarge, emptyFrame, unknownMessage, wrongLength, badValue, unencodable };
-
-    Error(Kind kind, QString detail) : m_kind(kind), m_detail(std::move(detail)) {}
-    Kind kind() const { return m_kind; }
-    // What was wrong, for the log.
-    const QString& detail() const { return m_detail; }
-    QString description() const override;
-
-private:
-    Kind m_kind;
-    QString m_detail;
-};
+// Every broken frame or value of this conversation.
+using Error = WireError;
 
 // Whole frames, length included. Encoding checks only what it must to write
 // a frame the decoder can read (see OutputWire for the slide rule); it throws
@@ -401,23 +388,9 @@ Event decodeEvent(const QByteArray& frame);
 const char* name(const Command& command);
 const char* name(const Event& event);
 
-// Cuts a byte stream into frames. Bytes arrive in any pieces; a length above
-// maxFrame (maxCommandFrame on the host, maxEventFrame in the program) throws
-// at once, before its bytes are waited for. The web page protocol's reader,
-// with this protocol's error.
-class FrameReader {
-public:
-    explicit FrameReader(qsizetype maxFrame) : m_reader(maxFrame) {}
-
-    void append(const QByteArray& bytes);
-    // The next whole frame (type byte and fields), none until one has arrived. Throws Error.
-    std::optional<QByteArray> next();
-    // Bytes held that do not yet form a frame.
-    qsizetype pending() const { return m_reader.pending(); }
-
-private:
-    WebPageProtocol::FrameReader m_reader;
-};
+// Cuts the byte stream into frames; a length above maxFrame (maxCommandFrame
+// on the host, maxEventFrame in the program) throws at once.
+using FrameReader = WireFrameReader;
 
 } // namespace OutputHostProtocol
 } // namespace vesperon

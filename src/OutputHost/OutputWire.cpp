@@ -4,10 +4,7 @@
 #include <SongKit/Model/SongCodec.h>
 
 #include <QLoggingCategory>
-#include <QStringDecoder>
-#include <QtEndian>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -23,11 +20,6 @@ constexpr qint64 maxDateMilliseconds = 8'640'000'000'000'000;
 [[noreturn]] void unencodable(const QString& what)
 {
     throw Error(Error::Kind::unencodable, what);
-}
-
-bool inRange(double value, double low, double high)
-{
-    return std::isfinite(value) && value >= low && value <= high;
 }
 
 bool encodes(const Slide& slide)
@@ -73,94 +65,6 @@ QByteArray standInBytes(const Slide& slide, const QString& why)
 }
 
 } // namespace
-
-// ---- Writer ----
-
-void Writer::real(double value, double low, double high, const char* what)
-{
-    if (!inRange(value, low, high))
-        unencodable(QStringLiteral("%1 of %2").arg(QLatin1String(what)).arg(value));
-    u64(std::bit_cast<quint64>(value));
-}
-
-void Writer::text(const QString& value, qsizetype maxBytes, const char* what)
-{
-    blob(value.toUtf8(), maxBytes, what);
-}
-
-void Writer::blob(QByteArrayView value, qsizetype maxBytes, const char* what)
-{
-    if (value.size() > maxBytes)
-        unencodable(QStringLiteral("%1 of %2 bytes").arg(QLatin1String(what)).arg(value.size()));
-    u32(quint32(value.size()));
-    raw(value.data(), value.size());
-}
-
-// ---- Reader ----
-
-const char* Reader::take(qsizetype size)
-{
-    if (size < 0 || remaining() < size)
-        throw Error(Error::Kind::wrongLength, QStringLiteral("%1 ends early").arg(QLatin1String(m_what)));
-    const char* at = m_bytes.data() + m_at;
-    m_at += size;
-    return at;
-}
-
-bool Reader::flag()
-{
-    const quint8 value = u8();
-    if (value > 1)
-        fail(QStringLiteral("a flag of %1").arg(value));
-    return value == 1;
-}
-
-double Reader::real(double low, double high, const char* what)
-{
-    const double value = std::bit_cast<double>(u64());
-    if (!inRange(value, low, high))
-        fail(QStringLiteral("%1 of %2").arg(QLatin1String(what)).arg(value));
-    return value;
-}
-
-QByteArray Reader::blob(qsizetype maxBytes, const char* what)
-{
-    const quint32 size = u32();
-    if (qsizetype(size) > maxBytes)
-        fail(QStringLiteral("%1 of %2 bytes").arg(QLatin1String(what)).arg(size));
-    const char* bytes = take(qsizetype(size));
-    return QByteArray(bytes, qsizetype(size));
-}
-
-QString Reader::text(qsizetype maxBytes, const char* what)
-{
-    const QByteArray bytes = blob(maxBytes, what);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString value = utf8(bytes);
-    if (utf8.hasError())
-        fail(QStringLiteral("%1 that is not UTF-8").arg(QLatin1String(what)));
-    return value;
-}
-
-qsizetype Reader::count(qsizetype maxCount, qsizetype minItemBytes, const char* what)
-{
-    const quint32 value = u32();
-    if (qsizetype(value) > maxCount || qsizetype(value) * minItemBytes > remaining())
-        fail(QStringLiteral("%1 items of %2").arg(value).arg(QLatin1String(what)));
-    return qsizetype(value);
-}
-
-void Reader::finish() const
-{
-    if (remaining() != 0)
-        throw Error(Error::Kind::wrongLength,
-                    QStringLiteral("%1 with %2 bytes too many").arg(QLatin1String(m_what)).arg(remaining()));
-}
-
-void Reader::fail(const QString& what) const
-{
-    throw Error(Error::Kind::badValue, QStringLiteral("%1: %2").arg(QLatin1String(m_what), what));
-}
 
 // ---- Qt values ----
 

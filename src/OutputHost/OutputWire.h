@@ -2,6 +2,9 @@
 
 #include "OutputHostProtocol.h"
 
+#include <Platform/Wire/WireReader.h>
+#include <Platform/Wire/WireWriter.h>
+
 #include <LiveKit/Outputs/OutputConfiguration.h>
 #include <LiveKit/Outputs/OutputTransport.h>
 #include <RenderKit/Broadcast/BroadcastStyle.h>
@@ -25,7 +28,6 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
-#include <QtEndian>
 
 #include <optional>
 
@@ -52,89 +54,26 @@ namespace vesperon {
 // Values and stateless functions; any thread.
 namespace OutputWire {
 
-using Error = OutputHostProtocol::Error;
+using Error = WireError;
 
 // Any number whose meaning sets no tighter range: colours, scales, sizes.
 constexpr double maxMagnitude = 1.0e9;
 // Text of a single word or name: enumeration words, stage widget kinds, shared memory names.
 constexpr qsizetype maxNameBytes = 255;
 
-class Writer {
+// The shared writer and reader, with the bound every number without a range of its own keeps.
+class Writer : public WireWriter {
 public:
-    void u8(quint8 value) { put(value); }
-    void u16(quint16 value) { put(value); }
-    void u32(quint32 value) { put(value); }
-    void u64(quint64 value) { put(value); }
-    void i32(qint32 value) { put(value); }
-    void i64(qint64 value) { put(value); }
-    void flag(bool value) { u8(value ? 1 : 0); }
-    // Throws unencodable unless finite and within [low, high].
-    void real(double value, double low, double high, const char* what);
+    Writer() = default;
+    explicit Writer(WireWriter frame) : WireWriter(std::move(frame)) {}
     // Any finite number within ±maxMagnitude.
     void number(double value, const char* what) { real(value, -maxMagnitude, maxMagnitude, what); }
-    // A 4-byte length then the UTF-8 bytes; throws unencodable above maxBytes.
-    void text(const QString& value, qsizetype maxBytes, const char* what);
-    void blob(QByteArrayView value, qsizetype maxBytes, const char* what);
-    void raw(const char* data, qsizetype size) { m_bytes.append(data, size); }
-    template <typename E> void enumeration(E value) { u8(quint8(value)); }
-
-    QByteArray& bytes() { return m_bytes; }
-
-private:
-    template <typename T> void put(T value)
-    {
-        char raw[sizeof(T)];
-        qToBigEndian(value, raw);
-        m_bytes.append(raw, sizeof(T));
-    }
-
-    QByteArray m_bytes;
 };
 
-// Reads the fields of one frame; every read is bounded by the bytes given.
-class Reader {
+class Reader : public WireReader {
 public:
-    Reader(QByteArrayView bytes, const char* what) : m_bytes(bytes), m_what(what) {}
-
-    quint8 u8() { return get<quint8>(); }
-    quint16 u16() { return get<quint16>(); }
-    quint32 u32() { return get<quint32>(); }
-    quint64 u64() { return get<quint64>(); }
-    qint32 i32() { return get<qint32>(); }
-    qint64 i64() { return get<qint64>(); }
-    // 0 or 1, else badValue.
-    bool flag();
-    // Finite and within [low, high], else badValue.
-    double real(double low, double high, const char* what);
+    using WireReader::WireReader;
     double number(const char* what) { return real(-maxMagnitude, maxMagnitude, what); }
-    // Valid UTF-8 of at most maxBytes.
-    QString text(qsizetype maxBytes, const char* what);
-    QByteArray blob(qsizetype maxBytes, const char* what);
-    // The next size bytes, in place; wrongLength when fewer remain.
-    const char* take(qsizetype size);
-    // One byte no greater than last's value.
-    template <typename E> E enumeration(E last, const char* what)
-    {
-        const quint8 value = u8();
-        if (value > quint8(last))
-            fail(QStringLiteral("%1 of %2").arg(QLatin1String(what)).arg(value));
-        return E(value);
-    }
-    // A list's count: at most maxCount, and no more items than the bytes left
-    // can hold at minItemBytes each, so nothing is reserved for items that are not there.
-    qsizetype count(qsizetype maxCount, qsizetype minItemBytes, const char* what);
-
-    qsizetype remaining() const { return m_bytes.size() - m_at; }
-    // wrongLength unless every byte was read.
-    void finish() const;
-    [[noreturn]] void fail(const QString& what) const;
-
-private:
-    template <typename T> T get() { return qFromBigEndian<T>(take(sizeof(T))); }
-
-    QByteArrayView m_bytes;
-    const char* m_what;
-    qsizetype m_at = 0;
 };
 
 // Each value: write(out, value) and readX(in). A read throws Error.

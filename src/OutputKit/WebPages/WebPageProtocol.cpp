@@ -1,7 +1,9 @@
 #include "WebPageProtocol.h"
 
+#include <Platform/Wire/WireReader.h>
+#include <Platform/Wire/WireWriter.h>
+
 #include <QStringDecoder>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -11,85 +13,16 @@ namespace vesperon::WebPageProtocol {
 
 namespace {
 
-constexpr qsizetype kLengthBytes = 4;
+WireWriter frameOf(Type type)
+{
+    return WireWriter::frame(quint8(type));
+}
 
-// Appends big-endian integers and text to one frame, then puts its length in front.
-class FrameWriter {
-public:
-    explicit FrameWriter(Type type)
-    {
-        m_bytes.resize(kLengthBytes);
-        m_bytes.append(char(type));
-    }
-    void u8(quint8 value) { m_bytes.append(char(value)); }
-    void u16(quint16 value) { put(value); }
-    void u32(quint32 value) { put(value); }
-    void i32(qint32 value) { put(value); }
-    void u64(quint64 value) { put(value); }
-    void bytes(const char* data, qsizetype size) { m_bytes.append(data, size); }
-    QByteArray finish()
-    {
-        qToBigEndian(quint32(m_bytes.size() - kLengthBytes), m_bytes.data());
-        return std::move(m_bytes);
-    }
-
-private:
-    template <typename T> void put(T value)
-    {
-        char raw[sizeof(T)];
-        qToBigEndian(value, raw);
-        m_bytes.append(raw, sizeof(T));
-    }
-
-    QByteArray m_bytes;
-};
-
-// Reads the fields of one frame after its type byte; every read is bounded by the frame.
-class FieldReader {
-public:
-    FieldReader(const QByteArray& frame, const char* name) : m_frame(frame), m_name(name) {}
-
-    void expectSize(qsizetype fields) const
-    {
-        if (m_frame.size() - 1 != fields)
-            throw Error(Error::Kind::wrongLength, QStringLiteral("%1 with %2 bytes of fields, not %3")
-                                                      .arg(QLatin1String(m_name))
-                                                      .arg(m_frame.size() - 1)
-                                                      .arg(fields));
-    }
-    quint8 u8() { return get<quint8>(); }
-    quint16 u16() { return get<quint16>(); }
-    quint32 u32() { return get<quint32>(); }
-    qint32 i32() { return get<qint32>(); }
-    quint64 u64() { return get<quint64>(); }
-    bool flag()
-    {
-        const quint8 value = u8();
-        if (value > 1)
-            fail(QStringLiteral("a flag of %1").arg(value));
-        return value == 1;
-    }
-    const char* rest() const { return m_frame.constData() + m_at; }
-    qsizetype remaining() const { return m_frame.size() - m_at; }
-    [[noreturn]] void fail(const QString& what) const
-    {
-        throw Error(Error::Kind::badValue, QStringLiteral("%1: %2").arg(QLatin1String(m_name), what));
-    }
-
-private:
-    template <typename T> T get()
-    {
-        if (remaining() < qsizetype(sizeof(T)))
-            throw Error(Error::Kind::wrongLength, QStringLiteral("%1 ends early").arg(QLatin1String(m_name)));
-        const T value = qFromBigEndian<T>(m_frame.constData() + m_at);
-        m_at += sizeof(T);
-        return value;
-    }
-
-    const QByteArray& m_frame;
-    const char* m_name;
-    qsizetype m_at = 1;
-};
+// The fields after the frame's type byte.
+WireReader fieldsOf(const QByteArray& frame, const char* name)
+{
+    return WireReader(QByteArrayView(frame).sliced(1), name);
+}
 
 Type typeOf(const QByteArray& frame)
 {
@@ -104,14 +37,15 @@ Type typeOf(const QByteArray& frame)
                 QStringLiteral("message type %1 is no %2").arg(quint8(frame.front())).arg(QLatin1String(direction)));
 }
 
-std::optional<QUrl> decodeURL(const FieldReader& fields)
+std::optional<QUrl> decodeURL(WireReader& fields)
 {
-    if (fields.remaining() == 0)
+    const qsizetype size = fields.remaining();
+    if (size == 0)
         return std::nullopt;
-    if (fields.remaining() > maxURLBytes)
-        fields.fail(QStringLiteral("an address of %1 bytes").arg(fields.remaining()));
+    if (size > maxURLBytes)
+        fields.fail(QStringLiteral("an address of %1 bytes").arg(size));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(QByteArrayView(fields.rest(), fields.remaining()));
+    const QString text = utf8(QByteArrayView(fields.take(size), size));
     if (utf8.hasError())
         fields.fail(QStringLiteral("an address that is not UTF-8"));
     const QUrl url(text, QUrl::StrictMode);
@@ -121,11 +55,6 @@ std::optional<QUrl> decodeURL(const FieldReader& fields)
 }
 
 } // namespace
-
-QString Error::description() const
-{
-    return QStringLiteral("웹 페이지를 보여 주는 프로그램과 주고받은 메시지가 올바르지 않습니다");
-}
 
 bool isAllowed(const QUrl& url)
 {
@@ -163,38 +92,38 @@ QByteArray encode(const Command& command)
         [](const auto& message) {
             using T = std::decay_t<decltype(message)>;
             if constexpr (std::is_same_v<T, URLCommand>) {
-                FrameWriter frame(Type::url);
+                WireWriter frame = frameOf(Type::url);
                 if (message.url) {
                     const QByteArray text = message.url->toString(QUrl::FullyEncoded).toUtf8();
-                    frame.bytes(text.constData(), text.size());
+                    frame.raw(text.constData(), text.size());
                 }
-                return frame.finish();
+                return frame.finishFrame();
             } else if constexpr (std::is_same_v<T, AttachCommand>) {
-                FrameWriter frame(Type::attach);
+                WireWriter frame = frameOf(Type::attach);
                 frame.i32(message.geometry.x());
                 frame.i32(message.geometry.y());
                 frame.i32(message.geometry.width());
                 frame.i32(message.geometry.height());
                 frame.u64(message.windowID);
-                return frame.finish();
+                return frame.finishFrame();
             } else if constexpr (std::is_same_v<T, DetachCommand>) {
-                return FrameWriter(Type::detach).finish();
+                return frameOf(Type::detach).finishFrame();
             } else if constexpr (std::is_same_v<T, VisibleCommand>) {
-                FrameWriter frame(Type::visible);
+                WireWriter frame = frameOf(Type::visible);
                 frame.u8(message.visible ? 1 : 0);
                 frame.u32(quint32(message.fadeMs));
-                return frame.finish();
+                return frame.finishFrame();
             } else if constexpr (std::is_same_v<T, SnapshottingCommand>) {
-                FrameWriter frame(Type::snapshotting);
+                WireWriter frame = frameOf(Type::snapshotting);
                 frame.u8(message.fast ? 1 : 0);
-                return frame.finish();
+                return frame.finishFrame();
             } else if constexpr (std::is_same_v<T, ReloadCommand>) {
-                return FrameWriter(Type::reload).finish();
+                return frameOf(Type::reload).finishFrame();
             } else {
                 static_assert(std::is_same_v<T, PingCommand>);
-                FrameWriter frame(Type::ping);
+                WireWriter frame = frameOf(Type::ping);
                 frame.u32(message.serial);
-                return frame.finish();
+                return frame.finishFrame();
             }
         },
         command);
@@ -206,25 +135,25 @@ QByteArray encode(const Event& event)
         [](const auto& message) {
             using T = std::decay_t<decltype(message)>;
             if constexpr (std::is_same_v<T, LoadedEvent>) {
-                FrameWriter frame(Type::loaded);
+                WireWriter frame = frameOf(Type::loaded);
                 frame.u32(message.page);
                 frame.u8(message.ok ? 1 : 0);
-                return frame.finish();
+                return frame.finishFrame();
             } else if constexpr (std::is_same_v<T, PongEvent>) {
-                FrameWriter frame(Type::pong);
+                WireWriter frame = frameOf(Type::pong);
                 frame.u32(message.serial);
-                return frame.finish();
+                return frame.finishFrame();
             } else {
                 static_assert(std::is_same_v<T, SnapshotEvent>);
                 const QImage image = message.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                FrameWriter frame(Type::snapshot);
+                WireWriter frame = frameOf(Type::snapshot);
                 frame.u32(message.page);
                 frame.u16(quint16(image.width()));
                 frame.u16(quint16(image.height()));
                 const qsizetype row = qsizetype(image.width()) * 4;
                 for (int y = 0; y < image.height(); ++y)
-                    frame.bytes(reinterpret_cast<const char*>(image.constScanLine(y)), row);
-                return frame.finish();
+                    frame.raw(reinterpret_cast<const char*>(image.constScanLine(y)), row);
+                return frame.finishFrame();
             }
         },
         event);
@@ -234,12 +163,12 @@ Command decodeCommand(const QByteArray& frame)
 {
     switch (typeOf(frame)) {
     case Type::url: {
-        FieldReader fields(frame, "url");
+        WireReader fields = fieldsOf(frame, "url");
         return URLCommand{decodeURL(fields)};
     }
     case Type::attach: {
-        FieldReader fields(frame, "attach");
-        fields.expectSize(4 * 4 + 8);
+        WireReader fields = fieldsOf(frame, "attach");
+        fields.expect(4 * 4 + 8);
         const qint32 x = fields.i32();
         const qint32 y = fields.i32();
         const qint32 width = fields.i32();
@@ -252,11 +181,11 @@ Command decodeCommand(const QByteArray& frame)
         return AttachCommand{QRect(x, y, width, height), windowID};
     }
     case Type::detach:
-        FieldReader(frame, "detach").expectSize(0);
+        fieldsOf(frame, "detach").expect(0);
         return DetachCommand{};
     case Type::visible: {
-        FieldReader fields(frame, "visible");
-        fields.expectSize(1 + 4);
+        WireReader fields = fieldsOf(frame, "visible");
+        fields.expect(1 + 4);
         const bool visible = fields.flag();
         const quint32 fadeMs = fields.u32();
         if (fadeMs > quint32(maxFadeMs))
@@ -264,16 +193,16 @@ Command decodeCommand(const QByteArray& frame)
         return VisibleCommand{visible, int(fadeMs)};
     }
     case Type::snapshotting: {
-        FieldReader fields(frame, "snapshotting");
-        fields.expectSize(1);
+        WireReader fields = fieldsOf(frame, "snapshotting");
+        fields.expect(1);
         return SnapshottingCommand{fields.flag()};
     }
     case Type::reload:
-        FieldReader(frame, "reload").expectSize(0);
+        fieldsOf(frame, "reload").expect(0);
         return ReloadCommand{};
     case Type::ping: {
-        FieldReader fields(frame, "ping");
-        fields.expectSize(4);
+        WireReader fields = fieldsOf(frame, "ping");
+        fields.expect(4);
         return PingCommand{fields.u32()};
     }
     case Type::loaded:
@@ -288,31 +217,31 @@ Event decodeEvent(const QByteArray& frame)
 {
     switch (typeOf(frame)) {
     case Type::loaded: {
-        FieldReader fields(frame, "loaded");
-        fields.expectSize(4 + 1);
+        WireReader fields = fieldsOf(frame, "loaded");
+        fields.expect(4 + 1);
         const quint32 page = fields.u32();
         return LoadedEvent{page, fields.flag()};
     }
     case Type::snapshot: {
-        FieldReader fields(frame, "snapshot");
+        WireReader fields = fieldsOf(frame, "snapshot");
         const quint32 page = fields.u32();
         const int width = fields.u16();
         const int height = fields.u16();
         if (width < 1 || height < 1 || width > maxSnapshotWidth || height > maxSnapshotHeight)
             fields.fail(QStringLiteral("a picture of %1 x %2").arg(width).arg(height));
         const qsizetype row = qsizetype(width) * 4;
-        fields.expectSize(4 + 2 + 2 + row * height);
+        fields.expect(row * height);
         QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             fields.fail(QStringLiteral("no memory for a picture of %1 x %2").arg(width).arg(height));
-        const char* pixels = fields.rest();
+        const char* pixels = fields.take(row * height);
         for (int y = 0; y < height; ++y)
             std::memcpy(image.scanLine(y), pixels + row * y, size_t(row));
         return SnapshotEvent{page, image};
     }
     case Type::pong: {
-        FieldReader fields(frame, "pong");
-        fields.expectSize(4);
+        WireReader fields = fieldsOf(frame, "pong");
+        fields.expect(4);
         return PongEvent{fields.u32()};
     }
     case Type::url:
@@ -325,40 +254,6 @@ Event decodeEvent(const QByteArray& frame)
         break;
     }
     unknown(frame, "event");
-}
-
-void FrameReader::append(const QByteArray& bytes)
-{
-    if (m_start > 0 && m_start == m_buffer.size()) {
-        m_buffer.clear();
-        m_start = 0;
-    }
-    m_buffer.append(bytes);
-}
-
-std::optional<QByteArray> FrameReader::next()
-{
-    if (pending() < kLengthBytes)
-        return std::nullopt;
-    const quint32 length = qFromBigEndian<quint32>(m_buffer.constData() + m_start);
-    if (length == 0)
-        throw Error(Error::Kind::emptyFrame, QStringLiteral("a frame of no bytes"));
-    if (qsizetype(length) > m_maxFrame)
-        throw Error(Error::Kind::frameTooLarge,
-                    QStringLiteral("a frame of %1 bytes, above %2").arg(length).arg(m_maxFrame));
-    if (pending() < kLengthBytes + qsizetype(length))
-        return std::nullopt;
-    QByteArray frame = m_buffer.mid(m_start + kLengthBytes, length);
-    m_start += kLengthBytes + length;
-    if (m_start == m_buffer.size()) {
-        m_buffer.clear();
-        m_start = 0;
-    } else if (m_start > m_buffer.size() / 2) {
-        // Drops what was read once it is the larger part, so the buffer never grows without bound.
-        m_buffer.remove(0, m_start);
-        m_start = 0;
-    }
-    return frame;
 }
 
 } // namespace vesperon::WebPageProtocol

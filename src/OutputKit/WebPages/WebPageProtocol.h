@@ -1,6 +1,7 @@
 #pragma once
 
-#include <Platform/Core/Error.h>
+#include <Platform/Wire/WireError.h>
+#include <Platform/Wire/WireFrameReader.h>
 
 #include <QByteArray>
 #include <QImage>
@@ -122,20 +123,8 @@ struct PongEvent {
 };
 using Event = std::variant<LoadedEvent, SnapshotEvent, PongEvent>;
 
-class Error : public vesperon::Error {
-public:
-    enum class Kind { frameTooLarge, emptyFrame, unknownMessage, wrongLength, badValue };
-
-    Error(Kind kind, QString detail) : m_kind(kind), m_detail(std::move(detail)) {}
-    Kind kind() const { return m_kind; }
-    // What was wrong, for the log.
-    const QString& detail() const { return m_detail; }
-    QString description() const override;
-
-private:
-    Kind m_kind;
-    QString m_detail;
-};
+// Every broken frame or value of this conversation.
+using Error = WireError;
 
 // Whole frames, length included. Encoding checks nothing the decoder checks:
 // the program refuses bad values before it encodes them.
@@ -146,23 +135,8 @@ QByteArray encode(const Event& event);
 Command decodeCommand(const QByteArray& frame);
 Event decodeEvent(const QByteArray& frame);
 
-// Cuts a byte stream into frames. Bytes arrive in any pieces; a length above
-// maxFrame throws at once, before its bytes are waited for.
-class FrameReader {
-public:
-    explicit FrameReader(qsizetype maxFrame) : m_maxFrame(maxFrame) {}
-
-    void append(const QByteArray& bytes);
-    // The next whole frame (type byte and fields), none until one has arrived. Throws Error.
-    std::optional<QByteArray> next();
-    // Bytes held that do not yet form a frame.
-    qsizetype pending() const { return m_buffer.size() - m_start; }
-
-private:
-    qsizetype m_maxFrame;
-    QByteArray m_buffer;
-    qsizetype m_start = 0;
-};
+// Cuts the byte stream into frames; a length above the direction's maxCommandFrame or maxEventFrame throws at once.
+using FrameReader = WireFrameReader;
 
 // http and https addresses only: the one check both sides make.
 bool isAllowed(const QUrl& url);
