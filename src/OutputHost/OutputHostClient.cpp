@@ -523,7 +523,9 @@ void OutputHostClient::apply(const OutputState& state, bool animated)
     if (m_pictureAwaitsWelcome)
         return;
     if (m_keepsAdoptedPicture) {
-        if (showsNothing(state))
+        // Start-up publishes empty pictures that are nobody's choice; a
+        // cleared one is the operator's, and the earlier run's picture goes.
+        if (showsNothing(state) && !state.isCleared)
             return;
         m_keepsAdoptedPicture = false;
     }

@@ -160,7 +160,8 @@ public:
     // of the stage displays does not count).
     static bool showsNothing(const OutputState& state);
     // The host shows the picture an earlier run of the program left, and
-    // keeps it until this program has something on air.
+    // keeps it until this program has something on air or the operator
+    // clears the outputs (clear text, clear all: a cleared state).
     bool keepsAdoptedPicture() const { return m_keepsAdoptedPicture; }
 
 signals:

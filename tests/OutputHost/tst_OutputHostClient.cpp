@@ -335,6 +335,25 @@ private slots:
         QTRY_COMPARE(host->all<ApplyCommand>().size(), 2);
     }
 
+    // The operator's clear (clear text or clear all) is a picture of its
+    // own: the earlier run's picture must not outlive it on the projector.
+    void aClearByTheOperatorTakesDownTheAdoptedPicture()
+    {
+        OutputHostClient client;
+        auto host = connectTo(client, 2, Greeting::none);
+        QVERIFY(host);
+        host->send(WelcomeEvent{version, 4242, true});
+        QTRY_VERIFY(client.isWelcomed());
+        QVERIFY(client.keepsAdoptedPicture());
+        OutputState cleared;
+        cleared.isCleared = true;
+        QVERIFY(OutputHostClient::showsNothing(cleared));
+        client.apply(cleared, true);
+        QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
+        QCOMPARE(host->all<ApplyCommand>().last().state, cleared);
+        QVERIFY(!client.keepsAdoptedPicture());
+    }
+
     void portCallsArriveEncoded_data()
     {
         QTest::addColumn<int>("row");
