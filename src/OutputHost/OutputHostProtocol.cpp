@@ -577,12 +577,9 @@ Variant decodeFrame(const QByteArray& frame, quint8 firstType,
                     const std::array<const char*, std::variant_size_v<Variant>>& names, const char* direction)
 {
     static constexpr auto table = decoders<Variant>(std::make_index_sequence<std::variant_size_v<Variant>>());
-    if (frame.isEmpty())
-        throw Error(Error::Kind::emptyFrame, QStringLiteral("a frame without a message type"));
-    const quint8 type = quint8(frame.front());
+    const quint8 type = FrameReader::messageType(frame);
     if (type < firstType || type - firstType >= qsizetype(table.size()))
-        throw Error(Error::Kind::unknownMessage,
-                    QStringLiteral("message type %1 is no %2").arg(type).arg(QLatin1String(direction)));
+        FrameReader::refuseType(type, direction);
     const std::size_t index = type - firstType;
     Reader in(QByteArrayView(frame).sliced(1), names[index]);
     Variant message = table[index](in);

@@ -24,19 +24,6 @@ WireReader fieldsOf(const QByteArray& frame, const char* name)
     return WireReader(QByteArrayView(frame).sliced(1), name);
 }
 
-Type typeOf(const QByteArray& frame)
-{
-    if (frame.isEmpty())
-        throw Error(Error::Kind::emptyFrame, QStringLiteral("a frame without a message type"));
-    return Type(quint8(frame.front()));
-}
-
-[[noreturn]] void unknown(const QByteArray& frame, const char* direction)
-{
-    throw Error(Error::Kind::unknownMessage,
-                QStringLiteral("message type %1 is no %2").arg(quint8(frame.front())).arg(QLatin1String(direction)));
-}
-
 std::optional<QUrl> decodeURL(WireReader& fields)
 {
     const qsizetype size = fields.remaining();
@@ -161,7 +148,7 @@ QByteArray encode(const Event& event)
 
 Command decodeCommand(const QByteArray& frame)
 {
-    switch (typeOf(frame)) {
+    switch (Type(FrameReader::messageType(frame))) {
     case Type::url: {
         WireReader fields = fieldsOf(frame, "url");
         return URLCommand{decodeURL(fields)};
@@ -210,12 +197,12 @@ Command decodeCommand(const QByteArray& frame)
     case Type::pong:
         break;
     }
-    unknown(frame, "command");
+    FrameReader::refuseType(quint8(frame.front()), "command");
 }
 
 Event decodeEvent(const QByteArray& frame)
 {
-    switch (typeOf(frame)) {
+    switch (Type(FrameReader::messageType(frame))) {
     case Type::loaded: {
         WireReader fields = fieldsOf(frame, "loaded");
         fields.expect(4 + 1);
@@ -253,7 +240,7 @@ Event decodeEvent(const QByteArray& frame)
     case Type::ping:
         break;
     }
-    unknown(frame, "event");
+    FrameReader::refuseType(quint8(frame.front()), "event");
 }
 
 } // namespace vesperon::WebPageProtocol

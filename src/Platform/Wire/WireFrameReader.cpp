@@ -42,4 +42,17 @@ std::optional<QByteArray> WireFrameReader::next()
     return frame;
 }
 
+quint8 WireFrameReader::messageType(const QByteArray& frame)
+{
+    if (frame.isEmpty())
+        throw WireError(WireError::Kind::emptyFrame, QStringLiteral("a frame without a message type"));
+    return quint8(frame.front());
+}
+
+void WireFrameReader::refuseType(quint8 type, const char* direction)
+{
+    throw WireError(WireError::Kind::unknownMessage,
+                    QStringLiteral("message type %1 is no %2").arg(type).arg(QLatin1String(direction)));
+}
+
 } // namespace vesperon

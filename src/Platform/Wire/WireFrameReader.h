@@ -20,6 +20,11 @@ public:
     // Bytes held that do not yet form a frame.
     qsizetype pending() const { return m_buffer.size() - m_start; }
 
+    // A frame's message type, its first byte; emptyFrame for a frame without one.
+    static quint8 messageType(const QByteArray& frame);
+    // Throws unknownMessage: no message of this `direction` ("command", "event") has that type.
+    [[noreturn]] static void refuseType(quint8 type, const char* direction);
+
 private:
     qsizetype m_maxFrame;
     QByteArray m_buffer;
