@@ -11,10 +11,14 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -26,13 +30,38 @@ const char* const kChildVariable = "VESPERON_PROGRAMLOG_CHILD";
 
 Q_LOGGING_CATEGORY(lcChild, "vesperon.child")
 
+// A library's line written while the process ends, after Qt's own statics
+// are gone: the handler is registered before the first log line makes them.
+void lastWordsAtExit()
+{
+    const char raw[] = "ALSA lib pcm_dmix.c:1000:(snd_pcm_dmix_close) last words at exit\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, raw, sizeof raw - 1);
+}
+
 // The child: logs at every level, and writes to standard error the way the C
 // library of ALSA does, past Qt.
 int runChild(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     ProgramLog::install();
+    std::atexit(lastWordsAtExit);
+    // The first lines of several threads at once, libraries' lines among them.
+    constexpr int threads = 8;
+    std::latch start(threads + 1);
+    std::vector<std::thread> racing;
+    for (int n = 0; n < threads; ++n) {
+        racing.emplace_back([n, &start] {
+            start.arrive_and_wait();
+            if (n % 2)
+                std::fprintf(stderr, "ALSA lib racing line %d\n", n);
+            else
+                qCWarning(lcChild) << "racing line" << n;
+        });
+    }
+    start.arrive_and_wait();
     qCInfo(lcChild) << "an informative line";
+    for (std::thread& thread : racing)
+        thread.join();
     qCWarning(lcChild) << "a warning the operator need not see";
     std::fprintf(stderr, "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'\n");
     std::fflush(stderr);
@@ -212,6 +241,18 @@ private slots:
         QVERIFY2(log.contains("stderr: ALSA lib confmisc.c:855:(parse_card) cannot find card '0'"), log.constData());
         QVERIFY2(log.contains("stderr: ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default"),
                  log.constData());
+        QVERIFY2(log.contains("stderr: ALSA lib pcm_dmix.c:1000:(snd_pcm_dmix_close) last words at exit"),
+                 log.constData());
+        for (int n = 0; n < 8; ++n) {
+            const QByteArray line = n % 2 ? "stderr: ALSA lib racing line " + QByteArray::number(n)
+                                          : "warning vesperon.child: racing line " + QByteArray::number(n);
+            QVERIFY2(log.contains(line), line.constData());
+        }
+        // Every line starts with its time, to the millisecond, in UTC.
+        static const QRegularExpression stamped(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z "));
+        for (const QByteArray& line : log.trimmed().split('\n'))
+            QVERIFY2(stamped.match(QString::fromUtf8(line)).hasMatch(), line.constData());
     }
 
     // The test runner keeps a child's diagnostics on standard error.

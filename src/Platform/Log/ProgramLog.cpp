@@ -2,13 +2,13 @@
 
 #include "LogFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QtGlobal>
 
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <future>
 #include <thread>
 
@@ -51,9 +51,21 @@ const char* levelName(QtMsgType type)
     return "?";
 }
 
+// The C library's clock, not QDateTime: the reader thread stamps while other
+// threads log their first lines and while the process ends. Qt 6.4's calendar
+// crashed when two threads formatted their first date at once, and it is torn
+// down among the statics at exit.
 QByteArray stamp()
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm parts{};
+    ::gmtime_r(&now.tv_sec, &parts);
+    char text[40];
+    const int length =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                      parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, int(now.tv_nsec / 1000000));
+    return QByteArray(text, qBound(0, length, int(sizeof text) - 1));
 }
 
 void writeAll(int fd, const QByteArray& bytes)
