@@ -5,6 +5,12 @@
 // both processes as a camera would see them. 1920x1080, no crossfade. Reports
 // the median and the 99th percentile over the iterations of a run.
 //
+// Every slide of a run is one the host has never drawn. An advance names the
+// slide after it, as the live controller's state always does (the host draws
+// that one while the operator reads), and comes after a pause the length of a
+// quick operator's; a jump names none, so its picture is drawn after the
+// command: the operator's click on a slide further away.
+//
 // The pixel figure needs a real X server with a 1920x1080 display: run it
 // under the dummy Xorg (tests/Support/xorg-displays.sh, or
 // `scripts/measure-outputs.sh latency`) with QT_QPA_PLATFORM=xcb; offscreen,
@@ -52,6 +58,9 @@ const bool setUp = bench::use(bench::ApplicationKind::gui, [](const QString& scr
 });
 
 constexpr int kWaitMs = 10000;
+// More slides than a run applies: none is drawn twice, so no held picture helps.
+constexpr int kSlides = 256;
+constexpr int kOperatorPauseMs = 300;
 
 bool waitUntil(const std::function<bool()>& done, int waitMs = kWaitMs)
 {
@@ -62,6 +71,11 @@ bool waitUntil(const std::function<bool()>& done, int waitMs = kWaitMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     return true;
+}
+
+void pause(int ms)
+{
+    waitUntil([] { return false; }, ms);
 }
 
 // A host started for the run, with one audience output on the projector (the
@@ -88,7 +102,7 @@ public:
         for (const DisplayScreen& display : ScreenDisplays().screens())
             if (display.id == screen.id)
                 m_frame = display.frame;
-        const LibraryItemPtr item = bench::songOfLyrics(8);
+        const LibraryItemPtr item = bench::songOfLyrics(kSlides);
         m_slides = item->loaded->slides();
         m_client.setCrossfadeDuration(0);
         OutputConfiguration configuration;
@@ -99,7 +113,7 @@ public:
                 m_presentedNs = m_clock.nsecsElapsed();
         });
         // The window's first picture, before measuring.
-        if (show(0) < 0)
+        if (show(0, Move::jump) < 0)
             m_error = "the output host never presented a slide";
     }
 
@@ -109,11 +123,15 @@ public:
     QRect frame() const { return m_frame; }
     OutputHostClient& client() { return m_client; }
 
-    // Hands the host the next slide; true once the command is on its way.
-    void apply(int index)
+    enum class Move { advance, jump };
+
+    // Hands the host a slide; an advance names the slide after it.
+    void apply(int index, Move move)
     {
         OutputState state;
         state.slide = m_slides.at(index % m_slides.size());
+        if (move == Move::advance)
+            state.nextSlide = m_slides.at((index + 1) % m_slides.size());
         m_presentedNs = -1;
         m_clock.start();
         m_client.apply(state, false);
@@ -122,9 +140,9 @@ public:
 
     // Applies a slide and waits for the host's word that it is drawn: the
     // milliseconds it took, or -1.
-    double show(int index)
+    double show(int index, Move move)
     {
-        apply(index);
+        apply(index, move);
         if (!waitUntil([this] { return m_presentedNs >= 0; }))
             return -1;
         return double(m_presentedNs) / 1e6;
@@ -144,7 +162,7 @@ private:
     qint64 m_presentedNs = -1;
 };
 
-void BM_ApplyToPresented1080(benchmark::State& run)
+void applyToPresented(benchmark::State& run, HostRun::Move move)
 {
     HostRun host;
     if (host.error()) {
@@ -152,9 +170,13 @@ void BM_ApplyToPresented1080(benchmark::State& run)
         return;
     }
     std::vector<double> samples;
+    // The first slide's advance names the second: the pause lets it be drawn.
     int index = 1;
+    if (move == HostRun::Move::advance)
+        host.show(index++, move);
     for (auto _ : run) {
-        const double ms = host.show(index++);
+        pause(kOperatorPauseMs);
+        const double ms = host.show(index++, move);
         if (ms < 0) {
             run.SkipWithError("a slide was never presented");
             return;
@@ -165,10 +187,21 @@ void BM_ApplyToPresented1080(benchmark::State& run)
     run.counters["median_ms"] = percentile(samples, 0.5);
     run.counters["p99_ms"] = percentile(samples, 0.99);
 }
-BENCHMARK(BM_ApplyToPresented1080)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_AdvanceToPresented1080(benchmark::State& run)
+{
+    applyToPresented(run, HostRun::Move::advance);
+}
+BENCHMARK(BM_AdvanceToPresented1080)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_JumpToPresented1080(benchmark::State& run)
+{
+    applyToPresented(run, HostRun::Move::jump);
+}
+BENCHMARK(BM_JumpToPresented1080)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 #ifdef VESPERON_SCREEN_WATCHER
-void BM_ApplyToPixels1080(benchmark::State& run)
+void applyToPixels(benchmark::State& run, HostRun::Move move)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         run.SkipWithError("the screen is read on a real X server only (QT_QPA_PLATFORM=xcb)");
@@ -186,14 +219,16 @@ void BM_ApplyToPixels1080(benchmark::State& run)
     }
     std::vector<double> samples;
     int index = 1;
+    if (move == HostRun::Move::advance)
+        host.show(index++, move);
     for (auto _ : run) {
         // The screen at rest with the last slide, then the next one.
-        if (!eye.waitForRest(100, kWaitMs)) {
+        if (!eye.waitForRest(kOperatorPauseMs, kWaitMs)) {
             run.SkipWithError("the projector never came to rest");
             return;
         }
         const QImage before = eye.grab();
-        host.apply(index++);
+        host.apply(index++, move);
         // The command leaves now; the host's answers wait in the socket meanwhile.
         host.client().flush(kWaitMs);
         if (eye.waitFor([&before](const QImage& now) { return now != before; }, kWaitMs) < 0) {
@@ -208,7 +243,18 @@ void BM_ApplyToPixels1080(benchmark::State& run)
     run.counters["median_ms"] = percentile(samples, 0.5);
     run.counters["p99_ms"] = percentile(samples, 0.99);
 }
-BENCHMARK(BM_ApplyToPixels1080)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_AdvanceToPixels1080(benchmark::State& run)
+{
+    applyToPixels(run, HostRun::Move::advance);
+}
+BENCHMARK(BM_AdvanceToPixels1080)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_JumpToPixels1080(benchmark::State& run)
+{
+    applyToPixels(run, HostRun::Move::jump);
+}
+BENCHMARK(BM_JumpToPixels1080)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 #endif
 
 } // namespace
