@@ -179,6 +179,14 @@ void OutputHostLauncher::startHost()
     process->setProgram(m_options.hostProgram);
     process->setArguments(m_options.arguments);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The host probing OpenGL again would cost every start a fifth of a
+    // second, and a replaced host's start is the time the projector is dark.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString forcing = QString::fromLatin1(SceneGraphBackend::overrideVariable);
+    if (m_options.sceneGraph && !environment.contains(forcing)) {
+        environment.insert(forcing, QString::fromLatin1(SceneGraphBackend::overrideValue(*m_options.sceneGraph)));
+        process->setProcessEnvironment(environment);
+    }
     process->setStandardInputFile(QProcess::nullDevice());
     // Its own session: the host keeps the projector lit when the program is
     // killed or its terminal closes, and the next program adopts it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <OutputKit/Outputs/SceneGraphBackend.h>
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -8,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QLocalSocket;
 class QProcess;
@@ -50,6 +53,9 @@ public:
         // After a failed start, the next attempt.
         int retryMs = 2000;
         int quitWaitMs = 2000;
+        // The scene graph the host draws with, unless the environment forces
+        // one: the program's own choice, made for the same display and driver.
+        std::optional<SceneGraphBackend::Choice> sceneGraph = SceneGraphBackend::decided();
     };
 
     explicit OutputHostLauncher(OutputHostClient& client, QObject* parent = nullptr);

@@ -34,8 +34,9 @@ namespace {
 
 // A host in a process of its own: listens at the path, welcomes, answers
 // pings, ends on Quit, and writes a line per command into <path>.log
-// ("<pid> <command>", the picture with its crossfade flag). When <path>.hang
-// exists it removes it and, at its first ping, hangs for good.
+// ("<pid> <command>", the picture with its crossfade flag), and the scene
+// graph it was told to use into <path>.scene-graph. When <path>.hang exists
+// it removes it and, at its first ping, hangs for good.
 int fakeHostMain(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -48,6 +49,13 @@ int fakeHostMain(int argc, char* argv[])
     if (!log.open(QIODevice::Append | QIODevice::Text))
         return 4;
     const bool hangs = QFile::remove(path + QStringLiteral(".hang"));
+    QFile environment(path + QStringLiteral(".scene-graph"));
+    if (!environment.open(QIODevice::WriteOnly))
+        return 4;
+    environment.write(qEnvironmentVariableIsSet(SceneGraphBackend::overrideVariable)
+                          ? qgetenv(SceneGraphBackend::overrideVariable)
+                          : QByteArrayLiteral("(unset)"));
+    environment.close();
     FrameReader reader(maxCommandFrame);
     QObject::connect(&server, &QLocalServer::newConnection, &app, [&] {
         QLocalSocket* peer = server.nextPendingConnection();
@@ -308,6 +316,46 @@ private slots:
         // Nothing is started again after the quit.
         QTest::qWait(300);
         QCOMPARE(launcher.startCount(), 1);
+    }
+
+    // The host draws with the program's choice of scene graph instead of
+    // probing OpenGL again; an operator's forcing in the environment wins.
+    void theHostTakesTheProgramsSceneGraph_data()
+    {
+        QTest::addColumn<int>("programChoice"); // -1: none made
+        QTest::addColumn<QByteArray>("forced");
+        QTest::addColumn<QByteArray>("hostSees");
+        const int software = int(SceneGraphBackend::Choice::software);
+        const int openGL = int(SceneGraphBackend::Choice::openGL);
+        QTest::newRow("software") << software << QByteArray() << QByteArrayLiteral("software");
+        QTest::newRow("OpenGL") << openGL << QByteArray() << QByteArrayLiteral("opengl");
+        QTest::newRow("none made") << -1 << QByteArray() << QByteArrayLiteral("(unset)");
+        QTest::newRow("the operator's forcing wins")
+            << software << QByteArrayLiteral("opengl") << QByteArrayLiteral("opengl");
+    }
+    void theHostTakesTheProgramsSceneGraph()
+    {
+        QFETCH(int, programChoice);
+        QFETCH(QByteArray, forced);
+        QFETCH(QByteArray, hostSees);
+        if (forced.isEmpty())
+            qunsetenv(SceneGraphBackend::overrideVariable);
+        else
+            qputenv(SceneGraphBackend::overrideVariable, forced);
+        const auto unforce = qScopeGuard([] { qunsetenv(SceneGraphBackend::overrideVariable); });
+        const QString path = nextPath();
+        OutputHostLauncher::Options options = fakeHostOptions(path);
+        options.sceneGraph = programChoice < 0 ? std::nullopt : std::optional(SceneGraphBackend::Choice(programChoice));
+        OutputHostClient client;
+        OutputHostLauncher launcher(client, options);
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        launcher.start();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 10000);
+        m_started.append(connected.first().at(0).toLongLong());
+        QFile seen(path + QStringLiteral(".scene-graph"));
+        QVERIFY(seen.open(QIODevice::ReadOnly));
+        QCOMPARE(seen.readAll(), hostSees);
+        launcher.quit();
     }
 
     void replacesACrashedHostAtOnceWithThePicture()

@@ -64,7 +64,11 @@ void tst_SceneGraphBackendOnX11::machineWithoutGPUDrawsInSoftware()
 
     // No idle wait before a window's update: a change is drawn on the event loop's next turn.
     qunsetenv(SceneGraphBackend::updateIdleVariable);
+    QCOMPARE(SceneGraphBackend::decided(), std::nullopt);
     QCOMPARE(SceneGraphBackend::chooseAtStartUp(), Choice::software);
+    // The run's output host is told, so that it need not probe again.
+    QCOMPARE(SceneGraphBackend::decided(), std::optional(Choice::software));
+    QCOMPARE(SceneGraphBackend::overrideValue(Choice::software), "software");
     QCOMPARE(qgetenv(SceneGraphBackend::updateIdleVariable), QByteArray("0"));
     QQuickWindow window;
     window.resize(64, 64);

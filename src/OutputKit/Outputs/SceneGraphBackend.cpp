@@ -24,6 +24,8 @@ bool isSoftwareRasteriser(const QString& renderer)
     return false;
 }
 
+std::optional<Choice> g_decided;
+
 Choice currentChoice()
 {
     return QQuickWindow::graphicsApi() == QSGRendererInterface::Software ? Choice::software : Choice::openGL;
@@ -79,7 +81,18 @@ Choice chooseAtStartUp()
     }
     QQuickWindow::setGraphicsApi(choice == Choice::software ? QSGRendererInterface::Software
                                                             : QSGRendererInterface::OpenGL);
+    g_decided = choice;
     return choice;
+}
+
+std::optional<Choice> decided()
+{
+    return g_decided;
+}
+
+const char* overrideValue(Choice choice)
+{
+    return choice == Choice::software ? "software" : "opengl";
 }
 
 } // namespace vesperon::SceneGraphBackend

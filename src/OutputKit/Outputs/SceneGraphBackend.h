@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vesperon {
 
 // Which Qt Quick scene graph draws the output windows, decided once per run.
@@ -31,6 +33,13 @@ QString openGLRenderer();
 // offscreen platform always draws in software. Also lets a window draw a
 // change on the event loop's next turn (see updateIdleVariable).
 Choice chooseAtStartUp();
+
+// What chooseAtStartUp decided in this run: empty before it ran, and when
+// QT_QUICK_BACKEND named the backend (which the run's own processes inherit).
+std::optional<Choice> decided();
+
+// The value of overrideVariable that forces `choice`.
+const char* overrideValue(Choice choice);
 
 // Qt waits this long (5 ms unless set) after a window asks for an update, to
 // gather input meanwhile, wherever no display refresh paces the updates: on X
