@@ -9,7 +9,8 @@
 // slide after it, as the live controller's state always does (the host draws
 // that one while the operator reads), and comes after a pause the length of a
 // quick operator's; a jump names none, so its picture is drawn after the
-// command: the operator's click on a slide further away.
+// command: the operator's click on a slide further away. A run measures after
+// a new host's first pictures.
 //
 // The pixel figure needs a real X server with a 1920x1080 display: run it
 // under the dummy Xorg (tests/Support/xorg-displays.sh, or
@@ -61,6 +62,9 @@ constexpr int kWaitMs = 10000;
 // More slides than a run applies: none is drawn twice, so no held picture helps.
 constexpr int kSlides = 256;
 constexpr int kOperatorPauseMs = 300;
+// A new host's first pictures take two to three times as long (its caches
+// and its memory are cold): the service's steady state is measured after them.
+constexpr int kWarmUpSlides = 10;
 
 bool waitUntil(const std::function<bool()>& done, int waitMs = kWaitMs)
 {
@@ -170,9 +174,9 @@ void applyToPresented(benchmark::State& run, HostRun::Move move)
         return;
     }
     std::vector<double> samples;
-    // The first slide's advance names the second: the pause lets it be drawn.
+    // The last warm-up advance names the first measured slide: the pause lets it be drawn.
     int index = 1;
-    if (move == HostRun::Move::advance)
+    for (int i = 0; i < kWarmUpSlides; ++i)
         host.show(index++, move);
     for (auto _ : run) {
         pause(kOperatorPauseMs);
@@ -219,7 +223,7 @@ void applyToPixels(benchmark::State& run, HostRun::Move move)
     }
     std::vector<double> samples;
     int index = 1;
-    if (move == HostRun::Move::advance)
+    for (int i = 0; i < kWarmUpSlides; ++i)
         host.show(index++, move);
     for (auto _ : run) {
         // The screen at rest with the last slide, then the next one.
