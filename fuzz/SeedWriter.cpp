@@ -388,7 +388,8 @@ void outputHostSeeds()
         encode(PresentedEvent{1}) + encode(PlaybackReadingEvent{PlaybackReading{29.5, 60, 30, true}}) +
         encode(NDIStartedEvent{1, NDIError::runtimeMissing()}) +
         encode(MediaRefusedEvent{QStringLiteral("재생할 수 없습니다")}) + encode(GrabbedEvent{2, logo}) +
-        encode(SharedFramesEvent{QStringLiteral("/vesperon-frames"), 1}) + encode(RequestStopEvent{2166136261u});
+        encode(SharedFramesEvent{QStringLiteral("/vesperon-frames"), 1}) + encode(RequestStopEvent{2166136261u}) +
+        encode(EarlierPictureEvent{logo});
     seed(QStringLiteral("OutputHostProtocol"), QStringLiteral("events.bin"), events);
 }
 

@@ -84,6 +84,7 @@ OutputHostClient::~OutputHostClient()
 void OutputHostClient::attach(std::unique_ptr<QLocalSocket> socket)
 {
     detach();
+    setEarlierPicture(QImage());
     if (!socket)
         return;
     m_socket = std::move(socket);
@@ -448,19 +449,33 @@ void OutputHostClient::handle(const Event& event)
                 emit presented(message.serial);
             } else if constexpr (std::is_same_v<T, GrabbedEvent>) {
                 emit grabbed(message.serial, message.image);
-            } else {
-                static_assert(std::is_same_v<T, SharedFramesEvent>);
+            } else if constexpr (std::is_same_v<T, SharedFramesEvent>) {
                 m_sharedFrames = message;
                 emit sharedFramesChanged();
+            } else {
+                static_assert(std::is_same_v<T, EarlierPictureEvent>);
+                // Too late once this program's own picture went out.
+                if (m_keepsAdoptedPicture)
+                    setEarlierPicture(message.image);
             }
         },
         event);
+}
+
+void OutputHostClient::setEarlierPicture(const QImage& picture)
+{
+    if (picture.isNull() && m_earlierPicture.isNull())
+        return;
+    m_earlierPicture = picture;
+    emit earlierPictureChanged();
 }
 
 void OutputHostClient::lose(const QString& reason, bool misbehaved)
 {
     qCWarning(lcOutputHostClient) << "OutputHostClient: the output host" << reason;
     detach();
+    // The earlier picture went with the host: the next one shows this program's.
+    setEarlierPicture(QImage());
     // What played and was measured in the host ended with it; the next host
     // starts the picture's media afresh. Answers must not stand for a player
     // that is gone, nor a reading for a measurement that ended.
@@ -528,6 +543,7 @@ void OutputHostClient::apply(const OutputState& state, bool animated)
         if (showsNothing(state) && !state.isCleared)
             return;
         m_keepsAdoptedPicture = false;
+        setEarlierPicture(QImage());
     }
     send(ApplyCommand{++m_stateSerial, state, animated});
 }

@@ -163,6 +163,9 @@ public:
     // keeps it until this program has something on air or the operator
     // clears the outputs (clear text, clear all: a cleared state).
     bool keepsAdoptedPicture() const { return m_keepsAdoptedPicture; }
+    // That picture as the audience sees it, the size of the mirror, for the
+    // program mirror to show meanwhile; null while this program's own shows.
+    const QImage& earlierPicture() const { return m_earlierPicture; }
 
 signals:
     void welcomed(qint64 hostPid, bool hasPicture);
@@ -174,8 +177,10 @@ signals:
     void presented(quint64 serial);
     void grabbed(quint64 serial, const QImage& image);
     void sharedFramesChanged();
+    void earlierPictureChanged();
 
 private:
+    void setEarlierPicture(const QImage& picture);
     void outputsChanged();
     void sendPicture();
     struct Queued {
@@ -215,6 +220,7 @@ private:
     bool m_everWelcomed = false;
     bool m_pictureAwaitsWelcome = false;
     bool m_keepsAdoptedPicture = false;
+    QImage m_earlierPicture;
     quint64 m_stateSerial = 0;
     std::optional<double> m_crossfadeSeconds;
     std::optional<SlideTheme> m_theme;

@@ -40,6 +40,7 @@ static_assert(firstCommandType + std::variant_size_v<Command> <= firstEventType)
 static_assert(firstEventType + indexIn<WelcomeEvent, Event>() == quint8(Type::welcome));
 static_assert(firstEventType + indexIn<NDIStartedEvent, Event>() == quint8(Type::ndiStarted));
 static_assert(firstEventType + indexIn<SharedFramesEvent, Event>() == quint8(Type::sharedFrames));
+static_assert(firstEventType + indexIn<EarlierPictureEvent, Event>() == quint8(Type::earlierPicture));
 
 constexpr std::array<const char*, std::variant_size_v<Command>> commandNames = {
     "hello",
@@ -93,6 +94,7 @@ constexpr std::array<const char*, std::variant_size_v<Event>> eventNames = {
     "presented",
     "grabbed",
     "sharedFrames",
+    "earlierPicture",
 };
 
 void writePid(Writer& out, qint64 pid)
@@ -530,6 +532,17 @@ GrabbedEvent read(Reader& in, std::type_identity<GrabbedEvent>)
 {
     GrabbedEvent message;
     message.serial = in.u64();
+    message.image = OutputWire::readImage(in);
+    return message;
+}
+
+void fields(Writer& out, const EarlierPictureEvent& message)
+{
+    OutputWire::write(out, message.image);
+}
+EarlierPictureEvent read(Reader& in, std::type_identity<EarlierPictureEvent>)
+{
+    EarlierPictureEvent message;
     message.image = OutputWire::readImage(in);
     return message;
 }

@@ -118,6 +118,7 @@ enum class Type : quint8 {
     presented = 143,
     grabbed = 144,
     sharedFrames = 145,
+    earlierPicture = 146,
 };
 
 // ---- Commands (program → host) ----
@@ -366,10 +367,20 @@ struct SharedFramesEvent {
     bool operator==(const SharedFramesEvent&) const = default;
 };
 
-using Event = std::variant<WelcomeEvent, PongEvent, StatusEvent, PlaybackReadingEvent, CaptureEndedEvent,
-                           MediaEndedEvent, MediaRefusedEvent, MainThreadRecoveredEvent, RequestStopEvent,
-                           WindowClosedEvent, ScreensChangedEvent, ShareWindowClosedEvent, BroadcastWindowClosedEvent,
-                           NDIFailedEvent, NDIStartedEvent, PresentedEvent, GrabbedEvent, SharedFramesEvent>;
+// Right after a welcome that says the host keeps an earlier controller's
+// picture: that picture as the first audience window shows it, fitted within
+// the mirror's size, so that the program mirror can show what the projector
+// shows until the program puts a picture of its own on air.
+struct EarlierPictureEvent {
+    QImage image;
+    bool operator==(const EarlierPictureEvent&) const = default;
+};
+
+using Event =
+    std::variant<WelcomeEvent, PongEvent, StatusEvent, PlaybackReadingEvent, CaptureEndedEvent, MediaEndedEvent,
+                 MediaRefusedEvent, MainThreadRecoveredEvent, RequestStopEvent, WindowClosedEvent, ScreensChangedEvent,
+                 ShareWindowClosedEvent, BroadcastWindowClosedEvent, NDIFailedEvent, NDIStartedEvent, PresentedEvent,
+                 GrabbedEvent, SharedFramesEvent, EarlierPictureEvent>;
 
 // Every broken frame or value of this conversation.
 using Error = WireError;

@@ -1,6 +1,7 @@
 #include "OutputHostServer.h"
 
 #include "OutputHostLauncher.h"
+#include "SharedFrameLayout.h"
 
 #include <OutputKit/Outputs/SlideOutputView.h>
 
@@ -334,10 +335,28 @@ void OutputHostServer::greet(const std::shared_ptr<Connection>& connection, cons
                    << ") connected";
     const bool hasPicture = m_hasApplied || m_ports.displays->hasOpenOutputs();
     send(*connection, WelcomeEvent{OutputHostProtocol::version, QCoreApplication::applicationPid(), hasPicture});
+    if (hasPicture)
+        sendEarlierPicture(*connection);
     // The new controller hears the whole status at once.
     m_sentStatus.reset();
     m_statusTimer.start();
     emit controllerConnected();
+}
+
+void OutputHostServer::sendEarlierPicture(Connection& connection)
+{
+    const QList<QQuickWindow*> windows =
+        m_windows.audienceWindows ? m_windows.audienceWindows() : QList<QQuickWindow*>();
+    const auto shown = std::find_if(windows.begin(), windows.end(), [](QQuickWindow* w) { return w->isExposed(); });
+    if (shown == windows.end())
+        return;
+    // Once per controller, the size of the mirror: a frame's worth of work.
+    const QImage picture = (*shown)->grabWindow();
+    if (picture.isNull())
+        return;
+    send(connection,
+         EarlierPictureEvent{picture.scaled(QSize(SharedFrameLayout::maxFrameWidth, SharedFrameLayout::maxFrameHeight),
+                                            Qt::KeepAspectRatio, Qt::SmoothTransformation)});
 }
 
 void OutputHostServer::send(Connection& connection, const Event& event)

@@ -127,6 +127,8 @@ private:
     void updateKnownConfigurations(OutputRole role, const std::function<void(OutputConfiguration&)>& change);
     void drop(const std::shared_ptr<Connection>& connection, const char* why);
     void send(Connection& connection, const OutputHostProtocol::Event& event);
+    // What the audience sees now, for a controller that finds it kept.
+    void sendEarlierPicture(Connection& connection);
     void installCallbacks();
 
     OutputHostProtocol::HostStatus currentStatus() const;

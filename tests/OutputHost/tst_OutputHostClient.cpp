@@ -354,6 +354,47 @@ private slots:
         QVERIFY(!client.keepsAdoptedPicture());
     }
 
+    // What the host kept is the mirror's picture while the projector shows
+    // it: until the program's own picture goes, or the host goes. Once the
+    // program's picture went, a late one is not taken.
+    void theKeptPictureStandsForTheProjectorWhileItIsUp_data()
+    {
+        QTest::addColumn<bool>("hostGoes");
+        QTest::newRow("the program's own picture") << false;
+        QTest::newRow("the host goes") << true;
+    }
+    void theKeptPictureStandsForTheProjectorWhileItIsUp()
+    {
+        QFETCH(bool, hostGoes);
+        OutputHostClient client;
+        QSignalSpy changed(&client, &OutputHostClient::earlierPictureChanged);
+        auto host = connectTo(client, 2, Greeting::none);
+        QVERIFY(host);
+        QImage kept(640, 360, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::red);
+        host->send(WelcomeEvent{version, 4242, true});
+        host->send(EarlierPictureEvent{kept});
+        QTRY_COMPARE(changed.size(), 1);
+        QCOMPARE(client.earlierPicture(), kept);
+
+        if (hostGoes) {
+            host.reset();
+        } else {
+            client.apply(stateWithCaption(QStringLiteral("둘")), true);
+            QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
+        }
+        QTRY_COMPARE(changed.size(), 2);
+        QVERIFY(client.earlierPicture().isNull());
+        if (hostGoes)
+            return;
+        host->send(EarlierPictureEvent{kept});
+        QSignalSpy ponged(&client, &OutputHostClient::ponged);
+        host->send(PongEvent{client.ping()});
+        QTRY_COMPARE(ponged.size(), 1);
+        QVERIFY(client.earlierPicture().isNull());
+        QCOMPARE(changed.size(), 2);
+    }
+
     void portCallsArriveEncoded_data()
     {
         QTest::addColumn<int>("row");

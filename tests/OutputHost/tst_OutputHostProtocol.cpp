@@ -273,6 +273,7 @@ QList<std::pair<const char*, Event>> everyEvent()
         {"presented", PresentedEvent{0x0102030405060708ULL}},
         {"grabbed", GrabbedEvent{6, gradient(64, 36)}},
         {"sharedFrames", SharedFramesEvent{QStringLiteral("/vesperon-frames-1000-4242-a1b2"), 3}},
+        {"earlierPicture", EarlierPictureEvent{gradient(64, 36)}},
     };
 }
 
@@ -601,7 +602,7 @@ private slots:
 
         QTest::newRow("empty") << QByteArray() << Kind::emptyFrame;
         QTest::newRow("a command") << body(Type::ping, be32(1)) << Kind::unknownMessage;
-        QTest::newRow("after the last event") << body(Type(quint8(Type::sharedFrames) + 1)) << Kind::unknownMessage;
+        QTest::newRow("after the last event") << body(Type(quint8(Type::earlierPicture) + 1)) << Kind::unknownMessage;
         // The program signals the host by this pid: never a group or every process.
         QTest::newRow("welcome pid 0") << body(Type::welcome, be32(version) + be64(0) + '\x00') << Kind::badValue;
         QTest::newRow("welcome pid -1") << body(Type::welcome, be32(version) + be64(quint64(-1)) + '\x00')

@@ -220,6 +220,7 @@ private slots:
     void pongFollowsEveryEarlierCommand();
     void statusIsSentOnChangeOnly();
     void newControllerReplacesTheOldWithoutTouchingWindows();
+    void aReturningControllerIsShownTheKeptPicture();
     void unchangedSettingsAreNotAppliedAgain();
     void badFrameEndsTheConnectionButNotTheHost_data();
     void badFrameEndsTheConnectionButNotTheHost();
@@ -592,6 +593,39 @@ void TestOutputHostServer::badFrameEndsTheConnectionButNotTheHost()
     QCOMPARE(welcome->hasPicture, greetFirst);
     QVERIFY(next.sync());
     QVERIFY(finished.isEmpty());
+}
+
+// A restarted program's mirror shows what the projector kept, the size of
+// the mirror; a controller that finds nothing on the outputs is shown nothing.
+void TestOutputHostServer::aReturningControllerIsShownTheKeptPicture()
+{
+    Host host;
+    QVERIFY(host.start());
+    QQuickWindow window;
+    window.setColor(Qt::red);
+    window.resize(1920, 1080);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    host.audienceWindows = {&window};
+
+    auto first = std::make_unique<Controller>(host.path());
+    std::optional<WelcomeEvent> welcome = first->greet();
+    QVERIFY(welcome && !welcome->hasPicture);
+    first->send(ConfigureCommand{configuration(3)});
+    first->send(applyOf(1, QStringLiteral("A")));
+    QVERIFY(first->sync());
+    const QList<Event> told = first->takeEvents();
+    QVERIFY(std::none_of(told.begin(), told.end(),
+                         [](const Event& e) { return std::holds_alternative<EarlierPictureEvent>(e); }));
+    first.reset();
+
+    Controller second(host.path());
+    welcome = second.greet();
+    QVERIFY(welcome && welcome->hasPicture);
+    const std::optional<EarlierPictureEvent> kept = second.waitFor<EarlierPictureEvent>();
+    QVERIFY(kept);
+    QCOMPARE(kept->image.size(), QSize(640, 360));
+    QCOMPARE(kept->image.pixelColor(320, 180), QColor(Qt::red));
 }
 
 void TestOutputHostServer::otherVersionIsToldAndEnded()

@@ -4,6 +4,7 @@
 // sends the staged slide, a role moved to another display leaves no window
 // behind, and the media transport's blocks follow the video on air.
 #include <LiveKit/LiveFixtures.h>
+#include <OutputHost/OutputHostClient.h>
 #include <OutputKit/Outputs/OutputWindowController.h>
 #include <OutputKit/Outputs/SlideOutputView.h>
 #include <Support/InkBounds.h>
@@ -23,6 +24,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QTest>
@@ -238,6 +241,40 @@ private slots:
         QVERIFY(status->isHidden());
         QVERIFY(badge->isHidden());
         QVERIFY(!column.programMonitor().pane().isActive());
+    }
+
+    // After a restart the projector may still show the earlier run's
+    // picture: the program mirror shows that picture, not this run's empty
+    // one, until this run's own picture goes out.
+    void programMirrorShowsWhatTheProjectorKept()
+    {
+        using namespace OutputHostProtocol;
+        Outputs outputs;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QLocalServer server;
+        QVERIFY(server.listen(dir.filePath(QStringLiteral("host"))));
+        OutputHostClient client;
+        const auto monitoring = OutputMonitoring::of(client);
+        MonitorColumn column(*outputs.live, monitoring.get());
+        const SlideOutputView& mirror = column.programMonitor().pane().mirror().view();
+        QVERIFY(mirror.coverPicture().isNull());
+
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(server.fullServerName());
+        QVERIFY(socket->waitForConnected(2000));
+        client.attach(std::move(socket));
+        QTRY_VERIFY(server.hasPendingConnections());
+        QLocalSocket* host = server.nextPendingConnection();
+        QImage kept(640, 360, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::red);
+        host->write(encode(WelcomeEvent{version, 4242, true}) + encode(EarlierPictureEvent{kept}));
+        QTRY_COMPARE(mirror.coverPicture(), kept);
+
+        OutputState black;
+        black.isBlack = true;
+        client.apply(black, false);
+        QVERIFY(mirror.coverPicture().isNull());
     }
 
     void outdatedSlideIsSentAgain()

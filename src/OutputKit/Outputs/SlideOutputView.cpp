@@ -88,6 +88,10 @@ void SlideOutputView::setUpItems()
     m_logoItem->setFit(MediaCue::Fit::fit);
     m_logoItem->setOpacity(0);
     m_logoFade = std::make_unique<OpacityFade>(m_logoItem);
+    m_coverItem = new PictureItem(this);
+    m_coverItem->setFit(MediaCue::Fit::fit);
+    m_coverItem->setFillColor(Qt::black);
+    m_coverItem->setVisible(false);
 
     m_escapeButton = new OutputEscapeButton(this);
     m_escapeItem = new PictureItem(this);
@@ -318,6 +322,17 @@ void SlideOutputView::setShowsAudiencePicture(bool shows)
     m_showsAudiencePicture = shows;
     if (!m_renderedSize.isEmpty())
         redrawContent(false);
+}
+
+void SlideOutputView::setCoverPicture(const QImage& picture)
+{
+    m_coverItem->setImage(picture);
+    m_coverItem->setVisible(!picture.isNull());
+}
+
+const QImage& SlideOutputView::coverPicture() const
+{
+    return m_coverItem->image();
 }
 
 QImage SlideOutputView::contentPicture() const

@@ -223,6 +223,12 @@ public:
     bool awaitsPicture() const { return m_awaitsPicture; }
     // The slide picture in front (shown, or fading in); null while none.
     QImage contentPicture() const;
+
+    // A picture shown over everything the view draws, fitted on black; a null
+    // one takes it away. The program mirror shows through it what the
+    // audience still sees of an earlier run, until this run's own picture.
+    void setCoverPicture(const QImage& picture);
+    const QImage& coverPicture() const;
     // How many times each overlay was drawn.
     quint64 overlayDrawCount() const { return m_overlayDrawCount; }
     // The video layer kind this view uses in its window.
@@ -315,6 +321,7 @@ private:
     PictureItem* m_captionItem = nullptr;
     PictureItem* m_clockItem = nullptr;
     PictureItem* m_logoItem = nullptr;
+    PictureItem* m_coverItem = nullptr;
     std::unique_ptr<OpacityFade> m_logoFade;
     PictureItem* m_escapeItem = nullptr;
     MessageOverlay m_notice;

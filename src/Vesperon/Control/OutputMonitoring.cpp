@@ -45,6 +45,7 @@ public:
     HostMonitoring(OutputHostClient& client, QObject* parent) : OutputMonitoring(parent), m_client(&client)
     {
         connect(&client, &OutputHostClient::sharedFramesChanged, this, &HostMonitoring::openFrames);
+        connect(&client, &OutputHostClient::earlierPictureChanged, this, &OutputMonitoring::earlierPictureChanged);
         openFrames();
     }
 
@@ -68,6 +69,7 @@ public:
         if (m_client)
             m_client->reloadWebPage();
     }
+    QImage earlierPicture() const override { return m_client ? m_client->earlierPicture() : QImage(); }
 
 private:
     void openFrames()

@@ -2,6 +2,7 @@
 
 #include <OutputKit/Stage/StageFeed.h>
 
+#include <QImage>
 #include <QObject>
 
 #include <functional>
@@ -37,12 +38,19 @@ public:
     // What a stage display would show now with these layouts.
     virtual StageFeed stageFeed(const StageLayout& layout, const std::optional<StageLayout>& pictureLayout) = 0;
     virtual void reloadWebPage() = 0;
+    // The picture an earlier run of the program left on the audience outputs
+    // while they still show it (a restart after a crash, the output host kept
+    // it); null otherwise, and always with the outputs in this process.
+    virtual QImage earlierPicture() const { return {}; }
 
     // The outputs in this process.
     static std::unique_ptr<OutputMonitoring> of(OutputWindowController& outputs, QObject* parent = nullptr);
     // The output host: video frames through its shared frames, the stage
     // picture drawn in this process from the last picture sent.
     static std::unique_ptr<OutputMonitoring> of(OutputHostClient& client, QObject* parent = nullptr);
+
+signals:
+    void earlierPictureChanged();
 };
 
 } // namespace vesperon

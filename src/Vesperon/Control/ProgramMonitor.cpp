@@ -94,8 +94,16 @@ ProgramMonitor::ProgramMonitor(LiveController& live, OutputMonitoring* outputs, 
     m_pane->mirror().setMediaSource(false, m_outputs ? m_outputs->frameRelay() : nullptr);
     // The audience's own picture, fitted: no second drawing of each slide.
     m_pane->mirror().view().setShowsAudiencePicture(true);
-    if (m_outputs)
+    if (m_outputs) {
         m_outputs->addStillViewer(this, [this] { return m_pane->mirror().stillPixelSize(); });
+        // After a restart the projector may still show the earlier run's
+        // picture: the mirror shows that, not this run's empty one.
+        const auto showEarlierPicture = [this] {
+            m_pane->mirror().view().setCoverPicture(m_outputs ? m_outputs->earlierPicture() : QImage());
+        };
+        connect(m_outputs, &OutputMonitoring::earlierPictureChanged, this, showEarlierPicture);
+        showEarlierPicture();
+    }
     showState(*m_live.published(), false);
     m_live.subscribe(
         this, [this](const std::shared_ptr<const OutputState>& state, bool animated) { showState(*state, animated); });
