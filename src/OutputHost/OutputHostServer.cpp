@@ -350,13 +350,14 @@ void OutputHostServer::sendEarlierPicture(Connection& connection)
     const auto shown = std::find_if(windows.begin(), windows.end(), [](QQuickWindow* w) { return w->isExposed(); });
     if (shown == windows.end())
         return;
-    // Once per controller, the size of the mirror: a frame's worth of work.
+    // Once per controller, the size of the mirror's frames: a frame's worth of work.
     const QImage picture = (*shown)->grabWindow();
-    if (picture.isNull())
+    const QSize size = SharedFrameLayout::scaledSize(picture.size());
+    if (size.isEmpty())
         return;
-    send(connection,
-         EarlierPictureEvent{picture.scaled(QSize(SharedFrameLayout::maxFrameWidth, SharedFrameLayout::maxFrameHeight),
-                                            Qt::KeepAspectRatio, Qt::SmoothTransformation)});
+    send(connection, EarlierPictureEvent{size == picture.size()
+                                             ? picture
+                                             : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)});
 }
 
 void OutputHostServer::send(Connection& connection, const Event& event)
