@@ -34,7 +34,6 @@ public:
     QList<AvailableScreen> availableScreens() const override { return {}; }
     std::optional<PlaybackPosition> mediaPlaybackPosition() const override { return std::nullopt; }
     bool isMediaPlaying() const override { return false; }
-    void refreshFrameSource() override {}
     void prewarm(const QUrl&) override {}
     void showShareWindow(const SlideTheme&) override {}
     void hideShareWindow() override {}

@@ -91,6 +91,8 @@ public:
         OutputHostLauncher::Options options;
         options.socketPath = g_socket;
         options.hostProgram = QStringLiteral(VESPERON_OUTPUT_HOST);
+        // A service's host keeps no count of drawn frames; this one is asked to.
+        options.arguments = {QStringLiteral("--reports-presents")};
         m_launcher = std::make_unique<OutputHostLauncher>(m_client, options);
         m_launcher->start();
         if (!waitUntil([this] { return m_client.isWelcomed(); })) {

@@ -384,13 +384,27 @@ void outputHostSeeds()
     status.hasOpenOutputs = true;
     status.screens = {AvailableScreen{2166136261u, QStringLiteral("HDMI-1"), QSizeF(1920, 1080)}};
     const QByteArray events =
-        encode(WelcomeEvent{version, 4343, true}) + encode(StatusEvent{status}) + encode(PongEvent{1}) +
-        encode(PresentedEvent{1}) + encode(PlaybackReadingEvent{PlaybackReading{29.5, 60, 30, true}}) +
+        encode(WelcomeEvent{version, 4343, true, {audience, stage}}) + encode(StatusEvent{status}) +
+        encode(PongEvent{1}) + encode(PresentedEvent{1}) +
+        encode(PlaybackReadingEvent{PlaybackReading{29.5, 60, 30, true}}) +
         encode(NDIStartedEvent{1, NDIError::runtimeMissing()}) +
         encode(MediaRefusedEvent{QStringLiteral("재생할 수 없습니다")}) + encode(GrabbedEvent{2, logo}) +
         encode(SharedFramesEvent{QStringLiteral("/vesperon-frames"), 1}) + encode(RequestStopEvent{2166136261u}) +
-        encode(EarlierPictureEvent{logo});
+        encode(EarlierPictureEvent{logo}) + encode(RefusedEvent{4444});
     seed(QStringLiteral("OutputHostProtocol"), QStringLiteral("events.bin"), events);
+
+    // Window capture in the host, and the pictures it sends the control window's cards.
+    seed(QStringLiteral("OutputHostProtocol"), QStringLiteral("capture.bin"),
+         encode(CaptureWindowCommand{1, 0x00400007, QSize(1280, 720)}) + encode(StopCaptureCommand{}) +
+             encode(CaptureWindowCommand{2, maxWindowID, QSize(maxWindowExtent, 1)}));
+    QImage preview(4, 2, QImage::Format_ARGB32_Premultiplied);
+    preview.fill(qRgba(30, 200, 90, 255));
+    QImage snapshot(8, 4, QImage::Format_ARGB32_Premultiplied);
+    snapshot.fill(qRgba(255, 128, 0, 255));
+    seed(QStringLiteral("OutputHostProtocol"), QStringLiteral("cards.bin"),
+         encode(CaptureStartedEvent{1, QString()}) + encode(CapturePreviewEvent{1, preview}) +
+             encode(CaptureStartedEvent{2, QStringLiteral("창이 닫혔습니다")}) +
+             encode(WebPageSnapshotEvent{snapshot}) + encode(WebPageSnapshotEvent{}));
 }
 
 } // namespace

@@ -20,6 +20,11 @@ bool pictureInBounds(const QImage& image)
             image.height() <= maxImageHeight && image.format() == QImage::Format_ARGB32_Premultiplied);
 }
 
+bool previewInBounds(const QImage& image)
+{
+    return pictureInBounds(image) && image.width() <= maxPreviewWidth && image.height() <= maxPreviewHeight;
+}
+
 void checkPromises(const Command& command)
 {
     if (const auto* hello = std::get_if<HelloCommand>(&command))
@@ -28,14 +33,25 @@ void checkPromises(const Command& command)
         fuzz::check(pictureInBounds(*logo->image), "a logo outside its bounds");
     else if (const auto* step = std::get_if<StepCommand>(&command))
         fuzz::check(step->milliseconds >= 0 && step->milliseconds <= maxStepMilliseconds, "a step out of bounds");
+    else if (const auto* capture = std::get_if<CaptureWindowCommand>(&command))
+        fuzz::check(capture->windowID >= 1 && capture->windowID <= maxWindowID && capture->pixelSize.width() >= 1 &&
+                        capture->pixelSize.height() >= 1 && capture->pixelSize.width() <= maxWindowExtent &&
+                        capture->pixelSize.height() <= maxWindowExtent,
+                    "a captured window no X server has");
 }
 
 void checkPromises(const Event& event)
 {
     if (const auto* welcome = std::get_if<WelcomeEvent>(&event))
         fuzz::check(welcome->hostPid > 0, "a host pid that names no single process");
+    else if (const auto* refused = std::get_if<RefusedEvent>(&event))
+        fuzz::check(refused->controllerPid > 0, "a controller pid that names no single process");
     else if (const auto* grabbed = std::get_if<GrabbedEvent>(&event))
         fuzz::check(pictureInBounds(grabbed->image), "a grabbed picture outside its bounds");
+    else if (const auto* preview = std::get_if<CapturePreviewEvent>(&event))
+        fuzz::check(!preview->image.isNull() && previewInBounds(preview->image), "a capture preview beyond a card's");
+    else if (const auto* snapshot = std::get_if<WebPageSnapshotEvent>(&event))
+        fuzz::check(previewInBounds(snapshot->image), "a web page snapshot beyond a card's");
 }
 
 // Encoded again, the message reads back to a message of the same bytes. The

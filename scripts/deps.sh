@@ -64,6 +64,9 @@ test_packages=(
   zip
   # The owner check's test runs PAM under pam_wrapper's pam_matrix.
   libpam-wrapper
+  # The output host's test of a nearly full /dev/shm starts the host in a
+  # mount namespace of its own (unshare) over a small tmpfs (mount).
+  util-linux mount
   # The phone pages' test drives headless Chromium with npm's puppeteer-core,
   # installed below into the script's own folder. Chromium's font fallback
   # takes faces of fonts-dejavu-extra where a machine has it.

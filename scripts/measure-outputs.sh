@@ -28,6 +28,15 @@
 #       latency   bench_OutputHostLatency under the same X server: a slide's
 #                 state handed to the output host until the host has drawn it
 #                 and until the projector's pixels change, p50 and p99
+#       twostarts a lyric on the projector, then the program started a second
+#                 time 0.1 s later as a user would: over 20 s, how many output
+#                 hosts were started (distinct processes seen) and how often
+#                 the projector changed; which programs are left
+#       restart   a lyric over a still picture on the projector and the stage
+#                 display (the lyric alone) on the third display, the program killed with SIGKILL
+#                 and started again: how often the projector and the stage
+#                 changed over the kill and 10 s after it, and what the
+#                 restarted control window says is live
 # (default: keys, loop and memory). OUTPUTS=in-process keeps the outputs
 # inside the program (VESPERON_OUTPUTS) for a before/after comparison. BUILD_DIR names the build (default: build; it must be
 # a test build, which carries the automation hook); CORES, when set, pins the
@@ -204,6 +213,79 @@ if 'memory' in what:
         if change % 10 == 9:
             readings.append(resident())
     print('memory: resident MB every tenth of 100 background changes: ' + ' '.join('%.0f' % r for r in readings))
+
+def hosts_seen(seconds, seen):
+    # Every output host of this run's home, by process id, polled every 20 ms.
+    end = time.time() + seconds
+    while time.time() < end:
+        for entry in os.listdir('/proc'):
+            if not entry.isdigit() or int(entry) in seen:
+                continue
+            try:
+                with open('/proc/%s/cmdline' % entry, 'rb') as f:
+                    if b'vesperon-output' not in f.read().split(b'\0')[0]:
+                        continue
+                with open('/proc/%s/environ' % entry, 'rb') as f:
+                    if ('XDG_RUNTIME_DIR=%s/runtime' % home).encode() not in f.read().split(b'\0'):
+                        continue
+                seen.add(int(entry))
+            except OSError:
+                pass
+        time.sleep(0.02)
+    return seen
+
+def start_program(name):
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    address = os.path.join(home, name)
+    listener.bind(address)
+    listener.listen(1)
+    listener.settimeout(120)
+    started = subprocess.Popen(os.environ.get('WRAP', '').split() + [program, '--automation=' + address], env=env,
+                               stdout=log, stderr=subprocess.STDOUT)
+    return started, listener
+
+if 'twostarts' in what:
+    send('goLive', index=0)
+    time.sleep(2)
+    seen = hosts_seen(0.1, set())
+    before = set(seen)
+    second = subprocess.Popen(os.environ.get('WRAP', '').split() + [program], env=env, stdout=log,
+                              stderr=subprocess.STDOUT)
+    around = fcad(20)
+    hosts_seen(20, seen)
+    shown = around.communicate()[0].strip()
+    second_code = second.poll()
+    if second_code is None:
+        second.kill()
+        second.wait()
+    print('twostarts: output hosts started in 20 s: %d (running before: %d); projector: %s; second program: %s'
+          % (len(seen - before), len(before), shown,
+             'exited with %d' % second_code if second_code is not None else 'still running after 20 s'))
+
+if 'restart' in what:
+    send('background', path=picture)
+    send('goLive', index=0)
+    # The lyric alone: a layout with a clock would change the stage every second.
+    send('stageLayout', name='단순')
+    send('startStage', display=screens['DUMMY2'])
+    time.sleep(3)
+    projector = fcad(12)
+    stage = subprocess.Popen([os.path.join(scratch, 'fcad'), '3840', '0', '1920', '1080', '12'],
+                             stdout=subprocess.PIPE, text=True)
+    time.sleep(1)
+    process.kill()
+    process.wait()
+    process, listener = start_program('automation-restarted')
+    connection, _ = listener.accept()
+    stream = connection.makefile('rwb')
+    state = send('state')
+    projector_shown = projector.communicate()[0].strip()
+    stage_shown = stage.communicate()[0].strip()
+    state = send('state')
+    print('restart: projector over the kill and 11 s after: %s; stage: %s; the restarted program says: '
+          'live %s, audience display %s, stage display %s'
+          % (projector_shown, stage_shown, state.get('hasLiveOutput'), state.get('audienceDisplay'),
+             state.get('stageDisplay')))
 
 send('quit')
 process.wait(60)

@@ -62,6 +62,20 @@ QJsonObject rectObject(const QRectF& rect)
             {QStringLiteral("height"), rect.height()}};
 }
 
+// Whether the control window is where the operator can use it: shown, not
+// minimised, the active window (keyboard focus); its native id lets a test
+// ask the X server the same from outside. With the failure line as the
+// operator reads it (empty while hidden).
+QJsonObject controlWindowState(const QWidget& window)
+{
+    const auto* failure = window.findChild<QLabel*>(QStringLiteral("failureLine"));
+    return success({{QStringLiteral("visible"), window.isVisible()},
+                    {QStringLiteral("minimized"), window.isMinimized()},
+                    {QStringLiteral("active"), window.isActiveWindow()},
+                    {QStringLiteral("nativeId"), qint64(window.winId())},
+                    {QStringLiteral("failureLine"), failure && !failure->isHidden() ? failure->text() : QString()}});
+}
+
 } // namespace
 
 void AutomationHook::install(Application& app)
@@ -148,6 +162,13 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
         return success({{QStringLiteral("pid"), QCoreApplication::applicationPid()}});
     if (name == QLatin1String("state"))
         return describeState();
+    if (name == QLatin1String("controlWindow"))
+        return controlWindowState(m_app.controlWindow());
+    if (name == QLatin1String("minimizeControlWindow")) {
+        // The title bar's minimise button.
+        m_app.controlWindow().showMinimized();
+        return controlWindowState(m_app.controlWindow());
+    }
     if (name == QLatin1String("open")) {
         // The path of the menu's 곡 열기…, after its file dialog.
         const QString path = command.value(QStringLiteral("path")).toString();
@@ -222,6 +243,8 @@ QJsonObject AutomationHook::perform(const QJsonObject& command)
     }
     if (name == QLatin1String("outputMenu"))
         return outputMenu();
+    if (name == QLatin1String("liveOutputs"))
+        return liveOutputs();
     if (name == QLatin1String("goLive")) {
         live.goLive(command.value(QStringLiteral("index")).toInt());
         return describeState();
@@ -409,6 +432,42 @@ QJsonObject AutomationHook::outputMenu()
                                 {QStringLiteral("enabled"), action->isEnabled()}});
     }
     return success({{QStringLiteral("rows"), rows}});
+}
+
+QJsonObject AutomationHook::liveOutputs()
+{
+    // Which displays are live in which role, as the output bar shows it: its
+    // dot, its summary and its button, and the roles behind them by display.
+    const LiveController& live = m_app.live();
+    const ControlWindow& window = m_app.controlWindow();
+    QJsonObject bar;
+    bar.insert(QStringLiteral("live"), live.hasLiveOutput());
+    if (const auto* button = window.findChild<QToolButton*>(QStringLiteral("outputMenuButton")))
+        bar.insert(QStringLiteral("button"), button->text());
+    if (const auto* summary = window.findChild<QLabel*>(QStringLiteral("liveSummary")))
+        bar.insert(QStringLiteral("summary"), summary->isHidden() ? QString() : summary->text());
+    QString dot;
+    if (const auto* label = window.findChild<QLabel*>(QStringLiteral("liveDot")))
+        dot = label->styleSheet();
+    bar.insert(QStringLiteral("dot"), dot);
+    const QList<AvailableScreen> screens = live.availableScreens();
+    QJsonArray outputs;
+    const auto add = [&](OutputRole role, std::optional<quint32> display) {
+        if (!display)
+            return;
+        QString screenName;
+        for (const AvailableScreen& screen : screens)
+            if (screen.id == *display)
+                screenName = screen.name;
+        outputs.append(QJsonObject{{QStringLiteral("role"), OutputRoles::table.word(role)},
+                                   {QStringLiteral("display"), qint64(*display)},
+                                   {QStringLiteral("name"), screenName}});
+    };
+    add(OutputRole::audience, live.activeScreenID());
+    add(OutputRole::stage, live.stageScreenID());
+    add(OutputRole::broadcast, live.broadcastScreenID());
+    bar.insert(QStringLiteral("outputs"), outputs);
+    return success(bar);
 }
 
 QJsonObject AutomationHook::describeState()

@@ -45,6 +45,7 @@ private:
     QJsonObject clockRects(const QSizeF& size) const;
     QJsonObject describeState();
     QJsonObject outputMenu();
+    QJsonObject liveOutputs();
     OutputWindowController* outputWindows() const;
     // The output window on the command's "display", if one is open there.
     OutputWindow* outputWindow(const QJsonObject& command) const;

@@ -27,12 +27,15 @@
 #include <QCursor>
 #include <QDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLineF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
@@ -130,6 +133,10 @@ std::optional<QJsonObject> OperatorCommands::perform(const QString& name, const 
         return mediaCommand(name, command);
     if (name == QLatin1String("menu"))
         return menuCommand(command);
+    if (name == QLatin1String("chooseRow"))
+        return chooseRow(command);
+    if (name == QLatin1String("clickWidget") || name == QLatin1String("grabWidget"))
+        return widgetCommand(name, command);
     if (name == QLatin1String("startBroadcast")) {
         m_app.live().startBroadcastOutput(quint32(command.value(QStringLiteral("display")).toInteger()));
         return done();
@@ -302,6 +309,49 @@ QJsonObject OperatorCommands::mediaCommand(const QString& name, const QJsonObjec
     return failure(QStringLiteral("no media cell for ") + file);
 }
 
+QJsonObject OperatorCommands::chooseRow(const QJsonObject& command)
+{
+    // A double click (or Return) on the first row that begins with the text,
+    // as in the window picker, whose rows name a window and its program.
+    const QString name = command.value(QStringLiteral("list")).toString();
+    auto* list = find<QListWidget>(name, command.value(QStringLiteral("in")).toString());
+    if (!list)
+        return failure(QStringLiteral("no list named ") + name);
+    const QString text = command.value(QStringLiteral("text")).toString();
+    QStringList rows;
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        rows.append(item->text());
+        if (!item->text().startsWith(text))
+            continue;
+        list->setCurrentItem(item);
+        emit list->itemActivated(item);
+        return done();
+    }
+    return failure(QStringLiteral("no row begins with %1 among: %2").arg(text, rows.join(QStringLiteral(" | "))));
+}
+
+QJsonObject OperatorCommands::widgetCommand(const QString& name, const QJsonObject& command)
+{
+    const QString widgetName = command.value(QStringLiteral("widget")).toString();
+    auto* widget = find<QWidget>(widgetName, command.value(QStringLiteral("in")).toString());
+    if (!widget)
+        return failure(QStringLiteral("no widget named ") + widgetName);
+    if (name == QLatin1String("clickWidget")) {
+        click(widget, QRectF(widget->rect()).center());
+        return done();
+    }
+    // What the widget shows the operator now (a card's picture), as it paints it.
+    const QImage picture = widget->grab().toImage();
+    const QString path = command.value(QStringLiteral("path")).toString();
+    if (picture.isNull() || !picture.save(path, "PNG"))
+        return failure(QStringLiteral("cannot write ") + path);
+    return QJsonObject{{QStringLiteral("ok"), true},
+                       {QStringLiteral("visible"), widget->isVisible()},
+                       {QStringLiteral("width"), picture.width()},
+                       {QStringLiteral("height"), picture.height()}};
+}
+
 QJsonObject OperatorCommands::menuCommand(const QJsonObject& command)
 {
     const QString name = command.value(QStringLiteral("action")).toString();
@@ -352,6 +402,8 @@ void OperatorCommands::describe(QJsonObject& state) const
     state.insert(QStringLiteral("remotePIN"), remote.pin());
     state.insert(QStringLiteral("remoteStartFailed"), remote.startFailed());
     state.insert(QStringLiteral("captionsActive"), live.captionPhase().isActive());
+    state.insert(QStringLiteral("captureLive"), live.captureLive());
+    state.insert(QStringLiteral("webPageLive"), live.webPageLive());
     const std::optional<quint32> broadcast = live.broadcastScreenID();
     state.insert(QStringLiteral("broadcastDisplay"), broadcast ? QJsonValue(qint64(*broadcast)) : QJsonValue());
 

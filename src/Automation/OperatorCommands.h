@@ -14,7 +14,9 @@ class Application;
 // The automation hook's commands that act as the operator's hands: a button
 // pressed, a field typed into, text copied to the clipboard, files dropped on
 // the song list, the playlist column or the media bin, a slide cell, a
-// playlist row or a media cell clicked, a menu command chosen. Widgets are
+// playlist row or a media cell clicked, a menu command chosen, a list row
+// chosen (the window picker's), any named widget clicked or its picture read
+// (a card's thumbnail). Widgets are
 // found by their object names among every window of the program, the shown
 // one first, so a test presses what the operator would see; each command
 // answers at once and the test waits for the state it expects. Main thread.
@@ -40,6 +42,9 @@ private:
     QJsonObject playlistCommand(const QString& name, const QJsonObject& command);
     QJsonObject mediaCommand(const QString& name, const QJsonObject& command);
     QJsonObject menuCommand(const QJsonObject& command);
+    QJsonObject chooseRow(const QJsonObject& command);
+    // A widget clicked, or what it shows written as a PNG file.
+    QJsonObject widgetCommand(const QString& name, const QJsonObject& command);
 
     Application& m_app;
 };

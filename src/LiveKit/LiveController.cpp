@@ -84,6 +84,11 @@ void LiveController::installOutputRoles()
 {
     LiveOutputRoles::Hooks hooks;
     hooks.pushOutput = [this](bool animated) { pushOutput(animated); };
+    hooks.putBack = [this](const std::function<void()>& changes) {
+        const PuttingBack puttingBack(*this);
+        changes();
+    };
+    hooks.puttingBack = [this] { return m_puttingBack > 0; };
     hooks.releaseOutputLock = [this] {
         // The emergency stop frees the output; the last refusal stays on record.
         if (!m_isOutputLocked)
@@ -240,6 +245,8 @@ void LiveController::pushOutput(bool animated)
     const Settle settle(*this);
     m_media->followOnAir();
 
+    if (m_puttingBack == 0)
+        m_outputs.picture->operatorTakesOver();
     m_publisher->publish({m_isBlack, m_isCleared, m_showsLogo}, animated);
     if (onLivePositionChanged)
         onLivePositionChanged();
@@ -304,8 +311,11 @@ void LiveController::setShowsLogo(bool shows)
 void LiveController::setLogo(const std::optional<QImage>& image)
 {
     const Settle settle(*this);
-    // Views that draw from the state alone learn of the new picture from the record.
+    // Views that draw from the state alone learn of the new picture from the
+    // record. What is on air stays as chosen (the settings hand the logo over
+    // at every start).
     m_publisher->setLogo(image);
+    const PuttingBack unchosen(*this);
     pushOutput(false);
 }
 

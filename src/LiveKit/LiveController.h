@@ -180,8 +180,24 @@ public:
     const OutputState& state() const { return m_publisher->state(); }
     bool isBatching() const { return m_isBatching; }
     // The central output update: copies the on-air fields into state and hands
-    // it to the outputs; does nothing inside a batch.
+    // it to the outputs; does nothing inside a batch. Outside a PuttingBack
+    // it is the operator's picture (OutputStateSink::operatorTakesOver).
     void pushOutput(bool animated);
+
+    // While alive, the output updates are the program putting back what it
+    // had — a recovered session's background and outputs, a display change —
+    // not the operator's choice: a picture that outputs adopted from an
+    // earlier run of the program still show stays up through them. Nests.
+    class PuttingBack {
+    public:
+        explicit PuttingBack(LiveController& controller) : m_controller(controller) { ++m_controller.m_puttingBack; }
+        ~PuttingBack() { --m_controller.m_puttingBack; }
+        PuttingBack(const PuttingBack&) = delete;
+        PuttingBack& operator=(const PuttingBack&) = delete;
+
+    private:
+        LiveController& m_controller;
+    };
 
     // Told after every output update (the start-up saves the session from it).
     std::function<void()> onLivePositionChanged;
@@ -305,6 +321,8 @@ private:
     bool m_isCleared = false;
     bool m_showsLogo = false;
     bool m_isBatching = false;
+    // Open PuttingBack scopes.
+    int m_puttingBack = 0;
     bool m_isOutputLocked = false;
     std::optional<QDateTime> m_lockRefusedAt;
 

@@ -1,5 +1,11 @@
 #include "OutputHostClient.h"
 
+#include "HostCaptureBackend.h"
+
+#include <OutputKit/Capture/WindowCapture.h>
+#include <OutputKit/WebPages/WebPageSnapshots.h>
+#include <Platform/Desktop/DesktopWindows.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLocalSocket>
@@ -16,48 +22,13 @@ using namespace OutputHostProtocol;
 
 namespace {
 
-template <typename T, typename... Ts> constexpr bool isOneOf = (std::is_same_v<T, Ts> || ...);
-
-// What a command is about, where a later command about the same thing makes
-// an earlier one that has not gone out yet pointless: the picture, each
-// setting, each display. Actions whose order with others matters (the
-// transport's pause, resume and restart, pings, quit) have none.
-struct Subject {
-    int kind = 0;
-    quint64 key = 0;
-    bool operator==(const Subject&) const = default;
-};
-
-std::optional<Subject> subjectOf(const Command& command)
+// Commands that stay when the backlog is dropped for a rebuild: pings and
+// quit, and the capture's start and stop, which the rebuilt state does not
+// bring back (a capture belongs to the connection, not to the picture).
+bool keptThroughRebuild(const Command& command)
 {
-    return std::visit(
-        [&command](const auto& message) -> std::optional<Subject> {
-            using T = std::decay_t<decltype(message)>;
-            if constexpr (isOneOf<T, ConfigureCommand>) {
-                // A removal and a configuration of one display leave only the later in force.
-                return Subject{-1, message.configuration.displayID};
-            } else if constexpr (isOneOf<T, RemoveOutputCommand>) {
-                return Subject{-1, message.displayID};
-            } else if constexpr (isOneOf<T, StartNDICommand, StopNDICommand>) {
-                return Subject{-2, 0};
-            } else if constexpr (isOneOf<T, PrewarmCommand>) {
-                return Subject{int(command.index()), qHash(message.url)};
-            } else if constexpr (isOneOf<T, ApplyCommand, CrossfadeCommand, ThemeCommand, LogoCommand,
-                                         RefreshFrameSourceCommand, SeekCommand, MutedCommand, VolumeCommand,
-                                         FitCommand, MeasuresPlaybackCommand, AudioDeviceCommand, ShareWindowCommand,
-                                         BroadcastWindowCommand, BroadcastStyleCommand, WebPageCommand,
-                                         WebPageSnapshottingCommand, ReloadWebPageCommand, StillViewerSizesCommand>) {
-                return Subject{int(command.index()), 0};
-            } else {
-                return std::nullopt;
-            }
-        },
-        command);
-}
-
-bool isDisplayCommand(const Command& command)
-{
-    return std::holds_alternative<ConfigureCommand>(command) || std::holds_alternative<RemoveOutputCommand>(command);
+    return std::holds_alternative<PingCommand>(command) || std::holds_alternative<QuitCommand>(command) ||
+           std::holds_alternative<CaptureWindowCommand>(command) || std::holds_alternative<StopCaptureCommand>(command);
 }
 
 } // namespace
@@ -76,6 +47,8 @@ OutputHostClient::~OutputHostClient()
 {
     if (m_displays)
         m_displays->onChanged = nullptr;
+    // The client goes: its capture ends with the connection, and tells nobody.
+    onCaptureEnded = nullptr;
     detach();
 }
 
@@ -124,12 +97,20 @@ void OutputHostClient::attach(std::unique_ptr<QLocalSocket> socket)
 void OutputHostClient::detach()
 {
     m_queue.clear();
-    m_queuedBytes = 0;
     m_replayWhenDrained = false;
+    // The next host starts from nothing this side wrote.
+    m_written = OutputHostLedger();
     m_pictureAwaitsWelcome = false;
     m_keepsAdoptedPicture = false;
+    m_removedBeforeWelcome.clear();
+    m_removedAllBeforeWelcome = false;
     m_welcome.reset();
     m_reader.reset();
+    // The chosen window was captured by that host: the capture ended without
+    // the operator. The page's snapshot was that host's too.
+    if (m_captureBackend && m_captureBackend->connectionEnded() && onCaptureEnded)
+        onCaptureEnded();
+    WebPageSnapshots::shared().setImage(QImage());
     if (!m_socket)
         return;
     m_socket->disconnect(this);
@@ -178,14 +159,14 @@ quint64 OutputHostClient::grab(quint32 displayID)
 bool OutputHostClient::flush(int msecs)
 {
     const QDeadlineTimer deadline(msecs);
-    while (m_socket && (!m_queue.empty() || m_socket->bytesToWrite() > 0)) {
+    while (m_socket && (!m_queue.isEmpty() || m_socket->bytesToWrite() > 0)) {
         flushQueue();
         if (!m_socket || deadline.hasExpired())
             break;
         if (m_socket->bytesToWrite() > 0 && !m_socket->waitForBytesWritten(int(deadline.remainingTime())))
             break;
     }
-    return m_socket && m_queue.empty() && m_socket->bytesToWrite() == 0;
+    return m_socket && m_queue.isEmpty() && m_socket->bytesToWrite() == 0;
 }
 
 bool OutputHostClient::waitForDisconnected(int msecs)
@@ -199,7 +180,7 @@ bool OutputHostClient::waitForDisconnected(int msecs)
 
 qint64 OutputHostClient::unsentBytes() const
 {
-    return (m_socket ? m_socket->bytesToWrite() : 0) + m_queuedBytes;
+    return (m_socket ? m_socket->bytesToWrite() : 0) + m_queue.bytes();
 }
 
 void OutputHostClient::send(const Command& command)
@@ -215,54 +196,35 @@ void OutputHostClient::send(const Command& command)
         qCWarning(lcOutputHostClient) << "OutputHostClient: could not send" << name(command) << error.detail();
         return;
     }
-    if (m_queue.empty() && !m_replayWhenDrained && m_socket->bytesToWrite() < writeAheadBytes) {
-        write(bytes);
+    if (m_replayWhenDrained && !keptThroughRebuild(command)) {
+        // The host is to be rebuilt from what the program holds, which this
+        // command has already changed; an action's moment has passed with
+        // the host's backlog.
+        return;
+    }
+    if (m_queue.isEmpty() && !m_replayWhenDrained && m_socket->bytesToWrite() < writeAheadBytes) {
+        write(command, bytes);
         return;
     }
     enqueue(command, std::move(bytes));
 }
 
-void OutputHostClient::write(const QByteArray& bytes)
+void OutputHostClient::write(const Command& command, const QByteArray& bytes)
 {
+    m_written.record(command);
     m_socket->write(bytes);
 }
 
 void OutputHostClient::enqueue(const Command& command, QByteArray bytes)
 {
-    const std::optional<Subject> subject = subjectOf(command);
-    const bool removesAll = std::holds_alternative<RemoveAllOutputsCommand>(command);
-    if (subject || removesAll) {
-        const auto superseded = [&](const Queued& queued) {
-            return removesAll ? isDisplayCommand(queued.command) : subjectOf(queued.command) == subject;
-        };
-        for (auto it = m_queue.begin(); it != m_queue.end();) {
-            if (superseded(*it)) {
-                m_queuedBytes -= it->bytes.size();
-                it = m_queue.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    m_queuedBytes += bytes.size();
-    m_queue.push_back({command, std::move(bytes)});
-    if (m_queuedBytes > maxQueuedBytes && m_queue.size() > 1) {
-        // What the dropped commands set is remembered; only their order is
-        // lost, and the whole picture in order replaces it.
-        qCWarning(lcOutputHostClient) << "OutputHostClient: the host has not read" << m_queuedBytes
-                                      << "bytes of commands; the whole picture follows once it reads";
-        std::deque<Queued> kept;
-        qint64 keptBytes = 0;
-        for (Queued& queued : m_queue) {
-            // Pings stay, so the watchdog still learns whether the host reads at all.
-            if (std::holds_alternative<PingCommand>(queued.command) ||
-                std::holds_alternative<QuitCommand>(queued.command)) {
-                keptBytes += queued.bytes.size();
-                kept.push_back(std::move(queued));
-            }
-        }
-        m_queue = std::move(kept);
-        m_queuedBytes = keptBytes;
+    m_queue.push(command, std::move(bytes));
+    if (m_queue.bytes() > maxQueuedBytes && m_queue.size() > 1) {
+        // What the dropped commands set is remembered; the host is brought up
+        // to it as a whole once it reads.
+        qCWarning(lcOutputHostClient) << "OutputHostClient: the host has not read" << m_queue.bytes()
+                                      << "bytes of commands; its state is rebuilt once it reads";
+        // Pings stay, so the watchdog still learns whether the host reads at all.
+        m_queue.keepOnly(keptThroughRebuild);
         m_replayWhenDrained = true;
     }
 }
@@ -275,22 +237,79 @@ void OutputHostClient::flushQueue()
         if (m_socket->bytesToWrite() >= writeAheadBytes)
             return;
         m_replayWhenDrained = false;
-        // Pings and quit kept from before go behind the picture.
-        std::deque<Queued> kept = std::move(m_queue);
+        // Pings, quit and the capture's commands kept from before go behind the rebuilt state.
+        OutputHostBacklog kept = std::move(m_queue);
         m_queue.clear();
-        m_queuedBytes = 0;
-        replay();
-        for (Queued& queued : kept) {
-            m_queuedBytes += queued.bytes.size();
-            m_queue.push_back(std::move(queued));
-        }
+        rebuild();
+        for (const OutputHostBacklog::Entry& entry : kept.entries())
+            send(entry.command);
     }
-    while (!m_queue.empty() && m_socket && m_socket->bytesToWrite() < writeAheadBytes) {
-        Queued next = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_queuedBytes -= next.bytes.size();
-        write(next.bytes);
+    while (!m_queue.isEmpty() && m_socket && m_socket->bytesToWrite() < writeAheadBytes) {
+        const OutputHostBacklog::Entry next = m_queue.takeFirst();
+        write(next.command, next.bytes);
     }
+}
+
+void OutputHostClient::rebuild()
+{
+    // Removals first, so a display that changes role or goes is never shown
+    // twice; a configuration the host has as it is stays untouched (the host
+    // skips it), so its window does not flash.
+    std::vector<quint32> gone;
+    for (const auto& [displayID, configuration] : m_written.configurations)
+        if (!m_configurations.contains(displayID))
+            gone.push_back(displayID);
+    for (const quint32 displayID : gone)
+        send(RemoveOutputCommand{displayID});
+    for (const auto& [displayID, configuration] : m_configurations) {
+        const auto written = m_written.configurations.find(displayID);
+        if (written == m_written.configurations.end() || written->second != configuration)
+            send(ConfigureCommand{configuration});
+    }
+    if (m_theme && m_written.theme != m_theme)
+        send(ThemeCommand{*m_theme});
+    if (m_written.logo != m_logo)
+        send(LogoCommand{m_logo});
+    if (m_crossfadeSeconds && m_written.crossfadeSeconds != m_crossfadeSeconds)
+        send(CrossfadeCommand{*m_crossfadeSeconds});
+    if (m_broadcastStyle && m_written.broadcastStyle != m_broadcastStyle)
+        send(BroadcastStyleCommand{*m_broadcastStyle});
+    if (m_written.shareTheme != m_shareTheme)
+        send(ShareWindowCommand{m_shareTheme});
+    if (m_written.broadcastWindowStyle != m_broadcastWindowStyle)
+        send(BroadcastWindowCommand{m_broadcastWindowStyle});
+    if (m_written.ndiStyle != m_ndiStyle) {
+        if (m_ndiStyle)
+            send(StartNDICommand{++m_ndiSerial, *m_ndiStyle});
+        else
+            send(StopNDICommand{});
+    }
+    if (m_written.webPage != m_webPage)
+        send(WebPageCommand{m_webPage});
+    if (m_written.webPageSnapshotting != m_webPageSnapshotting)
+        send(WebPageSnapshottingCommand{m_webPageSnapshotting});
+    if (m_written.measuresPlayback != m_measuresPlayback)
+        send(MeasuresPlaybackCommand{m_measuresPlayback});
+    if (m_written.audioDeviceUID != m_audioDeviceUID)
+        send(AudioDeviceCommand{m_audioDeviceUID});
+    m_stillViewerSizes = stillViewerSizes();
+    if (m_written.stillViewerSizes != m_stillViewerSizes)
+        send(StillViewerSizesCommand{m_stillViewerSizes});
+    // The picture waits where a new connection's would: for the welcome, or
+    // for the operator while the host keeps an earlier run's.
+    if (m_pictureAwaitsWelcome || m_keepsAdoptedPicture)
+        return;
+    if (m_state && m_written.state != m_state) {
+        // A picture that loads its medium again comes with what the operator set on it.
+        sendPicture();
+        return;
+    }
+    if (m_muted && m_written.muted != m_muted)
+        send(MutedCommand{*m_muted});
+    if (m_volume && m_written.volume != m_volume)
+        send(VolumeCommand{*m_volume});
+    if (m_fit && m_written.fit != m_fit)
+        send(FitCommand{*m_fit});
 }
 
 void OutputHostClient::replay()
@@ -343,14 +362,6 @@ void OutputHostClient::sendPicture()
         send(FitCommand{*m_fit});
 }
 
-bool OutputHostClient::showsNothing(const OutputState& state)
-{
-    return !state.slide && !state.backgroundMedia && !state.foregroundMedia && !state.showsCapture &&
-           !state.showsWebPage && !state.isBlack && !state.showsLogo && !state.clock.showsClock &&
-           !state.clock.showsCountdown && !state.drawsMessage() && state.stageMessage().isEmpty() &&
-           state.liveCaption.isEmpty();
-}
-
 void OutputHostClient::readEvents()
 {
     if (!m_socket || !m_reader)
@@ -384,12 +395,14 @@ void OutputHostClient::handle(const Event& event)
                 m_everWelcomed = true;
                 if (m_pictureAwaitsWelcome) {
                     m_pictureAwaitsWelcome = false;
-                    // A restarted program that has nothing on air yet leaves
-                    // the projector as the killed one left it, until it puts
-                    // something on air itself.
-                    m_keepsAdoptedPicture = message.hasPicture && (!m_state || showsNothing(*m_state));
+                    // A restarted program leaves the projector as the killed
+                    // one left it until the operator puts a picture on air:
+                    // what it puts back meanwhile (a recovered session) is
+                    // no reason to change what the audience sees.
+                    m_keepsAdoptedPicture = message.hasPicture && !m_operatorTookOver;
                     if (!m_keepsAdoptedPicture)
                         sendPicture();
+                    adoptOutputs(message.openOutputs);
                 }
                 emit welcomed(message.hostPid, message.hasPicture);
             } else if constexpr (std::is_same_v<T, PongEvent>) {
@@ -404,8 +417,19 @@ void OutputHostClient::handle(const Event& event)
                 if (onPlaybackReading)
                     onPlaybackReading(message.reading);
             } else if constexpr (std::is_same_v<T, CaptureEndedEvent>) {
-                if (onCaptureEnded)
+                // Only the end of this side's capture counts: one it replaced
+                // (or an earlier program's) may end while the new one starts.
+                if (m_captureBackend && m_captureBackend->ended() && onCaptureEnded)
                     onCaptureEnded();
+            } else if constexpr (std::is_same_v<T, CaptureStartedEvent>) {
+                if (m_captureBackend)
+                    m_captureBackend->started(message);
+            } else if constexpr (std::is_same_v<T, CapturePreviewEvent>) {
+                if (m_captureBackend)
+                    m_captureBackend->preview(message);
+            } else if constexpr (std::is_same_v<T, WebPageSnapshotEvent>) {
+                // The web page card reads this process's snapshots.
+                WebPageSnapshots::shared().setImage(message.image);
             } else if constexpr (std::is_same_v<T, MediaEndedEvent>) {
                 if (onMediaEndedRequestingBlack)
                     onMediaEndedRequestingBlack();
@@ -428,14 +452,17 @@ void OutputHostClient::handle(const Event& event)
             } else if constexpr (std::is_same_v<T, ShareWindowClosedEvent>) {
                 // Closed by the operator: a restarted host must not open it again.
                 m_shareTheme.reset();
+                m_written.shareTheme.reset();
                 if (onShareWindowClosed)
                     onShareWindowClosed();
             } else if constexpr (std::is_same_v<T, BroadcastWindowClosedEvent>) {
                 m_broadcastWindowStyle.reset();
+                m_written.broadcastWindowStyle.reset();
                 if (onBroadcastWindowClosed)
                     onBroadcastWindowClosed();
             } else if constexpr (std::is_same_v<T, NDIFailedEvent>) {
                 m_ndiStyle.reset();
+                m_written.ndiStyle.reset();
                 if (onNDIFailed)
                     onNDIFailed(message.error);
             } else if constexpr (std::is_same_v<T, NDIStartedEvent>) {
@@ -443,6 +470,7 @@ void OutputHostClient::handle(const Event& event)
                 if (message.serial != m_ndiSerial || !message.error || !m_ndiStyle)
                     return;
                 m_ndiStyle.reset();
+                m_written.ndiStyle.reset();
                 if (onNDIFailed)
                     onNDIFailed(*message.error);
             } else if constexpr (std::is_same_v<T, PresentedEvent>) {
@@ -452,11 +480,17 @@ void OutputHostClient::handle(const Event& event)
             } else if constexpr (std::is_same_v<T, SharedFramesEvent>) {
                 m_sharedFrames = message;
                 emit sharedFramesChanged();
-            } else {
-                static_assert(std::is_same_v<T, EarlierPictureEvent>);
+            } else if constexpr (std::is_same_v<T, EarlierPictureEvent>) {
                 // Too late once this program's own picture went out.
                 if (m_keepsAdoptedPicture)
                     setEarlierPicture(message.image);
+            } else {
+                static_assert(std::is_same_v<T, RefusedEvent>);
+                // Said by the launcher, once, not at every attempt.
+                qCDebug(lcOutputHostClient)
+                    << "OutputHostClient: refused; process" << message.controllerPid << "drives the output host";
+                forgetConnection();
+                emit refused(message.controllerPid);
             }
         },
         event);
@@ -473,13 +507,18 @@ void OutputHostClient::setEarlierPicture(const QImage& picture)
 void OutputHostClient::lose(const QString& reason, bool misbehaved)
 {
     qCWarning(lcOutputHostClient) << "OutputHostClient: the output host" << reason;
+    forgetConnection();
+    emit connectionLost(reason, misbehaved);
+}
+
+void OutputHostClient::forgetConnection()
+{
     detach();
     // The earlier picture went with the host: the next one shows this program's.
     setEarlierPicture(QImage());
     // What played and was measured in the host ended with it; the next host
     // starts the picture's media afresh. Answers must not stand for a player
     // that is gone, nor a reading for a measurement that ended.
-    const bool wasCapturing = m_status.isCapturing;
     m_status.position.reset();
     m_status.isPlaying = false;
     m_status.hasPlaybackTarget = false;
@@ -488,10 +527,6 @@ void OutputHostClient::lose(const QString& reason, bool misbehaved)
     emit statusChanged();
     if (m_measuresPlayback && onPlaybackReading)
         onPlaybackReading(std::nullopt);
-    // The chosen window went with the host: the capture ended without the operator.
-    if (wasCapturing && onCaptureEnded)
-        onCaptureEnded();
-    emit connectionLost(reason, misbehaved);
 }
 
 // MARK: still viewers
@@ -529,23 +564,75 @@ void OutputHostClient::reloadWebPage()
     send(ReloadWebPageCommand{});
 }
 
+// MARK: window capture through the host
+
+WindowCapture& OutputHostClient::windowCapture()
+{
+    if (!m_windowCapture) {
+        auto backend = std::make_unique<HostCaptureBackend>(
+            [this](const Command& command) {
+                if (!m_socket)
+                    return false;
+                send(command);
+                return true;
+            },
+            [this] {
+                if (m_captureWindowList)
+                    return m_captureWindowList();
+                // The host's own windows (the outputs, the share window) are no other program's.
+                QList<qint64> excluded{QCoreApplication::applicationPid()};
+                if (m_welcome)
+                    excluded.append(m_welcome->hostPid);
+                return DesktopWindows::list(excluded);
+            });
+        m_captureBackend = backend.get();
+        m_windowCapture = std::make_unique<WindowCapture>(std::move(backend));
+    }
+    return *m_windowCapture;
+}
+
+void OutputHostClient::setCaptureWindowList(std::function<QList<DesktopWindow>()> list)
+{
+    m_captureWindowList = std::move(list);
+}
+
 // MARK: OutputStateSink
 
 void OutputHostClient::apply(const OutputState& state, bool animated)
 {
     sendStillViewerSizes();
     m_state = state;
-    if (m_pictureAwaitsWelcome)
+    if (m_pictureAwaitsWelcome || m_keepsAdoptedPicture)
         return;
-    if (m_keepsAdoptedPicture) {
-        // Start-up publishes empty pictures that are nobody's choice; a
-        // cleared one is the operator's, and the earlier run's picture goes.
-        if (showsNothing(state) && !state.isCleared)
-            return;
-        m_keepsAdoptedPicture = false;
-        setEarlierPicture(QImage());
-    }
     send(ApplyCommand{++m_stateSerial, state, animated});
+}
+
+void OutputHostClient::operatorTakesOver()
+{
+    m_operatorTookOver = true;
+    if (!m_keepsAdoptedPicture)
+        return;
+    // The earlier run's picture goes with the operator's first one, which follows.
+    qCInfo(lcOutputHostClient) << "OutputHostClient: the operator's picture replaces the one an earlier run left";
+    m_keepsAdoptedPicture = false;
+    setEarlierPicture(QImage());
+}
+
+void OutputHostClient::adoptOutputs(const QList<OutputConfiguration>& windows)
+{
+    // Displays this program configured or closed itself since it greeted
+    // the host are its own: what it sent replaces what the host had.
+    QList<OutputConfiguration> adopted;
+    if (!m_removedAllBeforeWelcome) {
+        for (const OutputConfiguration& window : windows) {
+            if (!m_configurations.contains(window.displayID) && !m_removedBeforeWelcome.contains(window.displayID))
+                adopted.append(window);
+        }
+    }
+    m_removedBeforeWelcome.clear();
+    m_removedAllBeforeWelcome = false;
+    if (!adopted.isEmpty() && onOutputsAdopted)
+        onOutputsAdopted(adopted);
 }
 
 void OutputHostClient::setCrossfadeDuration(double seconds)
@@ -577,6 +664,8 @@ void OutputHostClient::configure(const OutputConfiguration& configuration)
 
 void OutputHostClient::removeOutput(quint32 displayID)
 {
+    if (m_pictureAwaitsWelcome)
+        m_removedBeforeWelcome.insert(displayID);
     m_configurations.erase(displayID);
     send(RemoveOutputCommand{displayID});
     outputsChanged();
@@ -584,6 +673,8 @@ void OutputHostClient::removeOutput(quint32 displayID)
 
 void OutputHostClient::removeAllOutputs()
 {
+    if (m_pictureAwaitsWelcome)
+        m_removedAllBeforeWelcome = true;
     m_configurations.clear();
     send(RemoveAllOutputsCommand{});
     outputsChanged();
@@ -620,11 +711,6 @@ QList<AvailableScreen> OutputHostClient::availableScreens() const
 }
 
 // MARK: OutputTransport
-
-void OutputHostClient::refreshFrameSource()
-{
-    send(RefreshFrameSourceCommand{});
-}
 
 void OutputHostClient::prewarm(const QUrl& url)
 {
@@ -677,9 +763,14 @@ void OutputHostClient::setMediaFit(MediaCue::Fit fit)
     send(FitCommand{fit});
 }
 
+bool OutputHostClient::isCapturing() const
+{
+    return m_captureBackend && m_captureBackend->isRunning();
+}
+
 void OutputHostClient::pickCaptureWindow()
 {
-    send(PickCaptureWindowCommand{});
+    windowCapture().pick();
 }
 
 void OutputHostClient::setMeasuresPlayback(bool measures)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputHostBacklog.h"
+#include "OutputHostLedger.h"
 #include "OutputHostProtocol.h"
 
 #include <LiveKit/Outputs/LiveOutputs.h>
@@ -10,14 +12,22 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <functional>
 #include <vector>
 
 class QLocalSocket;
+
+namespace vesperon {
+class HostCaptureBackend;
+class WindowCapture;
+struct DesktopWindow;
+} // namespace vesperon
 
 Q_DECLARE_LOGGING_CATEGORY(lcOutputHostClient)
 
@@ -28,11 +38,12 @@ namespace vesperon {
 // (OutputHostLauncher finds or starts the host and hands the socket over).
 //
 // Guarantees: a port call never waits for the host. Commands are encoded and
-// written in the order they were made; while the host does not keep up, the
-// commands that a later one makes pointless (the picture, a setting, a
-// display's configuration) are dropped in favour of the later one, so the
-// backlog a slow or stopped host leaves behind stays small whatever the
-// program sends. Every value that makes up the picture is remembered, with or
+// written in the order they were made, and arrive in that order; while the
+// host does not keep up, a command that a later one makes pointless (the
+// picture, a setting, a display's configuration) is dropped, unless a command
+// between them acts on it (a pause on the picture's medium), so the backlog a
+// slow or stopped host leaves behind stays small and means what the live
+// controller meant. Every value that makes up the picture is remembered, with or
 // without a host, and a new connection is given all of it at once, ending
 // with the last picture without a crossfade, so a restarted host shows what
 // the program shows. Queries answer at once, from the host's last status
@@ -56,11 +67,17 @@ public:
     ~OutputHostClient() override;
 
     // Beyond this many bytes waiting in the socket, commands wait in the
-    // client's own queue, where later ones replace those they make pointless.
+    // client's own queue, in order, where later ones replace those they make
+    // pointless (OutputHostBacklog).
     static constexpr qint64 writeAheadBytes = 512 * 1024;
     // A queue beyond this (a host that stopped reading, with commands that do
-    // not replace each other) is dropped whole; the whole picture is sent
-    // again once the host reads.
+    // not replace each other) is dropped whole, pings and quit aside; once the
+    // host reads again, whatever it holds that differs from the program's
+    // picture is sent: displays the program no longer has are removed, the
+    // others configured as they are now, every setting, window and the
+    // picture brought up to date. What stands is not sent again, so open
+    // windows do not flash. Actions made meanwhile (pause, seek, restart, a
+    // capture pick) are lost with the host's backlog.
     static constexpr qint64 maxQueuedBytes = 32 * 1024 * 1024;
 
     // MARK: the connection
@@ -97,7 +114,8 @@ public:
 
     // MARK: the picture as remembered
     const std::optional<OutputState>& state() const { return m_state; }
-    // The serial of the last ApplyCommand; PresentedEvent names it back.
+    // The serial of the last ApplyCommand; PresentedEvent names it back
+    // (presented()), from a host started with --reports-presents.
     quint64 stateSerial() const { return m_stateSerial; }
     const OutputHostProtocol::HostStatus& status() const { return m_status; }
     bool hasAudienceView() const { return m_status.hasAudienceView; }
@@ -110,8 +128,20 @@ public:
     void addStillViewer(QObject* owner, std::function<double()> stillPixelSize);
     void reloadWebPage();
 
+    // MARK: window capture through the host
+    // The capture the control window's capture card and picker use: the
+    // windows are listed in this process, the one picked is captured in the
+    // host, and small previews of its frames come back for the card (see
+    // HostCaptureBackend). A capture belongs to one connection: when it ends
+    // the capture ends with it. Made on first use; lives as long as the client.
+    WindowCapture& windowCapture();
+    // Where windowCapture() lists the windows; by default the X server's,
+    // without this process's and the host's own.
+    void setCaptureWindowList(std::function<QList<DesktopWindow>()> list);
+
     // MARK: OutputStateSink
     void apply(const OutputState& state, bool animated) override;
+    void operatorTakesOver() override;
     void setCrossfadeDuration(double seconds) override;
     void setTheme(const SlideTheme& theme) override;
     void setLogo(const std::optional<QImage>& image) override;
@@ -126,7 +156,6 @@ public:
     // MARK: OutputTransport
     std::optional<PlaybackPosition> mediaPlaybackPosition() const override { return m_status.position; }
     bool isMediaPlaying() const override { return m_status.isPlaying; }
-    void refreshFrameSource() override;
     void prewarm(const QUrl& url) override;
     bool hasPlaybackTarget() const override { return m_status.hasPlaybackTarget; }
     void pauseMedia() override;
@@ -139,7 +168,9 @@ public:
     bool mediaIsMuted() const override { return m_status.isMuted; }
     double mediaVolume() const override { return m_status.volume; }
     MediaCue::Fit mediaFit() const override { return m_status.fit; }
-    bool isCapturing() const override { return m_status.isCapturing; }
+    // Answered from this side's capture, which the host confirmed and has not ended.
+    bool isCapturing() const override;
+    // Offers the windows in this process: windowCapture() raises its pickRequested.
     void pickCaptureWindow() override;
     void setMeasuresPlayback(bool measures) override;
     void setAudioOutputDeviceUID(const std::optional<QString>& uid) override;
@@ -155,13 +186,10 @@ public:
     void setWebPage(const std::optional<QUrl>& url) override;
     void setWebPageSnapshotting(bool fast) override;
 
-    // The picture a program sends shows nothing on air: no slide, medium,
-    // capture, page, logo, clock, notice, caption or black (the next slide
-    // of the stage displays does not count).
-    static bool showsNothing(const OutputState& state);
     // The host shows the picture an earlier run of the program left, and
-    // keeps it until this program has something on air or the operator
-    // clears the outputs (clear text, clear all: a cleared state).
+    // keeps it until the operator puts a picture on air (clearing the
+    // outputs included); the pictures this program applies before that are
+    // remembered, not sent.
     bool keepsAdoptedPicture() const { return m_keepsAdoptedPicture; }
     // That picture as the audience sees it, the size of the mirror, for the
     // program mirror to show meanwhile; null while this program's own shows.
@@ -173,6 +201,10 @@ signals:
     // The connection ended: the host closed it, or it broke the protocol
     // (misbehaved: it is not to be trusted any longer).
     void connectionLost(const QString& reason, bool misbehaved);
+    // The host refused this program, or let another take its place: another
+    // program (controllerPid) drives it. The connection has ended; nothing is
+    // wrong with the host.
+    void refused(qint64 controllerPid);
     void statusChanged();
     void presented(quint64 serial);
     void grabbed(quint64 serial, const QImage& image);
@@ -181,33 +213,36 @@ signals:
 
 private:
     void setEarlierPicture(const QImage& picture);
+    // The first host's open windows, but those this program set itself since
+    // it greeted the host, go to the roles (onOutputsAdopted).
+    void adoptOutputs(const QList<OutputConfiguration>& windows);
     void outputsChanged();
     void sendPicture();
-    struct Queued {
-        OutputHostProtocol::Command command;
-        QByteArray bytes;
-    };
-
     void send(const OutputHostProtocol::Command& command);
-    void write(const QByteArray& bytes);
+    void write(const OutputHostProtocol::Command& command, const QByteArray& bytes);
     void enqueue(const OutputHostProtocol::Command& command, QByteArray bytes);
     void flushQueue();
     void replay();
+    // After an overflow: what the host holds is made what the program holds.
+    void rebuild();
     void sendStillViewerSizes();
     QList<double> stillViewerSizes();
     void readEvents();
     void handle(const OutputHostProtocol::Event& event);
     void lose(const QString& reason, bool misbehaved);
+    // What an ended connection leaves: the host's answers no longer stand.
+    void forgetConnection();
 
     std::unique_ptr<DisplayProvider> m_displays;
 
     // The connection.
     std::unique_ptr<QLocalSocket> m_socket;
     std::unique_ptr<OutputHostProtocol::FrameReader> m_reader;
-    std::deque<Queued> m_queue;
-    qint64 m_queuedBytes = 0;
-    // The queue overflowed and was dropped: the whole picture goes once the host reads again.
+    OutputHostBacklog m_queue;
+    // The queue overflowed and was dropped: the host's state is rebuilt once it reads again.
     bool m_replayWhenDrained = false;
+    // What the host holds once it has read what was written to it.
+    OutputHostLedger m_written;
     std::optional<OutputHostProtocol::WelcomeEvent> m_welcome;
     quint32 m_lastPing = 0;
     quint64 m_lastGrab = 0;
@@ -220,6 +255,11 @@ private:
     bool m_everWelcomed = false;
     bool m_pictureAwaitsWelcome = false;
     bool m_keepsAdoptedPicture = false;
+    // The operator has put a picture of this program's on air.
+    bool m_operatorTookOver = false;
+    // Displays removed while the first welcome was awaited: the host closes them.
+    QSet<quint32> m_removedBeforeWelcome;
+    bool m_removedAllBeforeWelcome = false;
     QImage m_earlierPicture;
     quint64 m_stateSerial = 0;
     std::optional<double> m_crossfadeSeconds;
@@ -247,6 +287,11 @@ private:
 
     OutputHostProtocol::HostStatus m_status;
     std::optional<OutputHostProtocol::SharedFramesEvent> m_sharedFrames;
+
+    std::function<QList<DesktopWindow>()> m_captureWindowList;
+    // Owned by m_windowCapture; the host's capture events go to it.
+    HostCaptureBackend* m_captureBackend = nullptr;
+    std::unique_ptr<WindowCapture> m_windowCapture;
 };
 
 } // namespace vesperon

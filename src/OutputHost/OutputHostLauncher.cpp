@@ -2,6 +2,7 @@
 
 #include "OutputHostClient.h"
 
+#include <Platform/Desktop/RuntimeFolder.h>
 #include <Platform/Log/FailureNotices.h>
 #include <Platform/Processes/PeerProcess.h>
 
@@ -9,10 +10,10 @@
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesperon {
 
@@ -42,6 +43,7 @@ OutputHostLauncher::OutputHostLauncher(OutputHostClient& client, Options options
             return;
         m_awaitingWelcome = false;
         m_startedThisRound = false;
+        m_refusedBy = 0;
         qCInfo(lcOutputHostClient) << "OutputHostLauncher: connected to the output host, process" << m_peerPid
                                    << (m_peerStartedHere ? "(started now)" : "(already running)");
         emit hostConnected(m_peerPid, m_peerStartedHere);
@@ -52,6 +54,7 @@ OutputHostLauncher::OutputHostLauncher(OutputHostClient& client, Options options
     });
     connect(&m_client, &OutputHostClient::connectionLost, this,
             [this](const QString& reason, bool misbehaved) { replace(reason, misbehaved); });
+    connect(&m_client, &OutputHostClient::refused, this, &OutputHostLauncher::giveWay);
 }
 
 OutputHostLauncher::~OutputHostLauncher()
@@ -75,7 +78,9 @@ QString OutputHostLauncher::defaultSocketPath()
     const QString overridden = qEnvironmentVariable("VESPERON_OUTPUT_HOST_SOCKET");
     if (!overridden.isEmpty())
         return overridden;
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/vesperon/output-host");
+    // Never a path on an empty location: that named a folder at the root of the file system.
+    const std::optional<QString> runtime = RuntimeFolder::path();
+    return runtime ? *runtime + QStringLiteral("/vesperon/output-host") : QString();
 }
 
 QString OutputHostLauncher::defaultHostProgram()
@@ -92,6 +97,12 @@ void OutputHostLauncher::start()
 {
     if (m_running || m_quitting)
         return;
+    if (m_options.socketPath.isEmpty()) {
+        // No host could ever listen: said once, never retried.
+        qCWarning(lcOutputHostClient) << "OutputHostLauncher: no socket path for the output host; not started";
+        FailureNotices::report(FailureNotices::Kind::runtimeFolderMissing);
+        return;
+    }
     m_running = true;
     tryConnect();
 }
@@ -134,6 +145,8 @@ void OutputHostLauncher::connectionMade(QLocalSocket* socket)
     ++m_connections;
     m_peerPid = peer->pid;
     m_peerStartedHere = m_process && m_process->processId() == peer->pid;
+    if (m_peerStartedHere)
+        m_processListened = true;
     socket->setParent(nullptr);
     m_awaitingWelcome = true;
     m_awaitedPing = 0;
@@ -155,7 +168,7 @@ void OutputHostLauncher::connectionFailed(QLocalSocket* socket)
     if (!m_running || m_quitting)
         return;
     if (!m_startedThisRound) {
-        startHost();
+        startHostWhenDue();
         return;
     }
     if (!m_process)
@@ -170,10 +183,28 @@ void OutputHostLauncher::connectionFailed(QLocalSocket* socket)
     QTimer::singleShot(kConnectRetryMs, this, &OutputHostLauncher::tryConnect);
 }
 
+void OutputHostLauncher::startHostWhenDue()
+{
+    // Every way to a start passes here: a host that ends as soon as it
+    // starts (it cannot listen, it crashes at once) is started again only
+    // after the retry time, however its end was noticed. A retry already
+    // waiting decides when.
+    if (m_retryTimer.isActive())
+        return;
+    const qint64 sinceLastStart = m_lastStart.isValid() ? m_lastStart.elapsed() : qint64(m_options.retryMs);
+    if (sinceLastStart < m_options.retryMs) {
+        m_retryTimer.start(int(m_options.retryMs - sinceLastStart));
+        return;
+    }
+    startHost();
+}
+
 void OutputHostLauncher::startHost()
 {
     dropProcess();
     m_startedThisRound = true;
+    m_processListened = false;
+    m_lastStart.start();
     auto process = std::make_unique<QProcess>();
     QProcess* const started = process.get();
     process->setProgram(m_options.hostProgram);
@@ -241,7 +272,13 @@ void OutputHostLauncher::checkAnswers()
         // (What it reads can end the connection, and a new one can be made at once.)
         const quint64 connection = m_connections;
         m_client.readWaiting();
-        if (connection == m_connections && m_client.isAttached() && (m_awaitingWelcome || m_awaitedPing != 0))
+        if (connection != m_connections || !m_client.isAttached() || (!m_awaitingWelcome && m_awaitedPing == 0))
+            return;
+        // A host that served another program a moment ago is that program's
+        // to judge: this one only stops asking for a while.
+        if (m_awaitingWelcome && m_refusedBy != 0)
+            giveWay(m_refusedBy);
+        else
             replace(QStringLiteral("did not answer within %1 ms").arg(m_options.answerMs), true);
         return;
     }
@@ -249,7 +286,7 @@ void OutputHostLauncher::checkAnswers()
     m_awaitedMs = 0;
 }
 
-void OutputHostLauncher::replace(const QString& reason, bool kill)
+qint64 OutputHostLauncher::letGoOfConnection()
 {
     m_pingTimer.stop();
     m_awaitedPing = 0;
@@ -257,10 +294,18 @@ void OutputHostLauncher::replace(const QString& reason, bool kill)
     const qint64 pid = m_peerPid;
     m_peerPid = 0;
     m_client.detach();
+    return pid;
+}
+
+void OutputHostLauncher::replace(const QString& reason, bool kill)
+{
+    const qint64 pid = letGoOfConnection();
     if (m_quitting)
         return;
-    // A socket path that leads back into this process (a test's own server) is never a host to kill.
-    const bool killed = kill && pid != 0 && pid != QCoreApplication::applicationPid();
+    // A socket path that leads back into this process (a test's own server)
+    // is never a host to kill, nor one that served another program when this
+    // one last heard of it.
+    const bool killed = kill && pid != 0 && pid != QCoreApplication::applicationPid() && m_refusedBy == 0;
     if (killed) {
         qCWarning(lcOutputHostClient) << "OutputHostLauncher: the output host (process" << pid << ")" << reason
                                       << "; killed and replaced";
@@ -270,6 +315,8 @@ void OutputHostLauncher::replace(const QString& reason, bool kill)
         qCWarning(lcOutputHostClient) << "OutputHostLauncher: the output host (process" << pid << ")" << reason
                                       << "; replaced";
     }
+    // A host that closed this connection and lives on (it lets another
+    // program drive it) is not killed with its process object.
     if (m_process && m_process->processId() == pid)
         dropProcess();
     m_startedThisRound = false;
@@ -286,6 +333,25 @@ void OutputHostLauncher::replace(const QString& reason, bool kill)
     }
 }
 
+void OutputHostLauncher::giveWay(qint64 controllerPid)
+{
+    const qint64 pid = letGoOfConnection();
+    m_startedThisRound = false;
+    if (m_quitting)
+        return;
+    if (m_refusedBy == 0) {
+        qCWarning(lcOutputHostClient) << "OutputHostLauncher: the output host (process" << pid
+                                      << ") is driven by another program (process" << controllerPid
+                                      << "); asking again every" << m_options.retryMs << "ms";
+        FailureNotices::report(FailureNotices::Kind::outputHostInUse);
+        emit hostRefused(controllerPid);
+    }
+    m_refusedBy = controllerPid;
+    // Not at once: while the other program lives, every hello is refused.
+    if (m_running)
+        m_retryTimer.start(m_options.retryMs);
+}
+
 void OutputHostLauncher::startWhenKilledHostEnded()
 {
     if (!m_running || m_quitting || m_killedPid == 0)
@@ -297,7 +363,7 @@ void OutputHostLauncher::startWhenKilledHostEnded()
         QTimer::singleShot(kKilledHostPollMs, this, &OutputHostLauncher::startWhenKilledHostEnded);
         return;
     }
-    startHost();
+    startHostWhenDue();
 }
 
 void OutputHostLauncher::dropProcess()
@@ -305,12 +371,17 @@ void OutputHostLauncher::dropProcess()
     if (!m_process)
         return;
     QProcess* const process = m_process.release();
+    const bool listened = std::exchange(m_processListened, false);
     process->disconnect(this);
     if (process->state() == QProcess::NotRunning) {
         process->deleteLater();
         return;
     }
-    process->kill();
+    // A host that listened serves whichever program drives it: only that
+    // program's quit, or a watchdog that found it hung, ends it. One that
+    // never listened serves no one.
+    if (!listened)
+        process->kill();
     // Reaped when it has gone, without waiting here.
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
 }
@@ -338,6 +409,13 @@ void OutputHostLauncher::quit()
         m_client.waitForDisconnected(int(deadline.remainingTime()));
     }
     m_client.detach();
+    if (m_refusedBy != 0) {
+        // The host serves another program, whose quit ends it: it heard this
+        // one's only if it welcomed this one meanwhile.
+        dropProcess();
+        m_peerPid = 0;
+        return;
+    }
     if (m_process && m_process->state() != QProcess::NotRunning) {
         if (!m_process->waitForFinished(int(deadline.remainingTime()))) {
             qCWarning(lcOutputHostClient) << "OutputHostLauncher: the output host did not end; killed";
@@ -347,9 +425,9 @@ void OutputHostLauncher::quit()
         m_process.reset();
     } else if (pid != 0) {
         // A host adopted from an earlier run is not this process's child: watched by its id.
-        while (PeerProcess::exists(pid) && !deadline.hasExpired())
+        while (!PeerProcess::hasEnded(pid) && !deadline.hasExpired())
             QThread::msleep(10);
-        if (PeerProcess::exists(pid)) {
+        if (!PeerProcess::hasEnded(pid)) {
             qCWarning(lcOutputHostClient)
                 << "OutputHostLauncher: the output host (process" << pid << ") did not end; killed";
             PeerProcess::kill(pid);

@@ -32,10 +32,18 @@ class OutputHostClient;
 // answered a ping (or the greeting) within answerMs is killed and replaced;
 // a stall of the program's own thread counts as two intervals at most, since
 // the answer may be there unread,
-// and a host whose connection closes is replaced at once (the client gives
-// the new host the whole picture). Only a peer of this user is spoken to, and
-// a host is killed by the process id the kernel gives for the connection,
-// not by the one it names itself.
+// and a host whose connection closes is replaced at once when it no longer
+// listens (the client gives the new host the whole picture), and spoken to
+// again when it does. Only a peer of this user is spoken to, and a host is
+// killed by the process id the kernel gives for the connection, not by the
+// one it names itself. Hosts are started at least retryMs apart, so a host
+// that ends as soon as it starts is not started over and over.
+//
+// A host that another program drives refuses this one (or lets another take
+// this one's place once this one fell silent): that host is never killed nor
+// replaced, and no other is started while it lives. The operator is told
+// once, and the launcher asks again every retryMs, so that it takes the host
+// as soon as the other program has gone.
 //
 // quit() ends the host with the program. Main thread.
 class OutputHostLauncher : public QObject {
@@ -50,7 +58,8 @@ public:
         int answerMs = 3000;
         // A started host must listen within this long.
         int startWaitMs = 5000;
-        // After a failed start, the next attempt.
+        // After a failed start, the next attempt; the least time between two
+        // starts; how often a host that serves another program is asked again.
         int retryMs = 2000;
         int quitWaitMs = 2000;
         // The scene graph the host draws with, unless the environment forces
@@ -64,8 +73,9 @@ public:
     // launcher started that never listened.
     ~OutputHostLauncher() override;
 
-    // VESPERON_OUTPUT_HOST_SOCKET, else $XDG_RUNTIME_DIR/vesperon/output-host
-    // (the temporary folder without a runtime folder).
+    // VESPERON_OUTPUT_HOST_SOCKET, else vesperon/output-host in the user's
+    // private runtime folder (RuntimeFolder); empty when there is none, and
+    // then start() starts nothing and says so.
     static QString defaultSocketPath();
     // vesperon-output beside this program's executable.
     static QString defaultHostProgram();
@@ -86,6 +96,9 @@ public:
     // Hosts this launcher started; hosts it killed as hung or broken.
     int startCount() const { return m_startCount; }
     int killCount() const { return m_killCount; }
+    // The program that drives the host instead of this one (its process id); 0
+    // unless the host refused this one since it last welcomed it.
+    qint64 refusedBy() const { return m_refusedBy; }
 
 signals:
     // A host welcomed the program; `started`: this launcher started it.
@@ -94,16 +107,24 @@ signals:
     void hostLost(const QString& reason);
     // A host could not be started; the launcher tries again after retryMs.
     void startFailed(const QString& reason);
+    // Another program (controllerPid) drives the host: this one waits. Said
+    // once until a host welcomes this program again.
+    void hostRefused(qint64 controllerPid);
 
 private:
     void tryConnect();
     void connectionMade(QLocalSocket* socket);
     void connectionFailed(QLocalSocket* socket);
+    // Starts a host now, or once retryMs have passed since the last start.
+    void startHostWhenDue();
     void startHost();
     void startWhenKilledHostEnded();
     void failStart(const QString& reason);
     void checkAnswers();
+    // Stops watching the connection and drops it; the host's process id it had.
+    qint64 letGoOfConnection();
     void replace(const QString& reason, bool kill);
+    void giveWay(qint64 controllerPid);
     void dropProcess();
 
     OutputHostClient& m_client;
@@ -113,6 +134,11 @@ private:
     QPointer<QLocalSocket> m_connecting;
     // The host this launcher started and is waiting for; kept while it runs.
     std::unique_ptr<QProcess> m_process;
+    // m_process has listened: it serves programs, and is not killed for being forgotten.
+    bool m_processListened = false;
+    // Since the last host was started.
+    QElapsedTimer m_lastStart;
+    qint64 m_refusedBy = 0;
     // Since the started host was launched, while it does not listen yet.
     QElapsedTimer m_startClock;
     bool m_startedThisRound = false;

@@ -2,8 +2,10 @@
 
 #include "OutputWire.h"
 
+#include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <type_traits>
@@ -16,9 +18,18 @@ using OutputWire::Writer;
 
 namespace {
 
-// A command's type byte is 1 + its place in Command, an event's 128 + its place in Event.
+// A command's type byte is 1 + its place in Command, an event's 128 + its
+// place in Event, counting only the messages not numbered apart (below) and
+// skipping the numbers retired.
 constexpr quint8 firstCommandType = 1;
 constexpr quint8 firstEventType = 128;
+// Numbers of messages the protocol no longer has. No later message takes one,
+// so a peer that still sends one is refused rather than misread.
+constexpr bool isRetiredType(int type)
+{
+    // 10: the frame source refresh; a host follows its frame source itself.
+    return type == 10;
+}
 // Process ids above this are beyond any Linux pid_max; 0 and below would make
 // a signal meant for one process reach a whole group.
 constexpr qint64 maxPid = std::numeric_limits<qint32>::max();
@@ -32,15 +43,78 @@ template <typename T, typename Variant, std::size_t I = 0> constexpr std::size_t
         return indexIn<T, Variant, I + 1>();
 }
 
-static_assert(firstCommandType + indexIn<HelloCommand, Command>() == quint8(Type::hello));
-static_assert(firstCommandType + indexIn<ApplyCommand, Command>() == quint8(Type::apply));
-static_assert(firstCommandType + indexIn<StillViewerSizesCommand, Command>() == quint8(Type::stillViewerSizes));
-static_assert(firstCommandType + indexIn<GrabCommand, Command>() == quint8(Type::grab));
 static_assert(firstCommandType + std::variant_size_v<Command> <= firstEventType);
 static_assert(firstEventType + indexIn<WelcomeEvent, Event>() == quint8(Type::welcome));
 static_assert(firstEventType + indexIn<NDIStartedEvent, Event>() == quint8(Type::ndiStarted));
 static_assert(firstEventType + indexIn<SharedFramesEvent, Event>() == quint8(Type::sharedFrames));
 static_assert(firstEventType + indexIn<EarlierPictureEvent, Event>() == quint8(Type::earlierPicture));
+static_assert(firstEventType + indexIn<RefusedEvent, Event>() == quint8(Type::refused));
+
+// Messages numbered apart from the run of their direction, each with its own
+// type, so that messages added to the run never take their numbers.
+template <typename T> constexpr quint8 typeApart = 0;
+template <> constexpr quint8 typeApart<CaptureWindowCommand> = quint8(Type::captureWindow);
+template <> constexpr quint8 typeApart<StopCaptureCommand> = quint8(Type::stopCapture);
+template <> constexpr quint8 typeApart<CaptureStartedEvent> = quint8(Type::captureStarted);
+template <> constexpr quint8 typeApart<CapturePreviewEvent> = quint8(Type::capturePreview);
+template <> constexpr quint8 typeApart<WebPageSnapshotEvent> = quint8(Type::webPageSnapshot);
+
+// Each message's type byte, by its place in the variant.
+template <typename Variant, std::size_t... I>
+constexpr std::array<quint8, sizeof...(I)> wireTypes(quint8 firstType, std::index_sequence<I...>)
+{
+    constexpr std::array<quint8, sizeof...(I)> apart{typeApart<std::variant_alternative_t<I, Variant>>...};
+    std::array<quint8, sizeof...(I)> types{};
+    int next = firstType;
+    for (std::size_t index = 0; index < types.size(); ++index) {
+        if (apart[index] != 0) {
+            types[index] = apart[index];
+            continue;
+        }
+        while (isRetiredType(next))
+            ++next;
+        types[index] = quint8(next++);
+    }
+    return types;
+}
+constexpr auto commandTypes =
+    wireTypes<Command>(firstCommandType, std::make_index_sequence<std::variant_size_v<Command>>());
+constexpr auto eventTypes = wireTypes<Event>(firstEventType, std::make_index_sequence<std::variant_size_v<Event>>());
+
+// Each type byte's place in the variant; -1 for a byte that is no message of the direction.
+template <std::size_t N> constexpr std::array<int, 256> placesOf(const std::array<quint8, N>& types)
+{
+    std::array<int, 256> places{};
+    places.fill(-1);
+    for (std::size_t index = 0; index < N; ++index)
+        places[types[index]] = int(index);
+    return places;
+}
+constexpr auto commandPlaces = placesOf(commandTypes);
+constexpr auto eventPlaces = placesOf(eventTypes);
+
+template <std::size_t N> constexpr bool distinctWithin(const std::array<quint8, N>& types, int lowest, int highest)
+{
+    for (std::size_t index = 0; index < N; ++index) {
+        if (types[index] < lowest || types[index] > highest)
+            return false;
+        for (std::size_t other = index + 1; other < N; ++other)
+            if (types[other] == types[index])
+                return false;
+    }
+    return true;
+}
+static_assert(distinctWithin(commandTypes, firstCommandType, firstEventType - 1));
+static_assert(std::none_of(commandTypes.begin(), commandTypes.end(), [](quint8 type) { return isRetiredType(type); }));
+static_assert(commandTypes[indexIn<HelloCommand, Command>()] == quint8(Type::hello));
+static_assert(commandTypes[indexIn<ApplyCommand, Command>()] == quint8(Type::apply));
+static_assert(commandTypes[indexIn<PrewarmCommand, Command>()] == quint8(Type::prewarm));
+static_assert(commandTypes[indexIn<TransportCommand, Command>()] == quint8(Type::transport));
+static_assert(commandTypes[indexIn<StillViewerSizesCommand, Command>()] == quint8(Type::stillViewerSizes));
+static_assert(commandTypes[indexIn<GrabCommand, Command>()] == quint8(Type::grab));
+static_assert(distinctWithin(eventTypes, firstEventType, 255));
+static_assert(commandTypes[indexIn<CaptureWindowCommand, Command>()] == quint8(Type::captureWindow));
+static_assert(eventTypes[indexIn<WebPageSnapshotEvent, Event>()] == quint8(Type::webPageSnapshot));
 
 constexpr std::array<const char*, std::variant_size_v<Command>> commandNames = {
     "hello",
@@ -52,7 +126,6 @@ constexpr std::array<const char*, std::variant_size_v<Command>> commandNames = {
     "removeOutput",
     "removeAllOutputs",
     "prewarm",
-    "refreshFrameSource",
     "transport",
     "seek",
     "muted",
@@ -74,6 +147,8 @@ constexpr std::array<const char*, std::variant_size_v<Command>> commandNames = {
     "quit",
     "step",
     "grab",
+    "captureWindow",
+    "stopCapture",
 };
 constexpr std::array<const char*, std::variant_size_v<Event>> eventNames = {
     "welcome",
@@ -95,6 +170,10 @@ constexpr std::array<const char*, std::variant_size_v<Event>> eventNames = {
     "grabbed",
     "sharedFrames",
     "earlierPicture",
+    "refused",
+    "captureStarted",
+    "capturePreview",
+    "webPageSnapshot",
 };
 
 void writePid(Writer& out, qint64 pid)
@@ -394,11 +473,32 @@ GrabCommand read(Reader& in, std::type_identity<GrabCommand>)
     return message;
 }
 
+// What is wrong with a list of open windows, or an empty text when nothing is.
+QString openOutputsProblem(const QList<OutputConfiguration>& outputs)
+{
+    QSet<quint32> displays;
+    for (const OutputConfiguration& output : outputs) {
+        if (!output.isEnabled)
+            return QStringLiteral("a disabled window on display %1").arg(output.displayID);
+        if (displays.contains(output.displayID))
+            return QStringLiteral("two windows on display %1").arg(output.displayID);
+        displays.insert(output.displayID);
+    }
+    return {};
+}
+
 void fields(Writer& out, const WelcomeEvent& message)
 {
     out.u32(message.version);
     writePid(out, message.hostPid);
     out.flag(message.hasPicture);
+    if (message.openOutputs.size() > maxOpenOutputs)
+        throw Error(Error::Kind::unencodable, QStringLiteral("%1 open windows").arg(message.openOutputs.size()));
+    if (const QString problem = openOutputsProblem(message.openOutputs); !problem.isEmpty())
+        throw Error(Error::Kind::unencodable, problem);
+    out.u32(quint32(message.openOutputs.size()));
+    for (const OutputConfiguration& output : message.openOutputs)
+        OutputWire::write(out, output);
 }
 WelcomeEvent read(Reader& in, std::type_identity<WelcomeEvent>)
 {
@@ -406,6 +506,19 @@ WelcomeEvent read(Reader& in, std::type_identity<WelcomeEvent>)
     message.version = in.u32();
     message.hostPid = readPid(in);
     message.hasPicture = in.flag();
+    if (message.version != version) {
+        // What follows is that version's: unread, so that the mismatch
+        // itself is what ends the conversation.
+        in.take(in.remaining());
+        return message;
+    }
+    // A display id, a theme, the flag and role, a style and two layouts at their smallest.
+    const qsizetype count = in.count(maxOpenOutputs, 16, "open windows");
+    message.openOutputs.reserve(count);
+    for (qsizetype index = 0; index < count; ++index)
+        message.openOutputs.append(OutputWire::readOutputConfiguration(in));
+    if (const QString problem = openOutputsProblem(message.openOutputs); !problem.isEmpty())
+        in.fail(problem);
     return message;
 }
 
@@ -560,13 +673,103 @@ SharedFramesEvent read(Reader& in, std::type_identity<SharedFramesEvent>)
     return message;
 }
 
+void fields(Writer& out, const RefusedEvent& message)
+{
+    writePid(out, message.controllerPid);
+}
+RefusedEvent read(Reader& in, std::type_identity<RefusedEvent>)
+{
+    return RefusedEvent{readPid(in)};
+}
+
+void fields(Writer& out, const CaptureWindowCommand& message)
+{
+    const QSize size = message.pixelSize;
+    if (message.windowID < 1 || message.windowID > maxWindowID)
+        throw Error(Error::Kind::unencodable, QStringLiteral("window id %1").arg(message.windowID));
+    if (size.width() < 1 || size.height() < 1 || size.width() > maxWindowExtent || size.height() > maxWindowExtent)
+        throw Error(Error::Kind::unencodable,
+                    QStringLiteral("a window of %1 x %2").arg(size.width()).arg(size.height()));
+    out.u64(message.serial);
+    out.u32(message.windowID);
+    out.u16(quint16(size.width()));
+    out.u16(quint16(size.height()));
+}
+CaptureWindowCommand read(Reader& in, std::type_identity<CaptureWindowCommand>)
+{
+    CaptureWindowCommand message;
+    message.serial = in.u64();
+    message.windowID = in.u32();
+    // A window id the X server could never have handed out is no window of the desktop.
+    if (message.windowID < 1 || message.windowID > maxWindowID)
+        in.fail(QStringLiteral("window id %1").arg(message.windowID));
+    const int width = in.u16();
+    const int height = in.u16();
+    if (width < 1 || height < 1)
+        in.fail(QStringLiteral("a window of %1 x %2").arg(width).arg(height));
+    message.pixelSize = QSize(width, height);
+    return message;
+}
+
+void fields(Writer& out, const CaptureStartedEvent& message)
+{
+    out.u64(message.serial);
+    out.text(message.error, maxReasonBytes, "a capture failure");
+}
+CaptureStartedEvent read(Reader& in, std::type_identity<CaptureStartedEvent>)
+{
+    CaptureStartedEvent message;
+    message.serial = in.u64();
+    message.error = in.text(maxReasonBytes, "a capture failure");
+    return message;
+}
+
+// A card's picture: within the preview size, scaled down on the way when larger.
+void writePreview(Writer& out, const QImage& picture)
+{
+    OutputWire::write(out, previewOf(picture));
+}
+QImage readPreview(Reader& in, const char* what)
+{
+    const QImage picture = OutputWire::readImage(in);
+    if (picture.width() > maxPreviewWidth || picture.height() > maxPreviewHeight)
+        in.fail(QStringLiteral("%1 of %2 x %3").arg(QLatin1String(what)).arg(picture.width()).arg(picture.height()));
+    return picture;
+}
+
+void fields(Writer& out, const CapturePreviewEvent& message)
+{
+    if (message.image.isNull())
+        throw Error(Error::Kind::unencodable, QStringLiteral("a capture preview without a picture"));
+    out.u64(message.serial);
+    writePreview(out, message.image);
+}
+CapturePreviewEvent read(Reader& in, std::type_identity<CapturePreviewEvent>)
+{
+    CapturePreviewEvent message;
+    message.serial = in.u64();
+    message.image = readPreview(in, "a capture preview");
+    if (message.image.isNull())
+        in.fail(QStringLiteral("a capture preview without a picture"));
+    return message;
+}
+
+void fields(Writer& out, const WebPageSnapshotEvent& message)
+{
+    writePreview(out, message.image);
+}
+WebPageSnapshotEvent read(Reader& in, std::type_identity<WebPageSnapshotEvent>)
+{
+    return WebPageSnapshotEvent{readPreview(in, "a web page snapshot")};
+}
+
 // ---- Frames ----
 
 template <typename Variant>
-QByteArray encodeFrame(const Variant& message, quint8 firstType, qsizetype maxFrame,
-                       const std::array<const char*, std::variant_size_v<Variant>>& names)
+QByteArray encodeFrame(const Variant& message, const std::array<quint8, std::variant_size_v<Variant>>& types,
+                       qsizetype maxFrame, const std::array<const char*, std::variant_size_v<Variant>>& names)
 {
-    Writer out(WireWriter::frame(quint8(firstType + message.index())));
+    Writer out(WireWriter::frame(types[message.index()]));
     std::visit([&out](const auto& fieldsOf) { fields(out, fieldsOf); }, message);
     // The other side would refuse it unread; better the sender drops it and says why.
     if (out.frameSize() > maxFrame)
@@ -586,14 +789,14 @@ template <typename Variant, std::size_t... I> constexpr auto decoders(std::index
 }
 
 template <typename Variant>
-Variant decodeFrame(const QByteArray& frame, quint8 firstType,
+Variant decodeFrame(const QByteArray& frame, const std::array<int, 256>& places,
                     const std::array<const char*, std::variant_size_v<Variant>>& names, const char* direction)
 {
     static constexpr auto table = decoders<Variant>(std::make_index_sequence<std::variant_size_v<Variant>>());
     const quint8 type = FrameReader::messageType(frame);
-    if (type < firstType || type - firstType >= qsizetype(table.size()))
+    if (places[type] < 0)
         FrameReader::refuseType(type, direction);
-    const std::size_t index = type - firstType;
+    const std::size_t index = std::size_t(places[type]);
     Reader in(QByteArrayView(frame).sliced(1), names[index]);
     Variant message = table[index](in);
     in.finish();
@@ -613,24 +816,39 @@ bool HostStatus::operator==(const HostStatus& other) const
            screens == other.screens;
 }
 
+QImage previewOf(const QImage& picture)
+{
+    if (picture.isNull() || (picture.width() <= maxPreviewWidth && picture.height() <= maxPreviewHeight))
+        return picture;
+    const QSize fitted = picture.size().scaled(maxPreviewWidth, maxPreviewHeight, Qt::KeepAspectRatio);
+    const QSize size(std::max(1, fitted.width()), std::max(1, fitted.height()));
+    // Halved quickly while far larger, then smoothed once: a full HD frame
+    // costs a fraction of a millisecond, not the several a smooth pass over
+    // every pixel takes on the host's GUI thread.
+    QImage scaled = picture;
+    while (scaled.width() >= 4 * size.width() && scaled.height() >= 4 * size.height())
+        scaled = scaled.scaled(scaled.width() / 2, scaled.height() / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return scaled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QByteArray encode(const Command& command)
 {
-    return encodeFrame(command, firstCommandType, maxCommandFrame, commandNames);
+    return encodeFrame(command, commandTypes, maxCommandFrame, commandNames);
 }
 
 QByteArray encode(const Event& event)
 {
-    return encodeFrame(event, firstEventType, maxEventFrame, eventNames);
+    return encodeFrame(event, eventTypes, maxEventFrame, eventNames);
 }
 
 Command decodeCommand(const QByteArray& frame)
 {
-    return decodeFrame<Command>(frame, firstCommandType, commandNames, "command");
+    return decodeFrame<Command>(frame, commandPlaces, commandNames, "command");
 }
 
 Event decodeEvent(const QByteArray& frame)
 {
-    return decodeFrame<Event>(frame, firstEventType, eventNames, "event");
+    return decodeFrame<Event>(frame, eventPlaces, eventNames, "event");
 }
 
 const char* name(const Command& command)

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -40,7 +41,7 @@ namespace OutputHostProtocol {
 
 // Bumped whenever a message or a value changes its form; Hello and Welcome
 // carry it, and a side that hears another version ends the conversation.
-constexpr quint32 version = 1;
+constexpr quint32 version = 2;
 
 // Pictures (the logo, grabbed pictures) are at most 8K UHD.
 constexpr int maxImageWidth = 7680;
@@ -54,10 +55,22 @@ constexpr qsizetype maxTextBytes = 256 * 1024;
 constexpr qsizetype maxURLBytes = 32 * 1024;
 // Lists: displays, widgets of a stage layout, still viewer sizes.
 constexpr qsizetype maxListCount = 4096;
+// Display windows a host has open: one per display, and no machine drives more.
+constexpr qsizetype maxOpenOutputs = 64;
 // Seconds of a medium, a seek or a crossfade beyond this are no service's.
 constexpr double maxSeconds = 1.0e7;
 constexpr double maxCrossfadeSeconds = 60.0;
 constexpr int maxStepMilliseconds = 60000;
+// The pictures the control window's cards show of the captured window and of
+// the web page: fitted within this size, twice the cards' thumbnails with room.
+constexpr int maxPreviewWidth = 320;
+constexpr int maxPreviewHeight = 180;
+// X resource ids, window ids among them, have 29 bits; 0 is none.
+constexpr quint32 maxWindowID = 0x1fffffff;
+// The sides of an X window are 16-bit.
+constexpr int maxWindowExtent = 65535;
+// Why a capture could not start: a line for the operator.
+constexpr qsizetype maxReasonBytes = 4096;
 
 // The largest frame (type byte and fields, without the length) of each
 // direction: a picture of the largest size with room for its message's other
@@ -77,7 +90,8 @@ enum class Type : quint8 {
     removeOutput = 7,
     removeAllOutputs = 8,
     prewarm = 9,
-    refreshFrameSource = 10,
+    // 10 is retired (the frame source refresh, which a host now does itself):
+    // never given again, and refused.
     transport = 11,
     seek = 12,
     muted = 13,
@@ -99,6 +113,9 @@ enum class Type : quint8 {
     quit = 29,
     step = 30,
     grab = 31,
+    // Window capture in the host (numbered apart from the commands above).
+    captureWindow = 40,
+    stopCapture = 41,
     // Events.
     welcome = 128,
     pong = 129,
@@ -119,6 +136,11 @@ enum class Type : quint8 {
     grabbed = 144,
     sharedFrames = 145,
     earlierPicture = 146,
+    refused = 147,
+    // Window capture and web page pictures for the control window's cards.
+    captureStarted = 170,
+    capturePreview = 171,
+    webPageSnapshot = 172,
 };
 
 // ---- Commands (program → host) ----
@@ -129,7 +151,8 @@ struct HelloCommand {
     qint64 controllerPid = 0;
     bool operator==(const HelloCommand&) const = default;
 };
-// The serial comes back in PresentedEvent once every audience window drew the state.
+// The serial comes back in PresentedEvent once every audience window drew the
+// state, from a host started to report it (vesperon-output --reports-presents).
 struct ApplyCommand {
     quint64 serial = 0;
     OutputState state;
@@ -165,9 +188,6 @@ struct PrewarmCommand {
     QUrl url;
     bool operator==(const PrewarmCommand&) const = default;
 };
-struct RefreshFrameSourceCommand {
-    bool operator==(const RefreshFrameSourceCommand&) const = default;
-};
 struct TransportCommand {
     enum class Action : quint8 { pause, resume, restart };
     Action action = Action::pause;
@@ -190,6 +210,9 @@ struct FitCommand {
     MediaCue::Fit fit = MediaCue::Fit::fit;
     bool operator==(const FitCommand&) const = default;
 };
+// Keeps its number only: the picker is the program's own (it lists the
+// windows of the X server both processes share) and CaptureWindowCommand
+// carries its choice; the host has no picker to open and does nothing.
 struct PickCaptureWindowCommand {
     bool operator==(const PickCaptureWindowCommand&) const = default;
 };
@@ -261,14 +284,28 @@ struct GrabCommand {
     quint32 displayID = 0;
     bool operator==(const GrabCommand&) const = default;
 };
+// The window the operator picked in the program: the host captures it for
+// the outputs (replacing any capture) and answers with CaptureStartedEvent
+// of the same serial. windowID: 1 … maxWindowID; each side of pixelSize
+// 1 … maxWindowExtent (the size the capture is scaled from).
+struct CaptureWindowCommand {
+    quint64 serial = 0;
+    quint32 windowID = 0;
+    QSize pixelSize;
+    bool operator==(const CaptureWindowCommand&) const = default;
+};
+// Ends the capture, as the operator's "공유 끝내기" does; no CaptureEndedEvent follows.
+struct StopCaptureCommand {
+    bool operator==(const StopCaptureCommand&) const = default;
+};
 
-using Command =
-    std::variant<HelloCommand, ApplyCommand, CrossfadeCommand, ThemeCommand, LogoCommand, ConfigureCommand,
-                 RemoveOutputCommand, RemoveAllOutputsCommand, PrewarmCommand, RefreshFrameSourceCommand,
-                 TransportCommand, SeekCommand, MutedCommand, VolumeCommand, FitCommand, PickCaptureWindowCommand,
-                 MeasuresPlaybackCommand, AudioDeviceCommand, ShareWindowCommand, BroadcastWindowCommand,
-                 BroadcastStyleCommand, StartNDICommand, StopNDICommand, WebPageCommand, WebPageSnapshottingCommand,
-                 ReloadWebPageCommand, StillViewerSizesCommand, PingCommand, QuitCommand, StepCommand, GrabCommand>;
+using Command = std::variant<HelloCommand, ApplyCommand, CrossfadeCommand, ThemeCommand, LogoCommand, ConfigureCommand,
+                             RemoveOutputCommand, RemoveAllOutputsCommand, PrewarmCommand, TransportCommand,
+                             SeekCommand, MutedCommand, VolumeCommand, FitCommand, PickCaptureWindowCommand,
+                             MeasuresPlaybackCommand, AudioDeviceCommand, ShareWindowCommand, BroadcastWindowCommand,
+                             BroadcastStyleCommand, StartNDICommand, StopNDICommand, WebPageCommand,
+                             WebPageSnapshottingCommand, ReloadWebPageCommand, StillViewerSizesCommand, PingCommand,
+                             QuitCommand, StepCommand, GrabCommand, CaptureWindowCommand, StopCaptureCommand>;
 
 // ---- Events (host → program) ----
 
@@ -289,11 +326,16 @@ struct HostStatus {
     bool operator==(const HostStatus& other) const;
 };
 
-// The answer to Hello. hasPicture: the host still shows a previous controller's picture.
+// The answer to Hello. hasPicture: the host still shows a previous
+// controller's picture. openOutputs: the display windows it has open, each
+// with the configuration it shows (its role, display and look), so that a
+// restarted program takes them over as they are: at most maxOpenOutputs,
+// one per display, every one enabled (a disabled configuration has no window).
 struct WelcomeEvent {
     quint32 version = OutputHostProtocol::version;
     qint64 hostPid = 0;
     bool hasPicture = false;
+    QList<OutputConfiguration> openOutputs{};
     bool operator==(const WelcomeEvent&) const = default;
 };
 struct PongEvent {
@@ -376,14 +418,53 @@ struct EarlierPictureEvent {
     bool operator==(const EarlierPictureEvent&) const = default;
 };
 
+// The host is driven by another controller, which still answers its pings:
+// sent in place of the welcome, and to a controller that fell silent and
+// was replaced; the connection then ends. Nothing is wrong with the host.
+// controllerPid: the process the kernel names for the other connection.
+struct RefusedEvent {
+    qint64 controllerPid = 0;
+    bool operator==(const RefusedEvent&) const = default;
+};
+
+// The outcome of the CaptureWindowCommand with that serial: an empty error
+// when frames flow (CaptureEndedEvent tells its end later), else why the
+// window could not be captured (at most maxReasonBytes).
+struct CaptureStartedEvent {
+    quint64 serial = 0;
+    QString error;
+    bool operator==(const CaptureStartedEvent&) const = default;
+};
+// A frame of the running capture with that serial, for the capture card:
+// never null, within maxPreviewWidth × maxPreviewHeight (a larger picture is
+// scaled down on the way). The host sends a few a second to a controller
+// that keeps up with them.
+struct CapturePreviewEvent {
+    quint64 serial = 0;
+    QImage image;
+    bool operator==(const CapturePreviewEvent&) const = default;
+};
+// The web page's latest snapshot for the web page card, within
+// maxPreviewWidth × maxPreviewHeight as a capture preview; a null image
+// when there is none (no page, or its process ended).
+struct WebPageSnapshotEvent {
+    QImage image;
+    bool operator==(const WebPageSnapshotEvent&) const = default;
+};
+
 using Event =
     std::variant<WelcomeEvent, PongEvent, StatusEvent, PlaybackReadingEvent, CaptureEndedEvent, MediaEndedEvent,
                  MediaRefusedEvent, MainThreadRecoveredEvent, RequestStopEvent, WindowClosedEvent, ScreensChangedEvent,
                  ShareWindowClosedEvent, BroadcastWindowClosedEvent, NDIFailedEvent, NDIStartedEvent, PresentedEvent,
-                 GrabbedEvent, SharedFramesEvent, EarlierPictureEvent>;
+                 GrabbedEvent, SharedFramesEvent, EarlierPictureEvent, RefusedEvent, CaptureStartedEvent,
+                 CapturePreviewEvent, WebPageSnapshotEvent>;
 
 // Every broken frame or value of this conversation.
 using Error = WireError;
+
+// The picture scaled down (never up) to fit within maxPreviewWidth ×
+// maxPreviewHeight, in its proportions; the picture itself when it fits.
+QImage previewOf(const QImage& picture);
 
 // Whole frames, length included. Encoding checks only what it must to write
 // a frame the decoder can read (see OutputWire for the slide rule); it throws

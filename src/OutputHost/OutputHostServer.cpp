@@ -1,5 +1,7 @@
 #include "OutputHostServer.h"
 
+#include "HostCapture.h"
+#include "HostWebSnapshots.h"
 #include "OutputHostLauncher.h"
 #include "SharedFrameLayout.h"
 
@@ -7,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -19,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +43,9 @@ constexpr std::size_t kMaxWaitingConnections = 8;
 // loses the connection rather than the host its memory: about ten grabbed
 // pictures of a full HD display, or many minutes of status.
 constexpr qint64 kMaxUnsentBytes = 96 * 1024 * 1024;
+// Beyond this many bytes waiting for the controller, a card's picture is held
+// back: a few previews' worth, so the card never shows one from seconds ago.
+constexpr qint64 kMaxOfferedBacklogBytes = 1024 * 1024;
 // How long a dropped peer has to take the bytes written to it before its socket is cut.
 constexpr int kCloseWaitMs = 2000;
 // How often waiting commands are looked at while a nested loop runs.
@@ -77,6 +84,8 @@ struct OutputHostServer::Connection {
     bool closed = false;
     qint64 pid = 0;
     QTimer helloTimer;
+    // Since the peer last sent anything.
+    QElapsedTimer heard;
 };
 
 // Which frames of a window were drawn after which apply. The render loop
@@ -133,6 +142,16 @@ OutputHostServer::OutputHostServer(LiveOutputs ports, Windows windows, Options o
     connect(&m_statusTimer, &QTimer::timeout, this, [this] { publishStatus(StatusCheck::onTimer); });
 
     installCallbacks();
+
+    const auto publishes = [this](const Event& event) { publish(event); };
+    const auto offers = [this](const Event& event) { return offer(event); };
+    if (m_windows.capture)
+        m_capture = std::make_unique<HostCapture>(*m_windows.capture, publishes, offers);
+    if (m_windows.webPageSnapshots) {
+        m_webSnapshots = std::make_unique<HostWebSnapshots>(*m_windows.webPageSnapshots, offers);
+        connect(this, &OutputHostServer::controllerConnected, m_webSnapshots.get(),
+                [this] { m_webSnapshots->controllerArrived(); });
+    }
 }
 
 OutputHostServer::~OutputHostServer()
@@ -163,6 +182,10 @@ bool OutputHostServer::acceptsPeer(const std::optional<PeerProcess::Credentials>
 
 OutputHostServer::ListenResult OutputHostServer::listen()
 {
+    if (m_path.isEmpty()) {
+        m_error = QStringLiteral("no private runtime folder for the socket");
+        return ListenResult::failed;
+    }
     const QString folder = QFileInfo(m_path).absolutePath();
     // The default folder is ours alone; a folder a test names is made if missing and left as it is.
     if (m_options.socketPath.isEmpty() && qEnvironmentVariableIsEmpty(kSocketVariable)) {
@@ -211,6 +234,7 @@ void OutputHostServer::acceptConnections()
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
         connection->pid = peer->pid;
+        connection->heard.start();
         m_connections.push_back(connection);
         std::weak_ptr<Connection> weak = connection;
         connect(socket, &QLocalSocket::readyRead, this, [this, weak] {
@@ -270,7 +294,11 @@ void OutputHostServer::readCommands(const std::shared_ptr<Connection>& connectio
 {
     if (connection->closed || m_quitting)
         return;
-    connection->reader.append(connection->socket->readAll());
+    const QByteArray bytes = connection->socket->readAll();
+    // Heard even while its commands wait: a controller is judged by what it sends, not by how fast this host reads.
+    if (!bytes.isEmpty())
+        connection->heard.start();
+    connection->reader.append(bytes);
     if (mustWait())
         return;
     m_applying = true;
@@ -321,12 +349,25 @@ void OutputHostServer::greet(const std::shared_ptr<Connection>& connection, cons
         send(*connection, WelcomeEvent{OutputHostProtocol::version, QCoreApplication::applicationPid(), false});
         throw ProtocolError(ProtocolError::Kind::badValue, QStringLiteral("version %1").arg(hello.version));
     }
-    // The previous controller, if it is still there, has been replaced
-    // (a restarted program whose old connection has not closed yet).
+    // A second program, or anything of this user that says hello, must not
+    // take the outputs from a program that still drives them: it is turned
+    // away, and that program never sees its connection end.
+    if (m_controller && controllerSpeaks()) {
+        // Once per process that asks: a program that waits asks every few seconds.
+        if (std::exchange(m_lastRefusedPid, connection->pid) != connection->pid)
+            qCInfo(lcHost) << "OutputHostServer:" << connection->pid << "(said" << hello.controllerPid
+                           << ") refused: controller" << m_controller->pid << "still drives the outputs";
+        send(*connection, RefusedEvent{m_controller->pid});
+        drop(connection, "refused");
+        return;
+    }
+    // Silent past the bound: a program that stopped without its connection
+    // closing. It is told who took its place, should it ever read again.
     if (m_controller) {
+        send(*m_controller, RefusedEvent{connection->pid});
         for (const auto& other : std::vector(m_connections))
             if (other.get() == m_controller)
-                drop(other, "a new controller said hello");
+                drop(other, "silent while a new controller said hello");
     }
     m_controller = connection.get();
     m_lonely.stop();
@@ -334,13 +375,64 @@ void OutputHostServer::greet(const std::shared_ptr<Connection>& connection, cons
     qCInfo(lcHost) << "OutputHostServer: controller" << connection->pid << "(said" << hello.controllerPid
                    << ") connected";
     const bool hasPicture = m_hasApplied || m_ports.displays->hasOpenOutputs();
-    send(*connection, WelcomeEvent{OutputHostProtocol::version, QCoreApplication::applicationPid(), hasPicture});
+    send(*connection,
+         WelcomeEvent{OutputHostProtocol::version, QCoreApplication::applicationPid(), hasPicture, openOutputs()});
     if (hasPicture)
         sendEarlierPicture(*connection);
     // The new controller hears the whole status at once.
     m_sentStatus.reset();
     m_statusTimer.start();
     emit controllerConnected();
+}
+
+bool OutputHostServer::controllerSpeaks()
+{
+    const auto held = std::find_if(m_connections.begin(), m_connections.end(),
+                                   [this](const auto& c) { return c.get() == m_controller; });
+    if (held == m_connections.end())
+        return false;
+    const std::shared_ptr<Connection> controller = *held;
+    // While this host was busy, the controller's pings may wait unread in the
+    // kernel, or its end may be unseen: a read here raises readyRead (or
+    // disconnected) at once, and is heard or dropped as from the loop.
+    if (controller->socket->state() == QLocalSocket::ConnectedState)
+        controller->socket->waitForReadyRead(0);
+    if (controller->closed || m_controller != controller.get())
+        return false;
+    return controller->heard.elapsed() < m_options.controllerSilence.count();
+}
+
+QList<OutputConfiguration> OutputHostServer::openOutputs() const
+{
+    QList<OutputConfiguration> open;
+    if (m_windows.openOutputs) {
+        open = m_windows.openOutputs();
+    } else {
+        // Without the windows' own word, the configurations applied that
+        // open a window: enabled, on an attached display.
+        QSet<quint32> attached;
+        for (const AvailableScreen& screen : m_ports.displays->availableScreens())
+            attached.insert(screen.id);
+        for (const auto& [displayID, configuration] : m_configurations)
+            if (configuration.isEnabled && attached.contains(displayID))
+                open.append(configuration);
+    }
+    // The welcome carries what its reader accepts; a greeting that could not
+    // be sent would cost the program its host.
+    QList<OutputConfiguration> named;
+    QSet<quint32> displays;
+    for (const OutputConfiguration& output : std::as_const(open)) {
+        if (!output.isEnabled || displays.contains(output.displayID))
+            continue;
+        if (named.size() == maxOpenOutputs) {
+            qCWarning(lcHost) << "OutputHostServer:" << open.size() << "open windows; the welcome names"
+                              << maxOpenOutputs;
+            break;
+        }
+        displays.insert(output.displayID);
+        named.append(output);
+    }
+    return named;
 }
 
 void OutputHostServer::sendEarlierPicture(Connection& connection)
@@ -381,6 +473,18 @@ void OutputHostServer::publish(const Event& event)
         send(*m_controller, event);
 }
 
+bool OutputHostServer::offer(const Event& event)
+{
+    if (!m_controller)
+        return true;
+    // A controller busy elsewhere (its main thread stalled) finds the latest
+    // picture when it reads again, not every picture it missed.
+    if (m_controller->socket->bytesToWrite() > kMaxOfferedBacklogBytes)
+        return false;
+    send(*m_controller, event);
+    return true;
+}
+
 // MARK: commands
 
 void OutputHostServer::apply(const Command& command)
@@ -406,7 +510,8 @@ void OutputHostServer::applyProper(const Command& command)
             } else if constexpr (std::is_same_v<T, ApplyCommand>) {
                 picture.apply(message.state, message.animated);
                 m_hasApplied = true;
-                trackPresent(message.serial);
+                if (m_options.reportsPresents)
+                    trackPresent(message.serial);
             } else if constexpr (std::is_same_v<T, CrossfadeCommand>) {
                 if (m_crossfadeSeconds != message.seconds) {
                     m_crossfadeSeconds = message.seconds;
@@ -441,8 +546,6 @@ void OutputHostServer::applyProper(const Command& command)
                 displays.removeAllOutputs();
             } else if constexpr (std::is_same_v<T, PrewarmCommand>) {
                 transport.prewarm(message.url);
-            } else if constexpr (std::is_same_v<T, RefreshFrameSourceCommand>) {
-                transport.refreshFrameSource();
             } else if constexpr (std::is_same_v<T, TransportCommand>) {
                 switch (message.action) {
                 case TransportCommand::Action::pause:
@@ -464,7 +567,7 @@ void OutputHostServer::applyProper(const Command& command)
             } else if constexpr (std::is_same_v<T, FitCommand>) {
                 transport.setMediaFit(message.fit);
             } else if constexpr (std::is_same_v<T, PickCaptureWindowCommand>) {
-                transport.pickCaptureWindow();
+                // The picker is the program's; its choice comes as CaptureWindowCommand.
             } else if constexpr (std::is_same_v<T, MeasuresPlaybackCommand>) {
                 transport.setMeasuresPlayback(message.measures);
             } else if constexpr (std::is_same_v<T, AudioDeviceCommand>) {
@@ -516,6 +619,14 @@ void OutputHostServer::applyProper(const Command& command)
             } else if constexpr (std::is_same_v<T, StepCommand>) {
                 if (m_windows.step)
                     m_windows.step(message.milliseconds);
+            } else if constexpr (std::is_same_v<T, CaptureWindowCommand>) {
+                if (m_capture)
+                    m_capture->start(message);
+                else
+                    publish(CaptureStartedEvent{message.serial, QStringLiteral("창을 가져올 수 없습니다")});
+            } else if constexpr (std::is_same_v<T, StopCaptureCommand>) {
+                if (m_capture)
+                    m_capture->stop();
             } else {
                 static_assert(std::is_same_v<T, GrabCommand>);
                 publish(GrabbedEvent{message.serial, m_windows.grab ? m_windows.grab(message.displayID) : QImage()});

@@ -25,7 +25,11 @@ class QQuickWindow;
 
 namespace vesperon {
 
+class HostCapture;
+class HostWebSnapshots;
 class SlideOutputView;
+class WebPageSnapshots;
+class WindowCapture;
 
 // The output host's side of the conversation with the program: listens at the
 // rendezvous, lets in only processes of this user, and drives the four output
@@ -36,7 +40,13 @@ class SlideOutputView;
 // tells the controller that everything before its ping was applied. A
 // controller that goes away (closed, killed, or cut off for a bad frame)
 // takes nothing with it: every window keeps its picture, and a new controller
-// replaces the old one without a window being touched; settings it sends
+// takes its place without a window being touched. A controller that still
+// speaks (it pings twice a second) keeps the host: any other that says hello
+// meanwhile is refused (RefusedEvent naming it, then the connection ends), so
+// a second program cannot take the outputs from a live one. A newcomer is
+// taken once the controller's connection has closed (the program ended or
+// was killed), or once it has been silent for controllerSilence (stopped
+// without its connection closing); the one replaced is told so. Settings it sends
 // again unchanged (configurations, theme, logo, crossfade, page, sound device,
 // broadcast style) are not applied again, so a reconnect shows no refresh.
 // Without a controller the host ends after a while (lonely), and on Quit.
@@ -62,6 +72,15 @@ public:
         std::function<void(const QList<double>& pixelSizes)> setStillViewerSizes;
         // Test mode: moves the animation clock on by that many milliseconds.
         std::function<void(int milliseconds)> step;
+        // The display windows open now, each with its configuration and the
+        // role its window shows; none: the configurations applied stand for them.
+        std::function<QList<OutputConfiguration>()> openOutputs;
+        // The capture the outputs show, which CaptureWindowCommand starts;
+        // null: the host captures nothing and says so to every start.
+        WindowCapture* capture = nullptr;
+        // Where the web page's snapshots arrive, for the program's web page
+        // card; null: none are sent.
+        WebPageSnapshots* webPageSnapshots = nullptr;
     };
 
     struct Options {
@@ -72,10 +91,18 @@ public:
         std::chrono::milliseconds lonelyWait{std::chrono::minutes(10)};
         // Accept step and grab.
         bool testMode = false;
+        // Answer each ApplyCommand with PresentedEvent once every audience
+        // window drew it (benchmarks and tests): it watches every frame of
+        // those windows, which a host serving a service has no use for.
+        bool reportsPresents = false;
         // How often playback and screens are looked at while a controller listens.
         std::chrono::milliseconds statusInterval{100};
         // A connection that has not said hello by then is closed.
         std::chrono::milliseconds helloWait{std::chrono::seconds(10)};
+        // A controller silent for this long gives way to a newcomer; one that
+        // spoke more recently keeps the host. The program's watchdog gives
+        // its host as long to answer.
+        std::chrono::milliseconds controllerSilence{std::chrono::seconds(3)};
     };
 
     enum class Ending { quit, lonely };
@@ -99,8 +126,13 @@ public:
     void quit(const QString& why);
     // Sends the event to the controller; without one it is dropped.
     void publish(const OutputHostProtocol::Event& event);
+    // Sends an event the controller may do without (a card's picture), unless
+    // a few such pictures still wait in its socket: false then, to be offered
+    // again later. Without a controller it is dropped, and true.
+    bool offer(const OutputHostProtocol::Event& event);
 
-    // $VESPERON_OUTPUT_HOST_SOCKET when set, else $XDG_RUNTIME_DIR/vesperon/output-host.
+    // $VESPERON_OUTPUT_HOST_SOCKET when set, else vesperon/output-host in the
+    // user's private runtime folder; empty without one (listen() then fails).
     static QString socketPath();
     // Only a peer the kernel vouches for as this user may speak to the outputs.
     static bool acceptsPeer(const std::optional<PeerProcess::Credentials>& peer, quint32 ownUserID);
@@ -121,6 +153,9 @@ private:
     void readCommands(const std::shared_ptr<Connection>& connection);
     bool mustWait();
     void greet(const std::shared_ptr<Connection>& connection, const OutputHostProtocol::HelloCommand& hello);
+    // The controller has spoken within controllerSilence; what it sent while
+    // this host was busy is read first, and a connection it closed is dropped.
+    bool controllerSpeaks();
     void apply(const OutputHostProtocol::Command& command);
     void applyProper(const OutputHostProtocol::Command& command);
     // After a theme or broadcast style: what the controller now holds for the displays of that role.
@@ -129,6 +164,8 @@ private:
     void send(Connection& connection, const OutputHostProtocol::Event& event);
     // What the audience sees now, for a controller that finds it kept.
     void sendEarlierPicture(Connection& connection);
+    // The windows a welcome names, within what the welcome may carry.
+    QList<OutputConfiguration> openOutputs() const;
     void installCallbacks();
 
     OutputHostProtocol::HostStatus currentStatus() const;
@@ -153,8 +190,10 @@ private:
     QLocalServer m_server;
 
     std::vector<std::shared_ptr<Connection>> m_connections;
-    // One of m_connections, the one that said hello last.
+    // One of m_connections: the one whose hello was taken last.
     Connection* m_controller = nullptr;
+    // The process refused last: one that keeps asking is logged once.
+    qint64 m_lastRefusedPid = 0;
     bool m_quitting = false;
     bool m_hasApplied = false;
 
@@ -179,6 +218,10 @@ private:
 
     std::vector<std::unique_ptr<WindowWatch>> m_watches;
     std::vector<PendingPresent> m_presents;
+
+    // Window capture and the web page's snapshots for the program's cards.
+    std::unique_ptr<HostCapture> m_capture;
+    std::unique_ptr<HostWebSnapshots> m_webSnapshots;
 };
 
 } // namespace vesperon

@@ -5,6 +5,7 @@
 #include <OutputKit/Outputs/OutputWindow.h>
 #include <OutputKit/Outputs/OutputWindowController.h>
 #include <OutputKit/Outputs/SlideOutputView.h>
+#include <OutputKit/WebPages/WebPageSnapshots.h>
 
 #include <QPointer>
 
@@ -45,6 +46,22 @@ OutputHostServer::Windows of(OutputWindowController& controller, SteppedAnimatio
         for (double size : pixelSizes)
             controller.addStillViewer(owner->get(), [size] { return size; });
     };
+    windows.openOutputs = [&controller] {
+        QList<OutputConfiguration> open;
+        for (const OutputWindowController::OutputFrame& frame : controller.outputFrames()) {
+            const std::optional<OutputRole> role = controller.windowRole(frame.displayID);
+            std::optional<OutputConfiguration> configuration = controller.configuration(frame.displayID);
+            if (!role || !configuration)
+                continue;
+            // The window's own role is what the display shows.
+            configuration->role = *role;
+            open.append(*configuration);
+        }
+        return open;
+    };
+    windows.capture = controller.windowCapture();
+    // The web page process hands its snapshots to this process's one place for them.
+    windows.webPageSnapshots = &WebPageSnapshots::shared();
     QPointer<SteppedAnimationDriver> steppedClock = clock;
     windows.step = [steppedClock](int milliseconds) {
         if (steppedClock)

@@ -9,7 +9,9 @@ class SteppedAnimationDriver;
 
 // The output host's view of the program's own output window controller: what
 // the server needs of it beyond the four ports (its audience windows, their
-// composed pictures, the web page's reload, the mirror's still sizes).
+// composed pictures, the open windows' roles and configurations, the web
+// page's reload, the mirror's still sizes, the window capture and the web
+// page's snapshots).
 // Main thread.
 namespace OutputHostWindows {
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -82,6 +84,18 @@ std::optional<qint64> pidOfName(const QString& name, uint uid)
     if (!ok || pid <= 0)
         return std::nullopt;
     return pid;
+}
+
+int reserve(int descriptor, quint64 bytes)
+{
+    if (bytes > quint64(std::numeric_limits<off_t>::max()))
+        return EFBIG;
+    // Unlike most calls, posix_fallocate returns its error instead of setting errno.
+    int error = 0;
+    do {
+        error = ::posix_fallocate(descriptor, 0, off_t(bytes));
+    } while (error == EINTR);
+    return error;
 }
 
 int removeStale(uint uid)

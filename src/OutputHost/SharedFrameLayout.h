@@ -113,6 +113,13 @@ bool isValidName(const QString& name, uint uid);
 // The pid a name of that form carries.
 std::optional<qint64> pidOfName(const QString& name, uint uid);
 
+// Gives the open file `descriptor` `bytes` bytes, every page of them taken
+// now (posix_fallocate, tried again when a signal cuts it short): 0, or the
+// error number (ENOSPC when the file system is full, EFBIG beyond the
+// process's file size limit). A file on tmpfs sized any other way may still
+// fail at the first write to a page, as SIGBUS.
+int reserve(int descriptor, quint64 bytes);
+
 // Removes the objects of that uid left behind by hosts whose process is gone
 // (a host that crashed cannot unlink its own). Objects of living processes,
 // of other users and of other programs stay. Returns how many were removed.

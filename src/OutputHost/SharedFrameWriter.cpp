@@ -111,8 +111,22 @@ std::unique_ptr<SharedFrameWriter> SharedFrameWriter::create(QObject* parent)
         return nullptr;
     }
     // A umask cannot widen 0600, but a mode set by someone else must not stand.
-    if (::fchmod(descriptor, 0600) != 0 || ::ftruncate(descriptor, off_t(objectBytes)) != 0) {
-        qCWarning(lcSharedFrames) << "cannot size the frame object" << name << std::strerror(errno);
+    if (::fchmod(descriptor, 0600) != 0) {
+        qCWarning(lcSharedFrames) << "cannot restrict the frame object" << name << std::strerror(errno);
+        ::close(descriptor);
+        ::shm_unlink(encodedName.constData());
+        return nullptr;
+    }
+    // A size set with ftruncate reserves nothing on tmpfs: with /dev/shm
+    // full, the first frame written into a page the kernel cannot give would
+    // end the host with SIGBUS. Every page is taken now, or the host goes on
+    // without mirror frames.
+    if (const int error = reserve(descriptor, objectBytes); error != 0) {
+        qCWarning(lcSharedFrames).noquote()
+            << QStringLiteral("cannot reserve %1 bytes for the frame object %2 (%3): the program mirror shows no "
+                              "video from this host")
+                   .arg(objectBytes)
+                   .arg(name, QString::fromLocal8Bit(std::strerror(error)));
         ::close(descriptor);
         ::shm_unlink(encodedName.constData());
         return nullptr;

@@ -34,7 +34,9 @@ class SharedFrameWriter : public QObject {
     Q_OBJECT
 
 public:
-    // A new object; none (logged) when the system refuses one.
+    // A new object, its memory taken at once; none (logged once) when the
+    // system refuses one or cannot give it that memory (a nearly full
+    // /dev/shm), so that no frame is ever written where a page is missing.
     static std::unique_ptr<SharedFrameWriter> create(QObject* parent = nullptr);
     ~SharedFrameWriter() override;
 

@@ -28,6 +28,9 @@
 #include <Platform/Desktop/PictureLimits.h>
 #include <Platform/Processes/ProcessPools.h>
 #include <Platform/Desktop/ShaderDiskCache.h>
+#include <Platform/Desktop/RuntimeFolder.h>
+#include <Platform/Desktop/SingleInstance.h>
+#include <Platform/Log/FailureNotices.h>
 #include <Platform/Desktop/WindowActivation.h>
 #include <Platform/Processes/SystemEndings.h>
 #include <RenderKit/Outputs/SystemLoadMeter.h>
@@ -87,6 +90,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 #include <vector>
@@ -165,6 +169,30 @@ void removeStaleTemporaryFiles()
         for (const QString& folder : folders)
             FileIO::removeStaleTemporaryFiles(folder, runStarted);
     });
+}
+
+// A later start of the program asked for this one: its control window comes
+// forward as the operator left it, only no longer minimised, and takes the
+// keyboard focus. Starting the program again is the operator's own request
+// to see it, so the focus is also asked for directly, as the start-up
+// sequence does: Qt's activation names the time of the last event the
+// program saw, which the X server ignores when the focus has moved since
+// (with no window manager, or one that leaves focus to the clients). A
+// window the window manager has iconified is not mapped yet; Qt's own
+// request follows its mapping.
+void bringForward(QWidget& window)
+{
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    if (QWindow* handle = window.windowHandle(); handle && handle->isExposed())
+        WindowActivation::requestWithoutWaiting(*handle);
+    // A sheet open over the window keeps the focus, as a click on the window would leave it there.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->window() != &window) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 } // namespace
@@ -246,8 +274,18 @@ public:
                 });
         });
     }
-    void handStageLayout() override { m_app.live().setStageLayout(m_app.stageLayouts().selected()); }
-    void handStagePictureLayout() override { m_app.live().setStagePictureLayout(m_app.stageLayouts().pictureLayout()); }
+    // Handed over as the program's own, not the operator's choice: a stage
+    // window an earlier run left open keeps what it shows.
+    void handStageLayout() override
+    {
+        const LiveController::PuttingBack handedOver(m_app.live());
+        m_app.live().setStageLayout(m_app.stageLayouts().selected());
+    }
+    void handStagePictureLayout() override
+    {
+        const LiveController::PuttingBack handedOver(m_app.live());
+        m_app.live().setStagePictureLayout(m_app.stageLayouts().pictureLayout());
+    }
     void ensureFolders() override
     {
         if (!VesperonStore::ensureExists())
@@ -617,7 +655,9 @@ void Application::attachControlWindow(AttachStep step)
     sheets.setLibrary(&library());
     attachSongLibrary(window, liveController);
     if (!window.findChild<MediaBinView*>()) {
-        auto* bin = new MediaBinView(media(), liveController, mediaThumbnails(), audioDetails(), mediaPlaylists());
+        OutputMonitoring* monitoring = outputMonitoring();
+        auto* bin = new MediaBinView(media(), liveController, mediaThumbnails(), audioDetails(), mediaPlaylists(),
+                                     monitoring ? &monitoring->windowCapture() : nullptr);
         bin->reloadWebPage = [this] {
             if (OutputMonitoring* outputs = outputMonitoring())
                 outputs->reloadWebPage();
@@ -869,6 +909,25 @@ void Application::followVolunteerMode()
 
 int runApplication(int argc, char* argv[], const std::function<void(Application&)>& prepare)
 {
+    // MARK: one program per user
+    // Before anything reads, writes or removes a file of the program's or
+    // speaks to the output host: two programs of one user each wrote their
+    // stores whole over the other's and took the outputs from each other.
+    // A later start only asks the running program to come forward.
+    SingleInstance instance(RuntimeFolder::programFolder().value_or(QString()));
+    switch (instance.claim()) {
+    case SingleInstance::Claim::first:
+    case SingleInstance::Claim::unguarded:
+        break;
+    case SingleInstance::Claim::handedOver:
+        qCInfo(lcVesperon) << "Vesperon already runs for this user (process" << instance.holderPid()
+                           << "); its window was brought forward and this start ends";
+        return 0;
+    case SingleInstance::Claim::holderUnreachable:
+        qCCritical(lcVesperon) << "Vesperon already runs for this user and does not answer; this start ends";
+        return 1;
+    }
+
     // MARK: web page host
     // No shared OpenGL context: the web engine, which needs one, runs in the
     // web page process (vesperon-web), and creating it here cost every start
@@ -882,6 +941,8 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QtTranslations::install(qtApp);
+    // Later starts reach this one from now on (they wait the moment until it listens).
+    instance.listen();
     // Before the first Qt Quick window: a software rasteriser gets the software scene graph.
     SceneGraphBackend::chooseAtStartUp();
 
@@ -896,9 +957,21 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     // The outputs live in a process of their own, so that a stalled or
     // crashed control window never reaches the projector; in this one only
     // when asked (diagnosis).
-    if (qEnvironmentVariable("VESPERON_OUTPUTS") != QLatin1String("in-process"))
-        app.useOutputHost();
+    // Without a private runtime folder the host could never listen: the
+    // outputs stay in this process, and the operator is told why.
+    if (qEnvironmentVariable("VESPERON_OUTPUTS") != QLatin1String("in-process")) {
+        if (!OutputHostLauncher::defaultSocketPath().isEmpty()) {
+            app.useOutputHost();
+        } else {
+            qCCritical(lcVesperon) << "no private runtime folder for the output host's socket; outputs in this process";
+            FailureNotices::report(FailureNotices::Kind::runtimeFolderMissing);
+        }
+    }
     QuitController& quit = app.quit();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
+                     [&app] { bringForward(app.controlWindow()); });
+    // While its files are written at the end, a later start waits for the lock rather than coming forward.
+    QObject::connect(&quit, &QuitController::quitting, &instance, [&instance] { instance.stopListening(); });
 
     SystemEndings endings;
     endings.watchSignals();

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,8 +37,9 @@ using namespace vesperon::test;
 namespace {
 
 constexpr int kWaitMs = 30000;
-// The projector of the three test displays.
+// The projector of the three test displays, and the stage monitor beside it.
 const QRect kProjector(1920, 0, 1920, 1080);
+const QRect kStage(3840, 0, 1920, 1080);
 // Where the lyrics stand on it (the middle, inside the text box's insets).
 const QRect kLyrics(int(1920 * 0.08), int(1080 * 0.3), int(1920 * 0.84), int(1080 * 0.4));
 // Every third pixel each way: plenty to follow a fade, cheap enough to do for every frame.
@@ -61,13 +63,7 @@ QString programOf(qint64 pid)
 
 bool waitUntil(const std::function<bool()>& done, int waitMs = kWaitMs)
 {
-    const QDeadlineTimer deadline(waitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return QTest::qWaitFor(done, waitMs);
 }
 
 // The lyric area as grey ink, sampled: white text over black is grey at every
@@ -416,6 +412,187 @@ private Q_SLOTS:
                              &now) >= 0,
                  "the new slide never showed");
         QVERIFY(eye.waitFor([](const QImage& picture) { return inkedPixels(picture) > 500; }, kWaitMs) >= 0);
+        QCOMPARE(hostPid(*second), host);
+
+        QVERIFY(second->send(QStringLiteral("quit")).value(QStringLiteral("ok")).toBool());
+        QVERIFY(second->process.waitForFinished(kWaitMs));
+    }
+
+    // The fault this guards: a program started again after a kill cut the
+    // lyric from the projector 1.8 s later (its recovered session put the
+    // background on air), switched the stage to a picture, showed the
+    // outputs as stopped and left the stage window nobody's. Now it takes
+    // the outputs over as they are: from the kill until the operator's next
+    // action the projector keeps the lyric over the playing clip and the
+    // stage does not change at all, while the control window shows both as
+    // live; the operator's next slide then reaches both, and stopping the
+    // outputs closes both windows.
+    void aRestartedProgramTakesOverTheOutputsAsTheyAre()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        auto first = startProgram(home, home.environment());
+        QVERIFY(first);
+        const qint64 host = connectedHost(*first);
+        QVERIFY(host > 0);
+        const qint64 projector =
+            first->send(QStringLiteral("state")).value(QStringLiteral("audienceDisplay")).toInteger();
+        qint64 stage = 0;
+        for (const QJsonValue& screen :
+             first->send(QStringLiteral("screens")).value(QStringLiteral("screens")).toArray()) {
+            if (screen.toObject().value(QStringLiteral("name")).toString() == QLatin1String("DUMMY2"))
+                stage = screen.toObject().value(QStringLiteral("id")).toInteger();
+        }
+        QVERIFY(stage > 0);
+        // The lyric alone on the stage: nothing there moves by itself.
+        QVERIFY(first->send(QStringLiteral("stageLayout"), {{QStringLiteral("name"), QStringLiteral("단순")}})
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+        QCOMPARE(first->send(QStringLiteral("startStage"), {{QStringLiteral("display"), stage}})
+                     .value(QStringLiteral("stageDisplay"))
+                     .toInteger(),
+                 stage);
+        QVERIFY(first->send(QStringLiteral("background"), {{QStringLiteral("path"), m_clip}})
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+        QVERIFY(goLive(*first, 0));
+
+        ScreenWatcher eye(kProjector);
+        ScreenWatcher stageEye(kStage);
+        QVERIFY2(eye.isValid() && stageEye.isValid(), qPrintable(eye.error() + stageEye.error()));
+        QVERIFY(eye.waitFor([](const QImage& now) { return inkedPixels(now) > 500; }, kWaitMs) >= 0);
+        ScreenWatcher::Cadence playing;
+        QVERIFY2(waitUntil([&] { return (playing = eye.watch(1000)).perSecond() >= 10; }),
+                 qPrintable(QStringLiteral("the clip never played: ") + playing.describe()));
+        QVERIFY2(stageEye.waitForRest(1000, kWaitMs), "the stage never came to rest");
+        const QImage stageBefore = stageEye.grab();
+        const QImage projectorBefore = eye.grab();
+        const QList<quint8> lyric = ink(projectorBefore);
+        const qint64 lyricInk = inkedPixels(projectorBefore);
+        const qint64 lyricWeight = distance(lyric, QList<quint8>(lyric.size(), 0));
+        QVERIFY(lyricInk > 500);
+
+        // Watched from other threads from before the kill until the operator acts.
+        std::atomic<bool> operatorActs = false;
+        ScreenWatcher::Cadence projectorWatch;
+        ScreenWatcher::Cadence stageWatch;
+        qint64 leastInk = lyricInk;
+        qint64 farthest = 0;
+        QImage farthestPicture;
+        std::thread watchingProjector([&] {
+            ScreenWatcher side(kProjector);
+            projectorWatch = side.watch(
+                240000,
+                [&](double, const QImage& picture) {
+                    leastInk = qMin(leastInk, inkedPixels(picture));
+                    const qint64 away = distance(ink(picture), lyric);
+                    if (away > farthest) {
+                        farthest = away;
+                        farthestPicture = picture.copy();
+                    }
+                },
+                &operatorActs);
+        });
+        std::thread watchingStage([&] {
+            ScreenWatcher side(kStage);
+            stageWatch = side.watch(240000, {}, &operatorActs);
+        });
+        const auto stopWatching = [&] {
+            operatorActs = true;
+            for (std::thread* watching : {&watchingProjector, &watchingStage})
+                if (watching->joinable())
+                    watching->join();
+        };
+        // A failure on the way leaves no thread running.
+        const auto joined = qScopeGuard(stopWatching);
+
+        first->kill();
+        QCOMPARE(first->process.exitStatus(), QProcess::CrashExit);
+        first.reset();
+        QVERIFY(isAlive(host));
+        auto second = std::make_unique<RunningProgram>(home, home.environment());
+        QVERIFY2(second->start(m_executable), qPrintable(second->startError()));
+        qint64 adopted = 0;
+        QVERIFY(waitUntil([&] { return (adopted = hostPid(*second)) > 0; }));
+        QCOMPARE(adopted, host);
+
+        // The control window says what is live, as the output bar and menu show it.
+        QJsonObject bar;
+        const auto liveAsBefore = [&] {
+            bar = second->send(QStringLiteral("liveOutputs"));
+            QStringList roles;
+            for (const QJsonValue& output : bar.value(QStringLiteral("outputs")).toArray())
+                roles << output.toObject().value(QStringLiteral("role")).toString() + QLatin1Char(':') +
+                             QString::number(output.toObject().value(QStringLiteral("display")).toInteger());
+            return bar.value(QStringLiteral("live")).toBool() &&
+                   roles ==
+                       QStringList{QStringLiteral("audience:%1").arg(projector), QStringLiteral("stage:%1").arg(stage)};
+        };
+        QVERIFY2(waitUntil(liveAsBefore), describe(bar));
+        QCOMPARE(bar.value(QStringLiteral("button")).toString(), QStringLiteral("송출"));
+        QVERIFY2(!bar.value(QStringLiteral("summary")).toString().isEmpty(), describe(bar));
+        QStringList ticked;
+        QString section;
+        for (const QJsonValue& value :
+             second->send(QStringLiteral("outputMenu")).value(QStringLiteral("rows")).toArray()) {
+            const QJsonObject row = value.toObject();
+            if (row.value(QStringLiteral("section")).toBool())
+                section = row.value(QStringLiteral("text")).toString();
+            else if (row.value(QStringLiteral("checked")).toBool())
+                ticked << section + QLatin1Char('/') + row.value(QStringLiteral("text")).toString().section(u' ', 0, 0);
+        }
+        QCOMPARE(ticked, (QStringList{QStringLiteral("회중 화면/DUMMY1"), QStringLiteral("스테이지 모니터/DUMMY2")}));
+
+        // The recovered session is back (its song listed, its background and
+        // slide restored), and a while more: the lyric was cut 1.8 s in.
+        QJsonObject state;
+        QVERIFY2(waitUntil([&] {
+                     state = second->send(QStringLiteral("state"));
+                     return state.value(QStringLiteral("listedSlides")).toInt() == 3 &&
+                            state.value(QStringLiteral("background")).toString() == m_clip;
+                 }),
+                 describe(state));
+        QTest::qWait(4000);
+        QVERIFY(liveAsBefore());
+
+        stopWatching();
+        const QString watched = QStringLiteral("projector %1, stage %2, least ink %3 of %4, farthest %5 of %6")
+                                    .arg(projectorWatch.describe(), stageWatch.describe())
+                                    .arg(leastInk)
+                                    .arg(lyricInk)
+                                    .arg(farthest)
+                                    .arg(lyricWeight);
+        qInfo().noquote() << "from the kill until the operator acted:" << watched;
+        QVERIFY2(leastInk >= lyricInk * 9 / 10 && farthest <= lyricWeight / 10,
+                 qPrintable(QStringLiteral("the lyric did not stay (%1): before %2, farthest %3")
+                                .arg(watched, keep(projectorBefore, QStringLiteral("takeover-before")),
+                                     keep(farthestPicture, QStringLiteral("takeover-farthest")))));
+        // The clip played on: a change every 200 ms at the least, no gap of a second.
+        QVERIFY2(projectorWatch.perSecond() >= 5 && projectorWatch.longestGapMs <= 1000, qPrintable(watched));
+        QVERIFY2(stageWatch.changes == 0,
+                 qPrintable(QStringLiteral("the stage changed (%1): before %2, after %3")
+                                .arg(watched, keep(stageBefore, QStringLiteral("takeover-stage-before")),
+                                     keep(stageEye.grab(), QStringLiteral("takeover-stage-after")))));
+
+        // The operator's next slide reaches both displays.
+        QVERIFY(goLive(*second, 2));
+        QVERIFY2(eye.waitFor(
+                     [&](const QImage& now) {
+                         return inkedPixels(now) > 500 && distance(ink(now), lyric) > lyricWeight / 4;
+                     },
+                     kWaitMs) >= 0,
+                 "the operator's slide never showed on the projector");
+        QVERIFY2(stageEye.waitFor([&stageBefore](const QImage& now) { return differing(now, stageBefore) > 0.002; },
+                                  kWaitMs) >= 0,
+                 "the operator's slide never showed on the stage");
+        // Both windows are the restarted program's: stopping the outputs closes them.
+        QVERIFY(!second->send(QStringLiteral("stopAll")).value(QStringLiteral("hasLiveOutput")).toBool());
+        QVERIFY2(eye.waitFor([](const QImage& now) { return inkedPixels(now) == 0; }, kWaitMs) >= 0,
+                 "the projector's window stayed");
+        QVERIFY2(stageEye.waitFor([](const QImage& now) { return inkedPixels(now) == 0; }, kWaitMs) >= 0,
+                 "the stage window stayed");
         QCOMPARE(hostPid(*second), host);
 
         QVERIFY(second->send(QStringLiteral("quit")).value(QStringLiteral("ok")).toBool());

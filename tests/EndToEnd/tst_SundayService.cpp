@@ -16,6 +16,7 @@
 #include <SongKit/ProPresenter/Pro6Document.h>
 #include <SongKit/ProPresenter/Pro6DocumentBuilder.h>
 #include <SongKit/Text/LyricSplitter.h>
+#include <Support/ProgramFiles.h>
 #include <Support/TestFiles.h>
 
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QTest>
 
 using namespace vesperon;
+using namespace vesperon::test;
 using namespace vesperon::test::walk;
 
 namespace {
@@ -470,6 +472,45 @@ private Q_SLOTS:
         QVERIFY2(stageFollows(QStringLiteral("bible-stage"), &why), qPrintable(why));
         QString dirty;
         QVERIFY2(everyOutputIsClean(QStringLiteral("after-bible"), &dirty), qPrintable(dirty));
+    }
+
+    // A second start in the middle of the service (autostart beside a manual
+    // start, a double-click on a slow launcher) hands over to the running
+    // program and ends: the projector, the output host and every stored file
+    // stay as they were.
+    void aSecondStartLeavesTheServiceAlone()
+    {
+        QVERIFY(m_program && m_program->isRunning());
+        const qint64 host = send(QStringLiteral("state")).value(QStringLiteral("outputHostPid")).toInteger();
+        const QString root = m_program->home.path(QString());
+        const Files before = settledFilesOf(root, kPictureMs);
+        QJsonObject reply;
+        const QString grabs = QDir(m_grabs).filePath(QStringLiteral("second-start-%1.png"));
+        const QImage shown = grab(kProjector, m_audience, grabs.arg(QStringLiteral("before")), &reply)
+                                 .convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!shown.isNull(), describe(reply));
+
+        QProcess again;
+        QProcessEnvironment environment = m_program->home.environment();
+        environment.insert(m_program->extraEnvironment);
+        again.setProcessEnvironment(environment);
+        again.setProcessChannelMode(QProcess::MergedChannels);
+        again.start(QStringLiteral(VESPERON_EXECUTABLE), {});
+        const bool ended = again.waitForFinished(kStartMs);
+        if (!ended) {
+            again.kill();
+            again.waitForFinished();
+        }
+        QVERIFY2(ended && again.exitStatus() == QProcess::NormalExit, again.readAll().constData());
+        QCOMPARE(again.exitCode(), 0);
+
+        QVERIFY(m_program->isRunning());
+        QCOMPARE(send(QStringLiteral("state")).value(QStringLiteral("outputHostPid")).toInteger(), host);
+        const QImage after = grab(kProjector, m_audience, grabs.arg(QStringLiteral("after")), &reply)
+                                 .convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(after == shown, qPrintable(QStringLiteral("the projector changed; see %1").arg(grabs)));
+        const QString changed = differences(before, filesOf(root));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
     }
 
     void picksAVideoBackgroundInTheMediaBin()

@@ -23,6 +23,7 @@ public:
     };
 
     void apply(const OutputState& state, bool animated) override { applied.append({state, animated}); }
+    void operatorTakesOver() override { ++takeOvers; }
     void setCrossfadeDuration(double seconds) override { crossfadeSeconds.append(seconds); }
     void setTheme(const SlideTheme& theme) override { themes.append(theme); }
     void setLogo(const std::optional<QImage>& image) override { logos.append(image); }
@@ -30,6 +31,8 @@ public:
     const OutputState& last() const { return applied.last().state; }
 
     QList<Applied> applied;
+    // How often the pictures were said to be the operator's.
+    int takeOvers = 0;
     QList<double> crossfadeSeconds;
     QList<SlideTheme> themes;
     QList<std::optional<QImage>> logos;
@@ -54,7 +57,6 @@ class RecordingTransport : public OutputTransport {
 public:
     std::optional<PlaybackPosition> mediaPlaybackPosition() const override { return position; }
     bool isMediaPlaying() const override { return playing; }
-    void refreshFrameSource() override { ++frameSourceRefreshes; }
     void prewarm(const QUrl& url) override { prewarmed.append(url); }
     bool hasPlaybackTarget() const override { return playbackTarget; }
     void pauseMedia() override { transport.append(QStringLiteral("pause")); }
@@ -86,7 +88,6 @@ public:
 
     std::optional<PlaybackPosition> position;
     bool playing = false;
-    int frameSourceRefreshes = 0;
     QList<QUrl> prewarmed;
     // The transport commands in order: "pause", "seek 12.5", "mute", "fit 2" …
     QStringList transport;

@@ -491,6 +491,65 @@ private slots:
         QVERIFY(spy.count() >= 1);
     }
 
+    // Every picture of an operator's on-air operation is said to be the
+    // operator's: a picture an earlier run left on the outputs gives way to it.
+    void theOperatorsPicturesTakeOver_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("go live") << "go:1";
+        QTest::newRow("black") << "black";
+        QTest::newRow("clear text") << "clear";
+        QTest::newRow("clear-all") << "clearall";
+        QTest::newRow("set background") << "setbg:a.mp4";
+        QTest::newRow("show media") << "show:clip.mp4";
+        QTest::newRow("capture on air") << "capture";
+        QTest::newRow("notice shown") << "note:공지 msg";
+        QTest::newRow("clock shown") << "clockon";
+        QTest::newRow("logo shown") << "logo";
+    }
+
+    void theOperatorsPicturesTakeOver()
+    {
+        QFETCH(QString, operation);
+        LiveRig rig(5);
+        const int before = rig.outputs->takeOvers;
+        RUN_SCRIPT(rig, operation);
+        QVERIFY(rig.pushes() > 0);
+        QCOMPARE(rig.outputs->takeOvers - before, rig.pushes());
+    }
+
+    // What the program puts back itself — a recovered session's background
+    // and outputs, a display change, the logo handed over at start — reaches
+    // the outputs, but as nobody's choice: an earlier run's picture stays up.
+    // The operator's next operation takes over again.
+    void whatTheProgramPutsBackIsNotTheOperatorsPicture()
+    {
+        LiveRig rig(5);
+        rig.outputs->screens = {AvailableScreen{4, QStringLiteral("본당"), QSizeF(1920, 1080)}};
+        const int before = rig.outputs->takeOvers;
+        {
+            const LiveController::PuttingBack restoring(*rig.live);
+            rig.live->setBackground(mediaItem(QStringLiteral("a.mp4")));
+            {
+                const LiveController::PuttingBack nested(*rig.live);
+                rig.live->startAudienceOutput(4);
+            }
+            rig.live->stageSlide(2);
+            rig.live->startStageOutput(4);
+        }
+        rig.outputs->onScreensChanged();
+        QImage logo(4, 4, QImage::Format_ARGB32_Premultiplied);
+        logo.fill(Qt::white);
+        rig.live->setLogo(logo);
+        QCOMPARE(rig.pushes(), 5);
+        QCOMPARE(rig.live->backgroundMedia()->url.fileName(), QStringLiteral("a.mp4"));
+        QCOMPARE(rig.outputs->takeOvers, before);
+
+        rig.live->goLive(2);
+        QCOMPARE(rig.outputs->takeOvers, before + 1);
+        QCOMPARE(rig.outputs->applied.last().state.slide->uuid, QStringLiteral("s2"));
+    }
+
     void anAudienceStartedLaterDrawsWithTheTemplate()
     {
         auto recording = std::make_unique<RecordingOutputs>();

@@ -177,7 +177,6 @@ private slots:
         QTRY_COMPARE(rig.live->mediaCurrentTime(), 12.5);
         QCOMPARE(rig.live->mediaDuration(), 60.0);
         QVERIFY(rig.live->isMediaPlaying());
-        QVERIFY(rig.outputs->frameSourceRefreshes > 0);
 
         // The foreground medium ends: the still background is left, polling stops and resets.
         LiveParts(*rig.live).media().handleMediaEndedBlack();

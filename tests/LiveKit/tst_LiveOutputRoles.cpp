@@ -58,6 +58,30 @@ QString configured(const RecordingOutputs& outputs)
     return words.join(QLatin1Char(' '));
 }
 
+// "a:5 s:6 b:7" → windows left open by an earlier run, in those roles on those
+// displays, each with a look of its own so that a changed one would show.
+QList<OutputConfiguration> windowsLeftOpen(const QString& script)
+{
+    QList<OutputConfiguration> windows;
+    for (const QString& word : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString role = word.section(QLatin1Char(':'), 0, 0);
+        OutputConfiguration window;
+        window.displayID = word.section(QLatin1Char(':'), 1).toUInt();
+        window.role = role == u"s" ? OutputRole::stage : role == u"b" ? OutputRole::broadcast : OutputRole::audience;
+        window.theme.safeAreaInset = 0.01 * window.displayID;
+        window.broadcastStyle.position = BroadcastStyle::Position::center;
+        if (window.role == OutputRole::stage) {
+            // Made once: every preset is made with new widget ids.
+            static const StageLayout deck = StageLayout::deck();
+            static const StageLayout pictures = StageLayout::videoMonitor();
+            window.stageLayout = deck;
+            window.stagePictureLayout = pictures;
+        }
+        windows.append(window);
+    }
+    return windows;
+}
+
 } // namespace
 
 class tst_LiveOutputRoles : public QObject {
@@ -144,6 +168,164 @@ private slots:
         QCOMPARE(::fields(LiveParts(*rig.live).roles()), fields);
         QCOMPARE(::configured(*rig.outputs), configured);
         QCOMPARE(rig.outputs->removed, removed);
+    }
+
+    // A restarted program takes over the windows the killed one left open:
+    // each free role takes its window, handed back to the outputs exactly as
+    // it is shown, so nothing on screen changes; a window no role can take
+    // is a stray, and a display this run already gave a role keeps it.
+    void windowsLeftOpenAreTakenOverAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("windows");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("adopted");
+        QTest::addColumn<QList<quint32>>("strays");
+
+        QTest::newRow("every role") << ""
+                                    << "a:5 s:6 b:7"
+                                    << "a=5 s=6 b=7"
+                                    << "a:5 s:6 b:7" << QList<quint32>{};
+        QTest::newRow("a role this run started") << "s:8"
+                                                 << "a:5 s:6"
+                                                 << "a=5 s=8 b=-"
+                                                 << "a:5" << QList<quint32>{6};
+        QTest::newRow("two windows of one role") << ""
+                                                 << "a:5 a:6"
+                                                 << "a=5 s=- b=-"
+                                                 << "a:5" << QList<quint32>{6};
+        QTest::newRow("a display this run gave a role") << "b:6"
+                                                        << "s:6 a:5"
+                                                        << "a=5 s=- b=6"
+                                                        << "a:5" << QList<quint32>{};
+        QTest::newRow("a display no longer attached") << ""
+                                                      << "a:9 s:6"
+                                                      << "a=- s=6 b=-"
+                                                      << "s:6" << QList<quint32>{9};
+    }
+
+    void windowsLeftOpenAreTakenOverAsTheyAre()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, windows);
+        QFETCH(QString, fields);
+        QFETCH(QString, adopted);
+        QFETCH(QList<quint32>, strays);
+
+        LiveRig rig(3);
+        rig.outputs->screens = {{5, QStringLiteral("projector"), QSizeF(1920, 1080)},
+                                {6, QStringLiteral("stage"), QSizeF(1920, 1080)},
+                                {7, QStringLiteral("stream"), QSizeF(1920, 1080)},
+                                {8, QStringLiteral("side"), QSizeF(1920, 1080)}};
+        LiveOutputRoles& roles = LiveParts(*rig.live).roles();
+        runRoles(roles, before);
+        const qsizetype configuredBefore = rig.outputs->configured.size();
+        const int takeOversBefore = rig.outputs->takeOvers;
+        int positionChanges = 0;
+        rig.live->onLivePositionChanged = [&positionChanges] { ++positionChanges; };
+        QSignalSpy rolesChanged(rig.live.get(), &LiveController::rolesChanged);
+        rig.outputs->openOutputs = true;
+
+        rig.outputs->onOutputsAdopted(windowsLeftOpen(windows));
+        QCOMPARE(::fields(roles), fields);
+        // Configured exactly as the windows show, theme and stage layouts included.
+        QCOMPARE(rig.outputs->configured.mid(configuredBefore), windowsLeftOpen(adopted));
+        QCOMPARE(roles.strayDisplays(), strays);
+        QVERIFY(rig.outputs->removed.isEmpty());
+        QVERIFY(rig.live->hasLiveOutput());
+        QVERIFY(!rolesChanged.isEmpty());
+        // The session records the displays now live.
+        QVERIFY(positionChanges > 0);
+        // Nothing of it is the operator's picture.
+        QCOMPARE(rig.outputs->takeOvers, takeOversBefore);
+    }
+
+    // A window no role took is closed by the operator's next output change,
+    // whichever it is, and only once; a role started on its display takes it.
+    void aStrayWindowClosesWithTheNextOutputChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QList<quint32>>("removed");
+        QTest::addColumn<int>("removeAll");
+        QTest::newRow("audience started again") << "a:5" << QList<quint32>{6} << 0;
+        QTest::newRow("stage started") << "s:7" << QList<quint32>{6} << 0;
+        QTest::newRow("audience started on its display") << "a:6" << QList<quint32>{5} << 0;
+        QTest::newRow("broadcast stopped") << "xb" << QList<quint32>{6} << 0;
+        QTest::newRow("audience stopped") << "xa" << QList<quint32>{6, 5} << 0;
+        QTest::newRow("every output stopped") << "xall" << QList<quint32>{} << 1;
+        QTest::newRow("closed by the window manager") << "wm:6" << QList<quint32>{6} << 0;
+    }
+
+    void aStrayWindowClosesWithTheNextOutputChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(QList<quint32>, removed);
+        QFETCH(int, removeAll);
+
+        LiveRig rig(3);
+        rig.outputs->screens = {{5, QStringLiteral("projector"), QSizeF(1920, 1080)},
+                                {6, QStringLiteral("side"), QSizeF(1920, 1080)},
+                                {7, QStringLiteral("stage"), QSizeF(1920, 1080)}};
+        LiveOutputRoles& roles = LiveParts(*rig.live).roles();
+        rig.outputs->onOutputsAdopted(windowsLeftOpen(QStringLiteral("a:5 a:6")));
+        QCOMPARE(roles.strayDisplays(), QList<quint32>{6});
+        QVERIFY(rig.outputs->removed.isEmpty());
+
+        runRoles(roles, change);
+        QCOMPARE(rig.outputs->removed, removed);
+        QCOMPARE(rig.outputs->removeAllCount, removeAll);
+        QVERIFY(roles.strayDisplays().isEmpty());
+        // Gone for good: the next change closes nothing more of it.
+        const QList<quint32> after = rig.outputs->removed;
+        runRoles(roles, QStringLiteral("s:7"));
+        QVERIFY(!rig.outputs->removed.mid(after.size()).contains(6));
+    }
+
+    // A stage window taken over shows the killed run's layouts: the layouts
+    // start-up hands over (before or after the window is taken over) are
+    // recorded but leave it as it is; the operator's first change reaches
+    // it, even to the layout already recorded.
+    void aStageTakenOverKeepsItsLayoutsUntilTheOperatorChangesThem_data()
+    {
+        QTest::addColumn<bool>("handedFirst");
+        QTest::newRow("handed over before") << true;
+        QTest::newRow("handed over after") << false;
+    }
+
+    void aStageTakenOverKeepsItsLayoutsUntilTheOperatorChangesThem()
+    {
+        QFETCH(bool, handedFirst);
+        LiveRig rig(3);
+        rig.outputs->screens = {{6, QStringLiteral("stage"), QSizeF(1920, 1080)}};
+        const StageLayout stored = StageLayout::simple();
+        const std::optional<StageLayout> storedPictures = StageLayout::preacher();
+        const auto handOver = [&] {
+            const LiveController::PuttingBack startUp(*rig.live);
+            rig.live->setStageLayout(stored);
+            rig.live->setStagePictureLayout(storedPictures);
+        };
+        if (handedFirst)
+            handOver();
+        const qsizetype before = rig.outputs->configured.size();
+        const QList<OutputConfiguration> window = windowsLeftOpen(QStringLiteral("s:6"));
+        rig.outputs->onOutputsAdopted(window);
+        if (!handedFirst)
+            handOver();
+        QCOMPARE(rig.outputs->configured.mid(before), window);
+        QCOMPARE(rig.live->stageLayout(), stored);
+        QCOMPARE(rig.live->stagePictureLayout(), storedPictures);
+
+        rig.live->setStageLayout(stored);
+        QCOMPARE(rig.outputs->configured.size(), before + 2);
+        const OutputConfiguration chosen = rig.outputs->configured.last();
+        QCOMPARE(chosen.displayID, 6u);
+        QCOMPARE(chosen.role, OutputRole::stage);
+        QCOMPARE(chosen.stageLayout, stored);
+        QCOMPARE(chosen.stagePictureLayout, storedPictures);
+        // From then on the same layout again is nothing to do.
+        rig.live->setStageLayout(stored);
+        rig.live->setStagePictureLayout(storedPictures);
+        QCOMPARE(rig.outputs->configured.size(), before + 2);
     }
 
     void stageLayoutChangesNeverTurnTheProjectorIntoAStage()

@@ -5,6 +5,12 @@
 
 #include <OutputHost/OutputHostClient.h>
 
+#include <LiveKit/LiveController.h>
+#include <MediaKit/MediaBin/MediaItem.h>
+#include <OutputKit/Capture/WindowCapture.h>
+#include <OutputKit/WebPages/WebPageSnapshots.h>
+#include <Platform/Desktop/DesktopWindows.h>
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -13,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace vesperon;
@@ -96,6 +103,19 @@ public:
     QPoint pointerPosition() const override { return {}; }
 };
 
+QImage filledPicture(int width, int height, const QColor& colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+// A window of another program, as the X server lists it to the picker.
+DesktopWindow meetingWindow()
+{
+    return DesktopWindow{0x00400007, QStringLiteral("화상 회의"), QSize(1280, 720), QStringLiteral("zoom")};
+}
+
 OutputState stateWithCaption(const QString& caption)
 {
     OutputState state;
@@ -147,7 +167,6 @@ std::vector<PortCall> portCalls()
         {"remove all", [](OutputHostClient& c) { c.removeAllOutputs(); }, RemoveAllOutputsCommand{}},
         {"prewarm", [](OutputHostClient& c) { c.prewarm(QUrl::fromLocalFile(QStringLiteral("/m/찬양.mp4"))); },
          PrewarmCommand{QUrl::fromLocalFile(QStringLiteral("/m/찬양.mp4"))}},
-        {"refresh frame source", [](OutputHostClient& c) { c.refreshFrameSource(); }, RefreshFrameSourceCommand{}},
         {"pause", [](OutputHostClient& c) { c.pauseMedia(); }, TransportCommand{TransportCommand::Action::pause}},
         {"resume", [](OutputHostClient& c) { c.resumeMedia(); }, TransportCommand{TransportCommand::Action::resume}},
         {"restart", [](OutputHostClient& c) { c.restartMedia(); }, TransportCommand{TransportCommand::Action::restart}},
@@ -155,7 +174,6 @@ std::vector<PortCall> portCalls()
         {"mute", [](OutputHostClient& c) { c.setMediaMuted(true); }, MutedCommand{true}},
         {"volume", [](OutputHostClient& c) { c.setMediaVolume(0.25); }, VolumeCommand{0.25}},
         {"fit", [](OutputHostClient& c) { c.setMediaFit(MediaCue::Fit::fill); }, FitCommand{MediaCue::Fit::fill}},
-        {"pick capture", [](OutputHostClient& c) { c.pickCaptureWindow(); }, PickCaptureWindowCommand{}},
         {"measure", [](OutputHostClient& c) { c.setMeasuresPlayback(true); }, MeasuresPlaybackCommand{true}},
         {"audio device", [](OutputHostClient& c) { c.setAudioOutputDeviceUID(QStringLiteral("hw:1")); },
          AudioDeviceCommand{QStringLiteral("hw:1")}},
@@ -191,7 +209,6 @@ std::vector<EventCase> eventCases()
     return {
         {"reading", PlaybackReadingEvent{reading}, QStringLiteral("reading 29.5")},
         {"reading ended", PlaybackReadingEvent{}, QStringLiteral("reading none")},
-        {"capture ended", CaptureEndedEvent{}, QStringLiteral("captureEnded")},
         {"media ended", MediaEndedEvent{}, QStringLiteral("mediaEnded")},
         {"media refused", MediaRefusedEvent{QStringLiteral("재생할 수 없는 파일")},
          QStringLiteral("refused 재생할 수 없는 파일")},
@@ -243,6 +260,24 @@ private:
         return host;
     }
 
+    // The operator's choice of meetingWindow() in the picker; the command the host read for it.
+    static std::optional<CaptureWindowCommand> chooseWindow(OutputHostClient& client, FakeHost& host)
+    {
+        const qsizetype before = host.all<CaptureWindowCommand>().size();
+        client.windowCapture().startCapture(meetingWindow());
+        if (!QTest::qWaitFor([&] { return host.all<CaptureWindowCommand>().size() > before; }, 10000))
+            return std::nullopt;
+        return host.all<CaptureWindowCommand>().last();
+    }
+
+    // Every event the host sent before this was handled by the client.
+    static bool handled(OutputHostClient& client, FakeHost& host)
+    {
+        QSignalSpy ponged(&client, &OutputHostClient::ponged);
+        host.send(PongEvent{client.ping()});
+        return QTest::qWaitFor([&] { return ponged.size() == 1; }, 5000);
+    }
+
     void record(OutputHostClient& client, QStringList& log)
     {
         client.onPlaybackReading = [&log](const std::optional<PlaybackReading>& reading) {
@@ -285,24 +320,31 @@ private slots:
     }
 
     // A program killed and started again finds the host still showing the
-    // killed one's picture: with nothing on air yet, it leaves that picture
-    // up until it has something to show; a host without a picture, or a
-    // program with one, takes the program's picture at the welcome.
+    // killed one's picture: it leaves that picture up through whatever it
+    // puts back itself (a recovered session's background), until the
+    // operator puts a picture on air; a host without a picture, or a program
+    // whose operator already put one on air, takes the program's picture at
+    // the welcome.
     void aRestartedProgramKeepsTheHostsPictureUntilItShowsOne_data()
     {
         QTest::addColumn<bool>("hostHasPicture");
         QTest::addColumn<QString>("programCaption");
+        QTest::addColumn<bool>("operatorFirst");
         QTest::addColumn<bool>("keeps");
-        QTest::newRow("host showing, program empty") << true << QString() << true;
-        QTest::newRow("host empty, program empty") << false << QString() << false;
-        QTest::newRow("host showing, program on air") << true << QStringLiteral("하나") << false;
+        QTest::newRow("host showing, program empty") << true << QString() << false << true;
+        QTest::newRow("host empty, program empty") << false << QString() << false << false;
+        QTest::newRow("host showing, program put back a picture") << true << QStringLiteral("하나") << false << true;
+        QTest::newRow("host showing, operator on air") << true << QStringLiteral("하나") << true << false;
     }
     void aRestartedProgramKeepsTheHostsPictureUntilItShowsOne()
     {
         QFETCH(bool, hostHasPicture);
         QFETCH(QString, programCaption);
+        QFETCH(bool, operatorFirst);
         QFETCH(bool, keeps);
         OutputHostClient client;
+        if (operatorFirst)
+            client.operatorTakesOver();
         client.apply(stateWithCaption(programCaption), false);
         auto host = connectTo(client, 2, Greeting::none);
         QVERIFY(host);
@@ -319,24 +361,28 @@ private slots:
             QCOMPARE(host->all<ApplyCommand>().last().state, stateWithCaption(programCaption));
             return;
         }
-        // Start-up pushes of an empty picture leave the host's alone ...
+        // What the program puts back meanwhile, empty or not, leaves the host's picture alone ...
         client.apply(stateWithCaption(QString()), true);
+        client.apply(stateWithCaption(QStringLiteral("배경")), true);
         const quint32 serial = client.ping();
         QTRY_VERIFY(host->all<PingCommand>().size() == 2 && host->all<PingCommand>().last().serial == serial);
         QVERIFY(host->all<ApplyCommand>().isEmpty());
-        // ... and the first picture with something on air replaces it, as the operator sent it.
+        QVERIFY(client.keepsAdoptedPicture());
+        // ... and the operator's first picture replaces it, as the operator sent it.
+        client.operatorTakesOver();
+        QVERIFY(!client.keepsAdoptedPicture());
         client.apply(stateWithCaption(QStringLiteral("둘")), true);
         QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
         QCOMPARE(host->all<ApplyCommand>().last().state, stateWithCaption(QStringLiteral("둘")));
         QCOMPARE(host->all<ApplyCommand>().last().animated, true);
-        QVERIFY(!client.keepsAdoptedPicture());
         // From then on every picture goes, empty ones too.
         client.apply(stateWithCaption(QString()), true);
         QTRY_COMPARE(host->all<ApplyCommand>().size(), 2);
     }
 
     // The operator's clear (clear text or clear all) is a picture of its
-    // own: the earlier run's picture must not outlive it on the projector.
+    // own, though it shows nothing: the earlier run's picture must not
+    // outlive it on the projector.
     void aClearByTheOperatorTakesDownTheAdoptedPicture()
     {
         OutputHostClient client;
@@ -347,11 +393,113 @@ private slots:
         QVERIFY(client.keepsAdoptedPicture());
         OutputState cleared;
         cleared.isCleared = true;
-        QVERIFY(OutputHostClient::showsNothing(cleared));
+        client.operatorTakesOver();
         client.apply(cleared, true);
         QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
         QCOMPARE(host->all<ApplyCommand>().last().state, cleared);
         QVERIFY(!client.keepsAdoptedPicture());
+    }
+
+    // The windows the host names in its welcome go to the roles as they are:
+    // all but those the program configured or closed itself after it greeted
+    // the host (what it sent replaces what the host had). Only the first
+    // host's: a host started later holds nothing of an earlier run.
+    void theHostsOpenWindowsGoToTheRoles_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QList<quint32>>("adopted");
+        QTest::newRow("nothing set before the welcome") << QString() << QList<quint32>{5, 6, 7};
+        QTest::newRow("one configured before") << QStringLiteral("configure:5") << QList<quint32>{6, 7};
+        QTest::newRow("one closed before") << QStringLiteral("remove:6") << QList<quint32>{5, 7};
+        QTest::newRow("all closed before") << QStringLiteral("removeAll") << QList<quint32>{};
+    }
+    void theHostsOpenWindowsGoToTheRoles()
+    {
+        QFETCH(QString, before);
+        QFETCH(QList<quint32>, adopted);
+        OutputHostClient client;
+        QList<QList<OutputConfiguration>> adoptions;
+        client.onOutputsAdopted = [&adoptions](const QList<OutputConfiguration>& windows) {
+            adoptions.append(windows);
+        };
+        auto host = connectTo(client, 2, Greeting::none);
+        QVERIFY(host);
+        if (before.startsWith(QStringLiteral("configure:")))
+            client.configure(configurationOf(before.section(QLatin1Char(':'), 1).toUInt()));
+        else if (before.startsWith(QStringLiteral("remove:")))
+            client.removeOutput(before.section(QLatin1Char(':'), 1).toUInt());
+        else if (before == QStringLiteral("removeAll"))
+            client.removeAllOutputs();
+        OutputConfiguration stage = configurationOf(6, OutputRole::stage);
+        stage.stageLayout = StageLayout::deck();
+        stage.stagePictureLayout = StageLayout::videoMonitor();
+        const QList<OutputConfiguration> windows{configurationOf(5), stage, configurationOf(7, OutputRole::broadcast)};
+        host->send(WelcomeEvent{version, 4242, true, windows});
+        QTRY_VERIFY(client.isWelcomed());
+        QList<OutputConfiguration> expected;
+        for (const OutputConfiguration& window : windows)
+            if (adopted.contains(window.displayID))
+                expected.append(window);
+        QCOMPARE(adoptions.size(), expected.isEmpty() ? 0 : 1);
+        if (!expected.isEmpty())
+            QVERIFY(adoptions.first() == expected);
+
+        // The host goes; the next one's windows are its own, never an earlier run's.
+        host.reset();
+        QTRY_VERIFY(!client.isAttached());
+        auto next = connectTo(client, 2, Greeting::none);
+        QVERIFY(next);
+        next->send(WelcomeEvent{version, 4243, true, windows});
+        QTRY_VERIFY(client.isWelcomed());
+        QCOMPARE(adoptions.size(), expected.isEmpty() ? 0 : 1);
+    }
+
+    // The live controller over the client, as a restarted program has it:
+    // the host's windows become its roles, live, and go back to the host
+    // unchanged; the background its recovered session puts back stays with
+    // the program, and the earlier run's picture with the host, until the
+    // operator's first picture.
+    void theLiveControllerTakesOverTheHostsWindows()
+    {
+        auto displays = std::make_unique<FakeDisplays>();
+        displays->list = {{5, QStringLiteral("projector"), QRect(1920, 0, 1920, 1080), nullptr},
+                          {6, QStringLiteral("stage"), QRect(3840, 0, 1920, 1080), nullptr}};
+        auto client = std::make_shared<OutputHostClient>(std::move(displays));
+        LiveController live(LiveOutputs::of(client));
+        auto host = connectTo(*client, 2, Greeting::none);
+        QVERIFY(host);
+        OutputConfiguration audience = configurationOf(5);
+        audience.theme.safeAreaInset = 0.04;
+        OutputConfiguration stage = configurationOf(6, OutputRole::stage);
+        stage.stageLayout = StageLayout::simple();
+        host->send(WelcomeEvent{version, 4242, true, {audience, stage}});
+        QTRY_VERIFY(client->isWelcomed());
+        QCOMPARE(live.activeScreenID(), std::optional<quint32>(5));
+        QCOMPARE(live.stageScreenID(), std::optional<quint32>(6));
+        QVERIFY(live.hasLiveOutput());
+        QVERIFY(live.hasOpenOutputs());
+        QVERIFY(client->keepsAdoptedPicture());
+
+        const QUrl clip = QUrl::fromLocalFile(QStringLiteral("/media/배경.mp4"));
+        {
+            const LiveController::PuttingBack restoring(live);
+            live.setBackground(
+                MediaItem{clip.toLocalFile(), clip, QStringLiteral("배경.mp4"), MediaCue::Kind::video, 0, {}});
+        }
+        QCOMPARE(live.backgroundMedia()->url, clip);
+        const quint32 serial = client->ping();
+        QTRY_VERIFY(!host->all<PingCommand>().isEmpty() && host->all<PingCommand>().last().serial == serial);
+        QCOMPARE(host->all<ConfigureCommand>().size(), 2);
+        QCOMPARE(host->all<ConfigureCommand>().at(0).configuration, audience);
+        QCOMPARE(host->all<ConfigureCommand>().at(1).configuration, stage);
+        QVERIFY(host->all<ApplyCommand>().isEmpty());
+        QVERIFY(client->keepsAdoptedPicture());
+
+        live.toggleBlack();
+        QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
+        QVERIFY(host->all<ApplyCommand>().last().state.isBlack);
+        QCOMPARE(host->all<ApplyCommand>().last().state.backgroundMedia->url, clip);
+        QVERIFY(!client->keepsAdoptedPicture());
     }
 
     // What the host kept is the mirror's picture while the projector shows
@@ -380,6 +528,7 @@ private slots:
         if (hostGoes) {
             host.reset();
         } else {
+            client.operatorTakesOver();
             client.apply(stateWithCaption(QStringLiteral("둘")), true);
             QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
         }
@@ -462,7 +611,8 @@ private slots:
         QCOMPARE(client.mediaIsMuted(), false);
         QCOMPARE(client.mediaVolume(), 0.5);
         QCOMPARE(client.mediaFit(), MediaCue::Fit::fill);
-        QCOMPARE(client.isCapturing(), true);
+        // A capture the host runs for an earlier program is none of this one's to put on air.
+        QCOMPARE(client.isCapturing(), false);
         QCOMPARE(client.hasOpenOutputs(), true);
         QCOMPARE(client.hasAudienceView(), true);
         QCOMPARE(client.availableScreens(), status.screens);
@@ -666,9 +816,15 @@ private slots:
         status.volume = 0.4;
         host->send(StatusEvent{status});
         QTRY_VERIFY(client.isMediaPlaying());
+        const std::optional<CaptureWindowCommand> capture = chooseWindow(client, *host);
+        QVERIFY(capture);
+        host->send(CaptureStartedEvent{capture->serial, QString()});
+        QTRY_VERIFY(client.windowCapture().isCapturing());
         host.reset();
         QTRY_VERIFY(!client.isAttached());
-        QCOMPARE(log, (QStringList{QStringLiteral("reading none"), QStringLiteral("captureEnded")}));
+        log.sort();
+        QCOMPARE(log, (QStringList{QStringLiteral("captureEnded"), QStringLiteral("reading none")}));
+        QTRY_VERIFY(!client.windowCapture().isCapturing());
         QVERIFY(!client.isMediaPlaying());
         QVERIFY(!client.mediaPlaybackPosition());
         QVERIFY(!client.hasPlaybackTarget());
@@ -739,21 +895,108 @@ private slots:
             if (i % 100 == 0)
                 QCoreApplication::processEvents();
         }
-        // About 120 MB were asked for; what waits is the socket's allowance and one picture of each kind.
+        // About 120 MB were asked for; what waits is the socket's allowance,
+        // the picture the pause acts on, the commands made with it and the last picture.
         const qint64 pictureBytes = encode(ApplyCommand{1, stateWithCaption(text), true}).size();
         QVERIFY2(largest < OutputHostClient::writeAheadBytes + 4 * pictureBytes, qPrintable(QString::number(largest)));
-        QVERIFY(client.queuedCommands() <= 4);
+        QCOMPARE(client.queuedCommands(), 6);
 
         host->resumeReading();
         const OutputState last = stateWithCaption(text + QString::number(pictures - 1));
         QTRY_VERIFY_WITH_TIMEOUT(!host->all<ApplyCommand>().isEmpty() && host->all<ApplyCommand>().last().state == last,
                                  10000);
         QVERIFY(host->all<ApplyCommand>().size() < pictures / 4);
-        // The last of each superseded kind arrives, in the order it was made.
+        // The last of each superseded kind arrives, in the order it was made;
+        // the pause comes after the picture it acted on, before the next.
         const QStringList names = host->names();
+        QCOMPARE(names.mid(names.size() - 6),
+                 (QStringList{"apply", "theme", "configure", "transport", "configure", "apply"}));
+        const QList<ApplyCommand> applies = host->all<ApplyCommand>();
+        QCOMPARE(applies.at(applies.size() - 2).state, stateWithCaption(text + QString::number(pictures / 2)));
+        QCOMPARE(host->all<ConfigureCommand>().first().configuration, configurationOf(1));
         QCOMPARE(host->all<ConfigureCommand>().last().configuration, configurationOf(1, OutputRole::stage));
         QCOMPARE(host->all<TransportCommand>().size(), 1);
         QVERIFY(names.lastIndexOf(QStringLiteral("theme")) < names.lastIndexOf(QStringLiteral("apply")));
+        QCOMPARE(client.unsentBytes(), qint64(0));
+    }
+
+    // The operator put a picture with a looping background on air, paused
+    // it, and moved on, while the host was busy: the host must pause that
+    // medium before it takes the next picture, not the next picture's.
+    void aSlowHostGetsThePauseBetweenItsPictures()
+    {
+        OutputHostClient client;
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        host->stopReading();
+        // A large logo ahead fills the socket: what follows waits in the client.
+        client.setLogo(filledPicture(1024, 1024, Qt::darkGreen));
+        OutputState first = stateWithCaption(QStringLiteral("A"));
+        first.backgroundMedia = MediaCue::background(QUrl::fromLocalFile(QStringLiteral("/m/물결.webm")));
+        OutputState second = stateWithCaption(QStringLiteral("B"));
+        client.apply(first, true);
+        client.pauseMedia();
+        client.apply(second, true);
+        QCOMPARE(client.queuedCommands(), 3);
+
+        host->resumeReading();
+        const quint32 serial = client.ping();
+        QTRY_VERIFY_WITH_TIMEOUT(!host->all<PingCommand>().isEmpty(), 10000);
+        QCOMPARE(host->all<PingCommand>().last().serial, serial);
+        QCOMPARE(host->names().mid(host->names().indexOf(QStringLiteral("logo"), 2) + 1),
+                 (QStringList{"apply", "transport", "apply", "ping"}));
+        const QList<ApplyCommand> applies = host->all<ApplyCommand>();
+        QCOMPARE(applies.at(0).state, first);
+        QCOMPARE(applies.at(1).state, second);
+        QCOMPARE(host->all<TransportCommand>().first().action, TransportCommand::Action::pause);
+    }
+
+    // Commands beyond the queue's bound are dropped, a display removal among
+    // them: once the host reads again, it is brought to the program's windows
+    // and picture, and what it has as the program has it is not sent again.
+    void anOverflowBringsTheHostToTheProgramsWindowsAndPicture()
+    {
+        OutputHostClient client;
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        client.configure(configurationOf(1));
+        client.configure(configurationOf(2));
+        client.apply(stateWithCaption(QStringLiteral("A")), false);
+        const quint32 before = client.ping();
+        QTRY_VERIFY(!host->all<PingCommand>().isEmpty() && host->all<PingCommand>().last().serial == before);
+        const qsizetype seen = host->received.size();
+
+        host->stopReading();
+        client.setLogo(filledPicture(1024, 1024, Qt::darkGreen));
+        client.removeOutput(2);
+        // One logo of this size is beyond the bound.
+        const QImage large = filledPicture(3072, 3072, Qt::darkBlue);
+        QVERIFY(encode(LogoCommand{large}).size() > OutputHostClient::maxQueuedBytes);
+        client.setLogo(large);
+        QCOMPARE(client.queuedCommands(), 0);
+        // Made while the host still does not read: part of what it is brought to.
+        client.apply(stateWithCaption(QStringLiteral("B")), true);
+        const quint32 after = client.ping();
+
+        host->resumeReading();
+        QTRY_VERIFY_WITH_TIMEOUT(host->all<PingCommand>().last().serial == after, 20000);
+        const QList<Command> later = host->received.mid(seen);
+        QStringList names;
+        for (const Command& command : later)
+            names.append(QString::fromLatin1(name(command)));
+        QCOMPARE(names, (QStringList{"logo", "removeOutput", "logo", "apply", "ping"}));
+        QCOMPARE(std::get<RemoveOutputCommand>(later.at(1)).displayID, quint32(2));
+        QCOMPARE(std::get<LogoCommand>(later.at(2)).image, std::optional<QImage>(large));
+        QCOMPARE(std::get<ApplyCommand>(later.at(3)).state, stateWithCaption(QStringLiteral("B")));
+        // The host's windows, from everything it was told, are the program's.
+        std::set<quint32> windows;
+        for (const Command& command : host->received) {
+            if (const auto* configure = std::get_if<ConfigureCommand>(&command))
+                windows.insert(configure->configuration.displayID);
+            else if (const auto* removal = std::get_if<RemoveOutputCommand>(&command))
+                windows.erase(removal->displayID);
+        }
+        QCOMPARE(windows, (std::set<quint32>{1}));
         QCOMPARE(client.unsentBytes(), qint64(0));
     }
 
@@ -786,6 +1029,52 @@ private slots:
         QCOMPARE(next->all<CrossfadeCommand>().size(), 1);
     }
 
+    // A host that another program drives turns this one away, before or
+    // after a welcome: the connection ends, and nothing is said against the
+    // host (no loss that a launcher would answer by replacing it).
+    void aRefusalEndsTheConnectionWithoutBlamingTheHost_data()
+    {
+        QTest::addColumn<bool>("welcomedFirst");
+        QTest::newRow("in place of the welcome") << false;
+        QTest::newRow("after the welcome") << true;
+    }
+    void aRefusalEndsTheConnectionWithoutBlamingTheHost()
+    {
+        QFETCH(bool, welcomedFirst);
+        OutputHostClient client;
+        QStringList log;
+        record(client, log);
+        QSignalSpy lost(&client, &OutputHostClient::connectionLost);
+        QSignalSpy refused(&client, &OutputHostClient::refused);
+        auto host = connectTo(client, 2, welcomedFirst ? Greeting::welcome : Greeting::none);
+        QVERIFY(host);
+        client.setMeasuresPlayback(true);
+        HostStatus status;
+        status.isPlaying = true;
+        status.hasPlaybackTarget = true;
+        host->send(StatusEvent{status});
+        QTRY_VERIFY(client.isMediaPlaying());
+        // The other program's pid, then the host closes the connection.
+        host->peer->write(encode(RefusedEvent{31337}));
+        host->peer->disconnectFromServer();
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toLongLong(), qint64(31337));
+        QVERIFY(!client.isAttached());
+        QVERIFY(!client.isWelcomed());
+        // What played there is not this program's to answer for any longer.
+        QVERIFY(!client.isMediaPlaying());
+        QCOMPARE(log, QStringList{QStringLiteral("reading none")});
+        QTest::qWait(50);
+        QCOMPARE(lost.size(), 0);
+
+        // What this program shows goes whole to the host it gets next.
+        client.setCrossfadeDuration(2);
+        auto next = connectTo(client, 3);
+        QVERIFY(next);
+        QCOMPARE(next->all<CrossfadeCommand>().size(), 1);
+        QCOMPARE(refused.size(), 1);
+    }
+
     void stillViewerSizesFollowTheirOwners()
     {
         OutputHostClient client;
@@ -809,6 +1098,209 @@ private slots:
         client.apply(OutputState(), false);
         QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
         QCOMPARE(host->all<StillViewerSizesCommand>().last().pixelSizes, QList<double>{});
+    }
+
+    // The picker lists the windows in this process; the window chosen is
+    // captured in the host, where the outputs show it, and what it captures
+    // comes back to the capture card as previews of that capture only.
+    void aPickedWindowIsCapturedInTheHostAndPreviewedHere()
+    {
+        OutputHostClient client;
+        QStringList log;
+        record(client, log);
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        client.setCaptureWindowList([] { return QList<DesktopWindow>{meetingWindow()}; });
+        WindowCapture& capture = client.windowCapture();
+
+        // The live controller asks for a window: the picker opens here and the host hears nothing.
+        QSignalSpy picking(&capture, &WindowCapture::pickRequested);
+        const qsizetype before = host->received.size();
+        client.pickCaptureWindow();
+        QCOMPARE(picking.size(), 1);
+        QCOMPARE(capture.offeredWindows(), QList<DesktopWindow>{meetingWindow()});
+        const quint32 serial = client.ping();
+        QTRY_VERIFY(!host->all<PingCommand>().isEmpty() && host->all<PingCommand>().last().serial == serial);
+        QCOMPARE(host->received.size(), before + 1);
+
+        const std::optional<CaptureWindowCommand> command = chooseWindow(client, *host);
+        QVERIFY(command);
+        QCOMPARE(command->windowID, meetingWindow().id);
+        QCOMPARE(command->pixelSize, meetingWindow().pixelSize);
+        // Not on air before the host says the frames flow.
+        QVERIFY(!client.isCapturing());
+        host->send(CaptureStartedEvent{command->serial + 1, QString()});
+        QVERIFY(handled(client, *host));
+        QVERIFY(!client.isCapturing());
+        host->send(CaptureStartedEvent{command->serial, QString()});
+        QTRY_VERIFY(capture.isCapturing());
+        QVERIFY(client.isCapturing());
+        QVERIFY(!capture.failure());
+
+        QObject card;
+        QList<QImage> shown;
+        capture.subscribe(&card, [&shown](const QImage& frame) { shown.append(frame); });
+        host->send(CapturePreviewEvent{command->serial + 1, filledPicture(64, 36, Qt::red)});
+        host->send(CapturePreviewEvent{command->serial, filledPicture(64, 36, Qt::green)});
+        QTRY_COMPARE(shown.size(), 2);
+        QVERIFY(shown.first().isNull());
+        QCOMPARE(shown.last().pixelColor(32, 18), QColor(Qt::green));
+        QCOMPARE(capture.latestFrame().size(), QSize(64, 36));
+
+        // "공유 끝내기": the host stops; an end that crosses the stop is not the operator's news.
+        capture.stop();
+        QTRY_COMPARE(host->all<StopCaptureCommand>().size(), 1);
+        QVERIFY(!client.isCapturing());
+        host->send(CaptureEndedEvent{});
+        QVERIFY(handled(client, *host));
+        QVERIFY(log.isEmpty());
+        QVERIFY(shown.last().isNull());
+        capture.unsubscribe(&card);
+    }
+
+    void aCaptureThatCannotStartSaysWhy_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the host cannot capture it")
+            << "refused" << QStringLiteral("창을 가져오지 못했습니다: 창이 닫혔습니다");
+        QTest::newRow("no host") << "unattached"
+                                 << QStringLiteral(
+                                        "창을 가져오지 못했습니다: 출력 화면 프로그램에 연결되어 있지 않습니다");
+        QTest::newRow("the host goes before it answers")
+            << "lost" << QStringLiteral("창을 가져오지 못했습니다: 출력 화면 프로그램과의 연결이 끊겼습니다");
+    }
+    void aCaptureThatCannotStartSaysWhy()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, failure);
+        OutputHostClient client;
+        QStringList log;
+        record(client, log);
+        std::unique_ptr<FakeHost> host;
+        if (how != QLatin1String("unattached")) {
+            host = connectTo(client, 2);
+            QVERIFY(host);
+        }
+        WindowCapture& capture = client.windowCapture();
+        QSignalSpy finished(&capture, &WindowCapture::startFinished);
+        capture.startCapture(meetingWindow());
+        if (host) {
+            QTRY_COMPARE(host->all<CaptureWindowCommand>().size(), 1);
+            if (how == QLatin1String("refused"))
+                host->send(CaptureStartedEvent{host->all<CaptureWindowCommand>().last().serial,
+                                               QStringLiteral("창이 닫혔습니다")});
+            else
+                host.reset();
+        }
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(capture.failure(), std::optional<QString>(failure));
+        QVERIFY(!capture.isCapturing());
+        QVERIFY(!client.isCapturing());
+        // What never ran never ended, and a start that failed leaves nothing to stop.
+        QVERIFY(log.isEmpty());
+        if (host) {
+            QVERIFY(handled(client, *host));
+            QVERIFY(host->all<StopCaptureCommand>().isEmpty());
+        }
+    }
+
+    // Commands are applied in order: an end that comes before the host
+    // answered this side's start belongs to a capture it replaced, and an
+    // end without a capture of this side's to an earlier program's.
+    void onlyTheEndOfThisSidesCaptureEndsIt_data()
+    {
+        QTest::addColumn<QString>("capture");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("running") << "running" << true;
+        QTest::newRow("still starting") << "starting" << false;
+        QTest::newRow("none of this side's") << "none" << false;
+    }
+    void onlyTheEndOfThisSidesCaptureEndsIt()
+    {
+        QFETCH(QString, capture);
+        QFETCH(bool, ends);
+        OutputHostClient client;
+        QStringList log;
+        record(client, log);
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        WindowCapture& windows = client.windowCapture();
+        std::optional<CaptureWindowCommand> command;
+        if (capture != QLatin1String("none")) {
+            command = chooseWindow(client, *host);
+            QVERIFY(command);
+        }
+        if (capture == QLatin1String("running")) {
+            host->send(CaptureStartedEvent{command->serial, QString()});
+            QTRY_VERIFY(windows.isCapturing());
+        }
+        host->send(CaptureEndedEvent{});
+        QVERIFY(handled(client, *host));
+        QCOMPARE(log, ends ? QStringList{QStringLiteral("captureEnded")} : QStringList{});
+        if (ends) {
+            QTRY_VERIFY(!windows.isCapturing());
+            QVERIFY(!client.isCapturing());
+            QVERIFY(!windows.failure());
+            QVERIFY(handled(client, *host));
+            QVERIFY(host->all<StopCaptureCommand>().isEmpty());
+        } else if (command) {
+            host->send(CaptureStartedEvent{command->serial, QString()});
+            QTRY_VERIFY(windows.isCapturing());
+            QVERIFY(client.isCapturing());
+        }
+    }
+
+    // A host that stopped reading has its backlog dropped and its state
+    // rebuilt; the capture's start is no part of that state, so it stays,
+    // as does one made while the host is still behind.
+    void aCaptureStartOutlivesADroppedBacklog_data()
+    {
+        QTest::addColumn<bool>("madeAfterTheDrop");
+        QTest::newRow("waiting when the backlog is dropped") << false;
+        QTest::newRow("made before the host reads again") << true;
+    }
+    void aCaptureStartOutlivesADroppedBacklog()
+    {
+        QFETCH(bool, madeAfterTheDrop);
+        OutputHostClient client;
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        host->stopReading();
+        client.setLogo(filledPicture(1024, 1024, Qt::darkGreen));
+        if (!madeAfterTheDrop)
+            client.windowCapture().startCapture(meetingWindow());
+        const QImage large = filledPicture(3072, 3072, Qt::darkBlue);
+        QVERIFY(encode(LogoCommand{large}).size() > OutputHostClient::maxQueuedBytes);
+        client.setLogo(large);
+        if (madeAfterTheDrop)
+            client.windowCapture().startCapture(meetingWindow());
+        host->resumeReading();
+        QTRY_VERIFY_WITH_TIMEOUT(host->all<CaptureWindowCommand>().size() == 1, 20000);
+        host->send(CaptureStartedEvent{host->all<CaptureWindowCommand>().last().serial, QString()});
+        QTRY_VERIFY(client.windowCapture().isCapturing());
+    }
+
+    // The web page card reads this process's snapshots: the host's reach it,
+    // and go when the page goes or the host does.
+    void theHostsWebPageSnapshotsReachTheCard()
+    {
+        OutputHostClient client;
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        WebPageSnapshots& snapshots = WebPageSnapshots::shared();
+        QSignalSpy changed(&snapshots, &WebPageSnapshots::changed);
+        host->send(WebPageSnapshotEvent{filledPicture(72, 41, QColor(255, 128, 0))});
+        QTRY_COMPARE(changed.size(), 1);
+        QCOMPARE(snapshots.image().pixelColor(36, 20), QColor(255, 128, 0));
+        host->send(WebPageSnapshotEvent{});
+        QTRY_COMPARE(changed.size(), 2);
+        QVERIFY(snapshots.image().isNull());
+        host->send(WebPageSnapshotEvent{filledPicture(72, 41, Qt::blue)});
+        QTRY_COMPARE(changed.size(), 3);
+        host.reset();
+        QTRY_VERIFY(!client.isAttached());
+        QTRY_VERIFY(snapshots.image().isNull());
     }
 };
 

@@ -10,6 +10,7 @@
 #include <Platform/Log/FailureNotices.h>
 #include <Platform/Processes/PeerProcess.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -36,7 +37,10 @@ namespace {
 // pings, ends on Quit, and writes a line per command into <path>.log
 // ("<pid> <command>", the picture with its crossfade flag), and the scene
 // graph it was told to use into <path>.scene-graph. When <path>.hang exists
-// it removes it and, at its first ping, hangs for good.
+// it removes it and, at its first ping, hangs for good. While <path>.refuse
+// exists, a hello is answered as a host driven by another program answers
+// it: refused, naming the program that said hello first, and the connection
+// closed. When <path>.crash exists it ends as soon as it has welcomed.
 int fakeHostMain(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -56,20 +60,34 @@ int fakeHostMain(int argc, char* argv[])
                           ? qgetenv(SceneGraphBackend::overrideVariable)
                           : QByteArrayLiteral("(unset)"));
     environment.close();
-    FrameReader reader(maxCommandFrame);
+    qint64 firstController = 0;
     QObject::connect(&server, &QLocalServer::newConnection, &app, [&] {
         QLocalSocket* peer = server.nextPendingConnection();
-        QObject::connect(peer, &QLocalSocket::readyRead, &app, [&, peer] {
-            reader.append(peer->readAll());
-            while (const std::optional<QByteArray> frame = reader.next()) {
+        auto reader = std::make_shared<FrameReader>(maxCommandFrame);
+        QObject::connect(peer, &QLocalSocket::readyRead, peer, [&, peer, reader] {
+            reader->append(peer->readAll());
+            while (const std::optional<QByteArray> frame = reader->next()) {
                 const Command command = decodeCommand(*frame);
                 QByteArray line = QByteArray::number(QCoreApplication::applicationPid()) + ' ' + name(command);
                 if (const auto* apply = std::get_if<ApplyCommand>(&command))
                     line += apply->animated ? " animated" : " still";
                 log.write(line + '\n');
                 log.flush();
-                if (std::holds_alternative<HelloCommand>(command)) {
+                if (const auto* hello = std::get_if<HelloCommand>(&command)) {
+                    if (firstController == 0)
+                        firstController = hello->controllerPid;
+                    if (QFile::exists(path + QStringLiteral(".refuse"))) {
+                        // What the refused program sent after its hello is never read.
+                        QObject::disconnect(peer, &QLocalSocket::readyRead, nullptr, nullptr);
+                        peer->write(encode(RefusedEvent{firstController}));
+                        peer->disconnectFromServer();
+                        return;
+                    }
                     peer->write(encode(WelcomeEvent{version, QCoreApplication::applicationPid(), false}));
+                    if (QFile::exists(path + QStringLiteral(".crash"))) {
+                        peer->flush();
+                        ::_exit(5);
+                    }
                 } else if (const auto* ping = std::get_if<PingCommand>(&command)) {
                     if (hangs)
                         for (;;)
@@ -91,6 +109,17 @@ QStringList logLines(const QString& path)
     if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+int countOf(const QStringList& lines, const QString& line)
+{
+    return int(lines.count(line));
+}
+
+bool touch(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
 }
 
 qint64 sessionOf(qint64 pid)
@@ -449,12 +478,155 @@ private slots:
         QTRY_COMPARE(connected.size(), 1);
         QCOMPARE(lost.size(), 0);
     }
+
+    // A host that ends as soon as it starts is started again only after the
+    // retry time, however its end was noticed: before it listened (the
+    // process ended), or after it welcomed (the connection closed).
+    void aHostThatEndsAtOnceIsStartedOncePerRetry_data()
+    {
+        QTest::addColumn<bool>("welcomesFirst");
+        QTest::newRow("ends before it listens") << false;
+        QTest::newRow("ends as soon as it has welcomed") << true;
+    }
+    void aHostThatEndsAtOnceIsStartedOncePerRetry()
+    {
+        QFETCH(bool, welcomesFirst);
+        const QString path = nextPath();
+        OutputHostLauncher::Options options = fakeHostOptions(path);
+        options.retryMs = 400;
+        if (welcomesFirst)
+            QVERIFY(touch(path + QStringLiteral(".crash")));
+        else
+            options.arguments = {QStringLiteral("--ends-at-once")};
+        OutputHostClient client;
+        OutputHostLauncher launcher(client, options);
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        QElapsedTimer clock;
+        clock.start();
+        launcher.start();
+        // Starts at least retryMs apart: within any time, at most one more
+        // than that time holds retry times, however fast the machine.
+        const auto startsWithinTheirTime = [&] {
+            const int starts = launcher.startCount();
+            const qint64 elapsed = clock.elapsed();
+            return starts <= elapsed / options.retryMs + 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.startCount() >= 3, 20000);
+        QVERIFY2(startsWithinTheirTime(), qPrintable(QString::number(launcher.startCount())));
+        QTest::qWait(1000);
+        QVERIFY2(startsWithinTheirTime(), qPrintable(QString::number(launcher.startCount())));
+        QCOMPARE(launcher.killCount(), 0);
+        if (welcomesFirst)
+            QVERIFY(connected.size() >= 2);
+        else
+            QCOMPARE(connected.size(), 0);
+        launcher.quit();
+    }
+
+    // Another program drives the host: this one is refused, says so once,
+    // never kills, replaces or starts a host meanwhile, asks again only every
+    // retry time, and takes the host once the other program has gone.
+    void aHostThatServesAnotherProgramIsWaitedFor()
+    {
+        const QString path = nextPath();
+        OutputHostClient firstClient;
+        OutputHostLauncher first(firstClient, fakeHostOptions(path));
+        QSignalSpy firstConnected(&first, &OutputHostLauncher::hostConnected);
+        QSignalSpy firstLost(&first, &OutputHostLauncher::hostLost);
+        first.start();
+        QTRY_COMPARE_WITH_TIMEOUT(firstConnected.size(), 1, 10000);
+        const qint64 host = firstConnected.first().at(0).toLongLong();
+        m_started.append(host);
+        // The host now turns every newcomer away, as one whose program still pings does.
+        QVERIFY(touch(path + QStringLiteral(".refuse")));
+
+        OutputHostClient client;
+        OutputHostLauncher::Options options = fakeHostOptions(path);
+        options.retryMs = 300;
+        OutputHostLauncher launcher(client, options);
+        QSignalSpy refused(&launcher, &OutputHostLauncher::hostRefused);
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
+        QSignalSpy failed(&launcher, &OutputHostLauncher::startFailed);
+        const QString hello = QStringLiteral("%1 hello").arg(host);
+        QElapsedTimer clock;
+        clock.start();
+        launcher.start();
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toLongLong(), QCoreApplication::applicationPid());
+        QCOMPARE(launcher.refusedBy(), QCoreApplication::applicationPid());
+        // It asks again, once a retry time, not in a loop.
+        QTRY_VERIFY_WITH_TIMEOUT(countOf(logLines(path), hello) >= 1 + 4, 20000);
+        const int asked = countOf(logLines(path), hello) - 1;
+        QVERIFY2(asked <= clock.elapsed() / options.retryMs + 1, qPrintable(QString::number(asked)));
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(launcher.startCount(), 0);
+        QCOMPARE(launcher.killCount(), 0);
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(connected.size(), 0);
+        QVERIFY(!launcher.isConnected());
+        QVERIFY(PeerProcess::exists(host));
+        // Told once, in the operator's words.
+        const QString notice = FailureNotices::text(FailureNotices::Kind::outputHostInUse);
+        QVERIFY(notice.contains(QStringLiteral("다른 Vesperon")));
+        QTRY_COMPARE(FailureNotices::instance().announced().count(notice), qsizetype(1));
+
+        // The program that drives the host is untouched.
+        QVERIFY(first.isConnected());
+        QCOMPARE(firstConnected.size(), 1);
+        QCOMPARE(firstLost.size(), 0);
+        QCOMPARE(first.killCount(), 0);
+        QCOMPARE(first.startCount(), 1);
+
+        // The other program has gone: the host is taken as it is.
+        QVERIFY(QFile::remove(path + QStringLiteral(".refuse")));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 10000);
+        QCOMPARE(connected.first().at(0).toLongLong(), host);
+        QCOMPARE(connected.first().at(1).toBool(), false);
+        QCOMPARE(launcher.refusedBy(), qint64(0));
+        QCOMPARE(launcher.startCount(), 0);
+        QCOMPARE(launcher.killCount(), 0);
+        QCOMPARE(FailureNotices::instance().announced().count(notice), qsizetype(1));
+        first.quit();
+    }
+
+    // A program that is refused and quits leaves the host to the program that drives it.
+    void quittingWhileRefusedLeavesTheHostRunning()
+    {
+        const QString path = nextPath();
+        OutputHostClient firstClient;
+        OutputHostLauncher first(firstClient, fakeHostOptions(path));
+        QSignalSpy firstConnected(&first, &OutputHostLauncher::hostConnected);
+        first.start();
+        QTRY_COMPARE_WITH_TIMEOUT(firstConnected.size(), 1, 10000);
+        const qint64 host = firstConnected.first().at(0).toLongLong();
+        m_started.append(host);
+        QVERIFY(touch(path + QStringLiteral(".refuse")));
+
+        OutputHostClient client;
+        OutputHostLauncher launcher(client, fakeHostOptions(path));
+        QSignalSpy refused(&launcher, &OutputHostLauncher::hostRefused);
+        launcher.start();
+        QTRY_COMPARE(refused.size(), 1);
+        launcher.quit();
+        QTest::qWait(300);
+        QVERIFY(PeerProcess::exists(host));
+        QVERIFY(first.isConnected());
+        QVERIFY(!logLines(path).contains(QStringLiteral("%1 quit").arg(host)));
+        QCOMPARE(launcher.startCount(), 0);
+        first.quit();
+        QVERIFY(!PeerProcess::exists(host));
+    }
 };
 
 int main(int argc, char* argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--fake-host") == 0)
         return fakeHostMain(argc, argv);
+    // As vesperon-output ends when another host holds the rendezvous.
+    if (argc >= 2 && qstrcmp(argv[1], "--ends-at-once") == 0)
+        return 3;
     QCoreApplication app(argc, argv);
     tst_OutputHostClientLauncher test;
     return QTest::qExec(&test, argc, argv);

@@ -25,6 +25,7 @@ using ProtocolError = vesperon::OutputHostProtocol::Error;
 Q_DECLARE_METATYPE(vesperon::OutputHostProtocol::Command)
 Q_DECLARE_METATYPE(vesperon::OutputHostProtocol::Event)
 Q_DECLARE_METATYPE(vesperon::OutputHostProtocol::Error::Kind)
+Q_DECLARE_METATYPE(vesperon::OutputConfiguration)
 
 namespace {
 
@@ -34,6 +35,13 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 QByteArray be32(quint32 value)
 {
     QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray be16(quint16 value)
+{
+    QByteArray bytes(2, Qt::Uninitialized);
     qToBigEndian(value, bytes.data());
     return bytes;
 }
@@ -135,6 +143,29 @@ OutputConfiguration stageConfiguration()
     return configuration;
 }
 
+// A window a welcome names: on that display, in that role, with a look of its own.
+OutputConfiguration openWindow(quint32 displayID, OutputRole role = OutputRole::audience)
+{
+    OutputConfiguration configuration = stageConfiguration();
+    configuration.displayID = displayID;
+    configuration.role = role;
+    configuration.isEnabled = true;
+    return configuration;
+}
+
+QByteArray configurationBytes(const OutputConfiguration& configuration)
+{
+    OutputWire::Writer out;
+    OutputWire::write(out, configuration);
+    return out.bytes();
+}
+
+// A welcome of this version from host 4242 with a picture, naming `count` windows.
+QByteArray welcomeBody(quint32 count, const QByteArray& windows)
+{
+    return char(quint8(Type::welcome)) + be32(version) + be64(4242) + '\x01' + be32(count) + windows;
+}
+
 // Both slides, both media, clock, notice and caption set: nothing at its default.
 OutputState fullState()
 {
@@ -215,7 +246,6 @@ QList<std::pair<const char*, Command>> everyCommand()
         {"removeOutput", RemoveOutputCommand{0xffffffff}},
         {"removeAllOutputs", RemoveAllOutputsCommand{}},
         {"prewarm", PrewarmCommand{QUrl::fromLocalFile(QStringLiteral("/home/교회/Videos/찬양 100%.mp4"))}},
-        {"refreshFrameSource", RefreshFrameSourceCommand{}},
         {"transport", TransportCommand{TransportCommand::Action::restart}},
         {"seek", SeekCommand{3601.25}},
         {"muted", MutedCommand{true}},
@@ -237,6 +267,8 @@ QList<std::pair<const char*, Command>> everyCommand()
         {"quit", QuitCommand{}},
         {"step", StepCommand{maxStepMilliseconds}},
         {"grab", GrabCommand{42, 2166136261u}},
+        {"captureWindow", CaptureWindowCommand{0x0123456789abcdefULL, maxWindowID, QSize(maxWindowExtent, 1)}},
+        {"stopCapture", StopCaptureCommand{}},
     };
 }
 
@@ -274,6 +306,10 @@ QList<std::pair<const char*, Event>> everyEvent()
         {"grabbed", GrabbedEvent{6, gradient(64, 36)}},
         {"sharedFrames", SharedFramesEvent{QStringLiteral("/vesperon-frames-1000-4242-a1b2"), 3}},
         {"earlierPicture", EarlierPictureEvent{gradient(64, 36)}},
+        {"refused", RefusedEvent{2147483647}},
+        {"captureStarted", CaptureStartedEvent{77, QStringLiteral("창을 캡처할 수 없습니다: BadWindow")}},
+        {"capturePreview", CapturePreviewEvent{0xfffffffffffffff0ULL, gradient(maxPreviewWidth, maxPreviewHeight)}},
+        {"webPageSnapshot", WebPageSnapshotEvent{gradient(72, 41)}},
     };
 }
 
@@ -283,6 +319,28 @@ class OutputHostProtocolTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A message keeps its type byte for good, also around a retired number:
+    // a peer of an earlier build is refused, never misread.
+    void typeBytesStayWhereTheyWere_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<int>("type");
+        QTest::newRow("hello") << Command(HelloCommand{version, 4242}) << 1;
+        QTest::newRow("prewarm, before the gap") << Command(PrewarmCommand{QUrl(QStringLiteral("file:///a.png"))}) << 9;
+        QTest::newRow("transport, after the gap") << Command(TransportCommand{}) << 11;
+        QTest::newRow("seek") << Command(SeekCommand{1}) << 12;
+        QTest::newRow("still sizes") << Command(StillViewerSizesCommand{}) << 27;
+        QTest::newRow("grab") << Command(GrabCommand{1, 2}) << 31;
+    }
+    void typeBytesStayWhereTheyWere()
+    {
+        QFETCH(Command, command);
+        QFETCH(int, type);
+        const QByteArray frame = encode(command);
+        QCOMPARE(int(quint8(frame.at(4))), type);
+        QCOMPARE(decodeCommand(withoutLength(frame)).index(), command.index());
+    }
+
     void everyMessageIsInTheTables()
     {
         QSet<std::size_t> commands;
@@ -340,6 +398,66 @@ private slots:
         QCOMPARE(decoded.index(), event.index());
         QVERIFY(decoded == event);
         QCOMPARE(encode(decoded), frame);
+    }
+
+    // A restarted program takes the host's windows over as they are: every
+    // window's configuration crosses whole, as many as the bound allows.
+    void aWelcomeNamesTheOpenWindowsAsTheyAre()
+    {
+        const WelcomeEvent welcome{
+            version,
+            4242,
+            true,
+            {openWindow(0), openWindow(0xdeadbeef, OutputRole::stage), openWindow(0xffffffff, OutputRole::broadcast)}};
+        const QByteArray frame = encode(welcome);
+        const auto decoded = std::get<WelcomeEvent>(decodeEvent(withoutLength(frame)));
+        QVERIFY(decoded == welcome);
+        QCOMPARE(decoded.openOutputs.at(1).role, OutputRole::stage);
+        QVERIFY(decoded.openOutputs.at(1).stagePictureLayout.has_value());
+        QCOMPARE(encode(decoded), frame);
+
+        WelcomeEvent full{version, 4242, true, {}};
+        for (quint32 display = 1; display <= quint32(maxOpenOutputs); ++display)
+            full.openOutputs.append(openWindow(display));
+        QCOMPARE(std::get<WelcomeEvent>(decodeEvent(withoutLength(encode(full)))).openOutputs.size(), maxOpenOutputs);
+    }
+
+    // A host of another version is told apart by the version alone, whatever
+    // its welcome carries after it: the program then ends the conversation.
+    void aWelcomeOfAnotherVersionIsReadAsFarAsItsVersion()
+    {
+        const QByteArray other = char(quint8(Type::welcome)) + be32(version + 1) + be64(4242) + '\x01' +
+                                 QByteArray("whatever that version sends");
+        const auto decoded = std::get<WelcomeEvent>(decodeEvent(other));
+        QCOMPARE(decoded.version, version + 1);
+        QCOMPARE(decoded.hostPid, qint64(4242));
+        QVERIFY(decoded.openOutputs.isEmpty());
+    }
+
+    // The host keeps to the program's bounds: a welcome it would refuse
+    // (and end the conversation over) is refused before it is sent.
+    void aWelcomeBeyondItsBoundsIsNotSent_data()
+    {
+        QTest::addColumn<QList<OutputConfiguration>>("windows");
+        QList<OutputConfiguration> tooMany;
+        for (quint32 display = 0; display <= quint32(maxOpenOutputs); ++display)
+            tooMany.append(openWindow(display));
+        OutputConfiguration disabled = openWindow(3);
+        disabled.isEnabled = false;
+        QTest::newRow("beyond the bound") << tooMany;
+        QTest::newRow("two on one display")
+            << QList<OutputConfiguration>{openWindow(3), openWindow(3, OutputRole::stage)};
+        QTest::newRow("disabled") << QList<OutputConfiguration>{openWindow(2), disabled};
+    }
+    void aWelcomeBeyondItsBoundsIsNotSent()
+    {
+        QFETCH(QList<OutputConfiguration>, windows);
+        try {
+            encode(WelcomeEvent{version, 4242, true, windows});
+            QFAIL("encoded");
+        } catch (const ProtocolError& error) {
+            QCOMPARE(error.kind(), ProtocolError::Kind::unencodable);
+        }
     }
 
     void theOnAirStateArrivesWhole()
@@ -438,6 +556,11 @@ private slots:
         QTest::newRow("volume above full") << Command(VolumeCommand{1.01});
         QTest::newRow("step backwards") << Command(StepCommand{-1});
         QTest::newRow("no controller pid") << Command(HelloCommand{version, 0});
+        QTest::newRow("capture of window 0") << Command(CaptureWindowCommand{1, 0, QSize(640, 480)});
+        QTest::newRow("capture of an id beyond X")
+            << Command(CaptureWindowCommand{1, maxWindowID + 1, QSize(640, 480)});
+        QTest::newRow("capture of no width") << Command(CaptureWindowCommand{1, 5, QSize(0, 480)});
+        QTest::newRow("capture wider than X") << Command(CaptureWindowCommand{1, 5, QSize(maxWindowExtent + 1, 480)});
         QTest::newRow("inset not a number") << Command(ThemeCommand{theme});
         QTest::newRow("endless document") << Command(ApplyCommand{1, hugeDocument, false});
         QTest::newRow("cue volume infinite") << Command(ApplyCommand{1, badCue, false});
@@ -476,6 +599,68 @@ private slots:
     }
 
     // A grabbed picture is never scaled: a test reads it pixel for pixel.
+    // The new messages keep the numbers set apart for them, whatever is added
+    // to the run of their direction; the numbers beside them are no message.
+    void capturesAndCardPicturesKeepTheirNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<int>("type");
+        QTest::newRow("captureWindow") << encode(CaptureWindowCommand{1, 2, QSize(3, 4)}) << 40;
+        QTest::newRow("stopCapture") << encode(StopCaptureCommand{}) << 41;
+        QTest::newRow("captureStarted") << encode(CaptureStartedEvent{1, QString()}) << 170;
+        QTest::newRow("capturePreview") << encode(CapturePreviewEvent{1, gradient(2, 2)}) << 171;
+        QTest::newRow("webPageSnapshot") << encode(WebPageSnapshotEvent{}) << 172;
+    }
+    void capturesAndCardPicturesKeepTheirNumbers()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(int, type);
+        QCOMPARE(int(quint8(frame.at(4))), type);
+    }
+
+    // A card's picture is what a thumbnail needs: a full HD frame or a tall
+    // page crosses fitted within the preview size, in its proportions and
+    // colours; a picture that fits crosses as it is, and none is enlarged.
+    void cardPicturesCrossFittedToTheCard_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("full HD") << QSize(1920, 1080) << QSize(320, 180);
+        QTest::newRow("tall page snapshot") << QSize(640, 2560) << QSize(45, 180);
+        QTest::newRow("wide strip") << QSize(7000, 10) << QSize(320, 1);
+        QTest::newRow("exactly the bound") << QSize(320, 180) << QSize(320, 180);
+        QTest::newRow("small") << QSize(72, 41) << QSize(72, 41);
+    }
+    void cardPicturesCrossFittedToTheCard()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, expected);
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(qRgba(30, 200, 90, 255));
+        const auto preview =
+            std::get<CapturePreviewEvent>(decodeEvent(withoutLength(encode(CapturePreviewEvent{9, picture}))));
+        QCOMPARE(preview.serial, quint64(9));
+        QCOMPARE(preview.image.size(), expected);
+        QCOMPARE(preview.image.pixel(expected.width() / 2, expected.height() / 2), qRgba(30, 200, 90, 255));
+        const auto snapshot =
+            std::get<WebPageSnapshotEvent>(decodeEvent(withoutLength(encode(WebPageSnapshotEvent{picture}))));
+        QCOMPARE(snapshot.image.size(), expected);
+        QCOMPARE(previewOf(picture).size(), expected);
+    }
+
+    // Every picture a preview carries has something in it; a snapshot of none says so.
+    void aPreviewWithoutAPictureIsNotSentButNoSnapshotIs()
+    {
+        try {
+            encode(CapturePreviewEvent{1, QImage()});
+            QFAIL("encoded");
+        } catch (const ProtocolError& error) {
+            QCOMPARE(error.kind(), ProtocolError::Kind::unencodable);
+        }
+        QVERIFY(
+            std::get<WebPageSnapshotEvent>(decodeEvent(withoutLength(encode(WebPageSnapshotEvent{})))).image.isNull());
+    }
+
     void aGrabbedPictureBeyondTheBoundsIsNotSent()
     {
         try {
@@ -495,6 +680,24 @@ private slots:
         QTest::newRow("empty") << QByteArray() << Kind::emptyFrame;
         QTest::newRow("type 0") << QByteArray(1, '\0') << Kind::unknownMessage;
         QTest::newRow("after the last command") << body(Type(quint8(Type::grab) + 1)) << Kind::unknownMessage;
+        QTest::newRow("the retired type 10") << body(Type(10)) << Kind::unknownMessage;
+        QTest::newRow("before the capture's") << body(Type(quint8(Type::captureWindow) - 1)) << Kind::unknownMessage;
+        QTest::newRow("after the capture's") << body(Type(quint8(Type::stopCapture) + 1)) << Kind::unknownMessage;
+        QTest::newRow("a card's picture")
+            << body(Type::webPageSnapshot, be16(0) + be16(0) + '\0') << Kind::unknownMessage;
+
+        // The capture's window: an id the X server could have handed out, a size it could have.
+        const auto capture = [](quint32 window, quint16 width, quint16 height) {
+            return body(Type::captureWindow, be64(7) + be32(window) + be16(width) + be16(height));
+        };
+        QTest::newRow("capture of window 0") << capture(0, 640, 480) << Kind::badValue;
+        QTest::newRow("capture of an id beyond X") << capture(maxWindowID + 1, 640, 480) << Kind::badValue;
+        QTest::newRow("capture of id 2^32-1") << capture(0xffffffff, 640, 480) << Kind::badValue;
+        QTest::newRow("capture of no width") << capture(5, 0, 480) << Kind::badValue;
+        QTest::newRow("capture of no height") << capture(5, 640, 0) << Kind::badValue;
+        QTest::newRow("capture short") << capture(5, 640, 480).chopped(1) << Kind::wrongLength;
+        QTest::newRow("capture long") << capture(5, 640, 480) + '\0' << Kind::wrongLength;
+        QTest::newRow("stop capture with a field") << body(Type::stopCapture, "x") << Kind::wrongLength;
         QTest::newRow("an event") << body(Type::pong, be32(1)) << Kind::unknownMessage;
         QTest::newRow("type 255") << QByteArray(1, '\xff') << Kind::unknownMessage;
 
@@ -602,7 +805,7 @@ private slots:
 
         QTest::newRow("empty") << QByteArray() << Kind::emptyFrame;
         QTest::newRow("a command") << body(Type::ping, be32(1)) << Kind::unknownMessage;
-        QTest::newRow("after the last event") << body(Type(quint8(Type::earlierPicture) + 1)) << Kind::unknownMessage;
+        QTest::newRow("after the last event") << body(Type(quint8(Type::refused) + 1)) << Kind::unknownMessage;
         // The program signals the host by this pid: never a group or every process.
         QTest::newRow("welcome pid 0") << body(Type::welcome, be32(version) + be64(0) + '\x00') << Kind::badValue;
         QTest::newRow("welcome pid -1") << body(Type::welcome, be32(version) + be64(quint64(-1)) + '\x00')
@@ -610,6 +813,40 @@ private slots:
         QTest::newRow("welcome pid beyond any")
             << body(Type::welcome, be32(version) + be64(quint64(1) << 40) + '\x00') << Kind::badValue;
         QTest::newRow("pong long") << body(Type::pong, be32(1) + '\x00') << Kind::wrongLength;
+        // The windows a welcome names: bounded, one per display, each enabled and of a known role.
+        QTest::newRow("welcome without its windows")
+            << body(Type::welcome, be32(version) + be64(4242) + '\x01') << Kind::wrongLength;
+        QByteArray beyondTheBound;
+        for (quint32 display = 0; display <= quint32(maxOpenOutputs); ++display)
+            beyondTheBound += configurationBytes(openWindow(display));
+        QTest::newRow("welcome windows beyond the bound")
+            << welcomeBody(quint32(maxOpenOutputs) + 1, beyondTheBound) << Kind::badValue;
+        QTest::newRow("welcome two windows on one display")
+            << welcomeBody(2, configurationBytes(openWindow(5)) + configurationBytes(openWindow(5, OutputRole::stage)))
+            << Kind::badValue;
+        OutputConfiguration disabled = openWindow(6);
+        disabled.isEnabled = false;
+        QTest::newRow("welcome disabled window") << welcomeBody(1, configurationBytes(disabled)) << Kind::badValue;
+        // The role byte follows the display id, the theme and the enabled flag.
+        QByteArray unknownRole = configurationBytes(openWindow(7, OutputRole::broadcast));
+        {
+            OutputWire::Writer theme;
+            OutputWire::write(theme, openWindow(7).theme);
+            const qsizetype roleAt = 4 + theme.bytes().size() + 1;
+            QCOMPARE(quint8(unknownRole.at(roleAt)), quint8(OutputRole::broadcast));
+            unknownRole[roleAt] = char(quint8(OutputRole::broadcast) + 1);
+        }
+        QTest::newRow("welcome window of an unknown role") << welcomeBody(1, unknownRole) << Kind::badValue;
+        QTest::newRow("welcome window cut short")
+            << welcomeBody(1, configurationBytes(openWindow(8)).chopped(1)) << Kind::wrongLength;
+        QTest::newRow("welcome more windows than it holds")
+            << welcomeBody(2, configurationBytes(openWindow(9))) << Kind::wrongLength;
+        // The pid a refusal names is logged and shown as one process, as the welcome's is.
+        QTest::newRow("refused pid 0") << body(Type::refused, be64(0)) << Kind::badValue;
+        QTest::newRow("refused pid -1") << body(Type::refused, be64(quint64(-1))) << Kind::badValue;
+        QTest::newRow("refused pid beyond any") << body(Type::refused, be64(quint64(1) << 40)) << Kind::badValue;
+        QTest::newRow("refused short") << body(Type::refused, be64(42).chopped(1)) << Kind::wrongLength;
+        QTest::newRow("refused long") << body(Type::refused, be64(42) + '\x00') << Kind::wrongLength;
 
         HostStatus status;
         status.volume = 0.314159;
@@ -633,6 +870,36 @@ private slots:
 
         QByteArray grabbed = withoutLength(encode(GrabbedEvent{1, gradient(4, 4)}));
         QTest::newRow("grabbed short") << grabbed.chopped(1) << Kind::wrongLength;
+
+        QTest::newRow("before the cards' pictures")
+            << body(Type(quint8(Type::captureStarted) - 1)) << Kind::unknownMessage;
+        QTest::newRow("after the cards' pictures")
+            << body(Type(quint8(Type::webPageSnapshot) + 1)) << Kind::unknownMessage;
+        QTest::newRow("a capture command")
+            << body(Type::captureWindow, be64(7) + be32(5) + be16(2) + be16(2)) << Kind::unknownMessage;
+        // A card's picture: no larger than the card's need, and a preview never empty.
+        const auto picture = [](quint16 width, quint16 height, quint8 format) {
+            return be16(width) + be16(height) + char(format) + QByteArray(qsizetype(width) * height * 4, '\x40');
+        };
+        const quint8 argb = quint8(QImage::Format_ARGB32_Premultiplied);
+        QTest::newRow("preview wider than a card's")
+            << body(Type::capturePreview, be64(1) + picture(maxPreviewWidth + 1, 1, argb)) << Kind::badValue;
+        QTest::newRow("preview taller than a card's")
+            << body(Type::capturePreview, be64(1) + picture(1, maxPreviewHeight + 1, argb)) << Kind::badValue;
+        QTest::newRow("preview without a picture")
+            << body(Type::capturePreview, be64(1) + picture(0, 0, quint8(QImage::Format_Invalid))) << Kind::badValue;
+        QTest::newRow("preview short") << body(Type::capturePreview, be64(1) + picture(2, 2, argb)).chopped(1)
+                                       << Kind::wrongLength;
+        QTest::newRow("snapshot taller than a card's")
+            << body(Type::webPageSnapshot, picture(10, maxPreviewHeight + 1, argb)) << Kind::badValue;
+        QTest::newRow("snapshot of 8K") << body(Type::webPageSnapshot, picture(maxImageWidth, 1, argb))
+                                        << Kind::badValue;
+        QTest::newRow("capture failure above its cap")
+            << body(Type::captureStarted,
+                    be64(1) + be32(quint32(maxReasonBytes + 1)) + QByteArray(maxReasonBytes + 1, 'a'))
+            << Kind::badValue;
+        QTest::newRow("capture failure not UTF-8")
+            << body(Type::captureStarted, be64(1) + be32(2) + "\xc3\x28") << Kind::badValue;
     }
 
     void malformedEventsAreRefused()

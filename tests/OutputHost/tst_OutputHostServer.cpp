@@ -1,25 +1,35 @@
 // The output host's server driven through a real socket, with a recording
 // stand-in for the output window controller: commands reach the ports in
-// order, the ports' callbacks come back as events, a new controller replaces
-// the old one without touching the windows, and a controller that misbehaves
+// order, the ports' callbacks come back as events, a new controller takes
+// the place of one that has gone without touching the windows, one that still
+// speaks keeps the host against any other, and a controller that misbehaves
 // or leaves takes nothing down.
 #include "ControllerSocket.h"
 
 #include <OutputHost/OutputHostServer.h>
+#include <OutputKit/WebPages/WebPageSnapshots.h>
 #include <OutputKit/Outputs/SlideOutputView.h>
 #include <RenderKit/Outputs/ProgramRenderer.h>
 #include <SongKit/Model/Shape.h>
 
+#include <Support/FakeWindowCapture.h>
 #include <Support/SongFixtures.h>
 
+#include <QFile>
 #include <QLocalSocket>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include <csignal>
+#include <cstring>
+
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vesperon;
@@ -92,7 +102,6 @@ public:
 
     std::optional<PlaybackPosition> mediaPlaybackPosition() const override { return position; }
     bool isMediaPlaying() const override { return playing; }
-    void refreshFrameSource() override { calls.append(QStringLiteral("refreshFrameSource")); }
     void prewarm(const QUrl& url) override { calls.append(QStringLiteral("prewarm ") + url.toString()); }
     bool hasPlaybackTarget() const override { return false; }
     void pauseMedia() override { calls.append(QStringLiteral("pause")); }
@@ -150,13 +159,22 @@ struct Host {
     QList<QQuickWindow*> audienceWindows;
     // The one slide view of every audience window; none when null.
     SlideOutputView* slideView = nullptr;
+    // The windows' own word on which are open; none: the server's record stands for it.
+    std::function<QList<OutputConfiguration>()> openOutputs;
+    // The capture the outputs show and the web page's snapshots; none when null.
+    WindowCapture* capture = nullptr;
+    WebPageSnapshots* snapshots = nullptr;
     std::unique_ptr<OutputHostServer> server;
 
     QString path() const { return dir.filePath(QStringLiteral("output-host")); }
 
+    // Most tests wait for PresentedEvent; a host serving a service does not send it.
+    bool reportsPresents = true;
+
     bool start(OutputHostServer::Options options = {})
     {
         options.socketPath = path();
+        options.reportsPresents = reportsPresents;
         OutputHostServer::Windows windows;
         windows.audienceWindows = [this] { return audienceWindows; };
         windows.slideView = [this](QQuickWindow*) { return slideView; };
@@ -172,6 +190,9 @@ struct Host {
             windowCalls.append(QStringLiteral("stillSizes ") + joined(sizes));
         };
         windows.step = [this](int milliseconds) { windowCalls.append(QStringLiteral("step %1").arg(milliseconds)); };
+        windows.openOutputs = openOutputs;
+        windows.capture = capture;
+        windows.webPageSnapshots = snapshots;
         server = std::make_unique<OutputHostServer>(LiveOutputs::of(ports), windows, options);
         return server->listen() == OutputHostServer::ListenResult::listening;
     }
@@ -219,8 +240,12 @@ private slots:
     void startingNDIIsAnswered();
     void pongFollowsEveryEarlierCommand();
     void statusIsSentOnChangeOnly();
-    void newControllerReplacesTheOldWithoutTouchingWindows();
+    void aSecondControllerIsRefusedWhileTheFirstSpeaks();
+    void aNewControllerIsTakenOnceTheOldIsGone_data();
+    void aNewControllerIsTakenOnceTheOldIsGone();
+    void aKilledControllersSuccessorIsTaken();
     void aReturningControllerIsShownTheKeptPicture();
+    void aReturningControllerIsToldTheOpenWindows();
     void unchangedSettingsAreNotAppliedAgain();
     void badFrameEndsTheConnectionButNotTheHost_data();
     void badFrameEndsTheConnectionButNotTheHost();
@@ -232,10 +257,17 @@ private slots:
     void testCommandsNeedTestMode();
     void presentedAfterEveryAudienceWindowDrew();
     void presentedOnlyOnceTheSlidePictureIsUp();
+    void framesAreWatchedOnlyWhenPresentsAreAskedFor_data();
+    void framesAreWatchedOnlyWhenPresentsAreAskedFor();
     void secondHostFindsTheRendezvousServed();
     void peersOfOtherUsersAreRefused_data();
     void peersOfOtherUsersAreRefused();
     void socketCredentialsNameThisUser();
+    void aChosenWindowIsCapturedAndPreviewed();
+    void aCaptureThatCannotStartIsAnsweredWithWhy_data();
+    void aCaptureThatCannotStartIsAnsweredWithWhy();
+    void onlyTheLatestStartIsAnswered();
+    void webPageSnapshotsGoToTheController();
 };
 
 void TestOutputHostServer::commandsReachThePorts_data()
@@ -258,7 +290,6 @@ void TestOutputHostServer::commandsReachThePorts_data()
     QTest::newRow("remove all") << Command(RemoveAllOutputsCommand{}) << "removeAll";
     QTest::newRow("prewarm") << Command(PrewarmCommand{QUrl::fromLocalFile(QStringLiteral("/m/배경.mp4"))})
                              << "prewarm file:///m/배경.mp4";
-    QTest::newRow("frame source") << Command(RefreshFrameSourceCommand{}) << "refreshFrameSource";
     QTest::newRow("pause") << Command(TransportCommand{TransportCommand::Action::pause}) << "pause";
     QTest::newRow("resume") << Command(TransportCommand{TransportCommand::Action::resume}) << "resume";
     QTest::newRow("restart") << Command(TransportCommand{TransportCommand::Action::restart}) << "restart";
@@ -267,7 +298,6 @@ void TestOutputHostServer::commandsReachThePorts_data()
     QTest::newRow("volume") << Command(VolumeCommand{0.25}) << "volume 0.25";
     QTest::newRow("fit") << Command(FitCommand{MediaCue::Fit::stretch})
                          << QStringLiteral("fit %1").arg(int(MediaCue::Fit::stretch));
-    QTest::newRow("pick capture") << Command(PickCaptureWindowCommand{}) << "pickCaptureWindow";
     QTest::newRow("measures") << Command(MeasuresPlaybackCommand{true}) << "measures 1";
     QTest::newRow("audio device") << Command(AudioDeviceCommand{QStringLiteral("hw:1")}) << "audioDevice hw:1";
     QTest::newRow("default audio device") << Command(AudioDeviceCommand{std::nullopt}) << "audioDevice none";
@@ -449,10 +479,73 @@ void TestOutputHostServer::statusIsSentOnChangeOnly()
     QVERIFY(!controller.waitFor<StatusEvent>({}, 100));
 }
 
-void TestOutputHostServer::newControllerReplacesTheOldWithoutTouchingWindows()
+void TestOutputHostServer::aSecondControllerIsRefusedWhileTheFirstSpeaks()
 {
+    using namespace std::chrono_literals;
     Host host;
-    QVERIFY(host.start());
+    OutputHostServer::Options options;
+    // Far beyond any stall of a loaded machine: the first speaks between the attempts anyway.
+    options.controllerSilence = 30s;
+    QVERIFY(host.start(options));
+    QSignalSpy connected(host.server.get(), &OutputHostServer::controllerConnected);
+    QSignalSpy left(host.server.get(), &OutputHostServer::controllerLeft);
+    Controller first(host.path());
+    QVERIFY(first.greet());
+    first.send(ConfigureCommand{configuration(3)});
+    first.send(applyOf(1, QStringLiteral("A")));
+    QVERIFY(first.sync());
+    const QStringList before = host.ports->calls;
+
+    // A second program, or anything of the user's that says hello over and
+    // over, each time with commands that would take the picture down.
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        Controller other(host.path());
+        other.sendRaw(encode(HelloCommand{OutputHostProtocol::version, 5000 + attempt}) +
+                      encode(RemoveAllOutputsCommand{}) + encode(applyOf(2, QStringLiteral("B"))) +
+                      encode(QuitCommand{}));
+        const std::optional<RefusedEvent> refused = other.waitFor<RefusedEvent>();
+        QVERIFY2(refused, qPrintable(QStringLiteral("attempt %1").arg(attempt)));
+        // The kernel's word for who drives the host (the first, in this process).
+        QCOMPARE(refused->controllerPid, QCoreApplication::applicationPid());
+        QVERIFY(other.waitForDisconnected());
+        const QList<Event> heard = other.takeEvents();
+        QVERIFY(std::none_of(heard.begin(), heard.end(),
+                             [](const Event& e) { return std::holds_alternative<WelcomeEvent>(e); }));
+        // The first speaks between the attempts, as its pings do.
+        QVERIFY(first.sync());
+    }
+    QCOMPARE(host.ports->calls, before);
+    QVERIFY(first.isConnected());
+    QCOMPARE(connected.size(), 1);
+    QCOMPARE(left.size(), 0);
+    const QList<Event> told = first.takeEvents();
+    QVERIFY(
+        std::none_of(told.begin(), told.end(), [](const Event& e) { return std::holds_alternative<RefusedEvent>(e); }));
+
+    // The first still drives the outputs.
+    first.send(applyOf(3, QStringLiteral("C")));
+    QVERIFY(first.waitFor<PresentedEvent>([](const PresentedEvent& e) { return e.serial == 3; }));
+    QCOMPARE(host.ports->calls.last(), QStringLiteral("apply C cut"));
+}
+
+void TestOutputHostServer::aNewControllerIsTakenOnceTheOldIsGone_data()
+{
+    QTest::addColumn<bool>("oldCloses");
+    // A program that quit or was killed: its connection closes.
+    QTest::newRow("the old one's connection closed") << true;
+    // A program that stopped and never pings again, its connection open.
+    QTest::newRow("the old one fell silent") << false;
+}
+
+void TestOutputHostServer::aNewControllerIsTakenOnceTheOldIsGone()
+{
+    QFETCH(bool, oldCloses);
+
+    using namespace std::chrono_literals;
+    Host host;
+    OutputHostServer::Options options;
+    options.controllerSilence = 300ms;
+    QVERIFY(host.start(options));
     QSignalSpy finished(host.server.get(), &OutputHostServer::finished);
     auto first = std::make_unique<Controller>(host.path());
     std::optional<WelcomeEvent> welcome = first->greet();
@@ -464,12 +557,22 @@ void TestOutputHostServer::newControllerReplacesTheOldWithoutTouchingWindows()
     QVERIFY(first->sync());
     const QStringList before = host.ports->calls;
 
-    // The restarted program: its predecessor's connection is still open.
+    if (oldCloses)
+        first.reset();
+    else
+        // Longer than the bound, whatever the machine's speed: silence only grows.
+        QTest::qWait(600);
     Controller second(host.path());
     welcome = second.greet();
     QVERIFY(welcome);
     QVERIFY(welcome->hasPicture);
-    QVERIFY(first->waitForDisconnected());
+    if (!oldCloses) {
+        // The one replaced learns why its connection ends, and who took its place.
+        const std::optional<RefusedEvent> refused = first->waitFor<RefusedEvent>();
+        QVERIFY(refused);
+        QCOMPARE(refused->controllerPid, QCoreApplication::applicationPid());
+        QVERIFY(first->waitForDisconnected());
+    }
     QVERIFY(second.sync());
     QCOMPARE(host.ports->calls, before);
     QVERIFY(host.server->hasController());
@@ -479,6 +582,69 @@ void TestOutputHostServer::newControllerReplacesTheOldWithoutTouchingWindows()
     second.send(applyOf(2, QStringLiteral("B")));
     QVERIFY(second.waitFor<PresentedEvent>([](const PresentedEvent& e) { return e.serial == 2; }));
     QCOMPARE(host.ports->calls.last(), QStringLiteral("apply B cut"));
+}
+
+// A program killed outright (kill -9) in a process of its own: until it is
+// killed it keeps the host, and its successor is taken as soon as the kernel
+// has closed its connection, long before any silence would count.
+void TestOutputHostServer::aKilledControllersSuccessorIsTaken()
+{
+    using namespace std::chrono_literals;
+    Host host;
+    OutputHostServer::Options options;
+    options.controllerSilence = 10min;
+    QVERIFY(host.start(options));
+
+    // Everything the child needs is made before it exists: after fork it only
+    // makes system calls.
+    const QByteArray said = encode(HelloCommand{OutputHostProtocol::version, 4343}) +
+                            encode(ConfigureCommand{configuration(3)}) + encode(applyOf(1, QStringLiteral("A")));
+    const QByteArray path = QFile::encodeName(host.path());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (descriptor < 0 || ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(1);
+        for (qsizetype sent = 0; sent < said.size();) {
+            const ssize_t written = ::write(descriptor, said.constData() + sent, size_t(said.size() - sent));
+            if (written <= 0)
+                ::_exit(2);
+            sent += written;
+        }
+        for (;;)
+            ::pause();
+    }
+    QVERIFY(child > 0);
+    bool reaped = false;
+    const auto reap = qScopeGuard([&] {
+        if (reaped)
+            return;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(host.ports->calls.contains(QStringLiteral("apply A cut")), 10000);
+    const QStringList before = host.ports->calls;
+
+    Controller early(host.path());
+    early.send(HelloCommand{OutputHostProtocol::version, 4444});
+    const std::optional<RefusedEvent> refused = early.waitFor<RefusedEvent>();
+    QVERIFY(refused);
+    QCOMPARE(refused->controllerPid, qint64(child));
+    QVERIFY(early.waitForDisconnected());
+
+    QCOMPARE(::kill(child, SIGKILL), 0);
+    QCOMPARE(::waitpid(child, nullptr, 0), child);
+    reaped = true;
+    Controller restarted(host.path());
+    const std::optional<WelcomeEvent> welcome = restarted.greet();
+    QVERIFY(welcome);
+    QVERIFY(welcome->hasPicture);
+    QVERIFY(restarted.sync());
+    QCOMPARE(host.ports->calls, before);
 }
 
 void TestOutputHostServer::unchangedSettingsAreNotAppliedAgain()
@@ -628,6 +794,51 @@ void TestOutputHostServer::aReturningControllerIsShownTheKeptPicture()
     QCOMPARE(kept->image.pixelColor(320, 180), QColor(Qt::red));
 }
 
+// A program started again takes over the windows the killed one left: the
+// welcome names each open window with the configuration it shows, and no
+// other (an unplugged display's, a disabled one's).
+void TestOutputHostServer::aReturningControllerIsToldTheOpenWindows()
+{
+    Host host;
+    host.ports->screens = {{7, QStringLiteral("projector"), QSizeF(1920, 1080)},
+                           {8, QStringLiteral("stage"), QSizeF(1920, 1080)},
+                           {10, QStringLiteral("side"), QSizeF(1280, 720)}};
+    QVERIFY(host.start());
+    auto first = std::make_unique<Controller>(host.path());
+    std::optional<WelcomeEvent> welcome = first->greet();
+    QVERIFY(welcome && welcome->openOutputs.isEmpty());
+    OutputConfiguration audience = configuration(7);
+    audience.theme = themeWithInset(0.07);
+    OutputConfiguration stage = configuration(8, OutputRole::stage);
+    stage.stageLayout = StageLayout::deck();
+    stage.stagePictureLayout = StageLayout::videoMonitor();
+    OutputConfiguration disabled = configuration(10);
+    disabled.isEnabled = false;
+    first->send(ConfigureCommand{stage});
+    first->send(ConfigureCommand{configuration(9, OutputRole::broadcast)});
+    first->send(ConfigureCommand{disabled});
+    first->send(ConfigureCommand{audience});
+    QVERIFY(first->sync());
+    first.reset();
+
+    auto second = std::make_unique<Controller>(host.path());
+    welcome = second->greet();
+    QVERIFY(welcome && welcome->hasPicture);
+    QVERIFY(welcome->openOutputs == (QList<OutputConfiguration>{audience, stage}));
+    second.reset();
+
+    // Where the windows say which are open, their word stands: one per
+    // display, each as its window shows it.
+    OutputConfiguration shownAsStage = configuration(7, OutputRole::stage);
+    Host told;
+    told.openOutputs = [&] { return QList<OutputConfiguration>{shownAsStage, audience, disabled}; };
+    QVERIFY(told.start());
+    Controller third(told.path());
+    welcome = third.greet();
+    QVERIFY(welcome);
+    QVERIFY(welcome->openOutputs == QList<OutputConfiguration>{shownAsStage});
+}
+
 void TestOutputHostServer::otherVersionIsToldAndEnded()
 {
     Host host;
@@ -767,6 +978,54 @@ void TestOutputHostServer::presentedAfterEveryAudienceWindowDrew()
     QCOMPARE(presented->serial, quint64(2));
 }
 
+// A window that tells how many listen to its frames.
+class CountedWindow : public QQuickWindow {
+public:
+    int frameListeners() const { return receivers(SIGNAL(frameSwapped())) + receivers(SIGNAL(afterSynchronizing())); }
+};
+
+void TestOutputHostServer::framesAreWatchedOnlyWhenPresentsAreAskedFor_data()
+{
+    QTest::addColumn<bool>("reports");
+    QTest::newRow("a service's host") << false;
+    QTest::newRow("asked for presents") << true;
+}
+
+void TestOutputHostServer::framesAreWatchedOnlyWhenPresentsAreAskedFor()
+{
+    QFETCH(bool, reports);
+    Host host;
+    host.reportsPresents = reports;
+    QVERIFY(host.start());
+    CountedWindow window;
+    window.resize(64, 36);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    host.audienceWindows = {&window};
+    const int listenersBefore = window.frameListeners();
+
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    for (quint64 serial = 1; serial <= 3; ++serial)
+        controller.send(applyOf(serial, QStringLiteral("S%1").arg(serial)));
+    if (reports) {
+        QVERIFY(controller.waitFor<PresentedEvent>([](const PresentedEvent& e) { return e.serial == 3; }));
+        QVERIFY(window.frameListeners() > listenersBefore);
+        return;
+    }
+    // Every picture was applied, and nothing listens to the window's frames.
+    QVERIFY(controller.sync());
+    QCOMPARE(host.ports->calls.filter(QStringLiteral("apply ")).size(), 3);
+    QCOMPARE(window.frameListeners(), listenersBefore);
+    // Frames drawn since are answered by nothing.
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    QTRY_VERIFY(!frames.isEmpty());
+    QVERIFY(controller.sync());
+    for (const Event& event : controller.takeEvents())
+        QVERIFY2(!std::holds_alternative<PresentedEvent>(event), "a host not asked for presents sent one");
+}
+
 void TestOutputHostServer::presentedOnlyOnceTheSlidePictureIsUp()
 {
     Host host;
@@ -870,6 +1129,189 @@ void TestOutputHostServer::socketCredentialsNameThisUser()
     ::close(ends[1]);
     // Not a socket: no credentials, no entry.
     QVERIFY(!OutputHostServer::acceptsPeer(PeerProcess::ofSocket(-1), PeerProcess::ownUserID()));
+}
+
+namespace {
+
+// A preview as the card shows it: its size and the colour in its middle.
+QString described(const CapturePreviewEvent& preview)
+{
+    return QStringLiteral("%1 %2x%3 %4")
+        .arg(preview.serial)
+        .arg(preview.image.width())
+        .arg(preview.image.height())
+        .arg(preview.image.pixelColor(preview.image.width() / 2, preview.image.height() / 2).name());
+}
+
+} // namespace
+
+// The program picks the window; the host captures it for the outputs,
+// answers the start and sends the card small pictures of what it captures,
+// the latest last, until the capture is stopped or ends by itself.
+void TestOutputHostServer::aChosenWindowIsCapturedAndPreviewed()
+{
+    test::CaptureRig rig;
+    Host host;
+    host.capture = rig.capture.get();
+    // The outputs tell of a capture that ended by itself, as the output window controller does.
+    rig.capture->onEnded = [&host] { host.ports->onCaptureEnded(); };
+    QVERIFY(host.start());
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+
+    // The host has no picker of its own to open.
+    controller.send(PickCaptureWindowCommand{});
+    controller.send(CaptureWindowCommand{5, 0x00400007, QSize(2560, 1440)});
+    QVERIFY(controller.sync());
+    QCOMPARE(host.ports->calls, QStringList());
+    QCOMPARE(rig.backend->starts.size(), 1);
+    QCOMPARE(rig.backend->starts.last().window.id, 0x00400007u);
+    QCOMPARE(rig.backend->starts.last().size, WindowCapture::captureSize(QSize(2560, 1440)));
+    QVERIFY(!controller.waitFor<CaptureStartedEvent>({}, 200));
+
+    rig.callbacks().started(QString());
+    const std::optional<CaptureStartedEvent> started = controller.waitFor<CaptureStartedEvent>();
+    QVERIFY(started);
+    QCOMPARE(started->serial, quint64(5));
+    QCOMPARE(started->error, QString());
+
+    rig.callbacks().frame(test::frameOf(Qt::green, QSize(1920, 1080)));
+    std::optional<CapturePreviewEvent> preview = controller.waitFor<CapturePreviewEvent>();
+    QVERIFY(preview);
+    QCOMPARE(described(*preview), QStringLiteral("5 320x180 #00ff00"));
+    // Frames come far faster than a card needs: the last of them arrives, and not every one.
+    for (int i = 0; i < 30; ++i) {
+        rig.callbacks().frame(test::frameOf(i == 29 ? Qt::blue : Qt::red, QSize(1920, 1080)));
+        QCoreApplication::processEvents();
+    }
+    QStringList previews;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const Event& event : controller.takeEvents())
+                if (const auto* picture = std::get_if<CapturePreviewEvent>(&event))
+                    previews.append(described(*picture));
+            return !previews.isEmpty() && previews.last() == QStringLiteral("5 320x180 #0000ff");
+        },
+        10000));
+    QVERIFY2(previews.size() < 30, qPrintable(previews.join(QStringLiteral(", "))));
+
+    // The operator's stop: the stream goes, and no end is reported for it.
+    controller.send(StopCaptureCommand{});
+    QVERIFY(controller.sync());
+    QCOMPARE(rig.backend->aliveStreams, 0);
+    QVERIFY(!rig.capture->isCapturing());
+
+    // Another window, whose capture ends by itself: the end is told, the previews stop.
+    controller.send(CaptureWindowCommand{6, 0x00400009, QSize(800, 600)});
+    QVERIFY(controller.sync());
+    rig.callbacks().started(QString());
+    QVERIFY(controller.waitFor<CaptureStartedEvent>([](const CaptureStartedEvent& e) { return e.serial == 6; }));
+    rig.callbacks().ended();
+    QVERIFY(controller.waitFor<CaptureEndedEvent>());
+    controller.takeEvents();
+    rig.callbacks().frame(test::frameOf(Qt::green, QSize(1920, 1080)));
+    QVERIFY(controller.sync());
+    for (const Event& event : controller.takeEvents())
+        QVERIFY2(!std::holds_alternative<CaptureEndedEvent>(event) &&
+                     !std::holds_alternative<CapturePreviewEvent>(event),
+                 name(event));
+}
+
+void TestOutputHostServer::aCaptureThatCannotStartIsAnsweredWithWhy_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("cannot even be set up") << "setup" << QStringLiteral("설정 실패");
+    QTest::newRow("the stream fails") << "stream" << QStringLiteral("창이 닫혔습니다");
+    QTest::newRow("a host without capture") << "none" << QStringLiteral("창을 가져올 수 없습니다");
+}
+
+void TestOutputHostServer::aCaptureThatCannotStartIsAnsweredWithWhy()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, error);
+    test::CaptureRig rig;
+    rig.backend->startFails = how == QLatin1String("setup");
+    Host host;
+    if (how != QLatin1String("none"))
+        host.capture = rig.capture.get();
+    QVERIFY(host.start());
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    controller.send(CaptureWindowCommand{8, 0x00400007, QSize(640, 480)});
+    QVERIFY(controller.sync());
+    if (how == QLatin1String("stream"))
+        rig.callbacks().started(error);
+    const std::optional<CaptureStartedEvent> started = controller.waitFor<CaptureStartedEvent>();
+    QVERIFY(started);
+    QCOMPARE(started->serial, quint64(8));
+    QCOMPARE(started->error, error);
+    QVERIFY(!rig.capture->isCapturing());
+    // Frames of a capture that did not start go nowhere.
+    if (how == QLatin1String("stream"))
+        rig.callbacks().frame(test::frameOf(Qt::green));
+    QVERIFY(!controller.waitFor<CapturePreviewEvent>({}, 300));
+}
+
+// The program picked again before the host knew how the first start went:
+// only the start it asked for last is answered.
+void TestOutputHostServer::onlyTheLatestStartIsAnswered()
+{
+    test::CaptureRig rig;
+    Host host;
+    host.capture = rig.capture.get();
+    QVERIFY(host.start());
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    controller.send(CaptureWindowCommand{1, 0x00400007, QSize(640, 480)});
+    controller.send(CaptureWindowCommand{2, 0x00400009, QSize(640, 480)});
+    QVERIFY(controller.sync());
+    QCOMPARE(rig.backend->starts.size(), 2);
+    rig.backend->starts.first().callbacks.started(QString());
+    rig.backend->starts.last().callbacks.started(QString());
+    const std::optional<CaptureStartedEvent> started = controller.waitFor<CaptureStartedEvent>();
+    QVERIFY(started);
+    QCOMPARE(started->serial, quint64(2));
+    QVERIFY(controller.sync());
+    QVERIFY(!controller.waitFor<CaptureStartedEvent>({}, 200));
+}
+
+// The page's snapshots are taken in the host; the program's card gets each
+// new one at a card's size, and a controller that comes gets the current one.
+void TestOutputHostServer::webPageSnapshotsGoToTheController()
+{
+    WebPageSnapshots snapshots;
+    Host host;
+    host.snapshots = &snapshots;
+    QVERIFY(host.start());
+    auto controller = std::make_unique<Controller>(host.path());
+    QVERIFY(controller->greet());
+    // None yet: the program may still hold a picture of an earlier host's.
+    std::optional<WebPageSnapshotEvent> snapshot = controller->waitFor<WebPageSnapshotEvent>();
+    QVERIFY(snapshot);
+    QVERIFY(snapshot->image.isNull());
+
+    QImage page(640, 2560, QImage::Format_ARGB32_Premultiplied);
+    page.fill(QColor(255, 128, 0));
+    snapshots.setImage(page);
+    snapshot = controller->waitFor<WebPageSnapshotEvent>();
+    QVERIFY(snapshot);
+    QCOMPARE(snapshot->image.size(), QSize(45, 180));
+    QCOMPARE(snapshot->image.pixelColor(22, 90), QColor(255, 128, 0));
+
+    snapshots.setImage(QImage());
+    snapshot = controller->waitFor<WebPageSnapshotEvent>();
+    QVERIFY(snapshot);
+    QVERIFY(snapshot->image.isNull());
+
+    snapshots.setImage(page);
+    QVERIFY(controller->waitFor<WebPageSnapshotEvent>());
+    controller.reset();
+    Controller next(host.path());
+    QVERIFY(next.greet());
+    snapshot = next.waitFor<WebPageSnapshotEvent>();
+    QVERIFY(snapshot);
+    QCOMPARE(snapshot->image.size(), QSize(45, 180));
 }
 
 QTEST_MAIN(TestOutputHostServer)

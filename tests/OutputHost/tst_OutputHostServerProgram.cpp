@@ -1,15 +1,22 @@
-// The real vesperon-output in test mode, offscreen with an operator screen and
-// a projector: a crossfade between two slides is stepped through frame by
-// frame and judged from the projector window's composed picture.
+// The real vesperon-output in test mode, offscreen with an operator screen, a
+// projector and a side screen: a crossfade between two slides is stepped
+// through frame by frame and judged from the projector window's composed
+// picture; a host that stopped reading is brought to the program's windows
+// and picture; a host without room for its frame ring goes on drawing.
 #include "ControllerSocket.h"
 
+#include <OutputHost/OutputHostClient.h>
 #include <SongKit/Model/Shape.h>
 
 #include <Support/SongFixtures.h>
+#include <Support/TestClips.h>
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,27 +71,39 @@ private slots:
     void steppedCrossfadeIsGrabbedFromTheComposedPicture();
     void secondHostLeavesTheFirstAlone();
     void terminationEndsTheHostAsQuitDoes();
+    void aHostThatStoppedReadingIsBroughtToTheProgramsWindows();
+    void aFullFrameMemoryLeavesTheHostDrawing();
 
 private:
     // Starts the host on its own socket and screens; empty on failure.
-    bool startHost(QProcess& host, const QTemporaryDir& dir, const QStringList& arguments = {"--stepped-clock"});
+    // `wrapper`: a command line the host is started through, its program and
+    // arguments appended.
+    bool startHost(QProcess& host, const QTemporaryDir& dir, const QStringList& arguments = {"--stepped-clock"},
+                   const QStringList& wrapper = {});
 };
 
-bool TestOutputHostServerProgram::startHost(QProcess& host, const QTemporaryDir& dir, const QStringList& arguments)
+bool TestOutputHostServerProgram::startHost(QProcess& host, const QTemporaryDir& dir, const QStringList& arguments,
+                                            const QStringList& wrapper)
 {
     QFile screens(dir.filePath(QStringLiteral("screens.json")));
     if (!screens.open(QIODevice::WriteOnly))
         return false;
     screens.write(R"({"screens":[
         {"name":"operator","x":0,"y":0,"width":640,"height":360,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1},
-        {"name":"projector","x":640,"y":0,"width":640,"height":360,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+        {"name":"projector","x":640,"y":0,"width":640,"height":360,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1},
+        {"name":"side","x":1280,"y":0,"width":640,"height":360,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
     screens.close();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens.fileName());
     environment.insert(QStringLiteral("VESPERON_OUTPUT_HOST_SOCKET"), dir.filePath(QStringLiteral("output-host")));
+    // The host's log goes to the test's folder.
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
     host.setProcessEnvironment(environment);
     host.setProcessChannelMode(QProcess::ForwardedChannels);
-    host.start(QStringLiteral(VESPERON_OUTPUT_PROGRAM), arguments);
+    if (wrapper.isEmpty())
+        host.start(QStringLiteral(VESPERON_OUTPUT_PROGRAM), arguments);
+    else
+        host.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(VESPERON_OUTPUT_PROGRAM)} + arguments);
     return host.waitForStarted() &&
            QTest::qWaitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("output-host"))); }, 20000);
 }
@@ -212,6 +231,205 @@ void TestOutputHostServerProgram::terminationEndsTheHostAsQuitDoes()
     QVERIFY(controller.waitForDisconnected());
     QVERIFY(!QFile::exists(frameObject));
     QVERIFY(!QFile::exists(socket));
+}
+
+namespace {
+
+QImage filledPicture(int width, int height, const QColor& colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+// The screen of that name among those the host reports; none until it has.
+std::optional<quint32> screenNamed(const OutputHostClient& client, const QString& name)
+{
+    for (const AvailableScreen& screen : client.availableScreens())
+        if (screen.name.contains(name))
+            return screen.id;
+    return std::nullopt;
+}
+
+// The display's composed picture from the host; a null image when it has no window.
+std::optional<QImage> grabbed(OutputHostClient& client, quint32 displayID)
+{
+    QSignalSpy answers(&client, &OutputHostClient::grabbed);
+    const quint64 serial = client.grab(displayID);
+    if (!QTest::qWaitFor(
+            [&] {
+                return std::any_of(answers.begin(), answers.end(), [serial](const QList<QVariant>& answer) {
+                    return answer.at(0).toULongLong() == serial;
+                });
+            },
+            30000))
+        return std::nullopt;
+    for (const QList<QVariant>& answer : answers)
+        if (answer.at(0).toULongLong() == serial)
+            return answer.at(1).value<QImage>();
+    return std::nullopt;
+}
+
+bool waitForPong(OutputHostClient& client, int timeoutMs)
+{
+    QSignalSpy pongs(&client, &OutputHostClient::ponged);
+    const quint32 serial = client.ping();
+    return QTest::qWaitFor(
+        [&] {
+            return std::any_of(pongs.begin(), pongs.end(),
+                               [serial](const QList<QVariant>& pong) { return pong.at(0).toUInt() == serial; });
+        },
+        timeoutMs);
+}
+
+} // namespace
+
+// The host stops reading (its main thread held, here by SIGSTOP) while the
+// program removes a display and sets a logo too large to wait in its queue:
+// the queue is dropped, the removal with it. Once the host reads again it
+// has exactly the program's windows and its latest picture.
+void TestOutputHostServerProgram::aHostThatStoppedReadingIsBroughtToTheProgramsWindows()
+{
+    QTemporaryDir dir;
+    QProcess host;
+    const auto stop = qScopeGuard([&] {
+        if (host.state() != QProcess::NotRunning)
+            ::kill(pid_t(host.processId()), SIGCONT);
+        stopHost(host);
+    });
+    QVERIFY(startHost(host, dir));
+    OutputHostClient client;
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(dir.filePath(QStringLiteral("output-host")));
+    QVERIFY(socket->waitForConnected(5000));
+    client.attach(std::move(socket));
+    QTRY_VERIFY_WITH_TIMEOUT(client.isWelcomed() && screenNamed(client, QStringLiteral("side")), 20000);
+    const quint32 projector = *screenNamed(client, QStringLiteral("projector"));
+    const quint32 side = *screenNamed(client, QStringLiteral("side"));
+
+    client.setCrossfadeDuration(0);
+    for (const quint32 display : {projector, side}) {
+        OutputConfiguration audience;
+        audience.displayID = display;
+        client.configure(audience);
+    }
+    OutputState red;
+    red.slide = filledSlide(QStringLiteral("A"), RVColor{1, 0, 0, 1});
+    client.apply(red, false);
+    QVERIFY(waitForPong(client, 20000));
+    std::optional<QImage> sideBefore = grabbed(client, side);
+    QVERIFY(sideBefore);
+    QVERIFY2(isNear(middleOf(*sideBefore), Qt::red), qPrintable(describe(middleOf(*sideBefore))));
+
+    QCOMPARE(::kill(pid_t(host.processId()), SIGSTOP), 0);
+    // A logo fills the socket, so what follows waits in the program's queue.
+    client.setLogo(filledPicture(1024, 1024, Qt::darkGreen));
+    client.removeOutput(side);
+    client.setLogo(filledPicture(3072, 3072, Qt::darkBlue));
+    QCOMPARE(client.queuedCommands(), 0);
+    OutputState blue = red;
+    blue.slide = filledSlide(QStringLiteral("B"), RVColor{0, 0, 1, 1});
+    client.apply(blue, false);
+    QCOMPARE(::kill(pid_t(host.processId()), SIGCONT), 0);
+
+    QVERIFY(waitForPong(client, 60000));
+    const std::optional<QImage> sideAfter = grabbed(client, side);
+    QVERIFY(sideAfter);
+    QVERIFY2(sideAfter->isNull(), "the side display's window is still open");
+    const std::optional<QImage> projectorAfter = grabbed(client, projector);
+    QVERIFY(projectorAfter && !projectorAfter->isNull());
+    QVERIFY2(isNear(middleOf(*projectorAfter), Qt::blue), qPrintable(describe(middleOf(*projectorAfter))));
+    QTRY_VERIFY_WITH_TIMEOUT(client.status().hasOpenOutputs, 5000);
+
+    client.sendQuit();
+    QVERIFY(client.flush(10000));
+    QVERIFY(host.waitForFinished(10000));
+    QCOMPARE(host.exitCode(), 0);
+}
+
+// A /dev/shm with 64 KiB free: the host cannot have the memory of its frame
+// ring, says so once, and plays the clip on the projector without mirror
+// frames, where it used to die of SIGBUS at the first frame.
+void TestOutputHostServerProgram::aFullFrameMemoryLeavesTheHostDrawing()
+{
+    if (!test::clipMakerAvailable())
+        QSKIP("gst-launch-1.0 is missing");
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                            QStringLiteral("private"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP("no mount namespace for the host here (unshare needs root or user namespaces)");
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("bars.webm"));
+    QVERIFY(test::makeVideoClip(clip, 90));
+
+    QProcess host;
+    const auto stop = qScopeGuard([&] { stopHost(host); });
+    // Without a sound server here, GStreamer's automatic sink would try
+    // JACK (itself, or through OpenAL), whose client library keeps files of
+    // its own in /dev/shm and dies there alike: the host is kept to the
+    // sinks a service machine's sound server gives.
+    const QStringList smallShm{
+        QStringLiteral("unshare"),
+        QStringLiteral("--mount"),
+        QStringLiteral("--propagation"),
+        QStringLiteral("private"),
+        QStringLiteral("sh"),
+        QStringLiteral("-c"),
+        QStringLiteral("mount -t tmpfs -o size=64k vesperon-test /dev/shm && "
+                       "GST_PLUGIN_FEATURE_RANK=jackaudiosink:NONE,openalsink:NONE exec \"$0\" \"$@\"")};
+    QVERIFY(startHost(host, dir, {QStringLiteral("--stepped-clock")}, smallShm));
+    Controller controller(dir.filePath(QStringLiteral("output-host")));
+    QVERIFY(controller.greet());
+    const std::optional<SharedFramesEvent> frames = controller.waitFor<SharedFramesEvent>();
+    QVERIFY(frames);
+    QVERIFY2(frames->name.isEmpty(), qPrintable(frames->name));
+    const std::optional<StatusEvent> status = controller.waitFor<StatusEvent>();
+    QVERIFY(status);
+    std::optional<quint32> projector;
+    for (const AvailableScreen& screen : status->status.screens)
+        if (screen.name.contains(QStringLiteral("projector")))
+            projector = screen.id;
+    QVERIFY(projector);
+
+    OutputConfiguration audience;
+    audience.displayID = *projector;
+    controller.send(CrossfadeCommand{0});
+    controller.send(ConfigureCommand{audience});
+    OutputState state;
+    state.backgroundMedia = MediaCue::background(QUrl::fromLocalFile(clip));
+    controller.send(ApplyCommand{1, state, false});
+    // The clip plays on: well past its first frames, the host still answers.
+    const std::optional<StatusEvent> playing = controller.waitFor<StatusEvent>(
+        [](const StatusEvent& e) {
+            return e.status.isPlaying && e.status.position && e.status.position->currentSeconds > 1.0;
+        },
+        30000);
+    // A host killed by a signal (SIGBUS at a missing page) ends as a crash.
+    QCOMPARE(host.state(), QProcess::Running);
+    QVERIFY2(playing, "the clip never played past its first second");
+    // What the projector shows is the clip's colour bars, not black.
+    quint64 serial = 10;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            controller.send(GrabCommand{++serial, *projector});
+            const std::optional<GrabbedEvent> grab =
+                controller.waitFor<GrabbedEvent>([serial](const GrabbedEvent& e) { return e.serial == serial; });
+            if (!grab || grab->image.isNull())
+                return false;
+            const QColor middle = middleOf(grab->image);
+            return middle.red() + middle.green() + middle.blue() > 120;
+        },
+        20000);
+    QVERIFY2(drawn, "the projector shows no video");
+
+    controller.send(QuitCommand{});
+    QVERIFY(host.waitForFinished(10000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+    QFile log(dir.filePath(QStringLiteral("state/vesperon/output-host/vesperon.log")));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    QCOMPARE(log.readAll().count("cannot reserve"), qsizetype(1));
 }
 
 QTEST_MAIN(TestOutputHostServerProgram)

@@ -3,6 +3,11 @@
 #include <OutputHost/SharedFrameWriter.h>
 #include <OutputKit/Media/FrameRelay.h>
 
+#include <Support/FileSizeLimit.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -171,7 +176,63 @@ private slots:
     void relayFollowsTheWritersSource();
     void writerHandsOnTheHostRelaysFrames_data();
     void writerHandsOnTheHostRelaysFrames();
+    void theRingsMemoryIsTakenWhenItIsMade();
+    void aRingWithoutMemoryIsNoneAndLeavesNothing();
 };
+
+void TestSharedFrames::theRingsMemoryIsTakenWhenItIsMade()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto openFile = [&dir](const char* name) {
+        return ::open(QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    };
+    const quint64 bytes = SharedFrameLayout::objectBytes;
+
+    // Every page is there: writing to any of them cannot fault.
+    const int taken = openFile("taken");
+    QVERIFY(taken >= 0);
+    QCOMPARE(SharedFrameLayout::reserve(taken, bytes), 0);
+    struct stat info {};
+    QCOMPARE(::fstat(taken, &info), 0);
+    QCOMPARE(quint64(info.st_size), bytes);
+    QVERIFY2(quint64(info.st_blocks) * 512 >= bytes, qPrintable(QString::number(info.st_blocks)));
+    ::close(taken);
+
+    // Where the pages cannot be had, the reason comes back and nothing else happens.
+    const int refused = openFile("refused");
+    QVERIFY(refused >= 0);
+    {
+        test::FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.isActive());
+        QCOMPARE(SharedFrameLayout::reserve(refused, bytes), EFBIG);
+    }
+    QCOMPARE(::fstat(refused, &info), 0);
+    QVERIFY(quint64(info.st_size) < bytes);
+    ::close(refused);
+}
+
+void TestSharedFrames::aRingWithoutMemoryIsNoneAndLeavesNothing()
+{
+    const QString prefix =
+        QStringLiteral("vesperon-frames-%1-%2-").arg(::getuid()).arg(QCoreApplication::applicationPid());
+    const auto objectsOfThisProcess = [&prefix] {
+        return QDir(QStringLiteral("/dev/shm")).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::System);
+    };
+    const QStringList before = objectsOfThisProcess();
+    std::unique_ptr<SharedFrameWriter> writer;
+    {
+        test::FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.isActive());
+        writer = SharedFrameWriter::create();
+    }
+    QVERIFY(!writer);
+    QCOMPARE(objectsOfThisProcess(), before);
+    // Room again: a ring is made as before.
+    writer = SharedFrameWriter::create();
+    QVERIFY(writer);
+}
 
 void TestSharedFrames::framesArriveInOrder()
 {

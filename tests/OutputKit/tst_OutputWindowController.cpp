@@ -407,6 +407,46 @@ private slots:
         rig.outputs->hideShareWindow();
     }
 
+    // The relay feeds the mirror frames of the output host, where nobody asks
+    // it to look again: it follows the frame source wherever that changes.
+    void relayFollowsTheFrameSourceWithoutBeingAsked()
+    {
+        Rig rig(true);
+        rig.fake->attach(1, QRect(0, 0, 1920, 1080));
+        rig.fake->attach(2, QRect(1920, 0, 1920, 1080));
+        rig.configure(1, OutputRole::audience);
+        rig.configure(2, OutputRole::audience);
+        FedPlayer first;
+        FedPlayer second;
+        rig.audience(1)->framePlayer = &first.player;
+        rig.audience(2)->framePlayer = &second.player;
+        rig.outputs->apply(OutputState(), false);
+        QCOMPARE(rig.outputs->frameRelay()->player(), &first.player);
+
+        // The window whose frames were relayed closes: the other display's, at once.
+        rig.outputs->removeOutput(1);
+        QCOMPARE(rig.outputs->frameRelay()->player(), &second.player);
+
+        // The view makes a player of its own and says so.
+        FedPlayer third;
+        rig.audience(2)->framePlayer = &third.player;
+        QVERIFY(rig.audience(2)->onFrameSourceChanged);
+        rig.audience(2)->onFrameSourceChanged();
+        QCOMPARE(rig.outputs->frameRelay()->player(), &third.player);
+
+        // Without an audience display, the share window's frames, while it is open.
+        rig.outputs->removeAllOutputs();
+        QVERIFY(!rig.outputs->frameRelay()->hasSource());
+        rig.outputs->showShareWindow(SlideTheme::sanctuary());
+        auto* share = static_cast<RecordingAudienceView*>(rig.outputs->shareView());
+        QVERIFY(share && share->onFrameSourceChanged);
+        share->framePlayer = &first.player;
+        share->onFrameSourceChanged();
+        QCOMPARE(rig.outputs->frameRelay()->player(), &first.player);
+        rig.outputs->hideShareWindow();
+        QVERIFY(!rig.outputs->frameRelay()->hasSource());
+    }
+
     void relayAndMeterFollowTheFrameSource()
     {
         Rig rig(true);

@@ -53,6 +53,7 @@ private slots:
     void transportBeforeTheClipHasLoaded();
     void onlyAudioOutputIsHeard_data();
     void onlyAudioOutputIsHeard();
+    void aPlayerThatComesWithoutAStateIsAnnounced();
 
     void stopButtonClickArea_data();
     void stopButtonClickArea();
@@ -65,6 +66,44 @@ private:
     QString m_shortClip;
     QString m_longClip;
 };
+
+// Whoever relays the view's frames (the output host's mirror frames) follows
+// its player: it is told of one the view makes on its own, as when its media
+// are built anew for another source, and not of one it already has.
+void TestSlideOutputView::aPlayerThatComesWithoutAStateIsAnnounced()
+{
+    VESPERON_REQUIRE_CLIP_TOOL();
+    auto window = shownWindow();
+    QVERIFY(window);
+    SlideOutputView& view = window->view();
+    QList<QMediaPlayer*> told;
+    view.onFrameSourceChanged = [&] { told.append(view.frameSourcePlayer()); };
+
+    OutputState state;
+    state.backgroundMedia = clipCue(m_longClip, MediaCue::EndBehavior::holdLastFrame);
+    view.apply(state, false);
+    QMediaPlayer* first = view.frameSourcePlayer();
+    QVERIFY(first);
+    QCOMPARE(told, QList<QMediaPlayer*>{first});
+
+    // No state comes; the media are built as a poster, then decoded again.
+    view.setMediaSource(SlideOutputView::MediaSource::poster());
+    QVERIFY(!view.frameSourcePlayer());
+    view.setMediaSource(SlideOutputView::MediaSource::decoding());
+    QMediaPlayer* second = view.frameSourcePlayer();
+    QVERIFY(second);
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(told.last(), second);
+
+    // A state that keeps the medium brings no new player, and no word of one.
+    const qsizetype tells = told.size();
+    OutputState same = state;
+    same.liveCaption = QStringLiteral("자막");
+    view.apply(same, false);
+    QCOMPARE(view.frameSourcePlayer(), second);
+    QCOMPARE(told.size(), tells);
+    view.onFrameSourceChanged = nullptr;
+}
 
 void TestSlideOutputView::initTestCase()
 {

@@ -43,13 +43,18 @@ private slots:
         CaptureRig rig;
         rig.backend->offered = {{7, QStringLiteral("발표"), QSize(3840, 2160)}};
         QSignalSpy capturing(rig.capture.get(), &WindowCapture::capturingChanged);
+        QSignalSpy finished(rig.capture.get(), &WindowCapture::startFinished);
         rig.start(false);
         QCOMPARE(rig.backend->starts.size(), 1);
         QCOMPARE(rig.backend->starts.last().size, QSize(1920, 1080));
         QVERIFY(!rig.capture->isCapturing());
+        QCOMPARE(finished.size(), 0);
         rig.callbacks().started(QString());
         QTRY_VERIFY(rig.capture->isCapturing());
         QCOMPARE(capturing.size(), 1);
+        // The outcome is told once, after the capture runs.
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toString(), QString());
     }
 
     void framesReachSubscribersInOrder()
@@ -188,6 +193,7 @@ private slots:
         QFETCH(QString, outcome);
 
         CaptureRig rig;
+        QSignalSpy finished(rig.capture.get(), &WindowCapture::startFinished);
         rig.start(false);
         const FakeBackend::Callbacks first = rig.callbacks();
         if (meanwhile == "stop")
@@ -200,10 +206,13 @@ private slots:
         QVERIFY(!rig.capture->isCapturing());
         QCOMPARE(rig.capture->failure(), std::optional<QString>());
         QCOMPARE(rig.backend->aliveStreams, meanwhile == "stop" ? 0 : 1);
+        // A start overtaken before its outcome has none.
+        QCOMPARE(finished.size(), 0);
         if (meanwhile == "pick") {
             // The second capture is unaffected and starts normally.
             rig.callbacks().started(QString());
             QTRY_VERIFY(rig.capture->isCapturing());
+            QCOMPARE(finished.size(), 1);
         }
     }
 
@@ -226,6 +235,7 @@ private slots:
 
         CaptureRig rig;
         QSignalSpy picks(rig.capture.get(), &WindowCapture::pickRequested);
+        QSignalSpy finished(rig.capture.get(), &WindowCapture::startFinished);
         if (how == "list") {
             rig.backend->listFails = true;
             rig.capture->pick();
@@ -240,6 +250,13 @@ private slots:
         QTRY_COMPARE(rig.capture->failure(), std::optional<QString>(expected));
         QVERIFY(!rig.capture->isCapturing());
         QCOMPARE(rig.backend->aliveStreams, 0);
+        // A start's outcome carries the reason alone, once; a failed list starts nothing.
+        if (how == "list") {
+            QCOMPARE(finished.size(), 0);
+        } else {
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(QStringLiteral("창을 가져오지 못했습니다: ") + finished.first().first().toString(), expected);
+        }
 
         // The text stays across stop, until the next successful start.
         rig.capture->stop();

@@ -141,6 +141,35 @@ private Q_SLOTS:
         QCOMPARE(f.live.calls.mid(4), outputs);
     }
 
+    // A role already live when the restore reaches the outputs (taken over
+    // from the windows an earlier run left open, or started by the operator
+    // meanwhile) stays where it is: the session does not start it again.
+    void rolesAlreadyLiveStayAsTheyAre_data()
+    {
+        QTest::addColumn<std::optional<quint32>>("audienceLive");
+        QTest::addColumn<std::optional<quint32>>("stageLive");
+        QTest::addColumn<QStringList>("outputs");
+        const std::optional<quint32> none;
+        QTest::newRow("both live") << std::optional<quint32>(11) << std::optional<quint32>(22) << QStringList{};
+        QTest::newRow("audience live") << std::optional<quint32>(11) << none
+                                       << QStringList{QStringLiteral("stageOutput:22")};
+        QTest::newRow("stage live on another display")
+            << none << std::optional<quint32>(33) << QStringList{QStringLiteral("audience:11")};
+    }
+
+    void rolesAlreadyLiveStayAsTheyAre()
+    {
+        QFETCH(std::optional<quint32>, audienceLive);
+        QFETCH(std::optional<quint32>, stageLive);
+        QFETCH(QStringList, outputs);
+        Fixture f;
+        f.resumeOutput = "1";
+        f.live.audience = audienceLive;
+        f.live.stage = stageLive;
+        f.restore(f.recorded());
+        QCOMPARE(f.live.calls.mid(4), outputs);
+    }
+
     void partsThatAreGoneStayUnrestored()
     {
         Fixture f;

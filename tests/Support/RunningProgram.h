@@ -86,7 +86,11 @@ public:
         }
     }
 
-    bool start(const QString& executable)
+    bool start(const QString& executable) { return launch(executable) && awaitConnection(); }
+
+    // Starts the program and returns as soon as it runs; awaitConnection()
+    // then waits for its hook (a test starting two programs at once).
+    bool launch(const QString& executable)
     {
         // A fresh server name per run: a killed run leaves its socket file behind.
         const QString name = QDir(m_socketFolder).filePath(QStringLiteral("automation-%1").arg(++s_runs));
@@ -96,8 +100,12 @@ public:
         process.setProcessEnvironment(m_environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(executable, {QStringLiteral("--automation=") + m_server.fullServerName()});
-        if (!process.waitForStarted(startMs))
-            return false;
+        return process.waitForStarted(startMs);
+    }
+
+    // False when the program ended or never connected within startMs.
+    bool awaitConnection()
+    {
         const QDeadlineTimer deadline(startMs);
         while (!m_server.hasPendingConnections() && !deadline.hasExpired() && isRunning())
             m_server.waitForNewConnection(100);

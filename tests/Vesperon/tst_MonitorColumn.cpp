@@ -271,8 +271,12 @@ private slots:
         host->write(encode(WelcomeEvent{version, 4242, true}) + encode(EarlierPictureEvent{kept}));
         QTRY_COMPARE(mirror.coverPicture(), kept);
 
+        // What the program puts back as it starts keeps the cover; the operator's black takes it down.
         OutputState black;
         black.isBlack = true;
+        client.apply(black, false);
+        QCOMPARE(mirror.coverPicture(), kept);
+        client.operatorTakesOver();
         client.apply(black, false);
         QVERIFY(mirror.coverPicture().isNull());
     }

@@ -243,7 +243,6 @@ void MediaOnAir::pollTransport()
         m_changes.assign(m_mediaDuration, position->durationSeconds, transportGroup);
     }
     m_changes.assign(m_isMediaPlaying, m_transport.isMediaPlaying(), transportGroup);
-    m_transport.refreshFrameSource();
 }
 
 // MARK: adjustments

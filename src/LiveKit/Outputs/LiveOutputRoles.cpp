@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+#include <utility>
+
 namespace vesperon {
 
 LiveOutputRoles::LiveOutputRoles(OutputDisplays& displays, Hooks hooks, QObject* parent)
@@ -29,6 +32,10 @@ LiveOutputRoles::LiveOutputRoles(OutputDisplays& displays, Hooks hooks, QObject*
         if (self)
             self->handleOutputWindowClosed(displayID);
     };
+    m_displays.onOutputsAdopted = [self](const QList<OutputConfiguration>& windows) {
+        if (self)
+            self->adoptOutputs(windows);
+    };
 }
 
 LiveOutputRoles::~LiveOutputRoles()
@@ -38,6 +45,7 @@ LiveOutputRoles::~LiveOutputRoles()
     m_displays.onRequestStop = nullptr;
     m_displays.onMainThreadRecovered = nullptr;
     m_displays.onWindowClosed = nullptr;
+    m_displays.onOutputsAdopted = nullptr;
 }
 
 QString LiveOutputRoles::recoveryNotice()
@@ -78,28 +86,39 @@ OutputConfiguration LiveOutputRoles::configurationFor(quint32 displayID, OutputR
 
 void LiveOutputRoles::reconfigureStage()
 {
-    if (m_stageScreenID)
-        m_displays.configure(stageConfiguration(*m_stageScreenID));
+    if (!m_stageScreenID)
+        return;
+    // What start-up hands over is no reason to change a stage window an
+    // earlier run left showing; the operator's change is.
+    if (showsAdoptedStage() && isPuttingBack())
+        return;
+    m_adoptedStage.reset();
+    m_displays.configure(stageConfiguration(*m_stageScreenID));
 }
 
 // An equal layout would give the stage display the very configuration it
-// has: the editor and the stage tab may both hand the same one over.
+// has: the editor and the stage tab may both hand the same one over. A stage
+// window taken over may show another, and takes the operator's.
 void LiveOutputRoles::setStageLayout(const StageLayout& layout)
 {
-    if (layout == m_stageLayout)
+    const bool changed = layout != m_stageLayout;
+    if (!changed && !(showsAdoptedStage() && !isPuttingBack()))
         return;
     m_stageLayout = layout;
     reconfigureStage();
-    emit stageLayoutsChanged();
+    if (changed)
+        emit stageLayoutsChanged();
 }
 
 void LiveOutputRoles::setStagePictureLayout(const std::optional<StageLayout>& layout)
 {
-    if (layout == m_stagePictureLayout)
+    const bool changed = layout != m_stagePictureLayout;
+    if (!changed && !(showsAdoptedStage() && !isPuttingBack()))
         return;
     m_stagePictureLayout = layout;
     reconfigureStage();
-    emit stageLayoutsChanged();
+    if (changed)
+        emit stageLayoutsChanged();
 }
 
 OutputConfiguration LiveOutputRoles::stageConfiguration(quint32 displayID) const
@@ -116,8 +135,31 @@ void LiveOutputRoles::leaveEarlierDisplay(std::optional<quint32> earlier, quint3
         m_displays.removeOutput(*earlier);
 }
 
+std::optional<quint32>& LiveOutputRoles::fieldFor(OutputRole role)
+{
+    switch (role) {
+    case OutputRole::stage:
+        return m_stageScreenID;
+    case OutputRole::broadcast:
+        return m_broadcastScreenID;
+    case OutputRole::audience:
+        break;
+    }
+    return m_activeScreenID;
+}
+
+void LiveOutputRoles::closeStrays(std::optional<quint32> except)
+{
+    const QSet<quint32> strays = std::exchange(m_strays, {});
+    for (const quint32 displayID : strays) {
+        if (displayID != except)
+            m_displays.removeOutput(displayID);
+    }
+}
+
 void LiveOutputRoles::startAudienceOutput(quint32 displayID)
 {
+    closeStrays(displayID);
     const std::optional<quint32> earlier = m_activeScreenID;
     // The display stops being the stage display too: its configuration is
     // replaced, and a stage layout change must not turn it back.
@@ -132,10 +174,12 @@ void LiveOutputRoles::startAudienceOutput(quint32 displayID)
 
 void LiveOutputRoles::startStageOutput(quint32 displayID)
 {
+    closeStrays(displayID);
     const std::optional<quint32> earlier = m_stageScreenID;
     clearIf(m_activeScreenID, displayID);
     clearIf(m_broadcastScreenID, displayID);
     setRole(m_stageScreenID, displayID);
+    m_adoptedStage.reset();
     m_displays.configure(stageConfiguration(displayID));
     leaveEarlierDisplay(earlier, displayID);
     if (m_hooks.pushOutput)
@@ -144,6 +188,7 @@ void LiveOutputRoles::startStageOutput(quint32 displayID)
 
 void LiveOutputRoles::startBroadcastOutput(quint32 displayID)
 {
+    closeStrays(displayID);
     const std::optional<quint32> earlier = m_broadcastScreenID;
     clearIf(m_activeScreenID, displayID);
     clearIf(m_stageScreenID, displayID);
@@ -156,6 +201,7 @@ void LiveOutputRoles::startBroadcastOutput(quint32 displayID)
 
 void LiveOutputRoles::stopAudienceOutput()
 {
+    closeStrays();
     if (!m_activeScreenID)
         return;
     m_displays.removeOutput(*m_activeScreenID);
@@ -167,6 +213,7 @@ void LiveOutputRoles::stopAudienceOutput()
 
 void LiveOutputRoles::stopStageOutput()
 {
+    closeStrays();
     if (!m_stageScreenID)
         return;
     m_displays.removeOutput(*m_stageScreenID);
@@ -179,6 +226,7 @@ void LiveOutputRoles::stopStageOutput()
 
 void LiveOutputRoles::stopBroadcastOutput()
 {
+    closeStrays();
     if (!m_broadcastScreenID)
         return;
     m_displays.removeOutput(*m_broadcastScreenID);
@@ -192,6 +240,8 @@ void LiveOutputRoles::stopAllOutputs()
 {
     if (m_hooks.releaseOutputLock)
         m_hooks.releaseOutputLock();
+    // Every window goes, those no role took too.
+    m_strays.clear();
     m_displays.removeAllOutputs();
     setRole(m_activeScreenID, std::nullopt);
     setRole(m_stageScreenID, std::nullopt);
@@ -245,6 +295,7 @@ void LiveOutputRoles::handleOutputWindowClosed(quint32 displayID)
         stopBroadcastOutput();
     } else {
         // A window no role names any more: it goes all the same.
+        m_strays.remove(displayID);
         m_displays.removeOutput(displayID);
         refreshLiveOutput();
     }
@@ -253,8 +304,60 @@ void LiveOutputRoles::handleOutputWindowClosed(quint32 displayID)
 void LiveOutputRoles::handleScreensChanged()
 {
     refreshLiveOutput();
-    if (m_hooks.pushOutput)
-        m_hooks.pushOutput(false);
+    // What is on air did not change by the operator's hand.
+    const auto push = [this] {
+        if (m_hooks.pushOutput)
+            m_hooks.pushOutput(false);
+    };
+    if (m_hooks.putBack)
+        m_hooks.putBack(push);
+    else
+        push();
+}
+
+void LiveOutputRoles::adoptOutputs(const QList<OutputConfiguration>& windows)
+{
+    QSet<quint32> attached;
+    for (const AvailableScreen& screen : m_displays.availableScreens())
+        attached.insert(screen.id);
+    const auto adopt = [&] {
+        for (const OutputConfiguration& window : windows) {
+            // A display this run gave a role of its own is configured as that role already.
+            if (m_activeScreenID == window.displayID || m_stageScreenID == window.displayID ||
+                m_broadcastScreenID == window.displayID)
+                continue;
+            std::optional<quint32>& field = fieldFor(window.role);
+            if (field || !window.isEnabled || !attached.contains(window.displayID)) {
+                qCInfo(lcLiveKit) << "LiveOutputRoles: a window left open on display" << window.displayID << "as"
+                                  << OutputRoles::table.word(window.role)
+                                  << "takes no role; it closes with the next output change";
+                m_strays.insert(window.displayID);
+                continue;
+            }
+            qCInfo(lcLiveKit) << "LiveOutputRoles: taking over the" << OutputRoles::table.word(window.role)
+                              << "window left open on display" << window.displayID;
+            setRole(field, window.displayID);
+            if (window.role == OutputRole::stage)
+                m_adoptedStage = window.displayID;
+            // Handed back exactly as it is shown: the outputs find nothing to change.
+            m_displays.configure(window);
+        }
+        refreshLiveOutput();
+    };
+    if (m_hooks.putBack)
+        m_hooks.putBack(adopt);
+    else
+        adopt();
+    // The session records the displays that now carry the roles.
+    if (m_hooks.livePositionChanged)
+        m_hooks.livePositionChanged();
+}
+
+QList<quint32> LiveOutputRoles::strayDisplays() const
+{
+    QList<quint32> displays(m_strays.begin(), m_strays.end());
+    std::sort(displays.begin(), displays.end());
+    return displays;
 }
 
 void LiveOutputRoles::noteMainThreadRecovered()

@@ -6,7 +6,9 @@
 #include <RenderKit/Broadcast/BroadcastStyle.h>
 #include <RenderKit/Slides/SlideTheme.h>
 
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -25,7 +27,11 @@ namespace vesperon {
 // most one role in this record: starting a role on a display takes it away
 // from the other roles there, so a stop request or a later stage layout change
 // never acts on a display that shows another role. A role started on another
-// display closes its window on the earlier one.
+// display closes its window on the earlier one. Windows that outlived an
+// earlier run of the program are taken over as they are (their configuration
+// is handed back unchanged, so nothing changes on screen); one that no free
+// role can take stays as it is until the operator's next output change
+// closes it, so nothing is left on a display that no role names.
 // Main thread only; the outputs' callbacks arrive on it.
 class LiveOutputRoles : public QObject {
     Q_OBJECT
@@ -35,6 +41,11 @@ public:
     struct Hooks {
         // The central output update (animated or not).
         std::function<void(bool animated)> pushOutput;
+        // Runs the changes as the program's own putting back of what it had
+        // (a display change, windows taken over), not the operator's choice.
+        std::function<void(const std::function<void()>& changes)> putBack;
+        // Whether the changes under way are such a putting back.
+        std::function<bool()> puttingBack;
         // Releases the output lock, leaving the time of the last refusal.
         std::function<void()> releaseOutputLock;
         // Tells the session that the live position or the outputs changed.
@@ -80,7 +91,10 @@ public:
     // on air. Each is kept whether or not a stage display is chosen; while one
     // is, its configuration is handed to the outputs again so that the open
     // stage window follows at once. stageLayoutsChanged is raised only when
-    // a value differs.
+    // a value differs. A stage window taken over from an earlier run keeps
+    // that run's layouts through what the program puts back (the layouts
+    // handed over at start), and follows the operator's first change, even
+    // to the layout recorded here.
     const StageLayout& stageLayout() const { return m_stageLayout; }
     void setStageLayout(const StageLayout& layout);
     const std::optional<StageLayout>& stagePictureLayout() const { return m_stagePictureLayout; }
@@ -98,6 +112,13 @@ public:
     void handleOutputWindowClosed(quint32 displayID);
     void handleScreensChanged();
     void noteMainThreadRecovered();
+    // Windows an earlier run of the program left open: each takes the role it
+    // shows when that role is free and its display is attached; the others
+    // are closed on the operator's next output change. A display that
+    // carries a role of this run already keeps it.
+    void adoptOutputs(const QList<OutputConfiguration>& windows);
+    // Windows left open by an earlier run that no role took, by display.
+    QList<quint32> strayDisplays() const;
 
     // Called when live output ends (hasLiveOutput from true to false).
     std::function<void()> onLiveOutputEnded;
@@ -118,6 +139,13 @@ private:
     void leaveEarlierDisplay(std::optional<quint32> earlier, quint32 displayID);
     OutputConfiguration configurationFor(quint32 displayID, OutputRole role) const;
     void reconfigureStage();
+    bool isPuttingBack() const { return m_hooks.puttingBack && m_hooks.puttingBack(); }
+    // The stage window shows the layouts an earlier run configured.
+    bool showsAdoptedStage() const { return m_stageScreenID && m_adoptedStage == m_stageScreenID; }
+    std::optional<quint32>& fieldFor(OutputRole role);
+    // The operator changes the outputs: windows no role took go now, but a
+    // display the change itself opens.
+    void closeStrays(std::optional<quint32> except = std::nullopt);
 
     OutputDisplays& m_displays;
     Hooks m_hooks;
@@ -127,6 +155,9 @@ private:
     bool m_hasLiveOutput = false;
     StageLayout m_stageLayout = StageLayout::leader();
     std::optional<StageLayout> m_stagePictureLayout;
+    QSet<quint32> m_strays;
+    // The display of the stage window taken over, until the roles configure it themselves.
+    std::optional<quint32> m_adoptedStage;
 };
 
 } // namespace vesperon

@@ -32,6 +32,11 @@ public:
     // the window stays until the display's output is removed.
     std::function<void(quint32 displayID)> onWindowClosed;
     std::function<void()> onScreensChanged;
+    // Display windows that outlived an earlier run of the program (it was
+    // killed; the outputs went on) are open now, each with the configuration
+    // it shows. The roles take them over as they are. Raised at most once,
+    // when the outputs first answer, before any picture of this run is shown.
+    std::function<void(const QList<OutputConfiguration>& windows)> onOutputsAdopted;
 };
 
 } // namespace vesperon

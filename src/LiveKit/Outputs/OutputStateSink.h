@@ -19,6 +19,13 @@ public:
     // The one path of the on-air picture: every open output takes it.
     // animated: audience views, share view and mirror crossfade to it.
     virtual void apply(const OutputState& state, bool animated) = 0;
+    // The pictures applied from now on are the operator's choice. Until this
+    // is said, outputs that still show a picture an earlier run of the program
+    // left on them (a restarted program adopted them) keep it up through
+    // every picture the program applies while it puts back what it had (a
+    // recovered session, a display change); the operator's first one replaces
+    // it. Outputs that kept nothing ignore it.
+    virtual void operatorTakesOver() {}
     // Crossfade length of the audience outputs, in seconds.
     virtual void setCrossfadeDuration(double seconds) = 0;
     // How every audience output and the share view draw slides from now on.

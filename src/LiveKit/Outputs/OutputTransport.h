@@ -29,8 +29,6 @@ public:
     };
     virtual std::optional<PlaybackPosition> mediaPlaybackPosition() const = 0;
     virtual bool isMediaPlaying() const = 0;
-    // Attaches the frame relay to the player that now feeds the outputs.
-    virtual void refreshFrameSource() = 0;
     // Loads a medium before it goes on air, so TAKE shows it without a gap.
     virtual void prewarm(const QUrl& url) = 0;
 

@@ -4,7 +4,9 @@
 // or a crash of the control window never reaches the projector.
 //
 // Options: --stepped-clock (test mode: animations advance only when the
-// program steps them, and the composed picture can be asked for).
+// program steps them, and the composed picture can be asked for);
+// --reports-presents (each picture is answered once every audience window
+// drew it, for benchmarks; test mode does so too).
 // Exit status: 0 when told to quit (by the program, or by SIGTERM or SIGINT)
 // or when no program came back in time,
 // 2 for a wrong command line, 3 when another host of this user already
@@ -37,6 +39,7 @@ constexpr int kAlreadyServedExitCode = 3;
 constexpr int kCannotListenExitCode = 4;
 
 constexpr char kSteppedClock[] = "--stepped-clock";
+constexpr char kReportsPresents[] = "--reports-presents";
 
 } // namespace
 
@@ -46,11 +49,15 @@ int main(int argc, char* argv[])
 
     // Read before Qt starts: the render loop is chosen with the first window.
     bool steppedClock = false;
+    bool reportsPresents = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kSteppedClock) == 0) {
             steppedClock = true;
+        } else if (std::strcmp(argv[i], kReportsPresents) == 0) {
+            reportsPresents = true;
         } else {
-            std::fprintf(stderr, "usage: vesperon-output [%s]\nVesperon starts this program itself.\n", kSteppedClock);
+            std::fprintf(stderr, "usage: vesperon-output [%s] [%s]\nVesperon starts this program itself.\n",
+                         kSteppedClock, kReportsPresents);
             return kUsageExitCode;
         }
     }
@@ -90,6 +97,7 @@ int main(int argc, char* argv[])
 
     OutputHostServer::Options options;
     options.testMode = steppedClock;
+    options.reportsPresents = steppedClock || reportsPresents;
     OutputHostServer server(LiveOutputs::of(outputs), OutputHostWindows::of(*outputs, clock.get()), options);
     switch (server.listen()) {
     case OutputHostServer::ListenResult::listening:

@@ -129,6 +129,7 @@ void WindowCapture::startCapture(const DesktopWindow& window)
     } catch (const Error& error) {
         m_stream.reset();
         setFailure(WindowCaptureError(WindowCaptureError::Kind::captureFailed, error.description()).description());
+        emit startFinished(error.description());
         return;
     }
     qCInfo(lcOutputKit) << "WindowCapture: starting window" << window.id << window.title;
@@ -143,9 +144,11 @@ void WindowCapture::startCompleted(quint64 generation, const QString& error)
         m_stream.reset();
         setCapturing(false);
         setFailure(WindowCaptureError(WindowCaptureError::Kind::captureFailed, error).description());
+        emit startFinished(error);
         return;
     }
     setCapturing(true);
+    emit startFinished(QString());
 }
 
 void WindowCapture::stop()

@@ -88,6 +88,12 @@ signals:
     void pickRequested();
     // A new frame (or none, when the capture stopped) reached the subscribers.
     void framePublished();
+    // The outcome of the latest startCapture(): an empty error when frames
+    // flow (isCapturing() is true), else why the window could not be captured
+    // (the reason alone; failure() holds it as the operator reads it). Raised
+    // once per start that was not stopped or replaced before its outcome,
+    // within startCapture() when the capture cannot even be set up.
+    void startFinished(const QString& error);
 
 private:
     struct Subscriber {

@@ -488,6 +488,9 @@ void OutputWindowController::updateAudioOutput()
         if (output.audience->isAudioOutput() != isAudio)
             output.audience->setAudioOutput(isAudio);
     }
+    // The frames come from the view that is heard: a window opened or closed
+    // (the one relayed among them) moves the relay and the meter at once.
+    refreshFrameSource();
 }
 
 void OutputWindowController::refreshFrameSource()
@@ -795,6 +798,12 @@ void OutputWindowController::showShareWindow(const SlideTheme& theme)
     if (view->isAudioOutput())
         view->setAudioOutput(false);
     view->setShowsAudiencePicture(true);
+    const QPointer<OutputWindowController> self(this);
+    // Its frames are relayed while no audience display has any.
+    view->onFrameSourceChanged = [self] {
+        if (self)
+            self->refreshFrameSource();
+    };
     placeItem(*window, view->item());
     view->apply(m_state, false);
 
@@ -804,7 +813,6 @@ void OutputWindowController::showShareWindow(const SlideTheme& theme)
                             QPoint(kShareSize.width() / 2, kShareSize.height() / 2));
     window->show();
 
-    const QPointer<OutputWindowController> self(this);
     connect(window.get(), &OutputWindow::closedByUser, this, [self] {
         if (!self)
             return;
@@ -814,6 +822,8 @@ void OutputWindowController::showShareWindow(const SlideTheme& theme)
     });
     m_shareWindow = std::move(window);
     m_shareView = std::move(view);
+    // Without an audience display, the share window's frames are the ones relayed.
+    refreshFrameSource();
 }
 
 void OutputWindowController::hideShareWindow()
@@ -827,6 +837,7 @@ void OutputWindowController::hideShareWindow()
     output.window = std::move(m_shareWindow);
     output.audience = std::move(m_shareView);
     retire(std::move(output));
+    refreshFrameSource();
 }
 
 void OutputWindowController::addStillViewer(QObject* owner, std::function<double()> stillPixelSize)

@@ -81,7 +81,10 @@ public:
     QList<AvailableScreen> availableScreens() const override;
     std::optional<PlaybackPosition> mediaPlaybackPosition() const override;
     bool isMediaPlaying() const override;
-    void refreshFrameSource() override;
+    // Attaches the relay and the meter to frameSourceView()'s player. Run
+    // wherever that may change: apply, windows opened or closed, the share
+    // window, a restart, a view's own new player (onFrameSourceChanged).
+    void refreshFrameSource();
     void prewarm(const QUrl& url) override;
     void setWebPage(const std::optional<QUrl>& url) override;
     void setWebPageSnapshotting(bool fast) override;

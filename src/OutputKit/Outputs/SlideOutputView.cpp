@@ -68,6 +68,10 @@ void SlideOutputView::setUpItems()
                 onMediaRefused(message);
         });
         connect(pair, &MediaLayers::changed, this, &SlideOutputView::mediaStateChanged);
+        // A player may come or go without an apply (a rebuild once the view
+        // has its size): whoever relays this view's frames must hear of it
+        // then, not at the next state.
+        connect(pair, &MediaLayers::changed, this, &SlideOutputView::announceFrameSource);
     }
 
     m_captureItem = new PictureItem(this);
@@ -754,6 +758,17 @@ QMediaPlayer* SlideOutputView::frameSourcePlayer() const
     if (MediaPlayback* foreground = m_foreground->playback())
         return foreground->player();
     return m_background->framePlayer();
+}
+
+void SlideOutputView::announceFrameSource()
+{
+    QMediaPlayer* const player = frameSourcePlayer();
+    // A player deleted since reads as none here, so a new one at its address still counts as new.
+    if (player == m_announcedFrameSource.data())
+        return;
+    m_announcedFrameSource = player;
+    if (onFrameSourceChanged)
+        onFrameSourceChanged();
 }
 
 SeamlessLoop* SlideOutputView::seamlessLoop() const

@@ -234,7 +234,9 @@ public:
     // The video layer kind this view uses in its window.
     VideoLayer::Kind videoLayerKind() const;
 
-    // Told when a seamless loop changed the player that feeds the pictures.
+    // Told whenever another player comes to feed the pictures (a new cue, a
+    // rebuild once the view has its size, a seamless loop's next pass, the
+    // media stopped), whether or not an apply() caused it.
     std::function<void()> onFrameSourceChanged;
     // The stop button was clicked.
     std::function<void()> onRequestStop;
@@ -279,6 +281,8 @@ private:
     void updateLogo(bool animated);
     void setBlack(bool black);
     MediaLayers* transportLayers() const;
+    // Raises onFrameSourceChanged when frameSourcePlayer() is not the one last told of.
+    void announceFrameSource();
     double pixelRatio() const;
     int fadeMs(bool animated) const;
 
@@ -303,6 +307,7 @@ private:
     std::unique_ptr<MediaLayers> m_background;
     std::unique_ptr<MediaLayers> m_foreground;
     quint64 m_mediaGeneration = 0;
+    QPointer<QMediaPlayer> m_announcedFrameSource;
 
     PictureItem* m_captureItem = nullptr;
     std::unique_ptr<OpacityFade> m_captureFade;

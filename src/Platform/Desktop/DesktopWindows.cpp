@@ -121,6 +121,11 @@ namespace DesktopWindows {
 
 QList<DesktopWindow> list(qint64 excludedProcess, const QString& display)
 {
+    return list(QList<qint64>{excludedProcess}, display);
+}
+
+QList<DesktopWindow> list(const QList<qint64>& excludedProcesses, const QString& display)
+{
     const QByteArray name = display.toLocal8Bit();
     const char* displayName = display.isEmpty() ? nullptr : name.constData();
     if (!displayName && qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -155,7 +160,8 @@ QList<DesktopWindow> list(qint64 excludedProcess, const QString& display)
 
     QList<DesktopWindow> windows;
     for (const xcb_window_t window : candidates) {
-        if (processOf(connection.get(), window, atoms) == excludedProcess)
+        const std::optional<qint64> process = processOf(connection.get(), window, atoms);
+        if (process && excludedProcesses.contains(*process))
             continue;
         const QString title = titleOf(connection.get(), window, atoms);
         if (fromTree && title.isEmpty())

@@ -48,6 +48,8 @@ namespace DesktopWindows {
 
 // display: the X display name; empty for $DISPLAY. Throws DesktopWindowsError.
 QList<DesktopWindow> list(qint64 excludedProcess, const QString& display = {});
+// Leaving out the windows of every one of these processes (the program's and its output host's).
+QList<DesktopWindow> list(const QList<qint64>& excludedProcesses, const QString& display = {});
 // Whether the window exists now; false without a display.
 bool exists(std::uint32_t window, const QString& display = {});
 

@@ -49,6 +49,12 @@ QString FailureNotices::text(Kind kind)
     case Kind::outputHostUnavailable:
         return QStringLiteral("출력 화면 프로그램(vesperon-output)을 시작할 수 없어 다시 시도하고 있습니다. 프로그램 "
                               "설치를 확인하세요.");
+    case Kind::outputHostInUse:
+        return QStringLiteral("다른 Vesperon이 이미 출력 화면을 제어하고 있어 이 창에서는 송출할 수 없습니다. 그 "
+                              "Vesperon을 종료하면 이 창이 출력 화면을 이어받습니다.");
+    case Kind::runtimeFolderMissing:
+        return QStringLiteral("이 사용자만 쓰는 실행 폴더(XDG_RUNTIME_DIR)를 찾을 수 없어 출력 화면을 프로그램 안에서 "
+                              "띄웁니다. 로그인 세션을 확인하세요.");
     }
     return {};
 }

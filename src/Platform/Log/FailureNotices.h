@@ -11,7 +11,10 @@ namespace vesperon {
 // Failures the operator must learn of although no window is concerned: an
 // output view's Qt Quick component cannot be made (a module not installed); a
 // picture is too large to decode (PictureLimits); the output host process
-// cannot be started (the program keeps trying).
+// cannot be started (the program keeps trying); another Vesperon of this
+// user drives the output host (this one waits for it to go);
+// the user has no private runtime folder for the output host's socket (the
+// outputs then run inside the program).
 // (Stores that cannot be written say so through StoreHealth.)
 // Each kind is announced once a run, with its one Korean text, for the
 // control window's failure line; the log says every occurrence where it
@@ -21,7 +24,13 @@ class FailureNotices : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { quickComponentMissing, pictureTooLarge, outputHostUnavailable };
+    enum class Kind {
+        quickComponentMissing,
+        pictureTooLarge,
+        outputHostUnavailable,
+        outputHostInUse,
+        runtimeFolderMissing
+    };
 
     // The one instance, living on the application's thread. Any thread.
     static FailureNotices& instance();
@@ -41,7 +50,7 @@ signals:
 private:
     FailureNotices();
 
-    std::array<std::atomic<bool>, 3> m_reported{};
+    std::array<std::atomic<bool>, 5> m_reported{};
     QStringList m_announced;
 };
 

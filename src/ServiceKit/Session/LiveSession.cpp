@@ -39,6 +39,7 @@ void LiveSession::setShowsRunningOrder(bool shows)
 
 void LiveSession::setBackground(const MediaItem& item)
 {
+    const LiveController::PuttingBack restoring(m_live);
     m_live.setBackground(item);
 }
 
@@ -72,11 +73,13 @@ QList<quint32> LiveSession::connectedDisplays() const
 
 void LiveSession::startAudienceOutput(quint32 displayID)
 {
+    const LiveController::PuttingBack restoring(m_live);
     m_live.startAudienceOutput(displayID);
 }
 
 void LiveSession::startStageOutput(quint32 displayID)
 {
+    const LiveController::PuttingBack restoring(m_live);
     m_live.startStageOutput(displayID);
 }
 

@@ -9,7 +9,9 @@ class LiveController;
 // The session snapshot's view of the live controller: the place on air, the
 // displays of the audience and stage outputs as the output roles record them,
 // and the calls that put a recovered service back (the song, its staged slide,
-// the running order and the outputs on the displays still attached).
+// the running order and the outputs on the displays still attached). What it
+// puts on air is the program putting back what it had, not the operator's
+// choice: outputs still showing an earlier run's picture keep it.
 // Main thread only.
 class LiveSession : public SessionLive {
 public:

@@ -102,11 +102,13 @@ void SessionKeeper::resumeOutputs(const SessionStore::Snapshot& snapshot)
 {
     if (environment("VESPERON_RESUME_OUTPUT") != QByteArrayLiteral("1"))
         return;
+    // A role already live (taken over from the outputs an earlier run left
+    // open, or started by the operator meanwhile) stays where it is, as it is.
     const QList<quint32> connected = m_live.connectedDisplays();
-    if (snapshot.audienceDisplayID && connected.contains(*snapshot.audienceDisplayID))
+    if (snapshot.audienceDisplayID && connected.contains(*snapshot.audienceDisplayID) && !m_live.audienceDisplayID())
         m_live.startAudienceOutput(*snapshot.audienceDisplayID);
     if (snapshot.stageDisplayID && connected.contains(*snapshot.stageDisplayID) &&
-        snapshot.stageDisplayID != snapshot.audienceDisplayID)
+        snapshot.stageDisplayID != snapshot.audienceDisplayID && !m_live.stageDisplayID())
         m_live.startStageOutput(*snapshot.stageDisplayID);
 }
 

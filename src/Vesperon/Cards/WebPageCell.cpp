@@ -33,6 +33,7 @@ class WebPageCell::Thumbnail : public QWidget {
 public:
     Thumbnail(WebPageCell& cell, QUuid id, QWidget* parent) : QWidget(parent), m_cell(cell), m_id(id)
     {
+        setObjectName(QStringLiteral("webPageThumbnail"));
         setFixedSize(72, 41);
         setToolTip(sendTip);
         setCursor(Qt::PointingHandCursor);

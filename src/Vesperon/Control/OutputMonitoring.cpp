@@ -2,6 +2,7 @@
 
 #include <OutputHost/OutputHostClient.h>
 #include <OutputHost/SharedFrameReader.h>
+#include <OutputKit/Capture/WindowCapture.h>
 #include <OutputKit/Outputs/OutputWindowController.h>
 #include <OutputKit/Stage/StagePanels.h>
 
@@ -35,6 +36,11 @@ public:
         if (m_outputs)
             m_outputs->reloadWebPage();
     }
+    WindowCapture& windowCapture() override
+    {
+        WindowCapture* capture = m_outputs ? m_outputs->windowCapture() : nullptr;
+        return capture ? *capture : WindowCapture::shared();
+    }
 
 private:
     QPointer<OutputWindowController> m_outputs;
@@ -42,7 +48,8 @@ private:
 
 class HostMonitoring final : public OutputMonitoring {
 public:
-    HostMonitoring(OutputHostClient& client, QObject* parent) : OutputMonitoring(parent), m_client(&client)
+    HostMonitoring(OutputHostClient& client, QObject* parent)
+        : OutputMonitoring(parent), m_client(&client), m_capture(&client.windowCapture())
     {
         connect(&client, &OutputHostClient::sharedFramesChanged, this, &HostMonitoring::openFrames);
         connect(&client, &OutputHostClient::earlierPictureChanged, this, &OutputMonitoring::earlierPictureChanged);
@@ -70,6 +77,7 @@ public:
             m_client->reloadWebPage();
     }
     QImage earlierPicture() const override { return m_client ? m_client->earlierPicture() : QImage(); }
+    WindowCapture& windowCapture() override { return m_capture ? *m_capture : WindowCapture::shared(); }
 
 private:
     void openFrames()
@@ -83,6 +91,8 @@ private:
     }
 
     QPointer<OutputHostClient> m_client;
+    // The client's, made with it: the card never meets a capture of this process's own.
+    QPointer<WindowCapture> m_capture;
     SharedFrameReader m_frames;
     StagePanels m_stagePanels;
 };

@@ -14,13 +14,15 @@ namespace vesperon {
 class FrameRelay;
 class OutputHostClient;
 class OutputWindowController;
+class WindowCapture;
 struct StageLayout;
 
 // What the control window's own views need of the outputs beside the live
 // controller's ports: the video frames of the audience picture for the
 // program mirror and the volunteer screen, the mirror's still size for
 // prewarming, whether an audience view plays media, the stage picture for the
-// phone, and reloading the web page. Served by the outputs in this process
+// phone, reloading the web page, and the window capture for the capture card
+// (the web page card's snapshots arrive in WebPageSnapshots either way). Served by the outputs in this process
 // or by the output host; the views do not know which. Main thread.
 class OutputMonitoring : public QObject {
     Q_OBJECT
@@ -38,6 +40,10 @@ public:
     // What a stage display would show now with these layouts.
     virtual StageFeed stageFeed(const StageLayout& layout, const std::optional<StageLayout>& pictureLayout) = 0;
     virtual void reloadWebPage() = 0;
+    // The window capture the outputs show, as the capture card shows and
+    // picks it: the outputs' own here, or the one that captures in the output
+    // host and brings its previews here. It lives as long as this object.
+    virtual WindowCapture& windowCapture() = 0;
     // The picture an earlier run of the program left on the audience outputs
     // while they still show it (a restart after a crash, the output host kept
     // it); null otherwise, and always with the outputs in this process.

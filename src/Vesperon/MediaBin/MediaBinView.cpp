@@ -182,11 +182,13 @@ private:
 } // namespace
 
 MediaBinView::MediaBinView(MediaLibrary& media, LiveController& live, ThumbnailCache& thumbnails,
-                           AudioDetails& audioDetails, MediaPlaylists& playlists, QWidget* parent)
+                           AudioDetails& audioDetails, MediaPlaylists& playlists, WindowCapture* capture,
+                           QWidget* parent)
     : QWidget(parent)
     , m_state(std::make_unique<MediaBinState>(media, live, playlists))
     , m_thumbnails(thumbnails)
     , m_audioDetails(audioDetails)
+    , m_capture(capture ? *capture : WindowCapture::shared())
 {
     setObjectName(QStringLiteral("mediaBinView"));
     setMinimumHeight(190);
@@ -470,7 +472,7 @@ QWidget* MediaBinView::buildMainArea()
     sharingRow->setContentsMargins(0, 0, 0, 0);
     sharingRow->setSpacing(0);
     auto* captureColumn = new QVBoxLayout;
-    captureColumn->addWidget(new CaptureCell(m_state->live(), WindowCapture::shared(), sharing));
+    captureColumn->addWidget(new CaptureCell(m_state->live(), m_capture, sharing));
     captureColumn->addStretch(1);
     sharingRow->addLayout(captureColumn);
     sharingRow->addWidget(new WebPageCell(

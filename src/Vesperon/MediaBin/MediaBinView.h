@@ -26,6 +26,7 @@ class MediaBinState;
 class MediaLibrary;
 class MediaPlaylists;
 class ThumbnailCache;
+class WindowCapture;
 
 // The media bin in the control window: the source column (store, linked
 // folders, media playlists), the toolbar, the items as a grid or the audio
@@ -36,8 +37,11 @@ class MediaBinView : public QWidget {
     Q_OBJECT
 
 public:
+    // capture: the window capture the capture card shows and picks for (the
+    // outputs' own, in this process or in the output host); none: this
+    // process's WindowCapture::shared().
     MediaBinView(MediaLibrary& media, LiveController& live, ThumbnailCache& thumbnails, AudioDetails& audioDetails,
-                 MediaPlaylists& playlists, QWidget* parent = nullptr);
+                 MediaPlaylists& playlists, WindowCapture* capture = nullptr, QWidget* parent = nullptr);
     ~MediaBinView() override;
 
     MediaBinState& state() const { return *m_state; }
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<MediaBinState> m_state;
     ThumbnailCache& m_thumbnails;
     AudioDetails& m_audioDetails;
+    WindowCapture& m_capture;
     MediaBinItemModel* m_model = nullptr;
     QListWidget* m_sources = nullptr;
     QLineEdit* m_search = nullptr;

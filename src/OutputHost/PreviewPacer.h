@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace vesperon {
+
+// Paces one kind of picture the output host sends the control window for its
+// cards: at most one per interval. A picture offered sooner waits and a later
+// one replaces it, so the last picture offered always goes; one the peer
+// cannot take now (it lags behind) waits an interval and is tried again.
+// Main thread.
+class PreviewPacer : public QObject {
+public:
+    // Sends a picture; false when the peer could not take it now.
+    using Send = std::function<bool(const QImage& picture)>;
+
+    PreviewPacer(std::chrono::milliseconds interval, Send send, QObject* parent = nullptr);
+
+    // A null picture is a picture too (none any more).
+    void offer(const QImage& picture);
+    // Forgets the picture waiting, if any.
+    void drop();
+    bool isWaiting() const { return m_waiting.has_value(); }
+
+private:
+    void sendWaiting();
+
+    std::chrono::milliseconds m_interval;
+    Send m_send;
+    std::optional<QImage> m_waiting;
+    QElapsedTimer m_sinceSent;
+    QTimer m_timer;
+};
+
+} // namespace vesperon
