@@ -65,9 +65,10 @@ OutputHostLauncher::~OutputHostLauncher()
         m_connecting->abort();
     if (m_process && m_process->state() != QProcess::NotRunning && m_process->processId() == m_peerPid) {
         // The host outlives this object by design (only quit() ends it);
-        // destroying its QProcess would kill it.
+        // destroying its QProcess would kill it. Reaped when it has gone.
         m_process->disconnect(this);
-        m_process.release();
+        QProcess* const process = m_process.release();
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
         return;
     }
     dropProcess();

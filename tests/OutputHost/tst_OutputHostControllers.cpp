@@ -119,6 +119,9 @@ void TestOutputHostControllers::anotherProgramNeverTakesALiveProgramsHost()
     QCOMPARE(second.killCount(), 0);
     second.quit();
     QTRY_VERIFY(PeerProcess::hasEnded(host));
+    // The host was this process's child: its process object reaps it and goes.
+    QTRY_VERIFY(!PeerProcess::exists(host));
+    QTest::qWait(50);
 }
 
 void TestOutputHostControllers::aProgramThatFellSilentGivesWayAndLeavesTheHostRunning()
@@ -164,6 +167,9 @@ void TestOutputHostControllers::aProgramThatFellSilentGivesWayAndLeavesTheHostRu
     QCOMPARE(second.killCount(), 0);
     second.quit();
     QTRY_VERIFY(PeerProcess::hasEnded(host));
+    // The host was this process's child: its process object reaps it and goes.
+    QTRY_VERIFY(!PeerProcess::exists(host));
+    QTest::qWait(50);
 }
 
 QTEST_MAIN(TestOutputHostControllers)
