@@ -4,6 +4,7 @@
 // window's picker, the output host captures it and the projector shows it,
 // and the capture card shows it too; a saved web page sent out shows on the
 // projector, and its snapshot reaches the web page card.
+#include <Support/ColourWindow.h>
 #include <Support/PageServer.h>
 #include <Support/RunningProgram.h>
 #include <Support/ScreenWatcher.h>
@@ -69,33 +70,6 @@ QString colourAt(const QImage& picture)
     return picture.isNull() ? QStringLiteral("none")
                             : picture.pixelColor(picture.width() / 2, picture.height() / 2).name();
 }
-
-// Another program's window: one colour, painted through a backing store.
-class ColourWindow : public QWindow {
-public:
-    explicit ColourWindow(QColor colour) : m_colour(colour), m_store(this) {}
-    int painted = 0;
-
-protected:
-    void exposeEvent(QExposeEvent*) override
-    {
-        if (!isExposed())
-            return;
-        const QRect area(QPoint(), size());
-        m_store.resize(size());
-        m_store.beginPaint(area);
-        QPainter painter(m_store.paintDevice());
-        painter.fillRect(area, m_colour);
-        painter.end();
-        m_store.endPaint();
-        m_store.flush(area);
-        ++painted;
-    }
-
-private:
-    QColor m_colour;
-    QBackingStore m_store;
-};
 
 } // namespace
 

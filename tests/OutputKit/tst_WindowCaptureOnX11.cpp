@@ -2,6 +2,7 @@
 #include <OutputKit/Capture/GStreamerWindowCapture.h>
 #include <OutputKit/Capture/WindowCapture.h>
 #include <Platform/Desktop/DesktopWindows.h>
+#include <Support/ColourWindow.h>
 
 #include <QBackingStore>
 #include <QCoreApplication>
@@ -17,37 +18,9 @@
 #include <memory>
 
 using namespace vesperon;
+using vesperon::test::ColourWindow;
 
 namespace {
-
-// A plain window of one colour, painted through a backing store.
-class ColourWindow : public QWindow {
-public:
-    explicit ColourWindow(QColor colour) : m_colour(colour), m_store(this) {}
-
-protected:
-    void exposeEvent(QExposeEvent*) override
-    {
-        if (!isExposed())
-            return;
-        const QRect area(QPoint(), size());
-        m_store.resize(size());
-        m_store.beginPaint(area);
-        QPainter painter(m_store.paintDevice());
-        painter.fillRect(area, m_colour);
-        painter.end();
-        m_store.endPaint();
-        m_store.flush(area);
-        ++painted;
-    }
-
-public:
-    int painted = 0;
-
-private:
-    QColor m_colour;
-    QBackingStore m_store;
-};
 
 // A window made over a connection of its own with no process id on it, as
 // another program's window looks to us.
