@@ -20,6 +20,7 @@
 #include <Support/TestFiles.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -145,17 +146,24 @@ class tst_SundayService : public ServiceWalk {
     }
 
     // Grabs the projector until it shows words on black other than
-    // `before`, settled: two grabs in a row alike, so that no crossfade is
-    // taken for a slide.
+    // `before`, settled: alike in every grab for longer than a crossfade
+    // lasts. Two grabs in a row were not enough on a loaded machine, where
+    // the output can miss frames for longer than a grab takes and a
+    // half-faded picture passed for a slide.
     bool projectorShowsNewWords(const QString& step, const QImage& before, QString* why)
     {
+        constexpr int kSettledMs = 800;
         QImage previous;
+        QElapsedTimer unchanged;
         return grabUntil(
             step,
             [&](const QImage& picture, const QJsonObject&) {
-                const bool settled = picture == previous;
-                previous = picture;
-                if (!settled || !showsWordsOnBlack(picture, m_size) || picture == before)
+                if (picture != previous || !unchanged.isValid()) {
+                    previous = picture;
+                    unchanged.start();
+                    return false;
+                }
+                if (unchanged.elapsed() < kSettledMs || !showsWordsOnBlack(picture, m_size) || picture == before)
                     return false;
                 m_lastProjector = picture;
                 return true;
