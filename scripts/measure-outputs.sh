@@ -14,8 +14,10 @@
 #                 window open: the whole process's cores over 20 s (pidstat,
 #                 threads included) and the frames per second that reached
 #                 the projector (fcad)
-#       memory    resident size over 100 background changes, 1.5 s apart,
-#                 that alternate two videos with a picture, every tenth change
+#       memory    resident size of the control window and of the output host
+#                 over 100 background changes, 1.5 s apart, that alternate
+#                 two videos with a picture, every tenth change, the stage
+#                 display open beside the projector
 #       stall     the same looping background, a 3-s crossfade to the next
 #                 lyric begun, then the control window's GUI thread blocked
 #                 for 2 s (the automation hook's stall): the frames that
@@ -201,18 +203,29 @@ if 'host' in what:
               % (cores, host, host_pid(), shown))
 
 if 'memory' in what:
-    def resident():
-        with open('/proc/%d/status' % process.pid) as status:
-            for line in status:
-                if line.startswith('VmRSS:'):
-                    return int(line.split()[1]) / 1024
-    readings = []
+    # Both processes, as the operator's machine carries them: the control
+    # window and (unless the outputs run in it) the output host, with the
+    # stage display open on the third display.
+    def resident(pid):
+        try:
+            with open('/proc/%d/status' % pid) as status:
+                for line in status:
+                    if line.startswith('VmRSS:'):
+                        return int(line.split()[1]) / 1024
+        except (OSError, TypeError):
+            pass
+        return float('nan')
+    send('startStage', display=screens['DUMMY2'])
+    time.sleep(3)
+    program_mb, host_mb = [], []
     for change in range(100):
         send('background', path=(clip, picture, other, picture)[change % 4])
         time.sleep(1.5)
         if change % 10 == 9:
-            readings.append(resident())
-    print('memory: resident MB every tenth of 100 background changes: ' + ' '.join('%.0f' % r for r in readings))
+            program_mb.append(resident(process.pid))
+            host_mb.append(resident(host_pid()))
+    print('memory: resident MB every tenth of 100 background changes: control window '
+          + ' '.join('%.0f' % r for r in program_mb) + '; output host ' + ' '.join('%.0f' % r for r in host_mb))
 
 def hosts_seen(seconds, seen):
     # Every output host of this run's home, by process id, polled every 20 ms.
