@@ -51,6 +51,28 @@ TextElementPtr lyricElement()
             style}});
 }
 
+// Text pasted into one box by mistake, `range(0)` KiB of it: Korean words,
+// a line break every `range(1)` words (0: one paragraph), drawn by the lyric
+// theme, which shrinks it as far as it may and lets the rest overflow.
+QString longLyric(qsizetype bytes, int wordsPerLine)
+{
+    static const QStringList words = {QStringLiteral("새벽"), QStringLiteral("빛이"), QStringLiteral("창을"),
+                                      QStringLiteral("열면"), QStringLiteral("우리"), QStringLiteral("함께"),
+                                      QStringLiteral("노래"), QStringLiteral("하리"), QStringLiteral("어둠"),
+                                      QStringLiteral("지나"), QStringLiteral("길이"), QStringLiteral("보여")};
+    QString text;
+    qsizetype utf8 = 0;
+    for (int word = 0; utf8 < bytes; ++word) {
+        if (word > 0) {
+            text += wordsPerLine > 0 && word % wordsPerLine == 0 ? u'\n' : u' ';
+            ++utf8;
+        }
+        text += words.at(word % words.size());
+        utf8 += words.at(word % words.size()).toUtf8().size();
+    }
+    return text;
+}
+
 QSizeF outputSize(const benchmark::State& state)
 {
     return QSizeF(double(state.range(0)), double(state.range(1)));
@@ -122,5 +144,27 @@ void BM_LyricTextOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LyricTextOnly)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A very long text box alone: what the output host draws when such a box
+// goes on air. The cost should grow with the text, not faster.
+void BM_LongTextBox(benchmark::State& state)
+{
+    const TextStyle style{QStringLiteral("Noto Sans CJK KR"), 72, RVColor{1, 1, 1, 1}, TextAlignment::center, 1, 0, 0};
+    const Slide slide(QStringLiteral("S"), {}, {}, {}, true, RVColor{0.08, 0.12, 0.3, 1}, std::nullopt,
+                      {std::make_shared<TextElement>(
+                          QStringLiteral("T"), RVRect3D{160, 140, 0, 1600, 800}, VerticalAlignment::middle, 1, false,
+                          false, std::nullopt, std::nullopt,
+                          QList<StyledRun>{StyledRun{longLyric(state.range(0) * 1024, int(state.range(1))), style}})});
+    const SlideTheme theme = liveTheme();
+    for (auto _ : state) {
+        std::optional<QImage> image = SlideRenderer::render(slide, document, QSizeF(1920, 1080), theme);
+        benchmark::DoNotOptimize(image->constBits());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 1024);
+}
+BENCHMARK(BM_LongTextBox)
+    ->ArgsProduct({{16, 64, 256, 1024, 7168}, {0, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

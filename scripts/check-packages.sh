@@ -2,9 +2,9 @@
 # The package guard: every Debian package that the program and the test suite
 # really load from must be installed by scripts/deps.sh, that is, lie in the
 # dependency closure of its list (or in the base system every Debian has);
-# and the program's own processes (vesperon, its web and output hosts, the
-# browser engine and LibreOffice they start) must get by with the run set
-# alone (deps.sh --run), which scripts/run.sh installs.
+# and the program's own processes (vesperon, its web and output hosts, its
+# PDF page program, the browser engine and LibreOffice they start) must get by
+# with the run set alone (deps.sh --run), which scripts/run.sh installs.
 # A package that happens to be on this machine but that nothing in that list
 # brings along would be missing on a fresh one, and the program would break
 # there (a QML module missing: no Qt Quick component can be made).
@@ -124,7 +124,7 @@ outside() {
 outside "$work/closure" >"$work/outside"
 # The shipped program's own processes must get by with what scripts/run.sh
 # installs (deps.sh --run), without a single test package.
-program='vesperon|vesperon-web|vesperon-output|QtWebEngineProcess|soffice\.bin|oosplash'
+program='vesperon|vesperon-web|vesperon-output|vesperon-pdf-pages|QtWebEngineProcess|soffice\.bin|oosplash'
 outside "$work/run-closure" "$program" >"$work/run-outside"
 
 files=$(cut -f1 "$work/used" | sort -u | wc -l)

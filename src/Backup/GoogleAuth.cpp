@@ -118,9 +118,9 @@ GoogleAuth::Endpoints GoogleAuth::googleEndpoints()
             QUrl(QStringLiteral("https://openidconnect.googleapis.com/oauth2/v3/userinfo"))};
 }
 
-GoogleAuth::GoogleAuth(CredentialStore& credentials, QNetworkAccessManager& network, Endpoints endpoints,
-                       QObject* parent)
-    : QObject(parent), m_credentials(credentials), m_network(network), m_endpoints(std::move(endpoints))
+GoogleAuth::GoogleAuth(std::shared_ptr<CredentialStore> credentials, QNetworkAccessManager& network,
+                       Endpoints endpoints, QObject* parent)
+    : QObject(parent), m_credentials(std::move(credentials)), m_network(network), m_endpoints(std::move(endpoints))
 {
     openBrowser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -130,15 +130,15 @@ template <typename T> void GoogleAuth::onWorker(std::function<T()> work, std::fu
 {
     // The keyring may take long to answer (its first connection, an unlock
     // prompt): the store is reached from a worker, never in a wait on this
-    // thread. The answer comes back here, and not at all once this object is gone.
+    // thread. The answer comes back here, and not at all once this object is
+    // gone; the work holds its own share of the store, which may outlive it.
     whenFinished(this, QtConcurrent::run(&credentialPool(), std::move(work)), std::move(then));
 }
 
 void GoogleAuth::status(std::function<void(Status)> done)
 {
-    CredentialStore* store = &m_credentials;
     onWorker<Status>(
-        [store] {
+        [store = m_credentials] {
             return Status{store->refreshToken().has_value(), store->accountEmail()};
         },
         std::move(done));
@@ -147,9 +147,8 @@ void GoogleAuth::status(std::function<void(Status)> done)
 void GoogleAuth::signOut(std::function<void()> done)
 {
     m_cached.reset();
-    CredentialStore* store = &m_credentials;
     onWorker<bool>(
-        [store] {
+        [store = m_credentials] {
             store->clear();
             return true;
         },
@@ -239,9 +238,10 @@ void GoogleAuth::exchange(const QString& clientID, const QString& code, const QS
                      const Token token{answer->accessToken, self->now().addMSecs(qint64(answer->expiresIn * 1000))};
                      const QString refresh = answer->refreshToken.value_or(QString());
                      self->fetchEmail(token.accessToken, [self, token, refresh, clientID, done](QString email) {
-                         CredentialStore* store = &self->m_credentials;
                          self->onWorker<std::optional<QString>>(
-                             [store, refresh, clientID, email] { return store->save(refresh, clientID, email); },
+                             [store = self->m_credentials, refresh, clientID, email] {
+                                 return store->save(refresh, clientID, email);
+                             },
                              [self, token, email, done](std::optional<QString> error) {
                                  // A sign-in that could not be kept is no sign-in: the
                                  // previous one, still stored, stays in force.
@@ -340,10 +340,9 @@ void GoogleAuth::accessToken(std::function<void(DriveResult<QString>)> answer)
         std::optional<QString> refresh;
         std::optional<QString> client;
     };
-    CredentialStore* store = &m_credentials;
     QPointer<GoogleAuth> self(this);
     onWorker<Stored>(
-        [store] {
+        [store = m_credentials] {
             return Stored{store->refreshToken(), store->clientID()};
         },
         [self, answer = std::move(answer)](Stored stored) {

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -46,7 +47,9 @@ std::optional<TokenAnswer> parseTokenAnswer(const QByteArray& body);
 // store. No client secret exists. The code, the tokens and the browser's way
 // back go only to addresses the trusted hosts allow; a server's failure text
 // is read to a bound and shown shortened. Lives on the main thread; the
-// credential store is reached from a worker of its own, one call at a time.
+// credential store is reached from a worker of its own, one call at a time,
+// and is shared with that work: a call the keyring keeps waiting holds the
+// store until it returns, also when this object has gone meanwhile.
 class GoogleAuth : public QObject, public BackupAccount {
     Q_OBJECT
 
@@ -69,7 +72,7 @@ public:
     // A token or user-info answer is a few hundred bytes.
     static constexpr qint64 kLargestAnswerBytes = 64 * 1024;
 
-    GoogleAuth(CredentialStore& credentials, QNetworkAccessManager& network, Endpoints endpoints,
+    GoogleAuth(std::shared_ptr<CredentialStore> credentials, QNetworkAccessManager& network, Endpoints endpoints,
                QObject* parent = nullptr);
 
     // Seams for tests: the browser, the clock and the wait for the browser.
@@ -96,7 +99,7 @@ private:
     void exchange(const QString& clientID, const QString& code, const QString& verifier, const QString& redirect,
                   std::function<void(DriveResult<QString>)> done);
 
-    CredentialStore& m_credentials;
+    std::shared_ptr<CredentialStore> m_credentials;
     QNetworkAccessManager& m_network;
     Endpoints m_endpoints;
     std::optional<Token> m_cached;

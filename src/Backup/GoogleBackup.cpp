@@ -9,16 +9,29 @@
 
 #include <QNetworkAccessManager>
 
+#include <memory>
+
 namespace vesperon {
 
 namespace {
 
-// What the service reaches Google through, owned by the service.
-struct GoogleParts : QObject {
+// The keyring and the sign-in kept in it, as one: a call on the sign-in's
+// worker holds both until the keyring has answered, also past the service.
+struct KeyringCredentials {
     KeychainSecretStore secrets;
     KeychainCredentialStore credentials{secrets, QStringLiteral("church.quorel.presenter")};
+};
+
+std::shared_ptr<CredentialStore> keyringCredentials()
+{
+    const auto both = std::make_shared<KeyringCredentials>();
+    return std::shared_ptr<CredentialStore>(both, &both->credentials);
+}
+
+// What the service reaches Google through, owned by the service.
+struct GoogleParts : QObject {
     QNetworkAccessManager network;
-    GoogleAuth auth{credentials, network, GoogleAuth::googleEndpoints()};
+    GoogleAuth auth{keyringCredentials(), network, GoogleAuth::googleEndpoints()};
 };
 
 } // namespace

@@ -98,6 +98,9 @@ void OutputHostClient::detach()
 {
     m_queue.clear();
     m_replayWhenDrained = false;
+    m_pictureBytesSent = 0;
+    m_pictureBytesRead = 0;
+    m_picturesBeforePings.clear();
     // The next host starts from nothing this side wrote.
     m_written = OutputHostLedger();
     m_pictureAwaitsWelcome = false;
@@ -126,6 +129,10 @@ quint32 OutputHostClient::ping()
     if (++m_lastPing == 0)
         m_lastPing = 1;
     send(PingCommand{m_lastPing});
+    m_picturesBeforePings.emplace_back(m_lastPing, m_pictureBytesSent);
+    // Only the latest pings are ever awaited.
+    if (m_picturesBeforePings.size() > 64)
+        m_picturesBeforePings.pop_front();
     return m_lastPing;
 }
 
@@ -187,26 +194,54 @@ void OutputHostClient::send(const Command& command)
 {
     if (!m_socket)
         return;
+    const bool isPicture = std::holds_alternative<ApplyCommand>(command);
     QByteArray bytes;
+    QStringList cutSlides;
     try {
-        bytes = encode(command);
+        bytes = encode(command, &cutSlides);
     } catch (const OutputHostProtocol::Error& error) {
-        // Only a value beyond the wire's bounds gets here (a logo larger than
-        // any display); the host keeps what it had.
+        // Only a value beyond the wire's bounds gets here; the host keeps
+        // what it had. The operator must know when that is the picture.
         qCWarning(lcOutputHostClient) << "OutputHostClient: could not send" << name(command) << error.detail();
+        if (isPicture)
+            tellPictureRefusal(pictureUnsentMessage());
         return;
     }
+    if (isPicture)
+        tellPictureRefusal(cutSlides.isEmpty() ? QString() : slideCutMessage());
     if (m_replayWhenDrained && !keptThroughRebuild(command)) {
         // The host is to be rebuilt from what the program holds, which this
         // command has already changed; an action's moment has passed with
         // the host's backlog.
         return;
     }
+    if (isPicture)
+        m_pictureBytesSent += bytes.size();
     if (m_queue.isEmpty() && !m_replayWhenDrained && m_socket->bytesToWrite() < writeAheadBytes) {
         write(command, bytes);
         return;
     }
     enqueue(command, std::move(bytes));
+}
+
+QString OutputHostClient::slideCutMessage()
+{
+    return QStringLiteral(
+        "슬라이드가 너무 커서 송출 화면에는 일부만 나갑니다. 슬라이드를 나누거나 도형과 그림을 줄이세요.");
+}
+
+QString OutputHostClient::pictureUnsentMessage()
+{
+    return QStringLiteral("송출 화면에 보낼 수 없는 내용이 있어 화면을 바꾸지 못했습니다.");
+}
+
+void OutputHostClient::tellPictureRefusal(const QString& message)
+{
+    if (message == m_pictureRefusal)
+        return;
+    m_pictureRefusal = message;
+    if (onPictureRefused)
+        onPictureRefused(message);
 }
 
 void OutputHostClient::write(const Command& command, const QByteArray& bytes)
@@ -409,6 +444,13 @@ void OutputHostClient::handle(const Event& event)
                 // An answer to a ping never sent is as bad as any other broken message.
                 if (message.serial == 0 || message.serial > m_lastPing)
                     return lose(QStringLiteral("answered ping %1, never sent").arg(message.serial), true);
+                // The host answers in order: it has read every picture sent before this ping.
+                while (!m_picturesBeforePings.empty() && m_picturesBeforePings.front().first != message.serial)
+                    m_picturesBeforePings.pop_front();
+                if (!m_picturesBeforePings.empty()) {
+                    m_pictureBytesRead = std::max(m_pictureBytesRead, m_picturesBeforePings.front().second);
+                    m_picturesBeforePings.pop_front();
+                }
                 emit ponged(message.serial);
             } else if constexpr (std::is_same_v<T, StatusEvent>) {
                 m_status = message.status;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QLocalSocket;
@@ -43,7 +44,11 @@ namespace vesperon {
 // picture, a setting, a display's configuration) is dropped, unless a command
 // between them acts on it (a pause on the picture's medium), so the backlog a
 // slow or stopped host leaves behind stays small and means what the live
-// controller meant. Every value that makes up the picture is remembered, with or
+// controller meant. A picture too large for one frame crosses in parts, in its
+// place among the others; a slide beyond what the wire carries crosses
+// without some of its parts and the operator is told (onPictureRefused), so
+// that black, clear and notices still reach the outputs while it is on air.
+// Every value that makes up the picture is remembered, with or
 // without a host, and a new connection is given all of it at once, ending
 // with the last picture without a crossfade, so a restarted host shows what
 // the program shows. Queries answer at once, from the host's last status
@@ -111,6 +116,11 @@ public:
     qint64 unsentBytes() const;
     // Commands waiting in the client's own queue.
     int queuedCommands() const { return int(m_queue.size()); }
+    // The bytes of the pictures sent on this connection that the host has
+    // not yet been seen to read (no answer yet to a ping sent after them).
+    // A host reads a large picture's slides for a while before it answers
+    // what follows: the watchdog gives it time in proportion.
+    qint64 unreadPictureBytes() const { return m_pictureBytesSent - m_pictureBytesRead; }
 
     // MARK: the picture as remembered
     const std::optional<OutputState>& state() const { return m_state; }
@@ -195,6 +205,14 @@ public:
     // program mirror to show meanwhile; null while this program's own shows.
     const QImage& earlierPicture() const { return m_earlierPicture; }
 
+    // What onPictureRefused tells the operator: a slide beyond the wire's
+    // bound crossed without some of its parts (OutputWire); a picture could
+    // not be sent at all (a value beyond the wire's bounds).
+    static QString slideCutMessage();
+    static QString pictureUnsentMessage();
+    // The refusal told last; empty while the pictures cross whole.
+    const QString& pictureRefusal() const { return m_pictureRefusal; }
+
 signals:
     void welcomed(qint64 hostPid, bool hasPicture);
     void ponged(quint32 serial);
@@ -219,6 +237,7 @@ private:
     void outputsChanged();
     void sendPicture();
     void send(const OutputHostProtocol::Command& command);
+    void tellPictureRefusal(const QString& message);
     void write(const OutputHostProtocol::Command& command, const QByteArray& bytes);
     void enqueue(const OutputHostProtocol::Command& command, QByteArray bytes);
     void flushQueue();
@@ -245,6 +264,11 @@ private:
     OutputHostLedger m_written;
     std::optional<OutputHostProtocol::WelcomeEvent> m_welcome;
     quint32 m_lastPing = 0;
+    // Picture bytes sent on this connection, those a pong showed read, and
+    // for each ping awaited, how many had been sent before it.
+    qint64 m_pictureBytesSent = 0;
+    qint64 m_pictureBytesRead = 0;
+    std::deque<std::pair<quint32, qint64>> m_picturesBeforePings;
     quint64 m_lastGrab = 0;
 
     // The picture, remembered for the next host.
@@ -261,6 +285,7 @@ private:
     QSet<quint32> m_removedBeforeWelcome;
     bool m_removedAllBeforeWelcome = false;
     QImage m_earlierPicture;
+    QString m_pictureRefusal;
     quint64 m_stateSerial = 0;
     std::optional<double> m_crossfadeSeconds;
     std::optional<SlideTheme> m_theme;

@@ -266,7 +266,10 @@ void OutputHostLauncher::checkAnswers()
     const qint64 sinceLastCheck = std::min(m_lastCheck.restart(), 2 * qint64(m_options.pingIntervalMs));
     if (m_awaitingWelcome || m_awaitedPing != 0) {
         m_awaitedMs += sinceLastCheck;
-        if (m_awaitedMs < m_options.answerMs)
+        // The answer waits for the pictures the host has still to read.
+        const qint64 answerWithinMs =
+            m_options.answerMs + m_client.unreadPictureBytes() * m_options.pictureReadMsPerMiB / (1024 * 1024);
+        if (m_awaitedMs < answerWithinMs)
             return;
         // A host slow just before this side stood still may have answered
         // during the stall: its answer is read before it is blamed.
@@ -280,7 +283,7 @@ void OutputHostLauncher::checkAnswers()
         if (m_awaitingWelcome && m_refusedBy != 0)
             giveWay(m_refusedBy);
         else
-            replace(QStringLiteral("did not answer within %1 ms").arg(m_options.answerMs), true);
+            replace(QStringLiteral("did not answer within %1 ms").arg(answerWithinMs), true);
         return;
     }
     m_awaitedPing = m_client.ping();

@@ -29,7 +29,9 @@ class OutputHostClient;
 // outputs wait, the control window never does.
 //
 // Watchdog: the host is pinged every pingIntervalMs; a host that has not
-// answered a ping (or the greeting) within answerMs is killed and replaced;
+// answered a ping (or the greeting) within answerMs is killed and replaced,
+// besides pictureReadMsPerMiB for each MiB of the pictures it has not been
+// seen to read yet (a slide as large as a song file takes it seconds);
 // a stall of the program's own thread counts as two intervals at most, since
 // the answer may be there unread,
 // and a host whose connection closes is replaced at once when it no longer
@@ -56,6 +58,9 @@ public:
         QStringList arguments;
         int pingIntervalMs = 500;
         int answerMs = 3000;
+        // A host reads the slides of a picture at several MiB a second; a
+        // loaded machine or a sanitised build at a fraction of that.
+        int pictureReadMsPerMiB = 500;
         // A started host must listen within this long.
         int startWaitMs = 5000;
         // After a failed start, the next attempt; the least time between two

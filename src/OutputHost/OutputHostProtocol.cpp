@@ -114,6 +114,7 @@ static_assert(commandTypes[indexIn<StillViewerSizesCommand, Command>()] == quint
 static_assert(commandTypes[indexIn<GrabCommand, Command>()] == quint8(Type::grab));
 static_assert(distinctWithin(eventTypes, firstEventType, 255));
 static_assert(commandTypes[indexIn<CaptureWindowCommand, Command>()] == quint8(Type::captureWindow));
+static_assert(commandPlaces[quint8(Type::applyPart)] < 0, "a part is no command of its own");
 static_assert(eventTypes[indexIn<WebPageSnapshotEvent, Event>()] == quint8(Type::webPageSnapshot));
 
 constexpr std::array<const char*, std::variant_size_v<Command>> commandNames = {
@@ -831,9 +832,41 @@ QImage previewOf(const QImage& picture)
     return scaled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QByteArray encode(const Command& command)
+QByteArray encode(const Command& command, QStringList* cutSlides)
 {
-    return encodeFrame(command, commandTypes, maxCommandFrame, commandNames);
+    const auto* apply = std::get_if<ApplyCommand>(&command);
+    if (!apply)
+        return encodeFrame(command, commandTypes, maxCommandFrame, commandNames);
+    Writer out(WireWriter::frame(commandTypes[command.index()]));
+    fields(out, *apply);
+    if (cutSlides)
+        *cutSlides = out.cutSlides();
+    const qsizetype size = out.frameSize();
+    if (size > maxApplyBytes)
+        throw Error(Error::Kind::unencodable, QStringLiteral("apply of %1 bytes").arg(size));
+    if (size <= maxPartBytes)
+        return out.finishFrame();
+    const QByteArrayView frame = QByteArrayView(out.bytes()).sliced(WireWriter::lengthBytes);
+    const qsizetype count = (size + maxPartBytes - 1) / maxPartBytes;
+    QByteArray parts;
+    parts.reserve(size + count * (WireWriter::lengthBytes + maxPartFrame - maxPartBytes));
+    for (qsizetype offset = 0; offset < size; offset += maxPartBytes)
+        parts += encodePart(size, offset, frame.sliced(offset, std::min(maxPartBytes, size - offset)));
+    return parts;
+}
+
+QByteArray encodePart(qsizetype totalBytes, qsizetype offset, QByteArrayView bytes)
+{
+    if (totalBytes <= maxPartBytes || totalBytes > maxApplyBytes)
+        throw Error(Error::Kind::unencodable, QStringLiteral("parts of an apply of %1 bytes").arg(totalBytes));
+    if (bytes.isEmpty() || offset < 0 || offset > totalBytes - bytes.size())
+        throw Error(Error::Kind::unencodable,
+                    QStringLiteral("a part of %1 bytes at %2 of %3").arg(bytes.size()).arg(offset).arg(totalBytes));
+    Writer out(WireWriter::frame(quint8(Type::applyPart)));
+    out.u32(quint32(totalBytes));
+    out.u32(quint32(offset));
+    out.blob(bytes, maxPartBytes, "a part");
+    return out.finishFrame();
 }
 
 QByteArray encode(const Event& event)

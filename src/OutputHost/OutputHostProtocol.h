@@ -13,12 +13,15 @@
 #include <Platform/Wire/WireFrameReader.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -30,7 +33,8 @@ namespace vesperon {
 // a 4-byte big-endian length, then that many bytes: a 1-byte message type and
 // its fields in the compact binary form of OutputWire (big-endian integers,
 // IEEE doubles, length-prefixed UTF-8). Commands go from the program to the
-// host, events come back.
+// host, events come back. A picture too large for one frame is the one
+// message that takes several (see maxPartBytes).
 //
 // Each side treats the other as a peer it does not trust: a frame is read only
 // up to the size its direction allows, only the known messages with exactly
@@ -41,14 +45,16 @@ namespace OutputHostProtocol {
 
 // Bumped whenever a message or a value changes its form; Hello and Welcome
 // carry it, and a side that hears another version ends the conversation.
-constexpr quint32 version = 2;
+constexpr quint32 version = 3;
 
 // Pictures (the logo, grabbed pictures) are at most 8K UHD.
 constexpr int maxImageWidth = 7680;
 constexpr int maxImageHeight = 4320;
 constexpr qsizetype maxImageBytes = qsizetype(maxImageWidth) * maxImageHeight * 4;
-// One slide in the song codec's stored form.
-constexpr qsizetype maxSlideBytes = 8 * 1024 * 1024;
+// One slide in the song codec's stored form: as large as the song file it
+// comes from may be (the song store reads files up to this size), so that
+// every slide the operator can open reaches the projector whole.
+constexpr qsizetype maxSlideBytes = 64 * 1024 * 1024;
 // Any other text: captions, notices, names, device ids.
 constexpr qsizetype maxTextBytes = 256 * 1024;
 // Media on disk with long Korean folder names, percent-encoded, stays far below.
@@ -74,10 +80,25 @@ constexpr qsizetype maxReasonBytes = 4096;
 
 // The largest frame (type byte and fields, without the length) of each
 // direction: a picture of the largest size with room for its message's other
-// fields. An ApplyCommand with two slides of the largest size stays below.
+// fields.
 constexpr qsizetype maxCommandFrame = maxImageBytes + 64 * 1024;
 constexpr qsizetype maxEventFrame = maxImageBytes + 64 * 1024;
-static_assert(maxCommandFrame > 2 * maxSlideBytes + 16 * maxTextBytes + 16 * maxURLBytes);
+
+// An ApplyCommand whose frame is larger than this crosses in parts: ApplyPart
+// frames of at most this many of its bytes each, written one right after the
+// other with no other frame between them, which the host puts back together
+// (CommandAssembler) and decodes as if the command had come whole. Two
+// slides as large as song files may be would not fit the largest frame; in
+// parts they cross, while the host holds at most maxApplyBytes of them.
+constexpr qsizetype maxPartBytes = 4 * 1024 * 1024;
+// The largest ApplyCommand frame, whole or put together: two slides of the
+// largest size with room for the rest of the state. What a host holds of a
+// picture in parts never exceeds it.
+constexpr qsizetype maxApplyBytes = 2 * maxSlideBytes + 16 * maxTextBytes + 16 * maxURLBytes;
+// A part's frame: its type, the two sizes, the bytes' length and the bytes.
+constexpr qsizetype maxPartFrame = 1 + 4 + 4 + 4 + maxPartBytes;
+static_assert(maxPartFrame < maxCommandFrame);
+static_assert(maxApplyBytes < std::numeric_limits<qint32>::max());
 
 enum class Type : quint8 {
     // Commands.
@@ -116,6 +137,9 @@ enum class Type : quint8 {
     // Window capture in the host (numbered apart from the commands above).
     captureWindow = 40,
     stopCapture = 41,
+    // A piece of an ApplyCommand's frame (see maxPartBytes): not a command of
+    // its own, so never one of Command's alternatives.
+    applyPart = 42,
     // Events.
     welcome = 128,
     pong = 129,
@@ -466,13 +490,23 @@ using Error = WireError;
 // maxPreviewHeight, in its proportions; the picture itself when it fits.
 QImage previewOf(const QImage& picture);
 
-// Whole frames, length included. Encoding checks only what it must to write
-// a frame the decoder can read (see OutputWire for the slide rule); it throws
-// Error::Kind::unencodable for a value beyond the wire's bounds.
-QByteArray encode(const Command& command);
+// Whole frames, length included: one frame for every message but an
+// ApplyCommand beyond maxPartBytes, which gives its ApplyPart frames one
+// after the other. Encoding checks only what it must to write a frame the
+// decoder can read (see OutputWire for the slide rule); it throws
+// Error::Kind::unencodable for a value beyond the wire's bounds. cutSlides,
+// when given, receives the uuids of the slides that crossed as stand-ins for
+// being larger than maxSlideBytes.
+QByteArray encode(const Command& command, QStringList* cutSlides = nullptr);
 QByteArray encode(const Event& event);
 
+// One ApplyPart frame, length included: `bytes` at `offset` of an ApplyCommand
+// frame of totalBytes. Throws unencodable for sizes the host would refuse
+// whatever came before (see CommandAssembler for the order it expects).
+QByteArray encodePart(qsizetype totalBytes, qsizetype offset, QByteArrayView bytes);
+
 // One frame's type byte and fields (without the length). Throw Error.
+// An ApplyPart is no command: decodeCommand refuses it (CommandAssembler takes it).
 Command decodeCommand(const QByteArray& frame);
 Event decodeEvent(const QByteArray& frame);
 

@@ -1,5 +1,6 @@
 #include "OutputHostServer.h"
 
+#include "CommandAssembler.h"
 #include "HostCapture.h"
 #include "HostWebSnapshots.h"
 #include "OutputHostLauncher.h"
@@ -80,6 +81,7 @@ bool makePrivateFolder(const QString& folder, QString* error)
 struct OutputHostServer::Connection {
     QLocalSocket* socket = nullptr;
     FrameReader reader{maxCommandFrame};
+    CommandAssembler commands;
     bool greeted = false;
     bool closed = false;
     qint64 pid = 0;
@@ -307,7 +309,14 @@ void OutputHostServer::readCommands(const std::shared_ptr<Connection>& connectio
             const std::optional<QByteArray> frame = connection->reader.next();
             if (!frame)
                 break;
-            Command command = decodeCommand(*frame);
+            const std::optional<Command> taken = connection->commands.take(*frame);
+            if (!taken) {
+                // Only a controller's picture comes in parts.
+                if (!connection->greeted)
+                    throw ProtocolError(ProtocolError::Kind::badValue, QStringLiteral("a picture's part before hello"));
+                continue;
+            }
+            const Command& command = *taken;
             if (const auto* hello = std::get_if<HelloCommand>(&command)) {
                 if (connection->greeted)
                     throw ProtocolError(ProtocolError::Kind::badValue, QStringLiteral("a second hello"));
@@ -613,7 +622,8 @@ void OutputHostServer::applyProper(const Command& command)
                 if (m_windows.setStillViewerSizes)
                     m_windows.setStillViewerSizes(message.pixelSizes);
             } else if constexpr (std::is_same_v<T, PingCommand>) {
-                publish(PongEvent{message.serial});
+                if (canDraw())
+                    publish(PongEvent{message.serial});
             } else if constexpr (std::is_same_v<T, QuitCommand>) {
                 quit(QStringLiteral("the program asked the host to quit"));
             } else if constexpr (std::is_same_v<T, StepCommand>) {
@@ -633,6 +643,21 @@ void OutputHostServer::applyProper(const Command& command)
             }
         },
         command);
+}
+
+bool OutputHostServer::canDraw()
+{
+    const std::chrono::milliseconds drawing =
+        m_windows.drawingFor ? m_windows.drawingFor() : std::chrono::milliseconds(0);
+    const bool stuck = drawing >= m_options.drawingLimit;
+    if (stuck != std::exchange(m_stuckDrawing, stuck)) {
+        if (stuck)
+            qCWarning(lcHost) << "OutputHostServer: a slide has been drawing for" << drawing.count()
+                              << "ms; pings go unanswered until it is drawn";
+        else
+            qCInfo(lcHost) << "OutputHostServer: the slide is drawn; pings are answered again";
+    }
+    return !stuck;
 }
 
 void OutputHostServer::updateKnownConfigurations(OutputRole role,

@@ -37,7 +37,9 @@ class WindowCapture;
 // ports' callbacks go back as events.
 //
 // Guarantees: commands are applied in the order they were sent, so a pong
-// tells the controller that everything before its ping was applied. A
+// tells the controller that everything before its ping was applied; and that
+// the host can still draw: while a slide has been drawing for longer than
+// drawingLimit, pings go unanswered and the program replaces the host. A
 // controller that goes away (closed, killed, or cut off for a bad frame)
 // takes nothing with it: every window keeps its picture, and a new controller
 // takes its place without a window being touched. A controller that still
@@ -81,6 +83,9 @@ public:
         // Where the web page's snapshots arrive, for the program's web page
         // card; null: none are sent.
         WebPageSnapshots* webPageSnapshots = nullptr;
+        // How long the slide picture being drawn has been drawing (zero while
+        // none is); none: this host draws no slides.
+        std::function<std::chrono::milliseconds()> drawingFor;
     };
 
     struct Options {
@@ -103,6 +108,10 @@ public:
         // spoke more recently keeps the host. The program's watchdog gives
         // its host as long to answer.
         std::chrono::milliseconds controllerSilence{std::chrono::seconds(3)};
+        // A slide still drawing after this long means the host can no longer
+        // draw: its pings go unanswered, so the program's watchdog replaces it
+        // (after its own answer time on top). A slide slow once is drawn.
+        std::chrono::milliseconds drawingLimit{std::chrono::seconds(5)};
     };
 
     enum class Ending { quit, lonely };
@@ -158,6 +167,8 @@ private:
     bool controllerSpeaks();
     void apply(const OutputHostProtocol::Command& command);
     void applyProper(const OutputHostProtocol::Command& command);
+    // Whether a ping is answered: not while a slide has been drawing past the limit.
+    bool canDraw();
     // After a theme or broadcast style: what the controller now holds for the displays of that role.
     void updateKnownConfigurations(OutputRole role, const std::function<void(OutputConfiguration&)>& change);
     void drop(const std::shared_ptr<Connection>& connection, const char* why);
@@ -196,6 +207,8 @@ private:
     qint64 m_lastRefusedPid = 0;
     bool m_quitting = false;
     bool m_hasApplied = false;
+    // Pings go unanswered: a slide has been drawing past the limit.
+    bool m_stuckDrawing = false;
 
     // Commands are being applied; a look again while a nested loop (a
     // dialog of a capture picker) holds them.

@@ -6,6 +6,7 @@
 #include <OutputKit/Outputs/OutputWindowController.h>
 #include <OutputKit/Outputs/SlideOutputView.h>
 #include <OutputKit/WebPages/WebPageSnapshots.h>
+#include <RenderKit/Outputs/ProgramRenderer.h>
 
 #include <QPointer>
 
@@ -62,6 +63,7 @@ OutputHostServer::Windows of(OutputWindowController& controller, SteppedAnimatio
     windows.capture = controller.windowCapture();
     // The web page process hands its snapshots to this process's one place for them.
     windows.webPageSnapshots = &WebPageSnapshots::shared();
+    windows.drawingFor = [] { return ProgramRenderer::shared().drawingFor(); };
     QPointer<SteppedAnimationDriver> steppedClock = clock;
     windows.step = [steppedClock](int milliseconds) {
         if (steppedClock)

@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +64,49 @@ QByteArray standInBytes(const Slide& slide, const QString& why)
     } catch (const SongCodec::EncodingError& error) {
         unencodable(QStringLiteral("slide %1: %2").arg(slide.uuid, error.description()));
     }
+}
+
+// The stored form of a slide beyond the bound, made small enough by leaving
+// out what the audience can best do without: shapes and pictures first (the
+// words stay), then the notes, then everything but the slide's identity and
+// background. A step that would leave out nothing is skipped: each costs an
+// encoding of up to the whole slide.
+QByteArray cutBytes(const Slide& slide, qsizetype size)
+{
+    QList<SlideElement> textBoxes;
+    for (const SlideElement& element : slide.elements)
+        if (element.kind() == SlideElement::Kind::text)
+            textBoxes.append(element);
+    struct StandIn {
+        bool leavesOutSomething;
+        Slide slide;
+        const char* without;
+    };
+    const StandIn standIns[] = {
+        {textBoxes.size() < slide.elements.size(),
+         Slide(slide.uuid, slide.label, slide.notes, slide.hotKey, slide.isEnabled, slide.backgroundColor,
+               slide.background, textBoxes),
+         "its shapes and pictures"},
+        {!slide.notes.isEmpty(),
+         Slide(slide.uuid, slide.label, QString(), slide.hotKey, slide.isEnabled, slide.backgroundColor,
+               slide.background, textBoxes),
+         "its shapes, pictures and notes"},
+        {true,
+         Slide(slide.uuid, QString(), QString(), QString(), slide.isEnabled, slide.backgroundColor, slide.background,
+               {}),
+         "anything but its background"},
+    };
+    for (const StandIn& standIn : standIns) {
+        if (!standIn.leavesOutSomething)
+            continue;
+        QByteArray bytes = slideBytes(standIn.slide);
+        if (bytes.size() > OutputHostProtocol::maxSlideBytes)
+            continue;
+        qCWarning(lcWire).noquote() << "Vesperon: slide" << slide.uuid << "takes" << size << "bytes, beyond"
+                                    << OutputHostProtocol::maxSlideBytes << "; sent without" << standIn.without;
+        return bytes;
+    }
+    unencodable(QStringLiteral("slide %1 of %2 bytes, even without its elements").arg(slide.uuid).arg(size));
 }
 
 } // namespace
@@ -478,8 +523,14 @@ QByteArray slideBytes(const Slide& slide)
 void write(Writer& out, const std::shared_ptr<const Slide>& slide)
 {
     out.flag(slide != nullptr);
-    if (slide)
-        out.blob(slideBytes(*slide), OutputHostProtocol::maxSlideBytes, "a slide");
+    if (!slide)
+        return;
+    QByteArray bytes = slideBytes(*slide);
+    if (bytes.size() > OutputHostProtocol::maxSlideBytes) {
+        bytes = cutBytes(*slide, bytes.size());
+        out.noteCutSlide(slide->uuid);
+    }
+    out.blob(bytes, OutputHostProtocol::maxSlideBytes, "a slide");
 }
 
 std::shared_ptr<const Slide> readSlide(Reader& in)
@@ -487,11 +538,33 @@ std::shared_ptr<const Slide> readSlide(Reader& in)
     if (!in.flag())
         return nullptr;
     const QByteArray bytes = in.blob(OutputHostProtocol::maxSlideBytes, "a slide");
+    // The slides read last on this thread, the latest first, with the stored
+    // form each was read from. Every state carries the slide on air and the
+    // next one: black, clear, a notice and each word of a caption carry the
+    // same two, and the slide that goes on air was the next one before. A
+    // large slide, read once, does not hold up the host's thread again with
+    // every one of them; its object is shared as the states' slides are,
+    // never changed.
+    struct Remembered {
+        QByteArray bytes;
+        std::shared_ptr<const Slide> slide;
+    };
+    thread_local std::array<Remembered, 2> remembered;
+    const auto found = std::find_if(remembered.begin(), remembered.end(),
+                                    [&bytes](const Remembered& slide) { return slide.slide && slide.bytes == bytes; });
+    if (found != remembered.end()) {
+        std::rotate(remembered.begin(), found, found + 1);
+        return remembered.front().slide;
+    }
+    std::shared_ptr<const Slide> slide;
     try {
-        return SongCodec::decodeSlide(bytes);
+        slide = SongCodec::decodeSlide(bytes);
     } catch (const vesperon::Error& error) {
         in.fail(QStringLiteral("a slide that does not read: ") + error.description());
     }
+    std::rotate(remembered.begin(), remembered.end() - 1, remembered.end());
+    remembered.front() = Remembered{bytes, slide};
+    return slide;
 }
 
 void write(Writer& out, const OutputState& state)

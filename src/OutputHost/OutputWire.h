@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
@@ -51,6 +52,10 @@ namespace vesperon {
 // is sent as a stand-in with the same uuid and every part that can be
 // stored, the broken parts left out and logged: the audience keeps its text
 // and the rest of the state (black, notices, media) still reaches the outputs.
+// So is a slide whose stored form is beyond maxSlideBytes: first without its
+// shapes and pictures, then without its notes, at last with only its uuid and
+// background; the writer keeps its uuid (Writer::cutSlides) so that the
+// sender can tell the operator.
 // Values and stateless functions; any thread.
 namespace OutputWire {
 
@@ -68,6 +73,13 @@ public:
     explicit Writer(WireWriter frame) : WireWriter(std::move(frame)) {}
     // Any finite number within ±maxMagnitude.
     void number(double value, const char* what) { real(value, -maxMagnitude, maxMagnitude, what); }
+
+    // The slides written as stand-ins for being beyond maxSlideBytes, by uuid, in the order written.
+    const QStringList& cutSlides() const { return m_cutSlides; }
+    void noteCutSlide(const QString& uuid) { m_cutSlides.append(uuid); }
+
+private:
+    QStringList m_cutSlides;
 };
 
 class Reader : public WireReader {
@@ -118,7 +130,10 @@ PlaybackReading readPlaybackReading(Reader& in);
 void write(Writer& out, const OutputTransport::PlaybackPosition& position);
 OutputTransport::PlaybackPosition readPlaybackPosition(Reader& in);
 // A slide in the song codec's stored form, or none; a slide that form cannot
-// hold goes as its stand-in (see above). The decoded slide is a new object.
+// hold goes as its stand-in (see above). The decoded slide is the reading
+// side's own object: a new one, or the one this thread read last from the
+// same stored form (a state that keeps its slides costs no second reading).
+// Never changed once read.
 void write(Writer& out, const std::shared_ptr<const Slide>& slide);
 std::shared_ptr<const Slide> readSlide(Reader& in);
 void write(Writer& out, const OutputState& state);

@@ -164,10 +164,24 @@ void removeStaleTemporaryFiles()
                                VesperonStore::slideImages(), ThumbnailCache::defaultDirectory()})
         folders.append(folder.toLocalFile());
     // The settings check leaves a link there when killed midway.
-    folders.append(QFileInfo(QSettings().fileName()).absolutePath());
-    (void)QtConcurrent::run(&ProcessPools::background(), [folders, runStarted] {
+    const QFileInfo settings(QSettings().fileName());
+    folders.append(settings.absolutePath());
+    // A QSaveFile names its temporary after its target, where the file system
+    // makes no unnamed one: QSettings saves the settings so, and a restore
+    // from the backup puts the stores back so. Only those targets' are
+    // removed; the folders of songs and media hold people's own files, whose
+    // names may look the same.
+    struct SaveFiles {
+        QString folder;
+        QStringList targets;
+    };
+    const QList<SaveFiles> saveFiles{{settings.absolutePath(), {settings.fileName()}},
+                                     {VesperonStore::support().toLocalFile(), {QStringLiteral("*.json")}}};
+    (void)QtConcurrent::run(&ProcessPools::background(), [folders, saveFiles, runStarted] {
         for (const QString& folder : folders)
             FileIO::removeStaleTemporaryFiles(folder, runStarted);
+        for (const SaveFiles& saved : saveFiles)
+            FileIO::removeStaleSaveFileTemporaries(saved.folder, saved.targets, runStarted);
     });
 }
 

@@ -14,6 +14,8 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
@@ -21,6 +23,8 @@
 #include <QUrlQuery>
 
 #include <atomic>
+#include <memory>
+#include <type_traits>
 
 using namespace vesperon;
 using test::FakeGoogle;
@@ -72,6 +76,74 @@ QByteArray browse(quint16 port, const QByteArray& bytes)
     return answer + socket.readAll();
 }
 
+// A credential store that keeps every call waiting until the test opens its
+// gate, as a keyring waiting for an unlock does, and notes whether it was
+// destroyed while a call was still inside it. What it notes outlives it.
+class HeldCredentialStore final : public CredentialStore {
+public:
+    struct Record {
+        QSemaphore gate;
+        std::atomic<bool> entered = false;
+        std::atomic<int> inside = 0;
+        std::atomic<bool> destroyed = false;
+        std::atomic<bool> destroyedWithACallInside = false;
+        // Every call from now on goes through.
+        void open() { gate.release(1); }
+    };
+
+    explicit HeldCredentialStore(std::shared_ptr<Record> record) : m_record(std::move(record)) {}
+    ~HeldCredentialStore() override
+    {
+        if (m_record->inside > 0)
+            m_record->destroyedWithACallInside = true;
+        m_record->destroyed = true;
+    }
+
+    std::optional<QString> save(const QString& refreshToken, const QString& clientID, const QString& email) override
+    {
+        return held([&] {
+            m_payload = CredentialPayload{refreshToken, clientID, email};
+            return std::optional<QString>();
+        });
+    }
+    std::optional<QString> refreshToken() override
+    {
+        return held([&] { return m_payload ? std::optional(m_payload->refreshToken) : std::nullopt; });
+    }
+    std::optional<QString> clientID() override
+    {
+        return held([&] { return m_payload ? std::optional(m_payload->clientID) : std::nullopt; });
+    }
+    std::optional<QString> accountEmail() override
+    {
+        return held([&] { return m_payload ? std::optional(m_payload->email) : std::nullopt; });
+    }
+    void clear() override
+    {
+        held([&] {
+            m_payload.reset();
+            return true;
+        });
+    }
+
+private:
+    template <typename Answer> std::invoke_result_t<Answer&> held(Answer answer)
+    {
+        ++m_record->inside;
+        m_record->entered = true;
+        m_record->gate.acquire();
+        m_record->gate.release();
+        // The store's own state is reached only after the wait, as a keyring's answer is.
+        auto result = answer();
+        --m_record->inside;
+        return result;
+    }
+
+    std::shared_ptr<Record> m_record;
+    std::optional<CredentialPayload> m_payload =
+        CredentialPayload{QStringLiteral("1//rt"), QStringLiteral("id"), QStringLiteral("church@example.org")};
+};
+
 } // namespace
 
 class tst_GoogleAuth : public QObject {
@@ -80,7 +152,7 @@ class tst_GoogleAuth : public QObject {
     QNetworkAccessManager m_network;
     std::unique_ptr<FakeGoogle> m_google;
     InMemorySecretStore m_secrets;
-    std::unique_ptr<KeychainCredentialStore> m_store;
+    std::shared_ptr<KeychainCredentialStore> m_store;
     std::unique_ptr<GoogleAuth> m_auth;
     QDateTime m_now;
     // What the fake browser does once the sign-in opened it.
@@ -158,9 +230,9 @@ private Q_SLOTS:
         }
         m_secrets.failWrites({});
         m_secrets.remove(QStringLiteral("test"), KeychainCredentialStore::kAccount);
-        m_store = std::make_unique<KeychainCredentialStore>(m_secrets, QStringLiteral("test"));
+        m_store = std::make_shared<KeychainCredentialStore>(m_secrets, QStringLiteral("test"));
         m_auth =
-            std::make_unique<GoogleAuth>(*m_store, m_network,
+            std::make_unique<GoogleAuth>(m_store, m_network,
                                          GoogleAuth::Endpoints{m_google->url(QStringLiteral("/o/oauth2/v2/auth")),
                                                                m_google->url(QStringLiteral("/token")),
                                                                m_google->url(QStringLiteral("/oauth2/v3/userinfo")),
@@ -313,8 +385,8 @@ private Q_SLOTS:
                 callers << QThread::currentThread();
             }
         } secrets;
-        KeychainCredentialStore store(secrets, QStringLiteral("test"));
-        QVERIFY(!store.save(QStringLiteral("1//rt"), QStringLiteral("id"), QStringLiteral("church@example.org")));
+        const auto store = std::make_shared<KeychainCredentialStore>(secrets, QStringLiteral("test"));
+        QVERIFY(!store->save(QStringLiteral("1//rt"), QStringLiteral("id"), QStringLiteral("church@example.org")));
         secrets.callers.clear();
         GoogleAuth auth(store, m_network, {});
 
@@ -345,6 +417,56 @@ private Q_SLOTS:
         QCOMPARE(answeredOn, QList<QThread*>(3, QThread::currentThread()));
         QVERIFY(secrets.callers.size() >= 5);
         QVERIFY(!secrets.callers.contains(QThread::currentThread()));
+    }
+
+    // The program ends while the keyring still keeps a call waiting: the
+    // worker keeps what it uses until the call is over, and nobody is
+    // answered any more.
+    void endingWhileTheKeyringIsSlowLeavesTheWorkerItsStore_data()
+    {
+        QTest::addColumn<QString>("call");
+        for (const char* call : {"status", "sign-out", "access token", "sign-in"})
+            QTest::newRow(call) << QString::fromLatin1(call);
+    }
+
+    void endingWhileTheKeyringIsSlowLeavesTheWorkerItsStore()
+    {
+        QFETCH(QString, call);
+        const auto record = std::make_shared<HeldCredentialStore::Record>();
+        const auto answered = std::make_shared<std::atomic<bool>>(false);
+        // Whatever fails, the worker is let go: the rows after this one need it.
+        const auto letGo = qScopeGuard([record] { record->open(); });
+        {
+            // What the program's end destroys together: the store, the network and the sign-in.
+            auto store = std::make_shared<HeldCredentialStore>(record);
+            auto network = std::make_unique<QNetworkAccessManager>();
+            auto auth =
+                std::make_unique<GoogleAuth>(store, *network,
+                                             endpointsWithToken(m_google->url(QStringLiteral("/token")),
+                                                                GoogleHosts::google().including(m_google->url())));
+            if (call == QLatin1String("status")) {
+                auth->status([answered](BackupAccount::Status) { *answered = true; });
+            } else if (call == QLatin1String("sign-out")) {
+                auth->signOut([answered] { *answered = true; });
+            } else if (call == QLatin1String("access token")) {
+                auth->accessToken([answered](DriveResult<QString>) { *answered = true; });
+            } else {
+                // The store is first reached to keep the new sign-in.
+                auth->openBrowser = m_auth->openBrowser;
+                comeBackWith("code=c");
+                auth->signIn(QStringLiteral("id"), [answered](DriveResult<QString>) { *answered = true; });
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(record->entered, 30000);
+            auth.reset();
+            network.reset();
+            store.reset();
+        }
+        QVERIFY(!record->destroyed);
+        record->open();
+        QTRY_VERIFY_WITH_TIMEOUT(record->destroyed, 30000);
+        QVERIFY(!record->destroyedWithACallInside);
+        QCoreApplication::processEvents();
+        QVERIFY(!*answered);
     }
 
     void failures_data()
@@ -433,7 +555,7 @@ private Q_SLOTS:
         SlowHttpServer token;
         QVERIFY(token.listening);
         token.status = status;
-        GoogleAuth auth(*m_store, m_network,
+        GoogleAuth auth(m_store, m_network,
                         endpointsWithToken(token.url(QStringLiteral("/token")),
                                            GoogleHosts::google().including(m_google->url()).including(token.url())));
         const DriveResult<QString> result = signInWith(auth);
@@ -467,7 +589,7 @@ private Q_SLOTS:
             return FakeResponse::redirect(elsewhere.url(QStringLiteral("/token")), 307);
         };
         GoogleAuth auth(
-            *m_store, m_network,
+            m_store, m_network,
             endpointsWithToken(m_google->url(QStringLiteral("/token")),
                                widened ? GoogleHosts::google().including(m_google->url()) : GoogleHosts::google()));
         const DriveResult<QString> result = signInWith(auth);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vesperon::test {
@@ -22,7 +23,12 @@ public:
         bool animated = false;
     };
 
-    void apply(const OutputState& state, bool animated) override { applied.append({state, animated}); }
+    void apply(const OutputState& state, bool animated) override
+    {
+        applied.append({state, animated});
+        if (onApply)
+            onApply(state);
+    }
     void operatorTakesOver() override { ++takeOvers; }
     void setCrossfadeDuration(double seconds) override { crossfadeSeconds.append(seconds); }
     void setTheme(const SlideTheme& theme) override { themes.append(theme); }
@@ -31,6 +37,8 @@ public:
     const OutputState& last() const { return applied.last().state; }
 
     QList<Applied> applied;
+    // Called with each picture as it is taken, as an output that answers at once would.
+    std::function<void(const OutputState& state)> onApply;
     // How often the pictures were said to be the operator's.
     int takeOvers = 0;
     QList<double> crossfadeSeconds;

@@ -246,13 +246,46 @@ private slots:
         QCOMPARE(selfTold, 1);
     }
 
+    // An output that cannot show a slide whole says so as it takes the
+    // picture: the operator's line stands while that slide is on air (black
+    // and a notice still go out), observers hear of it with the state, and it
+    // goes once a picture is shown whole again.
+    void aPictureTheOutputsCannotShowWholeIsReported()
+    {
+        PortRig rig;
+        const QString message = QStringLiteral("슬라이드가 너무 커서 일부만 나갑니다.");
+        rig.picture->onApply = [&rig, message](const OutputState& state) {
+            rig.picture->onPictureRefused(state.slide && state.slide->uuid == QStringLiteral("s2") ? message
+                                                                                                   : QString());
+        };
+        QStringList heard;
+        QObject::connect(rig.live.get(), &LiveController::stateChanged, rig.live.get(),
+                         [&heard, &rig] { heard.append(rig.live->pictureRefusal()); });
+
+        rig.live->goLive(1);
+        QVERIFY(rig.live->pictureRefusal().isEmpty());
+        rig.live->goLive(2);
+        QCOMPARE(rig.live->pictureRefusal(), message);
+        QCOMPARE(heard.last(), message);
+        rig.live->toggleBlack();
+        QVERIFY(rig.picture->last().isBlack);
+        QCOMPARE(rig.picture->last().slide->uuid, QStringLiteral("s2"));
+        QCOMPARE(rig.live->pictureRefusal(), message);
+        rig.live->toggleBlack();
+        rig.live->goLive(3);
+        QVERIFY(rig.live->pictureRefusal().isEmpty());
+        QVERIFY(heard.last().isEmpty());
+    }
+
     // The ports are shared and may outlive the controller: it must take back
     // every callback it installed, or a late one would reach freed memory.
     void controllerGoingAwayUnhooksEveryPort()
     {
         PortRig rig;
         QVERIFY(rig.displays->onWindowClosed && rig.transport->onCaptureEnded && rig.feeds->onNDIFailed);
+        QVERIFY(rig.picture->onPictureRefused);
         rig.live.reset();
+        QVERIFY(!rig.picture->onPictureRefused);
         QVERIFY(!rig.displays->onMainThreadRecovered);
         QVERIFY(!rig.displays->onRequestStop);
         QVERIFY(!rig.displays->onWindowClosed);

@@ -23,6 +23,8 @@ public:
     explicit Controller(const QString& path) { m_socket.connectToServer(path); }
 
     bool isConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
+    // Closes this end once what was sent is written, as a program that ends does.
+    void leave() { m_socket.disconnectFromServer(); }
     bool waitForDisconnected()
     {
         return QTest::qWaitFor([this] { return m_socket.state() == QLocalSocket::UnconnectedState; }, 5000);

@@ -5,11 +5,14 @@
 
 #include <OutputHost/OutputHostClient.h>
 
+#include <OutputHost/CommandAssembler.h>
+
 #include <LiveKit/LiveController.h>
 #include <MediaKit/MediaBin/MediaItem.h>
 #include <OutputKit/Capture/WindowCapture.h>
 #include <OutputKit/WebPages/WebPageSnapshots.h>
 #include <Platform/Desktop/DesktopWindows.h>
+#include <Support/SongFixtures.h>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -84,11 +87,13 @@ private:
             return;
         m_reader.append(peer->readAll());
         while (const std::optional<QByteArray> frame = m_reader.next())
-            received.append(decodeCommand(*frame));
+            if (std::optional<Command> command = m_commands.take(*frame))
+                received.append(std::move(*command));
     }
 
     QLocalServer m_server;
     FrameReader m_reader{maxCommandFrame};
+    CommandAssembler m_commands;
     bool m_reading = true;
 };
 
@@ -121,6 +126,19 @@ OutputState stateWithCaption(const QString& caption)
     OutputState state;
     state.liveCaption = caption;
     return state;
+}
+
+// Equal field by field; the slides, the host's own objects, by their content.
+bool sameState(const OutputState& arrived, const OutputState& sent)
+{
+    const auto sameSlide = [](const std::shared_ptr<const Slide>& a, const std::shared_ptr<const Slide>& b) {
+        return a == b || (a && b && *a == *b);
+    };
+    OutputState withoutSlides = arrived;
+    OutputState sentWithoutSlides = sent;
+    withoutSlides.slide = withoutSlides.nextSlide = sentWithoutSlides.slide = sentWithoutSlides.nextSlide = nullptr;
+    return sameSlide(arrived.slide, sent.slide) && sameSlide(arrived.nextSlide, sent.nextSlide) &&
+           withoutSlides == sentWithoutSlides;
 }
 
 OutputConfiguration configurationOf(quint32 displayID, OutputRole role = OutputRole::audience)
@@ -998,6 +1016,115 @@ private slots:
         }
         QCOMPARE(windows, (std::set<quint32>{1}));
         QCOMPARE(client.unsentBytes(), qint64(0));
+    }
+
+    // A slide as large as a song file may hold is put on air: the host gets
+    // it whole, and black, clear and a notice made while it is on air reach
+    // the host after it, each in turn.
+    void aCrowdedSlideReachesTheHostWholeAndWhatFollowsInOrder()
+    {
+        OutputHostClient client;
+        QStringList refusals;
+        client.onPictureRefused = [&refusals](const QString& message) { refusals.append(message); };
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+
+        OutputState live;
+        live.slide = test::crowdedSlide(60000);
+        live.nextSlide = test::crowdedSlide(2, QStringLiteral("after"));
+        OutputState black = live;
+        black.isBlack = true;
+        OutputState clear = live;
+        clear.isCleared = true;
+        OutputState notice = clear;
+        notice.message.text = QStringLiteral("주차장 차량 12가 3456");
+        notice.message.isVisible = true;
+        const QList<OutputState> sequence{live, black, clear, notice};
+        for (qsizetype index = 0; index < sequence.size(); ++index) {
+            client.apply(sequence[index], index == 0);
+            // Generous: a sanitised build on a loaded machine moves such a slide slowly.
+            QTRY_VERIFY_WITH_TIMEOUT(host->all<ApplyCommand>().size() == index + 1, 300000);
+        }
+        const QList<ApplyCommand> applies = host->all<ApplyCommand>();
+        for (qsizetype index = 0; index < sequence.size(); ++index) {
+            QVERIFY2(sameState(applies[index].state, sequence[index]), qPrintable(QString::number(index)));
+            QCOMPARE(applies[index].serial, quint64(index + 1));
+        }
+        QVERIFY(applies[0].animated);
+        QVERIFY(refusals.isEmpty());
+        QVERIFY(client.pictureRefusal().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(client.unsentBytes(), qint64(0), 60000);
+    }
+
+    // What cannot cross whole is never dropped without a word: a slide
+    // beyond the wire's bound crosses cut, and a picture that cannot cross
+    // at all leaves the host as it was; the operator is told either way,
+    // every later picture still crosses, and the line goes once one crosses whole.
+    void aPictureThatCannotCrossWholeIsToldToTheOperator_data()
+    {
+        QTest::addColumn<bool>("slideBeyondTheBound");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("slide beyond the bound") << true << OutputHostClient::slideCutMessage();
+        QTest::newRow("caption beyond the bound") << false << OutputHostClient::pictureUnsentMessage();
+    }
+    void aPictureThatCannotCrossWholeIsToldToTheOperator()
+    {
+        QFETCH(bool, slideBeyondTheBound);
+        QFETCH(QString, told);
+        OutputHostClient client;
+        QStringList refusals;
+        client.onPictureRefused = [&refusals](const QString& message) { refusals.append(message); };
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+
+        OutputState wrong;
+        if (slideBeyondTheBound) {
+            const SlidePtr slide = test::slideWith(
+                {SlideElement(test::textBox(
+                    {StyledRun{QStringLiteral("큰 슬라이드"), test::textStyle(QStringLiteral("Noto Sans CJK KR"))}}))},
+                RVColor::black, std::nullopt, QStringLiteral("huge"));
+            // Three bytes a character: beyond the bound in UTF-8.
+            slide->notes = QString(maxSlideBytes / 3 + 1024, QChar(u'가'));
+            wrong.slide = slide;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("slide huge takes .* beyond")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("slide huge takes .* beyond")));
+        } else {
+            wrong.liveCaption = QString(maxTextBytes, QChar(u'말'));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not send apply")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not send apply")));
+        }
+        client.apply(wrong, true);
+        QCOMPARE(refusals, QStringList{told});
+        QCOMPARE(client.pictureRefusal(), told);
+        OutputState black = wrong;
+        black.isBlack = true;
+        client.apply(black, false);
+        const quint32 ping = client.ping();
+        QTRY_VERIFY_WITH_TIMEOUT(!host->all<PingCommand>().isEmpty() && host->all<PingCommand>().last().serial == ping,
+                                 60000);
+        // Said once while it lasts.
+        QCOMPARE(refusals, QStringList{told});
+        const QList<ApplyCommand> applies = host->all<ApplyCommand>();
+        if (slideBeyondTheBound) {
+            QCOMPARE(applies.size(), 2);
+            for (const ApplyCommand& apply : applies) {
+                QCOMPARE(apply.state.slide->uuid, QStringLiteral("huge"));
+                QCOMPARE(apply.state.slide->combinedText(), QStringLiteral("큰 슬라이드"));
+                QVERIFY(apply.state.slide->notes.isEmpty());
+            }
+            QVERIFY(!applies[0].state.isBlack);
+            QVERIFY(applies[1].state.isBlack);
+        } else {
+            QVERIFY(applies.isEmpty());
+        }
+
+        OutputState whole = stateWithCaption(QStringLiteral("말씀"));
+        whole.isBlack = true;
+        client.apply(whole, false);
+        QCOMPARE(refusals, (QStringList{told, QString()}));
+        QVERIFY(client.pictureRefusal().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !host->all<ApplyCommand>().isEmpty() && host->all<ApplyCommand>().last().state == whole, 60000);
     }
 
     void hostThatBreaksTheProtocolIsDropped_data()

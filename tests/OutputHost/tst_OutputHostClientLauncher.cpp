@@ -5,10 +5,12 @@
 // test program itself in a fake-host mode (see fakeHostMain), so that a hung
 // or killed host is a real process.
 
+#include <OutputHost/CommandAssembler.h>
 #include <OutputHost/OutputHostClient.h>
 #include <OutputHost/OutputHostLauncher.h>
 #include <Platform/Log/FailureNotices.h>
 #include <Platform/Processes/PeerProcess.h>
+#include <Support/SongFixtures.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,10 +66,14 @@ int fakeHostMain(int argc, char* argv[])
     QObject::connect(&server, &QLocalServer::newConnection, &app, [&] {
         QLocalSocket* peer = server.nextPendingConnection();
         auto reader = std::make_shared<FrameReader>(maxCommandFrame);
-        QObject::connect(peer, &QLocalSocket::readyRead, peer, [&, peer, reader] {
+        auto commands = std::make_shared<CommandAssembler>();
+        QObject::connect(peer, &QLocalSocket::readyRead, peer, [&, peer, reader, commands] {
             reader->append(peer->readAll());
             while (const std::optional<QByteArray> frame = reader->next()) {
-                const Command command = decodeCommand(*frame);
+                const std::optional<Command> taken = commands->take(*frame);
+                if (!taken)
+                    continue;
+                const Command& command = *taken;
                 QByteArray line = QByteArray::number(QCoreApplication::applicationPid()) + ' ' + name(command);
                 if (const auto* apply = std::get_if<ApplyCommand>(&command))
                     line += apply->animated ? " animated" : " still";
@@ -134,6 +140,7 @@ qint64 sessionOf(qint64 pid)
 struct InProcessHost {
     QLocalServer server;
     int pings = 0;
+    int pictures = 0;
     std::function<bool(int ping, QLocalSocket* peer, const QByteArray& pong)> answer;
 
     bool listen(const QString& path)
@@ -141,10 +148,16 @@ struct InProcessHost {
         QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
             QLocalSocket* peer = server.nextPendingConnection();
             auto reader = std::make_shared<FrameReader>(maxCommandFrame);
-            QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer, reader] {
+            auto commands = std::make_shared<CommandAssembler>();
+            QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer, reader, commands] {
                 reader->append(peer->readAll());
                 while (const std::optional<QByteArray> frame = reader->next()) {
-                    const Command command = decodeCommand(*frame);
+                    const std::optional<Command> taken = commands->take(*frame);
+                    if (!taken)
+                        continue;
+                    const Command& command = *taken;
+                    if (std::holds_alternative<ApplyCommand>(command))
+                        ++pictures;
                     if (std::holds_alternative<HelloCommand>(command))
                         peer->write(encode(WelcomeEvent{version, 777, true}));
                     const auto* ping = std::get_if<PingCommand>(&command);
@@ -316,6 +329,48 @@ private slots:
         QVERIFY(answering.joinable());
         answering.join();
         QCOMPARE(written, ssize_t(encode(PongEvent{0}).size()));
+    }
+
+    // A host answers a ping once it has read the pictures sent before it: a
+    // slide as large as a song file takes it seconds. It is given that time
+    // for the picture's bytes, and kept, not taken for hung.
+    void aHostReadingALargePictureIsNotTakenForHung()
+    {
+        const QString path = nextPath();
+        InProcessHost host;
+        bool answeredLate = false;
+        host.answer = [&host, &answeredLate](int, QLocalSocket* peer, const QByteArray& pong) {
+            if (host.pictures == 0 || answeredLate)
+                return false;
+            answeredLate = true;
+            // Far beyond answerMs, well within the time given for the picture.
+            QTimer::singleShot(2000, peer, [peer, pong] { peer->write(pong); });
+            return true;
+        };
+        QVERIFY(host.listen(path));
+        OutputHostClient client;
+        OutputHostLauncher::Options options = adoptingOptions(path);
+        options.answerMs = 300;
+        OutputHostLauncher launcher(client, options);
+        QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+        QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
+        launcher.start();
+        QTRY_COMPARE(connected.size(), 1);
+
+        OutputState crowded;
+        crowded.slide = test::crowdedSlide(60000);
+        // The operator's own picture, in place of the one the host kept.
+        client.operatorTakesOver();
+        client.apply(crowded, true);
+        QVERIFY(client.unreadPictureBytes() > 8 * 1024 * 1024);
+        QTRY_VERIFY_WITH_TIMEOUT(answeredLate, 60000);
+        const int answered = host.pings;
+        QTRY_VERIFY_WITH_TIMEOUT(host.pings >= answered + 3, 60000);
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(connected.size(), 1);
+        QVERIFY(launcher.isConnected());
+        // Answered, the picture no longer counts.
+        QCOMPARE(client.unreadPictureBytes(), qint64(0));
     }
 
     void startsAHostInASessionOfItsOwnAndEndsItWithTheProgram()

@@ -3,12 +3,16 @@
 // program, and against anything that says hello over and over; the second
 // waits without killing, replacing or starting a host, and takes the host as
 // it is once the first has gone. A program that fell silent gives way, and
-// its quit leaves the host to the program that took it.
+// its quit leaves the host to the program that took it. A host whose slide
+// never finishes drawing is replaced like a host that hung.
 #include "ControllerSocket.h"
 
 #include <OutputHost/OutputHostClient.h>
 #include <OutputHost/OutputHostLauncher.h>
 #include <Platform/Processes/PeerProcess.h>
+#include <SongKit/Model/Picture.h>
+
+#include <Support/SongFixtures.h>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -16,6 +20,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace vesperon;
 using namespace vesperon::OutputHostProtocol;
@@ -29,6 +35,7 @@ private slots:
     void cleanup();
     void anotherProgramNeverTakesALiveProgramsHost();
     void aProgramThatFellSilentGivesWayAndLeavesTheHostRunning();
+    void aHostStuckDrawingIsReplaced();
 
 private:
     QString socket() const { return m_dir->filePath(QStringLiteral("output-host")); }
@@ -170,6 +177,46 @@ void TestOutputHostControllers::aProgramThatFellSilentGivesWayAndLeavesTheHostRu
     // The host was this process's child: its process object reaps it and goes.
     QTRY_VERIFY(!PeerProcess::exists(host));
     QTest::qWait(50);
+}
+
+void TestOutputHostControllers::aHostStuckDrawingIsReplaced()
+{
+    // A picture whose file never answers (a named pipe nobody writes to):
+    // the host's drawing thread waits on it for good, its own thread runs on.
+    const QString pipe = m_dir->filePath(QStringLiteral("stalled.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    OutputHostClient client;
+    OutputHostLauncher launcher(client, realHost());
+    QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
+    QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
+    launcher.start();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 30000);
+    const qint64 stuck = connected.first().at(0).toLongLong();
+    m_hosts.append(stuck);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.availableScreens().isEmpty(), 20000);
+
+    OutputConfiguration audience;
+    audience.displayID = client.availableScreens().first().id;
+    client.configure(audience);
+    OutputState state;
+    state.slide = test::slideWith({SlideElement(std::make_shared<Picture>(
+        QStringLiteral("P"), RVRect3D{0, 0, 0, 1920, 1080}, QUrl::fromLocalFile(pipe), MediaCue::Fit::fill, 1))});
+    client.apply(state, false);
+
+    // Silent once the slide has taken longer than a slow one may, then
+    // killed and replaced as a host that stopped answering.
+    QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 90000);
+    const qint64 replacement = connected.at(1).at(0).toLongLong();
+    m_hosts.append(replacement);
+    QVERIFY(replacement != stuck);
+    QCOMPARE(connected.at(1).at(1).toBool(), true);
+    QCOMPARE(launcher.killCount(), 1);
+    QVERIFY2(lost.first().first().toString().contains(QStringLiteral("did not answer")),
+             qPrintable(lost.first().first().toString()));
+    QTRY_VERIFY(PeerProcess::hasEnded(stuck));
+
+    launcher.quit();
+    QTRY_VERIFY(PeerProcess::hasEnded(replacement));
 }
 
 QTEST_MAIN(TestOutputHostControllers)

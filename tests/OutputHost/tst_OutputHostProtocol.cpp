@@ -3,6 +3,7 @@
 // included, and a peer's malformed frame is refused with the reason before
 // anything is read past its end, taken for another message or allocated
 // from a length that was never checked.
+#include <OutputHost/CommandAssembler.h>
 #include <OutputHost/OutputHostProtocol.h>
 #include <OutputHost/OutputWire.h>
 
@@ -221,6 +222,37 @@ bool sameState(const OutputState& a, const OutputState& b)
     withoutSlides.slide = withoutSlides.nextSlide = nullptr;
     otherWithoutSlides.slide = otherWithoutSlides.nextSlide = nullptr;
     return withoutSlides == otherWithoutSlides;
+}
+
+// The stream's frames, each without its length.
+QList<QByteArray> framesIn(const QByteArray& stream)
+{
+    FrameReader reader(maxCommandFrame);
+    reader.append(stream);
+    QList<QByteArray> frames;
+    while (const std::optional<QByteArray> frame = reader.next())
+        frames.append(*frame);
+    return frames;
+}
+
+// The commands the host takes from the stream, in order.
+QList<Command> commandsIn(const QByteArray& stream)
+{
+    CommandAssembler assembler;
+    QList<Command> commands;
+    for (const QByteArray& frame : framesIn(stream))
+        if (std::optional<Command> command = assembler.take(frame))
+            commands.append(std::move(*command));
+    if (assembler.isAssembling())
+        qFatal("the stream ends inside a picture's parts");
+    return commands;
+}
+
+// An ApplyPart frame as any peer may write it, sizes unchecked.
+QByteArray partFrame(quint32 total, quint32 offset, const QByteArray& bytes)
+{
+    const QByteArray fields = be32(total) + be32(offset) + be32(quint32(bytes.size())) + bytes;
+    return be32(quint32(1 + fields.size())) + body(Type::applyPart, fields);
 }
 
 bool sameCommand(const Command& a, const Command& b)
@@ -502,6 +534,124 @@ private slots:
         QCOMPARE(decoded.state.slide->backgroundColor, RVColor::black);
         QCOMPARE(decoded.state.slide->combinedText(), QStringLiteral("살아 계신 주"));
         QVERIFY(decoded.state.isCleared);
+    }
+
+    // A slide as large as a song file may hold crosses whole, in parts no
+    // larger than a part, and what follows it arrives after it, in order.
+    void aCrowdedSlideCrossesInPartsAndArrivesWhole()
+    {
+        const SlidePtr crowded = test::crowdedSlide(60000);
+        const qsizetype stored = SongCodec::encode(*crowded).size();
+        // Beyond a part many times over, and beyond the 8 MB a slide once had.
+        QVERIFY2(stored > 8 * 1024 * 1024, qPrintable(QString::number(stored)));
+        QVERIFY(stored <= maxSlideBytes);
+        OutputState state = fullState();
+        state.slide = crowded;
+        state.isBlack = false;
+        state.isCleared = false;
+        QStringList cut{QStringLiteral("not told")};
+        const QByteArray picture = encode(ApplyCommand{7, state, true}, &cut);
+        QVERIFY(cut.isEmpty());
+
+        const QList<QByteArray> frames = framesIn(picture);
+        QVERIFY(frames.size() > stored / maxPartBytes);
+        for (const QByteArray& frame : frames) {
+            QCOMPARE(quint8(frame.front()), quint8(Type::applyPart));
+            QVERIFY(frame.size() <= maxPartFrame);
+        }
+
+        OutputState black = state;
+        black.isBlack = true;
+        const QList<Command> commands =
+            commandsIn(picture + encode(ApplyCommand{8, black, false}) + encode(PingCommand{3}));
+        QCOMPARE(commands.size(), 3);
+        const auto& whole = std::get<ApplyCommand>(commands[0]);
+        QCOMPARE(whole.serial, quint64(7));
+        QVERIFY(whole.animated);
+        QVERIFY(whole.state.slide != crowded);
+        QVERIFY(*whole.state.slide == *crowded);
+        QVERIFY(sameState(whole.state, state));
+        const auto& after = std::get<ApplyCommand>(commands[1]);
+        QCOMPARE(after.serial, quint64(8));
+        QVERIFY(*after.state.slide == *crowded);
+        QVERIFY(sameState(after.state, black));
+        QCOMPARE(std::get<PingCommand>(commands[2]).serial, 3u);
+    }
+
+    // A state that keeps its slides (black, a notice) is read without reading
+    // them again: the host keeps the slides it read last, by their stored
+    // form, and a slide of other content, the same uuid or not, is read anew.
+    void aSlideSentAgainIsReadOnce()
+    {
+        const auto read = [](const OutputState& state) {
+            return std::get<ApplyCommand>(decodeCommand(withoutLength(encode(ApplyCommand{1, state, false})))).state;
+        };
+        OutputState first;
+        first.slide = lyricSlide(QStringLiteral("A"), QStringLiteral("첫째"));
+        first.nextSlide = lyricSlide(QStringLiteral("B"), QStringLiteral("둘째"));
+        const OutputState shown = read(first);
+        OutputState black = first;
+        black.isBlack = true;
+        const OutputState shownBlack = read(black);
+        QVERIFY(shownBlack.isBlack);
+        QCOMPARE(shownBlack.slide, shown.slide);
+        QCOMPARE(shownBlack.nextSlide, shown.nextSlide);
+
+        OutputState advanced;
+        advanced.slide = first.nextSlide;
+        advanced.nextSlide = lyricSlide(QStringLiteral("C"), QStringLiteral("셋째"));
+        const OutputState shownAdvanced = read(advanced);
+        QCOMPARE(shownAdvanced.slide, shown.nextSlide);
+        QCOMPARE(shownAdvanced.nextSlide->combinedText(), QStringLiteral("셋째"));
+
+        OutputState edited;
+        edited.slide = lyricSlide(QStringLiteral("B"), QStringLiteral("고친 둘째"));
+        edited.nextSlide = advanced.nextSlide;
+        const OutputState shownEdited = read(edited);
+        QVERIFY(shownEdited.slide != shownAdvanced.slide);
+        QCOMPARE(shownEdited.slide->combinedText(), QStringLiteral("고친 둘째"));
+        QCOMPARE(shownEdited.nextSlide, shownAdvanced.nextSlide);
+    }
+
+    // A slide beyond what a slide may take on the wire still reaches the
+    // outputs with the rest of the state: what the audience can best do
+    // without is left out, and the sender learns which slide it was.
+    void aSlideBeyondTheBoundCrossesCut_data()
+    {
+        QTest::addColumn<bool>("hugeNotes");
+        QTest::addColumn<int>("elements");
+        QTest::newRow("notes: without them, with its words") << true << 1;
+        QTest::newRow("label: without anything but its background") << false << 0;
+    }
+    void aSlideBeyondTheBoundCrossesCut()
+    {
+        QFETCH(bool, hugeNotes);
+        QFETCH(int, elements);
+        // Three bytes a character: beyond the bound in UTF-8.
+        const QString huge(maxSlideBytes / 3 + 1024, QChar(u'가'));
+        const SlidePtr slide = lyricSlide(QStringLiteral("huge"), QStringLiteral("내 영혼이 은총 입어"));
+        (hugeNotes ? slide->notes : slide->label) = huge;
+        OutputState state = fullState();
+        state.slide = slide;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("slide huge takes .* beyond")));
+        QStringList cut;
+        const QList<Command> commands = commandsIn(encode(ApplyCommand{9, state, false}, &cut));
+        QCOMPARE(cut, QStringList{QStringLiteral("huge")});
+
+        QCOMPARE(commands.size(), 1);
+        const OutputState& arrived = std::get<ApplyCommand>(commands[0]).state;
+        QCOMPARE(arrived.slide->uuid, QStringLiteral("huge"));
+        QVERIFY(arrived.slide->notes.isEmpty());
+        QVERIFY(arrived.slide->label.isEmpty());
+        QCOMPARE(arrived.slide->elements.size(), qsizetype(elements));
+        if (elements > 0)
+            QCOMPARE(arrived.slide->combinedText(), QStringLiteral("내 영혼이 은총 입어"));
+        QCOMPARE(arrived.slide->backgroundColor, slide->backgroundColor);
+        QCOMPARE(arrived.slide->background, slide->background);
+        // Everything else as it was.
+        OutputState rest = state;
+        rest.slide = arrived.slide;
+        QVERIFY(sameState(arrived, rest));
     }
 
     // The clock draws a frozen remainder that is not a number as 0:00, so it crosses as 0.
@@ -931,6 +1081,106 @@ private slots:
         QVERIFY(std::holds_alternative<RemoveAllOutputsCommand>(commands[2]));
         QCOMPARE(std::get<PingCommand>(commands[3]).serial, 2u);
         QCOMPARE(reader.pending(), qsizetype(0));
+    }
+
+    // Parts that are not the program's one unbroken run are refused at the
+    // first wrong frame, and nothing of them is applied or kept: no command
+    // comes out, and what the host holds never exceeds the total the first
+    // part named.
+    void brokenPartsAreRefusedWithNothingHeld_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("frames");
+        QTest::addColumn<ProtocolError::Kind>("kind");
+        const quint32 total = quint32(2 * maxPartBytes + 100);
+        const QByteArray full(maxPartBytes, '\x11');
+        const QByteArray start = partFrame(total, 0, char(quint8(Type::apply)) + full.left(maxPartBytes - 1));
+        const QByteArray second = partFrame(total, quint32(maxPartBytes), full);
+        const QByteArray ping = encode(PingCommand{1});
+        using Kind = ProtocolError::Kind;
+
+        QTest::newRow("a part without the first") << QList<QByteArray>{second} << Kind::badValue;
+        QTest::newRow("a part skipped") << QList<QByteArray>{start, partFrame(total, total - 100, full.left(100))}
+                                        << Kind::badValue;
+        QTest::newRow("the first part twice") << QList<QByteArray>{start, start} << Kind::badValue;
+        QTest::newRow("another total midway")
+            << QList<QByteArray>{start, partFrame(total + 1, quint32(maxPartBytes), full)} << Kind::badValue;
+        QTest::newRow("a command between the parts") << QList<QByteArray>{start, ping} << Kind::badValue;
+        QTest::newRow("a hello between the parts")
+            << QList<QByteArray>{start, encode(HelloCommand{version, 4242})} << Kind::badValue;
+        QTest::newRow("a part beyond the total")
+            << QList<QByteArray>{start, second, partFrame(total, quint32(2 * maxPartBytes), full.left(101))}
+            << Kind::badValue;
+        QTest::newRow("a total beyond any picture")
+            << QList<QByteArray>{partFrame(quint32(maxApplyBytes + 1), 0, full)} << Kind::badValue;
+        QTest::newRow("a total of 4 GB") << QList<QByteArray>{partFrame(0xffffffff, 0, full)} << Kind::badValue;
+        QTest::newRow("parts of what fits one frame")
+            << QList<QByteArray>{partFrame(quint32(maxPartBytes), 0, full)} << Kind::badValue;
+        QTest::newRow("an empty part") << QList<QByteArray>{start, partFrame(total, quint32(maxPartBytes), {})}
+                                       << Kind::badValue;
+        QTest::newRow("a part above a part's size")
+            << QList<QByteArray>{partFrame(total, 0, char(quint8(Type::apply)) + full)} << Kind::badValue;
+        QTest::newRow("a part longer than its frame")
+            << QList<QByteArray>{be32(13) + body(Type::applyPart, be32(total) + be32(0) + be32(1000))}
+            << Kind::wrongLength;
+        const QByteArray trailing = body(Type::applyPart, be32(total) + be32(0) + be32(4) + "abcd" + '\0');
+        QTest::newRow("a part with a byte after it")
+            << QList<QByteArray>{be32(quint32(trailing.size())) + trailing} << Kind::wrongLength;
+        const QByteArray seek = char(quint8(Type::seek)) + QByteArray(maxPartBytes, '\0');
+        QTest::newRow("parts of another command")
+            << QList<QByteArray>{partFrame(quint32(seek.size()), 0, seek.left(maxPartBytes)),
+                                 partFrame(quint32(seek.size()), quint32(maxPartBytes), seek.mid(maxPartBytes))}
+            << Kind::badValue;
+        const QByteArray garbage = char(quint8(Type::apply)) + QByteArray(maxPartBytes, '\x7f');
+        QTest::newRow("parts of a picture that does not read")
+            << QList<QByteArray>{partFrame(quint32(garbage.size()), 0, garbage.left(maxPartBytes)),
+                                 partFrame(quint32(garbage.size()), quint32(maxPartBytes), garbage.mid(maxPartBytes))}
+            << Kind::badValue;
+    }
+    void brokenPartsAreRefusedWithNothingHeld()
+    {
+        QFETCH(QList<QByteArray>, frames);
+        QFETCH(ProtocolError::Kind, kind);
+        CommandAssembler assembler;
+        qsizetype named = 0;
+        for (qsizetype index = 0; index < frames.size(); ++index) {
+            const QByteArray frame = withoutLength(frames[index]);
+            try {
+                const std::optional<Command> command = assembler.take(frame);
+                QVERIFY2(!command, "a command came out of broken parts");
+                QVERIFY(assembler.isAssembling());
+                if (named == 0)
+                    named = qFromBigEndian<quint32>(frame.constData() + 1);
+                QVERIFY(assembler.heldBytes() <= named);
+            } catch (const ProtocolError& error) {
+                QCOMPARE(index, frames.size() - 1);
+                QCOMPARE(error.kind(), kind);
+                QVERIFY(!error.detail().isEmpty());
+                QVERIFY(!assembler.isAssembling());
+                QCOMPARE(assembler.heldBytes(), qsizetype(0));
+                // The next picture in parts starts afresh.
+                OutputState state;
+                state.slide = lyricSlide(QStringLiteral("next"), QString(2000000, QChar(u'나')));
+                const QByteArray picture = encode(ApplyCommand{1, state, false});
+                QVERIFY(framesIn(picture).size() > 1);
+                std::optional<Command> taken;
+                for (const QByteArray& part : framesIn(picture))
+                    taken = assembler.take(part);
+                QVERIFY(taken && std::get<ApplyCommand>(*taken).state.slide->uuid == QStringLiteral("next"));
+                return;
+            }
+        }
+        QFAIL("every frame was taken");
+    }
+
+    // A part is no command of its own: read as one, it is refused.
+    void aPartIsNoCommand()
+    {
+        try {
+            decodeCommand(withoutLength(partFrame(quint32(maxPartBytes + 1), 0, QByteArray(1, '\x02'))));
+            QFAIL("decoded");
+        } catch (const ProtocolError& error) {
+            QCOMPARE(error.kind(), ProtocolError::Kind::unknownMessage);
+        }
     }
 
     // A length above the direction's limit is refused as soon as its four

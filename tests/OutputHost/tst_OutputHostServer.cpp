@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 
@@ -164,6 +165,8 @@ struct Host {
     // The capture the outputs show and the web page's snapshots; none when null.
     WindowCapture* capture = nullptr;
     WebPageSnapshots* snapshots = nullptr;
+    // How long the slide being drawn has taken; none: no slides drawn.
+    std::function<std::chrono::milliseconds()> drawingFor;
     std::unique_ptr<OutputHostServer> server;
 
     QString path() const { return dir.filePath(QStringLiteral("output-host")); }
@@ -193,6 +196,7 @@ struct Host {
         windows.openOutputs = openOutputs;
         windows.capture = capture;
         windows.webPageSnapshots = snapshots;
+        windows.drawingFor = drawingFor;
         server = std::make_unique<OutputHostServer>(LiveOutputs::of(ports), windows, options);
         return server->listen() == OutputHostServer::ListenResult::listening;
     }
@@ -239,6 +243,7 @@ private slots:
     void callbacksComeBackAsEvents();
     void startingNDIIsAnswered();
     void pongFollowsEveryEarlierCommand();
+    void pingsGoUnansweredWhileASlideIsStuckDrawing();
     void statusIsSentOnChangeOnly();
     void aSecondControllerIsRefusedWhileTheFirstSpeaks();
     void aNewControllerIsTakenOnceTheOldIsGone_data();
@@ -249,6 +254,8 @@ private slots:
     void unchangedSettingsAreNotAppliedAgain();
     void badFrameEndsTheConnectionButNotTheHost_data();
     void badFrameEndsTheConnectionButNotTheHost();
+    void aCrowdedSlideReachesThePortsWholeAndWhatFollowsInOrder();
+    void aPictureCutShortIsNeverApplied();
     void otherVersionIsToldAndEnded();
     void hostEndsWhenLonely_data();
     void hostEndsWhenLonely();
@@ -439,6 +446,42 @@ void TestOutputHostServer::pongFollowsEveryEarlierCommand()
     QCOMPARE(host.ports->calls.size(), 51);
     QCOMPARE(host.ports->calls.at(49), QStringLiteral("apply S49 cut"));
     QCOMPARE(host.ports->calls.last(), QStringLiteral("seek 3"));
+}
+
+// A pong says the host can still draw: while a slide has been drawing past
+// the limit it is withheld, and the commands go on being applied.
+void TestOutputHostServer::pingsGoUnansweredWhileASlideIsStuckDrawing()
+{
+    Host host;
+    std::chrono::milliseconds drawing{0};
+    host.drawingFor = [&drawing] { return drawing; };
+    OutputHostServer::Options options;
+    options.drawingLimit = std::chrono::seconds(4);
+    QVERIFY(host.start(options));
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    const auto pong = [&](quint32 serial) {
+        return controller.waitFor<PongEvent>([serial](const PongEvent& e) { return e.serial == serial; }, 10000);
+    };
+
+    // Slow, but within the limit.
+    drawing = std::chrono::milliseconds(3999);
+    controller.send(PingCommand{101});
+    QVERIFY(pong(101));
+
+    drawing = std::chrono::seconds(4);
+    controller.send(PingCommand{102});
+    controller.send(SeekCommand{5});
+    QTRY_VERIFY_WITH_TIMEOUT(host.ports->calls.contains(QStringLiteral("seek 5")), 10000);
+
+    // Drawn at last: answered again; the ping made while it was stuck never is.
+    drawing = std::chrono::milliseconds(0);
+    controller.send(PingCommand{103});
+    QVERIFY(pong(103));
+    for (const Event& event : controller.takeEvents()) {
+        const auto* answer = std::get_if<PongEvent>(&event);
+        QVERIFY2(!answer || answer->serial != 102, "the ping made while the slide was stuck was answered");
+    }
 }
 
 void TestOutputHostServer::statusIsSentOnChangeOnly()
@@ -729,6 +772,12 @@ void TestOutputHostServer::badFrameEndsTheConnectionButNotTheHost_data()
     QTest::newRow("command before hello") << encode(SeekCommand{1}) << false;
     QTest::newRow("second hello") << encode(HelloCommand{OutputHostProtocol::version, 1}) << true;
     QTest::newRow("short field") << frame(QByteArray(1, char(Type::removeOutput)) + QByteArray(2, '\0')) << true;
+    const QByteArray part(maxPartBytes, '\x01');
+    const qsizetype total = 3 * maxPartBytes;
+    QTest::newRow("a picture's part without the first") << encodePart(total, maxPartBytes, part) << true;
+    QTest::newRow("a command between a picture's parts")
+        << encodePart(total, 0, part) + encode(SeekCommand{1}) + encodePart(total, maxPartBytes, part) << true;
+    QTest::newRow("a picture's part before hello") << encodePart(total, 0, part) << false;
 }
 
 void TestOutputHostServer::badFrameEndsTheConnectionButNotTheHost()
@@ -759,6 +808,93 @@ void TestOutputHostServer::badFrameEndsTheConnectionButNotTheHost()
     QCOMPARE(welcome->hasPicture, greetFirst);
     QVERIFY(next.sync());
     QVERIFY(finished.isEmpty());
+}
+
+// A slide as large as a song file may hold crosses in parts and reaches the
+// ports as it was sent; black, clear and a notice made while it is on air
+// follow it, in order.
+void TestOutputHostServer::aCrowdedSlideReachesThePortsWholeAndWhatFollowsInOrder()
+{
+    Host host;
+    QVERIFY(host.start());
+    QList<OutputState> shown;
+    host.ports->onApply = [&shown](const OutputState& state, bool) { shown.append(state); };
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+
+    const SlidePtr crowded = test::crowdedSlide(60000);
+    ApplyCommand live;
+    live.serial = 1;
+    live.state.slide = crowded;
+    live.state.nextSlide = test::crowdedSlide(2, QStringLiteral("after"));
+    ApplyCommand black = live;
+    black.serial = 2;
+    black.state.isBlack = true;
+    ApplyCommand clear = live;
+    clear.serial = 3;
+    clear.state.isCleared = true;
+    ApplyCommand notice = clear;
+    notice.serial = 4;
+    notice.state.message.text = QStringLiteral("주차장 차량 12가 3456");
+    notice.state.message.isVisible = true;
+    const QByteArray picture = encode(live);
+    QVERIFY(picture.size() > 2 * maxPartFrame);
+    controller.sendRaw(picture + encode(black) + encode(clear) + encode(notice) + encode(PingCommand{9}));
+    // Generous: a sanitised build on a loaded machine reads such a slide slowly.
+    QVERIFY(controller.waitFor<PongEvent>([](const PongEvent& pong) { return pong.serial == 9; }, 300000));
+
+    QCOMPARE(host.ports->calls, QStringList(4, QStringLiteral("apply crowded cut")));
+    QCOMPARE(shown.size(), 4);
+    for (const OutputState& state : shown) {
+        QVERIFY(state.slide != crowded);
+        QVERIFY(*state.slide == *crowded);
+        QCOMPARE(state.nextSlide->uuid, QStringLiteral("after"));
+    }
+    QVERIFY(!shown[0].isBlack && !shown[0].isCleared);
+    QVERIFY(shown[1].isBlack);
+    QVERIFY(!shown[2].isBlack && shown[2].isCleared && !shown[2].message.isVisible);
+    QVERIFY(shown[3].isCleared && shown[3].message.isVisible);
+    QCOMPARE(shown[3].message.text, notice.state.message.text);
+    QVERIFY(host.server->hasController());
+}
+
+// A controller that ends in the middle of a picture's parts leaves the
+// outputs as they were: nothing of that picture is applied.
+void TestOutputHostServer::aPictureCutShortIsNeverApplied()
+{
+    Host host;
+    QVERIFY(host.start());
+    Controller controller(host.path());
+    QVERIFY(controller.greet());
+    controller.send(applyOf(1, QStringLiteral("A")));
+    QVERIFY(controller.sync());
+    const QStringList before = host.ports->calls;
+
+    ApplyCommand crowded;
+    crowded.serial = 2;
+    crowded.state.slide = test::crowdedSlide(30000);
+    const QByteArray picture = encode(crowded);
+    // Every part but the last.
+    qsizetype parts = 0;
+    qsizetype partsBytes = 0;
+    while (partsBytes < picture.size()) {
+        const qsizetype next = 4 + qFromBigEndian<quint32>(picture.constData() + partsBytes);
+        if (partsBytes + next == picture.size())
+            break;
+        partsBytes += next;
+        ++parts;
+    }
+    QVERIFY(parts >= 1);
+    controller.sendRaw(picture.left(partsBytes));
+    controller.leave();
+    QTRY_VERIFY_WITH_TIMEOUT(!host.server->hasController(), 60000);
+    QCOMPARE(host.ports->calls, before);
+
+    Controller next(host.path());
+    const std::optional<WelcomeEvent> welcome = next.greet();
+    QVERIFY(welcome && welcome->hasPicture);
+    QVERIFY(next.sync());
+    QCOMPARE(host.ports->calls, before);
 }
 
 // A restarted program's mirror shows what the projector kept, the size of

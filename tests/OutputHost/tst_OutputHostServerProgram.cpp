@@ -2,10 +2,13 @@
 // projector and a side screen: a crossfade between two slides is stepped
 // through frame by frame and judged from the projector window's composed
 // picture; a host that stopped reading is brought to the program's windows
-// and picture; a host without room for its frame ring goes on drawing.
+// and picture; a host without room for its frame ring goes on drawing; a
+// host whose slide never finishes drawing falls silent, and still ends at
+// once when told to.
 #include "ControllerSocket.h"
 
 #include <OutputHost/OutputHostClient.h>
+#include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Shape.h>
 
 #include <Support/SongFixtures.h>
@@ -21,6 +24,10 @@
 #include <QTest>
 
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vesperon;
 using namespace vesperon::OutputHostProtocol;
@@ -57,6 +64,16 @@ void stopHost(QProcess& host)
     host.waitForFinished();
 }
 
+// A slide whose picture is a named pipe that nobody writes to: drawing it
+// waits on the file for as long as that lasts.
+SlidePtr stalledSlide(const QString& pipe, const QString& uuid)
+{
+    return test::slideWith(
+        {SlideElement(std::make_shared<Picture>(uuid + QStringLiteral("-picture"), RVRect3D{0, 0, 0, 1920, 1080},
+                                                QUrl::fromLocalFile(pipe), MediaCue::Fit::fill, 1))},
+        RVColor::black, std::nullopt, uuid);
+}
+
 QString describe(const QColor& color)
 {
     return QStringLiteral("rgb(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
@@ -73,6 +90,8 @@ private slots:
     void terminationEndsTheHostAsQuitDoes();
     void aHostThatStoppedReadingIsBroughtToTheProgramsWindows();
     void aFullFrameMemoryLeavesTheHostDrawing();
+    void aHostStuckDrawingFallsSilent_data();
+    void aHostStuckDrawingFallsSilent();
 
 private:
     // Starts the host on its own socket and screens; empty on failure.
@@ -108,6 +127,15 @@ bool TestOutputHostServerProgram::startHost(QProcess& host, const QTemporaryDir&
            QTest::qWaitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("output-host"))); }, 20000);
 }
 
+// The projector among the displays the host reports.
+static std::optional<quint32> projectorOf(const StatusEvent& status)
+{
+    for (const AvailableScreen& screen : status.status.screens)
+        if (screen.name.contains(QStringLiteral("projector")))
+            return screen.id;
+    return std::nullopt;
+}
+
 void TestOutputHostServerProgram::steppedCrossfadeIsGrabbedFromTheComposedPicture()
 {
     QTemporaryDir dir;
@@ -123,10 +151,7 @@ void TestOutputHostServerProgram::steppedCrossfadeIsGrabbedFromTheComposedPictur
     // The displays, as the host sees them.
     const std::optional<StatusEvent> status = controller.waitFor<StatusEvent>();
     QVERIFY(status);
-    std::optional<quint32> projector;
-    for (const AvailableScreen& screen : status->status.screens)
-        if (screen.name.contains(QStringLiteral("projector")))
-            projector = screen.id;
+    const std::optional<quint32> projector = projectorOf(*status);
     QVERIFY2(projector, "no projector among the host's screens");
 
     OutputConfiguration audience;
@@ -386,10 +411,7 @@ void TestOutputHostServerProgram::aFullFrameMemoryLeavesTheHostDrawing()
     QVERIFY2(frames->name.isEmpty(), qPrintable(frames->name));
     const std::optional<StatusEvent> status = controller.waitFor<StatusEvent>();
     QVERIFY(status);
-    std::optional<quint32> projector;
-    for (const AvailableScreen& screen : status->status.screens)
-        if (screen.name.contains(QStringLiteral("projector")))
-            projector = screen.id;
+    const std::optional<quint32> projector = projectorOf(*status);
     QVERIFY(projector);
 
     OutputConfiguration audience;
@@ -430,6 +452,98 @@ void TestOutputHostServerProgram::aFullFrameMemoryLeavesTheHostDrawing()
     QFile log(dir.filePath(QStringLiteral("state/vesperon/output-host/vesperon.log")));
     QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
     QCOMPARE(log.readAll().count("cannot reserve"), qsizetype(1));
+}
+
+void TestOutputHostServerProgram::aHostStuckDrawingFallsSilent_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the slide is drawn at last") << QStringLiteral("drawn");
+    QTest::newRow("the program quits") << QStringLiteral("quit");
+    QTest::newRow("the system ends it") << QStringLiteral("terminated");
+}
+
+// The drawing thread waits for good on a picture's file while the host's
+// own thread runs on: the host answers pings while the slide is merely slow,
+// then no more, so the program's watchdog replaces it. Once drawn it answers
+// again; told to end meanwhile, it ends at once, as a normal end does.
+void TestOutputHostServerProgram::aHostStuckDrawingFallsSilent()
+{
+    QFETCH(QString, then);
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("stalled.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess host;
+    const auto stop = qScopeGuard([&] { stopHost(host); });
+    QVERIFY(startHost(host, dir, {}));
+    const QString socket = dir.filePath(QStringLiteral("output-host"));
+    Controller controller(socket);
+    QVERIFY(controller.greet());
+    const std::optional<SharedFramesEvent> frames = controller.waitFor<SharedFramesEvent>();
+    QVERIFY(frames);
+    const std::optional<StatusEvent> status = controller.waitFor<StatusEvent>();
+    QVERIFY(status);
+    const std::optional<quint32> projector = projectorOf(*status);
+    QVERIFY(projector);
+    OutputConfiguration audience;
+    audience.displayID = *projector;
+    controller.send(ConfigureCommand{audience});
+    OutputState stalled;
+    stalled.slide = stalledSlide(pipe, QStringLiteral("S"));
+    controller.send(ApplyCommand{1, stalled, false});
+
+    quint32 serial = 1000;
+    quint32 unanswered = 0;
+    const bool silent = QTest::qWaitFor(
+        [&] {
+            const quint32 ping = ++serial;
+            controller.send(PingCommand{ping});
+            if (controller.waitFor<PongEvent>([ping](const PongEvent& e) { return e.serial == ping; }, 4000))
+                return false;
+            unanswered = ping;
+            return true;
+        },
+        120000);
+    QVERIFY2(silent, "the host answered every ping while its slide could not be drawn");
+    QCOMPARE(host.state(), QProcess::Running);
+
+    if (then == QStringLiteral("drawn")) {
+        // The file answers at last, with no picture in it, and a plain file
+        // takes its place for whatever reads it next: the slide is drawn without it.
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        QVERIFY(writer >= 0);
+        const QString plain = dir.filePath(QStringLiteral("plain.png"));
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("none");
+        file.close();
+        QCOMPARE(::rename(QFile::encodeName(plain).constData(), QFile::encodeName(pipe).constData()), 0);
+        QCOMPARE(::write(writer, "none", 4), ssize_t(4));
+        ::close(writer);
+        // A ping made before the drawing ended goes unanswered; the program pings again.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const quint32 ping = ++serial;
+                controller.send(PingCommand{ping});
+                return controller.waitFor<PongEvent>([ping](const PongEvent& e) { return e.serial == ping; }, 1000)
+                    .has_value();
+            },
+            60000));
+        for (const Event& event : controller.takeEvents()) {
+            const auto* pong = std::get_if<PongEvent>(&event);
+            QVERIFY2(!pong || pong->serial != unanswered, "the ping made while the slide was stuck was answered");
+        }
+        controller.send(QuitCommand{});
+    } else if (then == QStringLiteral("quit")) {
+        controller.send(QuitCommand{});
+    } else {
+        QCOMPARE(::kill(pid_t(host.processId()), SIGTERM), 0);
+    }
+    QVERIFY(host.waitForFinished(10000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+    QVERIFY(controller.waitForDisconnected());
+    QVERIFY(!QFile::exists(QStringLiteral("/dev/shm") + frames->name));
+    QVERIFY(!QFile::exists(socket));
 }
 
 QTEST_MAIN(TestOutputHostServerProgram)

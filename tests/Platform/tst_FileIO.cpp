@@ -234,6 +234,109 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sub/.vesperon-deep.tmp"))));
         QCOMPARE(FileIO::removeStaleTemporaryFiles(dir.filePath(QStringLiteral("missing")), runStarted), 0);
     }
+
+    // What a QSaveFile killed before its commit left beside the settings or a
+    // store: "<target>." and six letters, as Qt names it. Its look-alikes,
+    // and what this run is still writing, stay.
+    void staleSaveFileTemporariesAreRemoved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // "file" (an hour old), "this run's", "folder" or "link"
+        QTest::addColumn<bool>("removed");
+        const auto row = [](const char* what, const QString& name, const char* kind, bool removed) {
+            QTest::newRow(what) << name << QString::fromLatin1(kind) << removed;
+        };
+        row("the settings'", QStringLiteral("Vesperon.conf.NhRfeU"), "file", true);
+        row("the settings', lower case", QStringLiteral("Vesperon.conf.lhbfnw"), "file", true);
+        row("the playlists'", QStringLiteral("service-playlists.json.LFnrcA"), "file", true);
+        row("the session snapshot's", QStringLiteral("session.json.UqkAVm"), "file", true);
+        row("the media settings'", QStringLiteral("media-settings.json.QukDHj"), "file", true);
+        row("the library index's", QStringLiteral("library-index-v2.json.zZaAyY"), "file", true);
+        row("a store with a Korean name", QStringLiteral("예배 순서.json.AbCdEf"), "file", true);
+
+        row("this run's", QStringLiteral("Vesperon.conf.NhRfeU"), "this run's", false);
+        row("a folder of that name", QStringLiteral("Vesperon.conf.NhRfeU"), "folder", false);
+        row("a link of that name", QStringLiteral("Vesperon.conf.NhRfeU"), "link", false);
+        row("the settings themselves", QStringLiteral("Vesperon.conf"), "file", false);
+        row("the settings' lock", QStringLiteral("Vesperon.conf.lock"), "file", false);
+        row("five letters", QStringLiteral("Vesperon.conf.NhRfe"), "file", false);
+        row("seven letters", QStringLiteral("Vesperon.conf.NhRfeUx"), "file", false);
+        row("a digit", QStringLiteral("Vesperon.conf.NhR2eU"), "file", false);
+        row("a sign", QStringLiteral("Vesperon.conf.NhR-eU"), "file", false);
+        row("letters beyond ASCII", QStringLiteral("Vesperon.conf.가나다라마바"), "file", false);
+        row("no dot", QStringLiteral("Vesperon.confNhRfeUx"), "file", false);
+        row("another program's settings", QStringLiteral("Other.conf.NhRfeU"), "file", false);
+        row("the settings' name in another case", QStringLiteral("vesperon.conf.NhRfeU"), "file", false);
+        row("a file that is no store", QStringLiteral("notes.txt.NhRfeU"), "file", false);
+        row("a store in another case", QStringLiteral("session.JSON.NhRfeU"), "file", false);
+        row("a hidden store", QStringLiteral(".vesperon-backups.json.NhRfeU"), "file", false);
+        row("in a subfolder", QStringLiteral("sub/Vesperon.conf.NhRfeU"), "file", false);
+    }
+
+    void staleSaveFileTemporariesAreRemoved()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QDateTime runStarted = QDateTime::currentDateTimeUtc();
+        const QDateTime earlier = runStarted.addSecs(-3600);
+        const auto make = [](const QString& path, const QDateTime& changed) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nhalf");
+            QVERIFY(file.flush()); // or closing would write, and date, the file afresh
+            QVERIFY(file.setFileTime(changed, QFileDevice::FileModificationTime));
+        };
+        // The targets themselves are there, as they usually are.
+        make(dir.filePath(QStringLiteral("Vesperon.conf")), earlier);
+        make(dir.filePath(QStringLiteral("session.json")), earlier);
+        const QString path = dir.filePath(name);
+        if (kind == QLatin1String("file")) {
+            make(path, earlier);
+        } else if (kind == QLatin1String("this run's")) {
+            make(path, runStarted.addSecs(5));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            const QString target = elsewhere.filePath(QStringLiteral("someone's.conf"));
+            make(target, earlier);
+            QVERIFY(QFile::link(target, path));
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        const int count = FileIO::removeStaleSaveFileTemporaries(
+            dir.path(), {QStringLiteral("Vesperon.conf"), QStringLiteral("*.json")}, runStarted);
+
+        QCOMPARE(count, removed ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(path), !removed);
+        QStringList expected = before;
+        if (removed)
+            expected.removeOne(name);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Vesperon.conf"))));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("session.json"))));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::exists(elsewhere.filePath(QStringLiteral("someone's.conf"))));
+    }
+
+    void saveFileTemporariesOfNoTargetOrNoFolderRemoveNothing()
+    {
+        QTemporaryDir dir;
+        const QString stale = dir.filePath(QStringLiteral("Vesperon.conf.NhRfeU"));
+        QFile file(stale);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime));
+        file.close();
+        const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(60);
+        QCOMPARE(FileIO::removeStaleSaveFileTemporaries(dir.path(), {}, now), 0);
+        QCOMPARE(FileIO::removeStaleSaveFileTemporaries(dir.filePath(QStringLiteral("missing")),
+                                                        {QStringLiteral("Vesperon.conf")}, now),
+                 0);
+        QVERIFY(QFile::exists(stale));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_FileIO)

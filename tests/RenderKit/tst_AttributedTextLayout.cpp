@@ -13,7 +13,10 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <limits>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace vesperon;
@@ -208,6 +211,154 @@ private Q_SLOTS:
         QVERIFY(!red.isEmpty());
         QVERIFY2(std::abs(red.bottom() - (white.bottom() + 60)) <= 3,
                  qPrintable(QStringLiteral("%1 vs %2").arg(red.bottom()).arg(white.bottom())));
+    }
+
+    void aHeightLimitStopsAtTheFirstLineBelowIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("limit");
+        // Paragraphs of more than a few thousand characters are laid out in pieces.
+        QTest::newRow("short paragraphs") << longLyric(3000, 6) << 700.0;
+        QTest::newRow("one long paragraph") << longLyric(30000) << 700.0;
+        QTest::newRow("deep into a long paragraph") << longLyric(30000) << 20000.0;
+        QTest::newRow("one long word") << QString(20000, QChar(0xAC00)) << 700.0;
+        QTest::newRow("paragraphs of many lines") << longLyric(30000, 400) << 3000.0;
+        QTest::newRow("at the top") << longLyric(3000, 6) << 0.0;
+        QTest::newRow("past the end") << longLyric(3000, 6) << 1e7;
+    }
+
+    void aHeightLimitStopsAtTheFirstLineBelowIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, limit);
+        const AttributedString attributed = korean(text, QStringLiteral("Noto Sans CJK KR"), 40);
+        const AttributedTextLayout whole(attributed, 1200);
+        QVERIFY(whole.isComplete());
+        const QStringList all = whole.lineTexts();
+        const double lineHeight =
+            AttributedTextLayout::heightOf(korean(QStringLiteral("가"), QStringLiteral("Noto Sans CJK KR"), 40), 1200);
+
+        const AttributedTextLayout limited(attributed, 1200, limit);
+        const QStringList taken = limited.lineTexts();
+        if (whole.height() <= limit) {
+            QVERIFY(limited.isComplete());
+            QCOMPARE(taken, all);
+            QCOMPARE(limited.height(), whole.height());
+            QCOMPARE(limited.text(), attributed);
+            return;
+        }
+        QVERIFY(!limited.isComplete());
+        // The lines of the whole text, down to the first that ends below the limit.
+        QVERIFY(taken.size() < all.size());
+        QCOMPARE(taken, all.mid(0, taken.size()));
+        QVERIFY(limited.height() > limit);
+        QVERIFY2(limited.height() - lineHeight <= limit + 0.01,
+                 qPrintable(QStringLiteral("%1 lines, %2 tall").arg(taken.size()).arg(limited.height())));
+        // It keeps the beginning it laid out.
+        QVERIFY(limited.text().length() < attributed.length());
+        QCOMPARE(limited.text(), attributed.substring(0, limited.text().length()));
+
+        // Above the limit it draws the same pixels as the whole text.
+        if (limit >= 1 && limit <= 4000) {
+            const QSize area(1200, int(limit));
+            QImage expected(area, QImage::Format_ARGB32_Premultiplied);
+            QImage actual(area, QImage::Format_ARGB32_Premultiplied);
+            const std::pair<QImage*, const AttributedTextLayout*> drawings[] = {{&expected, &whole},
+                                                                                {&actual, &limited}};
+            for (auto [image, layout] : drawings) {
+                image->fill(Qt::black);
+                QPainter painter(image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                layout->draw(painter, QPointF(0, 0));
+            }
+            QCOMPARE(actual, expected);
+        }
+    }
+
+    void aScaledLayoutIsThatOfTheScaledText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<double>("scale");
+        const double unlimited = std::numeric_limits<double>::infinity();
+        QTest::newRow("short paragraphs") << longLyric(600, 6) << unlimited << 0.6;
+        QTest::newRow("short paragraphs, cut") << longLyric(3000, 6) << 500.0 << 0.45;
+        QTest::newRow("one long paragraph, cut") << longLyric(30000) << 2500.0 << 0.4;
+        QTest::newRow("larger") << longLyric(600, 6) << 900.0 << 1.7;
+    }
+
+    void aScaledLayoutIsThatOfTheScaledText()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, limit);
+        QFETCH(double, scale);
+        // Spacing and line heights scale with the fonts.
+        AttributedString attributed = korean(text, QStringLiteral("Noto Sans CJK KR"), 50);
+        attributed.modifyAttributes(0, attributed.length(), [](TextAttributes& a) {
+            a.paragraphStyle->lineSpacing = 8;
+            a.paragraphStyle->paragraphSpacing = 30;
+            a.paragraphStyle->minimumLineHeight = 70;
+        });
+        attributed.modifyAttributes(0, 40, [](TextAttributes& a) { a.font->pointSize = 80; });
+        const AttributedTextLayout scaledAsItGoes(attributed, 1100, limit, scale);
+        const AttributedTextLayout ofScaled(AttributedTextLayout::scaled(attributed, scale), 1100, limit);
+        QCOMPARE(scaledAsItGoes.isComplete(), std::isinf(limit) || ofScaled.isComplete());
+        QCOMPARE(scaledAsItGoes.isComplete(), ofScaled.isComplete());
+        QCOMPARE(scaledAsItGoes.lineTexts(), ofScaled.lineTexts());
+        QCOMPARE(scaledAsItGoes.height(), ofScaled.height());
+        QCOMPARE(scaledAsItGoes.text(), ofScaled.text());
+        QCOMPARE(scaledAsItGoes.text().attributes(0).font->pointSize, 80 * scale);
+        QImage expected(1100, 1000, QImage::Format_ARGB32_Premultiplied);
+        QImage actual = expected;
+        for (auto [image, layout] : {std::pair(&expected, &ofScaled), std::pair(&actual, &scaledAsItGoes)}) {
+            image->fill(Qt::black);
+            QPainter painter(image);
+            layout->draw(painter, QPointF(0, 0));
+        }
+        QCOMPARE(actual, expected);
+    }
+
+    void layoutWorkGrowsWithTheTextNotFaster_data()
+    {
+        QTest::addColumn<int>("wordsPerLine");
+        QTest::newRow("one paragraph") << 0;
+        QTest::newRow("short lines") << 8;
+    }
+
+    void layoutWorkGrowsWithTheTextNotFaster()
+    {
+        QFETCH(int, wordsPerLine);
+        const auto workFor = [&](qsizetype characters, double limit) {
+            const AttributedTextLayout::Work before = AttributedTextLayout::work();
+            const AttributedTextLayout layout(
+                korean(longLyric(characters, wordsPerLine), QStringLiteral("Noto Sans CJK KR"), 40), 1200, limit);
+            const AttributedTextLayout::Work after = AttributedTextLayout::work();
+            return AttributedTextLayout::Work{after.layouts - before.layouts, after.characters - before.characters,
+                                              after.lines - before.lines};
+        };
+        const auto describe = [](const AttributedTextLayout::Work& work) {
+            return QStringLiteral("%1 layouts, %2 characters, %3 lines")
+                .arg(work.layouts)
+                .arg(work.characters)
+                .arg(work.lines);
+        };
+        // All of it laid out: twice the text, at most about twice the work.
+        const qsizetype characters = 40000;
+        const double unlimited = std::numeric_limits<double>::infinity();
+        const AttributedTextLayout::Work once = workFor(characters, unlimited);
+        const AttributedTextLayout::Work twice = workFor(2 * characters, unlimited);
+        // Every character but the line breaks.
+        QVERIFY2(once.characters >= quint64(characters) * 9 / 10 && once.lines > 0, qPrintable(describe(once)));
+        QVERIFY2(twice.characters <= 2 * once.characters + 64 && twice.lines <= 2 * once.lines + 2 &&
+                     twice.layouts <= 2 * once.layouts + 1,
+                 qPrintable(describe(once) + QStringLiteral(" → ") + describe(twice)));
+
+        // Laid out to a limit, more text costs nothing more.
+        const AttributedTextLayout::Work limited = workFor(characters, 3000);
+        const AttributedTextLayout::Work limitedLonger = workFor(16 * characters, 3000);
+        QVERIFY2(limited.characters < quint64(characters) / 2, qPrintable(describe(limited)));
+        QCOMPARE(limitedLonger.characters, limited.characters);
+        QCOMPARE(limitedLonger.lines, limited.lines);
     }
 };
 

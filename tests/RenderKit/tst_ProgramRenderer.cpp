@@ -3,12 +3,22 @@
 #include <RenderKit/Outputs/ProgramRenderer.h>
 #include <RenderKit/Slides/SlideRenderer.h>
 
+#include <SongKit/Model/Picture.h>
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vesperon;
 using namespace vesperon::test;
@@ -65,6 +75,7 @@ private slots:
     void prewarmedPictureServesOnlyAnEqualKey_data();
     void prewarmedPictureServesOnlyAnEqualKey();
     void prewarmWaitsForViewsAndIsReplaced();
+    void aDrawingThatDoesNotEndShowsHowLongItHasTaken();
 };
 
 void tst_ProgramRenderer::keysEqual_data()
@@ -320,6 +331,51 @@ void tst_ProgramRenderer::prewarmWaitsForViewsAndIsReplaced()
     QVERIFY(!renderer.isBusy());
     QTest::qWait(2 * ProgramRenderer::prewarmDelayMs);
     QCOMPARE(SlideRenderer::renderCounts().total - before.total, quint64(2));
+}
+
+void tst_ProgramRenderer::aDrawingThatDoesNotEndShowsHowLongItHasTaken()
+{
+    using namespace std::chrono_literals;
+    // A picture whose file never answers: a named pipe nobody writes to.
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("stalled.png")));
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    const auto answer = [&] {
+        // A plain file takes the pipe's place for whatever reads it next, and
+        // the reader waiting on the pipe gets a few bytes that are no picture.
+        const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        QFile plain(dir.filePath(QStringLiteral("plain.png")));
+        if (plain.open(QIODevice::WriteOnly)) {
+            plain.write("none");
+            plain.close();
+            ::rename(QFile::encodeName(plain.fileName()).constData(), pipe.constData());
+        }
+        if (writer >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(writer, "none", 4);
+            ::close(writer);
+        }
+    };
+    ProgramRenderer renderer;
+    QCOMPARE(renderer.drawingFor(), 0ms);
+    QVERIFY(renderer.waitForDrawing(0ms));
+    // The drawing thread must not wait on the file when the renderer goes.
+    const auto release = qScopeGuard(answer);
+
+    const SlidePtr slide = slideWith({SlideElement(
+        std::make_shared<Picture>(QStringLiteral("P"), RVRect3D{0, 0, 0, 1920, 1080},
+                                  QUrl::fromLocalFile(QFile::decodeName(pipe)), MediaCue::Fit::fill, 1))});
+    Received view;
+    renderer.request(keyFor(slide), &view.receiver, recordInto(view));
+    QTRY_VERIFY(renderer.drawingFor() >= 300ms);
+    QVERIFY(!renderer.waitForDrawing(10ms));
+    QVERIFY(view.pictures.empty());
+
+    answer();
+    QVERIFY(renderer.waitForDrawing(60s));
+    QCOMPARE(renderer.drawingFor(), 0ms);
+    QTRY_COMPARE(view.pictures.size(), size_t(1));
+    // Drawn without the picture that never came.
+    QVERIFY(!view.pictures.front().isNull());
 }
 
 QTEST_MAIN(tst_ProgramRenderer)

@@ -424,6 +424,100 @@ private Q_SLOTS:
             QCOMPARE(result, expected);
     }
 
+    void veryLongTextIsDrawnFromItsBeginning_data()
+    {
+        QTest::addColumn<qsizetype>("characters");
+        QTest::addColumn<int>("wordsPerLine");
+        QTest::addColumn<bool>("autoFit");
+        // Korean text takes three bytes a character in UTF-8.
+        constexpr qsizetype megabyte = 1024 * 1024 / 3;
+        QTest::newRow("1 MB, one paragraph") << megabyte << 0 << true;
+        QTest::newRow("7 MB, one paragraph") << 7 * megabyte << 0 << true;
+        QTest::newRow("7 MB, short lines") << 7 * megabyte << 8 << true;
+        QTest::newRow("7 MB, short lines, not fitted") << 7 * megabyte << 8 << false;
+    }
+
+    void veryLongTextIsDrawnFromItsBeginning()
+    {
+        QFETCH(qsizetype, characters);
+        QFETCH(int, wordsPerLine);
+        QFETCH(bool, autoFit);
+        SlideTheme theme = SlideTheme::sanctuary();
+        theme.autoFit = autoFit;
+        const RVRect3D frame{160, 140, 0, 1600, 800};
+        const QString text = longLyric(characters, wordsPerLine);
+        const auto picture = [&](const QString& shown, VerticalAlignment alignment) {
+            const TextElementPtr box =
+                textElement(shown, frame, lyricStyle(QStringLiteral("Noto Sans CJK KR"), 72), alignment);
+            return SlideRenderer::render(*slideWith({box}, stageBlue), document, document, theme).value_or(QImage());
+        };
+
+        // Far too tall for any screen: whatever its alignment, the text starts at its frame's top.
+        const QImage top = picture(text, VerticalAlignment::top);
+        QVERIFY(!top.isNull());
+        const QRect ink = inkBounds(top, QColor::fromRgbF(0.05, 0.1, 0.3), 30);
+        QVERIFY2(ink.top() >= frame.y - 10 && ink.top() < frame.y + 60 && ink.bottom() > top.height() - 100,
+                 qPrintable(QStringLiteral("ink %1..%2").arg(ink.top()).arg(ink.bottom())));
+        QCOMPARE(picture(text, VerticalAlignment::middle), top);
+        QCOMPARE(picture(text, VerticalAlignment::bottom), top);
+        // Exactly what its first few screens look like on their own.
+        QCOMPARE(picture(text.left(6000), VerticalAlignment::top), top);
+
+        // The editors get all of it, at the smallest size fitting allows.
+        const TextElementPtr box = textElement(text, frame, lyricStyle(QStringLiteral("Noto Sans CJK KR"), 72));
+        const std::optional<SlideRenderer::TextLayout> layout = SlideRenderer::textLayout(*box, theme, document);
+        QVERIFY(layout);
+        QCOMPARE(layout->text.string(), text);
+        QCOMPARE(layout->text.attributes(0).font->pointSize, autoFit ? 72 * theme.minimumAutoFitScale : 72.0);
+        QCOMPARE(layout->verticalInset, 0.0);
+    }
+
+    void longTextCostsWhatCanBeShown_data()
+    {
+        QTest::addColumn<int>("wordsPerLine");
+        QTest::addColumn<bool>("autoFit");
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("one paragraph, fitted, middle") << 0 << true << int(VerticalAlignment::middle);
+        QTest::newRow("one paragraph, not fitted, top") << 0 << false << int(VerticalAlignment::top);
+        QTest::newRow("short lines, fitted, bottom") << 8 << true << int(VerticalAlignment::bottom);
+        QTest::newRow("short lines, not fitted, middle") << 8 << false << int(VerticalAlignment::middle);
+    }
+
+    void longTextCostsWhatCanBeShown()
+    {
+        QFETCH(int, wordsPerLine);
+        QFETCH(bool, autoFit);
+        QFETCH(int, alignment);
+        SlideTheme theme = SlideTheme::sanctuary();
+        theme.autoFit = autoFit;
+        const auto workFor = [&](qsizetype characters) {
+            const TextElementPtr box =
+                textElement(longLyric(characters, wordsPerLine), RVRect3D{160, 140, 0, 1600, 800},
+                            lyricStyle(QStringLiteral("Noto Sans CJK KR"), 72), VerticalAlignment(alignment));
+            const SlidePtr shown = slideWith({box}, stageBlue);
+            const AttributedTextLayout::Work before = AttributedTextLayout::work();
+            const std::optional<QImage> image = SlideRenderer::render(*shown, document, QSizeF(960, 540), theme);
+            const AttributedTextLayout::Work after = AttributedTextLayout::work();
+            return std::pair(after.characters - before.characters, after.lines - before.lines);
+        };
+        // Doubling the text never more than doubles the work; past what can
+        // be shown it adds nothing.
+        std::pair<quint64, quint64> previous = workFor(4000);
+        for (qsizetype characters = 8000; characters <= 1024000; characters *= 2) {
+            const std::pair<quint64, quint64> work = workFor(characters);
+            QVERIFY2(work.first <= 2 * previous.first && work.second <= 2 * previous.second + 2,
+                     qPrintable(QStringLiteral("%1 characters: %2 laid out in %3 lines, after %4 in %5")
+                                    .arg(characters)
+                                    .arg(work.first)
+                                    .arg(work.second)
+                                    .arg(previous.first)
+                                    .arg(previous.second)));
+            previous = work;
+        }
+        QCOMPARE(workFor(4096000), previous);
+        QVERIFY2(previous.first < 200000, qPrintable(QString::number(previous.first)));
+    }
+
 private:
     static SlidePtr slide(const TextElementPtr& element) { return slideWith({element}, RVColor{0, 0, 0, 1}); }
 };

@@ -404,6 +404,33 @@ private Q_SLOTS:
         QCOMPARE(*rig.state->importSummary(), QStringLiteral("1개 복사됨"));
     }
 
+    // The summary names three files left out; the state keeps them all, in
+    // order, until another summary (a folder link) or none replaces it.
+    void everySkippedFileIsKeptWithTheSummary()
+    {
+        BinRig rig;
+        QList<MediaLibrary::Skip> skipped;
+        for (int i = 1; i <= 5; ++i)
+            skipped.append(
+                {QUrl::fromLocalFile(QStringLiteral("/in/문서%1.txt").arg(i)), QStringLiteral("지원하지 않는 형식")});
+        rig.state->finishImport({{}, skipped});
+        QCOMPARE(*rig.state->importSummary(),
+                 QStringLiteral("문서1.txt: 지원하지 않는 형식 · 문서2.txt: 지원하지 않는 형식 · "
+                                "문서3.txt: 지원하지 않는 형식 · 외 2개 건너뜀"));
+        QCOMPARE(rig.state->importSkipped(), skipped);
+        QCOMPARE(MediaBinTexts::skippedLines(rig.state->importSkipped()).last(),
+                 QStringLiteral("문서5.txt: 지원하지 않는 형식"));
+
+        QTemporaryDir folder;
+        rig.state->importDropped({QUrl::fromLocalFile(folder.path())});
+        QVERIFY(rig.state->importSummary()->endsWith(QStringLiteral("파일은 복사하지 않습니다.")));
+        QVERIFY(rig.state->importSkipped().isEmpty());
+
+        rig.state->finishImport({{}, skipped});
+        rig.state->setImportSummary(std::nullopt, skipped);
+        QVERIFY(rig.state->importSkipped().isEmpty());
+    }
+
     void aNewPlaylistIsNamedAndSelected()
     {
         BinRig rig;

@@ -223,6 +223,10 @@ private Q_SLOTS:
         QByteArray huge = SessionStore::encode(fullSnapshot());
         huge.append(QByteArray(SessionStore::kMaximumFileBytes, ' '));
         QTest::newRow("over the size cap") << huge << false << false;
+        // Nothing of this run is in it; the release that wrote it keeps it.
+        QByteArray later = SessionStore::encode(fullSnapshot());
+        later.replace("\"formatVersion\":1", "\"formatVersion\":2");
+        QTest::newRow("a later release's snapshot") << later << true << false;
     }
 
     void relocationAnswersForTheFileItRead()
@@ -357,6 +361,71 @@ private Q_SLOTS:
         QVERIFY(BackgroundWriter::shared().isIdle());
         QVERIFY(!QFile::exists(path));
         QVERIFY(!store.lastWritten());
+    }
+
+    // A later release's snapshot is refused and kept for that release through
+    // everything a run does with its file: the live changes, a media move and
+    // the quit, also a quit that comes before the start-up read the file. The
+    // operator is told nothing more than before.
+    void aLaterReleasesSnapshotOutlivesTheRun_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("read, live changes, quit") << true << false;
+        QTest::newRow("read, media move, live changes, quit") << true << true;
+        QTest::newRow("quit before it was read") << false << false;
+    }
+
+    void aLaterReleasesSnapshotOutlivesTheRun()
+    {
+        QFETCH(bool, read);
+        QFETCH(bool, moved);
+        StoreHealth::shared().reset();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("session.json"));
+        Snapshot recent = fullSnapshot();
+        QByteArray later = SessionStore::encode(recent);
+        later.replace("\"formatVersion\":1", "\"formatVersion\":2");
+        QVERIFY(later.contains("\"formatVersion\":2"));
+        writeFile(path, later);
+
+        SessionStore store(QUrl::fromLocalFile(path));
+        store.setTimeSource([&] { return recent.savedAt.addSecs(60); });
+        if (read) {
+            store.load();
+            QVERIFY(!store.recovered());
+            if (moved)
+                QVERIFY(
+                    store.relocate([](const QString& old) { return std::optional(old + QStringLiteral(".moved")); }));
+            Snapshot next = recent;
+            next.liveIndex = 7;
+            QVERIFY(!store.save(next));
+            next.liveIndex = 8;
+            QVERIFY(!store.save(next));
+            QVERIFY(BackgroundWriter::shared().flush());
+            QVERIFY(!store.lastWritten());
+            QCOMPARE(readFile(path), later);
+        }
+        store.clear();
+        QCOMPARE(readFile(path), later);
+        QVERIFY(!store.lastWritten());
+        QVERIFY(StoreHealth::shared().notSaved().isEmpty());
+    }
+
+    // Once its own snapshot replaced an unusable one, the run clears it at the end.
+    void anUnusableSnapshotIsReplacedAndCleared()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("session.json"));
+        writeFile(path, "{\"savedAt\":\"yesterday\"}");
+        SessionStore store(QUrl::fromLocalFile(path));
+        store.load();
+        QVERIFY(!store.recovered());
+        QVERIFY(store.save(fullSnapshot()));
+        QVERIFY(BackgroundWriter::shared().flush());
+        QCOMPARE(readFile(path), SessionStore::encode(fullSnapshot()));
+        store.clear();
+        QVERIFY(!QFile::exists(path));
     }
 
     void theDefaultFileIsInTheSupportFolder()

@@ -325,6 +325,21 @@ private slots:
         QVERIFY(test::processGone(test::pidFrom(path("child.pid"))));
         QCOMPARE(filesIn(songs()), QStringList{});
     }
+
+    // Closing the program while a PDF page would draw for a quarter of an
+    // hour ends the drawing with it: the importer's stop reaches the drawing
+    // program, and the close waits for no page.
+    void destroyingTheImporterEndsAPdfDrawing()
+    {
+        QVERIFY(test::writeStrokeFloodPDF(path("설교.pdf")));
+        auto importer = makeImporter();
+        importer->convertDeck(url("설교.pdf"));
+        QTRY_VERIFY_WITH_TIMEOUT(test::pdfDrawingChildren().size() == 1, 20000);
+        const qint64 drawing = test::pdfDrawingChildren().value(0);
+        importer.reset();
+        QVERIFY(test::processGone(drawing));
+        QCOMPARE(filesIn(songs()), QStringList{});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSongImporter)

@@ -78,9 +78,6 @@ struct Store {
     std::function<std::optional<QString>(const QString& folder)> read;
     // Loads the store, changes one thing and lets it save.
     std::function<void(const QString& folder)> change;
-    // Stores that start over on a file they cannot use (a crash-recovery
-    // snapshot) write theirs over it, as they always did.
-    bool keepsUnusableFile = true;
 };
 
 QList<Store> stores()
@@ -169,13 +166,14 @@ QList<Store> stores()
                 },
                 [](const QString& folder) {
                     SessionStore store(QUrl::fromLocalFile(folder + "/session.json"));
+                    store.setTimeSource([] { return kNow; });
+                    store.load();
                     SessionStore::Snapshot snapshot;
                     snapshot.songPath = QStringLiteral("/songs/b.vesperon");
                     snapshot.savedAt = kNow;
                     store.save(snapshot);
                     BackgroundWriter::shared().flush();
-                },
-                false});
+                }});
     return all;
 }
 
@@ -246,12 +244,7 @@ private slots:
         QCOMPARE(readBytes(path), newer);
 
         store.change(dir.path());
-        if (store.keepsUnusableFile) {
-            QCOMPARE(readBytes(path), newer);
-        } else {
-            const QJsonObject object = QJsonDocument::fromJson(readBytes(path)).object();
-            QCOMPARE(object.value("formatVersion").toInteger(), 1);
-        }
+        QCOMPARE(readBytes(path), newer);
     }
 
 private:

@@ -1,12 +1,13 @@
 #pragma once
 
-// Decks a test makes itself: PDFs drawn with QPdfWriter, and stand-ins for
-// LibreOffice written as small shell scripts, with a way to tell that every
-// process they started is gone.
+// Decks a test makes itself: PDFs drawn with QPdfWriter or written by hand,
+// and stand-ins for LibreOffice written as small shell scripts, with ways to
+// tell that every process they started is gone.
 
 #include <Platform/Processes/PeerProcess.h>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,32 +43,70 @@ inline bool writePDF(const QString& path, int pages, double widthPoints = 612, d
     return painter.end();
 }
 
-// A PDF written out by hand, one empty page per size given (in points), for
-// page sizes and counts that no well-behaved writer would make.
-inline bool writeBarePDF(const QString& path, const QList<QSizeF>& pagePoints)
+// The bytes of a PDF whose objects are given in order, numbered from 1; the
+// first must be the catalogue.
+inline QByteArray pdfOfObjects(const QList<QByteArray>& objects)
 {
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
-    const auto object = [&](const QByteArray& body) {
+    for (const QByteArray& body : objects) {
         offsets.append(pdf.size());
         pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    QByteArray kids;
-    for (qsizetype i = 0; i < pagePoints.size(); ++i)
-        kids += QByteArray::number(i + 3) + " 0 R ";
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pagePoints.size()) + " >>");
-    for (const QSizeF& page : pagePoints)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(page.width()) + ' ' +
-               QByteArray::number(page.height()) + "] >>");
+    }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : std::as_const(offsets))
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(pdf) == pdf.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A PDF written out by hand, one empty page per size given (in points), for
+// page sizes and counts that no well-behaved writer would make.
+inline bool writeBarePDF(const QString& path, const QList<QSizeF>& pagePoints)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    QByteArray kids;
+    for (qsizetype i = 0; i < pagePoints.size(); ++i)
+        kids += QByteArray::number(i + 3) + " 0 R ";
+    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pagePoints.size()) + " >>");
+    for (const QSizeF& page : pagePoints)
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(page.width()) + ' ' +
+                       QByteArray::number(page.height()) + "] >>");
+    return writeBytes(path, pdfOfObjects(objects));
+}
+
+// A small PDF that is costly to draw: one 720 × 405 pt slide whose content
+// stream, Flate-compressed to a few tens of kilobytes, inflates to
+// `inflatedBytes` of separate line strokes ("x y m x y l S") across the page.
+// Drawing it takes the PDF engine about a millisecond a stroke and a few
+// hundred megabytes; 20 MB of strokes take more than a quarter of an hour.
+inline bool writeStrokeFloodPDF(const QString& path, qsizetype inflatedBytes = 20'000'000)
+{
+    QByteArray strokes;
+    strokes.reserve(inflatedBytes + 64);
+    // A pattern that repeats every 997 strokes: varied enough to cross the
+    // whole page, regular enough to compress a thousandfold.
+    for (int i = 0; strokes.size() < inflatedBytes; ++i) {
+        const int j = i % 997;
+        strokes += QByteArray::number(j * 37 % 720) + ' ' + QByteArray::number(j * 11 % 405) + " m " +
+                   QByteArray::number((j * 53 + 100) % 720) + ' ' + QByteArray::number((j * 29 + 50) % 405) + " l S\n";
+    }
+    // qCompress gives a zlib stream, which is what FlateDecode reads, behind
+    // four bytes of its own that give the inflated size.
+    const QByteArray flate = qCompress(strokes, 9).mid(4);
+    return writeBytes(path,
+                      pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 720 405] /Contents 4 0 R >>",
+                                    "<< /Length " + QByteArray::number(flate.size()) +
+                                        " /Filter /FlateDecode >>\nstream\n" + flate + "\nendstream"}));
 }
 
 // An executable shell script at `path` with `body` after its first line.
@@ -104,6 +143,32 @@ inline bool processGone(qint64 pid)
         QThread::msleep(20);
     }
     return false;
+}
+
+// This process's children that run the PDF drawing program
+// (vesperon-pdf-pages) and have not ended.
+inline QList<qint64> pdfDrawingChildren()
+{
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QList<qint64> found;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isProcess = false;
+        const qint64 pid = entry.toLongLong(&isProcess);
+        if (!isProcess)
+            continue;
+        const QByteArray stat = read(QStringLiteral("/proc/%1/stat").arg(pid));
+        // "pid (name) state ppid …", the name possibly holding spaces and ')'.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[1] != self || fields[0] == "Z")
+            continue;
+        if (read(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0').first().endsWith("/vesperon-pdf-pages"))
+            found.append(pid);
+    }
+    return found;
 }
 
 // The number written in a file, or 0.

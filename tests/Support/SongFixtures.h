@@ -7,6 +7,7 @@
 
 #include <SongKit/Text/FontAvailability.h>
 #include <SongKit/Text/TextAttributes.h>
+#include <SongKit/Model/Shape.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
 #include <SongKit/Model/Song.h>
@@ -51,6 +52,26 @@ inline SlidePtr slideWith(QList<SlideElement> elements, RVColor backgroundColor 
 {
     return std::make_shared<Slide>(uuid, QString(), QString(), QString(), true, backgroundColor, std::move(background),
                                    std::move(elements));
+}
+
+// A slide far beyond any a person makes, as a song file may still hold one:
+// a text box of `text` over `shapes` rectangles, each in a place and colour
+// of its own so that no two are alike.
+inline SlidePtr crowdedSlide(int shapes, const QString& uuid = QStringLiteral("crowded"),
+                             const QString& text = QStringLiteral("주 하나님 지으신 모든 세계"))
+{
+    QList<SlideElement> elements;
+    elements.reserve(shapes + 1);
+    for (int index = 0; index < shapes; ++index) {
+        const double x = index % 1920;
+        const double y = (index / 1920) % 1080;
+        elements.append(SlideElement(
+            std::make_shared<Shape>(uuid + QStringLiteral("-shape-%1").arg(index), RVRect3D{x, y, 0, 4, 4},
+                                    RVColor{(index % 256) / 255.0, (index / 256 % 256) / 255.0, 0.5, 1}, 1.0)));
+    }
+    elements.append(SlideElement(textBox({StyledRun{text, textStyle(QStringLiteral("Noto Sans CJK KR"), 72)}},
+                                         RVRect3D{120, 640, 0, 1680, 320}, uuid + QStringLiteral("-text"))));
+    return slideWith(std::move(elements), RVColor{0.1, 0.2, 0.3, 1}, std::nullopt, uuid);
 }
 
 inline SlideGroupPtr groupWith(QList<SlidePtr> slides, const QString& name = QStringLiteral("1절"),

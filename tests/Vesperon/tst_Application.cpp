@@ -7,6 +7,7 @@
 #include <MediaKit/MediaBin/MediaLibrary.h>
 #include <MediaKit/MediaBin/VesperonStore.h>
 #include <Platform/Storage/BackgroundWriter.h>
+#include <Platform/Storage/StoreHealth.h>
 #include <RenderKit/Outputs/SystemLoadMeter.h>
 #include <ServiceKit/Bible/BibleLibrary.h>
 #include <ServiceKit/Library/LibraryStore.h>
@@ -317,6 +318,44 @@ private Q_SLOTS:
         QCOMPARE(record.exits, QList<int>{0});
         QCOMPARE(record.refusals, 0);
         QVERIFY(!QFile::exists(app.session().fileURL().toLocalFile()));
+    }
+
+    // The crash-recovery record of a later release is refused, and still there
+    // for that release after this one started and quit; the operator is told
+    // nothing about it.
+    void aLaterReleasesSnapshotOutlivesTheQuit()
+    {
+        QDir().mkpath(VesperonStore::support().toLocalFile());
+        SessionStore::Snapshot snapshot;
+        snapshot.backgroundPath = QStringLiteral("/b.png");
+        snapshot.stageDisplayID = 7;
+        snapshot.savedAt = QDateTime::currentDateTimeUtc().addSecs(-60);
+        QByteArray later = SessionStore::encode(snapshot);
+        later.replace("\"formatVersion\":1", "\"formatVersion\":2");
+        const QString path = QDir(VesperonStore::support().toLocalFile()).filePath(QStringLiteral("session.json"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(later), later.size());
+        }
+        StoreHealth::shared().reset();
+
+        Application app;
+        QuitRecord record;
+        record.attach(app.quit());
+        app.controlWindow().show();
+        QTRY_VERIFY(app.hasStartedUp());
+        QTRY_VERIFY(!app.sessionKeeper().isRestoring());
+        QVERIFY(!app.session().recovered());
+        QAction* quitCommand = app.controlWindow().findChild<QAction*>(QStringLiteral("quitCommand"));
+        QVERIFY(quitCommand);
+        quitCommand->trigger();
+        QCOMPARE(record.exits, QList<int>{0});
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), later);
+        QVERIFY(!StoreHealth::shared().notSaved().contains(SessionStore::storeName()));
     }
 
     void theUpdateCommandAsksTheUpdateController()

@@ -20,6 +20,10 @@ private slots:
     void leavingWithoutTypingOnlyShowsTheValue();
     void returnStaysInTheField_data();
     void returnStaysInTheField();
+    void onlyANumberEnters_data();
+    void onlyANumberEnters();
+    void pastedTextIsJudgedWhole_data();
+    void pastedTextIsJudgedWhole();
 };
 
 void CommitNumberFieldTest::parse_data()
@@ -60,23 +64,35 @@ void CommitNumberFieldTest::commitOnReturn_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("digits");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QList<double>>("commits");
     QTest::newRow("half away from zero") << 0.0 << 0 << "2,5"
+                                         << "2,5"
                                          << "3" << QList<double>{3};
     QTest::newRow("negative half") << 0.0 << 0 << "-2.5"
+                                   << "-2.5"
                                    << "-3" << QList<double>{-3};
     QTest::newRow("same after rounding") << 1.5 << 1 << "1.50"
+                                         << "1.50"
                                          << "1.5" << QList<double>{};
-    QTest::newRow("letters bring the value back") << 7.0 << 2 << "abc"
-                                                  << "7.00" << QList<double>{};
+    QTest::newRow("letters never enter") << 7.0 << 2 << "abc"
+                                         << "7.00"
+                                         << "7.00" << QList<double>{};
     QTest::newRow("emptied") << 7.0 << 2 << ""
+                             << ""
                              << "7.00" << QList<double>{};
-    QTest::newRow("overflow") << 7.0 << 0 << "1e999"
-                              << "7" << QList<double>{};
+    QTest::newRow("a lone sign") << 7.0 << 2 << "-"
+                                 << "-"
+                                 << "7.00" << QList<double>{};
+    QTest::newRow("an exponent's letter is refused") << 7.0 << 0 << "1e999"
+                                                     << "1999"
+                                                     << "1999" << QList<double>{1999};
     QTest::newRow("spaces") << 0.0 << 0 << "  12  "
+                            << "12"
                             << "12" << QList<double>{12};
     QTest::newRow("rounded to two decimals") << 0.0 << 2 << "0.125"
+                                             << "0.125"
                                              << "0.13" << QList<double>{0.13};
 }
 
@@ -85,6 +101,7 @@ void CommitNumberFieldTest::commitOnReturn()
     QFETCH(double, value);
     QFETCH(int, digits);
     QFETCH(QString, typed);
+    QFETCH(QString, held);
     QFETCH(QString, shown);
     QFETCH(QList<double>, commits);
     QList<double> committed;
@@ -95,11 +112,78 @@ void CommitNumberFieldTest::commitOnReturn()
         QTest::keyClick(&field, Qt::Key_Backspace);
     else
         QTest::keyClicks(&field, typed);
-    QVERIFY(field.isEdited());
+    QCOMPARE(field.text(), held);
+    QCOMPARE(field.isEdited(), held != CommitNumberField::displayForm(value, digits));
     QTest::keyClick(&field, Qt::Key_Return);
     QCOMPARE(field.text(), shown);
     QCOMPARE(committed, commits);
     QVERIFY(!field.isEdited());
+}
+
+// What is typed after the number ("1400 next", a unit, a second point) never
+// enters the field, for every number of decimals the editors use; what came
+// before it stays and is what Return commits.
+void CommitNumberFieldTest::onlyANumberEnters_data()
+{
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<double>("committed");
+    QTest::newRow("whole: words after the number") << 0 << "1400 next"
+                                                   << "1400" << 1400.0;
+    QTest::newRow("whole: a unit") << 0 << "72pt"
+                                   << "72" << 72.0;
+    QTest::newRow("whole: Korean after the number") << 0 << "40픽셀"
+                                                    << "40" << 40.0;
+    QTest::newRow("tenths: a second point") << 1 << "1.2.5"
+                                            << "1.25" << 1.3;
+    QTest::newRow("tenths: a comma, then a point") << 1 << "2,5."
+                                                   << "2,5" << 2.5;
+    QTest::newRow("hundredths: a sign after digits") << 2 << "3-1"
+                                                     << "31" << 31.0;
+    QTest::newRow("hundredths: letters before the number") << 2 << "x-0.5"
+                                                           << "-0.5" << -0.5;
+}
+
+void CommitNumberFieldTest::onlyANumberEnters()
+{
+    QFETCH(int, digits);
+    QFETCH(QString, typed);
+    QFETCH(QString, held);
+    QFETCH(double, committed);
+    QList<double> commits;
+    CommitNumberField field(9, digits, [&commits](double v) { commits << v; });
+    field.selectAll();
+    for (const QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, &field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(field.text(), held);
+    QTest::keyClick(&field, Qt::Key_Return);
+    QCOMPARE(commits, QList<double>{committed});
+}
+
+// A paste is judged whole: a number with blanks around it enters without
+// them; a text that holds more than a number is refused and leaves the field
+// as it was.
+void CommitNumberFieldTest::pastedTextIsJudgedWhole_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("a number with blanks") << "\t 1280 "
+                                          << "1280";
+    QTest::newRow("a number with its unit") << "1280px"
+                                            << "5";
+    QTest::newRow("two numbers") << "12 34"
+                                 << "5";
+}
+
+void CommitNumberFieldTest::pastedTextIsJudgedWhole()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, held);
+    CommitNumberField field(5, 0, {});
+    field.selectAll();
+    field.insert(pasted);
+    QCOMPARE(field.text(), held);
 }
 
 void CommitNumberFieldTest::valueFromElsewhereWaitsForTheTyping()

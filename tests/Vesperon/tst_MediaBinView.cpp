@@ -1,6 +1,7 @@
 // The media bin as the operator meets it, offscreen: what it lists per tab,
 // the on-air and selection borders, the audio list's columns and notes,
-// drops of folders and files, and a reorder made with the mouse that ends in
+// drops of folders and files, a large import through the dialog with the
+// files it left out, and a reorder made with the mouse that ends in
 // "media-order.json".
 #include <LiveKit/LiveFixtures.h>
 #include <MediaKit/Audio/AudioDetails.h>
@@ -11,6 +12,7 @@
 #include <Support/SettingsSandbox.h>
 #include <Vesperon/MediaBin/MediaBinItemModel.h>
 #include <Vesperon/MediaBin/MediaBinView.h>
+#include <Vesperon/Widgets/FileDialogs.h>
 #include <Platform/Settings/Settings.h>
 
 #include <QAbstractButton>
@@ -25,10 +27,15 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
+
+#include <algorithm>
 
 using namespace vesperon;
 
@@ -203,6 +210,99 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.view->state().importSummary(), std::optional(QStringLiteral("1개 복사됨")));
         QVERIFY(QFile::exists(MediaLibrary::storeSubfolder(MediaShelf::background).toLocalFile() + "/loose.png"));
         QTRY_COMPARE(rig.gridNames(), QStringList({"inside"}));
+    }
+
+    // Sixty pictures chosen at once in the import dialog, numbered as a
+    // newcomer's are (배경1 … 배경60, so that 배경1 is a prefix of ten others),
+    // with some files that cannot be read among them: every picture lands
+    // byte for byte, and every file left out is named with its reason, even
+    // past the three the summary line names.
+    void sixtyPicturesChosenAtOnce_data()
+    {
+        QTest::addColumn<int>("unreadable");
+        QTest::newRow("all readable") << 0;
+        QTest::newRow("one unreadable") << 1;
+        QTest::newRow("five unreadable") << 5;
+    }
+    void sixtyPicturesChosenAtOnce()
+    {
+        QFETCH(int, unreadable);
+        ViewRig rig;
+        QTemporaryDir outside;
+        QList<QUrl> chosen;
+        for (int n = 1; n <= 60; ++n) {
+            const QString path = outside.filePath(QStringLiteral("배경%1.jpg").arg(n));
+            writePicture(path, QColor::fromHsv((n * 6) % 360, 200, 200));
+            chosen.append(QUrl::fromLocalFile(path));
+        }
+        // A link whose file is gone cannot be read, even by root.
+        QStringList broken;
+        for (int n = 1; n <= unreadable; ++n) {
+            broken.append(QStringLiteral("사라진%1.png").arg(n));
+            QVERIFY(QFile::link(outside.filePath(QStringLiteral("없는 파일")), outside.filePath(broken.last())));
+            chosen.insert(n * 7, QUrl::fromLocalFile(outside.filePath(broken.last())));
+        }
+        QList<FileDialogRequest> asked;
+        FileDialogs::setInterceptor([&asked, chosen](const FileDialogRequest& request) {
+            asked.append(request);
+            return chosen;
+        });
+        QTest::mouseClick(rig.view->findChild<QAbstractButton*>("importButton"), Qt::LeftButton);
+        FileDialogs::setInterceptor({});
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().fileMode, QFileDialog::ExistingFiles);
+        QVERIFY(asked.first().nameFilters.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.view->state().importSummary().has_value(), 60000);
+
+        const QString shelf = MediaLibrary::storeSubfolder(MediaShelf::background).toLocalFile();
+        for (int n = 1; n <= 60; ++n) {
+            const QString name = QStringLiteral("배경%1.jpg").arg(n);
+            QFile copy(shelf + QLatin1Char('/') + name);
+            QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(name));
+            QFile original(outside.filePath(name));
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            QVERIFY2(copy.readAll() == original.readAll(), qPrintable(name));
+        }
+        const QString summary = *rig.view->state().importSummary();
+        QVERIFY2(summary.startsWith(QStringLiteral("60개 복사됨")), qPrintable(summary));
+        const QList<MediaLibrary::Skip>& skipped = rig.view->state().importSkipped();
+        QCOMPARE(skipped.size(), unreadable);
+        QStringList lines;
+        for (int n = 0; n < unreadable; ++n) {
+            QCOMPARE(skipped.at(n).url.fileName(), broken.at(n));
+            QVERIFY(!skipped.at(n).reason.isEmpty());
+            QVERIFY2(!skipped.at(n).reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                     qPrintable(skipped.at(n).reason));
+            lines.append(broken.at(n) + QStringLiteral(": ") + skipped.at(n).reason);
+            QVERIFY(!QFileInfo::exists(shelf + QLatin1Char('/') + broken.at(n)));
+        }
+        for (int n = 0; n < std::min(unreadable, 3); ++n)
+            QVERIFY2(summary.contains(lines.at(n)), qPrintable(summary));
+        auto* label = rig.view->findChild<QLabel*>("summaryText");
+        QCOMPARE(label->text(), summary);
+        QCOMPARE(label->toolTip(), lines.join(QLatin1Char('\n')));
+
+        // Past three, the line only counts them; the whole list opens from the band.
+        auto* showAll = rig.view->findChild<QToolButton*>("showSkipped");
+        auto* list = rig.view->findChild<QListWidget*>("skippedFiles");
+        QCOMPARE(showAll->isVisible(), unreadable > 3);
+        QVERIFY(!list->isVisible());
+        if (unreadable > 3) {
+            QCOMPARE(showAll->text(), QStringLiteral("가져오지 못한 %1개 모두 보기").arg(unreadable));
+            QTest::mouseClick(showAll, Qt::LeftButton);
+            QVERIFY(list->isVisible());
+            QStringList listed;
+            for (int row = 0; row < list->count(); ++row)
+                listed.append(list->item(row)->text());
+            QCOMPARE(listed, lines);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig.gridNames().size(), 63, 30000);
+
+        // Closing the summary takes the list with it.
+        QTest::mouseClick(rig.view->findChild<QToolButton*>("closeSummary"), Qt::LeftButton);
+        QVERIFY(!rig.view->state().importSummary());
+        QVERIFY(rig.view->state().importSkipped().isEmpty());
+        QVERIFY(!rig.view->findChild<QWidget*>("summaryBand")->isVisible());
     }
 
     void aMouseReorderIsSavedAsTheCustomOrder()

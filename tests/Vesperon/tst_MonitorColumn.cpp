@@ -281,6 +281,26 @@ private slots:
         QVERIFY(mirror.coverPicture().isNull());
     }
 
+    // What the outputs cannot show of the picture on air is said above the
+    // program pane while it lasts, in the outputs' own words.
+    void programMonitorSaysWhatTheOutputsCannotShow()
+    {
+        LiveRig rig(5);
+        MonitorColumn column(*rig.live, nullptr);
+        auto* refusal = column.findChild<QLabel*>(QStringLiteral("pictureRefusal"));
+        QVERIFY(refusal);
+        QVERIFY(refusal->isHidden());
+        rig.live->goLive(1);
+        QVERIFY(rig.outputs->onPictureRefused);
+        rig.outputs->onPictureRefused(OutputHostClient::slideCutMessage());
+        QVERIFY(!refusal->isHidden());
+        QCOMPARE(refusal->text(), OutputHostClient::slideCutMessage());
+        rig.live->toggleBlack();
+        QVERIFY(!refusal->isHidden());
+        rig.outputs->onPictureRefused(QString());
+        QVERIFY(refusal->isHidden());
+    }
+
     void outdatedSlideIsSentAgain()
     {
         Outputs outputs;

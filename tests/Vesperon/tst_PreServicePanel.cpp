@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <ctime>
@@ -74,6 +75,46 @@ private Q_SLOTS:
         QTest::mouseClick(&child(panel, "loopStop"), Qt::LeftButton);
         QCOMPARE(child<QLabel>(panel, "loopNote").text(),
                  QStringLiteral("열린 곡의 슬라이드를 돌려 보여줍니다. 화면을 직접 바꾸면 멈춥니다."));
+    }
+
+    // The panel's number boxes take digits only: what is typed after the
+    // number never enters, and the number reaches the controller.
+    void numberBoxesTakeOnlyTheNumber_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("value");
+        QTest::newRow("loop seconds, words after") << "loopInterval"
+                                                   << "30 next" << 30;
+        QTest::newRow("loop seconds, its unit typed") << "loopInterval"
+                                                      << "12초" << 12;
+        QTest::newRow("minutes, words after") << "durationMinutes"
+                                              << "45 min" << 45;
+        QTest::newRow("minutes, a decimal point") << "durationMinutes"
+                                                  << "9.5" << 95;
+    }
+    void numberBoxesTakeOnlyTheNumber()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(int, value);
+        test::LiveRig rig(4);
+        rig.live->setPreServiceRunsTimer(false);
+        PreServicePanel panel(*rig.live);
+        panel.show();
+        QTest::mouseClick(&child(panel, "durationMode"), Qt::LeftButton);
+        auto& spin = child<QSpinBox>(panel, box.toLatin1().constData());
+        QVERIFY(spin.isVisible());
+        spin.setFocus();
+        spin.selectAll();
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, &spin, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(spin.value(), value);
+        QCOMPARE(spin.cleanText(), QString::number(value));
+        QCOMPARE(spin.text(), spin.prefix() + QString::number(value) + spin.suffix());
+        QCOMPARE(box == QLatin1String("loopInterval") ? rig.live->announcementLoopInterval()
+                                                      : rig.live->preServiceDurationMinutes(),
+                 value);
     }
 
     void countdownStartAndItsNote()

@@ -444,6 +444,7 @@ private Q_SLOTS:
         QTest::newRow("size above the range") << 0 << "500" << 300.0;
         QTest::newRow("size below the range") << 0 << "4" << 8.0;
         QTest::newRow("size rounded") << 0 << "12.4" << 12.0;
+        QTest::newRow("size with words after it") << 0 << "72 next" << 72.0;
         QTest::newRow("line spacing in tenths") << 1 << "3,25" << 3.3;
         QTest::newRow("letter spacing in tenths") << 2 << "-1.25" << -1.3;
     }

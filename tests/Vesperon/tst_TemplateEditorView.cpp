@@ -161,12 +161,16 @@ private Q_SLOTS:
                                                          << "1000" << 400.0 << "400";
         QTest::newRow("size not a number") << "templateSizeField"
                                            << "abc" << 400.0 << "400";
+        QTest::newRow("size with its unit typed") << "templateSizeField"
+                                                  << "72pt" << 72.0 << "72";
         QTest::newRow("spacing to one decimal") << "templateSpacingField"
                                                 << "2.34" << 2.3 << "2.3";
         QTest::newRow("spacing below the range") << "templateSpacingField"
                                                  << "-5" << 0.0 << "0.0";
         QTest::newRow("spacing above the range, unchanged") << "templateSpacingField"
                                                             << "500" << 400.0 << "400.0";
+        QTest::newRow("X with words after it") << "templateBoxFieldX"
+                                               << "1400 next" << 1400.0 << "1400";
         QTest::newRow("X rounded") << "templateBoxFieldX"
                                    << "4.6" << 5.0 << "5";
         QTest::newRow("X above the range, unchanged") << "templateBoxFieldX"

@@ -115,6 +115,20 @@ private Q_SLOTS:
         make(staleStore);
         make(staleSong);
         make(other);
+        // What a QSaveFile leaves where the file system makes no unnamed
+        // temporary file: the settings' and a restored store's. Beside them,
+        // names that only look alike.
+        const QString settings = home.path(QStringLiteral("config/Vesperon"));
+        QVERIFY(QDir().mkpath(settings));
+        const QString staleSettings = settings + QStringLiteral("/Vesperon.conf.NhRfeU");
+        const QString staleRestore = support + QStringLiteral("/service-playlists.json.LFnrcA");
+        make(staleSettings);
+        make(staleRestore);
+        const QStringList lookAlikes{
+            settings + QStringLiteral("/Vesperon.conf.N2RfeU"), settings + QStringLiteral("/Other.conf.NhRfeU"),
+            support + QStringLiteral("/notes.txt.NhRfeU"), songs + QStringLiteral("/Amazing Grace.pro6.backup")};
+        for (const QString& path : lookAlikes)
+            make(path);
 
         QProcess program;
         program.setProcessEnvironment(home.environment());
@@ -122,8 +136,12 @@ private Q_SLOTS:
         QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
         QByteArray log;
         QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains("started up"), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(staleStore) && !QFile::exists(staleSong), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(staleStore) && !QFile::exists(staleSong) &&
+                                     !QFile::exists(staleSettings) && !QFile::exists(staleRestore),
+                                 30000);
         QVERIFY(QFile::exists(other));
+        for (const QString& path : lookAlikes)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
         ::kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(60000));
     }

@@ -44,4 +44,9 @@ void LivePictureFace::subscribe(QObject* context, StatePublisher::Subscriber sub
     publisherPart().subscribe(context, std::move(subscriber));
 }
 
+const QString& LivePictureFace::pictureRefusal() const
+{
+    return publisherPart().pictureRefusal();
+}
+
 } // namespace vesperon

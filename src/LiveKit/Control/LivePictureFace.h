@@ -40,6 +40,9 @@ public:
     // every later record while its context object lives.
     const std::shared_ptr<const OutputState>& published() const;
     void subscribe(QObject* context, StateSubscriber subscriber);
+    // What the outputs cannot show of the pictures sent them, for the
+    // operator; empty while they show them whole. Follows stateChanged.
+    const QString& pictureRefusal() const;
 
 protected:
     ~LivePictureFace() = default;

@@ -21,6 +21,15 @@ StatePublisher::StatePublisher(OutputStateSink& picture, LiveChanges& changes, P
     , m_state(OutputState::empty)
     , m_published(std::make_shared<const OutputState>(OutputState::empty))
 {
+    m_picture.onPictureRefused = [this](const QString& message) {
+        const LiveChanges::Settle settle(m_changes);
+        m_changes.assign(m_pictureRefusal, message, stateGroup);
+    };
+}
+
+StatePublisher::~StatePublisher()
+{
+    m_picture.onPictureRefused = nullptr;
 }
 
 void StatePublisher::subscribe(QObject* context, Subscriber subscriber)

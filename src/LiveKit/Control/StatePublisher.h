@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,7 @@ public:
     using Subscriber = std::function<void(const std::shared_ptr<const OutputState>& state, bool animated)>;
 
     StatePublisher(OutputStateSink& picture, LiveChanges& changes, Parts parts);
+    ~StatePublisher();
     StatePublisher(const StatePublisher&) = delete;
     StatePublisher& operator=(const StatePublisher&) = delete;
 
@@ -57,6 +59,10 @@ public:
     const OutputState& state() const { return m_state; }
     // The record every subscriber received last.
     const std::shared_ptr<const OutputState>& published() const { return m_published; }
+    // What the outputs said they cannot show of the pictures sent (the
+    // picture port's onPictureRefused); empty while they show them whole.
+    // A change is a change of the state group.
+    const QString& pictureRefusal() const { return m_pictureRefusal; }
     // Told after the outputs at every publish, with the published record.
     // The subscription ends when the context object goes away.
     void subscribe(QObject* context, Subscriber subscriber);
@@ -87,6 +93,7 @@ private:
     std::shared_ptr<const OutputState> m_published;
     std::vector<Subscription> m_subscriptions;
     quint64 m_logoGeneration = 0;
+    QString m_pictureRefusal;
 };
 
 } // namespace vesperon

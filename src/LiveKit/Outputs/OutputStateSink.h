@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vesperon {
@@ -33,6 +35,13 @@ public:
     // The picture the audience views show while the state asks for the logo;
     // none keeps the logo hidden.
     virtual void setLogo(const std::optional<QImage>& image) = 0;
+
+    // What the outputs cannot show of the pictures applied, as a line for the
+    // operator (a slide too large to hand over, shown without some of its
+    // parts); an empty text once a picture reaches them whole again. Every
+    // other part of such a picture, and every picture after it, still reaches
+    // them. Raised during apply(); outputs that show every picture whole never raise it.
+    std::function<void(const QString& message)> onPictureRefused;
 };
 
 } // namespace vesperon

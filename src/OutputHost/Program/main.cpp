@@ -25,18 +25,25 @@
 #include <Platform/Log/ProgramLog.h>
 #include <Platform/Processes/SystemEndings.h>
 #include <Platform/Desktop/ShaderDiskCache.h>
+#include <RenderKit/Outputs/ProgramRenderer.h>
 
 #include <QGuiApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr int kUsageExitCode = 2;
 constexpr int kAlreadyServedExitCode = 3;
 constexpr int kCannotListenExitCode = 4;
+
+// How long a slide still being drawn may hold the ending.
+constexpr std::chrono::milliseconds kDrawingWaitAtEnd{500};
 
 constexpr char kSteppedClock[] = "--stepped-clock";
 constexpr char kReportsPresents[] = "--reports-presents";
@@ -112,16 +119,31 @@ int main(int argc, char* argv[])
     // The program mirror's video: the audience output's frames through shared
     // memory, made only once this host serves the rendezvous. Without one the
     // mirror shows no relayed video and the outputs go on.
-    const std::unique_ptr<SharedFrameWriter> frames = SharedFrameWriter::create();
+    std::unique_ptr<SharedFrameWriter> frames = SharedFrameWriter::create();
     if (frames)
         frames->follow(outputs->frameRelay());
     QObject::connect(&server, &OutputHostServer::controllerConnected, &server, [&server, &frames] {
         server.publish(OutputHostProtocol::SharedFramesEvent{frames ? frames->name() : QString(), 1});
     });
-    QObject::connect(&server, &OutputHostServer::finished, &app, [](OutputHostServer::Ending) {
+    QObject::connect(&server, &OutputHostServer::finished, &app, [&frames](OutputHostServer::Ending) {
         // From the event loop: the command that ended the host is still on the stack.
         QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            qApp,
+            [&frames] {
+                // The outputs are closed by now. A slide still drawing would
+                // hold the ending (Qt waits for its thread before taking the
+                // fonts down), so a drawing that does not end soon is left
+                // behind: what a normal end removes is removed here, and the
+                // process ends where it stands.
+                if (!ProgramRenderer::shared().waitForDrawing(kDrawingWaitAtEnd)) {
+                    qWarning("vesperon-output: a slide is still being drawn; ending without it");
+                    frames.reset();
+                    std::fflush(nullptr);
+                    ::_exit(0);
+                }
+                QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
     });
     // Logging out or shutting down ends the host as the program's Quit does:
     // NDI stopped, windows closed, the frame object and the socket removed.

@@ -1,42 +1,17 @@
 #include "DeckConverter.h"
 
+#include <Platform/Processes/ConfinedChild.h>
+
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace vesperon {
 
 namespace {
-
-constexpr int kPollMs = 100;
-
-// Keeps the newest output up to the cap: a program that floods a channel
-// costs no more memory than that, and the end of its error output says most.
-void drain(QByteArray& kept, const QByteArray& more)
-{
-    kept += more;
-    if (kept.size() > DeckConverter::kOutputCap)
-        kept.remove(0, kept.size() - DeckConverter::kOutputCap);
-}
-
-void signalGroup(qint64 pid, int signal)
-{
-    if (pid > 0)
-        ::kill(-static_cast<pid_t>(pid), signal);
-}
 
 // LibreOffice warns on every run of a Java helper it lacks, which says
 // nothing about the deck; the rest of its error output is the reason.
@@ -49,36 +24,6 @@ QString reasonFrom(const QByteArray& errorOutput)
             lines.append(trimmed);
     }
     return lines.join(u'\n');
-}
-
-// Writes all of `text` to a file of /proc; between fork and exec, so only
-// system calls and nothing that allocates.
-bool writeProcFile(const char* path, const QByteArray& text)
-{
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const ssize_t written = ::write(fd, text.constData(), size_t(text.size()));
-    ::close(fd);
-    return written == ssize_t(text.size());
-}
-
-// Between fork and exec: a network of its own with nothing in it but a
-// loopback that is down, so no request can leave, whatever the deck names.
-// An unprivileged user gets it inside a user namespace of its own that maps
-// the same user, so the files it reads and writes stay the operator's. Where
-// the system allows neither, the child keeps the network and the profile's
-// settings alone keep links from being fetched.
-void cutOffNetwork(const QByteArray& uidMap, const QByteArray& gidMap)
-{
-    if (::unshare(CLONE_NEWNET) == 0)
-        return;
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-        return;
-    // A map left unwritten would show every file as owned by nobody.
-    writeProcFile("/proc/self/setgroups", QByteArrayLiteral("deny"));
-    writeProcFile("/proc/self/uid_map", uidMap);
-    writeProcFile("/proc/self/gid_map", gidMap);
 }
 
 QString gigabytes(qint64 bytes)
@@ -161,86 +106,48 @@ QString DeckConverter::convertToPDF(const QString& deckPath, const QString& outp
         throw Error(Error::Case::couldNotStart, settings.errorString());
     settings.close();
 
-    QProcess process;
-    process.setProgram(m_program);
-    process.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                          QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                          QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                          outputFolder, deckPath});
-    process.setWorkingDirectory(profile.path());
-    process.setStandardInputFile(QProcess::nullDevice());
-    // Made before the fork: the child may not allocate.
-    const QByteArray uidMap = QByteArray::number(::getuid()) + ' ' + QByteArray::number(::getuid()) + " 1\n";
-    const QByteArray gidMap = QByteArray::number(::getgid()) + ' ' + QByteArray::number(::getgid()) + " 1\n";
-    const rlim_t addressSpace = m_limits.addressSpaceBytes > 0 ? rlim_t(m_limits.addressSpaceBytes) : RLIM_INFINITY;
-    process.setChildProcessModifier([uidMap, gidMap, addressSpace] {
-        // Inherited by everything it starts: a deck that asks for more fails
-        // in LibreOffice instead of taking the memory the service needs.
-        const rlimit limit{addressSpace, addressSpace};
-        ::setrlimit(RLIMIT_AS, &limit);
-        cutOffNetwork(uidMap, gidMap);
-        // A group of its own, so that what the launcher starts ends with it;
-        // and gone when this thread ends with the program (asked for after
-        // the namespaces, whose change of credentials may clear it).
-        ::setsid();
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    });
-    process.start();
-    if (!process.waitForStarted(-1))
-        throw Error(Error::Case::couldNotStart, process.errorString());
-    const qint64 pid = process.processId();
+    ConfinedChild child;
+    ConfinedChild::Bounds bounds;
+    bounds.addressSpaceBytes = m_limits.addressSpaceBytes;
+    bounds.withoutNetwork = true;
+    if (!child.start(m_program,
+                     {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                      QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), outputFolder,
+                      deckPath},
+                     profile.path(), bounds))
+        throw Error(Error::Case::couldNotStart, child.errorString());
 
-    QByteArray out;
-    QByteArray err;
-    const auto readChannels = [&] {
-        drain(out, process.readAllStandardOutput());
-        drain(err, process.readAllStandardError());
-    };
-    const auto endGroup = [&](std::chrono::milliseconds grace) {
-        if (grace.count() > 0) {
-            signalGroup(pid, SIGTERM);
-            QElapsedTimer waited;
-            waited.start();
-            while (process.state() != QProcess::NotRunning && waited.elapsed() < grace.count()) {
-                process.waitForFinished(kPollMs);
-                readChannels();
-            }
-        }
-        signalGroup(pid, SIGKILL);
-        process.waitForFinished(-1);
-    };
-
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 limitMs = (m_limits.open + m_limits.exportTime).count();
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForFinished(kPollMs);
-        readChannels();
-        if (process.state() == QProcess::NotRunning)
+    const QDeadlineTimer deadline(m_limits.open + m_limits.exportTime);
+    for (bool running = true; running;) {
+        switch (child.wait(deadline, stop)) {
+        case ConfinedChild::Event::output:
+        case ConfinedChild::Event::overMemory:
             break;
-        if (stop.stop_requested()) {
-            endGroup(std::chrono::milliseconds(0));
+        case ConfinedChild::Event::ended:
+            running = false;
+            break;
+        case ConfinedChild::Event::stopRequested:
+            child.end();
             throw Error(Error::Case::cancelled);
-        }
-        if (clock.elapsed() >= limitMs) {
-            endGroup(m_limits.quit);
+        case ConfinedChild::Event::deadlinePassed:
+            child.end(m_limits.quit);
             throw Error(Error::Case::timedOut);
         }
     }
-    readChannels();
     // The launcher may have left a helper behind in its group.
-    signalGroup(pid, SIGKILL);
+    child.end();
 
     const QStringList made =
         QDir(outputFolder).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}, QDir::Files, QDir::Name);
-    if (process.exitStatus() == QProcess::NormalExit && !made.isEmpty())
+    if (!child.endedBySignal() && !made.isEmpty())
         return QDir(outputFolder).filePath(made.first());
     // Killed by a signal, or the launcher passing on the status of a
     // soffice.bin that aborted (at the address-space limit it dies of an
     // allocation it cannot make); its error output is then a stack trace.
-    if (process.exitStatus() == QProcess::CrashExit || process.exitCode() >= 128)
-        throw Error(Error::Case::crashed, reasonFrom(err), m_limits.addressSpaceBytes);
-    throw Error(Error::Case::noOutput, reasonFrom(err));
+    if (child.endedBySignal() || child.exitCode() >= 128)
+        throw Error(Error::Case::crashed, reasonFrom(child.errorOutput()), m_limits.addressSpaceBytes);
+    throw Error(Error::Case::noOutput, reasonFrom(child.errorOutput()));
 }
 
 } // namespace vesperon

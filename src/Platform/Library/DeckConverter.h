@@ -12,17 +12,19 @@ namespace vesperon {
 // Turns a Keynote or PowerPoint deck into a PDF with LibreOffice Impress run
 // headless as a child process: an argument list, never a shell; a profile of
 // its own in a private temporary folder, so an open LibreOffice of the
-// operator is neither used nor disturbed; both output channels read and capped.
+// operator is neither used nor disturbed; its error output read and capped,
+// its standard output thrown away.
 // A deck is untrusted: the profile keeps macros from running and linked
 // pictures, OLE links and other remote content from being fetched or copied
 // in, and the child runs without a network where the system allows a network
 // namespace of its own (the profile alone holds where it does not). Its
 // address space and its time are bounded, so a small hostile deck cannot take
 // the machine's memory or run for half an hour.
-// The child and everything it starts run in a process group of their own,
-// which a timeout or a cancellation ends as a whole; the child is also killed
-// when the thread that started it dies with the program. Blocks the calling
-// thread for as long as the conversion takes: any thread but the main one.
+// The child runs as a ConfinedChild: it and everything it starts are in a
+// process group of their own, which a timeout or a cancellation ends as a
+// whole; the child is also killed when the thread that started it dies with
+// the program. Blocks the calling thread for as long as the conversion takes:
+// any thread but the main one.
 class DeckConverter {
 public:
     class Error : public vesperon::Error {
@@ -67,8 +69,6 @@ public:
     // Debian's launcher at its packaged place; never looked up on PATH, where
     // anything of that name could stand.
     static QString defaultProgram() { return QStringLiteral("/usr/lib/libreoffice/program/soffice"); }
-    // The most of each output channel that is kept.
-    static constexpr qint64 kOutputCap = 64 * 1024;
 
     // The settings the private profile starts with (its registrymodifications.xcu):
     // macros never run; linked pictures and other content a deck names outside

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -215,14 +216,14 @@ QString temporaryPath(const QString& folder)
            QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1String(kTemporarySuffix);
 }
 
-int removeStaleTemporaryFiles(const QString& folder, const QDateTime& olderThan)
+namespace {
+
+// Removes the entries last changed before `olderThan`: those of a write
+// still under way in this run (or in another program) are left.
+int removeOlder(const QFileInfoList& entries, const QDateTime& olderThan)
 {
-    const QDir dir(folder);
-    const QString pattern =
-        QString::fromLatin1(kTemporaryPrefix) + QLatin1Char('*') + QString::fromLatin1(kTemporarySuffix);
     int removed = 0;
-    // Hidden: the names start with a dot. Only plain files, never a link to one elsewhere.
-    for (const QFileInfo& entry : dir.entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+    for (const QFileInfo& entry : entries) {
         if (entry.lastModified() >= olderThan)
             continue;
         if (QFile::remove(entry.absoluteFilePath())) {
@@ -233,6 +234,38 @@ int removeStaleTemporaryFiles(const QString& folder, const QDateTime& olderThan)
         }
     }
     return removed;
+}
+
+} // namespace
+
+int removeStaleTemporaryFiles(const QString& folder, const QDateTime& olderThan)
+{
+    const QDir dir(folder);
+    const QString pattern =
+        QString::fromLatin1(kTemporaryPrefix) + QLatin1Char('*') + QString::fromLatin1(kTemporarySuffix);
+    // Hidden: the names start with a dot. Only plain files, never a link to one elsewhere.
+    return removeOlder(dir.entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks), olderThan);
+}
+
+int removeStaleSaveFileTemporaries(const QString& folder, const QStringList& targets, const QDateTime& olderThan)
+{
+    // Qt 6.4 fills the six places from the 52 ASCII letters only: a name with
+    // a digit or any other sign in them is nobody's temporary but a person's.
+    static const QRegularExpression placeholder(QStringLiteral("\\.[A-Za-z]{6}\\z"));
+    QStringList patterns;
+    for (const QString& target : targets)
+        patterns.append(target + QStringLiteral(".??????"));
+    if (patterns.isEmpty())
+        return 0;
+    QFileInfoList stale;
+    // Not hidden: neither a hidden target nor its temporary is listed. Only
+    // plain files, never a link to one elsewhere.
+    const QDir dir(folder);
+    for (const QFileInfo& entry : dir.entryInfoList(patterns, QDir::Files | QDir::NoSymLinks | QDir::CaseSensitive)) {
+        if (placeholder.match(entry.fileName()).hasMatch())
+            stale.append(entry);
+    }
+    return removeOlder(stale, olderThan);
 }
 
 } // namespace vesperon::FileIO

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
 
 namespace vesperon {
 
@@ -46,6 +47,7 @@ ProgramRenderer::ProgramRenderer()
     m_thread.setMaxThreadCount(1);
     m_thread.setExpiryTimeout(-1);
     m_thread.setObjectName(QStringLiteral("ProgramRenderer"));
+    m_clock.start();
     m_prewarmTimer.setSingleShot(true);
     m_prewarmTimer.setInterval(prewarmDelayMs);
     connect(&m_prewarmTimer, &QTimer::timeout, this, &ProgramRenderer::startPrewarm);
@@ -163,6 +165,17 @@ void ProgramRenderer::cancel(QObject* receiver)
     // A ticket nobody holds: whatever the receiver waits for is no longer wanted.
     if (m_tickets.contains(receiver))
         m_tickets.insert(receiver, ++m_nextTicket);
+}
+
+std::chrono::milliseconds ProgramRenderer::drawingFor() const
+{
+    const qint64 since = m_drawingSinceMs.load(std::memory_order_relaxed);
+    return std::chrono::milliseconds(since < 0 ? 0 : std::max<qint64>(m_clock.elapsed() - since, 0));
+}
+
+bool ProgramRenderer::waitForDrawing(std::chrono::milliseconds bound)
+{
+    return m_thread.waitForDone(int(std::min<qint64>(bound.count(), std::numeric_limits<int>::max())));
 }
 
 bool ProgramRenderer::isBusy() const
@@ -309,6 +322,7 @@ void ProgramRenderer::launch()
     }
     PictureBuffers* buffers = &m_buffers;
     m_thread.start([this, key, held, sizes, buffers] {
+        m_drawingSinceMs.store(m_clock.elapsed(), std::memory_order_relaxed);
         QImage picture;
         if (held) {
             picture = *held;
@@ -338,6 +352,7 @@ void ProgramRenderer::launch()
             }
             scaled.append(smaller);
         }
+        m_drawingSinceMs.store(-1, std::memory_order_relaxed);
         // Dropped with the renderer when it is gone by then.
         QMetaObject::invokeMethod(
             this, [this, picture, scaled] { finished(picture, scaled); }, Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 
 #include <SongKit/Model/Slide.h>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -16,6 +17,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +83,13 @@ public:
     std::optional<QImage> held(const SlidePictureKey& key) const;
     // Whether a picture is being drawn or waits to be, ahead of need included.
     bool isBusy() const;
+    // How long the picture being drawn has been drawing; zero while none is.
+    // A drawing that never ends (a picture file that never answers) shows
+    // here, while every other part of the outputs goes on.
+    std::chrono::milliseconds drawingFor() const;
+    // Waits up to `bound` for the drawing thread to finish what it draws;
+    // whether it is idle then. Blocks.
+    bool waitForDrawing(std::chrono::milliseconds bound);
 
     // Names the picture `receiver` will likely ask for next, replacing the one
     // it named before; a key without a slide names none. Once no view waits
@@ -139,6 +149,11 @@ private:
     void updateAudienceSize();
 
     QThreadPool m_thread;
+    // When the drawing thread began what it draws now, on m_clock; -1 while
+    // it draws nothing. Written by that thread, so that a late hand-over to
+    // the main thread never counts as drawing.
+    QElapsedTimer m_clock;
+    std::atomic<qint64> m_drawingSinceMs{-1};
     PictureBuffers m_buffers;
     QHash<QObject*, SlidePictureKey> m_prewarms;
     QTimer m_prewarmTimer;

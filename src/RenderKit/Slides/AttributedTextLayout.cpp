@@ -14,6 +14,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 // Qt's resolution for fonts laid out without a paint device; QTextLayout sizes
@@ -57,15 +58,113 @@ qsizetype lastSpaceBreak(const QString& text, qsizetype start, qsizetype end)
     return -1;
 }
 
-// The paragraph's text without its terminating line break.
-QString paragraphBody(const QString& text, const AttributedParagraph& paragraph)
+// Paragraphs longer than this many characters are laid out in pieces, each
+// twice the one before, until their lines reach the height limit; a line is
+// taken from a piece only when it ends this many characters before the
+// piece does, where what follows can no longer move its break or its glyphs.
+constexpr qsizetype kWholeParagraph = 4096;
+constexpr qsizetype kSettledMargin = 256;
+
+std::atomic<quint64> madeLayouts{0};
+std::atomic<quint64> laidOutCharacters{0};
+std::atomic<quint64> brokenLines{0};
+
+bool isParagraphBreak(QChar c)
 {
-    QString body = text.mid(paragraph.start, paragraph.length);
-    if (body.endsWith(QStringLiteral("\r\n")))
-        body.chop(2);
-    else if (body.endsWith(u'\n') || body.endsWith(u'\r') || body.endsWith(QChar(0x2029)))
-        body.chop(1);
-    return body;
+    return c == u'\n' || c == u'\r' || c == QChar(0x2029);
+}
+
+// Where the paragraph that starts at `start` ends, its break included (a CR
+// LF pair counts once), as AttributedString::paragraphs() divides the text,
+// when its text ends before `before`; -1 when it is longer. Only as much of a
+// long paragraph is looked at as is laid out.
+qsizetype paragraphEnd(const QString& text, qsizetype start, qsizetype before)
+{
+    const qsizetype size = text.size();
+    const qsizetype stop = std::min(before, size);
+    for (qsizetype i = start; i < stop; ++i) {
+        const QChar c = text.at(i);
+        if (!isParagraphBreak(c))
+            continue;
+        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+            ++i;
+        return i + 1;
+    }
+    return stop == size ? size : -1;
+}
+
+// The length of the paragraph [start, end) without its terminating line break.
+qsizetype bodyLength(const QString& text, qsizetype start, qsizetype end)
+{
+    qsizetype length = end - start;
+    if (length >= 2 && text.at(end - 2) == u'\r' && text.at(end - 1) == u'\n')
+        length -= 2;
+    else if (length >= 1 && isParagraphBreak(text.at(end - 1)))
+        length -= 1;
+    return length;
+}
+
+// What AttributedTextLayout::scaled does to one run.
+void scaleAttributes(TextAttributes& attributes, double factor)
+{
+    if (attributes.font)
+        attributes.font = attributes.font->withSize(attributes.font->pointSize * factor);
+    if (attributes.paragraphStyle) {
+        ParagraphStyle& style = *attributes.paragraphStyle;
+        style.lineSpacing *= factor;
+        style.paragraphSpacing *= factor;
+        if (style.minimumLineHeight > 0)
+            style.minimumLineHeight *= factor;
+        if (style.maximumLineHeight > 0)
+            style.maximumLineHeight *= factor;
+    }
+}
+
+// The index of the run that holds `position`.
+qsizetype runIndexAt(const QList<AttributeRun>& runs, qsizetype position)
+{
+    const auto it = std::upper_bound(runs.cbegin(), runs.cend(), position,
+                                     [](qsizetype at, const AttributeRun& run) { return at < run.start; });
+    return std::max<qsizetype>(0, (it - runs.cbegin()) - 1);
+}
+
+// One QGlyphRun per face and flags of the pieces, in the order each first
+// appears, their glyphs in line order: what QTextLayout::glyphRuns gives,
+// without its copying of every earlier line's glyphs for each further line.
+QList<QGlyphRun> mergedByFace(const QList<QGlyphRun>& pieces)
+{
+    struct Merged {
+        QGlyphRun run;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        QRectF bounds;
+        int count = 0;
+    };
+    std::vector<Merged> merged;
+    for (const QGlyphRun& piece : pieces) {
+        auto same = std::find_if(merged.begin(), merged.end(), [&](const Merged& m) {
+            return m.run.rawFont() == piece.rawFont() && m.run.flags() == piece.flags();
+        });
+        if (same == merged.end()) {
+            merged.push_back(Merged{piece, piece.glyphIndexes(), piece.positions(), piece.boundingRect(), 1});
+            continue;
+        }
+        same->indexes += piece.glyphIndexes();
+        same->positions += piece.positions();
+        same->bounds = same->bounds.united(piece.boundingRect());
+        ++same->count;
+    }
+    QList<QGlyphRun> runs;
+    runs.reserve(qsizetype(merged.size()));
+    for (Merged& m : merged) {
+        if (m.count > 1) {
+            m.run.setGlyphIndexes(m.indexes);
+            m.run.setPositions(m.positions);
+            m.run.setBoundingRect(m.bounds);
+        }
+        runs.append(m.run);
+    }
+    return runs;
 }
 
 // Every slide of a song names its font again, on every output and render
@@ -132,10 +231,25 @@ QString AttributedTextLayout::drawnFamily(const QString& fontName)
     return runs.isEmpty() ? koreanFallbackFamily() : runs.first().rawFont().familyName();
 }
 
-AttributedTextLayout::AttributedTextLayout(const AttributedString& text, double width)
-    : m_text(text), m_width(std::isfinite(width) ? std::max(width, 1.0) : 1.0)
+AttributedTextLayout::AttributedTextLayout(const AttributedString& text, double width, double heightLimit, double scale)
+    : m_width(std::isfinite(width) ? std::max(width, 1.0) : 1.0)
+    , m_heightLimit(std::isnan(heightLimit) ? std::numeric_limits<double>::infinity() : heightLimit)
 {
-    layOut();
+    layOut(text, scale);
+}
+
+AttributedString AttributedTextLayout::scaled(const AttributedString& text, double factor)
+{
+    AttributedString result = text;
+    result.modifyAttributes(0, result.length(),
+                            [factor](TextAttributes& attributes) { scaleAttributes(attributes, factor); });
+    return result;
+}
+
+AttributedTextLayout::Work AttributedTextLayout::work()
+{
+    return Work{madeLayouts.load(std::memory_order_relaxed), laidOutCharacters.load(std::memory_order_relaxed),
+                brokenLines.load(std::memory_order_relaxed)};
 }
 
 AttributedTextLayout::~AttributedTextLayout() = default;
@@ -145,56 +259,110 @@ double AttributedTextLayout::heightOf(const AttributedString& text, double width
     return AttributedTextLayout(text, width).height();
 }
 
-void AttributedTextLayout::layOut()
+void AttributedTextLayout::layOut(const AttributedString& source, double scale)
 {
     m_paragraphs.clear();
     m_height = 0;
-    if (m_text.isEmpty())
+    m_complete = true;
+    const bool scales = scale != 1;
+    if (source.isEmpty()) {
+        m_text = source;
         return;
+    }
     const double dpi = qt_defaultDpiY() > 0 ? double(qt_defaultDpiY()) : 96.0;
-    for (const AttributeRun& run : m_text.runs()) {
+    for (const AttributeRun& run : source.runs()) {
         if (run.attributes.font)
-            m_largestFontSize = std::max(m_largestFontSize, run.attributes.font->pointSize);
+            m_largestFontSize = std::max(m_largestFontSize, run.attributes.font->pointSize * scale);
     }
     if (m_largestFontSize <= 0)
         m_largestFontSize = 12;
 
-    const QList<AttributedParagraph> paragraphs = m_text.paragraphs();
+    const QString& string = source.string();
     double y = 0;
-    for (qsizetype index = 0; index < paragraphs.size(); ++index) {
-        const AttributedParagraph& paragraph = paragraphs.at(index);
-        const ParagraphStyle& style = paragraph.style;
-        const QString body = paragraphBody(m_text.string(), paragraph);
-        const AttributedString attributed = m_text.substring(paragraph.start, body.size());
-        const TextAttributes& first = m_text.attributes(paragraph.start);
+    for (qsizetype start = 0; start < string.size();) {
+        TextAttributes first = source.attributes(start);
+        if (scales)
+            scaleAttributes(first, scale);
+        const ParagraphStyle style = first.paragraphStyle.value_or(ParagraphStyle{});
+        const bool firstParagraph = start == 0;
+        if (!firstParagraph)
+            y += style.paragraphSpacingBefore;
+        ParagraphLines lines = layOutParagraph(source, scale, start, first, style, firstParagraph, y, dpi);
+        y = lines.bottom;
+        m_paragraphs.push_back(Paragraph{std::move(lines.layout), start});
+        // Text past the line that crossed the limit is left out; at the text's
+        // very end nothing is.
+        const bool last = lines.end >= string.size();
+        if (lines.stopped || (y > m_heightLimit && !last)) {
+            m_complete = false;
+            break;
+        }
+        if (!last)
+            y += style.paragraphSpacing;
+        start = lines.end;
+    }
+    m_height = y;
+    // Only what was laid out is kept, and scaled: a long text's beginning.
+    const AttributedString kept =
+        m_complete ? source
+                   : source.substring(0, m_paragraphs.back().start + m_paragraphs.back().layout->text().size());
+    m_text = scales ? scaled(kept, scale) : kept;
+}
 
-        auto layout = std::make_unique<QTextLayout>(body);
-        const AttributedFont baseFont =
-            first.font.value_or(AttributedFont{QStringLiteral("Helvetica"), 12, false, false});
-        layout->setFont(withKoreanFallback(TextFormats::font(baseFont, dpi), baseFont.name));
+AttributedTextLayout::ParagraphLines AttributedTextLayout::layOutParagraph(const AttributedString& source, double scale,
+                                                                           qsizetype start, const TextAttributes& first,
+                                                                           const ParagraphStyle& style,
+                                                                           bool firstParagraph, double top,
+                                                                           double dpi) const
+{
+    const AttributedFont baseFont = first.font.value_or(AttributedFont{QStringLiteral("Helvetica"), 12, false, false});
+    const QFont font = withKoreanFallback(TextFormats::font(baseFont, dpi), baseFont.name);
+    const double tail = style.tailIndent > 0 ? std::max(m_width - style.tailIndent, 0.0) : -style.tailIndent;
+    const bool limited = std::isfinite(m_heightLimit);
+
+    const QString& string = source.string();
+    qsizetype piece = limited ? kWholeParagraph : string.size() - start;
+    for (;;) {
+        // The whole paragraph when it ends within the piece.
+        const qsizetype next = paragraphEnd(string, start, start + piece + 1);
+        const bool whole = next >= 0;
+        const qsizetype length = whole ? bodyLength(string, start, next) : piece;
+        const AttributedString attributed =
+            scale != 1 ? scaled(source.substring(start, length), scale) : source.substring(start, length);
+        const QString& text = attributed.string();
+        auto layout = std::make_unique<QTextLayout>(text);
+        layout->setFont(font);
         layout->setTextOption(TextFormats::textOption(style));
         layout->setFormats(layoutFormats(attributed, dpi));
         layout->setCacheEnabled(true);
-
-        if (index > 0)
-            y += style.paragraphSpacingBefore;
-        const double tail = style.tailIndent > 0 ? std::max(m_width - style.tailIndent, 0.0) : -style.tailIndent;
+        madeLayouts.fetch_add(1, std::memory_order_relaxed);
+        laidOutCharacters.fetch_add(quint64(text.size()), std::memory_order_relaxed);
+        double y = top;
         bool firstLine = true;
+        bool stopped = false;
+        bool tooShort = false;
         layout->beginLayout();
         for (;;) {
             QTextLine line = layout->createLine();
             if (!line.isValid())
                 break;
+            brokenLines.fetch_add(1, std::memory_order_relaxed);
             const double indent = firstLine ? style.firstLineHeadIndent : style.headIndent;
             const double lineWidth = std::max(m_width - indent - tail, 1.0);
             line.setLeadingIncluded(true);
             line.setLineWidth(lineWidth);
-            const qsizetype start = line.textStart();
-            const qsizetype end = start + line.textLength();
-            if (end < body.size() && cutsKoreanWord(body, end)) {
-                const qsizetype at = lastSpaceBreak(body, start, end);
-                if (at > start)
-                    line.setNumColumns(int(at - start), lineWidth);
+            const qsizetype lineStart = line.textStart();
+            const qsizetype end = lineStart + line.textLength();
+            // Near the piece's end the break and the glyphs may still change
+            // with what follows: a longer piece is laid out instead.
+            if (!whole && end + kSettledMargin > text.size()) {
+                tooShort = true;
+                break;
+            }
+            if (end < text.size() && cutsKoreanWord(text, end)) {
+                const qsizetype at = lastSpaceBreak(text, lineStart, end);
+                if (at > lineStart)
+                    line.setNumColumns(int(at - lineStart), lineWidth);
             }
             const double natural = line.ascent() + line.descent() + std::max(line.leading(), 0.0);
             double height = natural;
@@ -204,19 +372,24 @@ void AttributedTextLayout::layOut()
                 height = std::max(height, style.minimumLineHeight);
             if (style.maximumLineHeight > 0)
                 height = std::min(height, style.maximumLineHeight);
-            if (!firstLine || index > 0)
+            if (!firstLine || !firstParagraph)
                 y += style.lineSpacing;
             // A taller line keeps its glyphs at the bottom, the extra room above.
             line.setPosition(QPointF(indent, y + (height - natural)));
             y += height;
             firstLine = false;
+            if (y > m_heightLimit) {
+                stopped = !whole || line.textStart() + line.textLength() < length;
+                break;
+            }
         }
         layout->endLayout();
-        if (index + 1 < paragraphs.size())
-            y += style.paragraphSpacing;
-        m_paragraphs.push_back(Paragraph{std::move(layout), paragraph.start});
+        if (tooShort) {
+            piece *= 2;
+            continue;
+        }
+        return ParagraphLines{std::move(layout), y, stopped, next};
     }
-    m_height = y;
 }
 
 QRectF AttributedTextLayout::lineBounds() const
@@ -259,11 +432,10 @@ bool AttributedTextLayout::drawsFromGlyphCache(const Paragraph& paragraph, const
     if (!GlyphPictureCache::canDrawWith(painter))
         return false;
     const qsizetype end = paragraph.start + paragraph.layout->text().size();
-    for (const AttributeRun& run : m_text.runs()) {
-        if (run.end() <= paragraph.start || run.start >= end)
-            continue;
+    const QList<AttributeRun>& runs = m_text.runs();
+    for (qsizetype i = runIndexAt(runs, paragraph.start); i < runs.size() && runs.at(i).start < end; ++i) {
         // Backgrounds and lines are left to QTextLayout.
-        const TextAttributes& a = run.attributes;
+        const TextAttributes& a = runs.at(i).attributes;
         if (a.backgroundColor || (a.underlineStyle && *a.underlineStyle != 0) ||
             (a.strikethroughStyle && *a.strikethroughStyle != 0))
             return false;
@@ -274,13 +446,31 @@ bool AttributedTextLayout::drawsFromGlyphCache(const Paragraph& paragraph, const
 void AttributedTextLayout::forEachGlyphRun(
     const Paragraph& paragraph, const std::function<void(const TextAttributes&, const QGlyphRun&)>& visit) const
 {
-    const qsizetype end = paragraph.start + paragraph.layout->text().size();
-    for (const AttributeRun& run : m_text.runs()) {
-        const qsizetype from = std::max(run.start, paragraph.start);
-        const qsizetype to = std::min(run.end(), end);
+    const QTextLayout& layout = *paragraph.layout;
+    const qsizetype end = paragraph.start + layout.text().size();
+    const QList<AttributeRun>& runs = m_text.runs();
+    // Runs and lines both go forward: each run asks only the lines it spans.
+    int firstLine = 0;
+    for (qsizetype i = runIndexAt(runs, paragraph.start); i < runs.size() && runs.at(i).start < end; ++i) {
+        const AttributeRun& run = runs.at(i);
+        const qsizetype from = std::max(run.start, paragraph.start) - paragraph.start;
+        const qsizetype to = std::min(run.end(), end) - paragraph.start;
         if (from >= to)
             continue;
-        for (const QGlyphRun& glyphs : paragraph.layout->glyphRuns(int(from - paragraph.start), int(to - from)))
+        while (firstLine < layout.lineCount()) {
+            const QTextLine line = layout.lineAt(firstLine);
+            if (line.textStart() + line.textLength() > from)
+                break;
+            ++firstLine;
+        }
+        QList<QGlyphRun> pieces;
+        for (int index = firstLine; index < layout.lineCount(); ++index) {
+            const QTextLine line = layout.lineAt(index);
+            if (line.textStart() >= to)
+                break;
+            pieces += line.glyphRuns(int(from), int(to - from));
+        }
+        for (const QGlyphRun& glyphs : mergedByFace(pieces))
             visit(run.attributes, glyphs);
     }
 }
@@ -417,7 +607,7 @@ void AttributedTextLayout::drawWithShadows(QPainter& painter, const QPointF& top
                     attributes.backgroundColor.reset();
                 }
             });
-            mask = paint(AttributedTextLayout(masked, m_width));
+            mask = paint(AttributedTextLayout(masked, m_width, m_heightLimit));
         }
         const double sigma = std::max(shadow.blurRadius, 0.0) * 0.5 * scale;
         const int reduction = ShadowBlur::reductionFor(sigma);

@@ -9,6 +9,7 @@
 
 #include <QColorSpace>
 #include <QCoreApplication>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QThread>
 
@@ -59,26 +60,50 @@ bool isBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
-// The styled, fitted text of an element in its resolved frame; none when the
-// frame is 1 unit or less on a side.
+// The styled, fitted text of an element in its resolved frame, laid out as
+// far down as `heightLimit` below the frame's top; none when the frame is 1
+// unit or less on a side.
 struct LaidOutElement {
     QRectF frame;
+    // The styled text, and the factor fitting scaled it by (none: not scaled).
+    AttributedString styled;
+    std::optional<double> scale;
     std::unique_ptr<AttributedTextLayout> layout;
 };
 
 std::optional<LaidOutElement> layOut(const AttributedString& text, const TextElement& element, const SlideTheme& theme,
-                                     const QSizeF& documentSize)
+                                     const QSizeF& documentSize, double heightLimit)
 {
     const QRectF frame = resolvedFrame(element, theme, documentSize);
     if (!(frame.width() > 1 && frame.height() > 1))
         return std::nullopt;
-    const AttributedString styled = styledText(text, element, theme, documentSize);
-    LaidOutElement result{frame, nullptr};
-    if (theme.autoFit || element.adjustsHeightToFit)
-        result.layout = fittedLayout(styled, frame, theme.minimumAutoFitScale);
-    else
-        result.layout = std::make_unique<AttributedTextLayout>(styled, frame.width());
+    LaidOutElement result{frame, styledText(text, element, theme, documentSize), std::nullopt, nullptr};
+    if (theme.autoFit || element.adjustsHeightToFit) {
+        TextFit fit = fitLayout(result.styled, frame, theme.minimumAutoFitScale, heightLimit);
+        result.scale = fit.scale;
+        result.layout = std::move(fit.layout);
+    } else {
+        result.layout = std::make_unique<AttributedTextLayout>(result.styled, frame.width(), heightLimit);
+    }
     return result;
+}
+
+// How far below the frame's top a text is laid out: ten times the height of
+// what the painter's device shows and the frame together, far more than a
+// text drawn from the frame's top can show there. A text that ends before it
+// is placed as its alignment says; one cut there is drawn from the frame's
+// top. No limit when the painter's view cannot be worked out.
+double drawingLimit(const QPainter& painter, const QRectF& frame)
+{
+    const QPaintDevice* device = painter.device();
+    bool invertible = false;
+    const QTransform toDocument = painter.combinedTransform().inverted(&invertible);
+    if (!device || !invertible)
+        return std::numeric_limits<double>::infinity();
+    const QRectF shown = toDocument.mapRect(QRectF(0, 0, device->width(), device->height()));
+    constexpr double kScreens = 10;
+    const double reach = kScreens * (std::max(shown.bottom(), frame.bottom()) - std::min(shown.top(), frame.top()));
+    return std::isfinite(reach) ? reach : std::numeric_limits<double>::infinity();
 }
 
 QRectF pictureFrame(const RVRect3D& frame, const QSizeF& documentSize)
@@ -186,12 +211,18 @@ void drawElement(const TextElement& element, const SlideTheme& theme, const QSiz
     const AttributedString text = element.attributedText();
     if (text.isEmpty() || isBlank(text.string()))
         return;
-    const std::optional<LaidOutElement> laidOut = layOut(text, element, theme, documentSize);
+    const QRectF frame = resolvedFrame(element, theme, documentSize);
+    const std::optional<LaidOutElement> laidOut =
+        layOut(text, element, theme, documentSize, drawingLimit(painter, frame));
     if (!laidOut)
         return;
+    // A text too long to show whole shows its beginning: where its middle or
+    // end would sit is not known without laying all of it out.
     const double textHeight = laidOut->layout->height();
     const double top =
-        laidOut->frame.y() + topOffset(verticalAlignmentOf(element, theme), laidOut->frame.height(), textHeight);
+        laidOut->layout->isComplete()
+            ? laidOut->frame.y() + topOffset(verticalAlignmentOf(element, theme), laidOut->frame.height(), textHeight)
+            : laidOut->frame.y();
     painter.save();
     if (element.opacity < 1)
         painter.setOpacity(painter.opacity() * std::max(element.opacity, 0.0));
@@ -214,12 +245,16 @@ std::optional<TextLayout> textLayout(const TextElement& element, const SlideThem
     const AttributedString text = element.attributedText();
     if (text.isEmpty())
         return std::nullopt;
-    const std::optional<LaidOutElement> laidOut = layOut(text, element, theme, documentSize);
+    // Laid out as far as the frame reaches: a text that overflows it has no slack.
+    const QRectF frame = resolvedFrame(element, theme, documentSize);
+    const std::optional<LaidOutElement> laidOut = layOut(text, element, theme, documentSize, frame.height());
     if (!laidOut)
         return std::nullopt;
     const double slack = std::max(laidOut->frame.height() - laidOut->layout->height(), 0.0);
     const double inset = topOffset(verticalAlignmentOf(element, theme), slack, 0);
-    return TextLayout{laidOut->frame, laidOut->layout->text(), inset};
+    // The whole text, as the fit scaled it: a long text's layout holds only its beginning.
+    return TextLayout{laidOut->frame, laidOut->scale ? scaledText(laidOut->styled, *laidOut->scale) : laidOut->styled,
+                      inset};
 }
 
 QList<PendingImage> undecodedImages(const Slide& slide, const QSizeF& documentSize, const QSizeF& outputSize)

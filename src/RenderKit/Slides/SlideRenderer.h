@@ -53,9 +53,9 @@ struct PendingImage {
 // zero): background colour (the slide's, or the theme's fallback), the
 // background image when given and shown (covering the output, centred), then
 // in document coordinates the slide's shapes and pictures and its text
-// elements, in slide order. Premultiplied ARGB in sRGB. None for an output
-// below 1 pixel on a side or when no bitmap can be made. With `buffers`, the
-// bitmap's memory comes from there.
+// elements (drawElement), in slide order. Premultiplied ARGB in sRGB. None
+// for an output below 1 pixel on a side or when no bitmap can be made. With
+// `buffers`, the bitmap's memory comes from there.
 std::optional<QImage> render(const Slide& slide, const QSizeF& documentSize, const QSizeF& outputSize,
                              const SlideTheme& theme, const std::optional<QImage>& background = std::nullopt,
                              PictureBuffers* buffers = nullptr);
@@ -68,7 +68,10 @@ struct RenderCounts {
 };
 RenderCounts renderCounts();
 
-// Draws one text element onto a painter set up in document coordinates.
+// Draws one text element onto a painter set up in document coordinates. A
+// text far taller than the painter's device can show (ten times what it
+// shows) is laid out only that far and drawn from its frame's top, whatever
+// its alignment: drawing costs what can be seen, not what the text holds.
 void drawElement(const TextElement& element, const SlideTheme& theme, const QSizeF& documentSize, QPainter& painter);
 
 // Draws the slide's shapes and file pictures, in slide order, onto a painter

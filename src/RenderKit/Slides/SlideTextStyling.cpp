@@ -2,6 +2,7 @@
 #include "AttributedTextLayout.h"
 
 #include <cmath>
+#include <optional>
 
 namespace vesperon::SlideRenderer {
 
@@ -98,21 +99,7 @@ AttributedString styledText(const AttributedString& text, const TextElement& ele
 
 AttributedString scaledText(const AttributedString& text, double factor)
 {
-    AttributedString scaled = text;
-    scaled.modifyAttributes(0, scaled.length(), [factor](TextAttributes& attributes) {
-        if (attributes.font)
-            attributes.font = attributes.font->withSize(attributes.font->pointSize * factor);
-        if (attributes.paragraphStyle) {
-            ParagraphStyle& style = *attributes.paragraphStyle;
-            style.lineSpacing *= factor;
-            style.paragraphSpacing *= factor;
-            if (style.minimumLineHeight > 0)
-                style.minimumLineHeight *= factor;
-            if (style.maximumLineHeight > 0)
-                style.maximumLineHeight *= factor;
-        }
-    });
-    return scaled;
+    return AttributedTextLayout::scaled(text, factor);
 }
 
 double textHeight(const AttributedString& text, double width)
@@ -120,35 +107,47 @@ double textHeight(const AttributedString& text, double width)
     return AttributedTextLayout::heightOf(text, width);
 }
 
-std::unique_ptr<AttributedTextLayout> fittedLayout(const AttributedString& text, const QRectF& frame,
-                                                   double minimumScale)
+TextFit fitLayout(const AttributedString& text, const QRectF& frame, double minimumScale, double heightLimit)
 {
-    auto layout = std::make_unique<AttributedTextLayout>(text, frame.width());
-    if (frame.height() >= layout->height())
-        return layout;
+    // A size fits when its lines end within the frame. Laid out no further
+    // than the frame's height, a size that does not fit stops one line past
+    // it, and the sizes tried are scaled only that far.
+    const auto fits = [&](const AttributedTextLayout& layout) {
+        return layout.isComplete() && layout.height() <= frame.height();
+    };
+    auto layout = std::make_unique<AttributedTextLayout>(text, frame.width(), frame.height());
+    if (fits(*layout))
+        return TextFit{std::nullopt, std::move(layout)};
     // A minimum that is not a usable factor shrinks to a hundredth at most, or
     // not at all when above 1 or not a number.
     if (std::isnan(minimumScale) || minimumScale > 1)
         minimumScale = 1;
     minimumScale = std::max(minimumScale, 0.01);
     // Every candidate is scaled from the text passed in, so rounding never piles up.
-    std::unique_ptr<AttributedTextLayout> best;
+    TextFit best;
     double low = minimumScale;
     double high = 1.0;
     for (int step = 0; step < 8; ++step) {
         const double middle = (low + high) * 0.5;
-        auto candidate = std::make_unique<AttributedTextLayout>(scaledText(text, middle), frame.width());
-        if (candidate->height() <= frame.height()) {
-            best = std::move(candidate);
+        auto candidate = std::make_unique<AttributedTextLayout>(text, frame.width(), frame.height(), middle);
+        if (fits(*candidate)) {
+            best = TextFit{middle, std::move(candidate)};
             low = middle;
         } else {
             high = middle;
         }
     }
     // Nothing fits: the smallest size allowed, overflowing its frame.
-    if (!best)
-        best = std::make_unique<AttributedTextLayout>(scaledText(text, minimumScale), frame.width());
+    if (!best.layout)
+        best = TextFit{minimumScale,
+                       std::make_unique<AttributedTextLayout>(text, frame.width(), heightLimit, minimumScale)};
     return best;
+}
+
+std::unique_ptr<AttributedTextLayout> fittedLayout(const AttributedString& text, const QRectF& frame,
+                                                   double minimumScale, double heightLimit)
+{
+    return fitLayout(text, frame, minimumScale, heightLimit).layout;
 }
 
 AttributedString fitText(const AttributedString& text, const QRectF& frame, double minimumScale)

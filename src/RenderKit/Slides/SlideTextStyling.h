@@ -8,7 +8,9 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <limits>
 #include <memory>
+#include <optional>
 
 namespace vesperon {
 
@@ -41,11 +43,26 @@ AttributedString styledText(const AttributedString& text, const TextElement& ele
 // none does. Fonts and line spacing scale; tracking, shadow and outline do not.
 AttributedString fitText(const AttributedString& text, const QRectF& frame, double minimumScale);
 
-// The same fit, with the layout of the result at the frame's width.
+// The same fit, with the layout of the result at the frame's width, laid out
+// as far down as `heightLimit` (AttributedTextLayout). Each size tried is
+// scaled and laid out only as far as the frame's height, so a text far too
+// long to fit costs what can be shown, not what it holds; a layout the limit
+// cut holds the fitted text's beginning as its text().
 std::unique_ptr<AttributedTextLayout> fittedLayout(const AttributedString& text, const QRectF& frame,
-                                                   double minimumScale);
+                                                   double minimumScale,
+                                                   double heightLimit = std::numeric_limits<double>::infinity());
 
-// The text with fonts and paragraph spacing scaled by `factor`.
+// A fit and the factor that made it.
+struct TextFit {
+    // What the text was scaled by; none when it fit as it was.
+    std::optional<double> scale;
+    std::unique_ptr<AttributedTextLayout> layout;
+};
+TextFit fitLayout(const AttributedString& text, const QRectF& frame, double minimumScale,
+                  double heightLimit = std::numeric_limits<double>::infinity());
+
+// The text with fonts and paragraph spacing scaled by `factor`
+// (AttributedTextLayout::scaled).
 AttributedString scaledText(const AttributedString& text, double factor);
 
 // The height of the text laid out at that width.

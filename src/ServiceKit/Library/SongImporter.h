@@ -32,7 +32,8 @@ class LibraryStore;
 // and the library is rescanned after each. While any conversion runs the
 // progress line names one that does, and failures wait in line, so none is
 // replaced before the operator has read it. Destroying the importer stops
-// every conversion (LibreOffice included) and waits for its workers.
+// every conversion (LibreOffice and the PDF page program included) and waits
+// for its workers.
 // Lives on the main thread.
 class SongImporter : public QObject {
     Q_OBJECT

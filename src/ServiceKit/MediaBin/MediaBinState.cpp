@@ -162,11 +162,12 @@ void MediaBinState::setIsDropTargeted(bool targeted)
     emit stateChanged();
 }
 
-void MediaBinState::setImportSummary(const std::optional<QString>& summary)
+void MediaBinState::setImportSummary(const std::optional<QString>& summary, const QList<MediaLibrary::Skip>& skipped)
 {
-    if (m_importSummary == summary)
+    if (m_importSummary == summary && m_importSkipped == skipped)
         return;
     m_importSummary = summary;
+    m_importSkipped = summary ? skipped : QList<MediaLibrary::Skip>();
     emit stateChanged();
 }
 
@@ -487,7 +488,7 @@ void MediaBinState::importFiles(const QList<QUrl>& urls)
 
 void MediaBinState::finishImport(const MediaLibrary::ImportResult& result)
 {
-    setImportSummary(MediaBinTexts::importSummary(result.copied, result.skipped));
+    setImportSummary(MediaBinTexts::importSummary(result.copied, result.skipped), result.skipped);
     if (!result.copied.isEmpty())
         if (const std::optional<MediaShelf> shelf = MediaLibrary::shelf(result.copied.first()))
             setTab(MediaBinTabs::tab(*shelf));

@@ -87,7 +87,12 @@ public:
     bool isDropTargeted() const { return m_isDropTargeted; }
     void setIsDropTargeted(bool targeted);
     const std::optional<QString>& importSummary() const { return m_importSummary; }
-    void setImportSummary(const std::optional<QString>& summary);
+    // A new summary; `skipped` is every file of the import it sums up that
+    // was left out. Any other summary (or none) leaves no list behind.
+    void setImportSummary(const std::optional<QString>& summary, const QList<MediaLibrary::Skip>& skipped = {});
+    // Every file the last import left out, each with its reason, in the
+    // import's order: the summary names at most three of them.
+    const QList<MediaLibrary::Skip>& importSkipped() const { return m_importSkipped; }
 
     // The stored sort words; a word that names no mode reads as custom. Read
     // once at the start; a change is stored off the GUI thread, and taken back
@@ -178,6 +183,7 @@ private:
     std::optional<MediaItem> m_selection;
     bool m_isDropTargeted = false;
     std::optional<QString> m_importSummary;
+    QList<MediaLibrary::Skip> m_importSkipped;
     QString m_sortRaw;
     bool m_sortDescending = false;
 

@@ -11,6 +11,11 @@ QString lastComponent(const QUrl& url)
     return url.adjusted(QUrl::StripTrailingSlash).fileName();
 }
 
+QString skippedLine(const MediaLibrary::Skip& skip)
+{
+    return lastComponent(skip.url) + QStringLiteral(": ") + skip.reason;
+}
+
 } // namespace
 
 QString shownCount(qsizetype count)
@@ -43,12 +48,26 @@ QString importSummary(const QList<QUrl>& copied, const QList<MediaLibrary::Skip>
     if (!copied.isEmpty())
         parts.append(QString::number(copied.size()) + QStringLiteral("개 복사됨"));
     for (qsizetype i = 0; i < skipped.size() && i < 3; ++i)
-        parts.append(lastComponent(skipped.at(i).url) + QStringLiteral(": ") + skipped.at(i).reason);
+        parts.append(skippedLine(skipped.at(i)));
     if (skipped.size() >= 4)
         parts.append(QStringLiteral("외 ") + QString::number(skipped.size() - 3) + QStringLiteral("개 건너뜀"));
     if (parts.isEmpty())
         return QStringLiteral("가져올 파일이 없습니다");
     return parts.join(QStringLiteral(" · "));
+}
+
+QStringList skippedLines(const QList<MediaLibrary::Skip>& skipped)
+{
+    QStringList lines;
+    lines.reserve(skipped.size());
+    for (const MediaLibrary::Skip& skip : skipped)
+        lines.append(skippedLine(skip));
+    return lines;
+}
+
+QString showAllSkipped(qsizetype count)
+{
+    return QStringLiteral("가져오지 못한 ") + QString::number(count) + QStringLiteral("개 모두 보기");
 }
 
 QString linkSummary(int newlyLinked, const QList<QUrl>& alreadyLinked)

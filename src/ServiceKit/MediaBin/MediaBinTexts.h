@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace vesperon {
@@ -22,6 +23,11 @@ QString clickHelp(MediaBinTab tab, LiveController::OutputMode mode);
 // "2개 복사됨 · a.txt: 지원하지 않는 형식 · … · 외 2개 건너뜀", or
 // "가져올 파일이 없습니다" when nothing was copied or skipped.
 QString importSummary(const QList<QUrl>& copied, const QList<MediaLibrary::Skip>& skipped);
+// One line per file left out, the summary's "a.txt: 지원하지 않는 형식"
+// form: the whole list, where the summary stops at three.
+QStringList skippedLines(const QList<MediaLibrary::Skip>& skipped);
+// The button that opens that list: "가져오지 못한 5개 모두 보기".
+QString showAllSkipped(qsizetype count);
 // The folders newly linked are counted; those that were linked already are
 // named, so the count never claims a link that did not happen.
 QString linkSummary(int newlyLinked, const QList<QUrl>& alreadyLinked);

@@ -70,6 +70,21 @@ Field<double> readWhole(const JsonValue& object, std::string_view key, double lo
     return {true, number};
 }
 
+// The file of a later release: a format version above the one this program writes.
+bool isOfLaterRelease(const QByteArray& bytes)
+{
+    const std::optional<JsonValue> parsed = JsonValue::parseObject(bytes);
+    if (!parsed)
+        return false;
+    try {
+        (void)StoreFormat().upToDate(*parsed, SessionStore::storeName());
+    } catch (const StoreFormat::NewerVersion&) {
+        return true;
+    } catch (const JsonReader::Failure&) {
+    }
+    return false;
+}
+
 } // namespace
 
 bool SessionStore::Snapshot::samePlace(const Snapshot& other) const
@@ -155,7 +170,7 @@ std::optional<SessionStore::Snapshot> SessionStore::decode(const QByteArray& byt
     try {
         object = StoreFormat().upToDate(*parsed, storeName());
     } catch (const StoreFormat::NewerVersion& newer) {
-        // Unusable like any other snapshot: the next live change writes this run's.
+        // Refused like any store's file of a later release (load() then leaves the file alone).
         qCWarning(lcServiceKit) << "session snapshot not restored:" << newer.description();
         return std::nullopt;
     } catch (const JsonReader::Failure&) {
@@ -223,6 +238,9 @@ void SessionStore::setLastWritten(const std::optional<Snapshot>& snapshot)
 
 bool SessionStore::save(const Snapshot& snapshot)
 {
+    if (m_claim == FileClaim::laterRelease)
+        return false;
+    m_claim = FileClaim::ours;
     if (m_asked ? m_asked->samePlace(snapshot) : m_lastWritten && m_lastWritten->samePlace(snapshot))
         return true;
     const QString path = m_fileURL.toLocalFile();
@@ -250,7 +268,21 @@ void SessionStore::clear()
 {
     m_asked.reset();
     setLastWritten(std::nullopt);
-    m_writer->remove(m_fileURL.toLocalFile());
+    const QString path = m_fileURL.toLocalFile();
+    // An end that comes before the start-up has read the file (a signal
+    // during the start-up) judges it here.
+    if (m_claim == FileClaim::undecided) {
+        try {
+            m_claim =
+                isOfLaterRelease(FileIO::readAll(path, kMaximumFileBytes)) ? FileClaim::laterRelease : FileClaim::ours;
+        } catch (const FileSystemError&) {
+            m_claim = FileClaim::ours;
+        }
+    }
+    if (m_claim == FileClaim::laterRelease)
+        qCInfo(lcServiceKit) << "session snapshot" << path << "of a later release kept as it is";
+    else
+        m_writer->remove(path);
     if (!m_writer->flush(BackgroundWriter::kEndingWaitMs))
         qCWarning(lcServiceKit) << "session snapshot: the writer did not finish in" << BackgroundWriter::kEndingWaitMs
                                 << "ms";
@@ -260,6 +292,8 @@ void SessionStore::load()
 {
     const QDateTime now = m_now();
     QByteArray bytes;
+    // A file that cannot be read is this run's to replace, as an unusable one is.
+    m_claim = FileClaim::ours;
     try {
         bytes = FileIO::readAll(m_fileURL.toLocalFile(), kMaximumFileBytes);
     } catch (const FileSystemError& error) {
@@ -269,6 +303,12 @@ void SessionStore::load()
     }
     const std::optional<Snapshot> snapshot = decode(bytes);
     if (!snapshot) {
+        if (isOfLaterRelease(bytes)) {
+            m_claim = FileClaim::laterRelease;
+            qCInfo(lcServiceKit) << "session snapshot" << m_fileURL.toLocalFile()
+                                 << "is a later release's: kept as it is, and this run records none";
+            return;
+        }
         qCInfo(lcServiceKit) << "session snapshot" << m_fileURL.toLocalFile() << "is unusable; nothing restored";
         return;
     }
@@ -302,8 +342,9 @@ bool SessionStore::relocate(const MediaRelocation& relocation)
     std::optional<Snapshot> onDisk = m_lastWritten;
     const QString path = m_fileURL.toLocalFile();
     if (!onDisk) {
+        QByteArray bytes;
         try {
-            onDisk = decode(FileIO::readAll(path, kMaximumFileBytes));
+            bytes = FileIO::readAll(path, kMaximumFileBytes);
         } catch (const FileSystemError& error) {
             // No file: nothing points at the old place. A file that is there
             // but cannot be read may well name the old place: not done.
@@ -312,6 +353,11 @@ bool SessionStore::relocate(const MediaRelocation& relocation)
             qCWarning(lcServiceKit) << "session snapshot not relocated:" << error.description();
             return false;
         }
+        onDisk = decode(bytes);
+        // A later release's file holds nothing of this run, as the other
+        // stores' files of a later release hold nothing they could move.
+        if (!onDisk && isOfLaterRelease(bytes))
+            return true;
         if (!onDisk) {
             qCWarning(lcServiceKit) << "session snapshot" << path << "not relocated: it holds no snapshot";
             return false;

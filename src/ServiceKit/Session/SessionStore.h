@@ -19,7 +19,10 @@ class BackgroundWriter;
 // The session snapshot: where a service stood, so that a program that ended
 // without an orderly quit can put the operator back there. Kept in
 // "session.json" in the support folder; rewritten when the recorded place
-// changes, read once at start-up, removed by every allowed quit.
+// changes, read once at start-up, removed by every allowed quit. A file a
+// later release wrote is refused like any store's and left as it is for the
+// whole run, never written over or removed, so that the release that wrote it
+// still finds it; this run then keeps no snapshot of its own.
 //
 // Guarantees: the file is replaced atomically, so a reader never sees half of
 // it; a snapshot counts as written only once it is on disk, so a write that
@@ -67,13 +70,16 @@ public:
     // the last one written or asked for; never waits on the disk. Once on
     // disk it becomes lastWritten(); a write that failed is reported to
     // StoreHealth under storeName() and logged, and the same place is tried
-    // again by the next save. False only when the snapshot cannot be asked for.
+    // again by the next save. False only when the snapshot cannot be asked
+    // for: load() found a later release's file. A save before any load()
+    // replaces whatever file is there.
     bool save(const Snapshot& snapshot);
     // "세션 기록": the snapshot as StoreHealth names it.
     static QString storeName();
     // The program is ending: forgets the last snapshot, removes the file after
     // any write of it still waiting, and waits for the writer to finish what it
     // was given (at most BackgroundWriter::kEndingWaitMs); errors are ignored.
+    // A later release's file stays, also when the program ends before load().
     void clear();
     // Reads the file into recovered() when it holds a usable, recent snapshot.
     void load();
@@ -82,7 +88,8 @@ public:
     // Points the recorded background at its new place after the media folder
     // moved, in memory and in the file (which keeps its time). False when the
     // file is there but cannot be read or holds no snapshot (it is left as it
-    // is), or could not be rewritten; no file, or no background in it, is success.
+    // is), or could not be rewritten; no file, no background in it, or a later
+    // release's file (left as it is) is success.
     bool relocate(const MediaRelocation& relocation);
 
     // The clock load() judges the age by (UTC); tests fix it.
@@ -103,6 +110,10 @@ signals:
     void lastWrittenChanged();
 
 private:
+    // Whose the file is: undecided until load() has read it or a save has
+    // replaced it.
+    enum class FileClaim { undecided, ours, laterRelease };
+
     void setLastWritten(const std::optional<Snapshot>& snapshot);
 
     QUrl m_fileURL;
@@ -111,6 +122,7 @@ private:
     std::optional<Snapshot> m_asked;
     std::optional<Snapshot> m_recovered;
     std::optional<Snapshot> m_lastWritten;
+    FileClaim m_claim = FileClaim::undecided;
     std::function<QDateTime()> m_now;
 };
 

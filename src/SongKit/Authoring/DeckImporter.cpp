@@ -1,24 +1,22 @@
 #include "DeckImporter.h"
 
+#include "PdfPages.h"
 #include "SongBuilder.h"
 
+#include <SongKit/Values/SongKitLog.h>
+
+#include <Platform/Processes/ConfinedChild.h>
 #include <Platform/Storage/PathName.h>
-#include <Platform/Storage/FileIO.h>
 #include <Platform/Log/SystemErrorText.h>
 
-#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
-#include <QLocale>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 
 namespace vesperon::DeckImporter {
 
@@ -36,78 +34,133 @@ QString lowerSuffix(const QString& path)
     return QFileInfo(path).suffix().toLower();
 }
 
-QString pdfFailureReason(QPdfDocument::Error error)
+// The drawing program is built like this library. Under AddressSanitizer its
+// shadow memory alone reserves terabytes of address space, so there the watch
+// on its resident memory is its only memory bound.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESPERON_DECK_PAGES_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VESPERON_DECK_PAGES_UNDER_ASAN)
+#define VESPERON_DECK_PAGES_UNDER_ASAN 1
+#endif
+#ifdef VESPERON_DECK_PAGES_UNDER_ASAN
+constexpr bool kAddressSpaceCanBeBounded = false;
+#else
+constexpr bool kAddressSpaceCanBeBounded = true;
+#endif
+
+// Besides what it holds, the program's address space takes its libraries and
+// memory reserved but never touched; the hard ceiling sits that far above the
+// watched memory and stops an allocation too quick for the watch.
+constexpr qint64 kAddressSpaceHeadroom = 1024LL * 1024 * 1024;
+
+QString defaultPageProgram()
 {
-    switch (error) {
-    case QPdfDocument::Error::FileNotFound:
-        return QStringLiteral("PDF 파일을 찾을 수 없습니다");
-    case QPdfDocument::Error::InvalidFileFormat:
-        return QStringLiteral("PDF 파일이 손상되었거나 PDF가 아닙니다");
-    case QPdfDocument::Error::IncorrectPassword:
-        return QStringLiteral("암호로 잠긴 PDF입니다");
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return QStringLiteral("지원하지 않는 방식으로 보호된 PDF입니다");
-    default:
-        return QStringLiteral("PDF를 열지 못했습니다");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/vesperon-pdf-pages");
+}
+
+Failure drawingFailed(const QString& reason)
+{
+    return Failure(Failure::Case::conversionFailed, reason);
+}
+
+Failure nonsenseFromProgram()
+{
+    return drawingFailed(QStringLiteral("PDF를 그리는 프로그램이 알 수 없는 답을 했습니다"));
+}
+
+// "30초를", "15분을": the time with the object particle its last sound takes.
+QString durationObject(std::chrono::milliseconds duration)
+{
+    const qint64 seconds = std::max<qint64>(1, std::chrono::ceil<std::chrono::seconds>(duration).count());
+    if (seconds % 60 == 0)
+        return QString::number(seconds / 60) + QStringLiteral("분을");
+    return QString::number(seconds) + QStringLiteral("초를");
+}
+
+QString megabytes(qint64 bytes)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    return QString::number((bytes + mebibyte - 1) / mebibyte) + QStringLiteral("MB");
+}
+
+// What the program was at: opening the PDF (page 0) or drawing a page.
+QString stepTaking(int page)
+{
+    return page == 0 ? QStringLiteral("PDF를 여는 데") : QStringLiteral("PDF %1쪽을 그리는 데").arg(page);
+}
+
+QString stepBrokenOff(int page)
+{
+    return page == 0 ? QStringLiteral("PDF를 열다") : QStringLiteral("PDF %1쪽을 그리다").arg(page);
+}
+
+// Follows the drawing program's reports and holds it to them: the pages
+// counted once and first, drawn in order, each written page in the folder,
+// done only after a page. Anything else is nonsense, and the import fails.
+class DrawingProgress {
+public:
+    explicit DrawingProgress(const QDir& folder) : m_folder(folder) {}
+
+    // Throws Failure or FileSystemError for a failure the program reports,
+    // Failure for a line that is not what the program may say next.
+    void take(QByteArrayView line)
+    {
+        using Kind = PdfPages::Report::Kind;
+        const std::optional<PdfPages::Report> report = PdfPages::decode(line);
+        if (!report)
+            throw nonsenseFromProgram();
+        switch (report->kind) {
+        case Kind::pages:
+            if (m_pageCount > 0 || report->number < 1 || report->number > maxPageCount)
+                throw nonsenseFromProgram();
+            m_pageCount = report->number;
+            return;
+        case Kind::page:
+            if (report->number <= m_page || report->number > m_pageCount)
+                throw nonsenseFromProgram();
+            m_page = report->number;
+            return;
+        case Kind::wrote: {
+            const QString path = m_folder.filePath(PdfPages::pageFileName(report->number));
+            if (report->number != m_page || m_written == m_page || !QFileInfo(path).isFile())
+                throw nonsenseFromProgram();
+            m_written = m_page;
+            m_pages.append(QUrl::fromLocalFile(path));
+            return;
+        }
+        case Kind::done:
+            if (m_pages.isEmpty())
+                throw nonsenseFromProgram();
+            m_done = true;
+            return;
+        case Kind::noPages:
+            throw Failure(Failure::Case::noPages);
+        case Kind::conversionFailed:
+            throw drawingFailed(report->text);
+        case Kind::writeFailed:
+            if (m_page == 0)
+                throw nonsenseFromProgram();
+            throw FileSystemError(FileSystemError::Kind::writeFailed, m_folder.filePath(PdfPages::pageFileName(m_page)),
+                                  report->text);
+        }
     }
-}
 
-// Page images must not show what lay behind a transparent page: the slide
-// is drawn on white, as the page is on paper.
-QImage onWhite(const QImage& page)
-{
-    if (!page.hasAlphaChannel())
-        return page;
-    QImage flat(page.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, page);
-    painter.end();
-    return flat;
-}
+    bool isDone() const { return m_done; }
+    // The page being drawn, or 0 while the PDF is opened.
+    int page() const { return m_page; }
+    const QList<QUrl>& pages() const { return m_pages; }
 
-QByteArray pngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        return {};
-    return bytes;
-}
-
-// A page's picture size at the given width, kept in floating point: a page
-// thousands of times taller than wide would overflow an int.
-QSizeF pagePixels(const QSizeF& points, int pageWidth)
-{
-    const double scale = points.width() > 0 ? pageWidth / points.width() : 1.0;
-    return {std::max(1.0, std::round(points.width() * scale)), std::max(1.0, std::round(points.height() * scale))};
-}
-
-// Every page is measured before the first is drawn, so a deck over a limit
-// leaves no half-written folder behind and costs no memory.
-void checkLimits(const QPdfDocument& document, int pageWidth)
-{
-    if (document.pageCount() > maxPageCount)
-        throw Failure(Failure::Case::conversionFailed,
-                      QStringLiteral("페이지가 너무 많습니다: %1쪽 (덱 하나는 %2쪽까지 가져올 수 있습니다)")
-                          .arg(document.pageCount())
-                          .arg(maxPageCount));
-    for (int i = 0; i < document.pageCount(); ++i) {
-        const QSizeF points = document.pagePointSize(i);
-        if (points.isEmpty())
-            continue;
-        const QSizeF pixels = pagePixels(points, pageWidth);
-        if (pixels.width() * pixels.height() > double(maxPagePixels))
-            throw Failure(Failure::Case::conversionFailed,
-                          QStringLiteral("%1쪽이 너무 큽니다: %2 × %3 화소 (한 쪽은 %4만 화소까지 그릴 수 있습니다)")
-                              .arg(i + 1)
-                              .arg(qint64(pixels.width()))
-                              .arg(qint64(pixels.height()))
-                              .arg(maxPagePixels / 10000));
-    }
-}
+private:
+    QDir m_folder;
+    int m_pageCount = 0;
+    int m_page = 0;
+    int m_written = 0;
+    bool m_done = false;
+    QList<QUrl> m_pages;
+};
 
 void throwIfStopped(const std::stop_token& stop)
 {
@@ -208,39 +261,74 @@ QList<QUrl> imagePages(const QString& folder)
     return pages;
 }
 
-QList<QUrl> renderPDF(const QString& pdf, const QString& imageFolder, int pageWidth, std::stop_token stop)
+QList<QUrl> renderPDF(const QString& pdf, const QString& imageFolder, int pageWidth, std::stop_token stop,
+                      const PageDrawing& drawing)
 {
-    QPdfDocument document;
-    const QPdfDocument::Error error = document.load(pdf);
-    if (error != QPdfDocument::Error::None)
-        throw Failure(Failure::Case::conversionFailed, pdfFailureReason(error));
-    if (document.pageCount() <= 0)
-        throw Failure(Failure::Case::noPages);
-    checkLimits(document, pageWidth);
+    throwIfStopped(stop);
+    const QString program = drawing.program.isEmpty() ? defaultPageProgram() : drawing.program;
+    const QFileInfo programFile(program);
+    if (!programFile.isFile() || !programFile.isExecutable())
+        throw drawingFailed(QStringLiteral("PDF를 그리는 프로그램이 없습니다: ") + program);
 
-    const QDir folder(imageFolder);
-    QList<QUrl> pages;
-    for (int i = 0; i < document.pageCount(); ++i) {
-        throwIfStopped(stop);
-        const QSizeF bounds = document.pagePointSize(i);
-        if (bounds.isEmpty())
-            continue;
-        const QSize pixels = pagePixels(bounds, pageWidth).toSize();
-        // One page in memory at a time: drawn, encoded, written, dropped.
-        const QByteArray png = pngBytes(onWhite(document.render(i, pixels)));
-        if (png.isEmpty())
-            continue;
-        const QString path = folder.filePath(QString::asprintf("page-%03d.png", i + 1));
-        FileIO::writeAtomically(path, png);
-        pages.append(QUrl::fromLocalFile(path));
+    const QDir folder(QFileInfo(imageFolder).absoluteFilePath());
+    ConfinedChild child;
+    ConfinedChild::Bounds bounds;
+    bounds.readsOutput = true;
+    bounds.residentBytes = drawing.memoryBytes;
+    if (kAddressSpaceCanBeBounded && drawing.memoryBytes > 0)
+        bounds.addressSpaceBytes = drawing.memoryBytes + kAddressSpaceHeadroom;
+    if (!child.start(program, {QFileInfo(pdf).absoluteFilePath(), folder.path(), QString::number(pageWidth)},
+                     QDir::rootPath(), bounds))
+        throw drawingFailed(QStringLiteral("PDF를 그리는 프로그램을 실행하지 못했습니다: ") + child.errorString());
+
+    DrawingProgress progress(folder);
+    QByteArray pending;
+    const QDeadlineTimer deckDeadline(drawing.deckTime);
+    QDeadlineTimer stepDeadline(drawing.stepTime);
+    for (;;) {
+        switch (child.wait(std::min(stepDeadline, deckDeadline), stop)) {
+        case ConfinedChild::Event::output:
+            pending += child.takeOutput();
+            for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+                progress.take(QByteArrayView(pending).first(end));
+                // Every page is written and in place: what the program does
+                // on its way out no longer matters, and it is ended with the child.
+                if (progress.isDone())
+                    return progress.pages();
+                pending.remove(0, end + 1);
+                stepDeadline = QDeadlineTimer(drawing.stepTime);
+            }
+            if (pending.size() > PdfPages::maxReportBytes)
+                throw nonsenseFromProgram();
+            break;
+        case ConfinedChild::Event::ended:
+            qCWarning(lcSongKit).noquote()
+                << "DeckImporter: the PDF drawing program ended at page" << progress.page() << "with status"
+                << child.exitCode() << "signalled" << child.endedBySignal() << QString::fromUtf8(child.errorOutput());
+            if (child.endedBySignal() || child.exitCode() >= 128)
+                throw drawingFailed(stepBrokenOff(progress.page()) + QStringLiteral(" 멈췄습니다. 쓸 수 있는 메모리 ") +
+                                    megabytes(drawing.memoryBytes) + QStringLiteral("를 넘었을 수 있습니다"));
+            throw nonsenseFromProgram();
+        case ConfinedChild::Event::stopRequested:
+            child.end();
+            throw Cancelled();
+        case ConfinedChild::Event::deadlinePassed:
+            child.end();
+            if (deckDeadline.hasExpired())
+                throw drawingFailed(QStringLiteral("PDF를 그리는 데 ") + durationObject(drawing.deckTime) +
+                                    QStringLiteral(" 넘겨 가져오지 않았습니다"));
+            throw drawingFailed(stepTaking(progress.page()) + u' ' + durationObject(drawing.stepTime) +
+                                QStringLiteral(" 넘겨 가져오지 않았습니다"));
+        case ConfinedChild::Event::overMemory:
+            child.end();
+            throw drawingFailed(stepTaking(progress.page()) + QStringLiteral(" 메모리 ") +
+                                megabytes(drawing.memoryBytes) + QStringLiteral("를 넘겨 가져오지 않았습니다"));
+        }
     }
-    if (pages.isEmpty())
-        throw Failure(Failure::Case::noPages);
-    return pages;
 }
 
 Result importDeck(const QUrl& url, const QString& imageFolder, int pageWidth, const DeckConverter& converter,
-                  std::stop_token stop)
+                  std::stop_token stop, const PageDrawing& drawing)
 {
     const QString path = url.toLocalFile();
     const QFileInfo info(path);
@@ -260,7 +348,7 @@ Result importDeck(const QUrl& url, const QString& imageFolder, int pageWidth, co
             throw FileSystemError(FileSystemError::Kind::writeFailed, imageFolder,
                                   SystemErrorText::korean(errno ? errno : EACCES));
         if (extension == QStringLiteral("pdf")) {
-            pages = renderPDF(path, imageFolder, pageWidth, stop);
+            pages = renderPDF(path, imageFolder, pageWidth, stop, drawing);
         } else {
             QTemporaryDir converted(QDir::tempPath() + QStringLiteral("/vesperon-deck-XXXXXX"));
             if (!converted.isValid())
@@ -273,7 +361,7 @@ Result importDeck(const QUrl& url, const QString& imageFolder, int pageWidth, co
                     throw Cancelled();
                 throw fromConverter(error);
             }
-            pages = renderPDF(pdf, imageFolder, pageWidth, stop);
+            pages = renderPDF(pdf, imageFolder, pageWidth, stop, drawing);
         }
         title = info.completeBaseName();
     }

@@ -33,6 +33,14 @@ ProgramMonitor::ProgramMonitor(LiveController& live, OutputMonitoring* outputs, 
     header->addWidget(m_status);
     stack->addLayout(header);
 
+    // What the outputs could not show of the picture on air (a slide too
+    // large to hand over): said until a picture reaches them whole again.
+    m_refusal = MonitorLabels::label({}, Size::caption, this, QStringLiteral("pictureRefusal"));
+    m_refusal->setWordWrap(true);
+    MonitorLabels::setColor(m_refusal, MonitorLabels::orange());
+    m_refusal->hide();
+    stack->addWidget(m_refusal);
+
     m_outdatedBar = new QWidget(this);
     m_outdatedBar->setObjectName(QStringLiteral("outdatedSlideBar"));
     m_outdatedBar->setAutoFillBackground(true);
@@ -128,6 +136,8 @@ void ProgramMonitor::refreshLabels()
         MonitorLabels::setColor(m_status, MonitorLabels::red());
         MonitorLabels::setBold(m_status, QFont::Normal);
     }
+    m_refusal->setText(m_live.pictureRefusal());
+    m_refusal->setVisible(!m_live.pictureRefusal().isEmpty());
     m_outdatedBar->setVisible(m_live.liveSlideIsOutdated());
     m_lockBadge->setVisible(m_live.isOutputLocked());
     const std::optional<QString> webPage = MonitorRules::webPageBadgeText(m_live.webPageLive(), m_live.isCleared(),

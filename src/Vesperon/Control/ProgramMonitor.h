@@ -14,8 +14,9 @@ class OutputMonitoring;
 struct OutputState;
 
 // What the outputs show now, inside the control window: a header with the
-// mode's title and the on-air or lock label, the bar that offers to send an
-// edited live slide again, and the program pane, whose mirror subscribes to
+// mode's title and the on-air or lock label, a line on what the outputs
+// could not show of the picture, the bar that offers to send an edited live
+// slide again, and the program pane, whose mirror subscribes to
 // the live controller's published state and so shows every picture the
 // outputs show, with their crossfade. Reads everything from the live
 // controller and keeps no state. Main thread only.
@@ -41,6 +42,7 @@ private:
     QPointer<OutputMonitoring> m_outputs;
     QLabel* m_title = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_refusal = nullptr;
     QWidget* m_outdatedBar = nullptr;
     QLabel* m_lockBadge = nullptr;
     QLabel* m_webPage = nullptr;

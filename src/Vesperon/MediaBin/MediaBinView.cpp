@@ -223,18 +223,37 @@ MediaBinView::MediaBinView(MediaLibrary& media, LiveController& live, ThumbnailC
 
     m_summaryBand = new QWidget(m_content);
     m_summaryBand->setObjectName(QStringLiteral("summaryBand"));
-    auto* summaryRow = new QHBoxLayout(m_summaryBand);
-    summaryRow->setContentsMargins(10, 6, 10, 6);
+    auto* summaryColumn = new QVBoxLayout(m_summaryBand);
+    summaryColumn->setContentsMargins(10, 6, 10, 6);
+    summaryColumn->setSpacing(4);
+    auto* summaryRow = new QHBoxLayout;
     summaryRow->setSpacing(6);
     m_summaryText = caption(QString(), m_summaryBand);
+    m_summaryText->setObjectName(QStringLiteral("summaryText"));
     m_summaryText->setWordWrap(true);
     summaryRow->addWidget(m_summaryText, 1);
+    // The summary names three of the files left out; the operator who left
+    // out more must still learn which and why, so the whole list opens here.
+    m_showSkipped = new QToolButton(m_summaryBand);
+    m_showSkipped->setObjectName(QStringLiteral("showSkipped"));
+    m_showSkipped->setCheckable(true);
+    m_showSkipped->setAutoRaise(true);
+    summaryRow->addWidget(m_showSkipped);
     auto* close = new QToolButton(m_summaryBand);
     close->setObjectName(QStringLiteral("closeSummary"));
     close->setText(QStringLiteral("✕"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { m_state->setImportSummary(std::nullopt); });
     summaryRow->addWidget(close);
+    summaryColumn->addLayout(summaryRow);
+    m_skippedList = new QListWidget(m_summaryBand);
+    m_skippedList->setObjectName(QStringLiteral("skippedFiles"));
+    m_skippedList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_skippedList->setFocusPolicy(Qt::NoFocus);
+    m_skippedList->setMaximumHeight(110);
+    m_skippedList->hide();
+    summaryColumn->addWidget(m_skippedList);
+    connect(m_showSkipped, &QToolButton::toggled, m_skippedList, &QWidget::setVisible);
     column->addWidget(m_summaryBand);
 
     m_statusLine = new QWidget(m_content);
@@ -605,6 +624,16 @@ void MediaBinView::refresh()
     m_importText->setText(QString::number(inFlight) + QStringLiteral("개 복사 중… 예배 중에는 큰 파일을 넣지 마세요"));
     m_summaryBand->setVisible(state.importSummary().has_value());
     m_summaryText->setText(state.importSummary().value_or(QString()));
+    const QStringList skipped = MediaBinTexts::skippedLines(state.importSkipped());
+    m_summaryText->setToolTip(skipped.join(QLatin1Char('\n')));
+    if (skipped != m_shownSkipped) {
+        m_shownSkipped = skipped;
+        m_skippedList->clear();
+        m_skippedList->addItems(skipped);
+        m_showSkipped->setChecked(false);
+    }
+    m_showSkipped->setText(MediaBinTexts::showAllSkipped(skipped.size()));
+    m_showSkipped->setVisible(skipped.size() > 3);
     m_statusLine->setVisible(!state.showsSharing());
     m_count->setText(state.statusCount());
     m_help->setText(state.clickHelp());

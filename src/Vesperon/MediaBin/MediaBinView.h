@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -87,6 +88,10 @@ private:
     QLabel* m_importText = nullptr;
     QWidget* m_summaryBand = nullptr;
     QLabel* m_summaryText = nullptr;
+    QToolButton* m_showSkipped = nullptr;
+    QListWidget* m_skippedList = nullptr;
+    // The lines m_skippedList holds, so that a refresh keeps it open.
+    QStringList m_shownSkipped;
     QWidget* m_statusLine = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_help = nullptr;

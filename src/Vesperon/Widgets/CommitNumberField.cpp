@@ -1,19 +1,66 @@
 #include "CommitNumberField.h"
 
 #include <QKeyEvent>
+#include <QValidator>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace vesperon {
 
+namespace {
+
+// Lets into the field only what is a number or on the way to one: a sign,
+// ASCII digits and one decimal point or comma. A typed letter or a space in
+// the middle is refused at the key, so "1400 next" stays "1400" instead of
+// being thrown away whole when the field is left. Spaces and tabs at the
+// ends, which a pasted number brings along, are dropped.
+class NumberEntryValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+        qsizetype begin = 0;
+        qsizetype end = input.size();
+        while (begin < end && isBlank(input.at(begin)))
+            ++begin;
+        while (end > begin && isBlank(input.at(end - 1)))
+            --end;
+        if (begin > 0 || end < input.size()) {
+            input = input.mid(begin, end - begin);
+            pos = int(std::clamp<qsizetype>(pos - begin, 0, input.size()));
+        }
+        bool separator = false;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                continue;
+            if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && i == 0)
+                continue;
+            if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !separator) {
+                separator = true;
+                continue;
+            }
+            return Invalid;
+        }
+        // A lone sign or point, or nothing, may still become a number.
+        return CommitNumberField::parse(input) ? Acceptable : Intermediate;
+    }
+};
+
+} // namespace
+
 CommitNumberField::CommitNumberField(double value, int fractionDigits, std::function<void(double)> onCommit,
                                      QWidget* parent)
     : QLineEdit(parent), m_value(value), m_fractionDigits(std::max(0, fractionDigits)), m_onCommit(std::move(onCommit))
 {
+    setValidator(new NumberEntryValidator(this));
+    setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setText(displayForm(m_value, m_fractionDigits));
     connect(this, &QLineEdit::textEdited, this, [this] { m_isEdited = true; });
-    connect(this, &QLineEdit::returnPressed, this, &CommitNumberField::commit);
 }
 
 void CommitNumberField::setValue(double value)
@@ -102,10 +149,16 @@ bool CommitNumberField::event(QEvent* event)
 void CommitNumberField::keyPressEvent(QKeyEvent* event)
 {
     QLineEdit::keyPressEvent(event);
-    // QLineEdit hands Return on to the dialog, whose default button would
-    // then close the sheet the number was typed into.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Committed here rather than on returnPressed, which QLineEdit holds
+        // back while the text is only on its way to a number ("-", or
+        // emptied): Return then shows the value again, as for any text that
+        // is no number.
+        commit();
+        // QLineEdit hands Return on to the dialog, whose default button would
+        // then close the sheet the number was typed into.
         event->accept();
+    }
 }
 
 void CommitNumberField::focusOutEvent(QFocusEvent* event)

@@ -7,8 +7,9 @@
 
 namespace vesperon {
 
-// The editors' number entry: the operator types freely, and only Return or
-// leaving the field commits. The typed text is cleaned (spaces and tabs at the
+// The editors' number entry: only Return or leaving the field commits. What
+// could not become a number (a letter, a second decimal point) is refused as
+// it is typed or pasted. The typed text is cleaned (spaces and tabs at the
 // ends, a decimal comma), parsed, rounded to the field's decimals and handed
 // on once, and only when it differs from the value. A value changed elsewhere
 // shows unless the operator is typing. Undo and redo belong to the field

@@ -20,7 +20,38 @@ ScreenKeeper* ScreenKeeper::install(QWidget& controlWindow)
     return keeper;
 }
 
-ScreenKeeper::ScreenKeeper(QWidget& controlWindow) : QObject(&controlWindow), m_controlWindow(controlWindow) {}
+ScreenKeeper::ScreenKeeper(QWidget& controlWindow)
+    : QObject(&controlWindow), m_controlWindow(controlWindow), m_displaysChanged(new QTimer(this))
+{
+    m_displaysChanged->setSingleShot(true);
+    m_displaysChanged->setInterval(0);
+    connect(m_displaysChanged, &QTimer::timeout, this, [this] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && keeps(*widget))
+                keepInside(*widget);
+        }
+    });
+    const auto* app = qGuiApp;
+    connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        watchScreen(screen);
+        keepAllSoon();
+    });
+    connect(app, &QGuiApplication::screenRemoved, this, &ScreenKeeper::keepAllSoon);
+    connect(app, &QGuiApplication::primaryScreenChanged, this, &ScreenKeeper::keepAllSoon);
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+}
+
+void ScreenKeeper::watchScreen(QScreen* screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &ScreenKeeper::keepAllSoon);
+    connect(screen, &QScreen::availableGeometryChanged, this, &ScreenKeeper::keepAllSoon);
+}
+
+void ScreenKeeper::keepAllSoon()
+{
+    m_displaysChanged->start();
+}
 
 bool ScreenKeeper::keeps(const QWidget& widget) const
 {

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QRect>
 
+class QScreen;
+class QTimer;
 class QWidget;
 
 namespace vesperon {
@@ -14,6 +16,11 @@ namespace vesperon {
 // inside that screen's available area whenever it shows, moves or resizes,
 // shrinking it only where it cannot fit; call sites still place their own
 // popovers sensibly, and this catches every one that does not.
+//
+// When a display goes away, comes or changes its size, every such window
+// that shows is judged again: one left on a display that is gone, or beyond
+// the edge of one that got smaller, comes back onto the control window's
+// screen.
 //
 // Left alone: the control window itself, which the operator places; the
 // output windows, which are Qt Quick windows and no widgets; and widgets that
@@ -36,10 +43,15 @@ public:
 private:
     explicit ScreenKeeper(QWidget& controlWindow);
     void keepInside(QWidget& widget);
+    void watchScreen(QScreen* screen);
+    // Judges every kept window that shows, once the display changes of one
+    // burst (a screen removed and the others resized) have all arrived.
+    void keepAllSoon();
 
     QWidget& m_controlWindow;
     // Set while the keeper moves a widget, whose own move and resize events then pass.
     bool m_placing = false;
+    QTimer* m_displaysChanged = nullptr;
 };
 
 } // namespace vesperon
