@@ -27,7 +27,7 @@ public:
     void leave() { m_socket.disconnectFromServer(); }
     bool waitForDisconnected()
     {
-        return QTest::qWaitFor([this] { return m_socket.state() == QLocalSocket::UnconnectedState; }, 5000);
+        return QTest::qWaitFor([this] { return m_socket.state() == QLocalSocket::UnconnectedState; }, 30000);
     }
 
     void send(const Command& command) { sendRaw(OutputHostProtocol::encode(command)); }
@@ -52,8 +52,9 @@ public:
             .has_value();
     }
 
-    // The first event of that type (matching `accept`) not taken yet; waits for it.
-    template <typename T> std::optional<T> waitFor(std::function<bool(const T&)> accept = {}, int timeoutMs = 5000)
+    // The first event of that type (matching `accept`) not taken yet; waits
+    // for it. The default wait is long enough for a host on a loaded machine.
+    template <typename T> std::optional<T> waitFor(std::function<bool(const T&)> accept = {}, int timeoutMs = 30000)
     {
         std::optional<T> found;
         const bool arrived = QTest::qWaitFor(

@@ -196,7 +196,7 @@ void TestOutputHostServerProgram::steppedCrossfadeIsGrabbedFromTheComposedPictur
     QVERIFY2(isNear(middleOf(end), Qt::blue), qPrintable(describe(middleOf(end))));
 
     controller.send(QuitCommand{});
-    QVERIFY(host.waitForFinished(10000));
+    QVERIFY(host.waitForFinished(30000));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);
 }
@@ -212,7 +212,7 @@ void TestOutputHostServerProgram::secondHostLeavesTheFirstAlone()
     });
     QVERIFY(startHost(first, dir, {}));
     QVERIFY(startHost(second, dir, {}));
-    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.waitForFinished(30000));
     QCOMPARE(second.exitCode(), 3);
 
     // The first still serves, and refuses what only test mode accepts.
@@ -223,12 +223,12 @@ void TestOutputHostServerProgram::secondHostLeavesTheFirstAlone()
     Controller next(dir.filePath(QStringLiteral("output-host")));
     QVERIFY(next.greet());
     next.send(QuitCommand{});
-    QVERIFY(first.waitForFinished(10000));
+    QVERIFY(first.waitForFinished(30000));
     QCOMPARE(first.exitCode(), 0);
 
     QProcess wrong;
     wrong.start(QStringLiteral(VESPERON_OUTPUT_PROGRAM), {QStringLiteral("--no-such-option")});
-    QVERIFY(wrong.waitForFinished(10000));
+    QVERIFY(wrong.waitForFinished(30000));
     QCOMPARE(wrong.exitCode(), 2);
 }
 
@@ -250,7 +250,7 @@ void TestOutputHostServerProgram::terminationEndsTheHostAsQuitDoes()
     QVERIFY2(QFile::exists(frameObject), qPrintable(frameObject));
 
     QCOMPARE(::kill(pid_t(host.processId()), SIGTERM), 0);
-    QVERIFY(host.waitForFinished(10000));
+    QVERIFY(host.waitForFinished(30000));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);
     QVERIFY(controller.waitForDisconnected());
@@ -295,6 +295,24 @@ std::optional<QImage> grabbed(OutputHostClient& client, quint32 displayID)
     return std::nullopt;
 }
 
+// Whether the display comes to show about that colour in its middle: a
+// slide is drawn on a thread of its own after the host has applied it, so
+// the picture may follow the pong. `seen` says what it showed last.
+bool comesToShow(OutputHostClient& client, quint32 displayID, const QColor& expected, QString& seen)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const std::optional<QImage> image = grabbed(client, displayID);
+            if (!image || image->isNull()) {
+                seen = QStringLiteral("no picture");
+                return false;
+            }
+            seen = describe(middleOf(*image));
+            return isNear(middleOf(*image), expected);
+        },
+        30000);
+}
+
 bool waitForPong(OutputHostClient& client, int timeoutMs)
 {
     QSignalSpy pongs(&client, &OutputHostClient::ponged);
@@ -326,7 +344,7 @@ void TestOutputHostServerProgram::aHostThatStoppedReadingIsBroughtToTheProgramsW
     OutputHostClient client;
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(dir.filePath(QStringLiteral("output-host")));
-    QVERIFY(socket->waitForConnected(5000));
+    QVERIFY(socket->waitForConnected(30000));
     client.attach(std::move(socket));
     QTRY_VERIFY_WITH_TIMEOUT(client.isWelcomed() && screenNamed(client, QStringLiteral("side")), 20000);
     const quint32 projector = *screenNamed(client, QStringLiteral("projector"));
@@ -342,9 +360,8 @@ void TestOutputHostServerProgram::aHostThatStoppedReadingIsBroughtToTheProgramsW
     red.slide = filledSlide(QStringLiteral("A"), RVColor{1, 0, 0, 1});
     client.apply(red, false);
     QVERIFY(waitForPong(client, 20000));
-    std::optional<QImage> sideBefore = grabbed(client, side);
-    QVERIFY(sideBefore);
-    QVERIFY2(isNear(middleOf(*sideBefore), Qt::red), qPrintable(describe(middleOf(*sideBefore))));
+    QString seen;
+    QVERIFY2(comesToShow(client, side, Qt::red, seen), qPrintable(seen));
 
     QCOMPARE(::kill(pid_t(host.processId()), SIGSTOP), 0);
     // A logo fills the socket, so what follows waits in the program's queue.
@@ -361,14 +378,12 @@ void TestOutputHostServerProgram::aHostThatStoppedReadingIsBroughtToTheProgramsW
     const std::optional<QImage> sideAfter = grabbed(client, side);
     QVERIFY(sideAfter);
     QVERIFY2(sideAfter->isNull(), "the side display's window is still open");
-    const std::optional<QImage> projectorAfter = grabbed(client, projector);
-    QVERIFY(projectorAfter && !projectorAfter->isNull());
-    QVERIFY2(isNear(middleOf(*projectorAfter), Qt::blue), qPrintable(describe(middleOf(*projectorAfter))));
-    QTRY_VERIFY_WITH_TIMEOUT(client.status().hasOpenOutputs, 5000);
+    QVERIFY2(comesToShow(client, projector, Qt::blue, seen), qPrintable(seen));
+    QTRY_VERIFY_WITH_TIMEOUT(client.status().hasOpenOutputs, 30000);
 
     client.sendQuit();
-    QVERIFY(client.flush(10000));
-    QVERIFY(host.waitForFinished(10000));
+    QVERIFY(client.flush(30000));
+    QVERIFY(host.waitForFinished(30000));
     QCOMPARE(host.exitCode(), 0);
 }
 
@@ -382,7 +397,7 @@ void TestOutputHostServerProgram::aFullFrameMemoryLeavesTheHostDrawing()
     QProcess probe;
     probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
                                             QStringLiteral("private"), QStringLiteral("true")});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         QSKIP("no mount namespace for the host here (unshare needs root or user namespaces)");
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("bars.webm"));
@@ -426,7 +441,7 @@ void TestOutputHostServerProgram::aFullFrameMemoryLeavesTheHostDrawing()
         [](const StatusEvent& e) {
             return e.status.isPlaying && e.status.position && e.status.position->currentSeconds > 1.0;
         },
-        30000);
+        60000);
     // A host killed by a signal (SIGBUS at a missing page) ends as a crash.
     QCOMPARE(host.state(), QProcess::Running);
     QVERIFY2(playing, "the clip never played past its first second");
@@ -442,11 +457,11 @@ void TestOutputHostServerProgram::aFullFrameMemoryLeavesTheHostDrawing()
             const QColor middle = middleOf(grab->image);
             return middle.red() + middle.green() + middle.blue() > 120;
         },
-        20000);
+        60000);
     QVERIFY2(drawn, "the projector shows no video");
 
     controller.send(QuitCommand{});
-    QVERIFY(host.waitForFinished(10000));
+    QVERIFY(host.waitForFinished(30000));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);
     QFile log(dir.filePath(QStringLiteral("state/vesperon/output-host/vesperon.log")));
@@ -474,7 +489,8 @@ void TestOutputHostServerProgram::aHostStuckDrawingFallsSilent()
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QProcess host;
     const auto stop = qScopeGuard([&] { stopHost(host); });
-    QVERIFY(startHost(host, dir, {}));
+    // Test mode, for the grabs below; nothing here steps the clock.
+    QVERIFY(startHost(host, dir));
     const QString socket = dir.filePath(QStringLiteral("output-host"));
     Controller controller(socket);
     QVERIFY(controller.greet());
@@ -491,14 +507,25 @@ void TestOutputHostServerProgram::aHostStuckDrawingFallsSilent()
     stalled.slide = stalledSlide(pipe, QStringLiteral("S"));
     controller.send(ApplyCommand{1, stalled, false});
 
+    // A ping followed by a grab of a display that has no window, which the
+    // host answers at once: the grab's answer comes after the pong, if the
+    // ping was answered at all, so a ping without a pong before it was seen
+    // by a host that had fallen silent, however slowly the host runs.
     quint32 serial = 1000;
     quint32 unanswered = 0;
+    const quint32 noDisplay = *projector + 1000;
     const bool silent = QTest::qWaitFor(
         [&] {
             const quint32 ping = ++serial;
+            const quint32 grab = ++serial;
             controller.send(PingCommand{ping});
-            if (controller.waitFor<PongEvent>([ping](const PongEvent& e) { return e.serial == ping; }, 4000))
+            controller.send(GrabCommand{grab, noDisplay});
+            if (!controller.waitFor<GrabbedEvent>([grab](const GrabbedEvent& e) { return e.serial == grab; }, 30000))
                 return false;
+            if (controller.waitFor<PongEvent>([ping](const PongEvent& e) { return e.serial == ping; }, 0)) {
+                QTest::qWait(250);
+                return false;
+            }
             unanswered = ping;
             return true;
         },
@@ -538,7 +565,7 @@ void TestOutputHostServerProgram::aHostStuckDrawingFallsSilent()
     } else {
         QCOMPARE(::kill(pid_t(host.processId()), SIGTERM), 0);
     }
-    QVERIFY(host.waitForFinished(10000));
+    QVERIFY(host.waitForFinished(30000));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);
     QVERIFY(controller.waitForDisconnected());

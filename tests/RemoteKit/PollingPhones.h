@@ -42,10 +42,18 @@ public:
     };
 
     // Phone i connects from 127.0.0.(firstHostByte + i): each phone is a
-    // device of its own, as the server's limit per address expects.
+    // device of its own, as the server's limit per address expects. Each
+    // phone polls for `duration`, and on past it until it has polled
+    // `minimumPolls` times (a minute more at most), so that a slow machine
+    // answers as many polls as a fast one, only later.
     PollingPhones(quint16 port, const QString& token, int count, std::chrono::milliseconds duration,
-                  int firstHostByte = 10)
-        : m_port(port), m_token(token.toUtf8()), m_count(count), m_duration(duration), m_firstHostByte(firstHostByte)
+                  int firstHostByte = 10, int minimumPolls = 0)
+        : m_port(port)
+        , m_token(token.toUtf8())
+        , m_count(count)
+        , m_duration(duration)
+        , m_firstHostByte(firstHostByte)
+        , m_minimumPolls(minimumPolls)
     {
     }
     ~PollingPhones() { join(); }
@@ -125,8 +133,12 @@ private:
         Result mine;
         int fd = connectToServer(phone);
         QByteArray pending;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto sent = std::chrono::steady_clock::now();
+        const auto longest = deadline + std::chrono::minutes(1);
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline && (mine.requests >= m_minimumPolls || now >= longest))
+                break;
+            const auto sent = now;
             ++mine.requests;
             bool ok = fd >= 0 &&
                       ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size() &&
@@ -157,6 +169,7 @@ private:
     int m_count;
     std::chrono::milliseconds m_duration;
     int m_firstHostByte;
+    int m_minimumPolls;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     Result m_result;

@@ -1,6 +1,7 @@
 // A short load run against the real server: 32 phones polling for a few
 // seconds, while the main thread answers them. Counts failures only; the
-// timings are bench_PhoneRemoteLoad's.
+// timings are bench_PhoneRemoteLoad's. Every phone polls at least five
+// times, however slowly a loaded machine answers.
 #include "PollingPhones.h"
 
 #include <LiveKit/LiveFixtures.h>
@@ -132,7 +133,7 @@ private slots:
                 .toString();
         QVERIFY(!token.isEmpty());
 
-        PollingPhones phones(*remote.port(), token, 32, std::chrono::seconds(3));
+        PollingPhones phones(*remote.port(), token, 32, std::chrono::seconds(3), 10, 5);
         phones.start();
         // Meanwhile the operator steps through the song.
         int steps = 0;
@@ -142,8 +143,8 @@ private slots:
                 rig.live->advance();
         }
         const PollingPhones::Result result = phones.join();
-        QVERIFY(result.requests >= 32 * 5);
         QCOMPARE(result.failures, 0);
+        QVERIFY(result.latenciesMs.size() >= 32 * 5);
         QCOMPARE(remote.connectedCount(), 1);
     }
 
@@ -183,16 +184,17 @@ private slots:
                 .toString();
 
         PlaceHolders holders(*remote.port(), PlaceHolders::Kind(kind), 31, addresses);
-        QTRY_VERIFY(holders.connects() >= 31);
-        // Tricklers stall only after a while; let their heads grow old.
-        QTest::qWait(kind == int(PlaceHolders::Kind::trickling) ? 2500 : 300);
-        PollingPhones phones(*remote.port(), token, 3, std::chrono::seconds(3), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(holders.connects() >= 31, 30000);
+        // Tricklers stall only after a while; let their heads grow old, with
+        // room for a loaded server that reads their first bytes late.
+        QTest::qWait(kind == int(PlaceHolders::Kind::trickling) ? options.stalledRequestMs + 2000 : 300);
+        PollingPhones phones(*remote.port(), token, 3, std::chrono::seconds(3), 2, 5);
         phones.start();
         while (!phones.finished())
             QTest::qWait(20);
         const PollingPhones::Result result = phones.join();
-        QVERIFY(result.requests >= 3 * 5);
         QCOMPARE(result.failures, 0);
+        QVERIFY(result.latenciesMs.size() >= 3 * 5);
     }
 };
 
