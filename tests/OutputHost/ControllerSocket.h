@@ -6,6 +6,7 @@
 
 #include <OutputHost/OutputHostProtocol.h>
 
+#include <QImage>
 #include <QLocalSocket>
 #include <QTest>
 
@@ -50,6 +51,16 @@ public:
         return waitFor<OutputHostProtocol::PongEvent>(
                    [serial](const OutputHostProtocol::PongEvent& pong) { return pong.serial == serial; })
             .has_value();
+    }
+
+    // The display's composed picture, as the host grabs it on this command:
+    // a null image when the display has no window; none without an answer.
+    std::optional<QImage> grab(quint64 serial, quint32 displayID)
+    {
+        send(OutputHostProtocol::GrabCommand{serial, displayID});
+        const std::optional<OutputHostProtocol::GrabbedEvent> grabbed = waitFor<OutputHostProtocol::GrabbedEvent>(
+            [serial](const OutputHostProtocol::GrabbedEvent& e) { return e.serial == serial; });
+        return grabbed ? std::optional<QImage>(grabbed->image) : std::nullopt;
     }
 
     // The first event of that type (matching `accept`) not taken yet; waits

@@ -163,12 +163,7 @@ void TestOutputHostServerProgram::steppedCrossfadeIsGrabbedFromTheComposedPictur
     controller.send(ApplyCommand{1, red, false});
     QVERIFY(controller.waitFor<PresentedEvent>([](const PresentedEvent& e) { return e.serial == 1; }, 20000));
 
-    const auto grab = [&](quint64 serial) {
-        controller.send(GrabCommand{serial, *projector});
-        const std::optional<GrabbedEvent> grabbed =
-            controller.waitFor<GrabbedEvent>([serial](const GrabbedEvent& e) { return e.serial == serial; });
-        return grabbed ? grabbed->image : QImage();
-    };
+    const auto grab = [&](quint64 serial) { return controller.grab(serial, *projector).value_or(QImage()); };
     const QImage before = grab(10);
     QCOMPARE(before.size(), QSize(640, 360));
     QVERIFY2(isNear(middleOf(before), Qt::red), qPrintable(describe(middleOf(before))));
@@ -449,12 +444,10 @@ void TestOutputHostServerProgram::aFullFrameMemoryLeavesTheHostDrawing()
     quint64 serial = 10;
     const bool drawn = QTest::qWaitFor(
         [&] {
-            controller.send(GrabCommand{++serial, *projector});
-            const std::optional<GrabbedEvent> grab =
-                controller.waitFor<GrabbedEvent>([serial](const GrabbedEvent& e) { return e.serial == serial; });
-            if (!grab || grab->image.isNull())
+            const std::optional<QImage> grab = controller.grab(++serial, *projector);
+            if (!grab || grab->isNull())
                 return false;
-            const QColor middle = middleOf(grab->image);
+            const QColor middle = middleOf(*grab);
             return middle.red() + middle.green() + middle.blue() > 120;
         },
         60000);
@@ -519,8 +512,7 @@ void TestOutputHostServerProgram::aHostStuckDrawingFallsSilent()
             const quint32 ping = ++serial;
             const quint32 grab = ++serial;
             controller.send(PingCommand{ping});
-            controller.send(GrabCommand{grab, noDisplay});
-            if (!controller.waitFor<GrabbedEvent>([grab](const GrabbedEvent& e) { return e.serial == grab; }, 30000))
+            if (!controller.grab(grab, noDisplay))
                 return false;
             if (controller.waitFor<PongEvent>([ping](const PongEvent& e) { return e.serial == ping; }, 0)) {
                 QTest::qWait(250);

@@ -1,6 +1,7 @@
 // Threads that allocate at the same time share the bounded number of heaps
 // instead of each getting one of its own, and memory freed into the heaps is
 // given back to the system.
+#include <Platform/Core/Sanitizers.h>
 #include <Platform/Processes/MallocArenas.h>
 
 #include <QFile>
@@ -19,17 +20,7 @@ using namespace vesperon;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizedAllocator = true;
-#else
-constexpr bool kSanitizedAllocator = false;
-#endif
-#else
-constexpr bool kSanitizedAllocator = false;
-#endif
+constexpr bool kSanitizedAllocator = underAddressSanitizer;
 
 // The allocator's own account of its heaps: one <heap nr="…"> per arena.
 int arenaCount()

@@ -2,6 +2,7 @@
 // the password buffer wiped, and PAM itself, run under pam_wrapper with its
 // pam_matrix module and a password file of the test's own, in a child process
 // (pam_wrapper must be preloaded).
+#include <Platform/Core/Sanitizers.h>
 #include <Platform/Volunteer/OwnerAuthenticator.h>
 #include <Platform/Volunteer/PamOwnerAuthenticator.h>
 
@@ -132,16 +133,10 @@ private slots:
         const QString matrix = QStringLiteral(VESPERON_PAM_MATRIX);
         if (!QFile::exists(wrapper) || !QFile::exists(matrix))
             QSKIP("pam_wrapper and pam_matrix are not installed (Debian: libpam-wrapper)");
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESPERON_UNDER_ASAN
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(VESPERON_UNDER_ASAN)
         // pam_wrapper opens libpam with RTLD_DEEPBIND, which the address
         // sanitizer's runtime refuses; the plain build runs this test.
-        QSKIP("pam_wrapper cannot run under the address sanitizer");
-#endif
+        if (underAddressSanitizer)
+            QSKIP("pam_wrapper cannot run under the address sanitizer");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString passdb = dir.filePath(QStringLiteral("passdb"));

@@ -8,10 +8,10 @@
 #include <SongKit/Authoring/PdfPages.h>
 
 #include <Platform/Core/Error.h>
+#include <Platform/Core/Sanitizers.h>
 #include <Platform/Processes/ProcessUsage.h>
 
 #include "../Support/DeckFixtures.h"
-#include "../Support/ResidentSize.h"
 #include "../Support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -289,12 +289,9 @@ private slots:
         DeckImporter::PageDrawing drawing = limits(30s, 60s, 256);
         drawing.program = path("pdf-pages");
         QCOMPARE(failureOf(path("a.pdf"), path("images"), drawing), QStringLiteral("가져올 페이지가 없습니다"));
-#ifdef VESPERON_UNDER_ASAN
         // AddressSanitizer's shadow memory alone exceeds any such ceiling.
-        QCOMPARE(test::readFile(path("ulimit.txt")).trimmed(), QByteArray("unlimited"));
-#else
-        QCOMPARE(test::readFile(path("ulimit.txt")).trimmed(), QByteArray::number((256 + 1024) * 1024));
-#endif
+        QCOMPARE(test::readFile(path("ulimit.txt")).trimmed(),
+                 underAddressSanitizer ? QByteArray("unlimited") : QByteArray::number((256 + 1024) * 1024));
     }
 
     void reportsRoundTrip_data()

@@ -5,21 +5,11 @@
 // AddressSanitizer holds freed blocks in its quarantine, so the resident size
 // of a sanitizer build grows without any leak; LeakSanitizer watches leaks in
 // that build instead, and a memory test there checks its other conditions only.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESPERON_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(VESPERON_UNDER_ASAN)
-#define VESPERON_UNDER_ASAN 1
-#endif
+
+#include <Platform/Core/Sanitizers.h>
 
 namespace vesperon::test {
 
-#ifdef VESPERON_UNDER_ASAN
-constexpr bool residentSizeShowsLeaks = false;
-#else
-constexpr bool residentSizeShowsLeaks = true;
-#endif
+constexpr bool residentSizeShowsLeaks = !underAddressSanitizer;
 
 } // namespace vesperon::test

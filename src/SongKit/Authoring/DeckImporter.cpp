@@ -5,6 +5,7 @@
 
 #include <SongKit/Values/SongKitLog.h>
 
+#include <Platform/Core/Sanitizers.h>
 #include <Platform/Processes/ConfinedChild.h>
 #include <Platform/Storage/PathName.h>
 #include <Platform/Log/SystemErrorText.h>
@@ -37,19 +38,7 @@ QString lowerSuffix(const QString& path)
 // The drawing program is built like this library. Under AddressSanitizer its
 // shadow memory alone reserves terabytes of address space, so there the watch
 // on its resident memory is its only memory bound.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESPERON_DECK_PAGES_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(VESPERON_DECK_PAGES_UNDER_ASAN)
-#define VESPERON_DECK_PAGES_UNDER_ASAN 1
-#endif
-#ifdef VESPERON_DECK_PAGES_UNDER_ASAN
-constexpr bool kAddressSpaceCanBeBounded = false;
-#else
-constexpr bool kAddressSpaceCanBeBounded = true;
-#endif
+constexpr bool kAddressSpaceCanBeBounded = !underAddressSanitizer;
 
 // Besides what it holds, the program's address space takes its libraries and
 // memory reserved but never touched; the hard ceiling sits that far above the
