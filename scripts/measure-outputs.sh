@@ -3,7 +3,7 @@
 # program (a test build, driven through its automation hook) on a real X
 # server (Xorg with the dummy driver, three 1920 x 1080 displays, started
 # here), its outputs read back from the screen by the two tools of
-# ../shared/tools, its processor time and memory read from outside.
+# tools/measure, its processor time and memory read from outside.
 #
 #   bash scripts/measure-outputs.sh [what ...]
 #
@@ -52,7 +52,7 @@ cd "$(dirname "$0")/.."
 
 build_dir=${BUILD_DIR:-build}
 program=$(realpath "$build_dir/src/Vesperon/vesperon")
-tools=$(realpath -m ../shared/tools)
+tools=tools/measure
 what=("$@")
 [ ${#what[@]} -eq 0 ] && what=(keys loop memory)
 
