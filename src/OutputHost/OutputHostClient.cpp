@@ -1,10 +1,12 @@
 #include "OutputHostClient.h"
 
 #include "HostCaptureBackend.h"
+#include "OutputWire.h"
 
 #include <OutputKit/Capture/WindowCapture.h>
 #include <OutputKit/WebPages/WebPageSnapshots.h>
 #include <Platform/Desktop/DesktopWindows.h>
+#include <SongKit/Model/Slide.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -147,6 +149,16 @@ void OutputHostClient::readWaiting()
         m_socket->waitForReadyRead(0);
 }
 
+void OutputHostClient::noteHostFellSilent()
+{
+    if (!m_state)
+        return;
+    // The next slide is drawn ahead on the same thread: either may be the one.
+    for (const std::shared_ptr<const Slide>& slide : {m_state->slide, m_state->nextSlide})
+        if (slide)
+            ++m_silencingSlides[slide->uuid];
+}
+
 void OutputHostClient::sendQuit()
 {
     send(QuitCommand{});
@@ -198,7 +210,22 @@ void OutputHostClient::send(const Command& command)
     QByteArray bytes;
     QStringList cutSlides;
     try {
-        bytes = encode(command, &cutSlides);
+        if (isPicture && !m_silencingSlides.empty()) {
+            // Sent cut; remembered as it is, so that what the host holds compares as the program's picture.
+            ApplyCommand apply = std::get<ApplyCommand>(command);
+            for (std::shared_ptr<const Slide>* slide : {&apply.state.slide, &apply.state.nextSlide}) {
+                const auto silenced = *slide ? m_silencingSlides.find((*slide)->uuid) : m_silencingSlides.end();
+                if (silenced == m_silencingSlides.end())
+                    continue;
+                *slide = OutputWire::cutSlide(**slide, silenced->second);
+                cutSlides.append(silenced->first);
+            }
+            const QStringList alreadyCut = cutSlides;
+            bytes = encode(apply, &cutSlides);
+            cutSlides += alreadyCut;
+        } else {
+            bytes = encode(command, &cutSlides);
+        }
     } catch (const OutputHostProtocol::Error& error) {
         // Only a value beyond the wire's bounds gets here; the host keeps
         // what it had. The operator must know when that is the picture.

@@ -102,6 +102,13 @@ public:
     // Handles at once what the host has sent and this side has not read yet
     // (the socket's own notice may still be queued behind a stall).
     void readWaiting();
+    // The host fell silent while it held the picture, and is to be replaced:
+    // the slides of that picture go to every later host cut as a slide beyond
+    // the wire's bound is (OutputWire::cutSlide), a step further each time
+    // they are on air when a host falls silent again, and the operator is
+    // told (slideCutMessage), so a slide that stalls drawing never costs
+    // host after host.
+    void noteHostFellSilent();
     // Asks the host to close its windows and end. The caller waits for it.
     void sendQuit();
     // Test mode of the host only.
@@ -274,6 +281,8 @@ private:
     // The picture, remembered for the next host.
     std::map<quint32, OutputConfiguration> m_configurations;
     std::optional<OutputState> m_state;
+    // Slides on air when a host fell silent, by uuid, with how many times.
+    std::map<QString, int> m_silencingSlides;
     // Some host has welcomed this program: a later host is a restarted one,
     // which takes the program's picture at once.
     bool m_everWelcomed = false;

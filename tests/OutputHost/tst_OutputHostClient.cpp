@@ -1127,6 +1127,72 @@ private slots:
             !host->all<ApplyCommand>().isEmpty() && host->all<ApplyCommand>().last().state == whole, 60000);
     }
 
+    // A host fell silent over its picture: each later host gets the slides
+    // of that picture cut, a step further for each host they cost, the next
+    // slide as well (it is drawn ahead), and the operator is told; other
+    // slides cross whole.
+    void aSlideOnAirWhenAHostFellSilentIsSentCut()
+    {
+        OutputHostClient client;
+        QStringList refusals;
+        client.onPictureRefused = [&refusals](const QString& message) { refusals.append(message); };
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        const SlidePtr crowded = test::crowdedSlide(3);
+        crowded->notes = QStringLiteral("2절 후 간주");
+        const SlidePtr next = test::crowdedSlide(2, QStringLiteral("next"), QStringLiteral("다음 가사"));
+        OutputState state;
+        state.slide = crowded;
+        state.nextSlide = next;
+        client.apply(state, true);
+        QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
+        QVERIFY(refusals.isEmpty());
+
+        // What each host after a silent one is given: the slide's elements and notes.
+        const auto silentThenNext = [&]() -> std::optional<ApplyCommand> {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("slide crowded sent without")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("slide next sent without")));
+            client.noteHostFellSilent();
+            client.detach();
+            host = connectTo(client, 3);
+            if (!host || host->all<ApplyCommand>().size() != 1)
+                return std::nullopt;
+            return host->all<ApplyCommand>().first();
+        };
+        const std::optional<ApplyCommand> once = silentThenNext();
+        QVERIFY(once);
+        QCOMPARE(once->state.slide->uuid, crowded->uuid);
+        QCOMPARE(once->state.slide->elements.size(), 1);
+        QCOMPARE(once->state.slide->combinedText(), crowded->combinedText());
+        QCOMPARE(once->state.slide->notes, crowded->notes);
+        QCOMPARE(once->state.nextSlide->uuid, next->uuid);
+        QCOMPARE(once->state.nextSlide->elements.size(), 1);
+        QCOMPARE(refusals, QStringList{OutputHostClient::slideCutMessage()});
+        QCOMPARE(client.pictureRefusal(), OutputHostClient::slideCutMessage());
+
+        const std::optional<ApplyCommand> twice = silentThenNext();
+        QVERIFY(twice);
+        QCOMPARE(twice->state.slide->elements.size(), 1);
+        QVERIFY(twice->state.slide->notes.isEmpty());
+        // The next slide has no notes to leave out: nothing but its background is left.
+        QVERIFY(twice->state.nextSlide->elements.isEmpty());
+
+        const std::optional<ApplyCommand> thrice = silentThenNext();
+        QVERIFY(thrice);
+        QVERIFY(thrice->state.slide->elements.isEmpty());
+        QCOMPARE(thrice->state.slide->backgroundColor, crowded->backgroundColor);
+        QCOMPARE(refusals, QStringList{OutputHostClient::slideCutMessage()});
+
+        // Another slide crosses whole, and the notice goes.
+        OutputState other;
+        other.slide = test::crowdedSlide(2, QStringLiteral("other"), QStringLiteral("다른 가사"));
+        client.apply(other, false);
+        QTRY_COMPARE(host->all<ApplyCommand>().size(), 2);
+        QCOMPARE(host->all<ApplyCommand>().last().state.slide->elements.size(), 3);
+        QCOMPARE(refusals, (QStringList{OutputHostClient::slideCutMessage(), QString()}));
+        QVERIFY(client.pictureRefusal().isEmpty());
+    }
+
     void hostThatBreaksTheProtocolIsDropped_data()
     {
         QTest::addColumn<QByteArray>("bytes");
