@@ -98,6 +98,7 @@ void OutputHostClient::attach(std::unique_ptr<QLocalSocket> socket)
 
 void OutputHostClient::detach()
 {
+    rememberMediaPosition();
     m_queue.clear();
     m_replayWhenDrained = false;
     m_pictureBytesSent = 0;
@@ -405,10 +406,33 @@ void OutputHostClient::replay()
     // The first host this program meets may be one an earlier run left
     // showing its last picture (that run was killed): whether to show ours
     // waits for the host's welcome, which says so.
-    if (m_everWelcomed)
+    if (m_everWelcomed) {
         sendPicture();
-    else
+        // After what the operator set on it: the medium goes on where the last host left it.
+        const std::optional<MediaCue> medium = m_state ? m_state->transportMedia() : std::nullopt;
+        if (m_mediaPosition && medium && medium->url == m_mediaPosition->first && !medium->isStill())
+            send(SeekCommand{m_mediaPosition->second});
+    } else {
         m_pictureAwaitsWelcome = true;
+    }
+}
+
+void OutputHostClient::rememberMediaPosition()
+{
+    // A host gone before it told where its clip was leaves what its predecessor told.
+    const std::optional<MediaCue> medium = m_state ? m_state->transportMedia() : std::nullopt;
+    if (!m_welcome || !medium || !m_status.position || !m_status.hasPlaybackTarget || !m_statusClock.isValid())
+        return;
+    // It played on from the host's last status until the host went.
+    const OutputTransport::PlaybackPosition& position = *m_status.position;
+    double seconds = position.currentSeconds;
+    if (m_status.isPlaying)
+        seconds += double(m_statusClock.elapsed()) / 1000;
+    const double duration = position.durationSeconds;
+    if (duration > 0 && seconds >= duration)
+        seconds = medium->endBehavior == MediaCue::EndBehavior::loop ? std::fmod(seconds, duration) : duration;
+    if (std::isfinite(seconds) && seconds > 0)
+        m_mediaPosition = std::pair(medium->url, seconds);
 }
 
 void OutputHostClient::sendPicture()
@@ -481,6 +505,7 @@ void OutputHostClient::handle(const Event& event)
                 emit ponged(message.serial);
             } else if constexpr (std::is_same_v<T, StatusEvent>) {
                 m_status = message.status;
+                m_statusClock.start();
                 emit statusChanged();
             } else if constexpr (std::is_same_v<T, PlaybackReadingEvent>) {
                 if (onPlaybackReading)
@@ -671,6 +696,10 @@ void OutputHostClient::apply(const OutputState& state, bool animated)
 {
     sendStillViewerSizes();
     m_state = state;
+    // A clip that left the air starts afresh when it comes back.
+    const std::optional<MediaCue> medium = state.transportMedia();
+    if (m_mediaPosition && (!medium || medium->url != m_mediaPosition->first))
+        m_mediaPosition.reset();
     if (m_pictureAwaitsWelcome || m_keepsAdoptedPicture)
         return;
     send(ApplyCommand{++m_stateSerial, state, animated});

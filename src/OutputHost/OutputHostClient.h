@@ -9,6 +9,7 @@
 #include <RenderKit/Outputs/OutputState.h>
 #include <RenderKit/Slides/SlideTheme.h>
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
@@ -249,6 +250,9 @@ private:
     void enqueue(const OutputHostProtocol::Command& command, QByteArray bytes);
     void flushQueue();
     void replay();
+    // Where the medium on air had played to when its host went, for the next
+    // host to go on from there rather than from its first frame.
+    void rememberMediaPosition();
     // After an overflow: what the host holds is made what the program holds.
     void rebuild();
     void sendStillViewerSizes();
@@ -320,6 +324,10 @@ private:
     std::vector<StillViewer> m_stillViewers;
 
     OutputHostProtocol::HostStatus m_status;
+    // Since the host's last status.
+    QElapsedTimer m_statusClock;
+    // The medium on air and where it had played to when its host went.
+    std::optional<std::pair<QUrl, double>> m_mediaPosition;
     std::optional<OutputHostProtocol::SharedFramesEvent> m_sharedFrames;
 
     std::function<QList<DesktopWindow>()> m_captureWindowList;

@@ -853,6 +853,93 @@ private slots:
         QCOMPARE(client.mediaVolume(), 0.4);
     }
 
+    void theNextHostGoesOnWhereTheMediumWas_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<QString>("onAirLater");
+        QTest::addColumn<bool>("seeks");
+        QTest::newRow("paused") << false << "" << true;
+        QTest::newRow("playing") << true << "" << true;
+        QTest::newRow("another clip on air by then") << true << "/other.mp4" << false;
+        QTest::newRow("a picture on air by then") << true << "/still.png" << false;
+    }
+    // The host that played a clip goes (killed, crashed, replaced): the next
+    // one is given the picture, then told where the clip had played to, and
+    // plays on from there instead of from its first frame.
+    void theNextHostGoesOnWhereTheMediumWas()
+    {
+        QFETCH(bool, playing);
+        QFETCH(QString, onAirLater);
+        QFETCH(bool, seeks);
+        OutputHostClient client;
+        // Every command the host read, up to a ping sent after them all.
+        const auto namesRead = [&client](FakeHost& host) {
+            const quint32 ping = client.ping();
+            const bool read = QTest::qWaitFor(
+                [&] {
+                    const QList<PingCommand> pings = host.all<PingCommand>();
+                    return !pings.isEmpty() && pings.last().serial == ping;
+                },
+                5000);
+            return read ? host.names() : QStringList{QStringLiteral("the ping was never read")};
+        };
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        OutputState state = stateWithCaption(QStringLiteral("가사"));
+        state.backgroundMedia = MediaCue::background(QUrl::fromLocalFile(QStringLiteral("/loop.mp4")));
+        client.apply(state, true);
+        HostStatus status;
+        status.position = OutputTransport::PlaybackPosition{5, 20};
+        status.isPlaying = playing;
+        status.hasPlaybackTarget = true;
+        status.hasAudienceView = true;
+        host->send(StatusEvent{status});
+        QTRY_VERIFY(client.mediaPlaybackPosition());
+        host.reset();
+        QTRY_VERIFY(!client.isAttached());
+        if (!onAirLater.isEmpty()) {
+            state.backgroundMedia = MediaCue::background(QUrl::fromLocalFile(onAirLater));
+            client.apply(state, false);
+        }
+
+        auto next = connectTo(client, seeks ? 4 : 3);
+        QVERIFY(next);
+        QCOMPARE(namesRead(*next), seeks ? (QStringList{"hello", "logo", "apply", "seek", "ping"})
+                                         : (QStringList{"hello", "logo", "apply", "ping"}));
+        QCOMPARE(next->all<ApplyCommand>().first().state, state);
+        if (!seeks)
+            return;
+        const double seconds = next->all<SeekCommand>().first().seconds;
+        if (playing)
+            QVERIFY2(seconds >= 5 && seconds < 20, qPrintable(QString::number(seconds)));
+        else
+            QCOMPARE(seconds, 5.0);
+        // A host gone before it told where the clip was: the next goes on
+        // from there all the same; one that told: from where it told.
+        for (const double told : {-1.0, 7.0}) {
+            if (told > 0) {
+                status.position = OutputTransport::PlaybackPosition{told, 20};
+                status.isPlaying = false;
+                next->send(StatusEvent{status});
+                QTRY_VERIFY(client.mediaPlaybackPosition() && client.mediaPlaybackPosition()->currentSeconds == told);
+            }
+            next.reset();
+            QTRY_VERIFY(!client.isAttached());
+            next = connectTo(client, 4);
+            QVERIFY(next);
+            QCOMPARE(namesRead(*next), (QStringList{"hello", "logo", "apply", "seek", "ping"}));
+            QCOMPARE(next->all<SeekCommand>().first().seconds, told > 0 ? told : seconds);
+        }
+        // Another clip on air: it starts from its beginning.
+        state.backgroundMedia = MediaCue::background(QUrl::fromLocalFile(QStringLiteral("/next.mp4")));
+        client.apply(state, false);
+        next.reset();
+        QTRY_VERIFY(!client.isAttached());
+        next = connectTo(client, 3);
+        QVERIFY(next);
+        QCOMPARE(namesRead(*next), (QStringList{"hello", "logo", "apply", "ping"}));
+    }
+
     void windowsClosedByTheOperatorStayClosed()
     {
         OutputHostClient client;
