@@ -279,13 +279,27 @@ QFont StageOutputView::fontFor(double size, const TextStyle& style) const
 
 StageTextLayout& StageOutputView::measured(const QString& text, const TextStyle& style)
 {
-    const QString key =
-        text + u'|' + QString::number(int(style.weight)) + boolText(style.monospacedDigits) + boolText(style.oneLine);
-    if (!m_measured || m_measuredKey != key) {
+    // Asked again for every size a search tries: the text, which may hold
+    // megabytes, is compared only when it is not the very same string.
+    const bool sameText = (m_measuredText.constData() == text.constData() && m_measuredText.size() == text.size()) ||
+                          m_measuredText == text;
+    const bool sameStyle = m_measuredStyle.weight == style.weight &&
+                           m_measuredStyle.monospacedDigits == style.monospacedDigits &&
+                           m_measuredStyle.oneLine == style.oneLine;
+    if (!m_measured || !sameText || !sameStyle) {
         m_measured = std::make_unique<StageTextLayout>(text, fontFor(kReferenceSize, style), style.oneLine);
-        m_measuredKey = key;
+        m_measuredText = text;
+        m_measuredStyle = style;
     }
     return *m_measured;
+}
+
+bool StageOutputView::TextKey::operator==(const TextKey& other) const
+{
+    // The same string is not compared character by character.
+    const bool sameText =
+        (text.constData() == other.text.constData() && text.size() == other.text.size()) || text == other.text;
+    return rest == other.rest && sameText;
 }
 
 bool StageOutputView::fits(const QString& text, double size, const QSizeF& cell, const TextStyle& style)
@@ -315,9 +329,9 @@ QString StageOutputView::shownText(const QString& text, double size, const QSize
 
 double StageOutputView::fittedSize(const QString& text, const QSizeF& cell, const TextStyle& style)
 {
-    const QString key = text + u'|' + number(cell.width()) + u'x' + number(cell.height()) + u'|' +
-                        QString::number(int(style.weight)) + u'|' + boolText(style.monospacedDigits) + u'|' +
-                        boolText(style.oneLine) + u'|' + number(style.smallestSize);
+    const TextKey key{text, number(cell.width()) + u'x' + number(cell.height()) + u'|' +
+                                QString::number(int(style.weight)) + u'|' + boolText(style.monospacedDigits) + u'|' +
+                                boolText(style.oneLine) + u'|' + number(style.smallestSize)};
     const auto cached = m_fittedSizes.constFind(key);
     if (cached != m_fittedSizes.constEnd())
         return *cached;
@@ -349,10 +363,10 @@ void StageOutputView::drawFittedText(QPainter& painter, const QUuid& widget, con
     if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
     const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = text + u'|' + number(cell.width()) + u'x' + number(cell.height()) + u'|' +
-                        QString::number(int(style.weight)) + u'|' + boolText(style.centred) +
-                        boolText(style.monospacedDigits) + boolText(style.oneLine) + u'|' + number(style.smallestSize) +
-                        u'|' + colour.name(QColor::HexArgb) + u'|' + number(scale);
+    const TextKey key{
+        text, number(cell.width()) + u'x' + number(cell.height()) + u'|' + QString::number(int(style.weight)) + u'|' +
+                  boolText(style.centred) + boolText(style.monospacedDigits) + boolText(style.oneLine) + u'|' +
+                  number(style.smallestSize) + u'|' + colour.name(QColor::HexArgb) + u'|' + number(scale)};
     DrawnText& drawn = m_drawnTexts[widget];
     if (drawn.key != key || drawn.image.isNull()) {
         const double size = fittedSize(text, cell.size(), style);

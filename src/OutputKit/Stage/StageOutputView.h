@@ -118,11 +118,19 @@ private:
     QPointer<VideoLayer> m_preview;
     QPointer<PictureItem> m_capture;
     bool m_previewSubscribed = false;
-    QHash<QString, double> m_fittedSizes;
+    // A text and what else decides how it is drawn. The text, which may hold
+    // megabytes, is kept as the shared string it came as, never copied into a key.
+    struct TextKey {
+        QString text;
+        QString rest;
+        bool operator==(const TextKey& other) const;
+    };
+    friend size_t qHash(const TextKey& key, size_t seed) { return qHashMulti(seed, key.text, key.rest); }
+    QHash<TextKey, double> m_fittedSizes;
     // Each widget's text as last drawn: glyphs this large are drawn from
     // their outlines every time, so a text that did not change is copied.
     struct DrawnText {
-        QString key;
+        TextKey key;
         QImage image;
     };
     QHash<QUuid, DrawnText> m_drawnTexts;
@@ -130,7 +138,8 @@ private:
     // tried breaks its lines again at the width scaled to that size, instead
     // of shaping the text anew in a font of every size.
     std::unique_ptr<StageTextLayout> m_measured;
-    QString m_measuredKey;
+    QString m_measuredText;
+    TextStyle m_measuredStyle;
     quint64 m_measurements = 0;
     quint64 m_laidOutCharacters = 0;
     std::unique_ptr<OutputEscapeButton> m_escape;

@@ -22,8 +22,6 @@ std::atomic<quint64> laidOut{0};
 StageTextLayout::StageTextLayout(const QString& text, const QFont& font, bool oneLine)
     : m_text(text), m_font(font), m_oneLine(oneLine)
 {
-    // One paragraph, its lines broken where the text breaks them.
-    m_text.replace(u'\n', QChar::LineSeparator);
 }
 
 StageTextLayout::~StageTextLayout() = default;
@@ -47,7 +45,11 @@ StageTextLayout::Lines StageTextLayout::lines(double width, double heightLimit)
     for (;;) {
         const bool whole = m_piece >= size;
         if (!m_layout) {
-            m_layout = std::make_unique<QTextLayout>(whole ? m_text : m_text.left(m_piece), m_font);
+            // One paragraph, its lines broken where the text breaks them; only
+            // the piece laid out is copied.
+            QString shaped = whole ? m_text : m_text.left(m_piece);
+            shaped.replace(u'\n', QChar::LineSeparator);
+            m_layout = std::make_unique<QTextLayout>(shaped, m_font);
             QTextOption option;
             option.setWrapMode(m_oneLine ? QTextOption::NoWrap : QTextOption::WordWrap);
             m_layout->setTextOption(option);
