@@ -2,7 +2,8 @@
 // widgets: a long lyric, its notes, the next lyric, clock, countdown and a
 // notice): warm, as the one-second redraw paints it, a second later each time
 // so that the clock and the countdown are new (target p99 ≤ 8 ms), and after
-// a new lyric, whose font size is searched anew (target p99 ≤ 16.7 ms).
+// a new lyric, whose font size is searched anew (target p99 ≤ 16.7 ms); and
+// a lyric of megabytes, current and next, on the paint after it came.
 // Run with --benchmark_repetitions and read the p99 from the custom statistic.
 #include <OutputKit/Stage/StageOutputView.h>
 
@@ -136,5 +137,38 @@ void BM_StagePaintUnseenLyric(benchmark::State& run)
     run.counters["p99_ms"] = percentile99(times);
 }
 BENCHMARK(BM_StagePaintUnseenLyric)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A book pasted into one slide, current on the "인도자" layout and next after
+// it: its size searched, laid out and drawn on the paint after it came (in
+// KiB of UTF-8 Korean, one paragraph or a line every eight words). The paint
+// runs on the output host's thread: 3 MB once took it seconds, every time.
+void BM_StageLongLyric(benchmark::State& run)
+{
+    QString text;
+    const qsizetype characters = run.range(0) * 1024 / 3;
+    const bool shortLines = run.range(1) != 0;
+    for (int word = 0; text.size() < characters; ++word)
+        text += (shortLines && word % 8 == 7) ? QStringLiteral("찬양하라\n") : QStringLiteral("찬양하라 ");
+    StageFeed feed = deckFeed(0);
+    feed.layout = StageLayout::leader();
+    QImage target(1920, 1080, QImage::Format_RGB32);
+    int lyric = 0;
+    for (auto _ : run) {
+        run.PauseTiming();
+        StageOutputView view;
+        view.setSize(QSizeF(1920, 1080));
+        // A new text each time: nothing searched or drawn before is kept.
+        feed.current = StagePanel::makeText(text + QString::number(++lyric));
+        feed.next = StagePanel::makeText(QString::number(lyric) + text);
+        view.show(feed);
+        run.ResumeTiming();
+        paintOnce(view, target);
+    }
+    run.SetBytesProcessed(run.iterations() * run.range(0) * 1024 * 2);
+}
+BENCHMARK(BM_StageLongLyric)
+    ->ArgsProduct({{16, 1024, 3072, 7168}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

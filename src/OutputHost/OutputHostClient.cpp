@@ -1,10 +1,12 @@
 #include "OutputHostClient.h"
 
 #include "HostCaptureBackend.h"
+#include "OutputWire.h"
 
 #include <OutputKit/Capture/WindowCapture.h>
 #include <OutputKit/WebPages/WebPageSnapshots.h>
 #include <Platform/Desktop/DesktopWindows.h>
+#include <SongKit/Model/Slide.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -96,6 +98,7 @@ void OutputHostClient::attach(std::unique_ptr<QLocalSocket> socket)
 
 void OutputHostClient::detach()
 {
+    rememberMediaPosition();
     m_queue.clear();
     m_replayWhenDrained = false;
     m_pictureBytesSent = 0;
@@ -145,6 +148,16 @@ void OutputHostClient::readWaiting()
     // connection disconnected) here, which run as they would from the loop.
     if (m_socket && m_socket->state() == QLocalSocket::ConnectedState)
         m_socket->waitForReadyRead(0);
+}
+
+void OutputHostClient::noteHostFellSilent()
+{
+    if (!m_state)
+        return;
+    // The next slide is drawn ahead on the same thread: either may be the one.
+    for (const std::shared_ptr<const Slide>& slide : {m_state->slide, m_state->nextSlide})
+        if (slide)
+            ++m_silencingSlides[slide->uuid];
 }
 
 void OutputHostClient::sendQuit()
@@ -198,7 +211,22 @@ void OutputHostClient::send(const Command& command)
     QByteArray bytes;
     QStringList cutSlides;
     try {
-        bytes = encode(command, &cutSlides);
+        if (isPicture && !m_silencingSlides.empty()) {
+            // Sent cut; remembered as it is, so that what the host holds compares as the program's picture.
+            ApplyCommand apply = std::get<ApplyCommand>(command);
+            for (std::shared_ptr<const Slide>* slide : {&apply.state.slide, &apply.state.nextSlide}) {
+                const auto silenced = *slide ? m_silencingSlides.find((*slide)->uuid) : m_silencingSlides.end();
+                if (silenced == m_silencingSlides.end())
+                    continue;
+                *slide = OutputWire::cutSlide(**slide, silenced->second);
+                cutSlides.append(silenced->first);
+            }
+            const QStringList alreadyCut = cutSlides;
+            bytes = encode(apply, &cutSlides);
+            cutSlides += alreadyCut;
+        } else {
+            bytes = encode(command, &cutSlides);
+        }
     } catch (const OutputHostProtocol::Error& error) {
         // Only a value beyond the wire's bounds gets here; the host keeps
         // what it had. The operator must know when that is the picture.
@@ -378,10 +406,33 @@ void OutputHostClient::replay()
     // The first host this program meets may be one an earlier run left
     // showing its last picture (that run was killed): whether to show ours
     // waits for the host's welcome, which says so.
-    if (m_everWelcomed)
+    if (m_everWelcomed) {
         sendPicture();
-    else
+        // After what the operator set on it: the medium goes on where the last host left it.
+        const std::optional<MediaCue> medium = m_state ? m_state->transportMedia() : std::nullopt;
+        if (m_mediaPosition && medium && medium->url == m_mediaPosition->first && !medium->isStill())
+            send(SeekCommand{m_mediaPosition->second});
+    } else {
         m_pictureAwaitsWelcome = true;
+    }
+}
+
+void OutputHostClient::rememberMediaPosition()
+{
+    // A host gone before it told where its clip was leaves what its predecessor told.
+    const std::optional<MediaCue> medium = m_state ? m_state->transportMedia() : std::nullopt;
+    if (!m_welcome || !medium || !m_status.position || !m_status.hasPlaybackTarget || !m_statusClock.isValid())
+        return;
+    // It played on from the host's last status until the host went.
+    const OutputTransport::PlaybackPosition& position = *m_status.position;
+    double seconds = position.currentSeconds;
+    if (m_status.isPlaying)
+        seconds += double(m_statusClock.elapsed()) / 1000;
+    const double duration = position.durationSeconds;
+    if (duration > 0 && seconds >= duration)
+        seconds = medium->endBehavior == MediaCue::EndBehavior::loop ? std::fmod(seconds, duration) : duration;
+    if (std::isfinite(seconds) && seconds > 0)
+        m_mediaPosition = std::pair(medium->url, seconds);
 }
 
 void OutputHostClient::sendPicture()
@@ -454,6 +505,7 @@ void OutputHostClient::handle(const Event& event)
                 emit ponged(message.serial);
             } else if constexpr (std::is_same_v<T, StatusEvent>) {
                 m_status = message.status;
+                m_statusClock.start();
                 emit statusChanged();
             } else if constexpr (std::is_same_v<T, PlaybackReadingEvent>) {
                 if (onPlaybackReading)
@@ -644,6 +696,10 @@ void OutputHostClient::apply(const OutputState& state, bool animated)
 {
     sendStillViewerSizes();
     m_state = state;
+    // A clip that left the air starts afresh when it comes back.
+    const std::optional<MediaCue> medium = state.transportMedia();
+    if (m_mediaPosition && (!medium || medium->url != m_mediaPosition->first))
+        m_mediaPosition.reset();
     if (m_pictureAwaitsWelcome || m_keepsAdoptedPicture)
         return;
     send(ApplyCommand{++m_stateSerial, state, animated});

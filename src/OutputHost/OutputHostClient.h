@@ -9,6 +9,7 @@
 #include <RenderKit/Outputs/OutputState.h>
 #include <RenderKit/Slides/SlideTheme.h>
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
@@ -102,6 +103,13 @@ public:
     // Handles at once what the host has sent and this side has not read yet
     // (the socket's own notice may still be queued behind a stall).
     void readWaiting();
+    // The host fell silent while it held the picture, and is to be replaced:
+    // the slides of that picture go to every later host cut as a slide beyond
+    // the wire's bound is (OutputWire::cutSlide), a step further each time
+    // they are on air when a host falls silent again, and the operator is
+    // told (slideCutMessage), so a slide that stalls drawing never costs
+    // host after host.
+    void noteHostFellSilent();
     // Asks the host to close its windows and end. The caller waits for it.
     void sendQuit();
     // Test mode of the host only.
@@ -242,6 +250,9 @@ private:
     void enqueue(const OutputHostProtocol::Command& command, QByteArray bytes);
     void flushQueue();
     void replay();
+    // Where the medium on air had played to when its host went, for the next
+    // host to go on from there rather than from its first frame.
+    void rememberMediaPosition();
     // After an overflow: what the host holds is made what the program holds.
     void rebuild();
     void sendStillViewerSizes();
@@ -274,6 +285,8 @@ private:
     // The picture, remembered for the next host.
     std::map<quint32, OutputConfiguration> m_configurations;
     std::optional<OutputState> m_state;
+    // Slides on air when a host fell silent, by uuid, with how many times.
+    std::map<QString, int> m_silencingSlides;
     // Some host has welcomed this program: a later host is a restarted one,
     // which takes the program's picture at once.
     bool m_everWelcomed = false;
@@ -311,6 +324,10 @@ private:
     std::vector<StillViewer> m_stillViewers;
 
     OutputHostProtocol::HostStatus m_status;
+    // Since the host's last status.
+    QElapsedTimer m_statusClock;
+    // The medium on air and where it had played to when its host went.
+    std::optional<std::pair<QUrl, double>> m_mediaPosition;
     std::optional<OutputHostProtocol::SharedFramesEvent> m_sharedFrames;
 
     std::function<QList<DesktopWindow>()> m_captureWindowList;

@@ -280,10 +280,15 @@ void OutputHostLauncher::checkAnswers()
             return;
         // A host that served another program a moment ago is that program's
         // to judge: this one only stops asking for a while.
-        if (m_awaitingWelcome && m_refusedBy != 0)
+        if (m_awaitingWelcome && m_refusedBy != 0) {
             giveWay(m_refusedBy);
-        else
-            replace(QStringLiteral("did not answer within %1 ms").arg(answerWithinMs), true);
+            return;
+        }
+        // A host silent over its picture (one that stalls its drawing, a
+        // crowded slide on a slow machine) would stall the next host too.
+        if (!m_awaitingWelcome)
+            m_client.noteHostFellSilent();
+        replace(QStringLiteral("did not answer within %1 ms").arg(answerWithinMs), true);
         return;
     }
     m_awaitedPing = m_client.ping();

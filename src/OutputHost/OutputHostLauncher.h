@@ -39,7 +39,10 @@ class OutputHostClient;
 // again when it does. Only a peer of this user is spoken to, and a host is
 // killed by the process id the kernel gives for the connection, not by the
 // one it names itself. Hosts are started at least retryMs apart, so a host
-// that ends as soon as it starts is not started over and over.
+// that ends as soon as it starts is not started over and over. A host silent
+// over a ping was silent over its picture: that picture's slides go cut to
+// the hosts after it (OutputHostClient::noteHostFellSilent), so a slide that
+// stalls drawing costs one host, not one every few seconds.
 //
 // A host that another program drives refuses this one (or lets another take
 // this one's place once this one fell silent): that host is never killed nor

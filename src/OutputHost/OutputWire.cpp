@@ -66,40 +66,43 @@ QByteArray standInBytes(const Slide& slide, const QString& why)
     }
 }
 
-// The stored form of a slide beyond the bound, made small enough by leaving
-// out what the audience can best do without: shapes and pictures first (the
-// words stay), then the notes, then everything but the slide's identity and
-// background. A step that would leave out nothing is skipped: each costs an
-// encoding of up to the whole slide.
-QByteArray cutBytes(const Slide& slide, qsizetype size)
+// What a slide is cut to, mildest first: without its shapes and pictures (the
+// words stay), then also without its notes, then with nothing but its
+// identity and background. A step that would leave out nothing is skipped.
+struct StandIn {
+    std::shared_ptr<const Slide> slide;
+    const char* without;
+};
+QList<StandIn> standInsOf(const Slide& slide)
 {
     QList<SlideElement> textBoxes;
     for (const SlideElement& element : slide.elements)
         if (element.kind() == SlideElement::Kind::text)
             textBoxes.append(element);
-    struct StandIn {
-        bool leavesOutSomething;
-        Slide slide;
-        const char* without;
-    };
-    const StandIn standIns[] = {
-        {textBoxes.size() < slide.elements.size(),
-         Slide(slide.uuid, slide.label, slide.notes, slide.hotKey, slide.isEnabled, slide.backgroundColor,
-               slide.background, textBoxes),
-         "its shapes and pictures"},
-        {!slide.notes.isEmpty(),
-         Slide(slide.uuid, slide.label, QString(), slide.hotKey, slide.isEnabled, slide.backgroundColor,
-               slide.background, textBoxes),
-         "its shapes, pictures and notes"},
-        {true,
-         Slide(slide.uuid, QString(), QString(), QString(), slide.isEnabled, slide.backgroundColor, slide.background,
-               {}),
-         "anything but its background"},
-    };
-    for (const StandIn& standIn : standIns) {
-        if (!standIn.leavesOutSomething)
-            continue;
-        QByteArray bytes = slideBytes(standIn.slide);
+    QList<StandIn> standIns;
+    if (textBoxes.size() < slide.elements.size())
+        standIns.append(
+            {std::make_shared<const Slide>(slide.uuid, slide.label, slide.notes, slide.hotKey, slide.isEnabled,
+                                           slide.backgroundColor, slide.background, textBoxes),
+             "its shapes and pictures"});
+    if (!slide.notes.isEmpty())
+        standIns.append(
+            {std::make_shared<const Slide>(slide.uuid, slide.label, QString(), slide.hotKey, slide.isEnabled,
+                                           slide.backgroundColor, slide.background, textBoxes),
+             "its shapes, pictures and notes"});
+    standIns.append({std::make_shared<const Slide>(slide.uuid, QString(), QString(), QString(), slide.isEnabled,
+                                                   slide.backgroundColor, slide.background, QList<SlideElement>{}),
+                     "anything but its background"});
+    return standIns;
+}
+
+// The stored form of a slide beyond the bound, made small enough by leaving
+// out what the audience can best do without (standInsOf): each step costs an
+// encoding of up to the whole slide.
+QByteArray cutBytes(const Slide& slide, qsizetype size)
+{
+    for (const StandIn& standIn : standInsOf(slide)) {
+        QByteArray bytes = slideBytes(*standIn.slide);
         if (bytes.size() > OutputHostProtocol::maxSlideBytes)
             continue;
         qCWarning(lcWire).noquote() << "Vesperon: slide" << slide.uuid << "takes" << size << "bytes, beyond"
@@ -518,6 +521,14 @@ QByteArray slideBytes(const Slide& slide)
     } catch (const SongCodec::EncodingError& error) {
         return standInBytes(slide, error.path());
     }
+}
+
+std::shared_ptr<const Slide> cutSlide(const Slide& slide, int steps)
+{
+    const QList<StandIn> standIns = standInsOf(slide);
+    const StandIn& standIn = standIns.at(std::clamp<qsizetype>(steps, 1, standIns.size()) - 1);
+    qCWarning(lcWire).noquote() << "Vesperon: slide" << slide.uuid << "sent without" << standIn.without;
+    return standIn.slide;
 }
 
 void write(Writer& out, const std::shared_ptr<const Slide>& slide)

@@ -136,6 +136,10 @@ OutputTransport::PlaybackPosition readPlaybackPosition(Reader& in);
 // Never changed once read.
 void write(Writer& out, const std::shared_ptr<const Slide>& slide);
 std::shared_ptr<const Slide> readSlide(Reader& in);
+// The slide cut as one beyond maxSlideBytes is, `steps` steps far (1: the
+// mildest that leaves something out; beyond the last: only its uuid and
+// background): what a host that could not draw the slide is sent instead.
+std::shared_ptr<const Slide> cutSlide(const Slide& slide, int steps);
 void write(Writer& out, const OutputState& state);
 OutputState readOutputState(Reader& in);
 

@@ -853,6 +853,93 @@ private slots:
         QCOMPARE(client.mediaVolume(), 0.4);
     }
 
+    void theNextHostGoesOnWhereTheMediumWas_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<QString>("onAirLater");
+        QTest::addColumn<bool>("seeks");
+        QTest::newRow("paused") << false << "" << true;
+        QTest::newRow("playing") << true << "" << true;
+        QTest::newRow("another clip on air by then") << true << "/other.mp4" << false;
+        QTest::newRow("a picture on air by then") << true << "/still.png" << false;
+    }
+    // The host that played a clip goes (killed, crashed, replaced): the next
+    // one is given the picture, then told where the clip had played to, and
+    // plays on from there instead of from its first frame.
+    void theNextHostGoesOnWhereTheMediumWas()
+    {
+        QFETCH(bool, playing);
+        QFETCH(QString, onAirLater);
+        QFETCH(bool, seeks);
+        OutputHostClient client;
+        // Every command the host read, up to a ping sent after them all.
+        const auto namesRead = [&client](FakeHost& host) {
+            const quint32 ping = client.ping();
+            const bool read = QTest::qWaitFor(
+                [&] {
+                    const QList<PingCommand> pings = host.all<PingCommand>();
+                    return !pings.isEmpty() && pings.last().serial == ping;
+                },
+                5000);
+            return read ? host.names() : QStringList{QStringLiteral("the ping was never read")};
+        };
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        OutputState state = stateWithCaption(QStringLiteral("가사"));
+        state.backgroundMedia = MediaCue::background(QUrl::fromLocalFile(QStringLiteral("/loop.mp4")));
+        client.apply(state, true);
+        HostStatus status;
+        status.position = OutputTransport::PlaybackPosition{5, 20};
+        status.isPlaying = playing;
+        status.hasPlaybackTarget = true;
+        status.hasAudienceView = true;
+        host->send(StatusEvent{status});
+        QTRY_VERIFY(client.mediaPlaybackPosition());
+        host.reset();
+        QTRY_VERIFY(!client.isAttached());
+        if (!onAirLater.isEmpty()) {
+            state.backgroundMedia = MediaCue::background(QUrl::fromLocalFile(onAirLater));
+            client.apply(state, false);
+        }
+
+        auto next = connectTo(client, seeks ? 4 : 3);
+        QVERIFY(next);
+        QCOMPARE(namesRead(*next), seeks ? (QStringList{"hello", "logo", "apply", "seek", "ping"})
+                                         : (QStringList{"hello", "logo", "apply", "ping"}));
+        QCOMPARE(next->all<ApplyCommand>().first().state, state);
+        if (!seeks)
+            return;
+        const double seconds = next->all<SeekCommand>().first().seconds;
+        if (playing)
+            QVERIFY2(seconds >= 5 && seconds < 20, qPrintable(QString::number(seconds)));
+        else
+            QCOMPARE(seconds, 5.0);
+        // A host gone before it told where the clip was: the next goes on
+        // from there all the same; one that told: from where it told.
+        for (const double told : {-1.0, 7.0}) {
+            if (told > 0) {
+                status.position = OutputTransport::PlaybackPosition{told, 20};
+                status.isPlaying = false;
+                next->send(StatusEvent{status});
+                QTRY_VERIFY(client.mediaPlaybackPosition() && client.mediaPlaybackPosition()->currentSeconds == told);
+            }
+            next.reset();
+            QTRY_VERIFY(!client.isAttached());
+            next = connectTo(client, 4);
+            QVERIFY(next);
+            QCOMPARE(namesRead(*next), (QStringList{"hello", "logo", "apply", "seek", "ping"}));
+            QCOMPARE(next->all<SeekCommand>().first().seconds, told > 0 ? told : seconds);
+        }
+        // Another clip on air: it starts from its beginning.
+        state.backgroundMedia = MediaCue::background(QUrl::fromLocalFile(QStringLiteral("/next.mp4")));
+        client.apply(state, false);
+        next.reset();
+        QTRY_VERIFY(!client.isAttached());
+        next = connectTo(client, 3);
+        QVERIFY(next);
+        QCOMPARE(namesRead(*next), (QStringList{"hello", "logo", "apply", "ping"}));
+    }
+
     void windowsClosedByTheOperatorStayClosed()
     {
         OutputHostClient client;
@@ -1125,6 +1212,72 @@ private slots:
         QVERIFY(client.pictureRefusal().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(
             !host->all<ApplyCommand>().isEmpty() && host->all<ApplyCommand>().last().state == whole, 60000);
+    }
+
+    // A host fell silent over its picture: each later host gets the slides
+    // of that picture cut, a step further for each host they cost, the next
+    // slide as well (it is drawn ahead), and the operator is told; other
+    // slides cross whole.
+    void aSlideOnAirWhenAHostFellSilentIsSentCut()
+    {
+        OutputHostClient client;
+        QStringList refusals;
+        client.onPictureRefused = [&refusals](const QString& message) { refusals.append(message); };
+        auto host = connectTo(client, 2);
+        QVERIFY(host);
+        const SlidePtr crowded = test::crowdedSlide(3);
+        crowded->notes = QStringLiteral("2절 후 간주");
+        const SlidePtr next = test::crowdedSlide(2, QStringLiteral("next"), QStringLiteral("다음 가사"));
+        OutputState state;
+        state.slide = crowded;
+        state.nextSlide = next;
+        client.apply(state, true);
+        QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
+        QVERIFY(refusals.isEmpty());
+
+        // What each host after a silent one is given: the slide's elements and notes.
+        const auto silentThenNext = [&]() -> std::optional<ApplyCommand> {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("slide crowded sent without")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("slide next sent without")));
+            client.noteHostFellSilent();
+            client.detach();
+            host = connectTo(client, 3);
+            if (!host || host->all<ApplyCommand>().size() != 1)
+                return std::nullopt;
+            return host->all<ApplyCommand>().first();
+        };
+        const std::optional<ApplyCommand> once = silentThenNext();
+        QVERIFY(once);
+        QCOMPARE(once->state.slide->uuid, crowded->uuid);
+        QCOMPARE(once->state.slide->elements.size(), 1);
+        QCOMPARE(once->state.slide->combinedText(), crowded->combinedText());
+        QCOMPARE(once->state.slide->notes, crowded->notes);
+        QCOMPARE(once->state.nextSlide->uuid, next->uuid);
+        QCOMPARE(once->state.nextSlide->elements.size(), 1);
+        QCOMPARE(refusals, QStringList{OutputHostClient::slideCutMessage()});
+        QCOMPARE(client.pictureRefusal(), OutputHostClient::slideCutMessage());
+
+        const std::optional<ApplyCommand> twice = silentThenNext();
+        QVERIFY(twice);
+        QCOMPARE(twice->state.slide->elements.size(), 1);
+        QVERIFY(twice->state.slide->notes.isEmpty());
+        // The next slide has no notes to leave out: nothing but its background is left.
+        QVERIFY(twice->state.nextSlide->elements.isEmpty());
+
+        const std::optional<ApplyCommand> thrice = silentThenNext();
+        QVERIFY(thrice);
+        QVERIFY(thrice->state.slide->elements.isEmpty());
+        QCOMPARE(thrice->state.slide->backgroundColor, crowded->backgroundColor);
+        QCOMPARE(refusals, QStringList{OutputHostClient::slideCutMessage()});
+
+        // Another slide crosses whole, and the notice goes.
+        OutputState other;
+        other.slide = test::crowdedSlide(2, QStringLiteral("other"), QStringLiteral("다른 가사"));
+        client.apply(other, false);
+        QTRY_COMPARE(host->all<ApplyCommand>().size(), 2);
+        QCOMPARE(host->all<ApplyCommand>().last().state.slide->elements.size(), 3);
+        QCOMPARE(refusals, (QStringList{OutputHostClient::slideCutMessage(), QString()}));
+        QVERIFY(client.pictureRefusal().isEmpty());
     }
 
     void hostThatBreaksTheProtocolIsDropped_data()

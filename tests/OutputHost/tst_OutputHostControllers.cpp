@@ -4,7 +4,8 @@
 // waits without killing, replacing or starting a host, and takes the host as
 // it is once the first has gone. A program that fell silent gives way, and
 // its quit leaves the host to the program that took it. A host whose slide
-// never finishes drawing is replaced like a host that hung.
+// never finishes drawing is replaced like a host that hung, and the slide
+// reaches the next host cut, so it costs no second host.
 #include "ControllerSocket.h"
 
 #include <OutputHost/OutputHostClient.h>
@@ -186,9 +187,15 @@ void TestOutputHostControllers::aHostStuckDrawingIsReplaced()
     const QString pipe = m_dir->filePath(QStringLiteral("stalled.png"));
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     OutputHostClient client;
-    OutputHostLauncher launcher(client, realHost());
+    QStringList refusals;
+    client.onPictureRefused = [&refusals](const QString& message) { refusals.append(message); };
+    OutputHostLauncher::Options options = realHost();
+    // Each picture answered once the audience window shows it.
+    options.arguments = {QStringLiteral("--reports-presents")};
+    OutputHostLauncher launcher(client, options);
     QSignalSpy connected(&launcher, &OutputHostLauncher::hostConnected);
     QSignalSpy lost(&launcher, &OutputHostLauncher::hostLost);
+    QSignalSpy presented(&client, &OutputHostClient::presented);
     launcher.start();
     QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 30000);
     const qint64 stuck = connected.first().at(0).toLongLong();
@@ -214,6 +221,19 @@ void TestOutputHostControllers::aHostStuckDrawingIsReplaced()
     QVERIFY2(lost.first().first().toString().contains(QStringLiteral("did not answer")),
              qPrintable(lost.first().first().toString()));
     QTRY_VERIFY(PeerProcess::hasEnded(stuck));
+
+    // The replacement is given the slide cut, without the picture that cost
+    // the first host its life, and draws it; the operator is told so.
+    QCOMPARE(refusals, QStringList{OutputHostClient::slideCutMessage()});
+    QCOMPARE(client.pictureRefusal(), OutputHostClient::slideCutMessage());
+    QTRY_VERIFY_WITH_TIMEOUT(presented.contains(QVariantList{QVariant::fromValue(client.stateSerial())}), 60000);
+    // Drawn, it answers on: nothing is left for it to stall on, and no third host comes.
+    QSignalSpy ponged(&client, &OutputHostClient::ponged);
+    const quint32 ping = client.ping();
+    QTRY_VERIFY_WITH_TIMEOUT(ponged.contains(QVariantList{QVariant::fromValue(ping)}), 30000);
+    QCOMPARE(connected.size(), 2);
+    QCOMPARE(launcher.killCount(), 1);
+    QCOMPARE(launcher.hostPid(), replacement);
 
     launcher.quit();
     QTRY_VERIFY(PeerProcess::hasEnded(replacement));

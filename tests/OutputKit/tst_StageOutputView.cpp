@@ -1,9 +1,11 @@
 // The stage monitor view: what each preset draws at 1920 × 1080, the video and
 // the captured window in the first current-lyric cell, the fitted-text cache,
+// what a lyric of megabytes costs,
 // the countdown's colours, redraws and the stop button.
 #include <OutputKit/Media/FrameRelay.h>
 #include <OutputKit/Stage/StageOutputView.h>
 #include <OutputKit/Capture/WindowCaptureFeed.h>
+#include <Support/LongLyric.h>
 #include <Support/OffscreenScreens.h>
 
 #include <QGuiApplication>
@@ -297,6 +299,54 @@ private slots:
         QCOMPARE(view.fittedSizeCount(), 257);
         view.fittedSize(QStringLiteral("new"), QSizeF(100, 40), style);
         QCOMPARE(view.fittedSizeCount(), 1);
+    }
+
+    void aVeryLongLyricCostsWhatItsCellShows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("wordsPerLine");
+        QTest::newRow("current, one paragraph") << int(Kind::currentLyric) << 0;
+        QTest::newRow("current, short lines") << int(Kind::currentLyric) << 8;
+        QTest::newRow("next, one paragraph") << int(Kind::nextLyric) << 0;
+        QTest::newRow("next, short lines") << int(Kind::nextLyric) << 8;
+    }
+    // A whole book pasted into one slide: the stage searches its size, lays
+    // it out and draws it for what its cell can show, current and next alike,
+    // and shows its beginning, as the slides do.
+    void aVeryLongLyricCostsWhatItsCellShows()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, wordsPerLine);
+        const QDateTime now(QDate(2026, 3, 1), QTime(10, 30, 0));
+        const auto feedWith = [&](const QString& lyric) {
+            StageFeed feed = fullFeed(StageLayout::leader());
+            (Kind(kind) == Kind::currentLyric ? feed.current : feed.next) = StagePanel::makeText(lyric);
+            return feed;
+        };
+        const auto paint = [&](const QString& lyric, quint64* work) {
+            StageOutputView view;
+            view.setTimeSource([now] { return now; });
+            view.show(feedWith(lyric));
+            const QImage image = painted(view, QSize(1920, 1080));
+            if (work)
+                *work = view.laidOutCharacters();
+            return image;
+        };
+        const auto workFor = [&](qsizetype characters) {
+            quint64 work = 0;
+            paint(longLyric(characters, wordsPerLine), &work);
+            return work;
+        };
+        // Past what the cell can show, more text costs nothing more: a
+        // quarter of a book costs what three megabytes of UTF-8 Korean do,
+        // a bounded number of characters.
+        const quint64 quarter = workFor(256 * 1024);
+        const quint64 book = workFor(1024 * 1024);
+        QCOMPARE(book, quarter);
+        QVERIFY2(book < 400000, qPrintable(QString::number(book)));
+        // What it shows is what its first screens show on their own.
+        const QString lyric = longLyric(1024 * 1024, wordsPerLine);
+        QCOMPARE(paint(lyric, nullptr), paint(lyric.left(40000), nullptr));
     }
 
     void tinyCellsAreSkipped_data()

@@ -9,6 +9,7 @@
 #include <SongKit/Model/TextElement.h>
 
 #include <Support/InkBounds.h>
+#include <Support/LongLyric.h>
 #include <Support/SongFixtures.h>
 #include <Support/TestFiles.h>
 
@@ -25,25 +26,6 @@ namespace vesperon::test {
 inline const QString koreanLyric()
 {
     return QStringLiteral("새벽 빛이 창을 열면\n우리 함께 노래하리\n어둠 지나 길이 보여\n주의 사랑 따라가리");
-}
-
-// Text pasted into one box: at least `characters` characters of Korean
-// words, a line break after every `wordsPerLine` words (0: one paragraph).
-inline QString longLyric(qsizetype characters, int wordsPerLine = 0)
-{
-    static const QStringList words = {QStringLiteral("새벽"), QStringLiteral("빛이"),   QStringLiteral("창을"),
-                                      QStringLiteral("열면"), QStringLiteral("우리"),   QStringLiteral("함께"),
-                                      QStringLiteral("노래"), QStringLiteral("하리"),   QStringLiteral("어둠"),
-                                      QStringLiteral("지나"), QStringLiteral("길이"),   QStringLiteral("보여"),
-                                      QStringLiteral("주의"), QStringLiteral("사랑이"), QStringLiteral("따라가리")};
-    QString text;
-    text.reserve(characters + 8);
-    for (int word = 0; text.size() < characters; ++word) {
-        if (word > 0)
-            text += wordsPerLine > 0 && word % wordsPerLine == 0 ? u'\n' : u' ';
-        text += words.at(word % words.size());
-    }
-    return text;
 }
 
 // The blue behind the lyrics of these tests' slides.

@@ -4,6 +4,7 @@
 #include <LiveKit/LiveFixtures.h>
 #include <ServiceKit/Control/MonitorRules.h>
 #include <SongKit/Model/Slide.h>
+#include <Support/SongFixtures.h>
 
 #include <QTest>
 
@@ -226,6 +227,33 @@ private slots:
         LiveRig rig(5);
         RUN_SCRIPT(rig, script);
         QCOMPARE(MonitorRules::nextSlideText(rig.live->nextSlide()), text);
+    }
+
+    void nextSlideTextOfALongSlide_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString atLimit = QString(QStringLiteral("가")).repeated(MonitorRules::nextSlideTextLimit);
+        const QChar ellipsis(0x2026);
+        QTest::newRow("at the limit: whole") << atLimit << atLimit;
+        QTest::newRow("one beyond: its beginning") << atLimit + u'나' << atLimit + ellipsis;
+        QTest::newRow("a book: its beginning")
+            << QString(QStringLiteral("주 하나님 ")).repeated(700000)
+            << QString(QStringLiteral("주 하나님 ")).repeated(700000).left(MonitorRules::nextSlideTextLimit) + ellipsis;
+        // A character of two code units across the cut is left out whole.
+        const QString pair = QString(QStringLiteral("가")).repeated(MonitorRules::nextSlideTextLimit - 1) +
+                             QString::fromUcs4(U"\U0001F600") + QStringLiteral("끝");
+        QTest::newRow("no half character") << pair << pair.left(MonitorRules::nextSlideTextLimit - 1) + ellipsis;
+    }
+
+    void nextSlideTextOfALongSlide()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const SlidePtr next =
+            slideWith({SlideElement(textBox({StyledRun{text, textStyle(QStringLiteral("Noto Sans CJK KR"))}}))});
+        QCOMPARE(next->combinedText(), text);
+        QCOMPARE(MonitorRules::nextSlideText(next), shown);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <OutputHost/OutputHostClient.h>
 #include <OutputKit/Outputs/OutputWindowController.h>
 #include <OutputKit/Outputs/SlideOutputView.h>
+#include <ServiceKit/Control/MonitorRules.h>
 #include <Support/InkBounds.h>
 #include <Support/SongFixtures.h>
 #include <Support/OffscreenScreens.h>
@@ -134,6 +135,34 @@ private slots:
         rig.live->goLive(1);
         QCOMPARE(next->text(), QStringLiteral("—"));
         QVERIFY(next->pixmap().isNull());
+    }
+
+    // A book pasted into the next slide: the panel is given its beginning,
+    // never the megabytes a label would lay out on the main thread.
+    void theNextMonitorShowsTheBeginningOfABook()
+    {
+        const QString book = QString(QStringLiteral("주 하나님 지으신 모든 세계 ")).repeated(200000);
+        const SlidePtr first = slideWith(
+            {SlideElement(textBox({StyledRun{QStringLiteral("가사"), textStyle(QStringLiteral("Noto Sans CJK KR"))}}))},
+            RVColor::black, std::nullopt, QStringLiteral("A"));
+        const SlidePtr longSlide =
+            slideWith({SlideElement(textBox({StyledRun{book, textStyle(QStringLiteral("Noto Sans CJK KR"))}}))},
+                      RVColor::black, std::nullopt, QStringLiteral("B"));
+        LiveRig rig(-1);
+        rig.live->openNow(itemFor(songWith({groupWith({first, longSlide})})));
+        MonitorColumn column(*rig.live, nullptr);
+        column.resize(320, 600);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        rig.live->goLive(0);
+        QCOMPARE(rig.live->nextSlide(), longSlide);
+
+        auto* next = column.findChild<QLabel*>(QStringLiteral("nextSlideText"));
+        QVERIFY(next);
+        QVERIFY2(next->text().size() <= MonitorRules::nextSlideTextLimit + 1,
+                 qPrintable(QString::number(next->text().size())));
+        QVERIFY(next->text().startsWith(book.left(MonitorRules::nextSlideTextLimit / 2)));
+        QVERIFY(next->text().endsWith(QChar(0x2026)));
     }
 
     void menuStartsTheAudienceOutputAndTheProgramMonitorShowsIt()

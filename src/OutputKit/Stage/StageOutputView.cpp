@@ -6,13 +6,13 @@
 #include <OutputKit/Capture/WindowCaptureFeed.h>
 
 #include <RenderKit/Outputs/OutputEscapeButton.h>
+#include <RenderKit/Slides/TextReach.h>
 
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLine>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -277,42 +277,61 @@ QFont StageOutputView::fontFor(double size, const TextStyle& style) const
     return font;
 }
 
+StageTextLayout& StageOutputView::measured(const QString& text, const TextStyle& style)
+{
+    // Asked again for every size a search tries: the text, which may hold
+    // megabytes, is compared only when it is not the very same string.
+    const bool sameText = (m_measuredText.constData() == text.constData() && m_measuredText.size() == text.size()) ||
+                          m_measuredText == text;
+    const bool sameStyle = m_measuredStyle.weight == style.weight &&
+                           m_measuredStyle.monospacedDigits == style.monospacedDigits &&
+                           m_measuredStyle.oneLine == style.oneLine;
+    if (!m_measured || !sameText || !sameStyle) {
+        m_measured = std::make_unique<StageTextLayout>(text, fontFor(kReferenceSize, style), style.oneLine);
+        m_measuredText = text;
+        m_measuredStyle = style;
+    }
+    return *m_measured;
+}
+
+bool StageOutputView::TextKey::operator==(const TextKey& other) const
+{
+    // The same string is not compared character by character.
+    const bool sameText =
+        (text.constData() == other.text.constData() && text.size() == other.text.size()) || text == other.text;
+    return rest == other.rest && sameText;
+}
+
 bool StageOutputView::fits(const QString& text, double size, const QSizeF& cell, const TextStyle& style)
 {
     ++m_measurements;
-    const QString key =
-        text + u'|' + QString::number(int(style.weight)) + boolText(style.monospacedDigits) + boolText(style.oneLine);
-    if (!m_measured || m_measuredKey != key) {
-        QString shaped = text;
-        shaped.replace(u'\n', QChar::LineSeparator);
-        m_measured = std::make_unique<QTextLayout>(shaped, fontFor(kReferenceSize, style));
-        QTextOption option;
-        option.setWrapMode(style.oneLine ? QTextOption::NoWrap : QTextOption::WordWrap);
-        m_measured->setTextOption(option);
-        m_measured->setCacheEnabled(true);
-        m_measuredKey = key;
-    }
     // Advances grow in proportion to the size: breaking lines at the width
-    // scaled down to the reference size gives the lines of the size tried.
+    // scaled down to the reference size gives the lines of the size tried,
+    // and no line below the cell's height needs to be known.
     const double scale = size / kReferenceSize;
-    double height = 0;
-    double width = 0;
-    m_measured->beginLayout();
-    for (QTextLine line = m_measured->createLine(); line.isValid(); line = m_measured->createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(style.oneLine ? kUnlimited : cell.width() / scale);
-        height += line.height();
-        width = std::max(width, line.naturalTextWidth());
-    }
-    m_measured->endLayout();
-    return height * scale <= cell.height() && width * scale <= cell.width();
+    const quint64 before = StageTextLayout::laidOutCharacters();
+    const StageTextLayout::Lines lines =
+        measured(text, style).lines(style.oneLine ? kUnlimited : cell.width() / scale, cell.height() / scale);
+    m_laidOutCharacters += StageTextLayout::laidOutCharacters() - before;
+    return lines.complete && lines.height * scale <= cell.height() && lines.widest * scale <= cell.width();
+}
+
+QString StageOutputView::shownText(const QString& text, double size, const QSizeF& cell, const TextStyle& style)
+{
+    const double scale = size / kReferenceSize;
+    const quint64 before = StageTextLayout::laidOutCharacters();
+    const StageTextLayout::Lines lines =
+        measured(text, style)
+            .lines(style.oneLine ? kUnlimited : cell.width() / scale, TextReach::reach(cell.height()) / scale);
+    m_laidOutCharacters += StageTextLayout::laidOutCharacters() - before;
+    return lines.complete ? text : text.left(lines.length);
 }
 
 double StageOutputView::fittedSize(const QString& text, const QSizeF& cell, const TextStyle& style)
 {
-    const QString key = text + u'|' + number(cell.width()) + u'x' + number(cell.height()) + u'|' +
-                        QString::number(int(style.weight)) + u'|' + boolText(style.monospacedDigits) + u'|' +
-                        boolText(style.oneLine) + u'|' + number(style.smallestSize);
+    const TextKey key{text, number(cell.width()) + u'x' + number(cell.height()) + u'|' +
+                                QString::number(int(style.weight)) + u'|' + boolText(style.monospacedDigits) + u'|' +
+                                boolText(style.oneLine) + u'|' + number(style.smallestSize)};
     const auto cached = m_fittedSizes.constFind(key);
     if (cached != m_fittedSizes.constEnd())
         return *cached;
@@ -344,13 +363,17 @@ void StageOutputView::drawFittedText(QPainter& painter, const QUuid& widget, con
     if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
     const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = text + u'|' + number(cell.width()) + u'x' + number(cell.height()) + u'|' +
-                        QString::number(int(style.weight)) + u'|' + boolText(style.centred) +
-                        boolText(style.monospacedDigits) + boolText(style.oneLine) + u'|' + number(style.smallestSize) +
-                        u'|' + colour.name(QColor::HexArgb) + u'|' + number(scale);
+    const TextKey key{
+        text, number(cell.width()) + u'x' + number(cell.height()) + u'|' + QString::number(int(style.weight)) + u'|' +
+                  boolText(style.centred) + boolText(style.monospacedDigits) + boolText(style.oneLine) + u'|' +
+                  number(style.smallestSize) + u'|' + colour.name(QColor::HexArgb) + u'|' + number(scale)};
     DrawnText& drawn = m_drawnTexts[widget];
     if (drawn.key != key || drawn.image.isNull()) {
-        const QFont font = fontFor(fittedSize(text, cell.size(), style), style);
+        const double size = fittedSize(text, cell.size(), style);
+        const QFont font = fontFor(size, style);
+        // What does not fit at the smallest size is drawn from the top and
+        // clipped at the cell: only its beginning is laid out to be drawn.
+        const QString shown = shownText(text, size, cell.size(), style);
         const int flags = textFlags(style);
         const QSize pixels(std::max(1, int(std::ceil(cell.width() * scale))),
                            std::max(1, int(std::ceil(cell.height() * scale))));
@@ -365,11 +388,13 @@ void StageOutputView::drawFittedText(QPainter& painter, const QUuid& widget, con
         double top = 0;
         if (style.centred) {
             const QRectF needed = QFontMetricsF(font).boundingRect(
-                QRectF(0, 0, style.oneLine ? kUnlimited : cell.width(), kUnlimited), flags, text);
+                QRectF(0, 0, style.oneLine ? kUnlimited : cell.width(), kUnlimited), flags, shown);
             top = std::max(0.0, (cell.height() - needed.height()) / 2);
+            m_laidOutCharacters += quint64(shown.size());
         }
         // Clipped at the cell: what does not fit at the smallest size is cut.
-        ink.drawText(QRectF(0, top, cell.width(), cell.height()), flags, text);
+        ink.drawText(QRectF(0, top, cell.width(), cell.height()), flags, shown);
+        m_laidOutCharacters += quint64(shown.size());
         ink.end();
         drawn = {key, image};
     }

@@ -2,13 +2,14 @@
 
 #include "StageDisplayView.h"
 
+#include <RenderKit/Stage/StageTextLayout.h>
+
 #include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QUuid>
 #include <QPointer>
 #include <QQuickPaintedItem>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -69,6 +70,10 @@ public:
     int fittedSizeCount() const { return int(m_fittedSizes.size()); }
     // Text measurements made so far (tests check that the cache holds).
     quint64 measurements() const { return m_measurements; }
+    // Characters this view handed to Qt's text layout so far, measuring and
+    // drawing: a text far longer than its cell shows costs what the cell can
+    // show (tests check that it stays bounded).
+    quint64 laidOutCharacters() const { return m_laidOutCharacters; }
 
     // Where "now" comes from for the clock and countdown; the benchmark steps it.
     void setTimeSource(std::function<QDateTime()> now) { m_now = std::move(now); }
@@ -98,6 +103,11 @@ private:
                         const QRectF& cell, const TextStyle& style);
     void drawPicture(QPainter& painter, const QImage& image, const QRectF& cell, const QColor& frame);
     bool fits(const QString& text, double size, const QSizeF& cell, const TextStyle& style);
+    // The text's layout at the reference size, made once per text and style.
+    StageTextLayout& measured(const QString& text, const TextStyle& style);
+    // The beginning of the text that reaches as far down the cell at that
+    // size as TextReach lays a text out: all of it when it ends before.
+    QString shownText(const QString& text, double size, const QSizeF& cell, const TextStyle& style);
     QFont fontFor(double size, const TextStyle& style) const;
     // The first current-lyric cell while nothing is current.
     std::optional<QRectF> hostCell() const;
@@ -108,20 +118,30 @@ private:
     QPointer<VideoLayer> m_preview;
     QPointer<PictureItem> m_capture;
     bool m_previewSubscribed = false;
-    QHash<QString, double> m_fittedSizes;
+    // A text and what else decides how it is drawn. The text, which may hold
+    // megabytes, is kept as the shared string it came as, never copied into a key.
+    struct TextKey {
+        QString text;
+        QString rest;
+        bool operator==(const TextKey& other) const;
+    };
+    friend size_t qHash(const TextKey& key, size_t seed) { return qHashMulti(seed, key.text, key.rest); }
+    QHash<TextKey, double> m_fittedSizes;
     // Each widget's text as last drawn: glyphs this large are drawn from
     // their outlines every time, so a text that did not change is copied.
     struct DrawnText {
-        QString key;
+        TextKey key;
         QImage image;
     };
     QHash<QUuid, DrawnText> m_drawnTexts;
     // The text of the last search shaped once at a reference size: each size
     // tried breaks its lines again at the width scaled to that size, instead
     // of shaping the text anew in a font of every size.
-    std::unique_ptr<QTextLayout> m_measured;
-    QString m_measuredKey;
+    std::unique_ptr<StageTextLayout> m_measured;
+    QString m_measuredText;
+    TextStyle m_measuredStyle;
     quint64 m_measurements = 0;
+    quint64 m_laidOutCharacters = 0;
     std::unique_ptr<OutputEscapeButton> m_escape;
     QTimer m_clockTimer;
     std::function<QDateTime()> m_now;

@@ -3,6 +3,7 @@
 #include <RenderKit/RenderKitLog.h>
 #include "ShadowBlur.h"
 #include "TextFormats.h"
+#include "TextReach.h"
 
 #include <SongKit/Text/FontAvailability.h>
 
@@ -57,13 +58,6 @@ qsizetype lastSpaceBreak(const QString& text, qsizetype start, qsizetype end)
     }
     return -1;
 }
-
-// Paragraphs longer than this many characters are laid out in pieces, each
-// twice the one before, until their lines reach the height limit; a line is
-// taken from a piece only when it ends this many characters before the
-// piece does, where what follows can no longer move its break or its glyphs.
-constexpr qsizetype kWholeParagraph = 4096;
-constexpr qsizetype kSettledMargin = 256;
 
 std::atomic<quint64> madeLayouts{0};
 std::atomic<quint64> laidOutCharacters{0};
@@ -321,7 +315,7 @@ AttributedTextLayout::ParagraphLines AttributedTextLayout::layOutParagraph(const
     const bool limited = std::isfinite(m_heightLimit);
 
     const QString& string = source.string();
-    qsizetype piece = limited ? kWholeParagraph : string.size() - start;
+    qsizetype piece = limited ? TextReach::firstPiece : string.size() - start;
     for (;;) {
         // The whole paragraph when it ends within the piece.
         const qsizetype next = paragraphEnd(string, start, start + piece + 1);
@@ -355,7 +349,7 @@ AttributedTextLayout::ParagraphLines AttributedTextLayout::layOutParagraph(const
             const qsizetype end = lineStart + line.textLength();
             // Near the piece's end the break and the glyphs may still change
             // with what follows: a longer piece is laid out instead.
-            if (!whole && end + kSettledMargin > text.size()) {
+            if (!TextReach::isSettled(end, text.size(), whole)) {
                 tooShort = true;
                 break;
             }
@@ -385,7 +379,7 @@ AttributedTextLayout::ParagraphLines AttributedTextLayout::layOutParagraph(const
         }
         layout->endLayout();
         if (tooShort) {
-            piece *= 2;
+            piece = TextReach::nextPiece(piece);
             continue;
         }
         return ParagraphLines{std::move(layout), y, stopped, next};

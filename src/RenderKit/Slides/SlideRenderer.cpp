@@ -3,6 +3,7 @@
 #include <RenderKit/Pictures/PictureBuffers.h>
 #include <RenderKit/RenderKitLog.h>
 #include "SlideTransform.h"
+#include "TextReach.h"
 
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Shape.h>
@@ -88,11 +89,9 @@ std::optional<LaidOutElement> layOut(const AttributedString& text, const TextEle
     return result;
 }
 
-// How far below the frame's top a text is laid out: ten times the height of
-// what the painter's device shows and the frame together, far more than a
-// text drawn from the frame's top can show there. A text that ends before it
-// is placed as its alignment says; one cut there is drawn from the frame's
-// top. No limit when the painter's view cannot be worked out.
+// How far below the frame's top a text is laid out: TextReach's reach of
+// what the painter's device shows and the frame together. No limit when the
+// painter's view cannot be worked out.
 double drawingLimit(const QPainter& painter, const QRectF& frame)
 {
     const QPaintDevice* device = painter.device();
@@ -101,9 +100,7 @@ double drawingLimit(const QPainter& painter, const QRectF& frame)
     if (!device || !invertible)
         return std::numeric_limits<double>::infinity();
     const QRectF shown = toDocument.mapRect(QRectF(0, 0, device->width(), device->height()));
-    constexpr double kScreens = 10;
-    const double reach = kScreens * (std::max(shown.bottom(), frame.bottom()) - std::min(shown.top(), frame.top()));
-    return std::isfinite(reach) ? reach : std::numeric_limits<double>::infinity();
+    return TextReach::reach(std::max(shown.bottom(), frame.bottom()) - std::min(shown.top(), frame.top()));
 }
 
 QRectF pictureFrame(const RVRect3D& frame, const QSizeF& documentSize)

@@ -74,7 +74,17 @@ int transitionTenthsFromSlider(double value)
 
 QString nextSlideText(const SlidePtr& next)
 {
-    return next ? next->combinedText() : QStringLiteral("—");
+    if (!next)
+        return QStringLiteral("—");
+    QString text = next->combinedText();
+    if (text.size() <= nextSlideTextLimit)
+        return text;
+    // Never half of a character that takes two code units.
+    qsizetype kept = nextSlideTextLimit;
+    if (text.at(kept - 1).isHighSurrogate())
+        --kept;
+    text.truncate(kept);
+    return text + QChar(0x2026);
 }
 
 bool nextSlideShowsPicture(const SlidePtr& next)

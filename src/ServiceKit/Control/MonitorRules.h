@@ -41,7 +41,11 @@ QString transitionText(int tenths);
 // A slider value as stored: rounded to whole tenths, halves away from zero.
 int transitionTenthsFromSlider(double value);
 
-// The text of the next-slide panel: the slide's text, or "—" without one.
+// The text of the next-slide panel: the slide's text, or "—" without one. A
+// text beyond nextSlideTextLimit characters (a book pasted into one slide)
+// shows its beginning and "…": the panel shows a few lines, and laying out
+// megabytes would hold up the control window for seconds.
+constexpr qsizetype nextSlideTextLimit = 2000;
 QString nextSlideText(const SlidePtr& next);
 // A next slide without words whose content is a picture (a picture element or
 // background media): the next monitor shows the picture, since its text would
