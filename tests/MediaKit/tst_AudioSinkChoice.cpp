@@ -1,21 +1,24 @@
 // The sound output a player gets when it asks for the default device: the
 // automatic sink goes down the ranks of the sound outputs until one opens,
 // and with no sound server running that reached JACK, whose library killed
-// the process when /dev/shm was full. Once the program has set up its
-// players, neither JACK's nor OpenAL's sink is ever tried. Stand-ins by their
+// the process when /dev/shm was full. Attaching a sound output to a player
+// already makes that choice; as the program makes its players, neither JACK's
+// nor OpenAL's sink is ever tried. Stand-ins by their
 // names, ranked above every real output, make that visible on any machine,
 // with or without those plugins: they count every instance made of them.
 
 #include "AudioFixtures.h"
 #include "MediaTestSupport.h"
 
-#include <MediaKit/Playback/PlayerSource.h>
+#include <MediaKit/Audio/QtAudioBackend.h>
+#include <MediaKit/Playback/PlayerCommands.h>
 
 #include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
@@ -118,19 +121,33 @@ private slots:
         g_standInsMade = 0;
     }
 
-    // A player with sound, as the outputs and the music player make them.
-    void aPlayerNeverTriesJackOrOpenAl()
+    // The music player: its sound output is attached as it is made.
+    void theMusicPlayerNeverTriesJackOrOpenAl()
+    {
+        QtAudioBackend backend;
+        std::unique_ptr<AudioPlayer> player = backend.makePlayer(QUrl::fromLocalFile(m_sound));
+        QSignalSpy ended(player.get(), &AudioPlayer::ended);
+        QSignalSpy failed(player.get(), &AudioPlayer::failed);
+        player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() || !failed.isEmpty(), mediaTimeoutMs);
+        QCOMPARE(g_standInsMade.load(), 0);
+        // Played to its end, with whatever sound output there was or none.
+        QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
+    }
+
+    // An output's player: sound attached before the source, its commands made first.
+    void anOutputPlayerNeverTriesJackOrOpenAl()
     {
         QMediaPlayer player;
         QAudioOutput audio;
+        PlayerCommands commands(player, &audio);
         player.setAudioOutput(&audio);
         bool failed = false;
         connect(&player, &QMediaPlayer::errorOccurred, &player, [&failed] { failed = true; });
-        PlayerSource::set(player, QUrl::fromLocalFile(m_sound));
-        player.play();
+        commands.setSource(QUrl::fromLocalFile(m_sound));
+        commands.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.mediaStatus() == QMediaPlayer::EndOfMedia || failed, mediaTimeoutMs);
         QCOMPARE(g_standInsMade.load(), 0);
-        // Played to its end, with whatever sound output there was or none.
         QVERIFY(!failed);
     }
 

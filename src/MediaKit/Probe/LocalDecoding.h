@@ -22,7 +22,8 @@ namespace vesperon {
 namespace LocalDecoding {
 
 // Any thread; once per process, before the first player builds its pipeline
-// (PlayerSource does it for every player); later calls do nothing.
+// and before the first sound output is attached to a player (PlayerCommands
+// and PlayerSource do it for every player); later calls do nothing.
 void enforce();
 
 // Whether the element factory of that name may be plugged by a decoder bin
