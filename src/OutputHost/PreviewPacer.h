@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QTimer>
@@ -20,8 +19,12 @@ class PreviewPacer : public QObject {
 public:
     // Sends a picture; false when the peer could not take it now.
     using Send = std::function<bool(const QImage& picture)>;
+    // Where the time since the last picture sent is read: the steady clock,
+    // or one a test steps so that what counts as "sooner" is its own choice.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     PreviewPacer(std::chrono::milliseconds interval, Send send, QObject* parent = nullptr);
+    PreviewPacer(std::chrono::milliseconds interval, Send send, Clock clock, QObject* parent = nullptr);
 
     // A null picture is a picture too (none any more).
     void offer(const QImage& picture);
@@ -34,8 +37,9 @@ private:
 
     std::chrono::milliseconds m_interval;
     Send m_send;
+    Clock m_clock;
     std::optional<QImage> m_waiting;
-    QElapsedTimer m_sinceSent;
+    std::optional<std::chrono::steady_clock::time_point> m_sent;
     QTimer m_timer;
 };
 

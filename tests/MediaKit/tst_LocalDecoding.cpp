@@ -7,6 +7,8 @@
 
 #include <Support/StreamDescriptions.h>
 
+#include <gst/gst.h>
+
 #include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
@@ -164,6 +166,26 @@ private slots:
         QFETCH(QByteArray, factory);
         QFETCH(bool, allowed);
         QCOMPARE(LocalDecoding::mayDecodeWith(factory.constData()), allowed);
+    }
+
+    // The installed JACK and OpenAL sinks, where present, are never an automatic sound output's choice.
+    void noAutomaticSoundOutputIsJackOrOpenAl_data()
+    {
+        QTest::addColumn<QByteArray>("factory");
+        QTest::newRow("JACK") << QByteArray("jackaudiosink");
+        QTest::newRow("OpenAL") << QByteArray("openalsink");
+    }
+
+    void noAutomaticSoundOutputIsJackOrOpenAl()
+    {
+        QFETCH(QByteArray, factory);
+        LocalDecoding::enforce();
+        GstPluginFeature* sink = gst_registry_lookup_feature(gst_registry_get(), factory.constData());
+        if (!sink)
+            QSKIP("not installed here");
+        const guint rank = gst_plugin_feature_get_rank(sink);
+        gst_object_unref(sink);
+        QCOMPARE(rank, guint(GST_RANK_NONE));
     }
 };
 

@@ -26,6 +26,18 @@ QString nameOf(const QImage& picture)
     return picture.isNull() ? QStringLiteral("none") : picture.pixelColor(0, 0).name();
 }
 
+// The pacer's clock, moved only by the test: how long the machine takes
+// between two calls never decides whether a picture counts as sooner.
+struct SteppedClock {
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+
+    PreviewPacer::Clock reader()
+    {
+        return [this] { return now; };
+    }
+    void step(std::chrono::milliseconds by) { now += by; }
+};
+
 } // namespace
 
 class tst_PreviewPacer : public QObject {
@@ -35,11 +47,14 @@ private slots:
     void aBurstSendsItsFirstAtOnceAndItsLastAfterTheInterval()
     {
         QStringList sent;
-        // Long enough that the burst below is offered well inside it on any machine.
-        PreviewPacer pacer(2s, [&sent](const QImage& picture) {
-            sent.append(nameOf(picture));
-            return true;
-        });
+        SteppedClock clock;
+        PreviewPacer pacer(
+            2s,
+            [&sent](const QImage& picture) {
+                sent.append(nameOf(picture));
+                return true;
+            },
+            clock.reader());
         pacer.offer(filled(Qt::red));
         QCOMPARE(sent, QStringList{QStringLiteral("#ff0000")});
         pacer.offer(filled(Qt::green));
@@ -92,17 +107,25 @@ private slots:
     void aDroppedPictureIsNeverSent()
     {
         QStringList sent;
-        PreviewPacer pacer(50ms, [&sent](const QImage& picture) {
-            sent.append(nameOf(picture));
-            return true;
-        });
+        SteppedClock clock;
+        PreviewPacer pacer(
+            50ms,
+            [&sent](const QImage& picture) {
+                sent.append(nameOf(picture));
+                return true;
+            },
+            clock.reader());
         pacer.offer(filled(Qt::red));
+        clock.step(49ms);
         pacer.offer(filled(Qt::green));
+        QVERIFY(pacer.isWaiting());
         pacer.drop();
         QVERIFY(!pacer.isWaiting());
+        // Longer than the interval: a wait still running would have sent it.
         QTest::qWait(200);
         QCOMPARE(sent, QStringList{QStringLiteral("#ff0000")});
         // The next picture after the interval goes at once.
+        clock.step(1ms);
         pacer.offer(filled(Qt::blue));
         QCOMPARE(sent.last(), QStringLiteral("#0000ff"));
     }

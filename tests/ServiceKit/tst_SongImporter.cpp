@@ -312,6 +312,20 @@ private slots:
         QVERIFY(QFileInfo::exists(songs() + "/찬양 모음.vesperon"));
     }
 
+    // A conversion that fails leaves no work folder among the slide images.
+    void aFailedConversionLeavesNoFolder()
+    {
+        QVERIFY(test::writeScript(path("soffice"), "echo 'cannot read it' >&2\nexit 1\n"));
+        QVERIFY(test::writeFile(path("주보.pptx"), "x"));
+        auto importer = makeImporter(path("soffice"));
+        QSignalSpy finished(importer.get(), &SongImporter::finished);
+        importer->convertDeck(url("주보.pptx"));
+        QVERIFY(waitFinished(finished, 1));
+        QVERIFY(importer->importFailure().has_value());
+        QCOMPARE(filesIn(slideImages()), QStringList{});
+        QCOMPARE(filesIn(songs()), QStringList{});
+    }
+
     // Closing the program while LibreOffice works ends LibreOffice too.
     void destroyingTheImporterEndsTheConverter()
     {

@@ -246,6 +246,87 @@ private slots:
         QCOMPARE(failureOf(path("a.pdf"), images, drawing), description.replace("{folder}", images));
     }
 
+    // However the drawing ends short of done, the pages it wrote leave the
+    // folder with it, the one written but not yet reported and an unfinished
+    // write included; what lay in the folder before stays. A deck that
+    // passes a limit on page 54 leaves no 53 pages behind.
+    void aFailedDrawingLeavesNoPages_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<qint64>("stepMs");
+        QTest::addColumn<qint64>("deckMs");
+        QTest::addColumn<bool>("cancel");
+
+        const QByteArray twoPagesWritten = "echo 'pages 3'\n"
+                                           "echo 'page 1'\n: > \"$2/page-001.png\"\necho 'wrote 1'\n"
+                                           "echo 'page 2'\n: > \"$2/page-002.png\"\necho 'wrote 2'\n";
+        QTest::newRow("a page past its time") << twoPagesWritten + "echo 'page 3'\nsleep 1000\n"
+                                              << qint64(3'000) << qint64(600'000) << false;
+        QTest::newRow("the whole PDF past its time") << twoPagesWritten + "echo 'page 3'\nsleep 1000\n"
+                                                     << qint64(600'000) << qint64(3'000) << false;
+        QTest::newRow("a page written, not yet reported")
+            << twoPagesWritten + "echo 'page 3'\n: > \"$2/page-003.png\"\nsleep 1000\n"
+            << qint64(3'000) << qint64(600'000) << false;
+        QTest::newRow("a write broken off")
+            << twoPagesWritten + "echo 'page 3'\n: > \"$2/.vesperon-3k9x.tmp\"\nsleep 1000\n"
+            << qint64(3'000) << qint64(600'000) << false;
+        QTest::newRow("cancelled") << twoPagesWritten + "echo 'page 3'\nsleep 1000\n"
+                                   << qint64(600'000) << qint64(600'000) << true;
+        QTest::newRow("crashed") << twoPagesWritten + "echo 'page 3'\nkill -SEGV $$\n"
+                                 << qint64(600'000) << qint64(600'000) << false;
+        QTest::newRow("names its own failure")
+            << twoPagesWritten + "echo 'page 3'\necho 'failed conversion x'\nexit 1\n"
+            << qint64(600'000) << qint64(600'000) << false;
+        QTest::newRow("cannot write a page") << twoPagesWritten + "echo 'page 3'\necho 'failed write x'\nexit 1\n"
+                                             << qint64(600'000) << qint64(600'000) << false;
+        QTest::newRow("says nonsense, still running") << twoPagesWritten + "echo 'page 1'\nsleep 1000\n"
+                                                      << qint64(600'000) << qint64(600'000) << false;
+    }
+
+    void aFailedDrawingLeavesNoPages()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(qint64, stepMs);
+        QFETCH(qint64, deckMs);
+        QFETCH(bool, cancel);
+        const QString images = path("images");
+        QVERIFY(QDir().mkpath(images));
+        // Files of the folder the drawing never wrote: a page of an earlier
+        // deck, a note, an old unfinished write of someone else's.
+        const QStringList earlier{QStringLiteral(".vesperon-old.tmp"), QStringLiteral("notes.txt"),
+                                  QStringLiteral("page-009.png")};
+        for (const QString& name : earlier)
+            QVERIFY(test::writeFile(QDir(images).filePath(name), "earlier"));
+        QVERIFY(test::writePDF(path("a.pdf"), 3));
+        QVERIFY(test::writeScript(path("pdf-pages"), script));
+        DeckImporter::PageDrawing drawing =
+            limits(std::chrono::milliseconds(stepMs), std::chrono::milliseconds(deckMs), 1024);
+        drawing.program = path("pdf-pages");
+
+        std::stop_source stop;
+        std::atomic<bool> returned = false;
+        std::atomic<bool> sawPages = false;
+        std::jthread canceller([&] {
+            while (cancel && !returned) {
+                // Cancelled once the second page is in the folder.
+                if (QFileInfo::exists(QDir(images).filePath(QStringLiteral("page-002.png")))) {
+                    sawPages = true;
+                    stop.request_stop();
+                    return;
+                }
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+        const QString failure = failureOf(path("a.pdf"), images, drawing, stop.get_token());
+        returned = true;
+        canceller.join();
+        QVERIFY(!failure.isEmpty());
+        QCOMPARE(sawPages.load(), cancel);
+        QCOMPARE(QDir(images).entryList(QDir::Files | QDir::Hidden, QDir::Name), earlier);
+        for (const QString& name : earlier)
+            QCOMPARE(test::readFile(QDir(images).filePath(name)), QByteArray("earlier"));
+    }
+
     void pagesDrawnBeforeTheEnd()
     {
         QVERIFY(test::writePDF(path("a.pdf"), 3));

@@ -15,6 +15,7 @@ private slots:
     void parse();
     void commitOnReturn_data();
     void commitOnReturn();
+    void aPastedThousandsSeparatorKeepsItsThousands();
     void valueFromElsewhereWaitsForTheTyping();
     void returnThenLeavingCommitsOnce();
     void leavingWithoutTypingOnlyShowsTheValue();
@@ -34,6 +35,15 @@ void CommitNumberFieldTest::parse_data()
     QTest::newRow("plain") << "12" << true << 12.0;
     QTest::newRow("spaces and tabs at the ends") << " \t12\t " << true << 12.0;
     QTest::newRow("decimal comma") << "2,5" << true << 2.5;
+    QTest::newRow("decimal comma, two digits") << "1,92" << true << 1.92;
+    QTest::newRow("decimal comma, four digits") << "1,9200" << true << 1.92;
+    QTest::newRow("thousands separator") << "1,920" << true << 1920.0;
+    QTest::newRow("thousands separator, three digits before") << "999,999" << true << 999999.0;
+    QTest::newRow("thousands separator, signed") << "-12,500" << true << -12500.0;
+    QTest::newRow("decimal point before three digits") << "1.920" << true << 1.92;
+    QTest::newRow("three digits after a zero: refused") << "0,125" << false << 0.0;
+    QTest::newRow("three digits after four: refused") << "1234,567" << false << 0.0;
+    QTest::newRow("three digits after nothing: refused") << ",500" << false << 0.0;
     QTest::newRow("negative") << "-2.5" << true << -2.5;
     QTest::newRow("plus sign") << "+3" << true << 3.0;
     QTest::newRow("exponent") << "1e3" << true << 1000.0;
@@ -94,6 +104,12 @@ void CommitNumberFieldTest::commitOnReturn_data()
     QTest::newRow("rounded to two decimals") << 0.0 << 2 << "0.125"
                                              << "0.125"
                                              << "0.13" << QList<double>{0.13};
+    QTest::newRow("a thousands separator") << 0.0 << 0 << "1,920"
+                                           << "1,920"
+                                           << "1920" << QList<double>{1920};
+    QTest::newRow("a comma that could be either") << 7.0 << 2 << "0,125"
+                                                  << "0,125"
+                                                  << "7.00" << QList<double>{};
 }
 
 void CommitNumberFieldTest::commitOnReturn()
@@ -184,6 +200,18 @@ void CommitNumberFieldTest::pastedTextIsJudgedWhole()
     field.selectAll();
     field.insert(pasted);
     QCOMPARE(field.text(), held);
+}
+
+// "1,920" copied from a document is a width of 1920, never 1.92.
+void CommitNumberFieldTest::aPastedThousandsSeparatorKeepsItsThousands()
+{
+    QList<double> committed;
+    CommitNumberField field(1280, 2, [&committed](double v) { committed << v; });
+    field.selectAll();
+    field.insert(QStringLiteral("1,920"));
+    QTest::keyClick(&field, Qt::Key_Return);
+    QCOMPARE(committed, QList<double>{1920});
+    QCOMPARE(field.text(), QStringLiteral("1920.00"));
 }
 
 void CommitNumberFieldTest::valueFromElsewhereWaitsForTheTyping()

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -182,6 +183,61 @@ private Q_SLOTS:
         QTest::keyClick(w.window.windowHandle(), Qt::Key(key));
         QCOMPARE(target.performed, QList<KeyCommand>{KeyCommand::advance});
         QCOMPARE(submitted, 1);
+    }
+
+    void aHeldKeyRepeatsOnlyAnOperationItRan_data()
+    {
+        QTest::addColumn<QString>("firstPress");
+        QTest::addColumn<QList<KeyCommand>>("performed");
+        QTest::newRow("Return that submitted a field") << "field" << QList<KeyCommand>{};
+        QTest::newRow("Return that closed a dialog") << "dialog" << QList<KeyCommand>{};
+        QTest::newRow("Return that advanced")
+            << "slides" << QList<KeyCommand>{KeyCommand::advance, KeyCommand::advance};
+    }
+
+    // Return held a moment too long on a prompt it closed repeats on
+    // whatever has the keys then: the repeats never run the slides, and the
+    // next press is the slides' again. A key that ran an operation repeats it.
+    void aHeldKeyRepeatsOnlyAnOperationItRan()
+    {
+        QFETCH(QString, firstPress);
+        QFETCH(QList<KeyCommand>, performed);
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        ShortcutStore shortcuts;
+        RecordingTarget target;
+        KeyDownFilter filter(shortcuts, target);
+        filter.install();
+        QDialog sheet(&w.window);
+        auto* confirm = new QPushButton(QStringLiteral("확인"), &sheet);
+        confirm->setDefault(true);
+        QObject::connect(confirm, &QPushButton::clicked, &sheet, &QDialog::accept);
+        QObject::connect(w.field, &QLineEdit::returnPressed, w.sink, [&w] { w.sink->setFocus(); });
+        if (firstPress == QLatin1String("dialog")) {
+            sheet.setWindowModality(Qt::WindowModal);
+            sheet.show();
+            QApplication::setActiveWindow(&sheet);
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            QTest::keyPress(sheet.windowHandle(), Qt::Key_Return);
+            QVERIFY(!sheet.isVisible());
+            QApplication::setActiveWindow(&w.window);
+            QVERIFY(QTest::qWaitForWindowActive(&w.window));
+            w.sink->setFocus();
+        } else if (firstPress == QLatin1String("field")) {
+            w.field->setFocus();
+            QTest::keyPress(w.window.windowHandle(), Qt::Key_Return);
+        } else {
+            w.sink->setFocus();
+            QTest::keyPress(w.window.windowHandle(), Qt::Key_Return);
+        }
+        QVERIFY(w.sink->hasFocus());
+        // Still held: what follows are its repeats, on the slides' window.
+        QTest::simulateEvent(w.window.windowHandle(), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QCOMPARE(target.performed, performed);
+        QTest::keyRelease(w.window.windowHandle(), Qt::Key_Return);
+        target.performed.clear();
+        QTest::keyClick(w.window.windowHandle(), Qt::Key_Return);
+        QCOMPARE(target.performed, QList<KeyCommand>{KeyCommand::advance});
     }
 
     void aReadOnlyFieldIsNotEditing()

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -74,6 +75,18 @@ struct Rig {
     ControlWindow window;
     VolunteerOverlay* overlay = nullptr;
 };
+
+// A key pressed and released on whatever has the keys, stamped with the
+// time the keyboard gave it: what is judged by time is judged by that stamp.
+void stampedKey(QWidget& window, Qt::Key key, const QString& text, quint64 timestamp)
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        event.setTimestamp(timestamp);
+        QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QApplication::sendEvent(receiver, &event);
+    }
+}
 
 QList<int> marked(const VolunteerSlideGrid& grid, bool live)
 {
@@ -349,6 +362,55 @@ private Q_SLOTS:
         QTest::keyClicks(&rig.view().pinPrompt()->entry(), QStringLiteral("1234"));
         QVERIFY(!rig.volunteer.isOn());
         QTRY_VERIFY(!rig.overlay->view());
+    }
+
+    void keysMeantForThePinPromptStayOffTheSlides_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qint64>("afterMs");
+        QTest::addColumn<int>("liveAfter");
+        QTest::newRow("Return 137 ms after the fourth digit") << int(Qt::Key_Return) << qint64(137) << 0;
+        QTest::newRow("Enter at once") << int(Qt::Key_Enter) << qint64(0) << 0;
+        QTest::newRow("Return a second after") << int(Qt::Key_Return) << qint64(1000) << 0;
+        QTest::newRow("Return five seconds after") << int(Qt::Key_Return) << qint64(5000) << 1;
+    }
+
+    // The prompt closes by itself on the fourth digit; the Return a
+    // volunteer presses after it out of habit belonged to the prompt and
+    // never moves the projector. One pressed well after is the slides', and
+    // so is the next press of the key.
+    void keysMeantForThePinPromptStayOffTheSlides()
+    {
+        QFETCH(int, key);
+        QFETCH(qint64, afterMs);
+        QFETCH(int, liveAfter);
+        Rig rig(3);
+        QVERIFY(rig.volunteer.setPIN(QStringLiteral("1234")));
+        rig.volunteer.setOn(true);
+        QVERIFY(rig.show());
+        LiveController& live = *rig.live.live;
+        rig.key(Qt::Key_Space);
+        QCOMPARE(live.liveIndex(), std::optional<int>(0));
+        rig.volunteer.requestExit();
+        QPointer<VolunteerPINPrompt> prompt = rig.view().pinPrompt();
+        QVERIFY(prompt);
+        QTRY_COMPARE(QApplication::focusWidget(), &prompt->entry());
+
+        quint64 stamp = 1'000'000;
+        for (const QChar digit : QStringLiteral("1234")) {
+            stamp += 180;
+            stampedKey(rig.window, Qt::Key(Qt::Key_0 + digit.digitValue()), QString(digit), stamp);
+        }
+        QVERIFY(!rig.volunteer.isOn());
+        QTRY_VERIFY(!rig.overlay->view());
+        QCOMPARE(live.liveIndex(), std::optional<int>(0));
+
+        stamp += quint64(afterMs);
+        stampedKey(rig.window, Qt::Key(key), QStringLiteral("\r"), stamp);
+        QCOMPARE(live.liveIndex(), std::optional<int>(liveAfter));
+        stamp += 300;
+        stampedKey(rig.window, Qt::Key(key), QStringLiteral("\r"), stamp);
+        QCOMPARE(live.liveIndex(), std::optional<int>(liveAfter + 1));
     }
 
     void theOwnerCheckAnswersItsOwnPromptOnly()

@@ -1,6 +1,7 @@
 #include "PlayerCommands.h"
 
 #include "PlayerSource.h"
+#include <MediaKit/Probe/LocalDecoding.h>
 
 #include <QAudioOutput>
 
@@ -22,6 +23,7 @@ bool isLoaded(QMediaPlayer::MediaStatus status)
 PlayerCommands::PlayerCommands(QMediaPlayer& player, QAudioOutput* audio, QObject* parent)
     : QObject(parent), m_player(player), m_audio(audio), m_reported(player.playbackState())
 {
+    LocalDecoding::enforce();
     m_loaded = isLoaded(player.mediaStatus());
     connect(&player, &QMediaPlayer::mediaStatusChanged, this, &PlayerCommands::onStatus);
     connect(&player, &QMediaPlayer::playbackStateChanged, this, &PlayerCommands::reportState);

@@ -36,7 +36,10 @@ class PlayerCommands : public QObject {
     Q_OBJECT
 
 public:
-    // audio: the player's audio output, if it has one.
+    // audio: the player's audio output, if it has one. Made before the
+    // player's sound output is attached: attaching it already chooses the
+    // sound output of the default device, so LocalDecoding is applied here,
+    // before that choice can try JACK or OpenAL.
     PlayerCommands(QMediaPlayer& player, QAudioOutput* audio, QObject* parent = nullptr);
 
     // Sets the source through PlayerSource; calls are held until it has loaded.

@@ -29,6 +29,14 @@ constexpr std::array networkDemuxers{
     std::string_view("avdemux_concat"),
 };
 
+// Sound outputs that an automatic sink (autoaudiosink, and so every
+// QAudioOutput on its default device) must never try. With no sound server
+// running, autoaudiosink goes down the ranks: JACK's client library then maps
+// its shared memory under /dev/shm, and with that full the first write kills
+// the process with SIGBUS; OpenAL probes devices through libraries of its
+// own. A player without sound plays on; one without its process does not.
+constexpr std::array untriedAudioSinks{std::string_view("jackaudiosink"), std::string_view("openalsink")};
+
 bool reachesNetwork(GstElementFactory* factory)
 {
     const std::string_view name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
@@ -67,6 +75,14 @@ void enforce()
         }
         gst_plugin_feature_list_free(factories);
         qCDebug(lcMediaKit) << "decoder bins may not plug" << restricted << "elements that reach the network";
+        for (const std::string_view name : untriedAudioSinks) {
+            GstPluginFeature* sink = gst_registry_lookup_feature(gst_registry_get(), name.data());
+            if (!sink)
+                continue;
+            gst_plugin_feature_set_rank(sink, GST_RANK_NONE);
+            gst_object_unref(sink);
+            qCDebug(lcMediaKit) << "automatic sound output may not choose" << name.data();
+        }
     });
 }
 

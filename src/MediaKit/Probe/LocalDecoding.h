@@ -13,10 +13,17 @@ namespace vesperon {
 // consider. A file that needs one fails as an unknown format.
 //
 // Elements made by name (window capture's sources) are not affected.
+//
+// The same place keeps the automatic sound output (autoaudiosink, which every
+// QAudioOutput on its default device uses) from ever trying JACK or OpenAL:
+// with no sound server running it would try them in turn, and JACK's library
+// kills the process (SIGBUS) when /dev/shm is full. Their ranks drop to none
+// as well; a player that finds no other sound output plays without sound.
 namespace LocalDecoding {
 
 // Any thread; once per process, before the first player builds its pipeline
-// (PlayerSource does it for every player); later calls do nothing.
+// and before the first sound output is attached to a player (PlayerCommands
+// and PlayerSource do it for every player); later calls do nothing.
 void enforce();
 
 // Whether the element factory of that name may be plugged by a decoder bin

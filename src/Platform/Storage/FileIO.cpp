@@ -216,6 +216,13 @@ QString temporaryPath(const QString& folder)
            QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1String(kTemporarySuffix);
 }
 
+bool isTemporaryFileName(const QString& name)
+{
+    const QLatin1String prefix(kTemporaryPrefix);
+    const QLatin1String suffix(kTemporarySuffix);
+    return name.size() > prefix.size() + suffix.size() && name.startsWith(prefix) && name.endsWith(suffix);
+}
+
 namespace {
 
 // Removes the entries last changed before `olderThan`: those of a write

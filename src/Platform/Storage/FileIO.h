@@ -35,6 +35,8 @@ quint64 fsyncCalls();
 // A fresh name in `folder` for a file that lives only while a write is checked
 // or committed, of the form removeStaleTemporaryFiles removes. Nothing is created.
 QString temporaryPath(const QString& folder);
+// Whether a file of that name (without its folder) is such a temporary file.
+bool isTemporaryFileName(const QString& name);
 
 // Removes from `folder` (not its subfolders) the temporary files of
 // writeAtomically (and of temporaryPath) last changed before `olderThan`: what a write that was

@@ -120,8 +120,8 @@ Conversion convertDeck(const QUrl& source, const QString& songsFolder, const QSt
 {
     const QString base = safeBase(baseName(source));
     Conversion conversion;
+    QString imageFolder;
     try {
-        QString imageFolder;
         // A folder of images is used where it lies; only a deck gets pages drawn.
         if (!DeckImporter::isSlideImageFolder(source))
             imageFolder = makeWorkFolder(slideImagesRoot, base);
@@ -144,6 +144,10 @@ Conversion convertDeck(const QUrl& source, const QString& songsFolder, const QSt
         conversion.failed = true;
         conversion.text = base + QStringLiteral(" 가져오기 실패 — ") + error.description();
     }
+    // The work folder was made for this conversion alone: a failed one
+    // leaves neither it nor a page drawn into it among the slide images.
+    if (conversion.failed && !imageFolder.isEmpty())
+        QDir(imageFolder).removeRecursively();
     return conversion;
 }
 

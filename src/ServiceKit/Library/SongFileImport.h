@@ -53,7 +53,8 @@ struct Conversion {
 };
 // Converts the deck into a fresh work folder under `slideImagesRoot`, builds
 // the picture song and writes it as "<base>.vesperon" (or "<base> 2.vesperon",
-// …) into `songsFolder`. Never throws.
+// …) into `songsFolder`; a conversion that fails removes its work folder with
+// whatever pages it drew. Never throws.
 Conversion convertDeck(const QUrl& source, const QString& songsFolder, const QString& slideImagesRoot,
                        const DeckConverter& converter, std::stop_token stop = {});
 

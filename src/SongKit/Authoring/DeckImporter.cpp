@@ -7,13 +7,18 @@
 
 #include <Platform/Core/Sanitizers.h>
 #include <Platform/Processes/ConfinedChild.h>
+#include <Platform/Storage/FileIO.h>
 #include <Platform/Storage/PathName.h>
 #include <Platform/Log/SystemErrorText.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -151,6 +156,65 @@ private:
     QList<QUrl> m_pages;
 };
 
+// The files of the image folder before the drawing program ran, each with
+// its time and size: one found there unchanged afterwards is not the import's.
+struct FolderEntry {
+    QDateTime modified;
+    qint64 size = 0;
+};
+using FolderContents = QHash<QString, FolderEntry>;
+
+QFileInfoList folderFiles(const QDir& folder)
+{
+    // Hidden: the drawing program's unfinished writes are hidden files.
+    return folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+}
+
+FolderContents contentsOf(const QDir& folder)
+{
+    FolderContents contents;
+    for (const QFileInfo& file : folderFiles(folder))
+        contents.insert(file.fileName(), {file.lastModified(), file.size()});
+    return contents;
+}
+
+// A name the drawing program writes: a page, or a page's write it was ended in.
+bool isDrawnFileName(const QString& name)
+{
+    if (FileIO::isTemporaryFileName(name))
+        return true;
+    static const QRegularExpression pageName(QStringLiteral("\\Apage-(\\d+)\\.png\\z"));
+    const QRegularExpressionMatch match = pageName.match(name);
+    if (!match.hasMatch())
+        return false;
+    const int page = match.captured(1).toInt();
+    return page >= 1 && page <= maxPageCount && PdfPages::pageFileName(page) == name;
+}
+
+// An import that fails keeps none of the pages it drew: removes what the
+// drawing program wrote into the folder, every page and unfinished write that
+// is new or changed since `before`, also one it wrote but had not yet
+// reported when it was ended. Other files, and files that were there
+// already and stayed as they were, are left. The program has ended.
+void removeDrawnFiles(const QDir& folder, const FolderContents& before)
+{
+    int removed = 0;
+    for (const QFileInfo& file : folderFiles(folder)) {
+        if (!isDrawnFileName(file.fileName()))
+            continue;
+        const auto earlier = before.constFind(file.fileName());
+        if (earlier != before.cend() && earlier->modified == file.lastModified() && earlier->size == file.size())
+            continue;
+        if (QFile::remove(file.filePath()))
+            ++removed;
+        else
+            qCWarning(lcSongKit) << "DeckImporter: could not remove the drawn page" << file.filePath();
+    }
+    if (removed > 0)
+        qCInfo(lcSongKit) << "DeckImporter: removed" << removed << "drawn files of a failed import from"
+                          << folder.path();
+}
+
 void throwIfStopped(const std::stop_token& stop)
 {
     if (stop.stop_requested())
@@ -250,26 +314,13 @@ QList<QUrl> imagePages(const QString& folder)
     return pages;
 }
 
-QList<QUrl> renderPDF(const QString& pdf, const QString& imageFolder, int pageWidth, std::stop_token stop,
-                      const PageDrawing& drawing)
+namespace {
+
+// Reads the drawing program's reports until it is done, holding it to its
+// limits; throws as renderPDF says, with the program ended or still running.
+QList<QUrl> followDrawing(ConfinedChild& child, const QDir& folder, const PageDrawing& drawing,
+                          const std::stop_token& stop)
 {
-    throwIfStopped(stop);
-    const QString program = drawing.program.isEmpty() ? defaultPageProgram() : drawing.program;
-    const QFileInfo programFile(program);
-    if (!programFile.isFile() || !programFile.isExecutable())
-        throw drawingFailed(QStringLiteral("PDF를 그리는 프로그램이 없습니다: ") + program);
-
-    const QDir folder(QFileInfo(imageFolder).absoluteFilePath());
-    ConfinedChild child;
-    ConfinedChild::Bounds bounds;
-    bounds.readsOutput = true;
-    bounds.residentBytes = drawing.memoryBytes;
-    if (kAddressSpaceCanBeBounded && drawing.memoryBytes > 0)
-        bounds.addressSpaceBytes = drawing.memoryBytes + kAddressSpaceHeadroom;
-    if (!child.start(program, {QFileInfo(pdf).absoluteFilePath(), folder.path(), QString::number(pageWidth)},
-                     QDir::rootPath(), bounds))
-        throw drawingFailed(QStringLiteral("PDF를 그리는 프로그램을 실행하지 못했습니다: ") + child.errorString());
-
     DrawingProgress progress(folder);
     QByteArray pending;
     const QDeadlineTimer deckDeadline(drawing.deckTime);
@@ -313,6 +364,39 @@ QList<QUrl> renderPDF(const QString& pdf, const QString& imageFolder, int pageWi
             throw drawingFailed(stepTaking(progress.page()) + QStringLiteral(" 메모리 ") +
                                 megabytes(drawing.memoryBytes) + QStringLiteral("를 넘겨 가져오지 않았습니다"));
         }
+    }
+}
+
+} // namespace
+
+QList<QUrl> renderPDF(const QString& pdf, const QString& imageFolder, int pageWidth, std::stop_token stop,
+                      const PageDrawing& drawing)
+{
+    throwIfStopped(stop);
+    const QString program = drawing.program.isEmpty() ? defaultPageProgram() : drawing.program;
+    const QFileInfo programFile(program);
+    if (!programFile.isFile() || !programFile.isExecutable())
+        throw drawingFailed(QStringLiteral("PDF를 그리는 프로그램이 없습니다: ") + program);
+
+    const QDir folder(QFileInfo(imageFolder).absoluteFilePath());
+    const FolderContents before = contentsOf(folder);
+    ConfinedChild child;
+    ConfinedChild::Bounds bounds;
+    bounds.readsOutput = true;
+    bounds.residentBytes = drawing.memoryBytes;
+    if (kAddressSpaceCanBeBounded && drawing.memoryBytes > 0)
+        bounds.addressSpaceBytes = drawing.memoryBytes + kAddressSpaceHeadroom;
+    if (!child.start(program, {QFileInfo(pdf).absoluteFilePath(), folder.path(), QString::number(pageWidth)},
+                     QDir::rootPath(), bounds))
+        throw drawingFailed(QStringLiteral("PDF를 그리는 프로그램을 실행하지 못했습니다: ") + child.errorString());
+
+    try {
+        return followDrawing(child, folder, drawing, stop);
+    } catch (...) {
+        // Ended first, so that no page is written after the clearing.
+        child.end();
+        removeDrawnFiles(folder, before);
+        throw;
     }
 }
 

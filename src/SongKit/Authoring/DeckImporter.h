@@ -106,10 +106,12 @@ QList<QUrl> imagePages(const QString& folder);
 // Failure::noPages for a PDF without pages, Failure::conversionFailed naming
 // the reason for a damaged or locked one and naming the limit for one over
 // maxPageCount or with a page over maxPagePixels (nothing is written then),
-// or over a limit of `drawing` (pages written before it stay), or when the
-// drawing program is missing, fails or answers nonsense; FileSystemError when
-// a page cannot be written; Cancelled, within a tenth of a second of the
-// request, the drawing program ended.
+// or over a limit of `drawing`, or when the drawing program is missing, fails
+// or answers nonsense; FileSystemError when a page cannot be written;
+// Cancelled, within a tenth of a second of the request. Whatever it throws,
+// the drawing program has ended and the pages it wrote are removed again;
+// every other file of the folder, and one that was there before and was not
+// written over, is left.
 QList<QUrl> renderPDF(const QString& pdf, const QString& imageFolder, int pageWidth, std::stop_token stop = {},
                       const PageDrawing& drawing = {});
 

@@ -91,7 +91,15 @@ bool KeyDownFilter::eventFilter(QObject* watched, QEvent* event)
     m_handedOn = {};
     // A key the program has no code for (a lone modifier, a media key) is never one of its keys.
     const std::optional<KeyPress> press = KeyPress::from(*key);
-    const KeyDecision decision = press ? KeyDispatch::decide(*press, currentState(), m_shortcuts) : KeyDecision{};
+    KeyDecision decision = press ? KeyDispatch::decide(*press, currentState(), m_shortcuts) : KeyDecision{};
+    if (key->isAutoRepeat() && key->key() == m_held.key && key->nativeScanCode() == m_held.scanCode) {
+        // Still the press that went to a prompt or a field, which may have
+        // closed since: its repeats are nobody's operation.
+        if (!m_held.ranCommand && decision.command != KeyCommand::none)
+            decision = {KeyCommand::none, true};
+    } else if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
+        m_held = {key->key(), key->nativeScanCode(), decision.command != KeyCommand::none};
+    }
     if (!decision.consumed) {
         m_handedOn = {event, type, key->key(), key->modifiers(), key->nativeScanCode(), key->timestamp(), watched};
         return false;

@@ -32,7 +32,9 @@ public:
 // judged once, where it enters the program: a key it hands on belongs to the
 // widget it was handed to, also when that widget leaves it unused and Qt
 // offers it to the widget's parents after the widget's own handling has moved
-// the focus. Main thread only.
+// the focus. A key held down repeats an operation only when its first press
+// ran one: Return held a moment too long on a dialog it closed, or on a
+// prompt that closed itself, never moves the slides. Main thread only.
 class KeyDownFilter : public QObject {
     Q_OBJECT
 public:
@@ -68,10 +70,20 @@ private:
         QPointer<QObject> receiver;
     };
 
+    // The last key that went down (not a repeat), and whether it ran one
+    // of the control window's operations: a key held after it went to a
+    // prompt or a field repeats there or nowhere, never on the slides.
+    struct HeldKey {
+        int key = 0;
+        quint32 scanCode = 0;
+        bool ranCommand = false;
+    };
+
     const ShortcutStore& m_shortcuts;
     KeyDownTarget& m_target;
     bool m_installed = false;
     HandedOn m_handedOn;
+    HeldKey m_held;
 };
 
 } // namespace vesperon

@@ -4,6 +4,7 @@
 
 #include <Platform/Volunteer/OwnerAuthenticator.h>
 #include <ServiceKit/Volunteer/VolunteerMode.h>
+#include <Vesperon/Widgets/ClosingKeyGuard.h>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -109,6 +110,8 @@ VolunteerPINPrompt::VolunteerPINPrompt(VolunteerMode& volunteer, OwnerAuthentica
     centre->addStretch(1);
 }
 
+VolunteerPINPrompt::~VolunteerPINPrompt() = default;
+
 void VolunteerPINPrompt::setWrong(bool wrong)
 {
     m_wrong = wrong;
@@ -117,8 +120,11 @@ void VolunteerPINPrompt::setWrong(bool wrong)
 
 void VolunteerPINPrompt::submit()
 {
-    if (m_volunteer.exitWithPIN(m_entry->text()))
+    if (m_volunteer.exitWithPIN(m_entry->text())) {
+        if (m_lastKey)
+            ClosingKeyGuard::after(*m_lastKey);
         return;
+    }
     setWrong(true);
     // Not an edit of the volunteer's: the message stays until the next key.
     m_entry->clear();
@@ -175,6 +181,8 @@ void VolunteerPINPrompt::keyPressEvent(QKeyEvent* event)
 bool VolunteerPINPrompt::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && isVisible())
+        m_lastKey.reset(static_cast<QKeyEvent*>(event)->clone());
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isVisible() &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && window()->isActiveWindow()) {
         event->accept();

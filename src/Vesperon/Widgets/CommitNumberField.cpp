@@ -51,6 +51,40 @@ public:
     }
 };
 
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+enum class CommaRole { decimalPoint, thousands, unclear };
+
+// A comma followed by exactly three digits reads as a thousands separator
+// ("1,920" pasted from a document is 1920), never as a decimal comma that
+// would silently make it a thousand times smaller. It is one only after one
+// to three digits that do not begin with zero; "0,125" or "12345,678" could
+// be either, and is refused. Any other comma is a decimal comma ("1,5", "1,92").
+CommaRole commaRole(const QString& text, qsizetype comma)
+{
+    const qsizetype after = text.size() - comma - 1;
+    for (qsizetype i = comma + 1; i < text.size(); ++i) {
+        if (!isDigit(text.at(i)))
+            return CommaRole::decimalPoint;
+    }
+    if (after != 3)
+        return CommaRole::decimalPoint;
+    qsizetype first = 0;
+    if (first < comma && (text.at(first) == QLatin1Char('+') || text.at(first) == QLatin1Char('-')))
+        ++first;
+    const qsizetype before = comma - first;
+    for (qsizetype i = first; i < comma; ++i) {
+        if (!isDigit(text.at(i)))
+            return CommaRole::unclear;
+    }
+    if (before < 1 || before > 3 || text.at(first) == QLatin1Char('0'))
+        return CommaRole::unclear;
+    return CommaRole::thousands;
+}
+
 } // namespace
 
 CommitNumberField::CommitNumberField(double value, int fractionDigits, std::function<void(double)> onCommit,
@@ -92,7 +126,18 @@ std::optional<double> CommitNumberField::parse(const QString& text)
     while (end > begin && isBlank(text.at(end - 1)))
         --end;
     QString cleaned = text.mid(begin, end - begin);
-    cleaned.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (const qsizetype comma = cleaned.indexOf(QLatin1Char(',')); comma >= 0) {
+        switch (commaRole(cleaned, comma)) {
+        case CommaRole::decimalPoint:
+            cleaned[comma] = QLatin1Char('.');
+            break;
+        case CommaRole::thousands:
+            cleaned.remove(comma, 1);
+            break;
+        case CommaRole::unclear:
+            return std::nullopt;
+        }
+    }
     // A leading plus is a number too; from_chars alone would refuse it.
     if (cleaned.startsWith(QLatin1Char('+')) && !cleaned.startsWith(QLatin1String("+-")))
         cleaned.remove(0, 1);
