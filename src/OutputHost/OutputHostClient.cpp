@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcOutputHostClient, "vesperon.outputhost.client")
 
@@ -303,7 +304,7 @@ void OutputHostClient::rebuild()
     }
     if (m_theme && m_written.theme != m_theme)
         send(ThemeCommand{*m_theme});
-    if (m_written.logo != m_logo)
+    if (m_logoKnown && m_written.logo != m_logo)
         send(LogoCommand{m_logo});
     if (m_crossfadeSeconds && m_written.crossfadeSeconds != m_crossfadeSeconds)
         send(CrossfadeCommand{*m_crossfadeSeconds});
@@ -353,7 +354,11 @@ void OutputHostClient::replay()
         send(ConfigureCommand{configuration});
     if (m_theme)
         send(ThemeCommand{*m_theme});
-    send(LogoCommand{m_logo});
+    // The first host may be one an earlier run left showing its logo: until
+    // the program has handed its own over, the welcome decides (see
+    // settleEarlierRun).
+    if (m_logoKnown || m_everWelcomed)
+        send(LogoCommand{m_logo});
     if (m_crossfadeSeconds)
         send(CrossfadeCommand{*m_crossfadeSeconds});
     if (m_broadcastStyle)
@@ -428,8 +433,11 @@ void OutputHostClient::handle(const Event& event)
                     return lose(QStringLiteral("speaks version %1, not %2").arg(message.version).arg(version), true);
                 m_welcome = message;
                 m_everWelcomed = true;
+                if (m_heldByAnother)
+                    setHeldByAnother(false);
                 if (m_pictureAwaitsWelcome) {
                     m_pictureAwaitsWelcome = false;
+                    settleEarlierRun(message.hasPicture);
                     // A restarted program leaves the projector as the killed
                     // one left it until the operator puts a picture on air:
                     // what it puts back meanwhile (a recovered session) is
@@ -438,6 +446,8 @@ void OutputHostClient::handle(const Event& event)
                     if (!m_keepsAdoptedPicture)
                         sendPicture();
                     adoptOutputs(message.openOutputs);
+                    if (m_keepsAdoptedPicture && onEarlierPictureShown)
+                        onEarlierPictureShown();
                 }
                 emit welcomed(message.hostPid, message.hasPicture);
             } else if constexpr (std::is_same_v<T, PongEvent>) {
@@ -532,10 +542,31 @@ void OutputHostClient::handle(const Event& event)
                 qCDebug(lcOutputHostClient)
                     << "OutputHostClient: refused; process" << message.controllerPid << "drives the output host";
                 forgetConnection();
+                setHeldByAnother(true);
                 emit refused(message.controllerPid);
             }
         },
         event);
+}
+
+void OutputHostClient::settleEarlierRun(bool hostHasPicture)
+{
+    if (!hostHasPicture) {
+        // A host that never served a program: the program's logo is as right as any.
+        if (!m_logoKnown)
+            send(LogoCommand{m_logo});
+        return;
+    }
+    // A host an earlier run left may still show that run's share or
+    // broadcast window or send its NDI: what this program has off goes off
+    // there, so that nothing runs while the output menu shows it off. Its
+    // logo stays until the program hands its own over.
+    if (!m_shareTheme)
+        send(ShareWindowCommand{});
+    if (!m_broadcastWindowStyle)
+        send(BroadcastWindowCommand{});
+    if (!m_ndiStyle)
+        send(StopNDICommand{});
 }
 
 void OutputHostClient::setEarlierPicture(const QImage& picture)
@@ -692,6 +723,7 @@ void OutputHostClient::setTheme(const SlideTheme& theme)
 void OutputHostClient::setLogo(const std::optional<QImage>& image)
 {
     m_logo = image;
+    m_logoKnown = true;
     send(LogoCommand{image});
 }
 
@@ -731,8 +763,21 @@ void OutputHostClient::outputsChanged()
         onScreensChanged();
 }
 
+void OutputHostClient::setHeldByAnother(bool held)
+{
+    const bool hadOpenOutputs = hasOpenOutputs();
+    m_heldByAnother = held;
+    // The roles read the open outputs again, as after a display change.
+    if (hasOpenOutputs() != hadOpenOutputs && onScreensChanged)
+        onScreensChanged();
+}
+
 bool OutputHostClient::hasOpenOutputs() const
 {
+    // The windows another program drives are not this program's: until the
+    // host takes this one, nothing it configured is shown.
+    if (m_heldByAnother)
+        return false;
     if (!m_displays)
         return m_status.hasOpenOutputs;
     // The host opens a window for each enabled configuration of an attached
