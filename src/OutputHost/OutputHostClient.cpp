@@ -350,14 +350,19 @@ void OutputHostClient::rebuild()
 
 void OutputHostClient::replay()
 {
+    // The first host this program meets may be one an earlier run left
+    // showing its last picture (that run was killed): whether to show ours
+    // waits for the host's welcome, which says so. So does every host met
+    // again before the operator put a picture on air: a connection to that
+    // same host made anew finds it still showing the earlier run's picture.
+    const bool awaitsWelcome = !(m_everWelcomed && m_operatorTookOver);
     for (const auto& [displayID, configuration] : m_configurations)
         send(ConfigureCommand{configuration});
     if (m_theme)
         send(ThemeCommand{*m_theme});
-    // The first host may be one an earlier run left showing its logo: until
-    // the program has handed its own over, the welcome decides (see
-    // settleEarlierRun).
-    if (m_logoKnown || m_everWelcomed)
+    // Such a host may show that run's logo: until the program has handed its
+    // own over, the welcome decides (settleEarlierRun).
+    if (m_logoKnown || !awaitsWelcome)
         send(LogoCommand{m_logo});
     if (m_crossfadeSeconds)
         send(CrossfadeCommand{*m_crossfadeSeconds});
@@ -380,13 +385,10 @@ void OutputHostClient::replay()
     m_stillViewerSizes = stillViewerSizes();
     if (!m_stillViewerSizes.isEmpty())
         send(StillViewerSizesCommand{m_stillViewerSizes});
-    // The first host this program meets may be one an earlier run left
-    // showing its last picture (that run was killed): whether to show ours
-    // waits for the host's welcome, which says so.
-    if (m_everWelcomed)
-        sendPicture();
-    else
+    if (awaitsWelcome)
         m_pictureAwaitsWelcome = true;
+    else
+        sendPicture();
 }
 
 void OutputHostClient::sendPicture()
@@ -432,7 +434,7 @@ void OutputHostClient::handle(const Event& event)
                 if (message.version != version)
                     return lose(QStringLiteral("speaks version %1, not %2").arg(message.version).arg(version), true);
                 m_welcome = message;
-                m_everWelcomed = true;
+                const bool firstWelcome = !std::exchange(m_everWelcomed, true);
                 if (m_heldByAnother)
                     setHeldByAnother(false);
                 if (m_pictureAwaitsWelcome) {
@@ -445,7 +447,10 @@ void OutputHostClient::handle(const Event& event)
                     m_keepsAdoptedPicture = message.hasPicture && !m_operatorTookOver;
                     if (!m_keepsAdoptedPicture)
                         sendPicture();
-                    adoptOutputs(message.openOutputs);
+                    // Only the first host's windows are an earlier run's;
+                    // the roles hold those of a host met again already.
+                    if (firstWelcome)
+                        adoptOutputs(message.openOutputs);
                     if (m_keepsAdoptedPicture && onEarlierPictureShown)
                         onEarlierPictureShown();
                 }

@@ -280,8 +280,9 @@ private:
     // The picture, remembered for the next host.
     std::map<quint32, OutputConfiguration> m_configurations;
     std::optional<OutputState> m_state;
-    // Some host has welcomed this program: a later host is a restarted one,
-    // which takes the program's picture at once.
+    // Some host has welcomed this program: once the operator has put a
+    // picture on air, a later host takes the program's picture at once;
+    // before that, its welcome says whether it still shows the earlier run's.
     bool m_everWelcomed = false;
     bool m_pictureAwaitsWelcome = false;
     bool m_keepsAdoptedPicture = false;

@@ -640,7 +640,8 @@ private Q_SLOTS:
                     .toBool());
         QVERIFY2(eye.waitFor([&](const QImage& now) { return logoPixels(now) < logoBefore / 10; }, kWaitMs) >= 0,
                  "the logo stayed on the projector");
-        QVERIFY(eye.waitForRest(500, kWaitMs));
+        // The clip plays on underneath: the lyric is judged once any fade has ended.
+        QTest::qWait(1500);
         const QImage withoutLogo = eye.grab();
         QVERIFY2(inkedPixels(withoutLogo) >= lyricInk * 9 / 10 && distance(ink(withoutLogo), lyric) <= lyricWeight / 10,
                  qPrintable(QStringLiteral("the logo key took the lyric: %1")

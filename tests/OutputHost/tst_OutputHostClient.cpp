@@ -398,6 +398,39 @@ private slots:
         QTRY_COMPARE(host->all<ApplyCommand>().size(), 2);
     }
 
+    // A connection made anew before the operator put a picture on air (the
+    // first one broke) may find the same host, still showing the earlier
+    // run's picture: it is kept as at the first welcome. A host that shows
+    // nothing (one started since) takes the program's picture.
+    void aHostMetAgainBeforeTheOperatorActsKeepsItsPicture_data()
+    {
+        QTest::addColumn<bool>("hostHasPicture");
+        QTest::newRow("the same host, still showing") << true;
+        QTest::newRow("a host started since") << false;
+    }
+    void aHostMetAgainBeforeTheOperatorActsKeepsItsPicture()
+    {
+        QFETCH(bool, hostHasPicture);
+        OutputHostClient client;
+        client.apply(stateWithCaption(QStringLiteral("배경")), false);
+        auto host = connectTo(client, 1, Greeting::none);
+        QVERIFY(host);
+        host->send(WelcomeEvent{version, 4242, true});
+        QTRY_VERIFY(client.isWelcomed());
+        host.reset();
+        QTRY_VERIFY(!client.isAttached());
+
+        auto again = connectTo(client, 1, Greeting::none);
+        QVERIFY(again);
+        QVERIFY(handled(client, *again));
+        QVERIFY(again->all<ApplyCommand>().isEmpty());
+        again->send(WelcomeEvent{version, 4242, hostHasPicture});
+        QTRY_VERIFY(client.isWelcomed());
+        QVERIFY(handled(client, *again));
+        QCOMPARE(client.keepsAdoptedPicture(), hostHasPicture);
+        QCOMPARE(again->all<ApplyCommand>().size(), hostHasPicture ? 0 : 1);
+    }
+
     // The operator's clear (clear text or clear all) is a picture of its
     // own, though it shows nothing: the earlier run's picture must not
     // outlive it on the projector.
@@ -465,7 +498,7 @@ private slots:
         // The host goes; the next one's windows are its own, never an earlier run's.
         host.reset();
         QTRY_VERIFY(!client.isAttached());
-        auto next = connectTo(client, 2, Greeting::none);
+        auto next = connectTo(client, 1, Greeting::none);
         QVERIFY(next);
         next->send(WelcomeEvent{version, 4243, true, windows});
         QTRY_VERIFY(client.isWelcomed());
@@ -540,7 +573,8 @@ private slots:
         host->send(WelcomeEvent{version, 4242, hostHasPicture});
         QTRY_VERIFY(client.isWelcomed());
         QVERIFY(handled(client, *host));
-        QVERIFY2(host->all<LogoCommand>() == (hostHasPicture ? QList<LogoCommand>{} : QList<LogoCommand>{LogoCommand{}}),
+        QVERIFY2(host->all<LogoCommand>() ==
+                     (hostHasPicture ? QList<LogoCommand>{} : QList<LogoCommand>{LogoCommand{}}),
                  qPrintable(host->names().join(u' ')));
         host->received.clear();
 
