@@ -78,7 +78,10 @@ SermonCaptionController& LiveController::captionController() const
 }
 
 // The parts take back the callbacks they installed on the ports.
-LiveController::~LiveController() = default;
+LiveController::~LiveController()
+{
+    m_outputs.picture->onEarlierPictureShown = nullptr;
+}
 
 void LiveController::installOutputRoles()
 {
@@ -180,6 +183,7 @@ void LiveController::composeParts()
     m_crossfade = std::make_unique<Crossfade>(
         m_changes, [publisher = m_publisher.get()](double seconds) { publisher->setCrossfadeDuration(seconds); });
     m_editingSlide = std::make_unique<EditingSlide>([this] { emit editingSlideIndexChanged(); });
+    m_outputs.picture->onEarlierPictureShown = [this] { takeBackRecoveredOnAir(); };
 }
 
 void LiveController::setTimeSource(std::function<QDateTime()> now)
@@ -245,8 +249,10 @@ void LiveController::pushOutput(bool animated)
     const Settle settle(*this);
     m_media->followOnAir();
 
-    if (m_puttingBack == 0)
+    if (m_puttingBack == 0) {
+        m_recoveredOnAir.reset();
         m_outputs.picture->operatorTakesOver();
+    }
     m_publisher->publish({m_isBlack, m_isCleared, m_showsLogo}, animated);
     if (onLivePositionChanged)
         onLivePositionChanged();
@@ -442,6 +448,39 @@ void LiveController::stageSlide(int index)
 {
     if (isValidIndex(index))
         setPreviewIndex(index);
+}
+
+void LiveController::stageRecoveredSlide(int index, bool showsLogo)
+{
+    stageSlide(index);
+    if (!isValidIndex(index))
+        return;
+    m_recoveredOnAir = RecoveredOnAir{openItem(), index, showsLogo};
+    takeBackRecoveredOnAir();
+}
+
+void LiveController::takeBackRecoveredOnAir()
+{
+    if (!m_recoveredOnAir || !m_outputs.picture->showsEarlierPicture())
+        return;
+    const RecoveredOnAir recovered = *std::exchange(m_recoveredOnAir, std::nullopt);
+    const SongPtr song = m_editing->openDocument();
+    if (!song || openItem() != recovered.item || m_liveIndex || !isValidIndex(recovered.index))
+        return;
+    const Settle settle(*this);
+    {
+        // What the outputs show already: remembered, not sent.
+        const PuttingBack restoring(*this);
+        batch([&] {
+            applyGoLive(recovered.index, song);
+            assign(m_showsLogo, recovered.showsLogo, onAirGroup);
+        });
+    }
+    // As after a TAKE of it: preview/program stages the slide after it.
+    if (m_outputMode == OutputMode::direct)
+        setPreviewIndex(std::nullopt);
+    else
+        setPreviewIndex(isValidIndex(recovered.index + 1) ? recovered.index + 1 : recovered.index);
 }
 
 void LiveController::stageBlank()

@@ -139,6 +139,14 @@ public:
     void jumpToSlide(int index);
     void stepPreview(int step);
     void stageSlide(int index);
+    // A recovered session's slide, which was on air (the logo over it when
+    // showsLogo). Staged as stageSlide() does; but while the outputs still
+    // show the picture an earlier run left them, or once they are found to
+    // (OutputStateSink::showsEarlierPicture), that picture is this slide: it
+    // is taken back as on air, so that the next slide follows it and the
+    // logo key acts on the logo shown, without a picture sent. The
+    // operator's first picture, or another song opened, ends the wait.
+    void stageRecoveredSlide(int index, bool showsLogo);
     void stageBlank();
     bool hasStaged() const;
     void take();
@@ -293,6 +301,7 @@ private:
     SlidePtr slideAt(int index) const;
     SlidePtr slideAfter(int index) const;
     void applyGoLive(int index, const SongPtr& song);
+    void takeBackRecoveredOnAir();
     void applyStaged();
     void takeSlideOffAir();
     void setStagedBlank(bool staged);
@@ -320,6 +329,14 @@ private:
     bool m_isBlack = false;
     bool m_isCleared = false;
     bool m_showsLogo = false;
+    // The recovered slide that outputs showing an earlier run's picture show
+    // (stageRecoveredSlide), until they are found to or the operator acts.
+    struct RecoveredOnAir {
+        LibraryItemPtr item;
+        int index = 0;
+        bool showsLogo = false;
+    };
+    std::optional<RecoveredOnAir> m_recoveredOnAir;
     bool m_isBatching = false;
     // Open PuttingBack scopes.
     int m_puttingBack = 0;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcOutputHostClient, "vesperon.outputhost.client")
 
@@ -331,7 +332,7 @@ void OutputHostClient::rebuild()
     }
     if (m_theme && m_written.theme != m_theme)
         send(ThemeCommand{*m_theme});
-    if (m_written.logo != m_logo)
+    if (m_logoKnown && m_written.logo != m_logo)
         send(LogoCommand{m_logo});
     if (m_crossfadeSeconds && m_written.crossfadeSeconds != m_crossfadeSeconds)
         send(CrossfadeCommand{*m_crossfadeSeconds});
@@ -377,11 +378,20 @@ void OutputHostClient::rebuild()
 
 void OutputHostClient::replay()
 {
+    // The first host this program meets may be one an earlier run left
+    // showing its last picture (that run was killed): whether to show ours
+    // waits for the host's welcome, which says so. So does every host met
+    // again before the operator put a picture on air: a connection to that
+    // same host made anew finds it still showing the earlier run's picture.
+    const bool awaitsWelcome = !(m_everWelcomed && m_operatorTookOver);
     for (const auto& [displayID, configuration] : m_configurations)
         send(ConfigureCommand{configuration});
     if (m_theme)
         send(ThemeCommand{*m_theme});
-    send(LogoCommand{m_logo});
+    // Such a host may show that run's logo: until the program has handed its
+    // own over, the welcome decides (settleEarlierRun).
+    if (m_logoKnown || !awaitsWelcome)
+        send(LogoCommand{m_logo});
     if (m_crossfadeSeconds)
         send(CrossfadeCommand{*m_crossfadeSeconds});
     if (m_broadcastStyle)
@@ -403,18 +413,20 @@ void OutputHostClient::replay()
     m_stillViewerSizes = stillViewerSizes();
     if (!m_stillViewerSizes.isEmpty())
         send(StillViewerSizesCommand{m_stillViewerSizes});
-    // The first host this program meets may be one an earlier run left
-    // showing its last picture (that run was killed): whether to show ours
-    // waits for the host's welcome, which says so.
-    if (m_everWelcomed) {
-        sendPicture();
-        // After what the operator set on it: the medium goes on where the last host left it.
-        const std::optional<MediaCue> medium = m_state ? m_state->transportMedia() : std::nullopt;
-        if (m_mediaPosition && medium && medium->url == m_mediaPosition->first && !medium->isStill())
-            send(SeekCommand{m_mediaPosition->second});
-    } else {
+    if (awaitsWelcome) {
         m_pictureAwaitsWelcome = true;
+    } else {
+        sendPicture();
+        resumeMedium();
     }
+}
+
+void OutputHostClient::resumeMedium()
+{
+    // After what the operator set on it: the medium goes on where the last host left it.
+    const std::optional<MediaCue> medium = m_state ? m_state->transportMedia() : std::nullopt;
+    if (m_mediaPosition && medium && medium->url == m_mediaPosition->first && !medium->isStill())
+        send(SeekCommand{m_mediaPosition->second});
 }
 
 void OutputHostClient::rememberMediaPosition()
@@ -478,17 +490,27 @@ void OutputHostClient::handle(const Event& event)
                 if (message.version != version)
                     return lose(QStringLiteral("speaks version %1, not %2").arg(message.version).arg(version), true);
                 m_welcome = message;
-                m_everWelcomed = true;
+                const bool firstWelcome = !std::exchange(m_everWelcomed, true);
+                if (m_heldByAnother)
+                    setHeldByAnother(false);
                 if (m_pictureAwaitsWelcome) {
                     m_pictureAwaitsWelcome = false;
+                    settleEarlierRun(message.hasPicture);
                     // A restarted program leaves the projector as the killed
                     // one left it until the operator puts a picture on air:
                     // what it puts back meanwhile (a recovered session) is
                     // no reason to change what the audience sees.
                     m_keepsAdoptedPicture = message.hasPicture && !m_operatorTookOver;
-                    if (!m_keepsAdoptedPicture)
+                    if (!m_keepsAdoptedPicture) {
                         sendPicture();
-                    adoptOutputs(message.openOutputs);
+                        resumeMedium();
+                    }
+                    // Only the first host's windows are an earlier run's;
+                    // the roles hold those of a host met again already.
+                    if (firstWelcome)
+                        adoptOutputs(message.openOutputs);
+                    if (m_keepsAdoptedPicture && onEarlierPictureShown)
+                        onEarlierPictureShown();
                 }
                 emit welcomed(message.hostPid, message.hasPicture);
             } else if constexpr (std::is_same_v<T, PongEvent>) {
@@ -584,10 +606,31 @@ void OutputHostClient::handle(const Event& event)
                 qCDebug(lcOutputHostClient)
                     << "OutputHostClient: refused; process" << message.controllerPid << "drives the output host";
                 forgetConnection();
+                setHeldByAnother(true);
                 emit refused(message.controllerPid);
             }
         },
         event);
+}
+
+void OutputHostClient::settleEarlierRun(bool hostHasPicture)
+{
+    if (!hostHasPicture) {
+        // A host that never served a program: the program's logo is as right as any.
+        if (!m_logoKnown)
+            send(LogoCommand{m_logo});
+        return;
+    }
+    // A host an earlier run left may still show that run's share or
+    // broadcast window or send its NDI: what this program has off goes off
+    // there, so that nothing runs while the output menu shows it off. Its
+    // logo stays until the program hands its own over.
+    if (!m_shareTheme)
+        send(ShareWindowCommand{});
+    if (!m_broadcastWindowStyle)
+        send(BroadcastWindowCommand{});
+    if (!m_ndiStyle)
+        send(StopNDICommand{});
 }
 
 void OutputHostClient::setEarlierPicture(const QImage& picture)
@@ -748,6 +791,7 @@ void OutputHostClient::setTheme(const SlideTheme& theme)
 void OutputHostClient::setLogo(const std::optional<QImage>& image)
 {
     m_logo = image;
+    m_logoKnown = true;
     send(LogoCommand{image});
 }
 
@@ -787,8 +831,21 @@ void OutputHostClient::outputsChanged()
         onScreensChanged();
 }
 
+void OutputHostClient::setHeldByAnother(bool held)
+{
+    const bool hadOpenOutputs = hasOpenOutputs();
+    m_heldByAnother = held;
+    // The roles read the open outputs again, as after a display change.
+    if (hasOpenOutputs() != hadOpenOutputs && onScreensChanged)
+        onScreensChanged();
+}
+
 bool OutputHostClient::hasOpenOutputs() const
 {
+    // The windows another program drives are not this program's: until the
+    // host takes this one, nothing it configured is shown.
+    if (m_heldByAnother)
+        return false;
     if (!m_displays)
         return m_status.hasOpenOutputs;
     // The host opens a window for each enabled configuration of an attached

@@ -160,6 +160,7 @@ public:
     // MARK: OutputStateSink
     void apply(const OutputState& state, bool animated) override;
     void operatorTakesOver() override;
+    bool showsEarlierPicture() const override { return m_keepsAdoptedPicture; }
     void setCrossfadeDuration(double seconds) override;
     void setTheme(const SlideTheme& theme) override;
     void setLogo(const std::optional<QImage>& image) override;
@@ -230,6 +231,7 @@ signals:
     // The host refused this program, or let another take its place: another
     // program (controllerPid) drives it. The connection has ended; nothing is
     // wrong with the host.
+    // hasOpenOutputs() answers false from then until a host welcomes this program.
     void refused(qint64 controllerPid);
     void statusChanged();
     void presented(quint64 serial);
@@ -239,10 +241,14 @@ signals:
 
 private:
     void setEarlierPicture(const QImage& picture);
+    // The first host's welcome: what it may hold of an earlier run that this
+    // program has otherwise, or does not know yet.
+    void settleEarlierRun(bool hostHasPicture);
     // The first host's open windows, but those this program set itself since
     // it greeted the host, go to the roles (onOutputsAdopted).
     void adoptOutputs(const QList<OutputConfiguration>& windows);
     void outputsChanged();
+    void setHeldByAnother(bool held);
     void sendPicture();
     void send(const OutputHostProtocol::Command& command);
     void tellPictureRefusal(const QString& message);
@@ -253,6 +259,8 @@ private:
     // Where the medium on air had played to when its host went, for the next
     // host to go on from there rather than from its first frame.
     void rememberMediaPosition();
+    // Sends the seek that takes the medium on air to where the last host left it, if it is the same.
+    void resumeMedium();
     // After an overflow: what the host holds is made what the program holds.
     void rebuild();
     void sendStillViewerSizes();
@@ -287,13 +295,16 @@ private:
     std::optional<OutputState> m_state;
     // Slides on air when a host fell silent, by uuid, with how many times.
     std::map<QString, int> m_silencingSlides;
-    // Some host has welcomed this program: a later host is a restarted one,
-    // which takes the program's picture at once.
+    // Some host has welcomed this program: once the operator has put a
+    // picture on air, a later host takes the program's picture at once;
+    // before that, its welcome says whether it still shows the earlier run's.
     bool m_everWelcomed = false;
     bool m_pictureAwaitsWelcome = false;
     bool m_keepsAdoptedPicture = false;
     // The operator has put a picture of this program's on air.
     bool m_operatorTookOver = false;
+    // The host refused this program for another, and has not welcomed it since.
+    bool m_heldByAnother = false;
     // Displays removed while the first welcome was awaited: the host closes them.
     QSet<quint32> m_removedBeforeWelcome;
     bool m_removedAllBeforeWelcome = false;
@@ -303,6 +314,8 @@ private:
     std::optional<double> m_crossfadeSeconds;
     std::optional<SlideTheme> m_theme;
     std::optional<QImage> m_logo;
+    // The program has handed its logo over (none is an answer too).
+    bool m_logoKnown = false;
     std::optional<BroadcastStyle> m_broadcastStyle;
     std::optional<SlideTheme> m_shareTheme;
     std::optional<BroadcastStyle> m_broadcastWindowStyle;

@@ -43,7 +43,10 @@ OutputHostLauncher::OutputHostLauncher(OutputHostClient& client, Options options
             return;
         m_awaitingWelcome = false;
         m_startedThisRound = false;
-        m_refusedBy = 0;
+        // The other program has gone and this one drives the outputs: the
+        // notice that it could not is no longer true.
+        if (std::exchange(m_refusedBy, 0) != 0)
+            FailureNotices::withdraw(FailureNotices::Kind::outputHostInUse);
         qCInfo(lcOutputHostClient) << "OutputHostLauncher: connected to the output host, process" << m_peerPid
                                    << (m_peerStartedHere ? "(started now)" : "(already running)");
         emit hostConnected(m_peerPid, m_peerStartedHere);

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,33 @@ qint64 distance(const QList<quint8>& a, const QList<quint8>& b)
     for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
         sum += qAbs(int(a.at(i)) - int(b.at(i)));
     return sum;
+}
+
+// The logo of the test: an orange band across the top of the picture, clear
+// of the lyrics, on a transparent ground (the logo covers the whole output).
+const QRect kLogoBand(300, 60, 1320, 80);
+
+QImage logoPicture()
+{
+    QImage logo(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    logo.fill(Qt::transparent);
+    QPainter painter(&logo);
+    painter.fillRect(kLogoBand.adjusted(-40, -20, 40, 20), QColor(255, 128, 0));
+    return logo;
+}
+
+// The orange pixels of the logo band, sampled as the lyrics are.
+qint64 logoPixels(const QImage& picture)
+{
+    qint64 count = 0;
+    for (int y = kLogoBand.top(); y <= kLogoBand.bottom(); y += kSampleStep) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = kLogoBand.left(); x <= kLogoBand.right(); x += kSampleStep) {
+            const QRgb pixel = line[x];
+            count += qRed(pixel) > 200 && qGreen(pixel) > 80 && qGreen(pixel) < 180 && qBlue(pixel) < 70;
+        }
+    }
+    return count;
 }
 
 // How many of the pixels differ by more than a rounding error.
@@ -421,18 +449,30 @@ private Q_SLOTS:
     // The fault this guards: a program started again after a kill cut the
     // lyric from the projector 1.8 s later (its recovered session put the
     // background on air), switched the stage to a picture, showed the
-    // outputs as stopped and left the stage window nobody's. Now it takes
-    // the outputs over as they are: from the kill until the operator's next
-    // action the projector keeps the lyric over the playing clip and the
+    // outputs as stopped and left the stage window nobody's; on an idle
+    // machine it still cut it a second in, and took the logo off for as long
+    // as its start-up had not handed the logo over. Now it takes the outputs
+    // over as they are: from the kill until the operator's next action the
+    // projector keeps the lyric and the logo over the playing clip and the
     // stage does not change at all, while the control window shows both as
-    // live; the operator's next slide then reaches both, and stopping the
-    // outputs closes both windows.
+    // live and the slide on air as on air: "다음" names the slide after it,
+    // the logo key takes the logo off and leaves the lyric, the next key
+    // goes on to the next slide on both displays, and stopping the outputs
+    // closes both windows.
     void aRestartedProgramTakesOverTheOutputsAsTheyAre()
     {
         QTemporaryDir root;
         QVERIFY(root.isValid());
         const ProgramHome home(root.path());
         QVERIFY(home.make());
+        // The church's logo, chosen in the settings.
+        const QString logoPath = root.filePath(QStringLiteral("logo.png"));
+        QVERIFY(logoPicture().save(logoPath, "PNG"));
+        {
+            QFile settings(home.path(QStringLiteral("config/Vesperon/Vesperon.conf")));
+            QVERIFY(settings.open(QIODevice::Append));
+            settings.write("logoPath=" + logoPath.toUtf8() + "\n");
+        }
         auto first = startProgram(home, home.environment());
         QVERIFY(first);
         const qint64 host = connectedHost(*first);
@@ -458,11 +498,15 @@ private Q_SLOTS:
                     .value(QStringLiteral("ok"))
                     .toBool());
         QVERIFY(goLive(*first, 0));
+        QVERIFY(first->send(QStringLiteral("press"), {{QStringLiteral("button"), QStringLiteral("logoButton")}})
+                    .value(QStringLiteral("ok"))
+                    .toBool());
 
         ScreenWatcher eye(kProjector);
         ScreenWatcher stageEye(kStage);
         QVERIFY2(eye.isValid() && stageEye.isValid(), qPrintable(eye.error() + stageEye.error()));
-        QVERIFY(eye.waitFor([](const QImage& now) { return inkedPixels(now) > 500; }, kWaitMs) >= 0);
+        QVERIFY(eye.waitFor([](const QImage& now) { return inkedPixels(now) > 500 && logoPixels(now) > 2000; },
+                            kWaitMs) >= 0);
         ScreenWatcher::Cadence playing;
         QVERIFY2(waitUntil([&] { return (playing = eye.watch(1000)).perSecond() >= 10; }),
                  qPrintable(QStringLiteral("the clip never played: ") + playing.describe()));
@@ -472,13 +516,16 @@ private Q_SLOTS:
         const QList<quint8> lyric = ink(projectorBefore);
         const qint64 lyricInk = inkedPixels(projectorBefore);
         const qint64 lyricWeight = distance(lyric, QList<quint8>(lyric.size(), 0));
+        const qint64 logoBefore = logoPixels(projectorBefore);
         QVERIFY(lyricInk > 500);
+        QVERIFY(logoBefore > 2000);
 
         // Watched from other threads from before the kill until the operator acts.
         std::atomic<bool> operatorActs = false;
         ScreenWatcher::Cadence projectorWatch;
         ScreenWatcher::Cadence stageWatch;
         qint64 leastInk = lyricInk;
+        qint64 leastLogo = logoBefore;
         qint64 farthest = 0;
         QImage farthestPicture;
         std::thread watchingProjector([&] {
@@ -487,6 +534,7 @@ private Q_SLOTS:
                 240000,
                 [&](double, const QImage& picture) {
                     leastInk = qMin(leastInk, inkedPixels(picture));
+                    leastLogo = qMin(leastLogo, logoPixels(picture));
                     const qint64 away = distance(ink(picture), lyric);
                     if (away > farthest) {
                         farthest = away;
@@ -558,17 +606,22 @@ private Q_SLOTS:
         QVERIFY(liveAsBefore());
 
         stopWatching();
-        const QString watched = QStringLiteral("projector %1, stage %2, least ink %3 of %4, farthest %5 of %6")
-                                    .arg(projectorWatch.describe(), stageWatch.describe())
-                                    .arg(leastInk)
-                                    .arg(lyricInk)
-                                    .arg(farthest)
-                                    .arg(lyricWeight);
+        const QString watched =
+            QStringLiteral("projector %1, stage %2, least ink %3 of %4, farthest %5 of %6, least logo %7 of %8")
+                .arg(projectorWatch.describe(), stageWatch.describe())
+                .arg(leastInk)
+                .arg(lyricInk)
+                .arg(farthest)
+                .arg(lyricWeight)
+                .arg(leastLogo)
+                .arg(logoBefore);
         qInfo().noquote() << "from the kill until the operator acted:" << watched;
         QVERIFY2(leastInk >= lyricInk * 9 / 10 && farthest <= lyricWeight / 10,
                  qPrintable(QStringLiteral("the lyric did not stay (%1): before %2, farthest %3")
                                 .arg(watched, keep(projectorBefore, QStringLiteral("takeover-before")),
                                      keep(farthestPicture, QStringLiteral("takeover-farthest")))));
+        QVERIFY2(leastLogo >= logoBefore * 9 / 10,
+                 qPrintable(QStringLiteral("the logo did not stay (%1)").arg(watched)));
         // The clip played on: a change every 200 ms at the least, no gap of a second.
         QVERIFY2(projectorWatch.perSecond() >= 5 && projectorWatch.longestGapMs <= 1000, qPrintable(watched));
         QVERIFY2(stageWatch.changes == 0,
@@ -576,8 +629,28 @@ private Q_SLOTS:
                                 .arg(watched, keep(stageBefore, QStringLiteral("takeover-stage-before")),
                                      keep(stageEye.grab(), QStringLiteral("takeover-stage-after")))));
 
-        // The operator's next slide reaches both displays.
-        QVERIFY(goLive(*second, 2));
+        // The slide on air is on air for the control window too: "다음" names the one after it.
+        const QJsonObject next =
+            second->send(QStringLiteral("read"), {{QStringLiteral("label"), QStringLiteral("nextSlideText")}});
+        QVERIFY2(next.value(QStringLiteral("text")).toString().contains(QStringLiteral("숲속이나")), describe(next));
+
+        // The logo key acts on the logo shown: it goes, the lyric stays.
+        QVERIFY(second->send(QStringLiteral("press"), {{QStringLiteral("button"), QStringLiteral("logoButton")}})
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+        QVERIFY2(eye.waitFor([&](const QImage& now) { return logoPixels(now) < logoBefore / 10; }, kWaitMs) >= 0,
+                 "the logo stayed on the projector");
+        // The clip plays on underneath: the lyric is judged once any fade has ended.
+        QTest::qWait(1500);
+        const QImage withoutLogo = eye.grab();
+        QVERIFY2(inkedPixels(withoutLogo) >= lyricInk * 9 / 10 && distance(ink(withoutLogo), lyric) <= lyricWeight / 10,
+                 qPrintable(QStringLiteral("the logo key took the lyric: %1")
+                                .arg(keep(withoutLogo, QStringLiteral("takeover-logo-off")))));
+
+        // The operator's next key goes on to the next slide on both displays.
+        const QJsonObject advanced =
+            second->send(QStringLiteral("key"), {{QStringLiteral("key"), QStringLiteral("Space")}});
+        QVERIFY2(advanced.value(QStringLiteral("liveIndex")).toInt(-1) == 1, describe(advanced));
         QVERIFY2(eye.waitFor(
                      [&](const QImage& now) {
                          return inkedPixels(now) > 500 && distance(ink(now), lyric) > lyricWeight / 4;

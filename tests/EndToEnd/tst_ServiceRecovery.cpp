@@ -1,7 +1,8 @@
 // The real program in the middle of a service, on three displays: killed with
 // SIGKILL and started again, it puts the operator back where the service was
-// (the song in the slide list, its slide staged, the audience and stage
-// outputs on their displays, the next key going on from that slide); and an
+// (the song in the slide list, its slide on air as the output host still
+// shows it, the audience and stage outputs on their displays, the next key
+// going on to the slide after it); and an
 // output window that the window manager closes ends its role as stopping it
 // would, with the output menu's rows standing where they stood.
 #include <Support/RunningProgram.h>
@@ -158,24 +159,24 @@ private Q_SLOTS:
 
         RunningProgram second(home, env);
         QVERIFY2(second.start(m_executable), qPrintable(second.process.errorString()));
-        // The song comes back once the library's first rescan has published it.
+        // The song comes back once the library's first rescan has published
+        // it, its slide on air as the output host kept it.
         state = waitFor([&] { return second.send(QStringLiteral("state")); },
                         [](const QJsonObject& reply) {
                             return reply.value(QStringLiteral("listedSlides")).toInt() == 3 &&
-                                   !reply.value(QStringLiteral("stageDisplay")).isNull();
+                                   !reply.value(QStringLiteral("stageDisplay")).isNull() &&
+                                   reply.value(QStringLiteral("liveIndex")).toInt(-1) == 1;
                         });
         QVERIFY2(state.value(QStringLiteral("title")).toString() == kTitle, describe(state));
         // In the slide list, as the operator sees it.
         QCOMPARE(state.value(QStringLiteral("listedSlides")).toInt(), 3);
-        QCOMPARE(state.value(QStringLiteral("previewIndex")).toInt(-1), 1);
-        QVERIFY(state.value(QStringLiteral("liveIndex")).isNull());
+        QCOMPARE(state.value(QStringLiteral("liveIndex")).toInt(-1), 1);
+        QVERIFY(state.value(QStringLiteral("previewIndex")).isNull());
         QCOMPARE(state.value(QStringLiteral("audienceDisplay")).toInteger(), projector);
         QCOMPARE(state.value(QStringLiteral("stageDisplay")).toInteger(), stage);
         QVERIFY(state.value(QStringLiteral("hasLiveOutput")).toBool());
 
-        // The next key goes on from the recovered slide, not from the first.
-        state = second.send(QStringLiteral("key"), {{QStringLiteral("key"), QStringLiteral("Space")}});
-        QVERIFY2(state.value(QStringLiteral("liveIndex")).toInt(-1) == 1, describe(state));
+        // The next key goes on to the slide after the recovered one, not to it again.
         state = second.send(QStringLiteral("key"), {{QStringLiteral("key"), QStringLiteral("Space")}});
         QVERIFY2(state.value(QStringLiteral("liveIndex")).toInt(-1) == 2, describe(state));
 

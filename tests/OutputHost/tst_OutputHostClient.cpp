@@ -323,7 +323,7 @@ private slots:
     {
         OutputHostClient client;
         QSignalSpy welcomed(&client, &OutputHostClient::welcomed);
-        auto host = connectTo(client, 2, Greeting::none);
+        auto host = connectTo(client, 1, Greeting::none);
         QVERIFY(host);
         const auto hello = std::get_if<HelloCommand>(&host->received.first());
         QVERIFY(hello);
@@ -364,7 +364,7 @@ private slots:
         if (operatorFirst)
             client.operatorTakesOver();
         client.apply(stateWithCaption(programCaption), false);
-        auto host = connectTo(client, 2, Greeting::none);
+        auto host = connectTo(client, 1, Greeting::none);
         QVERIFY(host);
         // Nothing of the picture before the host has said what it shows.
         QVERIFY(host->all<ApplyCommand>().isEmpty());
@@ -398,13 +398,46 @@ private slots:
         QTRY_COMPARE(host->all<ApplyCommand>().size(), 2);
     }
 
+    // A connection made anew before the operator put a picture on air (the
+    // first one broke) may find the same host, still showing the earlier
+    // run's picture: it is kept as at the first welcome. A host that shows
+    // nothing (one started since) takes the program's picture.
+    void aHostMetAgainBeforeTheOperatorActsKeepsItsPicture_data()
+    {
+        QTest::addColumn<bool>("hostHasPicture");
+        QTest::newRow("the same host, still showing") << true;
+        QTest::newRow("a host started since") << false;
+    }
+    void aHostMetAgainBeforeTheOperatorActsKeepsItsPicture()
+    {
+        QFETCH(bool, hostHasPicture);
+        OutputHostClient client;
+        client.apply(stateWithCaption(QStringLiteral("배경")), false);
+        auto host = connectTo(client, 1, Greeting::none);
+        QVERIFY(host);
+        host->send(WelcomeEvent{version, 4242, true});
+        QTRY_VERIFY(client.isWelcomed());
+        host.reset();
+        QTRY_VERIFY(!client.isAttached());
+
+        auto again = connectTo(client, 1, Greeting::none);
+        QVERIFY(again);
+        QVERIFY(handled(client, *again));
+        QVERIFY(again->all<ApplyCommand>().isEmpty());
+        again->send(WelcomeEvent{version, 4242, hostHasPicture});
+        QTRY_VERIFY(client.isWelcomed());
+        QVERIFY(handled(client, *again));
+        QCOMPARE(client.keepsAdoptedPicture(), hostHasPicture);
+        QCOMPARE(again->all<ApplyCommand>().size(), hostHasPicture ? 0 : 1);
+    }
+
     // The operator's clear (clear text or clear all) is a picture of its
     // own, though it shows nothing: the earlier run's picture must not
     // outlive it on the projector.
     void aClearByTheOperatorTakesDownTheAdoptedPicture()
     {
         OutputHostClient client;
-        auto host = connectTo(client, 2, Greeting::none);
+        auto host = connectTo(client, 1, Greeting::none);
         QVERIFY(host);
         host->send(WelcomeEvent{version, 4242, true});
         QTRY_VERIFY(client.isWelcomed());
@@ -440,7 +473,7 @@ private slots:
         client.onOutputsAdopted = [&adoptions](const QList<OutputConfiguration>& windows) {
             adoptions.append(windows);
         };
-        auto host = connectTo(client, 2, Greeting::none);
+        auto host = connectTo(client, 1, Greeting::none);
         QVERIFY(host);
         if (before.startsWith(QStringLiteral("configure:")))
             client.configure(configurationOf(before.section(QLatin1Char(':'), 1).toUInt()));
@@ -465,7 +498,7 @@ private slots:
         // The host goes; the next one's windows are its own, never an earlier run's.
         host.reset();
         QTRY_VERIFY(!client.isAttached());
-        auto next = connectTo(client, 2, Greeting::none);
+        auto next = connectTo(client, 1, Greeting::none);
         QVERIFY(next);
         next->send(WelcomeEvent{version, 4243, true, windows});
         QTRY_VERIFY(client.isWelcomed());
@@ -484,7 +517,7 @@ private slots:
                           {6, QStringLiteral("stage"), QRect(3840, 0, 1920, 1080), nullptr}};
         auto client = std::make_shared<OutputHostClient>(std::move(displays));
         LiveController live(LiveOutputs::of(client));
-        auto host = connectTo(*client, 2, Greeting::none);
+        auto host = connectTo(*client, 1, Greeting::none);
         QVERIFY(host);
         OutputConfiguration audience = configurationOf(5);
         audience.theme.safeAreaInset = 0.04;
@@ -520,6 +553,212 @@ private slots:
         QVERIFY(!client->keepsAdoptedPicture());
     }
 
+    // A restarted program hands its logo over during its start-up: until
+    // then a host an earlier run left keeps that run's logo (sending none
+    // would take it off), while a host that served no program yet is told
+    // none. A host started later gets the program's own, none included.
+    void theHostsLogoStaysUntilTheProgramHandsItsOwnOver_data()
+    {
+        QTest::addColumn<bool>("hostHasPicture");
+        QTest::newRow("host showing an earlier run's picture") << true;
+        QTest::newRow("host showing nothing") << false;
+    }
+    void theHostsLogoStaysUntilTheProgramHandsItsOwnOver()
+    {
+        QFETCH(bool, hostHasPicture);
+        OutputHostClient client;
+        client.apply(stateWithCaption(QStringLiteral("배경")), false);
+        auto host = connectTo(client, 1, Greeting::none);
+        QVERIFY(host);
+        host->send(WelcomeEvent{version, 4242, hostHasPicture});
+        QTRY_VERIFY(client.isWelcomed());
+        QVERIFY(handled(client, *host));
+        QVERIFY2(host->all<LogoCommand>() ==
+                     (hostHasPicture ? QList<LogoCommand>{} : QList<LogoCommand>{LogoCommand{}}),
+                 qPrintable(host->names().join(u' ')));
+        host->received.clear();
+
+        const QImage logo = filledPicture(32, 18, Qt::darkYellow);
+        client.setLogo(logo);
+        QTRY_COMPARE(host->all<LogoCommand>().size(), 1);
+        QCOMPARE(host->all<LogoCommand>().first().image, std::optional<QImage>(logo));
+
+        // A host started later: the program's logo, and later its absence, go as they are.
+        host.reset();
+        QTRY_VERIFY(!client.isAttached());
+        auto next = connectTo(client, 2);
+        QVERIFY(next);
+        QTRY_COMPARE(next->all<LogoCommand>().size(), 1);
+        QCOMPARE(next->all<LogoCommand>().first().image, std::optional<QImage>(logo));
+        client.setLogo(std::nullopt);
+        next.reset();
+        QTRY_VERIFY(!client.isAttached());
+        auto third = connectTo(client, 2);
+        QVERIFY(third);
+        QTRY_COMPARE(third->all<LogoCommand>().size(), 1);
+        QCOMPARE(third->all<LogoCommand>().first().image, std::optional<QImage>());
+    }
+
+    // A killed run may have left the share or broadcast window open or NDI
+    // sending: the first host hears what this program has, off included,
+    // so that nothing runs while the output menu shows it off. A host
+    // started later had none of it: it hears only what is on.
+    void theFirstHostsFeedsAreMadeThePrograms_data()
+    {
+        QTest::addColumn<bool>("programShows");
+        QTest::newRow("off in the program") << false;
+        QTest::newRow("on in the program") << true;
+    }
+    void theFirstHostsFeedsAreMadeThePrograms()
+    {
+        QFETCH(bool, programShows);
+        OutputHostClient client;
+        if (programShows) {
+            client.showShareWindow(SlideTheme::sanctuary());
+            client.showBroadcastWindow(redStyle());
+            QVERIFY(!client.startNDI(redStyle()));
+        }
+        auto host = connectTo(client, 1, Greeting::none);
+        QVERIFY(host);
+        host->send(WelcomeEvent{version, 4242, true});
+        QTRY_VERIFY(client.isWelcomed());
+        QVERIFY(handled(client, *host));
+        QCOMPARE(host->all<ShareWindowCommand>().size(), 1);
+        QCOMPARE(host->all<ShareWindowCommand>().first().theme.has_value(), programShows);
+        QCOMPARE(host->all<BroadcastWindowCommand>().size(), 1);
+        QCOMPARE(host->all<BroadcastWindowCommand>().first().style.has_value(), programShows);
+        QCOMPARE(host->all<StartNDICommand>().size(), programShows ? 1 : 0);
+        QCOMPARE(host->all<StopNDICommand>().size(), programShows ? 0 : 1);
+
+        host.reset();
+        QTRY_VERIFY(!client.isAttached());
+        auto next = connectTo(client, 2);
+        QVERIFY(next);
+        QVERIFY(handled(client, *next));
+        QCOMPARE(next->all<ShareWindowCommand>().size(), programShows ? 1 : 0);
+        QCOMPARE(next->all<BroadcastWindowCommand>().size(), programShows ? 1 : 0);
+        QCOMPARE(next->all<StopNDICommand>().size(), 0);
+    }
+
+    // While the host serves another program, nothing this one configured is
+    // shown: its outputs answer closed (the output bar shows no live output)
+    // and the roles hear of it; once the host takes this program, they are
+    // open again.
+    void aHostThatServesAnotherProgramShowsNoneOfThisOnesOutputs()
+    {
+        auto displays = std::make_unique<FakeDisplays>();
+        displays->list = {{5, QStringLiteral("projector"), QRect(1920, 0, 1920, 1080), nullptr}};
+        OutputHostClient client(std::move(displays));
+        int screenChanges = 0;
+        client.onScreensChanged = [&screenChanges] { ++screenChanges; };
+        OutputConfiguration audience = configurationOf(5);
+        audience.isEnabled = true;
+        client.configure(audience);
+        QVERIFY(client.hasOpenOutputs());
+        const int before = screenChanges;
+
+        auto host = connectTo(client, 1, Greeting::none);
+        QVERIFY(host);
+        host->peer->write(encode(RefusedEvent{31337}));
+        host->peer->disconnectFromServer();
+        QTRY_VERIFY(!client.isAttached());
+        QVERIFY(!client.hasOpenOutputs());
+        QCOMPARE(screenChanges, before + 1);
+
+        auto next = connectTo(client, 1, Greeting::none);
+        QVERIFY(next);
+        QVERIFY(!client.hasOpenOutputs());
+        next->send(WelcomeEvent{version, 4243, false});
+        QTRY_VERIFY(client.isWelcomed());
+        QVERIFY(client.hasOpenOutputs());
+        QCOMPARE(screenChanges, before + 2);
+        QTRY_VERIFY(!next->all<ConfigureCommand>().isEmpty());
+        QCOMPARE(next->all<ConfigureCommand>().last().configuration, audience);
+    }
+
+    // A restarted program finds its recovered slide on the projector, with
+    // the logo over it or not: the slide is on air for the program as well,
+    // whichever comes first, the host's welcome or the song, so the next
+    // slide follows it and the logo key acts on the logo, and nothing is sent
+    // until the operator acts. A host that kept nothing leaves the slide
+    // staged, as a recovered slide always was.
+    void aRecoveredSlideIsOnAirWhereTheHostStillShowsIt_data()
+    {
+        QTest::addColumn<bool>("hostHasPicture");
+        QTest::addColumn<bool>("welcomeFirst");
+        QTest::addColumn<bool>("showsLogo");
+        QTest::addColumn<bool>("previewProgram");
+        QTest::newRow("welcome, then the slide") << true << true << false << false;
+        QTest::newRow("slide, then the welcome") << true << false << false << false;
+        QTest::newRow("with the logo") << true << false << true << false;
+        QTest::newRow("preview and program") << true << true << true << true;
+        QTest::newRow("host showing nothing") << false << true << true << false;
+    }
+    void aRecoveredSlideIsOnAirWhereTheHostStillShowsIt()
+    {
+        QFETCH(bool, hostHasPicture);
+        QFETCH(bool, welcomeFirst);
+        QFETCH(bool, showsLogo);
+        QFETCH(bool, previewProgram);
+        auto displays = std::make_unique<FakeDisplays>();
+        displays->list = {{5, QStringLiteral("projector"), QRect(1920, 0, 1920, 1080), nullptr}};
+        auto client = std::make_shared<OutputHostClient>(std::move(displays));
+        LiveController live(LiveOutputs::of(client));
+        live.setOutputMode(previewProgram ? LiveController::OutputMode::previewProgram
+                                          : LiveController::OutputMode::direct);
+        QList<SlidePtr> slides;
+        for (int index = 0; index < 3; ++index) {
+            const QString text = QStringLiteral("가사 %1").arg(index);
+            slides.append(test::slideWith(
+                {SlideElement(test::textBox({StyledRun{text, test::textStyle(QStringLiteral("Noto Sans CJK KR"))}},
+                                            RVRect3D{100, 100, 0, 1000, 400}, text))},
+                RVColor::black, std::nullopt, QStringLiteral("s%1").arg(index)));
+        }
+        auto item = std::make_shared<LibraryItem>(LibraryItemInfo{
+            QStringLiteral("song"), QUrl::fromLocalFile(QStringLiteral("/songs/곡.vesperon")), QStringLiteral("곡")});
+        item->loaded = test::songWith({test::groupWith(slides)});
+        live.open(item);
+        QCOMPARE(live.openSlides().size(), 3);
+
+        auto host = connectTo(*client, 1, Greeting::none);
+        QVERIFY(host);
+        OutputConfiguration audience = configurationOf(5);
+        audience.isEnabled = true;
+        const auto welcome = [&] {
+            host->send(WelcomeEvent{version, 4242, hostHasPicture, {audience}});
+            QTRY_VERIFY(client->isWelcomed());
+        };
+        if (welcomeFirst)
+            welcome();
+        live.stageRecoveredSlide(1, showsLogo);
+        if (!welcomeFirst)
+            welcome();
+        QVERIFY(handled(*client, *host));
+
+        if (!hostHasPicture) {
+            QVERIFY(!live.liveIndex());
+            QCOMPARE(live.previewIndex(), std::optional<int>(1));
+            QVERIFY(!live.showsLogo());
+            return;
+        }
+        QCOMPARE(live.liveIndex(), std::optional<int>(1));
+        QCOMPARE(live.showsLogo(), showsLogo);
+        if (previewProgram)
+            QCOMPARE(live.previewIndex(), std::optional<int>(2));
+        else
+            QVERIFY(live.nextSlide() && live.nextSlide()->uuid == QStringLiteral("s2"));
+        QVERIFY(host->all<ApplyCommand>().isEmpty());
+        QVERIFY(client->keepsAdoptedPicture());
+
+        // The logo key: the slide stays, the logo goes or comes.
+        live.setShowsLogo(!showsLogo);
+        QTRY_COMPARE(host->all<ApplyCommand>().size(), 1);
+        const OutputState sent = host->all<ApplyCommand>().last().state;
+        QCOMPARE(sent.showsLogo, !showsLogo);
+        QVERIFY(sent.slide);
+        QCOMPARE(sent.slide->uuid, QStringLiteral("s1"));
+    }
+
     // What the host kept is the mirror's picture while the projector shows
     // it: until the program's own picture goes, or the host goes. Once the
     // program's picture went, a late one is not taken.
@@ -534,7 +773,7 @@ private slots:
         QFETCH(bool, hostGoes);
         OutputHostClient client;
         QSignalSpy changed(&client, &OutputHostClient::earlierPictureChanged);
-        auto host = connectTo(client, 2, Greeting::none);
+        auto host = connectTo(client, 1, Greeting::none);
         QVERIFY(host);
         QImage kept(640, 360, QImage::Format_ARGB32_Premultiplied);
         kept.fill(Qt::red);
@@ -1295,7 +1534,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         OutputHostClient client;
         QSignalSpy lost(&client, &OutputHostClient::connectionLost);
-        auto host = connectTo(client, 2, Greeting::none);
+        auto host = connectTo(client, 1, Greeting::none);
         QVERIFY(host);
         host->peer->write(bytes);
         host->peer->flush();
@@ -1326,7 +1565,7 @@ private slots:
         record(client, log);
         QSignalSpy lost(&client, &OutputHostClient::connectionLost);
         QSignalSpy refused(&client, &OutputHostClient::refused);
-        auto host = connectTo(client, 2, welcomedFirst ? Greeting::welcome : Greeting::none);
+        auto host = connectTo(client, welcomedFirst ? 2 : 1, welcomedFirst ? Greeting::welcome : Greeting::none);
         QVERIFY(host);
         client.setMeasuresPlayback(true);
         HostStatus status;

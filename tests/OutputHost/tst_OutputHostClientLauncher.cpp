@@ -634,7 +634,9 @@ private slots:
         QCOMPARE(first.killCount(), 0);
         QCOMPARE(first.startCount(), 1);
 
-        // The other program has gone: the host is taken as it is.
+        // The other program has gone: the host is taken as it is, and the
+        // notice that this program could not drive it is withdrawn.
+        QSignalSpy withdrawn(&FailureNotices::instance(), &FailureNotices::withdrawnText);
         QVERIFY(QFile::remove(path + QStringLiteral(".refuse")));
         QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 10000);
         QCOMPARE(connected.first().at(0).toLongLong(), host);
@@ -642,7 +644,9 @@ private slots:
         QCOMPARE(launcher.refusedBy(), qint64(0));
         QCOMPARE(launcher.startCount(), 0);
         QCOMPARE(launcher.killCount(), 0);
-        QCOMPARE(FailureNotices::instance().announced().count(notice), qsizetype(1));
+        QTRY_COMPARE(withdrawn.size(), 1);
+        QCOMPARE(withdrawn.first().first().toString(), notice);
+        QCOMPARE(FailureNotices::instance().announced().count(notice), qsizetype(0));
         first.quit();
     }
 

@@ -17,6 +17,7 @@ public:
     std::optional<QString> backgroundPath() const override { return background; }
     std::optional<quint32> audienceDisplayID() const override { return audience; }
     std::optional<quint32> stageDisplayID() const override { return stage; }
+    bool showsLogo() const override { return logo; }
 
     void setShowsRunningOrder(bool shows) override { calls << QStringLiteral("runningOrder:%1").arg(shows); }
     void setBackground(const MediaItem& item) override { calls << QStringLiteral("background:") + item.url.fileName(); }
@@ -41,7 +42,10 @@ public:
             done(opened);
     }
     int openSlideCount() const override { return slideCount; }
-    void stageSlide(int index) override { calls << QStringLiteral("stage:%1").arg(index); }
+    void stageSlide(int index, bool showsLogo) override
+    {
+        calls << QStringLiteral("stage:%1").arg(index) + (showsLogo ? QStringLiteral("+logo") : QString());
+    }
     QList<quint32> connectedDisplays() const override { return connected; }
     void startAudienceOutput(quint32 id) override { calls << QStringLiteral("audience:%1").arg(id); }
     void startStageOutput(quint32 id) override { calls << QStringLiteral("stageOutput:%1").arg(id); }
@@ -53,6 +57,7 @@ public:
     std::optional<QString> background;
     std::optional<quint32> audience;
     std::optional<quint32> stage;
+    bool logo = false;
     int slideCount = 0;
     QList<quint32> connected;
     bool holdsOpens = false;

@@ -59,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(opened, std::optional<bool>(true));
         QCOMPARE(session.openItem(), item);
         QCOMPARE(session.openSlideCount(), 4);
-        session.stageSlide(2);
+        session.stageSlide(2, false);
         QCOMPARE(rig.live->previewIndex(), std::optional<int>(2));
         QCOMPARE(session.liveIndex(), std::nullopt);
     }

@@ -271,6 +271,24 @@ private Q_SLOTS:
         QVERIFY(!f.session.lastWritten()->audienceDisplayID);
     }
 
+    // The logo over the slide is part of the place on air: recorded with
+    // it, and handed back with the slide, which the live side takes as on air
+    // where the outputs still show it.
+    void theLogoOnAirIsRecordedAndHandedBackWithTheSlide()
+    {
+        Fixture f;
+        f.live.logo = true;
+        f.keeper.save();
+        QVERIFY(BackgroundWriter::shared().flush());
+        QVERIFY(f.session.lastWritten());
+        QVERIFY(f.session.lastWritten()->showsLogo);
+
+        SessionStore::Snapshot snapshot = f.recorded();
+        snapshot.showsLogo = true;
+        f.restore(snapshot);
+        QVERIFY2(f.live.calls.contains(QStringLiteral("stage:2+logo")), qPrintable(f.live.calls.join(u' ')));
+    }
+
     void theLibraryFindsItemsByStandardizedPath()
     {
         Fixture f;

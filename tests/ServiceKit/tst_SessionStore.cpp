@@ -87,6 +87,9 @@ private Q_SLOTS:
         zeroes.audienceDisplayID = 0;
         zeroes.savedAt = at(0);
         QTest::newRow("zero values stay present") << zeroes;
+        Snapshot logo = fullSnapshot();
+        logo.showsLogo = true;
+        QTest::newRow("the logo on air") << logo;
     }
 
     void roundTrips()
@@ -145,6 +148,8 @@ private Q_SLOTS:
         QTest::newRow("display beyond 32 bits")
             << QByteArray("{\"savedAt\":1,\"audienceDisplayID\":4294967296}") << false;
         QTest::newRow("path as number") << QByteArray("{\"savedAt\":1,\"songPath\":5}") << false;
+        QTest::newRow("logo flag") << QByteArray("{\"savedAt\":1,\"showsLogo\":true}") << true;
+        QTest::newRow("logo flag as number") << QByteArray("{\"savedAt\":1,\"showsLogo\":1}") << false;
         QTest::newRow("braced identifier")
             << QByteArray("{\"savedAt\":1,\"playlistID\":\"{6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b}\"}") << false;
         QTest::newRow("identifier not a UUID") << QByteArray("{\"savedAt\":1,\"playlistID\":\"service\"}") << false;

@@ -28,6 +28,9 @@ public:
     // recovered session, a display change); the operator's first one replaces
     // it. Outputs that kept nothing ignore it.
     virtual void operatorTakesOver() {}
+    // The outputs show such a picture now (and keep it until the operator's
+    // first one). Outputs that never adopt one answer false.
+    virtual bool showsEarlierPicture() const { return false; }
     // Crossfade length of the audience outputs, in seconds.
     virtual void setCrossfadeDuration(double seconds) = 0;
     // How every audience output and the share view draw slides from now on.
@@ -42,6 +45,9 @@ public:
     // other part of such a picture, and every picture after it, still reaches
     // them. Raised during apply(); outputs that show every picture whole never raise it.
     std::function<void(const QString& message)> onPictureRefused;
+    // The outputs have begun to show a picture an earlier run left
+    // (showsEarlierPicture() turned true). Main thread.
+    std::function<void()> onEarlierPictureShown;
 };
 
 } // namespace vesperon

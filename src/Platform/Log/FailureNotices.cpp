@@ -35,6 +35,21 @@ void FailureNotices::report(Kind kind)
         Qt::QueuedConnection);
 }
 
+void FailureNotices::withdraw(Kind kind)
+{
+    FailureNotices& notices = instance();
+    if (!notices.m_reported[size_t(kind)].exchange(false))
+        return;
+    // Behind the announcement it withdraws, which is queued too.
+    QMetaObject::invokeMethod(
+        &notices,
+        [&notices, kind] {
+            if (notices.m_announced.removeAll(text(kind)) > 0)
+                emit notices.withdrawnText(text(kind));
+        },
+        Qt::QueuedConnection);
+}
+
 QString FailureNotices::text(Kind kind)
 {
     switch (kind) {

@@ -37,6 +37,11 @@ public:
 
     // Any thread. The first report of a kind in this run is announced; later ones are not.
     static void report(Kind kind);
+    // Any thread. The failure has passed (another Vesperon gave the outputs
+    // up): its text leaves announced(), withdrawnText is emitted on the main
+    // thread, and a later report announces it again. Nothing when it is not
+    // announced.
+    static void withdraw(Kind kind);
 
     static QString text(Kind kind);
 
@@ -46,6 +51,7 @@ public:
 
 signals:
     void announcedText(const QString& text);
+    void withdrawnText(const QString& text);
 
 private:
     FailureNotices();

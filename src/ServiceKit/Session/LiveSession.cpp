@@ -32,6 +32,11 @@ std::optional<quint32> LiveSession::stageDisplayID() const
     return m_live.stageScreenID();
 }
 
+bool LiveSession::showsLogo() const
+{
+    return m_live.showsLogo();
+}
+
 void LiveSession::setShowsRunningOrder(bool shows)
 {
     m_live.setShowsRunningOrder(shows);
@@ -58,9 +63,9 @@ int LiveSession::openSlideCount() const
     return int(m_live.openSlides().size());
 }
 
-void LiveSession::stageSlide(int index)
+void LiveSession::stageSlide(int index, bool showsLogo)
 {
-    m_live.stageSlide(index);
+    m_live.stageRecoveredSlide(index, showsLogo);
 }
 
 QList<quint32> LiveSession::connectedDisplays() const

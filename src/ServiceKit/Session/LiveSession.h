@@ -22,12 +22,13 @@ public:
     std::optional<QString> backgroundPath() const override;
     std::optional<quint32> audienceDisplayID() const override;
     std::optional<quint32> stageDisplayID() const override;
+    bool showsLogo() const override;
 
     void setShowsRunningOrder(bool shows) override;
     void setBackground(const MediaItem& item) override;
     void open(const LibraryItemPtr& item, std::function<void(bool opened)> done) override;
     int openSlideCount() const override;
-    void stageSlide(int index) override;
+    void stageSlide(int index, bool showsLogo) override;
     QList<quint32> connectedDisplays() const override;
     void startAudienceOutput(quint32 displayID) override;
     void startStageOutput(quint32 displayID) override;

@@ -28,6 +28,7 @@ SessionStore::Snapshot SessionKeeper::makeSnapshot() const
     snapshot.playlistID = m_playlists.selectedID();
     snapshot.audienceDisplayID = m_live.audienceDisplayID();
     snapshot.stageDisplayID = m_live.stageDisplayID();
+    snapshot.showsLogo = m_live.showsLogo();
     snapshot.savedAt = now();
     return snapshot;
 }
@@ -92,7 +93,7 @@ void SessionKeeper::restoreSong(const SessionStore::Snapshot& snapshot)
         // was read, is no place for the recorded slide.
         if (opened && snapshot.liveIndex && *snapshot.liveIndex >= 0 &&
             *snapshot.liveIndex < self->m_live.openSlideCount())
-            self->m_live.stageSlide(int(*snapshot.liveIndex));
+            self->m_live.stageSlide(int(*snapshot.liveIndex), snapshot.showsLogo);
         self->resumeOutputs(snapshot);
         self->finish();
     });

@@ -24,6 +24,8 @@ public:
     virtual std::optional<QString> backgroundPath() const = 0;
     virtual std::optional<quint32> audienceDisplayID() const = 0;
     virtual std::optional<quint32> stageDisplayID() const = 0;
+    // The logo is on air over the picture.
+    virtual bool showsLogo() const = 0;
 
     // Restoring it.
     virtual void setShowsRunningOrder(bool shows) = 0;
@@ -33,7 +35,10 @@ public:
     // be read or another open overtook it), unless the live side went away.
     virtual void open(const LibraryItemPtr& item, std::function<void(bool opened)> done) = 0;
     virtual int openSlideCount() const = 0;
-    virtual void stageSlide(int index) = 0;
+    // The slide recorded on air, staged; with the logo recorded over it. Where
+    // the outputs still show the picture the recording run left, the live side
+    // takes that picture as this slide on air (LiveController::stageRecoveredSlide).
+    virtual void stageSlide(int index, bool showsLogo) = 0;
     // The identifiers of the connected displays, read afresh.
     virtual QList<quint32> connectedDisplays() const = 0;
     virtual void startAudienceOutput(quint32 displayID) = 0;

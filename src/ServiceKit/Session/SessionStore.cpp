@@ -30,6 +30,7 @@ constexpr std::string_view kPlaylistID = "playlistID";
 constexpr std::string_view kAudienceDisplayID = "audienceDisplayID";
 constexpr std::string_view kStageDisplayID = "stageDisplayID";
 constexpr std::string_view kSavedAt = "savedAt";
+constexpr std::string_view kShowsLogo = "showsLogo";
 
 // A reading of one optional field: absent, present, or unusable (which makes
 // the whole snapshot unusable).
@@ -57,6 +58,16 @@ Field<QString> readText(const JsonValue& object, std::string_view key)
 
 // Integer fields take only whole numbers inside their range (and inside what
 // a double holds exactly, as every reader of the file sees the number).
+Field<bool> readFlag(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* value = present(object, key);
+    if (!value)
+        return {};
+    if (value->type() != JsonValue::Type::boolean)
+        return {false, {}};
+    return {true, value->boolean()};
+}
+
 Field<double> readWhole(const JsonValue& object, std::string_view key, double lowest, double highest)
 {
     const JsonValue* value = present(object, key);
@@ -149,6 +160,11 @@ QByteArray SessionStore::encode(const Snapshot& snapshot)
         writer.value(savedMilliseconds / 1000);
     else
         writer.value(double(savedMilliseconds) / 1000.0);
+    // Written only when on: the files of earlier runs simply lack it.
+    if (snapshot.showsLogo) {
+        writer.key(kShowsLogo);
+        writer.value(true);
+    }
     if (snapshot.songPath) {
         writer.key(kSongPath);
         writer.value(*snapshot.songPath);
@@ -195,8 +211,9 @@ std::optional<SessionStore::Snapshot> SessionStore::decode(const QByteArray& byt
     const double displayMax = double(std::numeric_limits<quint32>::max());
     const Field<double> audience = readWhole(object, kAudienceDisplayID, 0, displayMax);
     const Field<double> stage = readWhole(object, kStageDisplayID, 0, displayMax);
+    const Field<bool> showsLogo = readFlag(object, kShowsLogo);
     if (!songPath.usable || !liveIndex.usable || !backgroundPath.usable || !playlistText.usable || !audience.usable ||
-        !stage.usable)
+        !stage.usable || !showsLogo.usable)
         return std::nullopt;
 
     Snapshot snapshot;
@@ -216,6 +233,7 @@ std::optional<SessionStore::Snapshot> SessionStore::decode(const QByteArray& byt
         snapshot.audienceDisplayID = quint32(*audience.value);
     if (stage.value)
         snapshot.stageDisplayID = quint32(*stage.value);
+    snapshot.showsLogo = showsLogo.value.value_or(false);
     snapshot.savedAt = referenceDate().addMSecs(qint64(std::llround(savedSeconds * 1000.0)));
     return snapshot;
 }

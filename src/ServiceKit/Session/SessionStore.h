@@ -40,6 +40,8 @@ public:
         std::optional<QUuid> playlistID;
         std::optional<quint32> audienceDisplayID;
         std::optional<quint32> stageDisplayID;
+        // The logo was on air over the slide.
+        bool showsLogo = false;
         QDateTime savedAt;
 
         bool operator==(const Snapshot&) const = default;

@@ -127,6 +127,7 @@ ControlWindow::ControlWindow(QWidget* parent) : QMainWindow(parent), m_rowSelect
     m_failure->hide();
     statusBar()->addPermanentWidget(m_failure);
     connect(&FailureNotices::instance(), &FailureNotices::announcedText, this, &ControlWindow::showFailure);
+    connect(&FailureNotices::instance(), &FailureNotices::withdrawnText, this, &ControlWindow::showFailure);
     showFailure();
     statusBar()->addPermanentWidget(new StoreFailureLine(StoreHealth::shared(), this));
 
