@@ -223,13 +223,20 @@ private Q_SLOTS:
         QVERIFY(program.process.waitForFinished(kWaitMs));
     }
 
-    // A classic X11 window (no toolkit: a background pixel in a visual with
-    // alpha, which no Qt window of the test uses) stays on the projector and
-    // on the card in its own colours while another window covers it, as the
-    // control window does after any click in it; when it closes, the capture
-    // ends, the card says so and the projector no longer shows it.
+    // A classic X11 window (no toolkit: a background pixel the server paints,
+    // as xterm's and xclock's) stays on the projector and on the card in its
+    // own colours while another window covers it, as the control window does
+    // after any click in it; when it closes, the capture ends, the card says
+    // so and the projector no longer shows it.
+    void aCoveredClassicWindowStaysOnTheProjectorUntilItCloses_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("the screen's own visual") << 24;
+        QTest::newRow("a visual with alpha, which no Qt window of the test uses") << 32;
+    }
     void aCoveredClassicWindowStaysOnTheProjectorUntilItCloses()
     {
+        QFETCH(int, depth);
         QTemporaryDir root;
         QVERIFY(root.isValid());
         const ProgramHome home(root.path());
@@ -254,8 +261,8 @@ private Q_SLOTS:
 
         const QColor magenta(255, 0, 255);
         const QString title = QStringLiteral("고전 X 창");
-        ClassicWindow shared(title.toUtf8(), kWindowPlace, magenta, 32);
-        QVERIFY2(shared.window, "the X server has no 32-bit TrueColor visual");
+        ClassicWindow shared(title.toUtf8(), kWindowPlace, magenta, depth);
+        QVERIFY2(shared.window, "the X server has no TrueColor visual of that depth");
 
         QVERIFY(ok(program.send(QStringLiteral("press"), {{QStringLiteral("button"), QStringLiteral("tab-share")}})));
         QJsonObject reply =

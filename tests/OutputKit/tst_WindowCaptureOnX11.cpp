@@ -147,11 +147,20 @@ private slots:
         const DesktopWindow window{quint32(target.winId()), target.title(), QSize(320, 240)};
         capture.startCapture(window);
         QTRY_VERIFY_WITH_TIMEOUT(capture.isCapturing(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(frames >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames >= 1, 30000);
+        const auto isBlue = [](const QColor& colour) {
+            return qAbs(colour.red() - 0) < 40 && qAbs(colour.green() - 160) < 40 && qAbs(colour.blue() - 255) < 40;
+        };
         QCOMPARE(latest.size(), QSize(320, 240));
-        const QColor middle = latest.pixelColor(160, 120);
-        QVERIFY2(qAbs(middle.red() - 0) < 40 && qAbs(middle.green() - 160) < 40 && qAbs(middle.blue() - 255) < 40,
-                 qPrintable(middle.name()));
+        QVERIFY2(isBlue(latest.pixelColor(160, 120)), qPrintable(latest.pixelColor(160, 120).name()));
+        QVERIFY2(isBlue(latest.pixelColor(2, 2)), qPrintable(latest.pixelColor(2, 2).name()));
+
+        // A window that stands still sends no more; one made narrower sends a
+        // new picture at the capture's size, the window in its middle on black.
+        target.resize(160, 240);
+        QTRY_VERIFY_WITH_TIMEOUT(frames >= 2 && latest.pixelColor(2, 120) == QColor(Qt::black), 30000);
+        QCOMPARE(latest.size(), QSize(320, 240));
+        QVERIFY2(isBlue(latest.pixelColor(160, 120)), qPrintable(latest.pixelColor(160, 120).name()));
         QCOMPARE(capture.failure(), std::optional<QString>());
 
         capture.stop();
