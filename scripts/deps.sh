@@ -19,6 +19,8 @@ run_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev qt6-pdf-dev qt6-svg-dev
   qtkeychain-qt6-dev libqrencode-dev libpugixml-dev libavformat-dev
   libfontconfig-dev libxcb1-dev libtag1-dev fonts-noto-cjk
+  # Window capture reads the window through X's Composite extension.
+  libxcb-composite0-dev libxcb-composite0
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # qtkeychain reaches the Secret Service through libsecret, which it loads at run time.
   libsecret-1-0 gnome-keyring dbus

@@ -14,6 +14,10 @@ public:
     QString description() const override { return QStringLiteral("출력 화면 프로그램에 연결되어 있지 않습니다"); }
 };
 
+// The host's capture ends by itself only when the window it reads is gone.
+const QString kWindowClosed = QStringLiteral("공유하던 창이 닫혔습니다");
+const QString kConnectionLost = QStringLiteral("출력 화면 프로그램과의 연결이 끊겼습니다");
+
 } // namespace
 
 struct HostCaptureBackend::State {
@@ -112,7 +116,7 @@ bool HostCaptureBackend::ended()
     const Callbacks callbacks = state.request->callbacks;
     state.request.reset();
     if (callbacks.ended)
-        callbacks.ended();
+        callbacks.ended(kWindowClosed);
     return true;
 }
 
@@ -125,11 +129,11 @@ bool HostCaptureBackend::connectionEnded()
     state.request.reset();
     if (!request.running) {
         if (request.callbacks.started)
-            request.callbacks.started(QStringLiteral("출력 화면 프로그램과의 연결이 끊겼습니다"));
+            request.callbacks.started(kConnectionLost);
         return false;
     }
     if (request.callbacks.ended)
-        request.callbacks.ended();
+        request.callbacks.ended(kConnectionLost);
     return true;
 }
 

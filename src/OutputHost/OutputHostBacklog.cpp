@@ -180,7 +180,7 @@ Role roleOf(const Command& command)
                 return setting(Topic::reloadWebPage);
             } else if constexpr (std::is_same_v<T, StillViewerSizesCommand>) {
                 return setting(Topic::stillViewerSizes);
-            } else if constexpr (isOneOf<T, PingCommand, QuitCommand, PickCaptureWindowCommand>) {
+            } else if constexpr (isOneOf<T, PingCommand, QuitCommand>) {
                 return Role{};
             } else {
                 // Step, grab, and whatever is not placed above.

@@ -659,7 +659,6 @@ void OutputHostClient::forgetConnection()
     m_status.position.reset();
     m_status.isPlaying = false;
     m_status.hasPlaybackTarget = false;
-    m_status.isCapturing = false;
     m_status.hasAudienceView = false;
     emit statusChanged();
     if (m_measuresPlayback && onPlaybackReading)

@@ -28,7 +28,8 @@ constexpr quint8 firstEventType = 128;
 constexpr bool isRetiredType(int type)
 {
     // 10: the frame source refresh; a host follows its frame source itself.
-    return type == 10;
+    // 16: the host's window picker; the program lists the windows itself.
+    return type == 10 || type == 16;
 }
 // Process ids above this are beyond any Linux pid_max; 0 and below would make
 // a signal meant for one process reach a whole group.
@@ -132,7 +133,6 @@ constexpr std::array<const char*, std::variant_size_v<Command>> commandNames = {
     "muted",
     "volume",
     "fit",
-    "pickCaptureWindow",
     "measuresPlayback",
     "audioDevice",
     "shareWindow",
@@ -541,7 +541,6 @@ void fields(Writer& out, const StatusEvent& message)
     out.flag(status.isMuted);
     out.number(status.volume, "a volume");
     out.enumeration(status.fit);
-    out.flag(status.isCapturing);
     out.flag(status.hasOpenOutputs);
     out.flag(status.hasAudienceView);
     if (status.screens.size() > maxListCount)
@@ -560,7 +559,6 @@ StatusEvent read(Reader& in, std::type_identity<StatusEvent>)
     status.isMuted = in.flag();
     status.volume = in.number("a volume");
     status.fit = in.enumeration(MediaCue::Fit::actualSize, "a fit");
-    status.isCapturing = in.flag();
     status.hasOpenOutputs = in.flag();
     status.hasAudienceView = in.flag();
     const qsizetype screens = in.count(maxListCount, 4 + 4 + 16, "screens");
@@ -812,7 +810,7 @@ bool HostStatus::operator==(const HostStatus& other) const
                               (!position || (position->currentSeconds == other.position->currentSeconds &&
                                              position->durationSeconds == other.position->durationSeconds));
     return samePosition && isPlaying == other.isPlaying && hasPlaybackTarget == other.hasPlaybackTarget &&
-           isMuted == other.isMuted && volume == other.volume && fit == other.fit && isCapturing == other.isCapturing &&
+           isMuted == other.isMuted && volume == other.volume && fit == other.fit &&
            hasOpenOutputs == other.hasOpenOutputs && hasAudienceView == other.hasAudienceView &&
            screens == other.screens;
 }

@@ -45,7 +45,7 @@ namespace OutputHostProtocol {
 
 // Bumped whenever a message or a value changes its form; Hello and Welcome
 // carry it, and a side that hears another version ends the conversation.
-constexpr quint32 version = 3;
+constexpr quint32 version = 4;
 
 // Pictures (the logo, grabbed pictures) are at most 8K UHD.
 constexpr int maxImageWidth = 7680;
@@ -118,7 +118,8 @@ enum class Type : quint8 {
     muted = 13,
     volume = 14,
     fit = 15,
-    pickCaptureWindow = 16,
+    // 16 is retired (the host's own window picker, which the program's replaced):
+    // never given again, and refused.
     measuresPlayback = 17,
     audioDevice = 18,
     shareWindow = 19,
@@ -234,12 +235,6 @@ struct FitCommand {
     MediaCue::Fit fit = MediaCue::Fit::fit;
     bool operator==(const FitCommand&) const = default;
 };
-// Keeps its number only: the picker is the program's own (it lists the
-// windows of the X server both processes share) and CaptureWindowCommand
-// carries its choice; the host has no picker to open and does nothing.
-struct PickCaptureWindowCommand {
-    bool operator==(const PickCaptureWindowCommand&) const = default;
-};
 struct MeasuresPlaybackCommand {
     bool measures = false;
     bool operator==(const MeasuresPlaybackCommand&) const = default;
@@ -323,13 +318,13 @@ struct StopCaptureCommand {
     bool operator==(const StopCaptureCommand&) const = default;
 };
 
-using Command = std::variant<HelloCommand, ApplyCommand, CrossfadeCommand, ThemeCommand, LogoCommand, ConfigureCommand,
-                             RemoveOutputCommand, RemoveAllOutputsCommand, PrewarmCommand, TransportCommand,
-                             SeekCommand, MutedCommand, VolumeCommand, FitCommand, PickCaptureWindowCommand,
-                             MeasuresPlaybackCommand, AudioDeviceCommand, ShareWindowCommand, BroadcastWindowCommand,
-                             BroadcastStyleCommand, StartNDICommand, StopNDICommand, WebPageCommand,
-                             WebPageSnapshottingCommand, ReloadWebPageCommand, StillViewerSizesCommand, PingCommand,
-                             QuitCommand, StepCommand, GrabCommand, CaptureWindowCommand, StopCaptureCommand>;
+using Command =
+    std::variant<HelloCommand, ApplyCommand, CrossfadeCommand, ThemeCommand, LogoCommand, ConfigureCommand,
+                 RemoveOutputCommand, RemoveAllOutputsCommand, PrewarmCommand, TransportCommand, SeekCommand,
+                 MutedCommand, VolumeCommand, FitCommand, MeasuresPlaybackCommand, AudioDeviceCommand,
+                 ShareWindowCommand, BroadcastWindowCommand, BroadcastStyleCommand, StartNDICommand, StopNDICommand,
+                 WebPageCommand, WebPageSnapshottingCommand, ReloadWebPageCommand, StillViewerSizesCommand, PingCommand,
+                 QuitCommand, StepCommand, GrabCommand, CaptureWindowCommand, StopCaptureCommand>;
 
 // ---- Events (host → program) ----
 
@@ -341,7 +336,6 @@ struct HostStatus {
     bool isMuted = true;
     double volume = 1.0;
     MediaCue::Fit fit = MediaCue::Fit::fit;
-    bool isCapturing = false;
     bool hasOpenOutputs = false;
     bool hasAudienceView = false;
     QList<AvailableScreen> screens;

@@ -282,6 +282,9 @@ void OutputHostServer::drop(const std::shared_ptr<Connection>& connection, const
     m_controller = nullptr;
     m_presents.clear();
     m_statusTimer.stop();
+    // A capture belongs to the connection that started it: no one is left to end it.
+    if (m_capture)
+        m_capture->stop();
     if (!m_quitting)
         startLonelyWait(m_options.lonelyWait);
     emit controllerLeft();
@@ -575,8 +578,6 @@ void OutputHostServer::applyProper(const Command& command)
                 transport.setMediaVolume(message.volume);
             } else if constexpr (std::is_same_v<T, FitCommand>) {
                 transport.setMediaFit(message.fit);
-            } else if constexpr (std::is_same_v<T, PickCaptureWindowCommand>) {
-                // The picker is the program's; its choice comes as CaptureWindowCommand.
             } else if constexpr (std::is_same_v<T, MeasuresPlaybackCommand>) {
                 transport.setMeasuresPlayback(message.measures);
             } else if constexpr (std::is_same_v<T, AudioDeviceCommand>) {
@@ -736,7 +737,6 @@ HostStatus OutputHostServer::currentStatus() const
     status.isMuted = transport.mediaIsMuted();
     status.volume = transport.mediaVolume();
     status.fit = transport.mediaFit();
-    status.isCapturing = transport.isCapturing();
     status.hasOpenOutputs = m_ports.displays->hasOpenOutputs();
     status.hasAudienceView = m_windows.hasAudienceView && m_windows.hasAudienceView();
     status.screens = m_ports.displays->availableScreens();

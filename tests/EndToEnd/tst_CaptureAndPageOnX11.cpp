@@ -4,6 +4,7 @@
 // window's picker, the output host captures it and the projector shows it,
 // and the capture card shows it too; a saved web page sent out shows on the
 // projector, and its snapshot reaches the web page card.
+#include <Support/ClassicWindow.h>
 #include <Support/ColourWindow.h>
 #include <Support/PageServer.h>
 #include <Support/RunningProgram.h>
@@ -92,6 +93,13 @@ class tst_CaptureAndPageOnX11 : public QObject {
     }
 
     static bool ok(const QJsonObject& reply) { return reply.value(QStringLiteral("ok")).toBool(); }
+
+    static QString captureStatus(RunningProgram& program)
+    {
+        return program.send(QStringLiteral("read"), {{QStringLiteral("label"), QStringLiteral("captureStatus")}})
+            .value(QStringLiteral("text"))
+            .toString();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -210,6 +218,105 @@ private Q_SLOTS:
         QVERIFY(ok(program.send(QStringLiteral("press"), {{QStringLiteral("button"), QStringLiteral("endSharing")}})));
         QVERIFY(waitUntil(
             [&] { return status() == QStringLiteral("다른 앱의 창을 그대로 송출합니다. 소리는 나가지 않습니다."); }));
+
+        QVERIFY(ok(program.send(QStringLiteral("quit"))));
+        QVERIFY(program.process.waitForFinished(kWaitMs));
+    }
+
+    // A classic X11 window (no toolkit: a background pixel the server paints,
+    // as xterm's and xclock's) stays on the projector and on the card in its
+    // own colours while another window covers it, as the control window does
+    // after any click in it; when it closes, the capture ends, the card says
+    // so and the projector no longer shows it.
+    void aCoveredClassicWindowStaysOnTheProjectorUntilItCloses_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("the screen's own visual") << 24;
+        QTest::newRow("a visual with alpha, which no Qt window of the test uses") << 32;
+    }
+    void aCoveredClassicWindowStaysOnTheProjectorUntilItCloses()
+    {
+        QFETCH(int, depth);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        RunningProgram program(home, home.environment());
+        QVERIFY2(program.start(m_executable), qPrintable(program.startError()));
+        QVERIFY(waitUntil([&] {
+            return program.send(QStringLiteral("state")).value(QStringLiteral("outputHostPid")).toInteger() > 0;
+        }));
+        qint64 projector = 0;
+        for (const QJsonValue& screen :
+             program.send(QStringLiteral("screens")).value(QStringLiteral("screens")).toArray())
+            if (screen.toObject().value(QStringLiteral("name")).toString() == QLatin1String("DUMMY1"))
+                projector = screen.toObject().value(QStringLiteral("id")).toInteger();
+        QVERIFY(projector);
+        QCOMPARE(program.send(QStringLiteral("startAudience"), {{QStringLiteral("display"), projector}})
+                     .value(QStringLiteral("audienceDisplay"))
+                     .toInteger(),
+                 projector);
+        ScreenWatcher eye(kProjector);
+        QVERIFY2(eye.isValid(), qPrintable(eye.error()));
+
+        const QColor magenta(255, 0, 255);
+        const QString title = QStringLiteral("고전 X 창");
+        ClassicWindow shared(title.toUtf8(), kWindowPlace, magenta, depth);
+        QVERIFY2(shared.window, "the X server has no TrueColor visual of that depth");
+
+        QVERIFY(ok(program.send(QStringLiteral("press"), {{QStringLiteral("button"), QStringLiteral("tab-share")}})));
+        QJsonObject reply =
+            program.send(QStringLiteral("press"), {{QStringLiteral("button"), QStringLiteral("pickWindow")}});
+        QVERIFY2(ok(reply), describe(reply));
+        QVERIFY(waitUntil([&] {
+            reply = program.send(QStringLiteral("chooseRow"), {{QStringLiteral("list"), QStringLiteral("windowList")},
+                                                               {QStringLiteral("in"), QStringLiteral("windowPicker")},
+                                                               {QStringLiteral("text"), title}});
+            return ok(reply);
+        }));
+        QVERIFY2(waitUntil([&] { return captureStatus(program) == QStringLiteral("썸네일을 누르면 송출합니다"); }),
+                 qPrintable(captureStatus(program) + program.logLines(QStringLiteral("Capture"))));
+        QVERIFY(ok(program.send(QStringLiteral("clickWidget"),
+                                {{QStringLiteral("widget"), QStringLiteral("captureThumbnail")}})));
+        QVERIFY(waitUntil(
+            [&] { return program.send(QStringLiteral("state")).value(QStringLiteral("captureLive")).toBool(); }));
+
+        // Covered, as by the control window raised over it.
+        ColourWindow over(Qt::green);
+        over.setGeometry(kWindowPlace.adjusted(-40, -40, 40, 40));
+        over.show();
+        over.raise();
+        QVERIFY(QTest::qWaitForWindowExposed(&over));
+        ScreenWatcher stage(kWindowPlace);
+        QVERIFY2(stage.isValid(), qPrintable(stage.error()));
+        QImage covered;
+        QVERIFY2(waitUntil([&] { return middleIs(covered = stage.grab(), Qt::green); }),
+                 qPrintable(QStringLiteral("the shared window's place shows %1").arg(colourAt(covered))));
+        // Drawn anew while covered: what reaches the projector and the card is read now, not kept from before.
+        const QColor cyan(0, 255, 255);
+        shared.paint(cyan);
+        QImage shown;
+        QVERIFY2(waitUntil([&] { return middleIs(shown = eye.grab(), cyan); }),
+                 qPrintable(QStringLiteral("the projector shows %1%2")
+                                .arg(colourAt(shown), program.logLines(QStringLiteral("Capture")))));
+        QImage card;
+        QVERIFY2(
+            waitUntil([&] { return middleIs(card = cardPicture(program, QStringLiteral("captureThumbnail")), cyan); }),
+            qPrintable(QStringLiteral("the capture card shows %1").arg(colourAt(card))));
+
+        // The shared window closes.
+        shared.destroy();
+        const QString ended = QStringLiteral("창 공유가 끝났습니다: 공유하던 창이 닫혔습니다");
+        QVERIFY2(waitUntil([&] { return captureStatus(program) == ended; }),
+                 qPrintable(captureStatus(program) + program.logLines(QStringLiteral("Capture"))));
+        QVERIFY(!program.send(QStringLiteral("state")).value(QStringLiteral("captureLive")).toBool());
+        QVERIFY2(waitUntil([&] {
+                     shown = eye.grab();
+                     return !shown.isNull() && !near(shown.pixelColor(shown.width() / 2, shown.height() / 2), cyan);
+                 }),
+                 qPrintable(QStringLiteral("the projector still shows %1").arg(colourAt(shown))));
+        QVERIFY2(!middleIs(card = cardPicture(program, QStringLiteral("captureThumbnail")), cyan),
+                 qPrintable(QStringLiteral("the capture card still shows %1").arg(colourAt(card))));
 
         QVERIFY(ok(program.send(QStringLiteral("quit"))));
         QVERIFY(program.process.waitForFinished(kWaitMs));

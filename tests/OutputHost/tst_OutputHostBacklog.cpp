@@ -82,8 +82,6 @@ Command commandOf(const QString& word)
         return PingCommand{argument.toUInt()};
     if (verb == QLatin1String("grab"))
         return GrabCommand{1, 2};
-    if (verb == QLatin1String("pick"))
-        return PickCaptureWindowCommand{};
     qFatal("no such command in the notation: %s", qPrintable(word));
 }
 
@@ -130,8 +128,6 @@ QString wordOf(const Command& command)
                 return QStringLiteral("ping %1").arg(message.serial);
             else if constexpr (std::is_same_v<T, GrabCommand>)
                 return QStringLiteral("grab");
-            else if constexpr (std::is_same_v<T, PickCaptureWindowCommand>)
-                return QStringLiteral("pick");
             else
                 return QString::fromLatin1(name(Command(message)));
         },
@@ -221,8 +217,6 @@ private slots:
         // Commands that act on nothing, or on everything.
         QTest::newRow("pings between pictures") << "apply A, ping 1, apply B, ping 2"
                                                 << "ping 1, apply B, ping 2";
-        QTest::newRow("a capture pick between pictures") << "apply A, pick, apply B"
-                                                         << "pick, apply B";
         QTest::newRow("a grab sees everything before it") << "apply A, theme, grab, apply B, theme"
                                                           << "apply A, theme, grab, apply B, theme";
         QTest::newRow("a prewarm keeps the sizes before it") << "sizes 300, prewarm a.png, sizes 450"

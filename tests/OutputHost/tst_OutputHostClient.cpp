@@ -853,7 +853,6 @@ private slots:
         status.isMuted = false;
         status.volume = 0.5;
         status.fit = MediaCue::Fit::fill;
-        status.isCapturing = true;
         status.hasOpenOutputs = true;
         status.hasAudienceView = true;
         status.screens = {AvailableScreen{11, QStringLiteral("HDMI-1"), QSizeF(1920, 1080)}};
@@ -868,7 +867,6 @@ private slots:
         QCOMPARE(client.mediaIsMuted(), false);
         QCOMPARE(client.mediaVolume(), 0.5);
         QCOMPARE(client.mediaFit(), MediaCue::Fit::fill);
-        // A capture the host runs for an earlier program is none of this one's to put on air.
         QCOMPARE(client.isCapturing(), false);
         QCOMPARE(client.hasOpenOutputs(), true);
         QCOMPARE(client.hasAudienceView(), true);
@@ -1067,7 +1065,6 @@ private slots:
         status.position = OutputTransport::PlaybackPosition{5, 10};
         status.isPlaying = true;
         status.hasPlaybackTarget = true;
-        status.isCapturing = true;
         status.hasAudienceView = true;
         status.isMuted = false;
         status.volume = 0.4;
@@ -1760,7 +1757,9 @@ private slots:
         if (ends) {
             QTRY_VERIFY(!windows.isCapturing());
             QVERIFY(!client.isCapturing());
-            QVERIFY(!windows.failure());
+            // The card says why the window is no longer shared.
+            QCOMPARE(windows.failure(),
+                     std::optional<QString>(QStringLiteral("창 공유가 끝났습니다: 공유하던 창이 닫혔습니다")));
             QVERIFY(handled(client, *host));
             QVERIFY(host->all<StopCaptureCommand>().isEmpty());
         } else if (command) {

@@ -283,7 +283,6 @@ QList<std::pair<const char*, Command>> everyCommand()
         {"muted", MutedCommand{true}},
         {"volume", VolumeCommand{0.375}},
         {"fit", FitCommand{MediaCue::Fit::stretch}},
-        {"pickCaptureWindow", PickCaptureWindowCommand{}},
         {"measuresPlayback", MeasuresPlaybackCommand{true}},
         {"audioDevice", AudioDeviceCommand{QStringLiteral("alsa_output.usb-Focusrite_스칼렛-00.analog-stereo")}},
         {"shareWindow", ShareWindowCommand{unusualTheme()}},
@@ -313,7 +312,6 @@ QList<std::pair<const char*, Event>> everyEvent()
     status.isMuted = false;
     status.volume = 0.5;
     status.fit = MediaCue::Fit::fill;
-    status.isCapturing = true;
     status.hasOpenOutputs = true;
     status.hasAudienceView = true;
     status.screens = {AvailableScreen{1, QStringLiteral("HDMI-1 삼성"), QSizeF(1920, 1080)},
@@ -361,8 +359,13 @@ private slots:
         QTest::newRow("prewarm, before the gap") << Command(PrewarmCommand{QUrl(QStringLiteral("file:///a.png"))}) << 9;
         QTest::newRow("transport, after the gap") << Command(TransportCommand{}) << 11;
         QTest::newRow("seek") << Command(SeekCommand{1}) << 12;
+        QTest::newRow("fit, before the second gap") << Command(FitCommand{}) << 15;
+        QTest::newRow("measures playback, after it") << Command(MeasuresPlaybackCommand{}) << 17;
+        QTest::newRow("audio device") << Command(AudioDeviceCommand{}) << 18;
         QTest::newRow("still sizes") << Command(StillViewerSizesCommand{}) << 27;
         QTest::newRow("grab") << Command(GrabCommand{1, 2}) << 31;
+        QTest::newRow("capture window") << Command(CaptureWindowCommand{1, 2, QSize(3, 4)}) << 40;
+        QTest::newRow("stop capture") << Command(StopCaptureCommand{}) << 41;
     }
     void typeBytesStayWhereTheyWere()
     {
@@ -831,6 +834,7 @@ private slots:
         QTest::newRow("type 0") << QByteArray(1, '\0') << Kind::unknownMessage;
         QTest::newRow("after the last command") << body(Type(quint8(Type::grab) + 1)) << Kind::unknownMessage;
         QTest::newRow("the retired type 10") << body(Type(10)) << Kind::unknownMessage;
+        QTest::newRow("the retired type 16") << body(Type(16)) << Kind::unknownMessage;
         QTest::newRow("before the capture's") << body(Type(quint8(Type::captureWindow) - 1)) << Kind::unknownMessage;
         QTest::newRow("after the capture's") << body(Type(quint8(Type::stopCapture) + 1)) << Kind::unknownMessage;
         QTest::newRow("a card's picture")

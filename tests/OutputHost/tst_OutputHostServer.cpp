@@ -274,6 +274,8 @@ private slots:
     void aCaptureThatCannotStartIsAnsweredWithWhy_data();
     void aCaptureThatCannotStartIsAnsweredWithWhy();
     void onlyTheLatestStartIsAnswered();
+    void aCaptureEndsWithTheConnectionThatStartedIt_data();
+    void aCaptureEndsWithTheConnectionThatStartedIt();
     void webPageSnapshotsGoToTheController();
 };
 
@@ -1295,8 +1297,6 @@ void TestOutputHostServer::aChosenWindowIsCapturedAndPreviewed()
     Controller controller(host.path());
     QVERIFY(controller.greet());
 
-    // The host has no picker of its own to open.
-    controller.send(PickCaptureWindowCommand{});
     controller.send(CaptureWindowCommand{5, 0x00400007, QSize(2560, 1440)});
     QVERIFY(controller.sync());
     QCOMPARE(host.ports->calls, QStringList());
@@ -1342,7 +1342,7 @@ void TestOutputHostServer::aChosenWindowIsCapturedAndPreviewed()
     QVERIFY(controller.sync());
     rig.callbacks().started(QString());
     QVERIFY(controller.waitFor<CaptureStartedEvent>([](const CaptureStartedEvent& e) { return e.serial == 6; }));
-    rig.callbacks().ended();
+    rig.callbacks().ended(QStringLiteral("창이 닫혔습니다"));
     QVERIFY(controller.waitFor<CaptureEndedEvent>());
     controller.takeEvents();
     rig.callbacks().frame(test::frameOf(Qt::green, QSize(1920, 1080)));
@@ -1410,6 +1410,73 @@ void TestOutputHostServer::onlyTheLatestStartIsAnswered()
     QCOMPARE(started->serial, quint64(2));
     QVERIFY(controller.sync());
     QVERIFY(!controller.waitFor<CaptureStartedEvent>({}, 200));
+}
+
+void TestOutputHostServer::aCaptureEndsWithTheConnectionThatStartedIt_data()
+{
+    QTest::addColumn<bool>("oldCloses");
+    QTest::addColumn<bool>("started");
+    // A program that quit or was killed: its connection closes.
+    QTest::newRow("running, the connection closed") << true << true;
+    QTest::newRow("still starting, the connection closed") << true << false;
+    // A program that stopped and never pings again, replaced by a new one.
+    QTest::newRow("running, the program fell silent and was replaced") << false << true;
+}
+
+// Nobody is left to end a capture whose program is gone: the host ends it
+// with that connection, and the outputs show nothing of the window any more.
+void TestOutputHostServer::aCaptureEndsWithTheConnectionThatStartedIt()
+{
+    QFETCH(bool, oldCloses);
+    QFETCH(bool, started);
+    using namespace std::chrono_literals;
+    test::CaptureRig rig;
+    Host host;
+    host.capture = rig.capture.get();
+    OutputHostServer::Options options;
+    options.controllerSilence = 300ms;
+    QVERIFY(host.start(options));
+    QObject output;
+    QImage shown;
+    rig.capture->subscribe(&output, [&shown](const QImage& frame) { shown = frame; });
+
+    auto first = std::make_unique<Controller>(host.path());
+    QVERIFY(first->greet());
+    first->send(CaptureWindowCommand{3, 0x00400007, QSize(640, 480)});
+    QVERIFY(first->sync());
+    QCOMPARE(rig.backend->aliveStreams, 1);
+    if (started) {
+        rig.callbacks().started(QString());
+        QVERIFY(first->waitFor<CaptureStartedEvent>());
+        rig.callbacks().frame(test::frameOf(Qt::green));
+        QTRY_VERIFY(!shown.isNull());
+        QVERIFY(rig.capture->isCapturing());
+    }
+
+    std::unique_ptr<Controller> second;
+    if (oldCloses) {
+        first->leave();
+        QVERIFY(first->waitForDisconnected());
+    } else {
+        // Longer than the bound, whatever the machine's speed: silence only grows.
+        QTest::qWait(600);
+        second = std::make_unique<Controller>(host.path());
+        QVERIFY(second->greet());
+        QVERIFY(first->waitForDisconnected());
+    }
+    QTRY_COMPARE(rig.backend->aliveStreams, 0);
+    QVERIFY(!rig.capture->isCapturing());
+    QVERIFY(shown.isNull());
+    // Ended by the host, not by itself: nobody hears of an end.
+    QCOMPARE(rig.ended, 0);
+    if (second) {
+        QVERIFY(second->sync());
+        for (const Event& event : second->takeEvents())
+            QVERIFY2(!std::holds_alternative<CaptureEndedEvent>(event) &&
+                         !std::holds_alternative<CaptureStartedEvent>(event),
+                     name(event));
+    }
+    rig.capture->unsubscribe(&output);
 }
 
 // The page's snapshots are taken in the host; the program's card gets each

@@ -288,17 +288,22 @@ private slots:
         QTRY_COMPARE(frames.size(), 2);
 
         const FakeBackend::Callbacks callbacks = rig.callbacks();
-        callbacks.ended();
-        callbacks.ended();
+        callbacks.ended(QStringLiteral("창이 닫혔습니다"));
+        callbacks.ended(QStringLiteral("창이 닫혔습니다"));
         QTRY_COMPARE(rig.ended, 1);
         QCoreApplication::sendPostedEvents(rig.capture.get());
         QCOMPARE(rig.ended, 1);
         QVERIFY(!rig.capture->isCapturing());
         QCOMPARE(frames, (QList<bool>{false, true, false}));
         QCOMPARE(rig.backend->aliveStreams, 0);
+        // The operator reads why the window is no longer shared, until the next start.
+        QCOMPARE(rig.capture->failure(),
+                 std::optional<QString>(QStringLiteral("창 공유가 끝났습니다: 창이 닫혔습니다")));
         // Stopping afterwards does not call it again.
         rig.capture->stop();
         QCOMPARE(rig.ended, 1);
+        rig.start();
+        QCOMPARE(rig.capture->failure(), std::optional<QString>());
     }
 };
 

@@ -1,6 +1,6 @@
 #include "WindowCapture.h"
 
-#include "GStreamerWindowCapture.h"
+#include "CompositeWindowCapture.h"
 #include <OutputKit/OutputLog.h>
 
 #include <QCoreApplication>
@@ -17,6 +17,8 @@ QString WindowCaptureError::description() const
         return QStringLiteral("창 선택을 열지 못했습니다: ") + m_reason;
     case Kind::captureFailed:
         return QStringLiteral("창을 가져오지 못했습니다: ") + m_reason;
+    case Kind::captureEnded:
+        return QStringLiteral("창 공유가 끝났습니다: ") + m_reason;
     }
     return m_reason;
 }
@@ -37,7 +39,7 @@ WindowCapture& WindowCapture::shared()
     // Never destroyed: output views may unsubscribe from it until the very
     // end. A running capture stops when the application quits.
     static WindowCapture* capture = [] {
-        auto* made = new WindowCapture(std::make_unique<GStreamerWindowCapture>());
+        auto* made = new WindowCapture(std::make_unique<CompositeWindowCapture>());
         if (QCoreApplication* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, made, &WindowCapture::stop);
         return made;
@@ -119,9 +121,9 @@ void WindowCapture::startCapture(const DesktopWindow& window)
         QMetaObject::invokeMethod(
             this, [this, generation, error] { startCompleted(generation, error); }, Qt::QueuedConnection);
     };
-    callbacks.ended = [this, generation] {
+    callbacks.ended = [this, generation](const QString& reason) {
         QMetaObject::invokeMethod(
-            this, [this, generation] { streamEnded(generation); }, Qt::QueuedConnection);
+            this, [this, generation, reason] { streamEnded(generation, reason); }, Qt::QueuedConnection);
     };
 
     try {
@@ -169,7 +171,7 @@ void WindowCapture::frameArrived(quint64 generation, const QImage& frame)
     publish(frame);
 }
 
-void WindowCapture::streamEnded(quint64 generation)
+void WindowCapture::streamEnded(quint64 generation, const QString& reason)
 {
     if (generation != m_generation || !m_stream)
         return;
@@ -178,7 +180,9 @@ void WindowCapture::streamEnded(quint64 generation)
     m_latest = QImage();
     setCapturing(false);
     publish(QImage());
-    qCInfo(lcOutputKit) << "WindowCapture: the captured window went away";
+    // The operator reads on the card why the window is no longer shared.
+    setFailure(WindowCaptureError(WindowCaptureError::Kind::captureEnded, reason).description());
+    qCInfo(lcOutputKit) << "WindowCapture: the capture ended:" << reason;
     if (onEnded)
         onEnded();
 }

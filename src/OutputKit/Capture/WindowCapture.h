@@ -22,7 +22,7 @@ namespace vesperon {
 // Why a window could not be picked or captured, as the operator reads it.
 class WindowCaptureError : public Error {
 public:
-    enum class Kind { pickerFailed, captureFailed };
+    enum class Kind { pickerFailed, captureFailed, captureEnded };
 
     WindowCaptureError(Kind kind, QString reason) : m_kind(kind), m_reason(std::move(reason)) {}
     Kind kind() const { return m_kind; }
@@ -44,8 +44,8 @@ private:
 // arriving meanwhile are dropped, so a busy main thread never piles them up);
 // a frame, a start outcome or an end of an earlier capture (one stopped or
 // replaced since) is ignored; stop() never calls onEnded, a capture that ends
-// by itself calls it once. failure keeps the last failure text until the next
-// successful start. Main thread; the backend's callbacks arrive on its own
+// by itself calls it once and sets failure to why it ended. failure keeps the
+// last failure text until the next successful start. Main thread; the backend's callbacks arrive on its own
 // thread and only hop here.
 class WindowCapture : public QObject, public WindowCaptureFeed {
     Q_OBJECT
@@ -54,7 +54,7 @@ public:
     explicit WindowCapture(std::unique_ptr<WindowCaptureBackend> backend, QObject* parent = nullptr);
     ~WindowCapture() override;
 
-    // The program's capture (GStreamer on X11), made on first use.
+    // The program's capture (X's Composite extension), made on first use.
     static WindowCapture& shared();
 
     // The pixel size a window of `windowPixels` is captured at: the longer side
@@ -110,7 +110,7 @@ private:
     void setFailure(const std::optional<QString>& failure);
     void startCompleted(quint64 generation, const QString& error);
     void frameArrived(quint64 generation, const QImage& frame);
-    void streamEnded(quint64 generation);
+    void streamEnded(quint64 generation, const QString& reason);
     void publish(const QImage& frame);
     void dropSubscribers(QObject* owner);
 

@@ -20,7 +20,7 @@ public:
 };
 
 // How the window capture reaches the desktop: the window list and a stream of
-// one window's frames. The program's backend is GStreamer on X11; tests give
+// one window's frames. The program's backend is X's Composite extension; tests give
 // a fake whose timing they control.
 class WindowCaptureBackend {
 public:
@@ -31,8 +31,8 @@ public:
         std::function<void(const QImage& frame)> frame;
         // Once: empty when frames flow, else the reason it could not start.
         std::function<void(const QString& error)> started;
-        // The capture ended by itself (the window closed, the stream failed).
-        std::function<void()> ended;
+        // The capture ended by itself (the window closed, the stream failed), and why.
+        std::function<void(const QString& reason)> ended;
     };
 
     virtual ~WindowCaptureBackend() = default;
