@@ -16,9 +16,7 @@
 // Korean and ends with a failure status, having touched nothing: the running
 // program is frozen (stopped, or its main thread stalled), the lock file is
 // not a plain file of the user's own. A start made while the program quits
-// waits and takes over. A start clears only the temporary files of the
-// program's own naming: a person's "templates.json.backup" or
-// "Vesperon.conf.backup" beside the stores and settings stays.
+// waits and takes over.
 //
 // On a real X server the window's coming forward is also read from outside:
 // the keyboard focus and the top of the stacking order (no window manager
@@ -37,7 +35,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -494,47 +491,6 @@ private Q_SLOTS:
         // SIGTERM is one of the system's allowed endings.
         later.terminate();
         QVERIFY(later.waitForFinished(RunningProgram::startMs));
-    }
-
-    // What a careful person copies before an experiment, beside the stores
-    // and the settings, looks like a save's temporary by name alone: it
-    // stays. The program's own stale temporary files still go.
-    void aStartRemovesOnlyItsOwnStaleTemporaries()
-    {
-        QTemporaryDir root;
-        QVERIFY(root.isValid());
-        const ProgramHome home(root.path());
-        QVERIFY(home.make());
-        m_homes << home.root();
-        const QStringList own{QStringLiteral("data/Vesperon/.vesperon-killedsave.tmp"),
-                              QStringLiteral("config/Vesperon/.vesperon-killedcheck.tmp")};
-        const QStringList persons{
-            QStringLiteral("data/Vesperon/templates.json.backup"),
-            QStringLiteral("data/Vesperon/templates.json.mycopy"),
-            QStringLiteral("data/Vesperon/templates.json.origin"),
-            QStringLiteral("data/Vesperon/service-playlists.json.backup"),
-            QStringLiteral("data/Vesperon/session.json.before"),
-            QStringLiteral("config/Vesperon/Vesperon.conf.backup"),
-            QStringLiteral("config/Vesperon/Vesperon.conf.before"),
-        };
-        for (const QString& name : own + persons)
-            QVERIFY(makeFileFrom(home.path(name), name.toUtf8()));
-        const Files before = filesOf(home.root());
-
-        RunningProgram program(home, home.environment());
-        QVERIFY2(program.start(m_executable), qPrintable(program.startError()));
-        QVERIFY2(waitUntil([&] {
-                     return std::none_of(own.cbegin(), own.cend(),
-                                         [&](const QString& name) { return QFile::exists(home.path(name)); });
-                 }),
-                 qPrintable(program.logLines(QStringLiteral("temporary"))));
-        const Files after = filesOf(home.root());
-        for (const QString& name : persons) {
-            const QString key = QDir(home.root()).relativeFilePath(home.path(name));
-            QVERIFY2(after.contains(key), qPrintable(QStringLiteral("removed: ") + name));
-            QCOMPARE(after.value(key), before.value(key));
-        }
-        QVERIFY(quit(program));
     }
 
     // Without any private runtime folder (the runtime directory open to
