@@ -386,6 +386,8 @@ private Q_SLOTS:
         if (stopped)
             ::kill(pid, SIGCONT);
         const QString said = QString::fromUtf8(printed);
+        // The frozen program is still there: nothing ended it meanwhile.
+        QVERIFY2(first.isRunning(), qPrintable(first.startError()));
         QVERIFY2(status > 0, qPrintable(QStringLiteral("status %1: ").arg(status) + said));
         QVERIFY2(said.contains(QStringLiteral("Vesperon(프로세스 %1)이 응답하지 않습니다. 실행 중인 Vesperon을 끝낸 뒤 "
                                               "다시 시작하세요.")
