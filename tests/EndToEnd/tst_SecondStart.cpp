@@ -101,7 +101,7 @@ bool makeFileFrom(const QString& path, const QByteArray& bytes)
 bool listensForLaterStarts(const ProgramHome& home)
 {
     return !QDir(home.path(QStringLiteral("runtime/vesperon")))
-                .entryList({QStringLiteral("instance-*")}, QDir::System | QDir::Files)
+                .entryList({QStringLiteral("instance*")}, QDir::System)
                 .isEmpty();
 }
 
