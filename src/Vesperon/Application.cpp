@@ -155,7 +155,10 @@ const char* liveViewGroupName(ControlWindow::LiveViewGroup group)
 // A save killed midway (power cut, SIGKILL, a crash) leaves its temporary file
 // beside the file it was replacing. Those of earlier runs are removed from the
 // folders the program writes, on a worker: listing a large songs folder must
-// not hold up the start.
+// not hold up the start. Only files of the program's own temporary name go:
+// the settings' own rare temporary ("Vesperon.conf." and six letters, where
+// the file system makes no unnamed one) is left where it is, since a name
+// alone cannot tell it from a person's "Vesperon.conf.backup".
 void removeStaleTemporaryFiles()
 {
     const QDateTime runStarted = QDateTime::currentDateTimeUtc();
@@ -164,24 +167,10 @@ void removeStaleTemporaryFiles()
                                VesperonStore::slideImages(), ThumbnailCache::defaultDirectory()})
         folders.append(folder.toLocalFile());
     // The settings check leaves a link there when killed midway.
-    const QFileInfo settings(QSettings().fileName());
-    folders.append(settings.absolutePath());
-    // A QSaveFile names its temporary after its target, where the file system
-    // makes no unnamed one: QSettings saves the settings so, and a restore
-    // from the backup puts the stores back so. Only those targets' are
-    // removed; the folders of songs and media hold people's own files, whose
-    // names may look the same.
-    struct SaveFiles {
-        QString folder;
-        QStringList targets;
-    };
-    const QList<SaveFiles> saveFiles{{settings.absolutePath(), {settings.fileName()}},
-                                     {VesperonStore::support().toLocalFile(), {QStringLiteral("*.json")}}};
-    (void)QtConcurrent::run(&ProcessPools::background(), [folders, saveFiles, runStarted] {
+    folders.append(QFileInfo(QSettings().fileName()).absolutePath());
+    (void)QtConcurrent::run(&ProcessPools::background(), [folders, runStarted] {
         for (const QString& folder : folders)
             FileIO::removeStaleTemporaryFiles(folder, runStarted);
-        for (const SaveFiles& saved : saveFiles)
-            FileIO::removeStaleSaveFileTemporaries(saved.folder, saved.targets, runStarted);
     });
 }
 
@@ -923,22 +912,30 @@ void Application::followVolunteerMode()
 
 int runApplication(int argc, char* argv[], const std::function<void(Application&)>& prepare)
 {
-    // MARK: one program per user
+    // MARK: one program per set of stores
     // Before anything reads, writes or removes a file of the program's or
-    // speaks to the output host: two programs of one user each wrote their
-    // stores whole over the other's and took the outputs from each other.
-    // A later start only asks the running program to come forward.
-    SingleInstance instance(RuntimeFolder::programFolder().value_or(QString()));
-    switch (instance.claim()) {
+    // speaks to the output host: two programs each wrote their stores whole
+    // over the other's and took the outputs from each other. The lock lies
+    // beside the stores, so that starts in different environments (the
+    // desktop's, su's or cron's, without XDG_RUNTIME_DIR) exclude each other
+    // all the same. A later start only asks the running program to come
+    // forward, or says why it cannot and ends.
+    SingleInstance instance(VesperonStore::support().toLocalFile());
+    const SingleInstance::Claim claim = instance.claim();
+    switch (claim) {
     case SingleInstance::Claim::first:
     case SingleInstance::Claim::unguarded:
         break;
     case SingleInstance::Claim::handedOver:
-        qCInfo(lcVesperon) << "Vesperon already runs for this user (process" << instance.holderPid()
+        qCInfo(lcVesperon) << "Vesperon already runs on these stores (process" << instance.holderPid()
                            << "); its window was brought forward and this start ends";
         return 0;
-    case SingleInstance::Claim::holderUnreachable:
-        qCCritical(lcVesperon) << "Vesperon already runs for this user and does not answer; this start ends";
+    case SingleInstance::Claim::notResponding:
+    case SingleInstance::Claim::unreachable:
+    case SingleInstance::Claim::stillEnding:
+    case SingleInstance::Claim::lockRefused:
+        // Critical: the one line of this start that reaches the operator's terminal.
+        qCritical().noquote() << instance.explanation();
         return 1;
     }
 
@@ -955,8 +952,6 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QtTranslations::install(qtApp);
-    // Later starts reach this one from now on (they wait the moment until it listens).
-    instance.listen();
     // Before the first Qt Quick window: a software rasteriser gets the software scene graph.
     SceneGraphBackend::chooseAtStartUp();
 
@@ -965,7 +960,10 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     // Before any picture is read: Qt's readers refuse what the program's own limit accepts.
     PictureLimits::applyToQt();
 
-    removeStaleTemporaryFiles();
+    // Only the lock's holder: what another program of the same stores is
+    // writing at this moment is not an earlier run's.
+    if (claim == SingleInstance::Claim::first)
+        removeStaleTemporaryFiles();
 
     Application app;
     // The outputs live in a process of their own, so that a stalled or
@@ -1009,6 +1007,11 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     if (prepare)
         prepare(app);
     app.controlWindow().show();
+    // Later starts are answered from the first turn of the event loop on:
+    // until then they wait for this program to start, and after it a missing
+    // answer means a frozen program.
+    QTimer::singleShot(0, &instance,
+                       [&instance] { instance.listen(RuntimeFolder::programFolder().value_or(QString())); });
     const int exitCode = qtApp.exec();
     // Quit ends both: the projector goes dark with the program.
     app.endOutputHost();

@@ -10,6 +10,14 @@
 // Without a private runtime folder the outputs stay in the program and the
 // operator is told why.
 //
+// The lock lies beside the stores: a start from another environment (without
+// XDG_RUNTIME_DIR, or with a link to the first's folder there) finds the
+// running program all the same. A start that cannot be served says why in
+// Korean and ends with a failure status, having touched nothing: the running
+// program is frozen (stopped, or its main thread stalled), the lock file is
+// not a plain file of the user's own. A start made while the program quits
+// waits and takes over.
+//
 // On a real X server the window's coming forward is also read from outside:
 // the keyboard focus and the top of the stacking order (no window manager
 // runs there, so nothing else moves them).
@@ -18,6 +26,7 @@
 #include <Support/ProgramFiles.h>
 #include <Support/RunningProgram.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
@@ -74,6 +83,26 @@ int hellosHeardByTheHost(const ProgramHome& home)
     if (!log.open(QIODevice::ReadOnly))
         return 0;
     return int(log.readAll().count("(said"));
+}
+
+// A file of a person's own (or one a killed save left), changed an hour ago.
+bool makeFileFrom(const QString& path, const QByteArray& bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    // Flushed first, or closing would write, and date, the file afresh.
+    return file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
+// The running program listens for later starts in its runtime folder.
+bool listensForLaterStarts(const ProgramHome& home)
+{
+    return !QDir(home.path(QStringLiteral("runtime/vesperon")))
+                .entryList({QStringLiteral("instance*")}, QDir::System)
+                .isEmpty();
 }
 
 // The test's own view of the X server: the focus and the stacking order, and
@@ -165,10 +194,12 @@ class tst_SecondStart : public QObject {
     QStringList m_homes;
 
     // A plain second start: no automation, it has nothing to be driven through.
-    int startAgain(const ProgramHome& home, QByteArray* printed)
+    int startAgain(const ProgramHome& home, QByteArray* printed) { return startAgain(home.environment(), printed); }
+
+    int startAgain(const QProcessEnvironment& environment, QByteArray* printed)
     {
         QProcess again;
-        again.setProcessEnvironment(home.environment());
+        again.setProcessEnvironment(environment);
         again.setProcessChannelMode(QProcess::MergedChannels);
         again.start(m_executable, {});
         if (!again.waitForFinished(RunningProgram::startMs)) {
@@ -268,6 +299,200 @@ private Q_SLOTS:
         QCOMPARE(processesOf(QStringLiteral("vesperon"), home.root()), QList<qint64>{first.process.processId()});
 
         QVERIFY(quit(first));
+    }
+
+    // One start from the desktop, one from another environment on the same
+    // stores: su and cron give no XDG_RUNTIME_DIR, and a link in its place is
+    // refused as a runtime folder. Both starts guard the same stores, so the
+    // later one finds the first and hands over to it.
+    void aStartFromAnotherEnvironmentFindsTheRunningProgram_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::newRow("without XDG_RUNTIME_DIR") << QString();
+        QTest::newRow("XDG_RUNTIME_DIR a link to the first's") << QStringLiteral("runtime-link");
+    }
+
+    void aStartFromAnotherEnvironmentFindsTheRunningProgram()
+    {
+        QFETCH(QString, runtime);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        m_homes << home.root();
+        RunningProgram first(home, home.environment());
+        QVERIFY2(first.start(m_executable), qPrintable(first.startError()));
+        QVERIFY(waitUntil([&] { return listensForLaterStarts(home); }));
+        const Files before = settledFilesOf(home.root(), kWaitMs);
+
+        QProcessEnvironment environment = home.environment();
+        // A temporary folder of the home's own: the fallback runtime folder is made there.
+        QVERIFY(QDir().mkpath(home.path(QStringLiteral("tmp"))));
+        environment.insert(QStringLiteral("TMPDIR"), home.path(QStringLiteral("tmp")));
+        if (runtime.isEmpty()) {
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        } else {
+            QVERIFY(QFile::link(home.path(QStringLiteral("runtime")), home.path(runtime)));
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path(runtime));
+        }
+        QByteArray printed;
+        QCOMPARE(startAgain(environment, &printed), 0);
+
+        QJsonObject window;
+        QVERIFY2(waitUntil([&] {
+                     window = controlWindow(first);
+                     return window.value(QStringLiteral("active")).toBool();
+                 }),
+                 describe(window) + printed);
+        QVERIFY(first.isRunning());
+        QCOMPARE(processesOf(QStringLiteral("vesperon"), home.root()), QList<qint64>{first.process.processId()});
+        const Files after = filesOf(home.root());
+        QVERIFY2(after == before, qPrintable(differences(before, after)));
+        QVERIFY(quit(first));
+    }
+
+    // A frozen control window cannot bring itself forward: the later start
+    // says that the program does not answer and what to do, ends with a
+    // failure status, and claims nothing.
+    void aFrozenProgramIsSaidToBeNotResponding_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("the process stopped") << true;
+        QTest::newRow("its main thread stalled") << false;
+    }
+
+    void aFrozenProgramIsSaidToBeNotResponding()
+    {
+        QFETCH(bool, stopped);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        m_homes << home.root();
+        RunningProgram first(home, home.environment());
+        QVERIFY2(first.start(m_executable), qPrintable(first.startError()));
+        QVERIFY(waitUntil([&] { return listensForLaterStarts(home); }));
+        const Files before = settledFilesOf(home.root(), kWaitMs);
+        const auto pid = pid_t(first.process.processId());
+        if (stopped) {
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+        } else {
+            const QJsonObject stall = first.send(QStringLiteral("stall"), {{QStringLiteral("ms"), 40000}});
+            QVERIFY2(stall.value(QStringLiteral("ok")).toBool(), describe(stall));
+        }
+
+        QByteArray printed;
+        const int status = startAgain(home, &printed);
+        if (stopped)
+            ::kill(pid, SIGCONT);
+        const QString said = QString::fromUtf8(printed);
+        // The frozen program is still there: nothing ended it meanwhile.
+        QVERIFY2(first.isRunning(), qPrintable(first.startError()));
+        QVERIFY2(status > 0, qPrintable(QStringLiteral("status %1: ").arg(status) + said));
+        QVERIFY2(said.contains(QStringLiteral("Vesperon(프로세스 %1)이 응답하지 않습니다. 실행 중인 Vesperon을 끝낸 뒤 "
+                                              "다시 시작하세요.")
+                                   .arg(pid)),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("brought forward")), qPrintable(said));
+        QCOMPARE(processesOf(QStringLiteral("vesperon"), home.root()), QList<qint64>{first.process.processId()});
+        const Files after = filesOf(home.root());
+        QVERIFY2(after == before, qPrintable(differences(before, after)));
+
+        // Once it moves again it is the program it was.
+        QVERIFY(waitUntil([&] { return controlWindow(first).value(QStringLiteral("visible")).toBool(); }, 90000));
+        QVERIFY(quit(first));
+    }
+
+    // A lock file that is not a plain file of the user's own is refused with
+    // the reason, before the start reads or writes a store.
+    void aStartThatCannotUseTheLockSaysWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link") << QStringLiteral("link");
+        QTest::newRow("another user's file") << QStringLiteral("another user's");
+    }
+
+    void aStartThatCannotUseTheLockSaysWhy()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        m_homes << home.root();
+        const QString lock = home.path(QStringLiteral("data/Vesperon/.vesperon.lock"));
+        QVERIFY(makeFileFrom(home.path(QStringLiteral("data/Vesperon/service-playlists.json")), "{}"));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(home.path(QStringLiteral("elsewhere.lock")), lock));
+        } else {
+            QVERIFY(makeFileFrom(lock, QByteArray()));
+            if (::chown(QFile::encodeName(lock).constData(), 65534, 65534) != 0)
+                QSKIP("files cannot be given to another user here");
+        }
+        const Files before = filesOf(home.root());
+
+        QByteArray printed;
+        const int status = startAgain(home, &printed);
+        const QString said = QString::fromUtf8(printed);
+        QVERIFY2(status > 0, qPrintable(QStringLiteral("status %1: ").arg(status) + said));
+        QVERIFY2(said.contains(QStringLiteral("잠금 파일(%1)이").arg(lock)), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Vesperon을 시작하지 않습니다")), qPrintable(said));
+        QVERIFY(processesOf(QStringLiteral("vesperon"), home.root()).isEmpty());
+        QVERIFY(processesOf(QStringLiteral("vesperon-output"), home.root()).isEmpty());
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("elsewhere.lock"))));
+        const Files after = filesOf(home.root());
+        QVERIFY2(after == before, qPrintable(differences(before, after)));
+    }
+
+    // A start made while the program quits, and quits slowly (held here
+    // once it has stopped listening): the start waits for it, longer than a
+    // start-up's twenty seconds, and then is the program.
+    void aStartDuringASlowQuitTakesOver()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const ProgramHome home(root.path());
+        QVERIFY(home.make());
+        m_homes << home.root();
+        RunningProgram first(home, home.environment());
+        QVERIFY2(first.start(m_executable), qPrintable(first.startError()));
+        QVERIFY(waitUntil([&] { return listensForLaterStarts(home); }));
+        const auto pid = pid_t(first.process.processId());
+        QVERIFY(first.send(QStringLiteral("quit")).value(QStringLiteral("ok")).toBool());
+        // Held as soon as it no longer listens: it is writing its files.
+        QVERIFY(waitUntil([&] { return !listensForLaterStarts(home); }));
+        const bool held = ::kill(pid, SIGSTOP) == 0 && first.isRunning();
+        if (!held)
+            qInfo("the program ended before it could be held");
+
+        QProcess later;
+        later.setProcessEnvironment(home.environment());
+        later.setProcessChannelMode(QProcess::MergedChannels);
+        later.start(m_executable, {});
+        QVERIFY(later.waitForStarted(kWaitMs));
+        if (held) {
+            // Ending or not, a start never gives up on a quitting program this early.
+            later.waitForFinished(25000);
+            QVERIFY2(later.state() == QProcess::Running,
+                     qPrintable(QStringLiteral("ended with %1: ").arg(later.exitCode()) +
+                                QString::fromUtf8(later.readAll())));
+            QCOMPARE(::kill(pid, SIGCONT), 0);
+        }
+        QVERIFY(first.process.waitForFinished(RunningProgram::startMs));
+        QCOMPARE(first.process.exitCode(), 0);
+
+        // The later start is the program now: a third start is handed over to it.
+        QByteArray printed;
+        QVERIFY2(waitUntil([&] { return listensForLaterStarts(home) || later.state() != QProcess::Running; },
+                           RunningProgram::startMs),
+                 later.readAll().constData());
+        QVERIFY2(later.state() == QProcess::Running, later.readAll().constData());
+        QCOMPARE(startAgain(home, &printed), 0);
+        QCOMPARE(processesOf(QStringLiteral("vesperon"), home.root()), QList<qint64>{later.processId()});
+
+        // SIGTERM is one of the system's allowed endings.
+        later.terminate();
+        QVERIFY(later.waitForFinished(RunningProgram::startMs));
     }
 
     // Without any private runtime folder (the runtime directory open to

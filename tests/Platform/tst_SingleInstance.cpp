@@ -1,14 +1,21 @@
-// One program per user: the first start holds the lock and is asked by every
-// later start to come forward; of starts at the same moment exactly one is
-// the program; a killed holder's lock and socket never block a start; a
-// holder that is ending makes a later start wait and then take over; a child
-// of the holder (the output host outlives the program) never holds the lock;
-// and a peer that says anything but the request asks for nothing.
+// One program per set of stores: the first start holds the lock and is asked
+// by every later start to come forward, wherever it listens; of starts at the
+// same moment exactly one is the program; a killed holder's lock and socket
+// never block a start; a holder that is ending makes a later start wait and
+// then take over, and a request it drops unanswered is no answer; a holder
+// that stands still, cannot be reached or does not end is said to be so,
+// never taken for one that came forward; a lock file that is a link, a folder
+// or another user's is refused; a child of the holder (the output host
+// outlives the program) never holds the lock; and a peer that says anything
+// but the request asks for nothing.
 #include <Platform/Desktop/SingleInstance.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstring>
 #include <future>
@@ -26,6 +34,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,7 +128,7 @@ private slots:
         SingleInstance first(folder.path());
         QCOMPARE(first.claim(), Claim::first);
         QVERIFY(first.holdsLock());
-        QVERIFY(first.listen());
+        QVERIFY(first.listen(folder.path()));
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
 
         for (int start = 1; start <= 2; ++start) {
@@ -165,7 +174,7 @@ private slots:
                     continue;
                 results[i] = claims[i].get();
                 if (*results[i] == Claim::first)
-                    instances[i]->listen();
+                    instances[i]->listen(folder.path());
             }
             return std::all_of(results.begin(), results.end(), [](const auto& result) { return result.has_value(); });
         };
@@ -189,25 +198,34 @@ private slots:
         SingleInstance probe(folder.path(), quick());
         const pid_t holder = holdLockInChild(probe.lockPath());
         QVERIFY(holder > 0);
-        QVERIFY(leaveDeadSocket(probe.socketPath()));
 
         // While it runs (never listening) nobody else may be the program.
         {
             SingleInstance later(folder.path(), quick());
-            QCOMPARE(later.claim(), Claim::holderUnreachable);
+            QCOMPARE(later.claim(), Claim::notResponding);
             QVERIFY(!later.holdsLock());
         }
 
         QCOMPARE(::kill(holder, SIGKILL), 0);
         QCOMPARE(::waitpid(holder, nullptr, 0), holder);
-        // The lock file and the socket file are still there, as SIGKILL leaves them.
+        // The lock file is still there, as SIGKILL leaves it.
         QVERIFY(QFile::exists(probe.lockPath()));
-        QVERIFY(QFile::exists(probe.socketPath()));
 
-        SingleInstance next(folder.path(), quick());
-        QCOMPARE(next.claim(), Claim::first);
-        QVERIFY(next.listen());
-        QSignalSpy asked(&next, &SingleInstance::activationRequested);
+        QString socket;
+        {
+            SingleInstance next(folder.path(), quick());
+            QCOMPARE(next.claim(), Claim::first);
+            QVERIFY(next.listen(folder.path()));
+            socket = next.socketPath();
+        }
+        // A program killed while it listened leaves its socket file, and its
+        // record saying it listens there.
+        QVERIFY(leaveDeadSocket(socket));
+        SingleInstance again(folder.path(), quick());
+        QCOMPARE(again.claim(), Claim::first);
+        QVERIFY(again.listen(folder.path()));
+        QCOMPARE(again.socketPath(), socket);
+        QSignalSpy asked(&again, &SingleInstance::activationRequested);
         SingleInstance later(folder.path(), quick());
         std::future<Claim> claim = claimElsewhere(later);
         QCOMPARE(await(claim), std::optional(Claim::handedOver));
@@ -220,7 +238,7 @@ private slots:
         QVERIFY(folder.isValid());
         auto ending = std::make_unique<SingleInstance>(folder.path());
         QCOMPARE(ending->claim(), Claim::first);
-        QVERIFY(ending->listen());
+        QVERIFY(ending->listen(folder.path()));
         QSignalSpy asked(ending.get(), &SingleInstance::activationRequested);
         ending->stopListening();
         QVERIFY(!ending->isListening());
@@ -237,22 +255,124 @@ private slots:
         QCOMPARE(asked.size(), 0);
     }
 
-    void aHolderThatStandsStillIsAskedAllTheSame()
+    // A frozen program (its main thread stalled, or the process stopped)
+    // takes the request into its socket's queue and never answers: the later
+    // start says so and never claims that the window came forward.
+    void aHolderThatStandsStillIsNotResponding()
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         SingleInstance first(folder.path());
         QCOMPARE(first.claim(), Claim::first);
-        QVERIFY(first.listen());
-        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        QVERIFY(first.listen(folder.path()));
 
         // This thread (the holder's) turns no event loop while the later start waits.
         SingleInstance later(folder.path(), quick());
         std::future<Claim> claim = claimElsewhere(later);
-        QCOMPARE(claim.get(), Claim::handedOver);
+        QCOMPARE(claim.get(), Claim::notResponding);
+        QVERIFY(!later.holdsLock());
+        QCOMPARE(later.holderPid(), QCoreApplication::applicationPid());
+        const QString explanation = later.explanation();
+        QVERIFY2(explanation.contains(QStringLiteral("응답하지 않습니다")), qPrintable(explanation));
+        QVERIFY2(explanation.contains(QStringLiteral("끝낸 뒤 다시 시작하세요")), qPrintable(explanation));
+        QVERIFY2(explanation.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(explanation));
+    }
+
+    // A later start connected and asked while the holder stood still; the
+    // holder then began to quit and dropped the request unanswered. That is
+    // no answer: the later start waits for the lock and becomes the program.
+    void aRequestDroppedByAQuittingHolderIsNoAnswer()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        auto quitting = std::make_unique<SingleInstance>(folder.path());
+        QCOMPARE(quitting->claim(), Claim::first);
+        QVERIFY(quitting->listen(folder.path()));
+        QSignalSpy asked(quitting.get(), &SingleInstance::activationRequested);
+
+        SingleInstance::Options patient;
+        patient.holderWaitMs = kWaitMs;
+        patient.answerWaitMs = kWaitMs;
+        SingleInstance later(folder.path(), patient);
+        std::future<Claim> claim = claimElsewhere(later);
+        // The request has been sent once the holder's process id is known;
+        // this thread turns no event loop, so it waits unread.
+        const QDeadlineTimer sent(kWaitMs);
+        while (later.holderPid() == 0 && !sent.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCOMPARE(later.holderPid(), QCoreApplication::applicationPid());
+
+        quitting->stopListening();
+        QCoreApplication::processEvents();
+        quitting.reset();
+        QCOMPARE(await(claim), std::optional(Claim::first));
+        QVERIFY(later.holdsLock());
         QCOMPARE(asked.size(), 0);
-        // The request waited in the socket and is acted on once the holder reads.
+    }
+
+    // The lock is held where the stores are; the holder's socket lies in its
+    // own runtime folder, which a start from another environment (without
+    // XDG_RUNTIME_DIR, or with a link in its place) would not choose.
+    void theHolderIsFoundWhereverItListens()
+    {
+        QTemporaryDir stores;
+        QTemporaryDir runtime;
+        QVERIFY(stores.isValid() && runtime.isValid());
+        SingleInstance first(stores.path());
+        QCOMPARE(first.claim(), Claim::first);
+        QVERIFY(first.listen(runtime.path()));
+        QCOMPARE(QFileInfo(first.socketPath()).absolutePath(), QDir(runtime.path()).absolutePath());
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+
+        SingleInstance later(stores.path());
+        std::future<Claim> claim = claimElsewhere(later);
+        QCOMPARE(await(claim), std::optional(Claim::handedOver));
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, kWaitMs);
+        QVERIFY(!later.holdsLock());
+        QVERIFY(first.holdsLock());
+    }
+
+    void aHolderThatCannotBeReachedIsSaidSo_data()
+    {
+        QTest::addColumn<bool>("listened");
+        QTest::newRow("it could not listen") << false;
+        QTest::newRow("its socket file was removed") << true;
+    }
+
+    void aHolderThatCannotBeReachedIsSaidSo()
+    {
+        QFETCH(bool, listened);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        SingleInstance first(folder.path());
+        QCOMPARE(first.claim(), Claim::first);
+        if (listened) {
+            QVERIFY(first.listen(folder.path()));
+            QVERIFY(QFile::remove(first.socketPath()));
+        } else {
+            QVERIFY(!first.listen(QString()));
+        }
+
+        SingleInstance later(folder.path(), quick());
+        QCOMPARE(later.claim(), Claim::unreachable);
+        QVERIFY(!later.holdsLock());
+        QVERIFY2(later.explanation().contains(QStringLiteral("연결할 수 없습니다")), qPrintable(later.explanation()));
+        QVERIFY(first.holdsLock());
+    }
+
+    void aHolderThatDoesNotEndIsSaidToBeEnding()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        SingleInstance ending(folder.path());
+        QCOMPARE(ending.claim(), Claim::first);
+        QVERIFY(ending.listen(folder.path()));
+        ending.stopListening();
+
+        SingleInstance later(folder.path(), quick());
+        QCOMPARE(later.claim(), Claim::stillEnding);
+        QVERIFY(!later.holdsLock());
+        QVERIFY2(later.explanation().contains(QStringLiteral("종료하는 중")), qPrintable(later.explanation()));
     }
 
     void aChildOfTheHolderDoesNotKeepTheLock()
@@ -261,7 +381,7 @@ private slots:
         QVERIFY(folder.isValid());
         auto first = std::make_unique<SingleInstance>(folder.path());
         QCOMPARE(first->claim(), Claim::first);
-        QVERIFY(first->listen());
+        QVERIFY(first->listen(folder.path()));
         QProcess child;
         child.start(QStringLiteral("sleep"), {QStringLiteral("60")});
         QVERIFY(child.waitForStarted(kWaitMs));
@@ -289,7 +409,7 @@ private slots:
         QVERIFY(folder.isValid());
         SingleInstance first(folder.path(), quick());
         QCOMPARE(first.claim(), Claim::first);
-        QVERIFY(first.listen());
+        QVERIFY(first.listen(folder.path()));
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
 
         QLocalSocket peer;
@@ -309,31 +429,85 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, kWaitMs);
     }
 
-    void withoutAFolderOrAUsableLockThereIsNoCheck_data()
+    // A lock that is not a plain file of this user's own is never worked
+    // around: the start ends with the reason, having made or changed nothing
+    // through it, and no second program runs.
+    void aLockFileNotOfThisUsersOwnIsRefused_data()
     {
-        QTest::addColumn<QString>("lockTarget");
-        QTest::newRow("no runtime folder") << QString();
-        QTest::newRow("the lock file is a planted link") << QStringLiteral("elsewhere");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to nothing") << QStringLiteral("link to nothing");
+        QTest::newRow("a link to a file") << QStringLiteral("link to a file");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("another user's file") << QStringLiteral("another user's");
+        QTest::newRow("a second name of a file") << QStringLiteral("hard link");
     }
 
-    void withoutAFolderOrAUsableLockThereIsNoCheck()
+    void aLockFileNotOfThisUsersOwnIsRefused()
     {
-        QFETCH(QString, lockTarget);
+        QFETCH(QString, kind);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        SingleInstance instance(folder.path(), quick());
+        const QString lock = instance.lockPath();
+        const QString target = folder.filePath(QStringLiteral("notes.txt"));
+        const QByteArray notes = "a person's own notes\n";
+        if (kind != QLatin1String("link to nothing")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(notes) == notes.size());
+        }
+        if (kind.startsWith(QLatin1String("link to"))) {
+            QVERIFY(QFile::link(target, lock));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(lock));
+        } else if (kind == QLatin1String("hard link")) {
+            QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(lock).constData()), 0);
+        } else {
+            QVERIFY(QFile::copy(target, lock));
+            if (::chown(QFile::encodeName(lock).constData(), 65534, 65534) != 0)
+                QSKIP("files cannot be given to another user here");
+        }
+
+        QCOMPARE(instance.claim(), Claim::lockRefused);
+        QVERIFY(!instance.holdsLock());
+        QVERIFY(!instance.listen(folder.path()));
+        const QString explanation = instance.explanation();
+        QVERIFY2(explanation.contains(lock), qPrintable(explanation));
+        QVERIFY2(explanation.contains(QStringLiteral("시작하지 않습니다")), qPrintable(explanation));
+        if (kind == QLatin1String("link to nothing")) {
+            QVERIFY(!QFile::exists(target));
+        } else {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), notes);
+        }
+        // And refused again: nothing was changed to let a later start through.
+        SingleInstance again(folder.path(), quick());
+        QCOMPARE(again.claim(), Claim::lockRefused);
+    }
+
+    void withoutAUsableFolderThereIsNoCheck_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("no folder") << QString();
+        QTest::newRow("a folder that cannot be made") << QStringLiteral("missing/below");
+    }
+
+    void withoutAUsableFolderThereIsNoCheck()
+    {
+        QFETCH(QString, place);
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
-        const QString folder = lockTarget.isEmpty() ? QString() : scratch.path();
-        const QString target = scratch.filePath(QStringLiteral("elsewhere"));
-        if (!lockTarget.isEmpty())
-            QVERIFY(QFile::link(target, scratch.filePath(QStringLiteral("instance.lock"))));
+        const QString folder = place.isEmpty() ? QString() : scratch.filePath(place);
 
         SingleInstance instance(folder, quick());
         QCOMPARE(instance.claim(), Claim::unguarded);
         QVERIFY(!instance.holdsLock());
-        QVERIFY(!instance.listen());
-        // Nothing made through the link, nor at a path built on an empty folder.
-        QVERIFY(!QFile::exists(target));
-        QVERIFY(!QFile::exists(QStringLiteral("/instance.lock")));
+        QVERIFY(!instance.listen(scratch.path()));
+        // Nothing made at a path built on an empty folder, nor the folder itself.
+        QVERIFY(!QFile::exists(QStringLiteral("/.vesperon.lock")));
         QVERIFY(instance.lockPath().isEmpty() == folder.isEmpty());
+        if (!folder.isEmpty())
+            QVERIFY(!QFileInfo::exists(folder));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/types.h>
 
@@ -92,42 +93,46 @@ private Q_SLOTS:
 
     // A save killed midway left its temporary file beside its target; the
     // next start removes those of earlier runs from the folders it writes,
-    // and nothing else.
+    // and nothing else. Only the program's own temporary name tells a file
+    // apart: what a QSaveFile leaves where the file system makes no unnamed
+    // temporary file ("<target>." and six letters) has the very shape of the
+    // copies a careful person makes before an experiment, and stays.
     void removesStaleTemporaryFilesAtStartUp()
     {
         Home home;
         home.make();
         const QString support = home.supportFolder();
         const QString songs = home.path(QStringLiteral("home/Videos/Vesperon 미디어/곡"));
+        const QString settings = home.path(QStringLiteral("config/Vesperon"));
         QVERIFY(QDir().mkpath(support));
         QVERIFY(QDir().mkpath(songs));
-        const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-600);
+        QVERIFY(QDir().mkpath(settings));
+        const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-3600);
         const auto make = [&](const QString& path) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("{\"half\":");
+            file.write(path.toUtf8());
             QVERIFY(file.flush()); // or closing would write, and date, the file afresh
             QVERIFY(file.setFileTime(earlier, QFileDevice::FileModificationTime));
         };
-        const QString staleStore = support + QStringLiteral("/.vesperon-k3j2h1.tmp");
-        const QString staleSong = songs + QStringLiteral("/.vesperon-9zz8.tmp");
-        const QString other = songs + QStringLiteral("/메모.tmp");
-        make(staleStore);
-        make(staleSong);
-        make(other);
-        // What a QSaveFile leaves where the file system makes no unnamed
-        // temporary file: the settings' and a restored store's. Beside them,
-        // names that only look alike.
-        const QString settings = home.path(QStringLiteral("config/Vesperon"));
-        QVERIFY(QDir().mkpath(settings));
-        const QString staleSettings = settings + QStringLiteral("/Vesperon.conf.NhRfeU");
-        const QString staleRestore = support + QStringLiteral("/service-playlists.json.LFnrcA");
-        make(staleSettings);
-        make(staleRestore);
-        const QStringList lookAlikes{
-            settings + QStringLiteral("/Vesperon.conf.N2RfeU"), settings + QStringLiteral("/Other.conf.NhRfeU"),
-            support + QStringLiteral("/notes.txt.NhRfeU"), songs + QStringLiteral("/Amazing Grace.pro6.backup")};
-        for (const QString& path : lookAlikes)
+        const QStringList stale{support + QStringLiteral("/.vesperon-k3j2h1.tmp"),
+                                songs + QStringLiteral("/.vesperon-9zz8.tmp"),
+                                settings + QStringLiteral("/.vesperon-check7.tmp")};
+        const QStringList kept{
+            songs + QStringLiteral("/메모.tmp"),
+            support + QStringLiteral("/templates.json.backup"),
+            support + QStringLiteral("/templates.json.mycopy"),
+            support + QStringLiteral("/templates.json.origin"),
+            support + QStringLiteral("/service-playlists.json.backup"),
+            support + QStringLiteral("/service-playlists.json.LFnrcA"),
+            support + QStringLiteral("/notes.txt.NhRfeU"),
+            settings + QStringLiteral("/Vesperon.conf.backup"),
+            settings + QStringLiteral("/Vesperon.conf.before"),
+            settings + QStringLiteral("/Vesperon.conf.NhRfeU"),
+            settings + QStringLiteral("/Other.conf.NhRfeU"),
+            songs + QStringLiteral("/Amazing Grace.pro6.backup"),
+        };
+        for (const QString& path : stale + kept)
             make(path);
 
         QProcess program;
@@ -136,12 +141,13 @@ private Q_SLOTS:
         QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
         QByteArray log;
         QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains("started up"), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(staleStore) && !QFile::exists(staleSong) &&
-                                     !QFile::exists(staleSettings) && !QFile::exists(staleRestore),
-                                 30000);
-        QVERIFY(QFile::exists(other));
-        for (const QString& path : lookAlikes)
-            QVERIFY2(QFile::exists(path), qPrintable(path));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::none_of(stale.cbegin(), stale.cend(), [](const QString& path) { return QFile::exists(path); }), 30000);
+        for (const QString& path : kept) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(QStringLiteral("removed: ") + path));
+            QCOMPARE(file.readAll(), path.toUtf8());
+        }
         ::kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(60000));
     }

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -252,27 +251,6 @@ int removeStaleTemporaryFiles(const QString& folder, const QDateTime& olderThan)
         QString::fromLatin1(kTemporaryPrefix) + QLatin1Char('*') + QString::fromLatin1(kTemporarySuffix);
     // Hidden: the names start with a dot. Only plain files, never a link to one elsewhere.
     return removeOlder(dir.entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::NoSymLinks), olderThan);
-}
-
-int removeStaleSaveFileTemporaries(const QString& folder, const QStringList& targets, const QDateTime& olderThan)
-{
-    // Qt 6.4 fills the six places from the 52 ASCII letters only: a name with
-    // a digit or any other sign in them is nobody's temporary but a person's.
-    static const QRegularExpression placeholder(QStringLiteral("\\.[A-Za-z]{6}\\z"));
-    QStringList patterns;
-    for (const QString& target : targets)
-        patterns.append(target + QStringLiteral(".??????"));
-    if (patterns.isEmpty())
-        return 0;
-    QFileInfoList stale;
-    // Not hidden: neither a hidden target nor its temporary is listed. Only
-    // plain files, never a link to one elsewhere.
-    const QDir dir(folder);
-    for (const QFileInfo& entry : dir.entryInfoList(patterns, QDir::Files | QDir::NoSymLinks | QDir::CaseSensitive)) {
-        if (placeholder.match(entry.fileName()).hasMatch())
-            stale.append(entry);
-    }
-    return removeOlder(stale, olderThan);
 }
 
 } // namespace vesperon::FileIO

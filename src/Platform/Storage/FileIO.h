@@ -44,15 +44,5 @@ bool isTemporaryFileName(const QString& name);
 // Answers how many were removed; a folder that cannot be listed removes none.
 int removeStaleTemporaryFiles(const QString& folder, const QDateTime& olderThan);
 
-// Removes from `folder` (not its subfolders) what a QSaveFile (QSettings
-// saves through one) left behind when it was killed before its commit, last
-// changed before `olderThan`. Where the file system makes no unnamed
-// temporary file, its temporary is "<target>." and six ASCII letters, beside
-// the target. Only the temporaries of the targets `targets` names (wildcards,
-// matched case-sensitively; a hidden name never) are removed: files of any
-// other name, folders and links never. Answers how many were removed; a
-// folder that cannot be listed removes none.
-int removeStaleSaveFileTemporaries(const QString& folder, const QStringList& targets, const QDateTime& olderThan);
-
 } // namespace FileIO
 } // namespace vesperon
