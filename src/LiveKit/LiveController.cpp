@@ -58,6 +58,7 @@ LiveController::LiveController(LiveOutputs outputs, QObject* parent)
     connect(m_roles.get(), &LiveOutputRoles::noticeRaised, m_editing.get(), &DocumentSession::showNotice);
 
     connect(m_roles.get(), &LiveOutputRoles::rolesChanged, this, &LiveController::rolesChanged);
+    connect(m_roles.get(), &LiveOutputRoles::earlierWindowsKnown, this, &LiveController::earlierOutputsKnown);
     connect(m_editing.get(), &DocumentSession::changed, this, &LiveController::editingChanged);
     connect(m_runningOrder.get(), &RunningOrder::changed, this, &LiveController::runningOrderChanged);
     connect(&m_captureAndPage->webPages(), &WebPageStore::pagesChanged, this, &LiveController::webPagesChanged);

@@ -240,6 +240,8 @@ signals:
     void editingSlideIndexChanged();
     // Display roles and the stage layout.
     void rolesChanged();
+    // awaitsEarlierOutputs() turned false.
+    void earlierOutputsKnown();
     // The editing session: its undo flags, unsaved mark, save and delete
     // failures, the open song's list and sections.
     void editingChanged();

@@ -512,6 +512,8 @@ void OutputHostClient::handle(const Event& event)
                     if (m_keepsAdoptedPicture && onEarlierPictureShown)
                         onEarlierPictureShown();
                 }
+                if (firstWelcome && onEarlierWindowsKnown)
+                    onEarlierWindowsKnown();
                 emit welcomed(message.hostPid, message.hasPicture);
             } else if constexpr (std::is_same_v<T, PongEvent>) {
                 // An answer to a ping never sent is as bad as any other broken message.

@@ -170,6 +170,7 @@ public:
     void removeOutput(quint32 displayID) override;
     void removeAllOutputs() override;
     bool hasOpenOutputs() const override;
+    bool awaitsEarlierWindows() const override { return !m_everWelcomed; }
     QList<AvailableScreen> availableScreens() const override;
 
     // MARK: OutputTransport

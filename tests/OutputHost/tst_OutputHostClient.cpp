@@ -12,6 +12,7 @@
 #include <OutputKit/Capture/WindowCapture.h>
 #include <OutputKit/WebPages/WebPageSnapshots.h>
 #include <Platform/Desktop/DesktopWindows.h>
+#include <ServiceKit/Session/LiveSession.h>
 #include <Support/SongFixtures.h>
 
 #include <QLocalServer>
@@ -551,6 +552,65 @@ private slots:
         QVERIFY(host->all<ApplyCommand>().last().state.isBlack);
         QCOMPARE(host->all<ApplyCommand>().last().state.backgroundMedia->url, clip);
         QVERIFY(!client->keepsAdoptedPicture());
+    }
+
+    // A recovered session reopens its recorded outputs only once the host
+    // has said which windows the earlier run left open: asked before the
+    // welcome (a quick restore), it waits, and then finds those windows
+    // taken over as they are, so nothing the host shows is reconfigured.
+    void theRecordedOutputsWaitForTheHostsWelcome()
+    {
+        auto displays = std::make_unique<FakeDisplays>();
+        displays->list = {{5, QStringLiteral("projector"), QRect(1920, 0, 1920, 1080), nullptr},
+                          {6, QStringLiteral("stage"), QRect(3840, 0, 1920, 1080), nullptr}};
+        auto client = std::make_shared<OutputHostClient>(std::move(displays));
+        LiveController live(LiveOutputs::of(client));
+        LiveSession session(live);
+        auto host = connectTo(*client, 1, Greeting::none);
+        QVERIFY(host);
+        QVERIFY(live.awaitsEarlierOutputs());
+        int runs = 0;
+        std::optional<quint32> audienceThen;
+        std::optional<quint32> stageThen;
+        session.whenOutputsKnown([&] {
+            ++runs;
+            audienceThen = live.activeScreenID();
+            stageThen = live.stageScreenID();
+            // As the session does: a role already live stays as it is.
+            if (!live.activeScreenID())
+                session.startAudienceOutput(5);
+            if (!live.stageScreenID())
+                session.startStageOutput(6);
+        });
+        QTest::qWait(50);
+        QCOMPARE(runs, 0);
+        QVERIFY(host->all<ConfigureCommand>().isEmpty());
+
+        OutputConfiguration audience = configurationOf(5);
+        audience.theme.safeAreaInset = 0.04;
+        OutputConfiguration stage = configurationOf(6, OutputRole::stage);
+        stage.stageLayout = StageLayout::simple();
+        host->send(WelcomeEvent{version, 4242, true, {audience, stage}});
+        QTRY_COMPARE(runs, 1);
+        QCOMPARE(audienceThen, std::optional<quint32>(5));
+        QCOMPARE(stageThen, std::optional<quint32>(6));
+        QVERIFY(!live.awaitsEarlierOutputs());
+        const quint32 serial = client->ping();
+        QTRY_VERIFY(!host->all<PingCommand>().isEmpty() && host->all<PingCommand>().last().serial == serial);
+        QCOMPARE(host->all<ConfigureCommand>().size(), 2);
+        QCOMPARE(host->all<ConfigureCommand>().at(0).configuration, audience);
+        QCOMPARE(host->all<ConfigureCommand>().at(1).configuration, stage);
+        QVERIFY(host->all<ApplyCommand>().isEmpty());
+
+        // Asked once the host has answered, it runs at once; a host met
+        // again later answers nothing more.
+        bool atOnce = false;
+        session.whenOutputsKnown([&atOnce] { atOnce = true; });
+        QVERIFY(atOnce);
+        host.reset();
+        QTRY_VERIFY(!client->isAttached());
+        QVERIFY(!live.awaitsEarlierOutputs());
+        QCOMPARE(runs, 1);
     }
 
     // A restarted program hands its logo over during its start-up: until

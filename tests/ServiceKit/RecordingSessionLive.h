@@ -47,6 +47,21 @@ public:
         calls << QStringLiteral("stage:%1").arg(index) + (showsLogo ? QStringLiteral("+logo") : QString());
     }
     QList<quint32> connectedDisplays() const override { return connected; }
+    // At once, unless the outputs are held unknown: then the test ends the wait with outputsKnown.
+    void whenOutputsKnown(std::function<void()> then) override
+    {
+        if (holdsOutputs) {
+            m_outputsWait = std::move(then);
+            return;
+        }
+        then();
+    }
+    void outputsKnown()
+    {
+        holdsOutputs = false;
+        if (auto then = std::exchange(m_outputsWait, {}))
+            then();
+    }
     void startAudienceOutput(quint32 id) override { calls << QStringLiteral("audience:%1").arg(id); }
     void startStageOutput(quint32 id) override { calls << QStringLiteral("stageOutput:%1").arg(id); }
 
@@ -61,10 +76,12 @@ public:
     int slideCount = 0;
     QList<quint32> connected;
     bool holdsOpens = false;
+    bool holdsOutputs = false;
 
 private:
     LibraryItemPtr m_open;
     std::pair<LibraryItemPtr, std::function<void(bool)>> m_pending;
+    std::function<void()> m_outputsWait;
 };
 
 } // namespace vesperon::test

@@ -170,6 +170,41 @@ private Q_SLOTS:
         QCOMPARE(f.live.calls.mid(4), outputs);
     }
 
+    // The recorded outputs wait until the outputs have said which windows an
+    // earlier run left open: a window taken over meanwhile keeps its role as
+    // it is, however quickly the song was read.
+    void theRecordedOutputsWaitForTheWindowsAnEarlierRunLeft_data()
+    {
+        QTest::addColumn<std::optional<quint32>>("audienceTakenOver");
+        QTest::addColumn<std::optional<quint32>>("stageTakenOver");
+        QTest::addColumn<QStringList>("outputs");
+        const std::optional<quint32> none;
+        QTest::newRow("both taken over") << std::optional<quint32>(11) << std::optional<quint32>(22) << QStringList{};
+        QTest::newRow("the stage taken over")
+            << none << std::optional<quint32>(22) << QStringList{QStringLiteral("audience:11")};
+        QTest::newRow("none left") << none << none
+                                   << QStringList{QStringLiteral("audience:11"), QStringLiteral("stageOutput:22")};
+    }
+
+    void theRecordedOutputsWaitForTheWindowsAnEarlierRunLeft()
+    {
+        QFETCH(std::optional<quint32>, audienceTakenOver);
+        QFETCH(std::optional<quint32>, stageTakenOver);
+        QFETCH(QStringList, outputs);
+        Fixture f;
+        f.resumeOutput = "1";
+        f.live.holdsOutputs = true;
+        f.restore(f.recorded());
+        const QStringList beforeTheOutputs = f.live.calls;
+        QVERIFY2(!beforeTheOutputs.join(QLatin1Char(' ')).contains(QStringLiteral("audience:")),
+                 qPrintable(beforeTheOutputs.join(QLatin1Char(' '))));
+        QVERIFY(!beforeTheOutputs.join(QLatin1Char(' ')).contains(QStringLiteral("stageOutput:")));
+        f.live.audience = audienceTakenOver;
+        f.live.stage = stageTakenOver;
+        f.live.outputsKnown();
+        QCOMPARE(f.live.calls.mid(beforeTheOutputs.size()), outputs);
+    }
+
     void partsThatAreGoneStayUnrestored()
     {
         Fixture f;

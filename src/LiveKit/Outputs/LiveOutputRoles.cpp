@@ -36,6 +36,10 @@ LiveOutputRoles::LiveOutputRoles(OutputDisplays& displays, Hooks hooks, QObject*
         if (self)
             self->adoptOutputs(windows);
     };
+    m_displays.onEarlierWindowsKnown = [self] {
+        if (self)
+            emit self->earlierWindowsKnown();
+    };
 }
 
 LiveOutputRoles::~LiveOutputRoles()
@@ -46,6 +50,7 @@ LiveOutputRoles::~LiveOutputRoles()
     m_displays.onMainThreadRecovered = nullptr;
     m_displays.onWindowClosed = nullptr;
     m_displays.onOutputsAdopted = nullptr;
+    m_displays.onEarlierWindowsKnown = nullptr;
 }
 
 QString LiveOutputRoles::recoveryNotice()

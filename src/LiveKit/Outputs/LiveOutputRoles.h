@@ -101,6 +101,8 @@ public:
     void setStagePictureLayout(const std::optional<StageLayout>& layout);
 
     SessionDisplays sessionDisplays() const { return {m_activeScreenID, m_stageScreenID}; }
+    // The outputs have yet to say which windows an earlier run left open; earlierWindowsKnown() ends it.
+    bool awaitsEarlierWindows() const { return m_displays.awaitsEarlierWindows(); }
     // Reopens the recorded outputs on the displays still attached, only when
     // VESPERON_RESUME_OUTPUT is exactly "1".
     void resumeOutputs(const SessionDisplays& displays);
@@ -132,6 +134,8 @@ signals:
     void stageLayoutsChanged();
     // A notice for the operator, shown where save failures show.
     void noticeRaised(const QString& text);
+    // The outputs have said which windows an earlier run left open (awaitsEarlierWindows()).
+    void earlierWindowsKnown();
 
 private:
     void setRole(std::optional<quint32>& field, std::optional<quint32> value);

@@ -22,6 +22,11 @@ std::optional<quint32> LiveOutputsFace::broadcastScreenID() const
     return rolesPart().broadcastScreenID();
 }
 
+bool LiveOutputsFace::awaitsEarlierOutputs() const
+{
+    return rolesPart().awaitsEarlierWindows();
+}
+
 bool LiveOutputsFace::hasLiveOutput() const
 {
     return rolesPart().hasLiveOutput();

@@ -48,6 +48,9 @@ public:
     const std::optional<StageLayout>& stagePictureLayout() const;
     void setStagePictureLayout(const std::optional<StageLayout>& layout);
     SessionDisplays sessionDisplays() const;
+    // The outputs have yet to say which windows an earlier run left open,
+    // which the roles take over; earlierOutputsKnown() ends it.
+    bool awaitsEarlierOutputs() const;
 
     // The operator's output options: share and broadcast windows, NDI, the
     // broadcast look, the meters and the sound device.

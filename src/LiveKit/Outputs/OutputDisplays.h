@@ -37,6 +37,13 @@ public:
     // it shows. The roles take them over as they are. Raised at most once,
     // when the outputs first answer, before any picture of this run is shown.
     std::function<void(const QList<OutputConfiguration>& windows)> onOutputsAdopted;
+    // Whether the outputs have yet to say which windows an earlier run left
+    // open: until they do, a display configured here would replace such a
+    // window instead of being taken over. Outputs in the program never have
+    // any; an output host says so in its first welcome.
+    virtual bool awaitsEarlierWindows() const { return false; }
+    // awaitsEarlierWindows() turned false, after any onOutputsAdopted.
+    std::function<void()> onEarlierWindowsKnown;
 };
 
 } // namespace vesperon

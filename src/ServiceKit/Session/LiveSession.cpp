@@ -2,6 +2,8 @@
 
 #include <LiveKit/LiveController.h>
 
+#include <memory>
+
 namespace vesperon {
 
 LibraryItemPtr LiveSession::openItem() const
@@ -74,6 +76,19 @@ QList<quint32> LiveSession::connectedDisplays() const
     for (const AvailableScreen& screen : m_live.availableScreens())
         ids.append(screen.id);
     return ids;
+}
+
+void LiveSession::whenOutputsKnown(std::function<void()> then)
+{
+    if (!m_live.awaitsEarlierOutputs()) {
+        then();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(&m_live, &LiveController::earlierOutputsKnown, &m_live, [once, then = std::move(then)] {
+        QObject::disconnect(*once);
+        then();
+    });
 }
 
 void LiveSession::startAudienceOutput(quint32 displayID)

@@ -30,6 +30,7 @@ public:
     int openSlideCount() const override;
     void stageSlide(int index, bool showsLogo) override;
     QList<quint32> connectedDisplays() const override;
+    void whenOutputsKnown(std::function<void()> then) override;
     void startAudienceOutput(quint32 displayID) override;
     void startStageOutput(quint32 displayID) override;
 

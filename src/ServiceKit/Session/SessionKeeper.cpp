@@ -103,6 +103,19 @@ void SessionKeeper::resumeOutputs(const SessionStore::Snapshot& snapshot)
 {
     if (environment("VESPERON_RESUME_OUTPUT") != QByteArrayLiteral("1"))
         return;
+    // An output host an earlier run left may still show that run's windows:
+    // they are taken over first, so that a recorded role finds its display
+    // live and leaves it as it is (a quick restore must not outrun the
+    // host's welcome and reconfigure the projector or the stage).
+    const QPointer<SessionKeeper> self(this);
+    m_live.whenOutputsKnown([self, snapshot] {
+        if (self)
+            self->startRecordedOutputs(snapshot);
+    });
+}
+
+void SessionKeeper::startRecordedOutputs(const SessionStore::Snapshot& snapshot)
+{
     // A role already live (taken over from the outputs an earlier run left
     // open, or started by the operator meanwhile) stays where it is, as it is.
     const QList<quint32> connected = m_live.connectedDisplays();

@@ -49,6 +49,7 @@ signals:
 private:
     void restoreSong(const SessionStore::Snapshot& snapshot);
     void resumeOutputs(const SessionStore::Snapshot& snapshot);
+    void startRecordedOutputs(const SessionStore::Snapshot& snapshot);
     void finish();
 
     SessionStore& m_session;

@@ -41,6 +41,11 @@ public:
     virtual void stageSlide(int index, bool showsLogo) = 0;
     // The identifiers of the connected displays, read afresh.
     virtual QList<quint32> connectedDisplays() const = 0;
+    // Runs `then` once the outputs have said which windows an earlier run
+    // left open (at once where they have, or have none to say): the roles
+    // take those over as they are, and a role started before would replace
+    // the window instead. Not run if the live side goes away first.
+    virtual void whenOutputsKnown(std::function<void()> then) = 0;
     virtual void startAudienceOutput(quint32 displayID) = 0;
     virtual void startStageOutput(quint32 displayID) = 0;
 };
