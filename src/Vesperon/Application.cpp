@@ -29,6 +29,7 @@
 #include <Platform/Processes/ProcessPools.h>
 #include <Platform/Desktop/ShaderDiskCache.h>
 #include <Platform/Desktop/RuntimeFolder.h>
+#include <Platform/Desktop/DesktopNotice.h>
 #include <Platform/Desktop/SingleInstance.h>
 #include <Platform/Log/FailureNotices.h>
 #include <Platform/Desktop/WindowActivation.h>
@@ -933,10 +934,14 @@ int runApplication(int argc, char* argv[], const std::function<void(Application&
     case SingleInstance::Claim::notResponding:
     case SingleInstance::Claim::unreachable:
     case SingleInstance::Claim::stillEnding:
-    case SingleInstance::Claim::lockRefused:
+    case SingleInstance::Claim::lockRefused: {
         // Critical: the one line of this start that reaches the operator's terminal.
         qCritical().noquote() << instance.explanation();
+        // A start from the desktop's menu has no terminal: the desktop says it too.
+        const QCoreApplication notifying(argc, argv);
+        DesktopNotice::show(QStringLiteral("Vesperon을 시작하지 않았습니다"), instance.explanation());
         return 1;
+    }
     }
 
     // MARK: web page host
