@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kAfterLoadMs = 1500;
 // A page whose load never ends (a resource that keeps it loading) is shown
-// after this long all the same: by then it has drawn what it will.
-constexpr int kLongestFirstLoadMs = 8000;
+// this long after its load started all the same: by then it has drawn what it will.
+constexpr int kLongestFirstLoadMs = 15000;
 constexpr QSize kPageSize(1920, 1080);
 
 } // namespace
@@ -78,6 +78,11 @@ void WebPageHost::makeWebView()
     m_webView->setAttribute(Qt::WA_ShowWithoutActivating);
     m_webView->setStyleSheet(QStringLiteral("background: black"));
     m_webView->resize(kPageSize);
+    connect(m_webView.get(), &QWebEngineView::loadStarted, this, [this] {
+        // Counted from the start of the load, not of the engine, which a busy machine starts slowly.
+        if (!m_loaded && !m_firstLoad.isActive())
+            m_firstLoad.start();
+    });
     connect(m_webView.get(), &QWebEngineView::loadFinished, this, [this](bool ok) {
         // The page settles (fonts, first video frame) before its picture is taken.
         m_afterLoad.start();
@@ -107,9 +112,9 @@ void WebPageHost::setURL(const std::optional<QUrl>& url)
             makeWebView();
         // Another page is off the screen until it has loaded.
         m_loaded = false;
+        m_firstLoad.stop();
         follow(0);
         m_webView->load(*url);
-        m_firstLoad.start();
         if (!m_onScreen)
             keepRenderingUnplaced();
         refreshTimer();

@@ -33,7 +33,7 @@ class GuardedWebPage;
 //
 // The page's window is on the screen only while the page is placed, meant
 // to be seen and has finished its first load (or has loaded for
-// eight seconds without finishing); otherwise it is unmapped and
+// fifteen seconds without finishing); otherwise it is unmapped and
 // the page renders off the screen. Its opacity only fades it where a
 // compositing manager runs: a hidden page never relies on it, so nothing of
 // it stays over the output on a desktop without one, and the engine's empty
