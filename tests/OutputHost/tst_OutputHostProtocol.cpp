@@ -1026,8 +1026,8 @@ private slots:
 
         QTest::newRow("before the cards' pictures")
             << body(Type(quint8(Type::captureStarted) - 1)) << Kind::unknownMessage;
-        QTest::newRow("after the cards' pictures")
-            << body(Type(quint8(Type::webPageSnapshot) + 1)) << Kind::unknownMessage;
+        QTest::newRow("after the web page's failure")
+            << body(Type(quint8(Type::webPageFailed) + 1)) << Kind::unknownMessage;
         QTest::newRow("a capture command")
             << body(Type::captureWindow, be64(7) + be32(5) + be16(2) + be16(2)) << Kind::unknownMessage;
         // A card's picture: no larger than the card's need, and a preview never empty.
