@@ -404,6 +404,7 @@ void OperatorCommands::describe(QJsonObject& state) const
     state.insert(QStringLiteral("captionsActive"), live.captionPhase().isActive());
     state.insert(QStringLiteral("captureLive"), live.captureLive());
     state.insert(QStringLiteral("webPageLive"), live.webPageLive());
+    state.insert(QStringLiteral("webPageFailure"), live.webPageFailure().value_or(QString()));
     const std::optional<quint32> broadcast = live.broadcastScreenID();
     state.insert(QStringLiteral("broadcastDisplay"), broadcast ? QJsonValue(qint64(*broadcast)) : QJsonValue());
 

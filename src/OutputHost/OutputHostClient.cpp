@@ -548,6 +548,9 @@ void OutputHostClient::handle(const Event& event)
             } else if constexpr (std::is_same_v<T, WebPageSnapshotEvent>) {
                 // The web page card reads this process's snapshots.
                 WebPageSnapshots::shared().setImage(message.image);
+            } else if constexpr (std::is_same_v<T, WebPageFailedEvent>) {
+                if (onWebPageFailed)
+                    onWebPageFailed(message.url, message.reason);
             } else if constexpr (std::is_same_v<T, MediaEndedEvent>) {
                 if (onMediaEndedRequestingBlack)
                     onMediaEndedRequestingBlack();

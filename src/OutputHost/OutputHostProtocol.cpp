@@ -59,6 +59,7 @@ template <> constexpr quint8 typeApart<StopCaptureCommand> = quint8(Type::stopCa
 template <> constexpr quint8 typeApart<CaptureStartedEvent> = quint8(Type::captureStarted);
 template <> constexpr quint8 typeApart<CapturePreviewEvent> = quint8(Type::capturePreview);
 template <> constexpr quint8 typeApart<WebPageSnapshotEvent> = quint8(Type::webPageSnapshot);
+template <> constexpr quint8 typeApart<WebPageFailedEvent> = quint8(Type::webPageFailed);
 
 // Each message's type byte, by its place in the variant.
 template <typename Variant, std::size_t... I>
@@ -117,6 +118,7 @@ static_assert(distinctWithin(eventTypes, firstEventType, 255));
 static_assert(commandTypes[indexIn<CaptureWindowCommand, Command>()] == quint8(Type::captureWindow));
 static_assert(commandPlaces[quint8(Type::applyPart)] < 0, "a part is no command of its own");
 static_assert(eventTypes[indexIn<WebPageSnapshotEvent, Event>()] == quint8(Type::webPageSnapshot));
+static_assert(eventTypes[indexIn<WebPageFailedEvent, Event>()] == quint8(Type::webPageFailed));
 
 constexpr std::array<const char*, std::variant_size_v<Command>> commandNames = {
     "hello",
@@ -175,6 +177,7 @@ constexpr std::array<const char*, std::variant_size_v<Event>> eventNames = {
     "captureStarted",
     "capturePreview",
     "webPageSnapshot",
+    "webPageFailed",
 };
 
 void writePid(Writer& out, qint64 pid)
@@ -760,6 +763,19 @@ void fields(Writer& out, const WebPageSnapshotEvent& message)
 WebPageSnapshotEvent read(Reader& in, std::type_identity<WebPageSnapshotEvent>)
 {
     return WebPageSnapshotEvent{readPreview(in, "a web page snapshot")};
+}
+
+void fields(Writer& out, const WebPageFailedEvent& message)
+{
+    OutputWire::writeOptional(out, message.url);
+    out.text(message.reason, maxReasonBytes, "a web page failure");
+}
+WebPageFailedEvent read(Reader& in, std::type_identity<WebPageFailedEvent>)
+{
+    WebPageFailedEvent message;
+    message.url = OutputWire::readOptional(in, OutputWire::readURL);
+    message.reason = in.text(maxReasonBytes, "a web page failure");
+    return message;
 }
 
 // ---- Frames ----

@@ -166,6 +166,7 @@ enum class Type : quint8 {
     captureStarted = 170,
     capturePreview = 171,
     webPageSnapshot = 172,
+    webPageFailed = 173,
 };
 
 // ---- Commands (program → host) ----
@@ -470,12 +471,21 @@ struct WebPageSnapshotEvent {
     bool operator==(const WebPageSnapshotEvent&) const = default;
 };
 
+// The web page at that address could not be shown (its process stopped,
+// refused to run or refused the address): the reason in the operator's words,
+// at most maxReasonBytes. The page is off the output by then.
+struct WebPageFailedEvent {
+    std::optional<QUrl> url;
+    QString reason;
+    bool operator==(const WebPageFailedEvent&) const = default;
+};
+
 using Event =
     std::variant<WelcomeEvent, PongEvent, StatusEvent, PlaybackReadingEvent, CaptureEndedEvent, MediaEndedEvent,
                  MediaRefusedEvent, MainThreadRecoveredEvent, RequestStopEvent, WindowClosedEvent, ScreensChangedEvent,
                  ShareWindowClosedEvent, BroadcastWindowClosedEvent, NDIFailedEvent, NDIStartedEvent, PresentedEvent,
                  GrabbedEvent, SharedFramesEvent, EarlierPictureEvent, RefusedEvent, CaptureStartedEvent,
-                 CapturePreviewEvent, WebPageSnapshotEvent>;
+                 CapturePreviewEvent, WebPageSnapshotEvent, WebPageFailedEvent>;
 
 // Every broken frame or value of this conversation.
 using Error = WireError;

@@ -725,6 +725,9 @@ void OutputHostServer::installCallbacks()
     feeds.onShareWindowClosed = [this] { publish(ShareWindowClosedEvent{}); };
     feeds.onBroadcastWindowClosed = [this] { publish(BroadcastWindowClosedEvent{}); };
     feeds.onNDIFailed = [this](const NDIError& error) { publish(NDIFailedEvent{error}); };
+    feeds.onWebPageFailed = [this](const std::optional<QUrl>& url, const QString& reason) {
+        publish(WebPageFailedEvent{url, reason.left(OutputHostProtocol::maxReasonBytes / 4)});
+    };
 }
 
 HostStatus OutputHostServer::currentStatus() const

@@ -2,6 +2,7 @@
 
 #include <LiveKit/LiveController.h>
 #include <Platform/Json/JsonWriter.h>
+#include <ServiceKit/Control/MonitorRules.h>
 #include <SongKit/Model/Picture.h>
 #include <SongKit/Model/Slide.h>
 #include <SongKit/Model/SlideGroup.h>
@@ -155,6 +156,7 @@ RemoteState RemoteState::make(const LiveController& live, const SlideEdits& edit
         remote.previewImage = screenRevision(*preview, generation, edits);
     remote.previewLabel = previewProgram ? QStringLiteral("프리뷰") : QStringLiteral("다음");
     remote.previewActive = previewProgram ? live.hasStaged() : bool(next);
+    remote.webPageFailure = MonitorRules::webPageFailureText(live.webPageFailure());
     return remote;
 }
 
@@ -203,6 +205,7 @@ QByteArray RemoteState::toJson() const
     }
     writer.endArray();
     optionalText(writer, "title", title);
+    optionalText(writer, "webPageFailure", webPageFailure);
     writer.endObject();
     return writer.take();
 }

@@ -45,6 +45,8 @@ struct RemoteState {
     std::optional<QString> previewImage;
     QString previewLabel;
     bool previewActive = false;
+    // Why the web page sent out is not shown, in the operator's words.
+    std::optional<QString> webPageFailure;
 
     bool operator==(const RemoteState&) const = default;
 

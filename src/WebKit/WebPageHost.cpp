@@ -19,6 +19,9 @@ namespace vesperon {
 namespace {
 
 constexpr int kAfterLoadMs = 1500;
+// A page whose load never ends (a resource that keeps it loading) is shown
+// this long after its load started all the same: by then it has drawn what it will.
+constexpr int kLongestFirstLoadMs = 15000;
 constexpr QSize kPageSize(1920, 1080);
 
 } // namespace
@@ -30,6 +33,12 @@ WebPageHost::WebPageHost(QObject* parent) : QObject(parent)
     m_afterLoad.setSingleShot(true);
     m_afterLoad.setInterval(kAfterLoadMs);
     connect(&m_afterLoad, &QTimer::timeout, this, &WebPageHost::takeSnapshot);
+    m_firstLoad.setSingleShot(true);
+    m_firstLoad.setInterval(kLongestFirstLoadMs);
+    connect(&m_firstLoad, &QTimer::timeout, this, [this] {
+        qCInfo(lcWebKit) << "WebPageHost: the page is still loading; shown as it is";
+        pageLoaded();
+    });
 }
 
 WebPageHost::~WebPageHost()
@@ -46,7 +55,7 @@ GuardedWebPage* WebPageHost::page() const
 
 QWindow* WebPageHost::overlay() const
 {
-    return m_attached && m_webView ? m_webView->windowHandle() : nullptr;
+    return m_onScreen && m_webView ? m_webView->windowHandle() : nullptr;
 }
 
 double WebPageHost::overlayOpacity() const
@@ -69,9 +78,15 @@ void WebPageHost::makeWebView()
     m_webView->setAttribute(Qt::WA_ShowWithoutActivating);
     m_webView->setStyleSheet(QStringLiteral("background: black"));
     m_webView->resize(kPageSize);
+    connect(m_webView.get(), &QWebEngineView::loadStarted, this, [this] {
+        // Counted from the start of the load, not of the engine, which a busy machine starts slowly.
+        if (!m_loaded && !m_firstLoad.isActive())
+            m_firstLoad.start();
+    });
     connect(m_webView.get(), &QWebEngineView::loadFinished, this, [this](bool ok) {
         // The page settles (fonts, first video frame) before its picture is taken.
         m_afterLoad.start();
+        pageLoaded();
         emit loadFinished(ok);
     });
 }
@@ -95,13 +110,19 @@ void WebPageHost::setURL(const std::optional<QUrl>& url)
     if (url) {
         if (!m_webView)
             makeWebView();
+        // Another page is off the screen until it has loaded.
+        m_loaded = false;
+        m_firstLoad.stop();
+        follow(0);
         m_webView->load(*url);
-        if (!m_attached)
+        if (!m_onScreen)
             keepRenderingUnplaced();
         refreshTimer();
         return;
     }
     detach();
+    m_loaded = false;
+    m_firstLoad.stop();
     m_afterLoad.stop();
     if (m_webView) {
         m_webView->stop();
@@ -138,22 +159,19 @@ void WebPageHost::place(const QRect& geometry, QWindow* above)
         return;
     }
     if (m_attached && above == m_parent) {
+        m_geometry = geometry;
         if (m_webView->geometry() != geometry)
             m_webView->setGeometry(geometry);
         return;
     }
     detach();
-    m_webView->hide();
-    m_webView->setAttribute(Qt::WA_DontShowOnScreen, false);
-    m_webView->setGeometry(geometry);
-    m_webView->setWindowOpacity(m_isVisible ? 1.0 : 0.0);
-    m_webView->winId();
-    // Above its output window on every desktop that honours transient windows.
-    if (above)
-        m_webView->windowHandle()->setTransientParent(above);
-    m_webView->show();
+    m_geometry = geometry;
     m_parent = above;
     m_attached = true;
+    // Rendered at the output's size while off the screen, so that its still
+    // pictures and its first frame on the screen are the page as shown.
+    m_webView->setGeometry(geometry);
+    follow(0);
 }
 
 void WebPageHost::detach()
@@ -163,12 +181,8 @@ void WebPageHost::detach()
     m_attached = false;
     if (m_fade)
         m_fade->stop();
-    if (m_webView) {
-        m_webView->hide();
-        if (QWindow* handle = m_webView->windowHandle())
-            handle->setTransientParent(nullptr);
-        keepRenderingUnplaced();
-    }
+    if (m_webView)
+        takeOffScreen();
     m_parent = nullptr;
 }
 
@@ -180,25 +194,83 @@ void WebPageHost::keepRenderingUnplaced()
     m_webView->show();
 }
 
-void WebPageHost::setVisible(bool visible, double fadeSeconds)
+void WebPageHost::pageLoaded()
 {
-    if (visible == m_isVisible)
+    // Until its first load ends the page is the engine's empty white
+    // document: it reaches the screen only once there is a page to see.
+    m_firstLoad.stop();
+    if (m_loaded)
         return;
-    qCDebug(lcWebKit) << "WebPageHost: visible" << visible << "fade" << fadeSeconds << "attached" << m_attached;
-    m_isVisible = visible;
-    if (!m_attached || !m_webView)
-        return;
-    const double target = visible ? 1.0 : 0.0;
+    m_loaded = true;
+    follow(0);
+}
+
+bool WebPageHost::belongsOnScreen() const
+{
+    return m_webView && m_attached && m_isVisible && m_loaded;
+}
+
+void WebPageHost::follow(double fadeSeconds)
+{
     if (m_fade)
         m_fade->stop();
+    const bool wanted = belongsOnScreen();
+    if (wanted && !m_onScreen)
+        putOnScreen(fadeSeconds > 0 ? 0.0 : 1.0);
+    if (!m_onScreen)
+        return;
+    const double target = wanted ? 1.0 : 0.0;
+    // Without a compositing manager the window's opacity changes nothing on
+    // the screen: a page leaves it only by its window leaving it, at the end
+    // of the fade.
     if (fadeSeconds <= 0) {
-        m_webView->setWindowOpacity(target);
+        if (wanted)
+            m_webView->setWindowOpacity(target);
+        else
+            takeOffScreen();
         return;
     }
     m_fade = std::make_unique<QPropertyAnimation>(m_webView.get(), "windowOpacity");
     m_fade->setDuration(int(std::lround(fadeSeconds * 1000)));
     m_fade->setEndValue(target);
+    connect(m_fade.get(), &QPropertyAnimation::finished, this, [this] {
+        if (m_onScreen && !belongsOnScreen())
+            takeOffScreen();
+    });
     m_fade->start();
+}
+
+void WebPageHost::putOnScreen(double opacity)
+{
+    m_webView->hide();
+    m_webView->setAttribute(Qt::WA_DontShowOnScreen, false);
+    m_webView->setGeometry(m_geometry);
+    m_webView->setWindowOpacity(opacity);
+    m_webView->winId();
+    // Above its output window on every desktop that honours transient windows.
+    if (m_parent)
+        m_webView->windowHandle()->setTransientParent(m_parent);
+    m_webView->show();
+    m_onScreen = true;
+}
+
+void WebPageHost::takeOffScreen()
+{
+    m_onScreen = false;
+    m_webView->hide();
+    if (QWindow* handle = m_webView->windowHandle())
+        handle->setTransientParent(nullptr);
+    keepRenderingUnplaced();
+}
+
+void WebPageHost::setVisible(bool visible, double fadeSeconds)
+{
+    if (visible == m_isVisible)
+        return;
+    qCDebug(lcWebKit) << "WebPageHost: visible" << visible << "fade" << fadeSeconds << "attached" << m_attached
+                      << "loaded" << m_loaded;
+    m_isVisible = visible;
+    follow(fadeSeconds);
 }
 
 void WebPageHost::setSnapshotting(bool fast)

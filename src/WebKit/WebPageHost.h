@@ -31,6 +31,14 @@ class GuardedWebPage;
 // in WebPageSnapshots, every 5 s, each second while fast snapshots are
 // wanted, and 1.5 s after each finished load.
 //
+// The page's window is on the screen only while the page is placed, meant
+// to be seen and has finished its first load (or has loaded for
+// fifteen seconds without finishing); otherwise it is unmapped and
+// the page renders off the screen. Its opacity only fades it where a
+// compositing manager runs: a hidden page never relies on it, so nothing of
+// it stays over the output on a desktop without one, and the engine's empty
+// white document before the first load never reaches the screen.
+//
 // Guarantees: the page runs in an off-the-record profile of its own; only
 // http and https addresses are loaded (another scheme is refused with
 // failure set and nothing loaded); the same address again does not reload;
@@ -67,7 +75,7 @@ public:
 
     QWebEngineView* webView() const { return m_webView.get(); }
     GuardedWebPage* page() const;
-    // The window the page is shown in, none before attach(); its parent window.
+    // The page's window while it is on the screen, else none; its parent window.
     QWindow* overlay() const;
     QWindow* parentWindow() const { return m_parent; }
     // The overlay's opacity, 0…1.
@@ -84,6 +92,13 @@ signals:
 private:
     void makeWebView();
     void place(const QRect& geometry, QWindow* above);
+    void pageLoaded();
+    bool belongsOnScreen() const;
+    // Puts the window on the screen or takes it off as belongsOnScreen says,
+    // fading where it may.
+    void follow(double fadeSeconds);
+    void putOnScreen(double opacity);
+    void takeOffScreen();
     void refreshTimer();
     void keepRenderingUnplaced();
     void finishSnapshot();
@@ -94,11 +109,18 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     std::unique_ptr<QWebEngineView> m_webView;
     QPointer<QWindow> m_parent;
+    QRect m_geometry;
     bool m_attached = false;
+    // The current page finished a load.
+    bool m_loaded = false;
+    // The page's window is mapped.
+    bool m_onScreen = false;
     std::unique_ptr<QPropertyAnimation> m_fade;
     bool m_wantsSnapshots = false;
     QTimer m_snapshotTimer;
     QTimer m_afterLoad;
+    // Bounds the wait for a new page's first load.
+    QTimer m_firstLoad;
     bool m_snapshotInFlight = false;
     double m_snapshotInterval = 0;
     int m_snapshotCount = 0;

@@ -221,6 +221,71 @@ private slots:
         QCOMPARE(rig.outputs.webPages.last(), std::optional<QUrl>());
         QVERIFY(!rig.part.stagedWebPage());
     }
+
+    // A page the outputs could not show (its process exited, refused to run
+    // as root) is no longer on air or staged, in one picture; the reason is
+    // kept for the operator, and the address is dropped, so that sending the
+    // page out again loads it anew and clears the reason. News about an
+    // address since replaced changes nothing.
+    void aPageThatFailedIsOffAirWithItsReason_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("staging");
+        QTest::addColumn<bool>("aboutAnotherPage");
+        QTest::addColumn<QString>("shownAfter");
+        QTest::addColumn<int>("pushes");
+
+        QTest::newRow("on air") << "url webon" << false << false << "" << 1;
+        QTest::newRow("staged") << "url stageweb" << true << false << "" << 0;
+        QTest::newRow("staged and on air") << "url stageweb take stageweb" << true << false << "" << 1;
+        QTest::newRow("loaded, not shown") << "url" << false << false << "" << 0;
+        QTest::newRow("about a page since replaced") << "url webon" << false << true << "W" << 0;
+    }
+    void aPageThatFailedIsOffAirWithItsReason()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, staging);
+        QFETCH(bool, aboutAnotherPage);
+        QFETCH(QString, shownAfter);
+
+        SourceRig rig;
+        rig.staging = staging;
+        rig.run(setup);
+        rig.outputs.applied.clear();
+        rig.reports.clear();
+        QVERIFY(rig.outputs.onWebPageFailed);
+        const QString reason = QStringLiteral("관리자(root) 계정에서는 웹 페이지를 보여 주지 않습니다");
+        const QUrl failed = aboutAnotherPage ? QUrl(QStringLiteral("https://example.org/earlier")) : kPage;
+        rig.outputs.onWebPageFailed(failed, reason);
+
+        QString shown;
+        if (rig.part.webPageLive())
+            shown += u'W';
+        if (rig.part.stagedWebPage())
+            shown += u'w';
+        QCOMPARE(shown, shownAfter);
+        QTEST(int(rig.outputs.applied.size()), "pushes");
+        QVERIFY(rig.reports.size() <= 1);
+        if (aboutAnotherPage) {
+            QCOMPARE(rig.part.webPageFailure(), std::optional<QString>());
+            QCOMPARE(rig.part.webPageURL(), std::optional<QUrl>(kPage));
+            QVERIFY(rig.reports.isEmpty());
+            return;
+        }
+        QCOMPARE(rig.part.webPageFailure(), std::optional<QString>(reason));
+        QCOMPARE(rig.part.webPageURL(), std::optional<QUrl>());
+        QCOMPARE(rig.outputs.webPages.last(), std::optional<QUrl>());
+        QVERIFY(rig.reports.constLast() & webPageGroup);
+        if (!rig.outputs.applied.isEmpty())
+            QVERIFY(!rig.outputs.last().showsWebPage);
+
+        // Sent out again: loaded anew, and the reason is gone.
+        rig.staging = false;
+        rig.run("url webon");
+        QCOMPARE(rig.outputs.webPages.last(), std::optional<QUrl>(kPage));
+        QCOMPARE(rig.part.webPageFailure(), std::optional<QString>());
+        QVERIFY(rig.part.webPageLive());
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_CaptureAndPage)

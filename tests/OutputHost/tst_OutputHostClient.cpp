@@ -239,6 +239,10 @@ std::vector<EventCase> eventCases()
         {"broadcast closed", BroadcastWindowClosedEvent{}, QStringLiteral("broadcastClosed")},
         {"NDI failed", NDIFailedEvent{NDIError::senderFailed()},
          QStringLiteral("ndiFailed ") + NDIError::senderFailed().message()},
+        {"web page failed",
+         WebPageFailedEvent{QUrl(QStringLiteral("https://example.org/order")),
+                            QStringLiteral("웹 페이지를 보여 주던 프로그램이 멈췄습니다")},
+         QStringLiteral("webPageFailed https://example.org/order 웹 페이지를 보여 주던 프로그램이 멈췄습니다")},
     };
 }
 
@@ -314,6 +318,9 @@ private:
         client.onBroadcastWindowClosed = [&log] { log.append(QStringLiteral("broadcastClosed")); };
         client.onNDIFailed = [&log](const NDIError& error) {
             log.append(QStringLiteral("ndiFailed ") + error.message());
+        };
+        client.onWebPageFailed = [&log](const std::optional<QUrl>& url, const QString& reason) {
+            log.append(QStringLiteral("webPageFailed %1 %2").arg(url ? url->toString() : QString(), reason));
         };
     }
 

@@ -340,6 +340,8 @@ QList<std::pair<const char*, Event>> everyEvent()
         {"captureStarted", CaptureStartedEvent{77, QStringLiteral("창을 캡처할 수 없습니다: BadWindow")}},
         {"capturePreview", CapturePreviewEvent{0xfffffffffffffff0ULL, gradient(maxPreviewWidth, maxPreviewHeight)}},
         {"webPageSnapshot", WebPageSnapshotEvent{gradient(72, 41)}},
+        {"webPageFailed", WebPageFailedEvent{QUrl(QStringLiteral("https://예배.example/안내?순서=1")),
+                                             QStringLiteral("웹 페이지를 보여 주던 프로그램이 멈췄습니다")}},
     };
 }
 
@@ -763,6 +765,7 @@ private slots:
         QTest::newRow("captureStarted") << encode(CaptureStartedEvent{1, QString()}) << 170;
         QTest::newRow("capturePreview") << encode(CapturePreviewEvent{1, gradient(2, 2)}) << 171;
         QTest::newRow("webPageSnapshot") << encode(WebPageSnapshotEvent{}) << 172;
+        QTest::newRow("webPageFailed") << encode(WebPageFailedEvent{std::nullopt, QString()}) << 173;
     }
     void capturesAndCardPicturesKeepTheirNumbers()
     {
@@ -1027,8 +1030,8 @@ private slots:
 
         QTest::newRow("before the cards' pictures")
             << body(Type(quint8(Type::captureStarted) - 1)) << Kind::unknownMessage;
-        QTest::newRow("after the cards' pictures")
-            << body(Type(quint8(Type::webPageSnapshot) + 1)) << Kind::unknownMessage;
+        QTest::newRow("after the web page's failure")
+            << body(Type(quint8(Type::webPageFailed) + 1)) << Kind::unknownMessage;
         QTest::newRow("a capture command")
             << body(Type::captureWindow, be64(7) + be32(5) + be16(2) + be16(2)) << Kind::unknownMessage;
         // A card's picture: no larger than the card's need, and a preview never empty.

@@ -287,6 +287,48 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 2, kProcessTimeoutMs);
     }
 
+    // A process that exits by itself is told to the one who drives it, from
+    // the event loop, with the page's address and the reason in the
+    // operator's words: as root without the operator's switch the real one
+    // exits with refusedAsRootExitCode.
+    void aProcessThatExitsIsReportedWithItsReason_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused as root") << refusedAsRootExitCode
+                                         << WebPageError(WebPageError::Kind::sandboxAsRoot).description();
+        QTest::newRow("exited") << 1 << stoppedText;
+    }
+    void aProcessThatExitsIsReportedWithItsReason()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString helper = dir.filePath(QStringLiteral("vesperon-web"));
+        QFile script(helper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit " + QByteArray::number(exitCode) + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        WebPageProcess client(helper);
+        QList<std::pair<std::optional<QUrl>, QString>> told;
+        bool inside = false;
+        client.onFailed = [&](const std::optional<QUrl>& url, const QString& text) {
+            QVERIFY(!inside);
+            told.append({url, text});
+        };
+        const QUrl page(QStringLiteral("https://example.org/"));
+        inside = true;
+        client.setURL(page);
+        inside = false;
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, kProcessTimeoutMs);
+        QCOMPARE(told.first().first, std::optional<QUrl>(page));
+        QCOMPARE(told.first().second, reason);
+        QCOMPARE(client.failure(), std::optional<QString>(reason));
+        QVERIFY(!client.isRunning());
+    }
+
     void theProcessIsFoundBesideTheProgram()
     {
         QCOMPARE(WebPageProcess::defaultHelperPath(),

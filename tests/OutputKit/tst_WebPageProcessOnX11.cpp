@@ -174,6 +174,46 @@ private slots:
         QVERIFY(client.isRunning());
     }
 
+    // A page not meant to be seen has no window on the screen, however long
+    // it has been loaded and drawing; hidden, a shown page's window leaves
+    // the screen. Its opacity alone would hide nothing on an X server
+    // without a compositing manager, as this one is.
+    void onlyASeenPageHasAWindowOnTheScreen()
+    {
+        XServer server;
+        QVERIFY(server.isConnected());
+        PageServer pages;
+        QRasterWindow output;
+        output.setFlags(Qt::Window | Qt::FramelessWindowHint);
+        output.setGeometry(100, 50, 480, 270);
+        output.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&output));
+
+        WebPageProcess client(QStringLiteral(VESPERON_WEB_HELPER));
+        QSignalSpy loaded(&client, &WebPageProcess::loadFinished);
+        QSignalSpy snapshots(&client, &WebPageProcess::snapshotReceived);
+        client.setURL(pages.url());
+        client.attach(&output);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
+        // Drawn since: its still picture, taken after the load, arrived.
+        QTRY_VERIFY_WITH_TIMEOUT(!snapshots.isEmpty(), kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(client.hasAnswered(), kLoadTimeoutMs);
+        const qint64 pid = client.processId();
+        QVERIFY(!server.mappedWindowOf(pid));
+
+        client.setVisible(true, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(server.geometryOf(pid), output.geometry(), kLoadTimeoutMs);
+        client.setVisible(false, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.mappedWindowOf(pid), kProcessTimeoutMs);
+        // Faded out: gone once the fade has ended.
+        client.setVisible(true, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(server.geometryOf(pid), output.geometry(), kLoadTimeoutMs);
+        client.setVisible(false, 0.3);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.mappedWindowOf(pid), kProcessTimeoutMs);
+        QVERIFY(client.isRunning());
+        QCOMPARE(client.startCount(), 1);
+    }
+
     void aPagesDialogsNeverReachTheOutput()
     {
         XServer server;

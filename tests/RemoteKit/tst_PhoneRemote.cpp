@@ -507,6 +507,42 @@ private slots:
         QCOMPARE(QString::fromUtf8(answer.body), expected);
     }
 
+    // A page the outputs could not show is off air, and the phone says why
+    // (the page draws the text under its panes); the key is absent otherwise.
+    void aWebPageThatFailedIsSaidOnThePhone()
+    {
+        RemoteRig rig;
+        QVERIFY(rig.waitUntilOn());
+        const QString token = rig.login();
+        LiveController& live = *rig.rig.live;
+        const auto added = live.addWebPage(QStringLiteral("https://example.org/order"), QStringLiteral("순서"));
+        const auto* page = std::get_if<LiveController::WebPage>(&added);
+        QVERIFY(page);
+        live.showWebPageByID(page->id);
+        QVERIFY(live.webPageLive());
+        auto state = [&] {
+            return QJsonDocument::fromJson(
+                       rig.remote
+                           .route(request(QStringLiteral("GET"), QStringLiteral("/api/state"), token),
+                                  QStringLiteral("x"), rig.clock)
+                           .body)
+                .object();
+        };
+        QVERIFY(!state().contains(QStringLiteral("webPageFailure")));
+
+        QVERIFY(rig.rig.outputs->onWebPageFailed);
+        const QString reason = QStringLiteral("관리자(root) 계정에서는 웹 페이지를 보여 주지 않습니다");
+        rig.rig.outputs->onWebPageFailed(QUrl(QStringLiteral("https://example.org/order")), reason);
+        QVERIFY(!live.webPageLive());
+        QCOMPARE(state().value(QStringLiteral("webPageFailure")).toString(),
+                 QStringLiteral("웹 페이지를 송출하지 못했습니다: ") + reason);
+
+        // Sent out again: the reason is gone.
+        live.showWebPageByID(page->id);
+        QVERIFY(live.webPageLive());
+        QVERIFY(!state().contains(QStringLiteral("webPageFailure")));
+    }
+
     void stateFollowsModeAndEdits()
     {
         RemoteRig rig(LiveController::OutputMode::previewProgram);

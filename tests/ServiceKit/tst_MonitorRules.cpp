@@ -128,14 +128,23 @@ private slots:
         QTest::addColumn<bool>("cleared");
         QTest::addColumn<bool>("black");
         QTest::addColumn<bool>("audience");
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("no page") << false << false << false << true << "none";
-        QTest::newRow("page live") << true << false << false << true << "웹 페이지 송출 중";
-        QTest::newRow("page live, no audience display")
-            << true << false << false << false << "웹 페이지 — 회중 화면 송출이 꺼져 있습니다";
-        QTest::newRow("cleared") << true << true << false << true << "none";
-        QTest::newRow("black") << true << false << true << true << "none";
+        QTest::newRow("no page") << false << false << false << true << ""
+                                 << "none";
+        QTest::newRow("page live") << true << false << false << true << ""
+                                   << "웹 페이지 송출 중";
+        QTest::newRow("page live, no audience display") << true << false << false << false << ""
+                                                        << "웹 페이지 — 회중 화면 송출이 꺼져 있습니다";
+        QTest::newRow("cleared") << true << true << false << true << ""
+                                 << "none";
+        QTest::newRow("black") << true << false << true << true << ""
+                               << "none";
+        QTest::newRow("failed") << false << false << false << true << "프로그램이 멈췄습니다"
+                                << "웹 페이지를 송출하지 못했습니다: 프로그램이 멈췄습니다";
+        QTest::newRow("failed under black") << false << false << true << true << "프로그램이 멈췄습니다"
+                                            << "웹 페이지를 송출하지 못했습니다: 프로그램이 멈췄습니다";
     }
 
     void webPageBadge()
@@ -144,9 +153,11 @@ private slots:
         QFETCH(bool, cleared);
         QFETCH(bool, black);
         QFETCH(bool, audience);
+        QFETCH(QString, failure);
         QFETCH(QString, text);
         const std::optional<QString> badge =
-            MonitorRules::webPageBadgeText(live, cleared, black, audience ? std::optional<quint32>(7) : std::nullopt);
+            MonitorRules::webPageBadgeText(live, cleared, black, audience ? std::optional<quint32>(7) : std::nullopt,
+                                           failure.isEmpty() ? std::nullopt : std::optional<QString>(failure));
         QCOMPARE(badge.value_or(QStringLiteral("none")), text);
     }
 

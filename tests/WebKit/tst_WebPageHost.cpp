@@ -95,7 +95,11 @@ private slots:
         QVERIFY(!GuardedWebPage::isAllowed(url));
     }
 
-    void theOverlayLiesOverItsWindowAndFades()
+    // The page's window lies over its output window, and is on the screen
+    // only while the page is meant to be seen and has loaded: hidden, it
+    // leaves the screen (its opacity alone hides nothing without a
+    // compositing manager), and a fade out ends with it off the screen.
+    void theOverlayIsOnTheScreenOnlyWhileSeen()
     {
         PageServer server;
         QRasterWindow output;
@@ -110,13 +114,18 @@ private slots:
         host.setVisible(true, 0.4);
         QVERIFY(host.isVisible());
 
+        QSignalSpy loaded(&host, &WebPageHost::loadFinished);
         host.setURL(server.url());
         host.attach(&output);
-        QVERIFY(host.overlay());
         QCOMPARE(host.parentWindow(), &output);
-        QCOMPARE(host.overlay()->transientParent(), &output);
         QCOMPARE(host.webView()->geometry(), output.geometry());
+        // The engine's empty white page never reaches the screen: the window waits for the load.
+        QVERIFY(!host.overlay());
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
+        QVERIFY(host.overlay());
+        QCOMPARE(host.overlay()->transientParent(), &output);
         QCOMPARE(host.overlayOpacity(), 1.0);
+        QVERIFY(!host.webView()->testAttribute(Qt::WA_DontShowOnScreen));
         QWindow* placed = host.overlay();
 
         // Again: the same overlay, following a new size.
@@ -125,15 +134,33 @@ private slots:
         QCOMPARE(host.overlay(), placed);
         QCOMPARE(host.webView()->geometry(), output.geometry());
 
+        // Hidden at once: off the screen, still rendering.
         host.setVisible(false, 0);
-        QCOMPARE(host.overlayOpacity(), 0.0);
+        QVERIFY(!host.overlay());
+        QVERIFY(host.webView()->testAttribute(Qt::WA_DontShowOnScreen));
+        QVERIFY(host.webView()->isVisible());
         host.setVisible(true, 0.2);
+        QVERIFY(host.overlay());
         QTRY_COMPARE_WITH_TIMEOUT(host.overlayOpacity(), 1.0, 10000);
+
+        // Faded out: on the screen while it fades, off it at the end.
+        host.setVisible(false, 0.2);
+        QVERIFY(host.overlay());
+        QTRY_VERIFY_WITH_TIMEOUT(!host.overlay(), 10000);
+        QVERIFY(host.webView()->testAttribute(Qt::WA_DontShowOnScreen));
+
+        // Another address: off the screen until it has loaded.
+        host.setVisible(true, 0);
+        QVERIFY(host.overlay());
+        host.setURL(server.url(QStringLiteral("/other")));
+        QVERIFY(!host.overlay());
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, kLoadTimeoutMs);
+        QVERIFY(host.overlay());
 
         host.detach();
         QVERIFY(!host.overlay());
         QVERIFY(host.webView());
-        QCOMPARE(host.url(), std::optional<QUrl>(server.url()));
+        QCOMPARE(host.url(), std::optional<QUrl>(server.url(QStringLiteral("/other"))));
     }
 
     void aPagesScriptDialogsShowNothing()

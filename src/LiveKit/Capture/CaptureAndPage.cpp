@@ -16,6 +16,9 @@ CaptureAndPage::CaptureAndPage(OutputTransport& transport, OutputFeeds& feeds, L
     // The transport reads its callback when the capture ends, so taking it
     // back in the destructor is enough to keep a late end from reaching here.
     m_transport.onCaptureEnded = [this] { stopCapture(); };
+    m_feeds.onWebPageFailed = [this](const std::optional<QUrl>& url, const QString& reason) {
+        webPageFailed(url, reason);
+    };
     m_webPages = std::make_unique<WebPageStore>();
     if (const std::optional<WebPageStore::Page> page = m_webPages->current()) {
         const QUrl url(page->address, QUrl::StrictMode);
@@ -27,6 +30,7 @@ CaptureAndPage::CaptureAndPage(OutputTransport& transport, OutputFeeds& feeds, L
 CaptureAndPage::~CaptureAndPage()
 {
     m_transport.onCaptureEnded = nullptr;
+    m_feeds.onWebPageFailed = nullptr;
 }
 
 // MARK: fields
@@ -109,12 +113,25 @@ void CaptureAndPage::setWebPageURL(const std::optional<QUrl>& url)
     // The same address again does not reload the page.
     if (old == url)
         return;
+    if (url)
+        m_changes.assign(m_webPageFailure, std::optional<QString>(), webPageGroup);
     if (!url) {
         setStagedWebPage(false);
         if (m_webPageLive)
             m_hooks.batch([this] { setWebPageLive(false); });
     }
     m_feeds.setWebPage(url);
+}
+
+void CaptureAndPage::webPageFailed(const std::optional<QUrl>& url, const QString& reason)
+{
+    // News of a page since replaced changes nothing.
+    if (!url || url != m_webPageURL)
+        return;
+    const LiveChanges::Settle settle(m_changes);
+    m_changes.assign(m_webPageFailure, std::optional<QString>(reason), webPageGroup);
+    // Nothing is shown: it is not on air, and choosing the page again loads it anew.
+    setWebPageURL(std::nullopt);
 }
 
 void CaptureAndPage::showWebPageByID(const QUuid& id)

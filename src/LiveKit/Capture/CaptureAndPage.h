@@ -20,7 +20,11 @@ class WebPageStore;
 // air takes the slide, the foreground medium and the other source off and
 // lifts black and clear, in one output update. The page's address is kept
 // here and handed to the outputs, which load it once per new address and
-// take quick snapshots exactly while the page is on air or staged.
+// take quick snapshots exactly while the page is on air or staged. A page
+// the outputs could not show (its address refused, the process that shows
+// it stopped or refused to run) is off air and out of the preview at once,
+// its address dropped, and the reason kept for the operator until a page is
+// given again.
 // A part of the live controller, on the main thread.
 class CaptureAndPage {
 public:
@@ -64,6 +68,9 @@ public:
     void stopCapture();
 
     const std::optional<QUrl>& webPageURL() const { return m_webPageURL; }
+    // Why the last page given could not be shown, in the operator's words;
+    // none once an address is given again.
+    const std::optional<QString>& webPageFailure() const { return m_webPageFailure; }
     // A new address loads; none also takes the page off air and out of the preview.
     void setWebPageURL(const std::optional<QUrl>& url);
     // The current page: staged (preview/program) or on air (direct); nothing without an address.
@@ -100,6 +107,7 @@ private:
     void setWebPageLive(bool live);
     void setStagedWebPage(bool staged);
     void followSnapshotting(bool wasShowing);
+    void webPageFailed(const std::optional<QUrl>& url, const QString& reason);
 
     OutputTransport& m_transport;
     OutputFeeds& m_feeds;
@@ -108,6 +116,7 @@ private:
     bool m_captureLive = false;
     bool m_stagedCapture = false;
     std::optional<QUrl> m_webPageURL;
+    std::optional<QString> m_webPageFailure;
     bool m_webPageLive = false;
     bool m_stagedWebPage = false;
     std::unique_ptr<WebPageStore> m_webPages;

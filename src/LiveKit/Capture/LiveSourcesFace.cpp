@@ -42,6 +42,11 @@ const std::optional<QUrl>& LiveSourcesFace::webPageURL() const
     return capturePart().webPageURL();
 }
 
+const std::optional<QString>& LiveSourcesFace::webPageFailure() const
+{
+    return capturePart().webPageFailure();
+}
+
 void LiveSourcesFace::showWebPageByID(const QUuid& id)
 {
     capturePart().showWebPageByID(id);

@@ -34,6 +34,9 @@ public:
     void showCapture();
     void stopCapture();
     const std::optional<QUrl>& webPageURL() const;
+    // Why the last page sent out could not be shown, in the operator's words;
+    // none once a page is sent out again.
+    const std::optional<QString>& webPageFailure() const;
     void showWebPageByID(const QUuid& id);
     void removeWebPage(const QUuid& id);
     bool isWebPageOnAir(const QUuid& id) const;

@@ -42,6 +42,9 @@ public:
     std::function<void()> onShareWindowClosed;
     std::function<void()> onBroadcastWindowClosed;
     std::function<void(const NDIError& error)> onNDIFailed;
+    // The page at that address could not be shown and is off the outputs;
+    // the reason is for the operator.
+    std::function<void(const std::optional<QUrl>& url, const QString& reason)> onWebPageFailed;
 };
 
 } // namespace vesperon

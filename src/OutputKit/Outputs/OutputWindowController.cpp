@@ -901,6 +901,11 @@ void OutputWindowController::setWebPageSnapshotting(bool fast)
 void OutputWindowController::setWebPageHost(std::unique_ptr<WebPageOverlay> host)
 {
     m_webPageHost = std::move(host);
+    if (m_webPageHost)
+        m_webPageHost->onFailed = [this](const std::optional<QUrl>& url, const QString& reason) {
+            if (onWebPageFailed)
+                onWebPageFailed(url, reason);
+        };
     updateWebPage(false);
 }
 

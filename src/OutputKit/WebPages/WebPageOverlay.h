@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QWindow;
@@ -28,6 +30,11 @@ public:
     // Fast still pictures (each second instead of each five seconds).
     virtual void setSnapshotting(bool fast) = 0;
     virtual void reload() = 0;
+
+    // The page at that address is not shown and will not be until it is set
+    // or reloaded again (its address was refused, or what showed it stopped);
+    // the reason is the operator's text.
+    std::function<void(const std::optional<QUrl>& url, const QString& reason)> onFailed;
 };
 
 } // namespace vesperon

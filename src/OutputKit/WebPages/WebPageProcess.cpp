@@ -118,12 +118,14 @@ void WebPageProcess::setURL(const std::optional<QUrl>& url)
     if (url && !isAllowed(*url)) {
         qCWarning(lcOutputKit) << "WebPageProcess: refused" << url->scheme() << "address";
         setFailure(WebPageError(WebPageError::Kind::unsupportedScheme, url->scheme()).description());
+        tellFailed(url);
         return;
     }
     // The process ends the conversation at a longer one: refused here, the page shown stays.
     if (url && !fitsInCommand(*url)) {
         qCWarning(lcOutputKit) << "WebPageProcess: refused an address of" << url->toEncoded().size() << "bytes";
         setFailure(WebPageError(WebPageError::Kind::addressTooLong).description());
+        tellFailed(url);
         return;
     }
     // The same address again does nothing, unless its process is gone.
@@ -407,6 +409,21 @@ void WebPageProcess::helperEnded(Helper* helper, const QString& reason, WebPageE
     WebPageSnapshots::shared().setImage(QImage());
     setFailure(WebPageError(kind, reason).description());
     emit helperStopped();
+    if (m_url)
+        tellFailed(m_url);
+}
+
+void WebPageProcess::tellFailed(const std::optional<QUrl>& url)
+{
+    // From the event loop: whoever is told may set another page at once,
+    // which must not run inside this object's own handling of the failure.
+    QMetaObject::invokeMethod(
+        this,
+        [this, url, reason = m_failure.value_or(QString())] {
+            if (onFailed)
+                onFailed(url, reason);
+        },
+        Qt::QueuedConnection);
 }
 
 void WebPageProcess::setFailure(const std::optional<QString>& failure)

@@ -34,7 +34,8 @@ namespace vesperon {
 // live output never waits for the process and never fails with it: when it
 // exits, crashes, stops reading or sends a frame that breaks the protocol,
 // it is stopped, its page disappears with it, the still picture is dropped,
-// failure says so, and the next page (or a reload) starts a new process.
+// failure says so, onFailed is raised from the event loop with the page's
+// address and the reason, and the next page (or a reload) starts a new process.
 // The same happens to a process that hangs: it is pinged each second and
 // must answer within answerMs, and within pageOffAnswerMs after it was told
 // to hide its page, take it off or leave the output window, so that a hung
@@ -110,6 +111,8 @@ private:
     void helperEnded(Helper* helper, const QString& reason,
                      WebPageError::Kind kind = WebPageError::Kind::helperStopped);
     void setFailure(const std::optional<QString>& failure);
+    // Raises onFailed for that address with the failure's text.
+    void tellFailed(const std::optional<QUrl>& url);
 
     QString m_helperPath;
     std::optional<QUrl> m_url;

@@ -51,9 +51,18 @@ QString programStatusText(ProgramStatus status)
     return {};
 }
 
-std::optional<QString> webPageBadgeText(bool webPageLive, bool isCleared, bool isBlack,
-                                        std::optional<quint32> activeScreenID)
+std::optional<QString> webPageFailureText(const std::optional<QString>& failure)
 {
+    if (!failure)
+        return std::nullopt;
+    return QStringLiteral("웹 페이지를 송출하지 못했습니다: ") + *failure;
+}
+
+std::optional<QString> webPageBadgeText(bool webPageLive, bool isCleared, bool isBlack,
+                                        std::optional<quint32> activeScreenID, const std::optional<QString>& failure)
+{
+    if (failure)
+        return webPageFailureText(failure);
     if (!webPageLive || isCleared || isBlack)
         return std::nullopt;
     return activeScreenID ? QStringLiteral("웹 페이지 송출 중")

@@ -32,9 +32,13 @@ ProgramStatus programStatus(const OutputState& state, bool isOutputLocked);
 QString programStatusText(ProgramStatus status);
 
 // The web-page label over the program pane; none while no page is live or the
-// picture is cleared or black.
+// picture is cleared or black. A page the outputs could not show is named
+// as failed, with the reason, whatever else is on air.
 std::optional<QString> webPageBadgeText(bool webPageLive, bool isCleared, bool isBlack,
-                                        std::optional<quint32> activeScreenID);
+                                        std::optional<quint32> activeScreenID,
+                                        const std::optional<QString>& failure = std::nullopt);
+// "웹 페이지를 송출하지 못했습니다: " and the reason; none without a failure.
+std::optional<QString> webPageFailureText(const std::optional<QString>& failure);
 
 // "컷 (0.0초)" for 0, else the seconds with one decimal and "초".
 QString transitionText(int tenths);

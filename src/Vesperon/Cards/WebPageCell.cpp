@@ -4,6 +4,7 @@
 
 #include <LiveKit/LiveController.h>
 #include <OutputKit/WebPages/WebPageSnapshots.h>
+#include <ServiceKit/Control/MonitorRules.h>
 #include <Vesperon/Widgets/Hairline.h>
 #include <Vesperon/Widgets/ProgramIcons.h>
 
@@ -222,6 +223,13 @@ WebPageCell::WebPageCell(LiveController& live, std::function<void()> reload, QWi
     m_notKept->setWordWrap(true);
     column->addWidget(m_notKept);
 
+    // A page the outputs could not show is not on air; the operator reads why here.
+    m_failure = CardStyle::label(QString(), CardStyle::Font::caption, CardStyle::red(), this);
+    m_failure->setObjectName(QStringLiteral("pageFailure"));
+    m_failure->setWordWrap(true);
+    m_failure->hide();
+    column->addWidget(m_failure);
+
     m_empty = CardStyle::label(QStringLiteral("아래에 주소를 넣어 추가하세요."), CardStyle::Font::caption,
                                CardStyle::secondaryText(), this);
     m_empty->setObjectName(QStringLiteral("emptyList"));
@@ -416,6 +424,8 @@ void WebPageCell::refreshMarks()
     m_reloadButton->setEnabled(m_live.webPageURL().has_value());
     m_warning->setVisible(!m_live.webPages().isEmpty() && !m_live.activeScreenID());
     m_notKept->setVisible(m_live.webPagesUnreadable());
+    m_failure->setText(MonitorRules::webPageFailureText(m_live.webPageFailure()).value_or(QString()));
+    m_failure->setVisible(m_live.webPageFailure().has_value());
 }
 
 } // namespace vesperon

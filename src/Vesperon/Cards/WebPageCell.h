@@ -60,6 +60,7 @@ private:
     QPushButton* m_reloadButton;
     QWidget* m_warning;
     QLabel* m_notKept;
+    QLabel* m_failure;
     QLabel* m_empty;
     QListWidget* m_list;
     QLineEdit* m_address;

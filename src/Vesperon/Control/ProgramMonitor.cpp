@@ -140,8 +140,8 @@ void ProgramMonitor::refreshLabels()
     m_refusal->setVisible(!m_live.pictureRefusal().isEmpty());
     m_outdatedBar->setVisible(m_live.liveSlideIsOutdated());
     m_lockBadge->setVisible(m_live.isOutputLocked());
-    const std::optional<QString> webPage = MonitorRules::webPageBadgeText(m_live.webPageLive(), m_live.isCleared(),
-                                                                          m_live.isBlack(), m_live.activeScreenID());
+    const std::optional<QString> webPage = MonitorRules::webPageBadgeText(
+        m_live.webPageLive(), m_live.isCleared(), m_live.isBlack(), m_live.activeScreenID(), m_live.webPageFailure());
     m_webPage->setText(webPage.value_or(QString()));
     m_webPage->setVisible(webPage.has_value());
 }
