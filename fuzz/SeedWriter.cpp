@@ -404,7 +404,9 @@ void outputHostSeeds()
     seed(QStringLiteral("OutputHostProtocol"), QStringLiteral("cards.bin"),
          encode(CaptureStartedEvent{1, QString()}) + encode(CapturePreviewEvent{1, preview}) +
              encode(CaptureStartedEvent{2, QStringLiteral("창이 닫혔습니다")}) +
-             encode(WebPageSnapshotEvent{snapshot}) + encode(WebPageSnapshotEvent{}));
+             encode(WebPageSnapshotEvent{snapshot}) + encode(WebPageSnapshotEvent{}) +
+             encode(WebPageFailedEvent{QUrl(QStringLiteral("https://example.org/")),
+                                       QStringLiteral("웹 페이지 프로세스가 끝났습니다")}));
 }
 
 } // namespace
