@@ -3,6 +3,7 @@
 #include <OutputKit/Outputs/CursorConcealer.h>
 #include <OutputKit/Media/MediaPlayback.h>
 #include <OutputKit/Outputs/SlideOutputView.h>
+#include <OutputKit/Outputs/SlideOutputViewAdapter.h>
 
 #include <Platform/Processes/ProcessUsage.h>
 
@@ -10,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QMediaPlayer>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,8 @@ private slots:
     void onlyAudioOutputIsHeard_data();
     void onlyAudioOutputIsHeard();
     void aPlayerThatComesWithoutAStateIsAnnounced();
+    void aNewAudienceWindowShowsItsSlideBeforeItsClip_data();
+    void aNewAudienceWindowShowsItsSlideBeforeItsClip();
 
     void stopButtonClickArea_data();
     void stopButtonClickArea();
@@ -690,6 +694,60 @@ void TestSlideOutputView::transportBeforeTheClipHasLoaded()
         QTest::qWait(300);
         QCOMPARE(view.playbackPosition()->currentSeconds, fromSeconds);
     }
+}
+
+void TestSlideOutputView::aNewAudienceWindowShowsItsSlideBeforeItsClip_data()
+{
+    QTest::addColumn<MediaCue::EndBehavior>("end");
+    QTest::newRow("looping clip") << MediaCue::EndBehavior::loop;
+    // Held at its end, its place can be read back whenever the player has loaded.
+    QTest::newRow("clip held at its end") << MediaCue::EndBehavior::holdLastFrame;
+}
+
+// A new audience window (an output host that replaced a lost one) is handed
+// the slide on air and the clip under it at once, and where the clip was right
+// after: the slide goes on the screen before any player is set up, and the
+// player set up then starts where it was asked to, with the operator's mute.
+void TestSlideOutputView::aNewAudienceWindowShowsItsSlideBeforeItsClip()
+{
+    VESPERON_REQUIRE_CLIP_TOOL();
+    QFETCH(MediaCue::EndBehavior, end);
+    QuickOutputViewFactory factory;
+    const std::unique_ptr<AudienceDisplayView> audience = factory.makeAudienceView(SlideTheme::sanctuary());
+    auto* view = qobject_cast<SlideOutputView*>(audience->item());
+    QVERIFY(view);
+    QQuickWindow window;
+    window.resize(320, 180);
+    view->setParentItem(window.contentItem());
+    view->setSize(QSizeF(320, 180));
+    view->setCrossfadeDuration(0);
+    view->setIsAudioOutput(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    std::optional<int> playersWhenShown;
+    connect(view, &SlideOutputView::contentRendered, this, [&playersWhenShown, view] {
+        if (!playersWhenShown)
+            playersWhenShown = view->playerCount();
+    });
+    OutputState state;
+    state.slide = rectangleSlide(QStringLiteral("over-the-clip"), white);
+    state.backgroundMedia = clipCue(m_longClip, end, MediaCue::Fit::stretch, false);
+    audience->apply(state, false);
+    view->setMuted(true);
+    view->seekMedia(3);
+    QTRY_VERIFY_WITH_TIMEOUT(playersWhenShown.has_value(), mediaTimeoutMs);
+    QCOMPARE(*playersWhenShown, 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(view->frameSourcePlayer(), mediaTimeoutMs);
+    QCOMPARE(view->playerCount(), 1);
+    QVERIFY(view->audioState()->isMuted);
+    QTRY_COMPARE_WITH_TIMEOUT(view->frameSourcePlayer()->playbackState(), QMediaPlayer::PlayingState, mediaTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(view->playbackPosition().has_value(), mediaTimeoutMs);
+    if (end == MediaCue::EndBehavior::holdLastFrame)
+        QVERIFY2(view->playbackPosition()->currentSeconds >= 3,
+                 qPrintable(QString::number(view->playbackPosition()->currentSeconds)));
+    QVERIFY(!view->contentPicture().isNull());
 }
 
 void TestSlideOutputView::onlyAudioOutputIsHeard_data()

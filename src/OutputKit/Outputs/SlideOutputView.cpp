@@ -31,6 +31,9 @@ SlideOutputView::SlideOutputView(const SlideTheme& theme, QQuickItem* parent) : 
     setSize(QSizeF(1920, 1080));
     m_clockTimer.setInterval(1000);
     connect(&m_clockTimer, &QTimer::timeout, this, &SlideOutputView::clockTick);
+    m_mediaHoldTimer.setSingleShot(true);
+    m_mediaHoldTimer.setInterval(1000);
+    connect(&m_mediaHoldTimer, &QTimer::timeout, this, &SlideOutputView::releaseMedia);
     connect(&ProgramRenderer::shared(), &ProgramRenderer::audienceSizeChanged, this,
             &SlideOutputView::audienceSizeChanged);
 }
@@ -126,6 +129,9 @@ void SlideOutputView::apply(const OutputState& state, bool animated)
 {
     const OutputState previous = m_state;
     m_state = state;
+    // Held for this state's slide picture, or a second if it never shows.
+    if (m_holdsMedia && !m_mediaHoldTimer.isActive())
+        m_mediaHoldTimer.start();
     // A relay that gained or lost its source since the media was built.
     if (m_builtSource && m_mediaSource.kind == MediaSource::Kind::relayed && isRelaying() != m_wasRelaying)
         rebuildMediaIfNeeded();
@@ -133,11 +139,19 @@ void SlideOutputView::apply(const OutputState& state, bool animated)
     // Black first, so that media built by this state starts held.
     if (state.isBlack != previous.isBlack)
         setBlack(state.isBlack);
-    if (state.backgroundMedia != previous.backgroundMedia)
-        m_background->setCue(state.backgroundMedia);
-    if (state.foregroundMedia != previous.foregroundMedia)
-        m_foreground->setCue(state.foregroundMedia);
-    m_mediaGeneration = m_background->generation() + m_foreground->generation();
+    // What the transport asked was for a file this state takes off the air.
+    const std::optional<MediaCue> target = state.transportMedia();
+    const std::optional<MediaCue> previousTarget = previous.transportMedia();
+    if (m_holdsMedia &&
+        (target.has_value() != previousTarget.has_value() || (target && target->url != previousTarget->url)))
+        forgetHeldTransport();
+    if (!m_holdsMedia) {
+        if (state.backgroundMedia != previous.backgroundMedia)
+            m_background->setCue(state.backgroundMedia);
+        if (state.foregroundMedia != previous.foregroundMedia)
+            m_foreground->setCue(state.foregroundMedia);
+        m_mediaGeneration = m_background->generation() + m_foreground->generation();
+    }
 
     setShowsCapture(state.drawsCapture(), animated);
     updateClock();
@@ -148,6 +162,49 @@ void SlideOutputView::apply(const OutputState& state, bool animated)
     else if (state.nextSlide != previous.nextSlide)
         prewarmNext();
     updateLogo(animated);
+    // Nothing to draw first: the media need not wait.
+    if (m_holdsMedia && !m_awaitsPicture && !m_presentWatch)
+        releaseMedia();
+}
+
+void SlideOutputView::holdMediaUntilFirstPicture()
+{
+    if (m_background->cue() || m_foreground->cue())
+        return;
+    m_holdsMedia = true;
+}
+
+void SlideOutputView::releaseMedia()
+{
+    if (!m_holdsMedia)
+        return;
+    m_holdsMedia = false;
+    m_mediaHoldTimer.stop();
+    disconnect(m_presentWatch);
+    m_presentWatch = {};
+    m_background->setCue(m_state.backgroundMedia);
+    m_foreground->setCue(m_state.foregroundMedia);
+    m_mediaGeneration = m_background->generation() + m_foreground->generation();
+    if (m_heldMuted)
+        setMuted(*m_heldMuted);
+    if (m_heldVolume)
+        setVolume(*m_heldVolume);
+    if (m_heldFit)
+        setFit(*m_heldFit);
+    if (m_heldSeek)
+        seekMedia(*m_heldSeek);
+    if (m_heldPaused && *m_heldPaused)
+        pauseBackground();
+    forgetHeldTransport();
+}
+
+void SlideOutputView::forgetHeldTransport()
+{
+    m_heldMuted.reset();
+    m_heldVolume.reset();
+    m_heldFit.reset();
+    m_heldSeek.reset();
+    m_heldPaused.reset();
 }
 
 void SlideOutputView::setBlack(bool black)
@@ -353,6 +410,18 @@ void SlideOutputView::showContent(const QImage& picture, bool animated)
     m_contentFades[m_frontContentIndex]->fadeTo(0, durationMs);
     m_frontContentIndex = next;
     m_awaitsPicture = false;
+    if (m_holdsMedia && m_mediaHoldTimer.isActive() && !m_presentWatch) {
+        // Released once the scene graph has taken the picture: the frame that
+        // shows it is then drawn without the main thread (or has been drawn),
+        // which setting up a player would otherwise hold.
+        if (QQuickWindow* shown = window(); shown && shown->isExposed()) {
+            m_presentWatch = connect(
+                shown, &QQuickWindow::afterSynchronizing, this, [this] { releaseMedia(); }, Qt::QueuedConnection);
+            shown->update();
+        } else {
+            QMetaObject::invokeMethod(this, &SlideOutputView::releaseMedia, Qt::QueuedConnection);
+        }
+    }
     emit contentRendered();
 }
 
@@ -677,6 +746,8 @@ MediaLayers* SlideOutputView::transportLayers() const
 
 void SlideOutputView::pauseBackground()
 {
+    if (m_holdsMedia)
+        m_heldPaused = true;
     m_background->pause();
     m_foreground->pause();
 }
@@ -685,34 +756,55 @@ void SlideOutputView::resumeBackground()
 {
     if (m_state.isBlack)
         return;
+    if (m_holdsMedia)
+        m_heldPaused = false;
     m_background->resume();
     m_foreground->resume();
 }
 
 void SlideOutputView::restartMedia()
 {
+    // A player built later starts from the beginning, and plays.
+    m_heldSeek.reset();
+    m_heldPaused.reset();
     if (MediaPlayback* target = transportLayers()->playback())
         target->restart();
 }
 
 void SlideOutputView::seekMedia(double seconds)
 {
+    if (m_holdsMedia) {
+        m_heldSeek = seconds;
+        return;
+    }
     if (MediaPlayback* target = transportLayers()->playback())
         target->seek(seconds);
 }
 
 void SlideOutputView::setMuted(bool muted)
 {
+    if (m_holdsMedia) {
+        m_heldMuted = muted;
+        return;
+    }
     transportLayers()->setMuted(muted);
 }
 
 void SlideOutputView::setVolume(double volume)
 {
+    if (m_holdsMedia) {
+        m_heldVolume = volume;
+        return;
+    }
     transportLayers()->setVolume(volume);
 }
 
 void SlideOutputView::setFit(MediaCue::Fit fit)
 {
+    if (m_holdsMedia) {
+        m_heldFit = fit;
+        return;
+    }
     transportLayers()->setFit(fit);
 }
 
@@ -793,6 +885,8 @@ int SlideOutputView::playerCount() const
 
 void SlideOutputView::teardown()
 {
+    if (m_holdsMedia)
+        releaseMedia();
     m_background->stop();
     // Forgotten with its players, so that showing the view again builds the background anew.
     m_background->setCue(std::nullopt);

@@ -122,6 +122,14 @@ public:
     bool smoothsLoopSeam() const { return m_smoothsLoopSeam; }
     void setSmoothsLoopSeam(bool smooths) { m_smoothsLoopSeam = smooths; }
 
+    // A view that has shown nothing yet (an output host that replaced a lost
+    // one) puts its first slide picture on the screen before it builds its
+    // media: starting a player holds the main thread, and the slide would
+    // wait behind it. The media comes once that picture was presented, or
+    // after a second without one; the transport meanwhile is kept for it.
+    void holdMediaUntilFirstPicture();
+    bool holdsMedia() const { return m_holdsMedia; }
+
     // The display the view is shown on; only audience windows set it, and only
     // then does the view hide the pointer. A view with a display draws the
     // audience's picture and tells the program renderer its size.
@@ -283,6 +291,8 @@ private:
     MediaLayers* transportLayers() const;
     // Raises onFrameSourceChanged when frameSourcePlayer() is not the one last told of.
     void announceFrameSource();
+    void releaseMedia();
+    void forgetHeldTransport();
     double pixelRatio() const;
     int fadeMs(bool animated) const;
 
@@ -308,6 +318,15 @@ private:
     std::unique_ptr<MediaLayers> m_foreground;
     quint64 m_mediaGeneration = 0;
     QPointer<QMediaPlayer> m_announcedFrameSource;
+    bool m_holdsMedia = false;
+    QTimer m_mediaHoldTimer;
+    QMetaObject::Connection m_presentWatch;
+    // What the transport asked for while the media was held.
+    std::optional<bool> m_heldMuted;
+    std::optional<double> m_heldVolume;
+    std::optional<MediaCue::Fit> m_heldFit;
+    std::optional<double> m_heldSeek;
+    std::optional<bool> m_heldPaused;
 
     PictureItem* m_captureItem = nullptr;
     std::unique_ptr<OpacityFade> m_captureFade;

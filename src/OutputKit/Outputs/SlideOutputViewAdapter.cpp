@@ -188,7 +188,11 @@ double SlideOutputViewAdapter::stillPixelSize() const
 
 std::unique_ptr<AudienceDisplayView> QuickOutputViewFactory::makeAudienceView(const SlideTheme& theme)
 {
-    return std::make_unique<SlideOutputViewAdapter>(theme, m_capture);
+    auto adapter = std::make_unique<SlideOutputViewAdapter>(theme, m_capture);
+    // A new audience window (a replaced output host's first of all) shows the
+    // slide on air at once, not after its video has started.
+    adapter->view().holdMediaUntilFirstPicture();
+    return adapter;
 }
 
 std::unique_ptr<StageDisplayView> QuickOutputViewFactory::makeStageView()
