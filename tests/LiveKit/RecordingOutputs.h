@@ -53,12 +53,21 @@ public:
     void removeAllOutputs() override { ++removeAllCount; }
     bool hasOpenOutputs() const override { return openOutputs; }
     QList<AvailableScreen> availableScreens() const override { return screens; }
+    bool awaitsEarlierWindows() const override { return awaitsEarlier; }
+    // The outputs answer, as a host's first welcome does.
+    void earlierWindowsKnown()
+    {
+        awaitsEarlier = false;
+        if (onEarlierWindowsKnown)
+            onEarlierWindowsKnown();
+    }
 
     QList<OutputConfiguration> configured;
     QList<quint32> removed;
     int removeAllCount = 0;
     QList<AvailableScreen> screens;
     bool openOutputs = false;
+    bool awaitsEarlier = false;
 };
 
 class RecordingTransport : public OutputTransport {

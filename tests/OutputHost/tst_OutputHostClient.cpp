@@ -12,7 +12,6 @@
 #include <OutputKit/Capture/WindowCapture.h>
 #include <OutputKit/WebPages/WebPageSnapshots.h>
 #include <Platform/Desktop/DesktopWindows.h>
-#include <ServiceKit/Session/LiveSession.h>
 #include <Support/SongFixtures.h>
 
 #include <QLocalServer>
@@ -572,22 +571,22 @@ private slots:
                           {6, QStringLiteral("stage"), QRect(3840, 0, 1920, 1080), nullptr}};
         auto client = std::make_shared<OutputHostClient>(std::move(displays));
         LiveController live(LiveOutputs::of(client));
-        LiveSession session(live);
         auto host = connectTo(*client, 1, Greeting::none);
         QVERIFY(host);
         QVERIFY(live.awaitsEarlierOutputs());
         int runs = 0;
         std::optional<quint32> audienceThen;
         std::optional<quint32> stageThen;
-        session.whenOutputsKnown([&] {
+        // As the recovered session waits for it before it reopens the recorded outputs.
+        QObject::connect(&live, &LiveController::earlierOutputsKnown, &live, [&] {
             ++runs;
             audienceThen = live.activeScreenID();
             stageThen = live.stageScreenID();
             // As the session does: a role already live stays as it is.
             if (!live.activeScreenID())
-                session.startAudienceOutput(5);
+                live.startAudienceOutput(5);
             if (!live.stageScreenID())
-                session.startStageOutput(6);
+                live.startStageOutput(6);
         });
         QTest::qWait(50);
         QCOMPARE(runs, 0);
@@ -609,11 +608,7 @@ private slots:
         QCOMPARE(host->all<ConfigureCommand>().at(1).configuration, stage);
         QVERIFY(host->all<ApplyCommand>().isEmpty());
 
-        // Asked once the host has answered, it runs at once; a host met
-        // again later answers nothing more.
-        bool atOnce = false;
-        session.whenOutputsKnown([&atOnce] { atOnce = true; });
-        QVERIFY(atOnce);
+        // A host met again later answers nothing more.
         host.reset();
         QTRY_VERIFY(!client->isAttached());
         QVERIFY(!live.awaitsEarlierOutputs());

@@ -46,6 +46,25 @@ private Q_SLOTS:
         QCOMPARE(session.stageDisplayID(), std::nullopt);
     }
 
+    // Asked before the outputs have said which windows an earlier run left
+    // open, the session waits for their answer, once; asked after, it goes on.
+    void theRecordedOutputsWaitForTheOutputsAnswer()
+    {
+        test::LiveRig rig(4);
+        rig.outputs->awaitsEarlier = true;
+        LiveSession session(*rig.live);
+        int runs = 0;
+        session.whenOutputsKnown([&runs] { ++runs; });
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, 0);
+        rig.outputs->earlierWindowsKnown();
+        QCOMPARE(runs, 1);
+        rig.outputs->earlierWindowsKnown();
+        QCOMPARE(runs, 1);
+        session.whenOutputsKnown([&runs] { ++runs; });
+        QCOMPARE(runs, 2);
+    }
+
     void restoresThroughTheController()
     {
         test::LiveRig rig(-1);
