@@ -8,6 +8,7 @@
 #include <OutputKit/WebPages/WebPageSnapshots.h>
 
 #include <QPropertyAnimation>
+#include <QQuickWidget>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWindow>
@@ -23,6 +24,10 @@ constexpr int kAfterLoadMs = 1500;
 // this long after its load started all the same: by then it has drawn what it will.
 constexpr int kLongestFirstLoadMs = 15000;
 constexpr QSize kPageSize(1920, 1080);
+// A loaded page whose picture is still its plain background after this long
+// is taken as drawn: a page can be all one colour.
+constexpr int kFirstFrameChecks = 40;
+constexpr int kFirstFrameCheckMs = 25;
 
 } // namespace
 
@@ -39,6 +44,8 @@ WebPageHost::WebPageHost(QObject* parent) : QObject(parent)
         qCInfo(lcWebKit) << "WebPageHost: the page is still loading; shown as it is";
         pageLoaded();
     });
+    m_firstFrame.setInterval(kFirstFrameCheckMs);
+    connect(&m_firstFrame, &QTimer::timeout, this, &WebPageHost::checkFirstFrame);
 }
 
 WebPageHost::~WebPageHost()
@@ -113,6 +120,7 @@ void WebPageHost::setURL(const std::optional<QUrl>& url)
         // Another page is off the screen until it has loaded.
         m_loaded = false;
         m_firstLoad.stop();
+        m_firstFrame.stop();
         follow(0);
         m_webView->load(*url);
         if (!m_onScreen)
@@ -123,6 +131,7 @@ void WebPageHost::setURL(const std::optional<QUrl>& url)
     detach();
     m_loaded = false;
     m_firstLoad.stop();
+    m_firstFrame.stop();
     m_afterLoad.stop();
     if (m_webView) {
         m_webView->stop();
@@ -199,10 +208,41 @@ void WebPageHost::pageLoaded()
     // Until its first load ends the page is the engine's empty white
     // document: it reaches the screen only once there is a page to see.
     m_firstLoad.stop();
-    if (m_loaded)
+    if (m_loaded || m_firstFrame.isActive())
         return;
+    m_firstFrameChecks = 0;
+    m_firstFrame.start();
+    checkFirstFrame();
+}
+
+void WebPageHost::checkFirstFrame()
+{
+    // The engine hands the view the loaded page's first frame some tens of
+    // milliseconds after the load ends; until then the view is its background
+    // colour, white, which a window mapped meanwhile shows on the projector.
+    if (!hasDrawn() && ++m_firstFrameChecks < kFirstFrameChecks)
+        return;
+    m_firstFrame.stop();
     m_loaded = true;
     follow(0);
+}
+
+bool WebPageHost::hasDrawn() const
+{
+    // The engine's view draws the page in a Qt Quick widget of its own.
+    auto* view = m_webView ? qobject_cast<QQuickWidget*>(m_webView->focusProxy()) : nullptr;
+    if (!view)
+        return false;
+    const QImage picture = view->grabFramebuffer();
+    if (picture.isNull())
+        return false;
+    const QRgb background = page()->backgroundColor().rgb();
+    const int step = qMax(1, qMin(picture.width(), picture.height()) / 32);
+    for (int y = 0; y < picture.height(); y += step)
+        for (int x = 0; x < picture.width(); x += step)
+            if ((picture.pixel(x, y) & RGB_MASK) != (background & RGB_MASK))
+                return true;
+    return false;
 }
 
 bool WebPageHost::belongsOnScreen() const

@@ -33,7 +33,8 @@ class GuardedWebPage;
 //
 // The page's window is on the screen only while the page is placed, meant
 // to be seen and has finished its first load (or has loaded for
-// fifteen seconds without finishing); otherwise it is unmapped and
+// fifteen seconds without finishing) and the view holds the page's first
+// frame (or a second passed); otherwise it is unmapped and
 // the page renders off the screen. Its opacity only fades it where a
 // compositing manager runs: a hidden page never relies on it, so nothing of
 // it stays over the output on a desktop without one, and the engine's empty
@@ -93,6 +94,9 @@ private:
     void makeWebView();
     void place(const QRect& geometry, QWindow* above);
     void pageLoaded();
+    void checkFirstFrame();
+    // The view shows more than its plain background colour.
+    bool hasDrawn() const;
     bool belongsOnScreen() const;
     // Puts the window on the screen or takes it off as belongsOnScreen says,
     // fading where it may.
@@ -121,6 +125,9 @@ private:
     QTimer m_afterLoad;
     // Bounds the wait for a new page's first load.
     QTimer m_firstLoad;
+    // Checks, after the first load, for the page's first frame in the view.
+    QTimer m_firstFrame;
+    int m_firstFrameChecks = 0;
     bool m_snapshotInFlight = false;
     double m_snapshotInterval = 0;
     int m_snapshotCount = 0;

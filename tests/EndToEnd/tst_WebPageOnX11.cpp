@@ -93,6 +93,14 @@ bool isAllBlack(const QImage& picture)
     return shareOf(picture, Qt::black) == 1.0;
 }
 
+// Something that is neither the page nor the black under it, such as the web
+// engine's white before the page's first frame; a picture half page, half
+// black (the page being drawn) is not.
+bool showsOtherThanPageOrBlack(const QImage& picture)
+{
+    return !picture.isNull() && shareOf(picture, kPageColour) + shareOf(picture, Qt::black) < 1.0;
+}
+
 // Waits, serving the test's page meanwhile, until the projector's picture is
 // accepted; the last picture read in `last`.
 bool waitForPicture(ScreenWatcher& eye, const std::function<bool(const QImage&)>& accepts, QImage* last)
@@ -264,9 +272,7 @@ private Q_SLOTS:
                                 .arg(colourAt(shown))
                                 .arg(page.pageRequests)
                                 .arg(program->logLines(QStringLiteral("WebPage")))));
-        // Not asserted: the page's window is mapped only after its first load,
-        // yet the engine's view can still draw white for a moment once mapped.
-        qInfo() << "white pictures before the page:" << whiteFrames;
+        QCOMPARE(whiteFrames, 0);
         QVERIFY(state(*program).value(QStringLiteral("webPageLive")).toBool());
 
         // 블랙: the projector is black, the page gone from it; lifted, the page is back.
@@ -291,6 +297,48 @@ private Q_SLOTS:
 
         QVERIFY(ok(program->send(QStringLiteral("quit"))));
         QVERIFY(program->process.waitForFinished(kWaitMs));
+    }
+
+    // Whether the engine's view has drawn the page's first frame when the
+    // page's window goes on the screen is a matter of a few milliseconds, so
+    // the first showing of a page is watched in a few programs in turn: from
+    // black the projector goes straight to the page every time.
+    void aPageFirstShownShowsNothingBeforeIt()
+    {
+        for (int time = 1; time <= 8; ++time) {
+            QTemporaryDir root;
+            QVERIFY(root.isValid());
+            const ProgramHome home(root.path());
+            QVERIFY(home.make());
+            auto program = startProgram(home, home.environment());
+            QVERIFY(program);
+            ScreenWatcher eye(kProjector);
+            QVERIFY2(eye.isValid(), qPrintable(eye.error()));
+            QImage shown;
+            QVERIFY2(waitForPicture(eye, isAllBlack, &shown),
+                     qPrintable(QStringLiteral("the projector shows %1").arg(colourAt(shown))));
+
+            PageServer page;
+            QVERIFY(page.listening);
+            QVERIFY(addPage(*program, page));
+            QVERIFY(waitUntil([&] { return press(*program, QStringLiteral("sendPage")); }));
+            QImage other;
+            QVERIFY(waitForPicture(
+                eye,
+                [&other](const QImage& picture) {
+                    if (other.isNull() && showsOtherThanPageOrBlack(picture))
+                        other = picture;
+                    return showsPage(picture);
+                },
+                &shown));
+            QVERIFY2(other.isNull(),
+                     qPrintable(QStringLiteral("in the %1. program the projector showed %2 before the page")
+                                    .arg(time)
+                                    .arg(colourAt(other))));
+
+            QVERIFY(ok(program->send(QStringLiteral("quit"))));
+            QVERIFY(program->process.waitForFinished(kWaitMs));
+        }
     }
 
     // The page stays the current one across the restart and is loaded at

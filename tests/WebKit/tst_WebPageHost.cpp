@@ -122,7 +122,8 @@ private slots:
         // The engine's empty white page never reaches the screen: the window waits for the load.
         QVERIFY(!host.overlay());
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeoutMs);
-        QVERIFY(host.overlay());
+        // …and for the page's first frame in the view.
+        QTRY_VERIFY_WITH_TIMEOUT(host.overlay(), kLoadTimeoutMs);
         QCOMPARE(host.overlay()->transientParent(), &output);
         QCOMPARE(host.overlayOpacity(), 1.0);
         QVERIFY(!host.webView()->testAttribute(Qt::WA_DontShowOnScreen));

@@ -88,7 +88,7 @@ private slots:
         program.send(SnapshottingCommand{true});
         QTRY_COMPARE_WITH_TIMEOUT(host.url(), std::optional<QUrl>(server.url()), kLoadTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(host.wantsSnapshots(), kLoadTimeoutMs);
-        QVERIFY(host.overlay());
+        QTRY_VERIFY_WITH_TIMEOUT(host.overlay(), kLoadTimeoutMs);
         QCOMPARE(host.webView()->geometry(), output);
         QCOMPARE(host.overlayOpacity(), 1.0);
 
