@@ -99,13 +99,15 @@ private slots:
         QCOMPARE(snapshot.page, 1u);
         QCOMPARE(snapshot.image.width(), 640);
 
-        // A new rectangle moves the same overlay; detach takes it away, the page stays.
+        // A new rectangle moves the same overlay; hidden, it leaves the
+        // screen (no compositor needed); detach takes it away, the page stays.
         QWindow* placed = host.overlay();
         program.send(AttachCommand{QRect(0, 0, 1280, 720), 0});
         QTRY_COMPARE_WITH_TIMEOUT(host.webView()->geometry(), QRect(0, 0, 1280, 720), kLoadTimeoutMs);
         QCOMPARE(host.overlay(), placed);
         program.send(VisibleCommand{false, 0});
-        QTRY_COMPARE_WITH_TIMEOUT(host.overlayOpacity(), 0.0, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.overlay(), kLoadTimeoutMs);
+        QVERIFY(!host.isVisible());
         program.send(DetachCommand{});
         QTRY_VERIFY_WITH_TIMEOUT(!host.overlay(), kLoadTimeoutMs);
         QVERIFY(host.webView());
